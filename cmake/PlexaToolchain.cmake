@@ -1,0 +1,26 @@
+# Compiler cache, linker and warnings shared by every target.
+
+find_program(PLEXA_CCACHE ccache)
+if(PLEXA_CCACHE)
+  # A fixed base directory lets a fresh clone in another folder reuse the cache.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${PLEXA_CCACHE})
+endif()
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PLEXA_HAVE_LLD)
+if(PLEXA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Keep debug information small: line tables are enough for backtraces.
+string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+
+add_library(plexa_warnings INTERFACE)
+target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+if(PLEXA_SANITIZE)
+  add_compile_options(-fsanitize=${PLEXA_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${PLEXA_SANITIZE})
+endif()
