@@ -208,7 +208,7 @@ KWString KWString::vssprintf(const char* format, va_list args)
             p += 2;
             continue;
         }
-        // Collect one conversion specification: flags, width, precision, length, type.
+        // Collect one conversion directive: flags, width, precision, length, type.
         const char* start = p++;
         while (*p && std::strchr("-+ #0", *p))
             ++p;
@@ -237,7 +237,7 @@ KWString KWString::vssprintf(const char* format, va_list args)
         if (!type)
             break;
         ++p;
-        const std::string spec(start, p);
+        std::string directive(start, p);
         int width = 0, precision = 0;
         if (starWidth)
             width = va_arg(ap, int);
@@ -247,13 +247,13 @@ KWString KWString::vssprintf(const char* format, va_list args)
         auto emit = [&](auto value) {
             int n;
             if (starWidth && starPrecision)
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), width, precision, value);
+                n = std::snprintf(buffer, sizeof buffer, directive.c_str(), width, precision, value);
             else if (starWidth)
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), width, value);
+                n = std::snprintf(buffer, sizeof buffer, directive.c_str(), width, value);
             else if (starPrecision)
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), precision, value);
+                n = std::snprintf(buffer, sizeof buffer, directive.c_str(), precision, value);
             else
-                n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+                n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
             if (n < 0)
                 return;
             if (static_cast<std::size_t>(n) < sizeof buffer) {
@@ -261,13 +261,13 @@ KWString KWString::vssprintf(const char* format, va_list args)
             } else {
                 std::string big(static_cast<std::size_t>(n) + 1, '\0');
                 if (starWidth && starPrecision)
-                    std::snprintf(big.data(), big.size(), spec.c_str(), width, precision, value);
+                    std::snprintf(big.data(), big.size(), directive.c_str(), width, precision, value);
                 else if (starWidth)
-                    std::snprintf(big.data(), big.size(), spec.c_str(), width, value);
+                    std::snprintf(big.data(), big.size(), directive.c_str(), width, value);
                 else if (starPrecision)
-                    std::snprintf(big.data(), big.size(), spec.c_str(), precision, value);
+                    std::snprintf(big.data(), big.size(), directive.c_str(), precision, value);
                 else
-                    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+                    std::snprintf(big.data(), big.size(), directive.c_str(), value);
                 out.append(big.data(), static_cast<std::size_t>(n));
             }
         };
@@ -295,8 +295,16 @@ KWString KWString::vssprintf(const char* format, va_list args)
         case 'p':
             emit(va_arg(ap, void*));
             break;
+        case '@': {
+            // "%@" with flags, width or precision: format the string's UTF-8 as "%s" would.
+            const KWString* s = va_arg(ap, const KWString*);
+            const std::string text = s ? s->toUTF8() : std::string("(null)");
+            directive.back() = 's';
+            emit(text.c_str());
+            break;
+        }
         default:
-            out.append(spec);
+            out.append(directive);
             break;
         }
 #pragma GCC diagnostic pop

@@ -1,1 +1,10 @@
-// placeholder; replaced by the GL wrapper sources
+#include <rasterine/RSShader.h>
+
+RSShader::~RSShader() = default;
+
+void RSShader::setParameter(const char* /*name*/, void* /*value*/) {}
+
+void* RSShader::getParameter(const char* /*name*/)
+{
+    return nullptr;
+}

@@ -45,6 +45,19 @@ template <class T> class KWDirectedGraph;
 class KWNoLock;
 template <class Key, class Value, class Lock> class KWCache;
 
+template <class Key, class Value, class Lock> class KWCacheImpl;
+
+namespace Chronalg {
+template <class T> class IntervalSet;
+}
+
+template <class T> class MGenBlockRef;
+template <class T> class MGenMatrix;
+template <class T> class MGenVector;
+template <class T> class MSvd;
+struct MRange;
+class MMatrixError;
+
 class KWUUID;
 class KWHash128;
 
@@ -61,11 +74,20 @@ template <class T> class KWRay3;
 
 class KWImage;
 class KWBitmap;
+template <class Pixel> class KWBitmap_t;
+struct KWImageAttributes;
+class KWPixelFormat;
+struct KWGrayPixel;
+struct KWGrayAlphaPixel;
+struct KWPixel3;
+struct KWPixel4;
+template <int ID> class KWManagedColorTemplate;
 class KWColor;
 class KWColorSpaceHandle;
 class KWColorSpaceCache;
 class KWRenderModel;
 
+struct KWScope;
 class KWSerializer;
 class KWSerializerWriteStream;
 class KWSerializerReadStream;

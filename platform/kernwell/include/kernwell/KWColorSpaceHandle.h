@@ -1,0 +1,66 @@
+#pragma once
+
+#include <kernwell/KWString.h>
+#include <kernwell/KernwellExport.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class KWColorSpaceHandleImpl;
+
+/// A shared reference to a colour space (an ICC profile).
+///
+/// Copies refer to the same space; the profile is freed with the last copy.
+/// A default-constructed handle is null: it names no colour space, and
+/// converting colours from or into it throws KWNullPointerException.
+///
+/// Handles are safe to copy and use from any thread.
+class KW_EXPORT KWColorSpaceHandle {
+public:
+    /// How many components a colour of the space has and what they mean.
+    enum Model {
+        kModelRGB,   ///< red, green, blue
+        kModelGray,  ///< one grey level
+        kModelOther, ///< anything else (CMYK, Lab ...): not convertible here
+    };
+
+    KWColorSpaceHandle();
+    explicit KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl> impl);
+    KWColorSpaceHandle(const KWColorSpaceHandle& other);
+    KWColorSpaceHandle(KWColorSpaceHandle&& other) noexcept;
+    KWColorSpaceHandle& operator=(const KWColorSpaceHandle& other);
+    KWColorSpaceHandle& operator=(KWColorSpaceHandle&& other) noexcept;
+    ~KWColorSpaceHandle();
+
+    bool isNull() const { return !_impl; }
+    explicit operator bool() const { return static_cast<bool>(_impl); }
+
+    /// The model of the space; kModelOther for a null handle.
+    Model getModel() const;
+    /// 3 for RGB, 1 for grey, 0 otherwise.
+    int getNumberOfComponents() const;
+    /// The colour-space cache identifier this space was made for (1 to 10),
+    /// or 0 when the space did not come from the cache.
+    int getColorSpaceID() const;
+    /// The profile's description; empty for a null handle.
+    KWString getName() const;
+    /// The ICC profile bytes; empty for a null handle.
+    std::vector<unsigned char> getICCProfile() const;
+
+    /// A colour space made from ICC profile bytes; a null handle when the bytes
+    /// are not a usable RGB or grey profile.
+    static KWColorSpaceHandle createFromICCProfile(const void* data, std::size_t size);
+
+    /// True when both handles name the same colour space: the same profile
+    /// object, or profiles whose bytes are equal apart from their creation
+    /// date and profile ID. Two null handles are the same; a null handle and
+    /// a space are not.
+    static bool isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b);
+
+    /// The implementation, for the colour code of this library.
+    const std::shared_ptr<KWColorSpaceHandleImpl>& getImpl() const { return _impl; }
+
+private:
+    std::shared_ptr<KWColorSpaceHandleImpl> _impl;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWPixelFormat.h>
+
+/// The description of an image: what a bitmap or texture is, or what one
+/// should be made as.
+struct KWImageAttributes {
+    enum ImageType : int {
+        kImageTypeBitmap = 1,
+        kImageTypeTexture = 2,
+    };
+
+    int imageType = kImageTypeBitmap;
+    int width = 0;
+    int height = 0;
+    int bitsPerChannel = 8;
+    int channels = 4;
+    KWPixelFormat::ChannelOrder channelOrder = KWPixelFormat::kRGBA8;
+    bool premultiplied = true;
+    KWColorSpaceHandle colorSpace;
+    /// The GL texture target of a texture image (0x84F5 for rectangle
+    /// textures); 0 for bitmaps.
+    unsigned textureTarget = 0;
+};

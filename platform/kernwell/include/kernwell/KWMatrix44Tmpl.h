@@ -1,0 +1,200 @@
+#pragma once
+
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KernwellExport.h>
+#include <kernwell/KernwellFwd.h>
+
+#include <cstdint>
+
+/// A 4x4 matrix of T (double almost everywhere, float for transforms that
+/// arrive in single precision).
+///
+/// Conventions every user relies on:
+/// - the sixteen elements are stored row by row: element (r, c) is element
+///   4·r + c of the storage;
+/// - points and directions are column vectors, transformed as M·p with
+///   p = (x, y, z, 1) for a point;
+/// - a product A·B applies B to a point first, then A;
+/// - the translation is held in (0,3), (1,3), (2,3); the bottom row holds the
+///   projective terms, (0, 0, 0, 1) for an affine matrix.
+///
+/// A new matrix is the identity. The type is a plain value. Angles are in
+/// radians and rotations right-handed. No operation allocates.
+///
+/// The member bodies live in the library, instantiated for double and float;
+/// include the vector, rectangle and quaternion headers where those types are
+/// used.
+template <class T>
+class KWMatrix44Tmpl {
+public:
+    /// The axis of a single rotation.
+    enum axis : int32_t { kXAxis = 0, kYAxis = 1, kZAxis = 2 };
+
+    /// The identity.
+    KWMatrix44Tmpl();
+    /// The matrix with the given elements, row by row.
+    KWMatrix44Tmpl(T m00, T m01, T m02, T m03,
+                   T m10, T m11, T m12, T m13,
+                   T m20, T m21, T m22, T m23,
+                   T m30, T m31, T m32, T m33);
+    /// The matrix whose storage is the sixteen values at `values`, row by row.
+    explicit KWMatrix44Tmpl(const T* values);
+
+    static KWMatrix44Tmpl identity() { return KWMatrix44Tmpl(); }
+
+    /// Element (r, c); r and c in 0..3 (not checked).
+    T& operator()(int r, int c) { return _m[4 * r + c]; }
+    const T& operator()(int r, int c) const { return _m[4 * r + c]; }
+    /// Row r as four consecutive elements, so that m[r][c] is element (r, c).
+    T* operator[](int r) { return _m + 4 * r; }
+    const T* operator[](int r) const { return _m + 4 * r; }
+    /// The sixteen elements, row by row.
+    T* data() { return _m; }
+    const T* data() const { return _m; }
+
+    void setIdentity();
+    /// Transposes in place.
+    void transpose();
+    /// The determinant, by cofactor expansion along the first row.
+    T determinant() const;
+
+    // --- Products -----------------------------------------------------------
+
+    /// this·b.
+    KWMatrix44Tmpl operator*(const KWMatrix44Tmpl& b) const;
+    /// this ← b·this.
+    void leftMult(const KWMatrix44Tmpl& b);
+    /// this ← this·b.
+    void rightMult(const KWMatrix44Tmpl& b);
+
+    /// True when every one of the sixteen element pairs differs by strictly
+    /// less than 1e-7. A NaN element makes the matrices unequal, even to a
+    /// copy of themselves.
+    bool operator==(const KWMatrix44Tmpl& b) const;
+    bool operator!=(const KWMatrix44Tmpl& b) const { return !(*this == b); }
+
+    // --- Inverses -----------------------------------------------------------
+
+    /// this ← m⁻¹ (adjugate over determinant). Returns false and leaves this
+    /// unchanged when the determinant is exactly 0 or tolerance > |det|.
+    /// m may be this matrix.
+    bool invert(const KWMatrix44Tmpl& m, T tolerance);
+
+    /// this ← the inverse of the mapping of the plane z = 0 into homogeneous
+    /// image coordinates that m describes (rows and columns 0, 1, 3 of m).
+    /// Row 2 and column 2 of the result are zero, so it ignores the z of a
+    /// point and yields points with z = 0. Returns false and leaves this
+    /// unchanged when that 3x3 mapping is singular (determinant exactly 0 or
+    /// tolerance > |det|). m may be this matrix.
+    bool planarInverseZ(const KWMatrix44Tmpl& m, T tolerance);
+
+    // --- Transforming points and rectangles ---------------------------------
+
+    /// M·(x, y, z, 1) with x', y', z' divided by w. No test of w: a zero w
+    /// yields infinities or NaN values.
+    KWVector3<T> transform(const KWVector3<T>& p) const;
+    /// x', y', z' of M·(x, y, z, 1), without the division by w.
+    KWVector3<T> transformAffine(const KWVector3<T>& p) const;
+    /// M·v.
+    KWVector4<T> transform(const KWVector4<T>& v) const;
+
+    /// out ← the bounding rectangle of the four projected corners of in.
+    /// An empty in (width or height < 0) sets out.width = out.height = -1,
+    /// keeps out.x and out.y, and returns true. Returns false, leaving out
+    /// untouched, when a corner lies on the plane w = 0 (or w is NaN) or the
+    /// corners lie on both sides of it. in and out may be the same rectangle.
+    /// Instantiated for rectangles of double and of float.
+    template <class R>
+    bool transformRect(const KWRect<R>& in, KWRect<R>& out) const;
+
+    // --- Elementary transforms ----------------------------------------------
+    //
+    // These work in place without building the elementary matrix. Exact zero
+    // angles and translation components and unit scale factors are skipped.
+
+    /// this ← T(tx, ty, tz)·this.
+    void leftTranslate(T tx, T ty, T tz);
+    /// this ← this·T(tx, ty, tz).
+    void rightTranslate(T tx, T ty, T tz);
+
+    /// this ← R_axis(angle)·this. Angles within 1e-7 of a multiple of π/2
+    /// between -3π/2 and 3π/2 use exact cosine and sine. An angle of exactly 0,
+    /// or an axis other than 0, 1, 2, changes nothing.
+    void leftRotate(T angle, axis a);
+    /// this ← this·R_axis(angle); the same angle treatment as leftRotate.
+    void rightRotate(T angle, axis a);
+    /// this ← R(order)·this, as three single-axis rotations. An order outside
+    /// 0..5 changes nothing.
+    void leftRotate(T x, T y, T z, RotationOrder order);
+    /// this ← this·R(order), as three single-axis rotations. An order outside
+    /// 0..5 changes nothing.
+    void rightRotate(T x, T y, T z, RotationOrder order);
+    /// this ← R(q)·this, with R(q) the rotation matrix of the quaternion.
+    void leftRotate(const KWQuat<T>& q);
+    /// this ← this·R(q).
+    void rightRotate(const KWQuat<T>& q);
+
+    /// this ← this·S(sx, sy, sz): columns 0, 1, 2 multiplied by sx, sy, sz.
+    void rightScale(T sx, T sy, T sz);
+
+    /// this ← this·H(a, b) with H the identity except (0,1) = tan a and
+    /// (1,0) = tan b. Each angle is folded into [0, π]; within 0.3 degrees of
+    /// π/2 it is held at 89.7 degrees, so the factor stays finite.
+    void rightShear(T a, T b);
+
+    // --- Composition and decomposition ---------------------------------------
+
+    /// this ← the transform composed, in transform order `order`, of the
+    /// translation, the Euler rotation in `rotOrder`, the shear angles and the
+    /// scale; then the upper-left 3x3 is conjugated with the pixel aspect
+    /// ratio (A·M3·A⁻¹ with A = diag(1/a, 1, 1)) and the pivot is applied
+    /// (this ← this·T(−pivot)). A transform order outside 0..5 composes no
+    /// factor, leaving the pivot translation alone.
+    void setTransformation(T tx, T ty, T tz,
+                           T rx, T ry, T rz,
+                           T sx, T sy, T sz,
+                           T shearX, T shearY,
+                           T px, T py, T pz,
+                           T pixelAspectRatio,
+                           TransformOrder order,
+                           RotationOrder rotOrder);
+
+    /// As above with the rotation given by a quaternion.
+    void setTransformation(T tx, T ty, T tz,
+                           const KWQuat<T>& q,
+                           T sx, T sy, T sz,
+                           T shearX, T shearY,
+                           T px, T py, T pz,
+                           T pixelAspectRatio,
+                           TransformOrder order);
+
+    /// Decomposes this (divided by its element (3,3); the projective terms are
+    /// ignored) into translation, scale, the shears of the third row and a
+    /// rotation matrix: M3 = diag(scale)·K·Rot with K unit lower triangular.
+    /// rot must be the identity on entry; its upper-left 3x3 receives Rot.
+    /// The Euler angles of params are not written. Returns false, leaving
+    /// params and rot untouched, when element (3,3) is 0 or the upper-left
+    /// 3x3 is singular.
+    bool getPartialTransformation(KWMatrix44Parameters<T>& params, KWMatrix44Tmpl& rot) const;
+
+    /// getPartialTransformation plus the Euler angles in params.rotationOrder
+    /// (middle angle in [−π/2, π/2], the others in (−π, π]).
+    /// Throws KWAssertionException ("bad rotOrder") for an order outside 0..5.
+    bool getTransformation(KWMatrix44Parameters<T>& params) const;
+
+    /// getPartialTransformation plus the rotation as a quaternion with w ≥ 0;
+    /// the Euler angles of params are not written. Returns false, leaving params
+    /// and q untouched, when the decomposition fails.
+    bool getTransformation(KWMatrix44Parameters<T>& params, KWQuat<T>& q) const;
+
+    /// Makes the columns of the upper-left 3x3 orthonormal (modified
+    /// Gram-Schmidt) and zeroes (3,0), (3,1), (3,2). The translation column and
+    /// (3,3) are unchanged.
+    void orthoNormalize();
+
+private:
+    T _m[16];
+};
+
+extern template class KW_EXPORT KWMatrix44Tmpl<double>;
+extern template class KW_EXPORT KWMatrix44Tmpl<float>;

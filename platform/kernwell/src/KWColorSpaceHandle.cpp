@@ -1,0 +1,72 @@
+#include <kernwell/KWColorSpaceHandle.h>
+
+#include "KWColorSpaceHandleImpl.h"
+
+KWColorSpaceHandle::KWColorSpaceHandle() = default;
+KWColorSpaceHandle::KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl> impl) : _impl(std::move(impl)) {}
+KWColorSpaceHandle::KWColorSpaceHandle(const KWColorSpaceHandle& other) = default;
+KWColorSpaceHandle::KWColorSpaceHandle(KWColorSpaceHandle&& other) noexcept = default;
+KWColorSpaceHandle& KWColorSpaceHandle::operator=(const KWColorSpaceHandle& other) = default;
+KWColorSpaceHandle& KWColorSpaceHandle::operator=(KWColorSpaceHandle&& other) noexcept = default;
+KWColorSpaceHandle::~KWColorSpaceHandle() = default;
+
+KWColorSpaceHandle::Model KWColorSpaceHandle::getModel() const
+{
+    return _impl ? _impl->model() : kModelOther;
+}
+
+int KWColorSpaceHandle::getNumberOfComponents() const
+{
+    switch (getModel()) {
+    case kModelRGB:
+        return 3;
+    case kModelGray:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int KWColorSpaceHandle::getColorSpaceID() const
+{
+    return _impl ? _impl->cacheID() : 0;
+}
+
+KWString KWColorSpaceHandle::getName() const
+{
+    return _impl ? _impl->name() : KWString();
+}
+
+std::vector<unsigned char> KWColorSpaceHandle::getICCProfile() const
+{
+    return _impl ? _impl->iccBytes() : std::vector<unsigned char>();
+}
+
+KWColorSpaceHandle KWColorSpaceHandle::createFromICCProfile(const void* data, std::size_t size)
+{
+    if (!data || size == 0 || size > 0xFFFFFFFFu)
+        return {};
+    cmsHPROFILE profile = cmsOpenProfileFromMem(data, static_cast<cmsUInt32Number>(size));
+    if (!profile)
+        return {};
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    // The profile must convert both ways, because a colour space is used as
+    // the source and as the destination of conversions.
+    const bool usable = (space == cmsSigRgbData || space == cmsSigGrayData)
+        && cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_INPUT)
+        && cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_OUTPUT);
+    if (!usable) {
+        cmsCloseProfile(profile);
+        return {};
+    }
+    return KWColorSpaceHandle(std::make_shared<KWColorSpaceHandleImpl>(profile, 0));
+}
+
+bool KWColorSpaceHandle::isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b)
+{
+    if (a._impl == b._impl)
+        return true;
+    if (!a._impl || !b._impl)
+        return false;
+    return a._impl->hasSameProfileAs(*b._impl);
+}

@@ -1,0 +1,73 @@
+#include <kernwell/KWHash128.h>
+
+#include <kernwell/KWException.h>
+
+#include <xxhash.h>
+
+#include <cstdio>
+
+namespace {
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+KWHash128::KWHash128(const KWString& text) : KWHash128(fromString(text).value_or(KWHash128())) {}
+
+std::optional<KWHash128> KWHash128::fromString(std::string_view text)
+{
+    if (text.size() != 32)
+        return std::nullopt;
+    std::uint32_t words[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 32; ++i) {
+        const int digit = hexDigitValue(text[i]);
+        if (digit < 0)
+            return std::nullopt;
+        words[i / 8] = words[i / 8] << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return KWHash128(words[0], words[1], words[2], words[3]);
+}
+
+std::optional<KWHash128> KWHash128::fromString(const KWString& text)
+{
+    const std::string utf8 = text.toUTF8();
+    return fromString(std::string_view(utf8));
+}
+
+std::optional<KWHash128> KWHash128::fromString(const char* text)
+{
+    if (text == nullptr)
+        return std::nullopt;
+    return fromString(std::string_view(text));
+}
+
+std::string KWHash128::getUTF8String() const
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%08X%08X%08X%08X", w0, w1, w2, w3);
+    return std::string(buffer);
+}
+
+KWString KWHash128::getString() const { return KWString(getUTF8String()); }
+
+KWHash128 KWHashBytes(const void* data, std::size_t size)
+{
+    if (data == nullptr && size != 0)
+        throw_KWNullPointerException(false);
+    // XXH3-128 (stable output since xxHash 0.8.0). The result is part of the
+    // file format (freeze keys, cache file names): never change the digest.
+    const XXH128_hash_t digest = XXH3_128bits(data, size);
+    return KWHash128(static_cast<std::uint32_t>(digest.high64 >> 32),
+                     static_cast<std::uint32_t>(digest.high64),
+                     static_cast<std::uint32_t>(digest.low64 >> 32),
+                     static_cast<std::uint32_t>(digest.low64));
+}

@@ -1,0 +1,8 @@
+#include <kernwell/KWSerializer.h>
+
+KWSerializer::~KWSerializer() = default;
+
+bool KWSerializer::readSignificantWhiteSpace()
+{
+    return false;
+}

@@ -1,0 +1,3 @@
+#include <kernwell/KWSerializerReadStream.h>
+
+KWSerializerReadStream::~KWSerializerReadStream() = default;

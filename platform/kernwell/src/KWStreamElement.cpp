@@ -1,0 +1,3 @@
+#include <kernwell/KWStreamElement.h>
+
+KWStreamElement::~KWStreamElement() = default;

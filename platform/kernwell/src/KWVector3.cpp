@@ -1,0 +1,4 @@
+#include <kernwell/KWVector3.h>
+
+template class KWVector3<double>;
+template class KWVector3<float>;

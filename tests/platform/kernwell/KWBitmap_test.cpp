@@ -1,0 +1,155 @@
+#include <kernwell/KWBitmap_t.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWImageAttributes.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// Storage that counts how often it is destroyed.
+class CountingStorage : public KWBitmap::Storage {
+public:
+    CountingStorage(std::size_t size, int& destroyed) : _bytes(size), _destroyed(destroyed) {}
+    ~CountingStorage() override { ++_destroyed; }
+    void* getData() override { return _bytes.data(); }
+    std::size_t getSize() const override { return _bytes.size(); }
+
+private:
+    std::vector<unsigned char> _bytes;
+    int& _destroyed;
+};
+
+} // namespace
+
+TEST(KWPixelFormat, channelOrdersMapToTheirPixelClasses)
+{
+    using namespace Kernwell::Private;
+    struct Case {
+        int order;
+        int channels;
+        int bits;
+    };
+    const Case cases[] = {{1, 1, 8}, {2, 2, 8}, {3, 4, 8}, {4, 4, 8}, {5, 4, 8}, {6, 4, 8}, {7, 1, 16}, {8, 2, 16},
+        {9, 3, 16}, {10, 4, 16}, {11, 1, 16}, {12, 2, 16}, {13, 4, 16}, {14, 1, 32}, {15, 2, 32}, {16, 4, 32},
+        {17, 4, 16}, {18, 4, 32}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(KWPixelFormat::numChannels(c.order), c.channels) << c.order;
+        EXPECT_EQ(KWPixelFormat::bitsPerChannel(c.order), c.bits) << c.order;
+    }
+    EXPECT_EQ(KWPixelFormat::numChannels(0), 0);
+    EXPECT_EQ(KWPixelFormat::numChannels(19), 0);
+    EXPECT_EQ(KWPixelFormat::alphaIndex(KWPixelFormat::kARGB8), 0);
+    EXPECT_EQ(KWPixelFormat::alphaIndex(KWPixelFormat::kRGBA8), 3);
+    EXPECT_EQ(KWPixelFormat::alphaIndex(KWPixelFormat::kRGB16), -1);
+
+    static_assert(std::is_same_v<PixelInfoTemplate<1>::Pixel, KWGrayPixel>);
+    static_assert(std::is_same_v<PixelInfoTemplate<15>::Pixel, KWGrayAlphaPixel>);
+    static_assert(std::is_same_v<PixelInfoTemplate<9>::Pixel, KWPixel3>);
+    static_assert(std::is_same_v<PixelInfoTemplate<17>::Pixel, KWPixel4>);
+}
+
+TEST(KWBitmap, destroyingATypedBitmapFreesItsStorageOnce)
+{
+    int destroyed = 0;
+    {
+        auto storage = std::make_unique<CountingStorage>(4 * 3 * 2, destroyed);
+        std::shared_ptr<KWBitmap> bitmap = std::make_shared<KWBitmap_t<KWPixel4>>(
+            3, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), std::move(storage), 12);
+        std::shared_ptr<KWImage> asImage = bitmap;
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+
+    // Adopted by a shared pointer and released through the image base.
+    {
+        std::shared_ptr<KWImage> image(new KWBitmap_t<KWGrayPixel>(
+            5, 5, KWPixelFormat::kGray8, KWColorSpaceCache::linearGray(),
+            std::make_unique<CountingStorage>(25, destroyed), 5));
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(KWBitmap, rejectedStorageIsFreedOnce)
+{
+    int destroyed = 0;
+    // Too small for 4 rows of 4 bytes.
+    EXPECT_THROW(KWBitmap_t<KWPixel4>(1, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(),
+                     std::make_unique<CountingStorage>(15, destroyed), 4),
+        KWIllegalArgumentException);
+    EXPECT_EQ(destroyed, 1);
+    // Channel order of the wrong pixel class.
+    EXPECT_THROW(KWBitmap_t<KWPixel3>(1, 1, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(),
+                     std::make_unique<CountingStorage>(64, destroyed), 8),
+        KWIllegalArgumentException);
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(KWBitmap, badShapesThrow)
+{
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
+    EXPECT_THROW(KWBitmap(-1, 4, KWPixelFormat::kRGBA8, srgb), KWIllegalArgumentException);
+    EXPECT_THROW(KWBitmap(4, 4, static_cast<KWPixelFormat::ChannelOrder>(19), srgb), KWIllegalArgumentException);
+    // 65536 × 65536 × 16 bytes overflows the allocation limit, not the size type.
+    EXPECT_THROW(KWBitmap(65536, 65536, KWPixelFormat::kRGBAFloat, srgb), KWOutOfMemoryException);
+    EXPECT_THROW(KWBitmap_t<KWGrayPixel>(2, 2, KWPixelFormat::kRGBA8, srgb), KWIllegalArgumentException);
+}
+
+TEST(KWBitmap, answersItsShapeAndAttributes)
+{
+    auto bitmap = std::make_shared<KWBitmap_t<KWPixel4>>(7, 3, KWPixelFormat::kRGBAHalf,
+        KWColorSpaceCache::linearRec709(), false);
+    EXPECT_EQ(bitmap->getWidth(), 7);
+    EXPECT_EQ(bitmap->getHeight(), 3);
+    EXPECT_EQ(bitmap->getBytesPerRow(), 7u * 8);
+    EXPECT_EQ(bitmap->getSize(), 7u * 8 * 3);
+    EXPECT_FALSE(bitmap->isPremultiplied());
+
+    const KWImageAttributes attributes = bitmap->getAttributes();
+    EXPECT_EQ(attributes.imageType, KWImageAttributes::kImageTypeBitmap);
+    EXPECT_EQ(attributes.width, 7);
+    EXPECT_EQ(attributes.height, 3);
+    EXPECT_EQ(attributes.bitsPerChannel, 16);
+    EXPECT_EQ(attributes.channels, 4);
+    EXPECT_EQ(attributes.channelOrder, KWPixelFormat::kRGBAHalf);
+    EXPECT_EQ(attributes.colorSpace.getColorSpaceID(), KWColorSpaceCache::kLinearRec709);
+
+    bitmap->setColorSpace(KWColorSpaceCache::sRGB());
+    EXPECT_EQ(bitmap->getColorSpace().getColorSpaceID(), KWColorSpaceCache::kSRGB);
+
+    std::ostringstream dump;
+    bitmap->dumpImage(dump);
+    EXPECT_NE(dump.str().find("7 x 3"), std::string::npos);
+
+    EXPECT_EQ(bitmap->toBitmap(), bitmap);
+    KWBitmap_t<KWPixel4> unshared(1, 1, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    EXPECT_EQ(unshared.toBitmap(), nullptr);
+}
+
+TEST(KWBitmap, typedPixelAccessHonoursRowPadding)
+{
+    int destroyed = 0;
+    // Rows of 3 pixels × 2 bytes padded to 8 bytes.
+    KWBitmap_t<KWGrayAlphaPixel> bitmap(3, 2, KWPixelFormat::kGrayAlpha8, KWColorSpaceCache::linearGray(),
+        std::make_unique<CountingStorage>(16, destroyed), 8);
+    unsigned char* p = bitmap.getPixel<unsigned char>(2, 1);
+    p[0] = 0x11;
+    p[1] = 0x22;
+    const auto* bytes = static_cast<const unsigned char*>(bitmap.getData());
+    EXPECT_EQ(bytes[8 + 4], 0x11);
+    EXPECT_EQ(bytes[8 + 5], 0x22);
+
+    EXPECT_THROW(bitmap.getPixel<unsigned char>(3, 0), KWBadIndexException);
+    EXPECT_THROW(bitmap.getPixel<unsigned char>(0, -1), KWBadIndexException);
+    EXPECT_THROW(bitmap.getPixel<float>(0, 0), KWAssertionException);
+
+    KWBitmap_t<KWPixel4> floats(2, 2, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709());
+    floats.getPixel<float>(1, 1)[3] = 0.5f;
+    EXPECT_EQ(static_cast<const float*>(floats.getData())[15], 0.5f);
+    EXPECT_EQ(floats.getPixel<float>(0, 0)[0], 0.0f); // own memory starts zeroed
+}

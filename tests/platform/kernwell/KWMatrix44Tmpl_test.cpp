@@ -1,0 +1,338 @@
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
+#include <kernwell/KWVector4.h>
+
+#include "KWMatrixTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using kwtest::elementsEqual;
+using kwtest::elementsNear;
+
+using M = KWMatrix44Tmpl<double>;
+using Mf = KWMatrix44Tmpl<float>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+
+
+M general()
+{
+    return M(2, -1, 0.5, 3,
+             0.25, 1.5, -2, -1,
+             1, 0.75, 3, 4,
+             0.1, -0.2, 0.05, 1.25);
+}
+
+M translation(double tx, double ty, double tz)
+{
+    return M(1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1);
+}
+
+} // namespace
+
+TEST(KWMatrix44Tmpl, newMatrixIsIdentityStoredRowByRow)
+{
+    M m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(m(r, c), r == c ? 1.0 : 0.0);
+
+    M g = general();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(&g(r, c), g.data() + 4 * r + c);
+            EXPECT_EQ(g[r][c], g(r, c));
+        }
+    EXPECT_EQ(g(0, 3), 3.0);
+    EXPECT_EQ(g(3, 0), 0.1);
+}
+
+TEST(KWMatrix44Tmpl, transposeAndDeterminant)
+{
+    M g = general();
+    M t = g;
+    t.transpose();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(t(r, c), g(c, r));
+    EXPECT_NEAR(t.determinant(), g.determinant(), 1e-12);
+    EXPECT_EQ(M(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5).determinant(), 120.0);
+    // Swapping two rows flips the sign.
+    M s(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(s.determinant(), -1.0);
+}
+
+TEST(KWMatrix44Tmpl, identityIsNeutralInProducts)
+{
+    const M g = general();
+    EXPECT_TRUE(elementsEqual(M() * g, g));
+    EXPECT_TRUE(elementsEqual(g * M(), g));
+    M l = g;
+    l.leftMult(M());
+    EXPECT_TRUE(elementsEqual(l, g));
+    M r = g;
+    r.rightMult(M());
+    EXPECT_TRUE(elementsEqual(r, g));
+}
+
+TEST(KWMatrix44Tmpl, productAppliesRightOperandFirst)
+{
+    // S·T moves the point first and scales afterwards.
+    const M s(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+    const M t = translation(1, 0, 0);
+    const KWVector3<double> p = (s * t).transform(KWVector3<double>(1, 1, 1));
+    EXPECT_EQ(p, KWVector3<double>(4, 2, 2));
+    const KWVector3<double> q = (t * s).transform(KWVector3<double>(1, 1, 1));
+    EXPECT_EQ(q, KWVector3<double>(3, 2, 2));
+}
+
+TEST(KWMatrix44Tmpl, leftMultByTranslationAddsBottomRow)
+{
+    const M g = general();
+    M m = g;
+    m.leftMult(translation(1, 2, 3));
+    const double t[3] = {1, 2, 3};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_DOUBLE_EQ(m(r, c), g(r, c) + t[r] * g(3, c)) << r << "," << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m(3, c), g(3, c));
+}
+
+TEST(KWMatrix44Tmpl, leftAndRightMultMatchTheProduct)
+{
+    const M a = general();
+    M b = translation(-2, 0.5, 7);
+    b.rightMult(M(1, 2, 0, 0, 0, 1, 3, 0, 4, 0, 1, 0, 0.5, 0, 0, 2));
+    M l = a;
+    l.leftMult(b);
+    EXPECT_TRUE(elementsEqual(l, b * a));
+    M r = a;
+    r.rightMult(b);
+    EXPECT_TRUE(elementsEqual(r, a * b));
+}
+
+TEST(KWMatrix44Tmpl, multiplyingAMatrixByItselfInPlaceGivesTheSquare)
+{
+    const M g = general();
+    M l = g;
+    l.leftMult(l);
+    EXPECT_TRUE(elementsEqual(l, g * g));
+    M r = g;
+    r.rightMult(r);
+    EXPECT_TRUE(elementsEqual(r, g * g));
+}
+
+TEST(KWMatrix44Tmpl, equalityIsStrictlyBelowOneTenMillionth)
+{
+    struct Case {
+        double a;
+        double b;
+        bool equal;
+    } cases[] = {
+        {0, 1e-8, true},
+        {0, -9.9e-8, true},
+        {0, 1e-7, false},
+        {0, -1e-7, false},
+        {5, 5, true},
+        {kNaN, kNaN, false},
+        {0, kNaN, false},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), false},
+    };
+    for (const Case& c : cases) {
+        for (int element = 0; element < 16; element += 5) {
+            M a = general(), b = general();
+            a.data()[element] = c.a;
+            b.data()[element] = c.b;
+            EXPECT_EQ(a == b, c.equal) << c.a << " vs " << c.b << " at " << element;
+            EXPECT_EQ(a != b, !c.equal);
+        }
+    }
+    M n = general();
+    n(2, 1) = kNaN;
+    const M copy = n;
+    EXPECT_FALSE(n == copy);
+}
+
+TEST(KWMatrix44Tmpl, invertRefusesSingularOrBelowTolerance)
+{
+    const M zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const M diag2(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+    struct Case {
+        M m;
+        double tolerance;
+    } refused[] = {
+        {zero, 0},
+        {zero, -1},
+        {zero, 1e-300},
+        {zero, 10},
+        {diag2, 10},
+        {diag2, 8.000001},
+    };
+    for (const Case& c : refused) {
+        M target = general();
+        EXPECT_FALSE(target.invert(c.m, c.tolerance)) << c.tolerance;
+        EXPECT_TRUE(elementsEqual(target, general()));
+    }
+
+    M target = general();
+    EXPECT_TRUE(target.invert(diag2, 8));
+    EXPECT_TRUE(target.invert(diag2, 0));
+    EXPECT_TRUE(elementsEqual(target, M(0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1)));
+}
+
+TEST(KWMatrix44Tmpl, invertGivesTheInverseAlsoInPlace)
+{
+    const M g = general();
+    M inv;
+    ASSERT_TRUE(inv.invert(g, 0));
+    EXPECT_TRUE(elementsNear(g * inv, M(), 1e-14));
+    EXPECT_TRUE(elementsNear(inv * g, M(), 1e-14));
+
+    M self = g;
+    ASSERT_TRUE(self.invert(self, 0));
+    EXPECT_TRUE(elementsEqual(self, inv));
+}
+
+TEST(KWMatrix44Tmpl, floatInvertBehavesAlike)
+{
+    const Mf zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const Mf diag2(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+    Mf target;
+    EXPECT_FALSE(target.invert(zero, 0.0f));
+    EXPECT_FALSE(target.invert(diag2, 10.0f));
+    EXPECT_TRUE(elementsEqual(target, Mf()));
+    EXPECT_TRUE(target.invert(diag2, 0.0f));
+    EXPECT_TRUE(elementsEqual(target, Mf(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1)));
+
+    Mf g(2, -1, 0.5f, 3, 0.25f, 1.5f, -2, -1, 1, 0.75f, 3, 4, 0.125f, -0.25f, 0.0625f, 1.25f);
+    Mf other;
+    ASSERT_TRUE(other.invert(g, 0.0f));
+    EXPECT_TRUE(elementsNear(g * other, Mf(), 1e-5));
+    ASSERT_TRUE(g.invert(g, 0.0f));
+    EXPECT_TRUE(elementsEqual(g, other));
+}
+
+TEST(KWMatrix44Tmpl, planarInverseOfATranslation)
+{
+    const double tx = 3.5, ty = -2.25;
+    M target = general();
+    ASSERT_TRUE(target.planarInverseZ(translation(tx, ty, 9), 0));
+    EXPECT_TRUE(elementsEqual(target, M(1, 0, 0, -tx,
+                                        0, 1, 0, -ty,
+                                        0, 0, 0, 0,
+                                        0, 0, 0, 1)));
+}
+
+TEST(KWMatrix44Tmpl, planarInverseUndoesAPlaneToImageMapping)
+{
+    // A perspective mapping of the plane z = 0; its z column and row are
+    // irrelevant to the plane and are filled with noise.
+    const M m(1.5, 0.2, 7, 10,
+              -0.3, 0.9, -4, 20,
+              5, 6, 7, 8,
+              0.001, 0.002, 0.5, 1);
+    M inv;
+    ASSERT_TRUE(inv.planarInverseZ(m, 0));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(inv(2, c), 0.0);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(inv(r, 2), 0.0);
+
+    const double pts[][2] = {{0, 0}, {100, -50}, {-30, 80}};
+    for (const auto& p : pts) {
+        const KWVector4<double> image = m.transform(KWVector4<double>(p[0], p[1], 0, 1));
+        // Whatever z the image point carries is ignored.
+        const KWVector4<double> back = inv.transform(KWVector4<double>(image.x, image.y, 123, image.w));
+        EXPECT_NEAR(back.x / back.w, p[0], 1e-9);
+        EXPECT_NEAR(back.y / back.w, p[1], 1e-9);
+        EXPECT_EQ(back.z, 0.0);
+    }
+
+    M self = m;
+    ASSERT_TRUE(self.planarInverseZ(self, 0));
+    EXPECT_TRUE(elementsEqual(self, inv));
+}
+
+TEST(KWMatrix44Tmpl, planarInverseRefusesASingularMapping)
+{
+    // Column 1 of the plane mapping equals column 0.
+    const M singular(1, 1, 5, 2, 3, 3, 5, 4, 9, 9, 9, 9, 0, 0, 5, 1);
+    M target = general();
+    EXPECT_FALSE(target.planarInverseZ(singular, 0));
+    EXPECT_TRUE(elementsEqual(target, general()));
+    // Determinant 4 of diag(2, 2, 1) is below a tolerance of 5.
+    const M scale(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    EXPECT_FALSE(target.planarInverseZ(scale, 5));
+    EXPECT_TRUE(elementsEqual(target, general()));
+}
+
+TEST(KWMatrix44Tmpl, transformsPointsWithAndWithoutProjection)
+{
+    const M m(1, 0, 0, 1, 0, 2, 0, 2, 0, 0, 3, 3, 0, 0, 1, 1);
+    const KWVector3<double> p(1, 1, 1);
+    EXPECT_EQ(m.transform(p), KWVector3<double>(1, 2, 3));
+    EXPECT_EQ(m.transformAffine(p), KWVector3<double>(2, 4, 6));
+    EXPECT_EQ(m.transform(KWVector4<double>(1, 1, 1, 0)), KWVector4<double>(1, 2, 3, 1));
+}
+
+TEST(KWMatrix44Tmpl, transformRectCases)
+{
+    const M identity;
+    M quarterTurn(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    const M mixedW(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -0.5);
+    const M zeroW(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0);
+    const M negativeW(-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1);
+    const M nanW(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kNaN, 0, 0, 1);
+    // w = 1 + x: the corner at x = 1 is halved.
+    const M perspective(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1);
+    const KWRect<double> sentinel(7, 8, 9, 10);
+
+    struct Case {
+        const char* name;
+        M m;
+        KWRect<double> in;
+        bool result;
+        KWRect<double> out;
+    } cases[] = {
+        {"empty keeps x and y", identity, {0, 0, -1, 5}, true, {7, 8, -1, -1}},
+        {"zero size is not empty", identity, {0, 0, 0, 0}, true, {0, 0, 0, 0}},
+        {"identity", identity, {1, 2, 3, 4}, true, {1, 2, 3, 4}},
+        {"quarter turn", quarterTurn, {0, 0, 2, 1}, true, {-1, 0, 1, 2}},
+        {"w changes sign", mixedW, {0, 0, 1, 1}, false, sentinel},
+        {"w zero at a corner", zeroW, {0, 0, 1, 1}, false, sentinel},
+        {"w NaN", nanW, {0, 0, 1, 1}, false, sentinel},
+        {"all w negative", negativeW, {1, 2, 3, 4}, true, {1, 2, 3, 4}},
+        {"perspective", perspective, {0, 0, 1, 2}, true, {0, 0, 0.5, 2}},
+    };
+    for (const Case& c : cases) {
+        KWRect<double> out = sentinel;
+        EXPECT_EQ(c.m.transformRect(c.in, out), c.result) << c.name;
+        EXPECT_EQ(out, c.out) << c.name << ": " << out.x << " " << out.y << " " << out.width << " " << out.height;
+    }
+}
+
+TEST(KWMatrix44Tmpl, transformRectInPlaceAndInFloat)
+{
+    const M m(2, 0, 0, 1, 0, 3, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1);
+    KWRect<double> r(1, 1, 2, 2);
+    ASSERT_TRUE(m.transformRect(r, r));
+    EXPECT_EQ(r, KWRect<double>(3, 2, 4, 6));
+
+    KWRect<float> rf(1, 1, 2, 2);
+    ASSERT_TRUE(m.transformRect(rf, rf));
+    EXPECT_EQ(rf, KWRect<float>(3, 2, 4, 6));
+
+    const Mf mf(2, 0, 0, 1, 0, 3, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1);
+    KWRect<float> out;
+    ASSERT_TRUE(mf.transformRect(KWRect<float>(1, 1, 2, 2), out));
+    EXPECT_EQ(out, KWRect<float>(3, 2, 4, 6));
+}
