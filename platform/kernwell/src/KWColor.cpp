@@ -1,5 +1,6 @@
 #include <kernwell/KWColor.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
 #include "KWColorSpaceHandleImpl.h"
@@ -14,6 +15,11 @@ KWColor::KWColor(float red, float green, float blue, const KWColorSpaceHandle& s
 KWColor::KWColor(float red, float green, float blue, float alpha, const KWColorSpaceHandle& space)
     : _red(red), _green(green), _blue(blue), _alpha(alpha), _space(space)
 {
+}
+
+KWColor KWColor::WHITE()
+{
+    return KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB());
 }
 
 void KWColor::getRGB(const KWColorSpaceHandle& space, float& red, float& green, float& blue) const

@@ -2,6 +2,7 @@
 
 #include <kernwell/KWException.h>
 
+#include "KWColorPrimaries.h"
 #include "KWColorSpaceHandleImpl.h"
 
 #include <array>
@@ -9,21 +10,9 @@
 
 namespace {
 
-struct Primaries {
-    double rx, ry, gx, gy, bx, by;
-};
-
 enum class Transfer { Linear, SRGB, BT709, Gamma18, AdobeGamma };
 
-// D65 as the video standards give it.
-constexpr cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
-
-constexpr Primaries kRec709Primaries = {0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
-constexpr Primaries kRec2020Primaries = {0.708, 0.292, 0.170, 0.797, 0.131, 0.046};
-constexpr Primaries kSMPTE170MPrimaries = {0.630, 0.340, 0.310, 0.595, 0.155, 0.070};
-constexpr Primaries kEBU3213Primaries = {0.640, 0.330, 0.290, 0.600, 0.150, 0.060};
-constexpr Primaries kAdobeRGBPrimaries = {0.640, 0.330, 0.210, 0.710, 0.150, 0.060};
-constexpr Primaries kGenericRGBPrimaries = {0.630, 0.340, 0.295, 0.605, 0.155, 0.077};
+constexpr cmsCIExyY kD65 = {kKWD65x, kKWD65y, 1.0};
 
 cmsToneCurve* buildCurve(Transfer transfer)
 {
@@ -40,9 +29,11 @@ cmsToneCurve* buildCurve(Transfer transfer)
         return cmsBuildParametricToneCurve(nullptr, 4, p);
     }
     case Transfer::BT709: {
-        // The inverse of the BT.709 (and BT.601, BT.2020) camera curve:
-        // Y = ((X + 0.099) / 1.099)^(1 / 0.45) above 0.081, X / 4.5 below.
-        const cmsFloat64Number p[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+        // The inverse of the BT.709 (and BT.601, BT.2020) camera curve with
+        // the unrounded constants, whose two pieces meet without a step:
+        // Y = ((X + a - 1) / a)^(1 / 0.45) above 4.5 b, X / 4.5 below.
+        const double a = 1.09929682680944, b = 0.018053968510807;
+        const cmsFloat64Number p[5] = {1.0 / 0.45, 1.0 / a, (a - 1.0) / a, 1.0 / 4.5, 4.5 * b};
         return cmsBuildParametricToneCurve(nullptr, 4, p);
     }
     }
@@ -57,7 +48,7 @@ void setDescription(cmsHPROFILE profile, const char* description)
     cmsMLUfree(mlu);
 }
 
-cmsHPROFILE buildRGB(const Primaries& p, Transfer transfer, const char* description)
+cmsHPROFILE buildRGB(const KWColorPrimaries& p, Transfer transfer, const char* description)
 {
     const cmsCIExyYTRIPLE primaries = {{p.rx, p.ry, 1.0}, {p.gx, p.gy, 1.0}, {p.bx, p.by, 1.0}};
     cmsToneCurve* curve = buildCurve(transfer);
@@ -83,25 +74,25 @@ cmsHPROFILE buildProfile(int id)
 {
     switch (id) {
     case KWColorSpaceCache::kLinearRec709:
-        return buildRGB(kRec709Primaries, Transfer::Linear, "Linear Rec. 709");
+        return buildRGB(kKWRec709Primaries, Transfer::Linear, "Linear Rec. 709");
     case KWColorSpaceCache::kGenericRGB:
-        return buildRGB(kGenericRGBPrimaries, Transfer::Gamma18, "Generic RGB");
+        return buildRGB(kKWGenericRGBPrimaries, Transfer::Gamma18, "Generic RGB");
     case KWColorSpaceCache::kSRGB:
-        return buildRGB(kRec709Primaries, Transfer::SRGB, "sRGB IEC61966-2.1");
+        return buildRGB(kKWRec709Primaries, Transfer::SRGB, "sRGB IEC61966-2.1");
     case KWColorSpaceCache::kRec709:
-        return buildRGB(kRec709Primaries, Transfer::BT709, "Rec. 709");
+        return buildRGB(kKWRec709Primaries, Transfer::BT709, "Rec. 709");
     case KWColorSpaceCache::kRec601NTSC:
-        return buildRGB(kSMPTE170MPrimaries, Transfer::BT709, "Rec. 601 NTSC (SMPTE 170M)");
+        return buildRGB(kKWSMPTE170MPrimaries, Transfer::BT709, "Rec. 601 NTSC (SMPTE 170M)");
     case KWColorSpaceCache::kRec601PAL:
-        return buildRGB(kEBU3213Primaries, Transfer::BT709, "Rec. 601 PAL (EBU 3213)");
+        return buildRGB(kKWEBU3213Primaries, Transfer::BT709, "Rec. 601 PAL (EBU 3213)");
     case KWColorSpaceCache::kAdobeRGB1998:
-        return buildRGB(kAdobeRGBPrimaries, Transfer::AdobeGamma, "Adobe RGB (1998)");
+        return buildRGB(kKWAdobeRGBPrimaries, Transfer::AdobeGamma, "Adobe RGB (1998)");
     case KWColorSpaceCache::kLinearGray:
         return buildGray(Transfer::Linear, "Linear Gray");
     case KWColorSpaceCache::kRec2020:
-        return buildRGB(kRec2020Primaries, Transfer::BT709, "Rec. 2020");
+        return buildRGB(kKWRec2020Primaries, Transfer::BT709, "Rec. 2020");
     case KWColorSpaceCache::kLinearRec2020:
-        return buildRGB(kRec2020Primaries, Transfer::Linear, "Linear Rec. 2020");
+        return buildRGB(kKWRec2020Primaries, Transfer::Linear, "Linear Rec. 2020");
     default:
         return nullptr;
     }
@@ -150,4 +141,43 @@ KWColorSpaceCache::ColorSpaceID KWColorSpaceCache::intToColorSpaceID(int i, Colo
 KWColorSpaceHandle KWColorSpaceCache::sRGB()
 {
     return getColorSpaceByID(kSRGB);
+}
+
+KWColorSpaceCache::ColorSpaceID KWColorSpaceCache::identifyColorSpace(const KWColorSpaceHandle& space)
+{
+    const auto& impl = space.getImpl();
+    if (!impl)
+        return kUnknownColorSpace;
+    const int known = impl->identifiedID();
+    if (known != KWColorSpaceHandleImpl::kNotIdentified)
+        return static_cast<ColorSpaceID>(known);
+    ColorSpaceID found = kUnknownColorSpace;
+    for (int id = kFirstColorSpaceID; id <= kLastColorSpaceID; ++id) {
+        if (KWColorSpaceHandle::isSameColorSpace(space, getColorSpaceByID(id))) {
+            found = static_cast<ColorSpaceID>(id);
+            break;
+        }
+    }
+    // Two threads may both search; they find the same answer.
+    impl->setIdentifiedID(found);
+    return found;
+}
+
+KWColorCodes KWColorSpaceCache::getH273Codes(int id)
+{
+    switch (id) {
+    case kInterfaceColorSpace:
+    case kSRGB:
+        return {1, 13, 1};
+    case kRec709:
+        return {1, 1, 1};
+    case kRec2020:
+        return {9, 1, 9};
+    case kLinearRec709:
+        return {1, 8, 2};
+    case kLinearRec2020:
+        return {9, 8, 2};
+    default:
+        return {0, 0, 0};
+    }
 }

@@ -42,6 +42,14 @@ std::vector<unsigned char> KWColorSpaceHandle::getICCProfile() const
     return _impl ? _impl->iccBytes() : std::vector<unsigned char>();
 }
 
+KWHash128 KWColorSpaceHandle::getMD5() const
+{
+    if (_impl)
+        return _impl->md5();
+    static const KWHash128 none = KWColorSpaceHandleImpl::digestOf({});
+    return none;
+}
+
 KWColorSpaceHandle KWColorSpaceHandle::createFromICCProfile(const void* data, std::size_t size)
 {
     if (!data || size == 0 || size > 0xFFFFFFFFu)
@@ -59,7 +67,9 @@ KWColorSpaceHandle KWColorSpaceHandle::createFromICCProfile(const void* data, st
         cmsCloseProfile(profile);
         return {};
     }
-    return KWColorSpaceHandle(std::make_shared<KWColorSpaceHandleImpl>(profile, 0));
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return KWColorSpaceHandle(
+        std::make_shared<KWColorSpaceHandleImpl>(profile, 0, std::vector<unsigned char>(bytes, bytes + size)));
 }
 
 bool KWColorSpaceHandle::isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b)

@@ -41,3 +41,10 @@ float KWRenderModel::getDefaultBlendingGamma()
 {
     return 1.0f;
 }
+
+const KWRenderModel& KWGetDefaultRenderModel()
+{
+    // Never destroyed: scenes may compare against it during static tear-down.
+    static const KWRenderModel* model = new KWRenderModel();
+    return *model;
+}

@@ -1,3 +1,531 @@
 #include <kernwell/KWSerializerReadStream.h>
 
+#include <kernwell/KWException.h>
+#include <kernwell/KWScope.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWUUID.h>
+
+#include "KWValueText.h"
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+enum class Phase {
+    Ready,    // handlers may be pushed; nothing read yet
+    Reading,
+    Stopped,  // a reader asked to stop; the open handlers still end
+    Finished, // read to the end, or stopped and ended
+    Failed,
+};
+
+} // namespace
+
+struct KWSerializerReadStream::Frame {
+    KWStreamElement element;
+    bool delivered = false;
+    bool skipChildren = false;
+};
+
+struct KWSerializerReadStream::State {
+    struct Handler {
+        KWSerializer* handler;
+        // The depth of the element the handler reads (0: the document).
+        std::size_t ownerDepth;
+    };
+    struct Scope {
+        const KWScope* table;
+        // The number of handlers when the table was pushed: the table
+        // belongs to the handler on top then, and goes with it.
+        std::size_t owner;
+    };
+    Phase phase = Phase::Ready;
+    bool started = false;
+    std::vector<Handler> handlers;
+    std::vector<Scope> scopes;
+    // A deque keeps elements in place while deeper ones are added, so an
+    // element handed to a reader stays valid until it ends.
+    std::deque<Frame> frames;
+    std::size_t depth = 0;
+    // Open elements inside a skipped element; they have no frame.
+    std::size_t ignored = 0;
+    std::uint64_t elementCount = 0;
+    std::uint64_t lastLine = 0;
+
+    // What is being handed on: the element (for skip and for messages) and
+    // its depth (the owner depth of handlers pushed now).
+    Frame* delivering = nullptr;
+    const KWStreamElement* current = nullptr;
+    std::size_t activeDepth = 0;
+
+    Limits limits;
+    int major = 0;
+    int minor = 0;
+    CMTime timeScale = kCMTimeInvalid;
+    bool hasTimeScale = false;
+
+    KWString sourceName = KWString("XML data");
+    KWString error;
+    std::uint64_t errorLine = 0;
+};
+
+KWSerializerReadStream::KWSerializerReadStream() : _state(std::make_unique<State>()) {}
+
 KWSerializerReadStream::~KWSerializerReadStream() = default;
+
+// ---- Handlers and scopes ----------------------------------------------------
+
+namespace {
+
+std::string quoted(const KWStreamElement* element)
+{
+    if (element == nullptr)
+        return "the document";
+    return "element \"" + element->getName() + "\"";
+}
+
+} // namespace
+
+void KWSerializerReadStream::pushHandler(KWSerializer* handler)
+{
+    if (handler == nullptr)
+        throw_KWNullPointerException(false);
+    State& s = *_state;
+    if (s.phase == Phase::Failed || s.phase == Phase::Finished)
+        return;
+    s.handlers.push_back({handler, s.activeDepth});
+    if (!handler->parseBegin(*this)) {
+        const std::uint64_t line = s.current ? s.current->getLineNumber() : s.lastLine;
+        fail(KWString("the reader of " + quoted(s.current) + " refused to begin"), line);
+    }
+}
+
+void KWSerializerReadStream::pushScope(const KWScope* scope)
+{
+    _state->scopes.push_back({scope, _state->handlers.size()});
+}
+
+void KWSerializerReadStream::popScope()
+{
+    KW_ASSERT(!_state->scopes.empty(), "popScope without a pushed scope");
+    _state->scopes.pop_back();
+}
+
+// ---- Versions and time scale ------------------------------------------------
+
+int KWSerializerReadStream::getMajorVersion() const { return _state->major; }
+int KWSerializerReadStream::getMinorVersion() const { return _state->minor; }
+
+void KWSerializerReadStream::setVersion(int major, int minor)
+{
+    _state->major = major;
+    _state->minor = minor;
+}
+
+bool KWSerializerReadStream::parseVersion(std::string_view text, int& major, int& minor)
+{
+    return KWValueText::parseVersion(text, major, minor);
+}
+
+void KWSerializerReadStream::setTimeScale(const CMTime& timeScale)
+{
+    _state->timeScale = timeScale;
+    _state->hasTimeScale = true;
+}
+
+const CMTime& KWSerializerReadStream::getTimeScale() const { return _state->timeScale; }
+bool KWSerializerReadStream::hasTimeScale() const { return _state->hasTimeScale; }
+
+// ---- Values and attributes --------------------------------------------------
+
+bool KWSerializerReadStream::getAsString(const KWStreamElement& e, KWString& out) const { return e.getAsString(out); }
+bool KWSerializerReadStream::getAsInt32(const KWStreamElement& e, std::int32_t& out) const { return e.getAsInt32(out); }
+bool KWSerializerReadStream::getAsUInt32(const KWStreamElement& e, std::uint32_t& out) const { return e.getAsUInt32(out); }
+bool KWSerializerReadStream::getAsUInt64(const KWStreamElement& e, std::uint64_t& out) const { return e.getAsUInt64(out); }
+bool KWSerializerReadStream::getAsBool(const KWStreamElement& e, bool& out) const { return e.getAsBool(out); }
+bool KWSerializerReadStream::getAsFloat(const KWStreamElement& e, float& out) const { return e.getAsFloat(out); }
+bool KWSerializerReadStream::getAsDouble(const KWStreamElement& e, double& out) const { return e.getAsDouble(out); }
+bool KWSerializerReadStream::getAsCMTime(const KWStreamElement& e, CMTime& out) const { return e.getAsCMTime(out); }
+
+const std::string* KWSerializerReadStream::findAttribute(const KWStreamElement& element, std::uint32_t code) const
+{
+    const std::uint32_t tag = element.getTag();
+    if (tag == KWStreamElement::kUnknownTag)
+        return nullptr;
+    const KWScope* entry = KWScope::findAttribute(element.getScopeTable(), tag, code);
+    for (auto scope = _state->scopes.rbegin(); entry == nullptr && scope != _state->scopes.rend(); ++scope)
+        entry = KWScope::findAttribute(scope->table, tag, code);
+    return entry ? element.findAttribute(entry->name) : nullptr;
+}
+
+namespace {
+
+template <class T>
+bool attributeAs(const std::string* text, T& out)
+{
+    return text != nullptr && KWValueText::parse(*text, out);
+}
+
+} // namespace
+
+bool KWSerializerReadStream::getAttributeAsString(const KWStreamElement& e, std::uint32_t code, KWString& out) const
+{
+    const std::string* text = findAttribute(e, code);
+    if (text == nullptr)
+        return false;
+    out = KWString(*text);
+    return true;
+}
+
+bool KWSerializerReadStream::getAttributeAsInt32(const KWStreamElement& e, std::uint32_t code, std::int32_t& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsUInt32(const KWStreamElement& e, std::uint32_t code, std::uint32_t& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsUInt64(const KWStreamElement& e, std::uint32_t code, std::uint64_t& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsBool(const KWStreamElement& e, std::uint32_t code, bool& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsFloat(const KWStreamElement& e, std::uint32_t code, float& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsDouble(const KWStreamElement& e, std::uint32_t code, double& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+bool KWSerializerReadStream::getAttributeAsCMTime(const KWStreamElement& e, std::uint32_t code, CMTime& out) const
+{
+    return attributeAs(findAttribute(e, code), out);
+}
+
+std::unique_ptr<KWUUID> KWSerializerReadStream::getAttributeAsUUID(const KWStreamElement& e, std::uint32_t code) const
+{
+    const std::string* text = findAttribute(e, code);
+    if (text == nullptr)
+        return nullptr;
+    const std::optional<KWUUID> id = KWUUID::fromString(KWValueText::trim(*text));
+    return id ? std::make_unique<KWUUID>(*id) : nullptr;
+}
+
+// ---- Controls ---------------------------------------------------------------
+
+void KWSerializerReadStream::skip()
+{
+    if (_state->delivering != nullptr)
+        _state->delivering->skipChildren = true;
+}
+
+void KWSerializerReadStream::stop()
+{
+    State& s = *_state;
+    if (s.phase == Phase::Ready || s.phase == Phase::Reading)
+        s.phase = Phase::Stopped;
+}
+
+void KWSerializerReadStream::abort()
+{
+    State& s = *_state;
+    if (s.phase == Phase::Failed || s.phase == Phase::Finished)
+        return;
+    if (s.current != nullptr)
+        fail(KWString("the reading was abandoned at " + quoted(s.current)), s.current->getLineNumber());
+    else
+        fail("the reading was abandoned", s.lastLine);
+}
+
+void KWSerializerReadStream::setLimits(const Limits& limits) { _state->limits = limits; }
+const KWSerializerReadStream::Limits& KWSerializerReadStream::getLimits() const { return _state->limits; }
+
+const KWString& KWSerializerReadStream::errorMessage() const { return _state->error; }
+std::uint64_t KWSerializerReadStream::errorLine() const { return _state->errorLine; }
+
+void KWSerializerReadStream::setSourceName(const KWString& name) { _state->sourceName = name; }
+
+void KWSerializerReadStream::fail(const KWString& what, std::uint64_t line)
+{
+    State& s = *_state;
+    if (s.phase == Phase::Failed || s.phase == Phase::Finished)
+        return;
+    s.phase = Phase::Failed;
+    s.errorLine = line;
+    if (line != 0)
+        s.error = KWString::ssprintf("%@, line %llu: %@", &s.sourceName, static_cast<unsigned long long>(line), &what);
+    else
+        s.error = KWString::ssprintf("%@: %@", &s.sourceName, &what);
+}
+
+bool KWSerializerReadStream::isReading() const
+{
+    return _state->phase == Phase::Reading;
+}
+
+// ---- Events -----------------------------------------------------------------
+
+namespace {
+
+// Resolves an element's name through the pushed scopes (see the class
+// comment for the catch-all rule).
+template <class Scopes>
+void resolve(KWStreamElement& element, const Scopes& scopes, std::size_t handlerCount, std::uint32_t& tag,
+             const KWScope*& table)
+{
+    for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+        if (const KWScope* entry = KWScope::findElement(scope->table, element.getName())) {
+            tag = entry->tag;
+            table = scope->table;
+            return;
+        }
+    }
+    // The catch-all stands for the elements of the reader that pushed it,
+    // not for elements deep inside objects that other readers read: there
+    // the same tag may well mean something else.
+    for (auto scope = scopes.rbegin(); scope != scopes.rend() && scope->owner == handlerCount; ++scope) {
+        if (const KWScope* entry = KWScope::findElement(scope->table, KWScope::kCatchAllName)) {
+            tag = entry->tag;
+            table = scope->table;
+            return;
+        }
+    }
+    tag = KWStreamElement::kUnknownTag;
+    table = nullptr;
+}
+
+} // namespace
+
+bool KWSerializerReadStream::startReading()
+{
+    State& s = *_state;
+    if (s.started) {
+        s.phase = Phase::Ready; // so that the failure below is recorded
+        s.error = KWString();
+        fail("the stream can be read only once", 0);
+        return false;
+    }
+    s.started = true;
+    if (s.phase != Phase::Ready)
+        return false;
+    s.phase = Phase::Reading;
+    return true;
+}
+
+bool KWSerializerReadStream::elementStarted(const char* name, const char* const* attributes, std::uint64_t line)
+{
+    State& s = *_state;
+    if (s.phase != Phase::Reading)
+        return false;
+    s.lastLine = line;
+    if (s.depth + s.ignored + 1 > s.limits.maxDepth) {
+        fail(KWString::ssprintf("element \"%s\" is nested more than %zu levels deep", name, s.limits.maxDepth), line);
+        return false;
+    }
+    if (++s.elementCount > s.limits.maxElements) {
+        fail(KWString::ssprintf("the document has more than %llu elements",
+                                static_cast<unsigned long long>(s.limits.maxElements)),
+             line);
+        return false;
+    }
+    if (s.ignored > 0) {
+        ++s.ignored;
+        return true;
+    }
+    if (s.depth > 0) {
+        Frame& parent = s.frames[s.depth - 1];
+        if (!parent.delivered) {
+            deliver(parent);
+            if (s.phase != Phase::Reading)
+                return false;
+        }
+        if (parent.skipChildren) {
+            ++s.ignored;
+            return true;
+        }
+    }
+
+    if (s.frames.size() == s.depth)
+        s.frames.emplace_back();
+    Frame& frame = s.frames[s.depth];
+    ++s.depth;
+    frame.delivered = false;
+    frame.skipChildren = false;
+    KWStreamElement& element = frame.element;
+    element._name.assign(name);
+    element._text.clear();
+    element._line = line;
+    element._tag = KWStreamElement::kUnknownTag;
+    element._table = nullptr;
+    std::size_t count = 0;
+    for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2, ++count) {
+        if (element._attributes.size() == count)
+            element._attributes.emplace_back();
+        auto& [attributeName, text] = element._attributes[count];
+        attributeName.assign(attribute[0]);
+        text.assign(attribute[1]);
+        if (text.size() > s.limits.maxValueBytes) {
+            element._attributeCount = 0;
+            fail(KWString::ssprintf("attribute \"%s\" of element \"%s\" is longer than %zu bytes", attribute[0], name,
+                                    s.limits.maxValueBytes),
+                 line);
+            return false;
+        }
+    }
+    element._attributeCount = count;
+
+    if (s.depth == 1) {
+        if (const std::string* version = element.findAttribute("version"))
+            KWValueText::parseVersion(*version, s.major, s.minor);
+    }
+    return true;
+}
+
+bool KWSerializerReadStream::textRead(const char* text, std::size_t length)
+{
+    State& s = *_state;
+    if (s.phase != Phase::Reading)
+        return false;
+    if (s.ignored > 0 || s.depth == 0)
+        return true;
+    Frame& frame = s.frames[s.depth - 1];
+    // Text after the first child (indentation, mostly) belongs to no value.
+    if (frame.delivered)
+        return true;
+    std::string& value = frame.element._text;
+    if (value.size() + length > s.limits.maxValueBytes) {
+        fail(KWString::ssprintf("the value of element \"%s\" is longer than %zu bytes", frame.element._name.c_str(),
+                                s.limits.maxValueBytes),
+             frame.element._line);
+        return false;
+    }
+    value.append(text, length);
+    return true;
+}
+
+bool KWSerializerReadStream::elementEnded(std::uint64_t line)
+{
+    State& s = *_state;
+    if (s.phase != Phase::Reading)
+        return false;
+    s.lastLine = line;
+    if (s.ignored > 0) {
+        --s.ignored;
+        return true;
+    }
+    Frame& frame = s.frames[s.depth - 1];
+    if (!frame.delivered) {
+        deliver(frame);
+        if (s.phase != Phase::Reading)
+            return false;
+    }
+    endHandlers(s.depth);
+    if (s.phase != Phase::Reading)
+        return false;
+    --s.depth;
+    return true;
+}
+
+void KWSerializerReadStream::documentEnded()
+{
+    State& s = *_state;
+    if (s.phase != Phase::Reading)
+        return;
+    endHandlers(0);
+    if (s.phase == Phase::Reading)
+        s.phase = Phase::Finished;
+}
+
+bool KWSerializerReadStream::finishReading()
+{
+    State& s = *_state;
+    if (s.phase == Phase::Stopped) {
+        // A stop ends the document where it is: the readers still open end
+        // as if their elements had.
+        while (!s.handlers.empty() && s.phase == Phase::Stopped) {
+            const std::size_t depth = s.handlers.back().ownerDepth;
+            s.current = depth > 0 && depth <= s.depth ? &s.frames[depth - 1].element : nullptr;
+            KWSerializer* handler = s.handlers.back().handler;
+            const bool ok = handler->parseEnd(*this);
+            popHandler();
+            if (!ok)
+                fail(KWString("the reader of " + quoted(s.current) + " refused to end"),
+                     s.current ? s.current->getLineNumber() : s.lastLine);
+        }
+        s.current = nullptr;
+        if (s.phase == Phase::Stopped)
+            s.phase = Phase::Finished;
+    }
+    return s.phase == Phase::Finished;
+}
+
+void KWSerializerReadStream::deliver(Frame& frame)
+{
+    State& s = *_state;
+    frame.delivered = true;
+    KWStreamElement& element = frame.element;
+    resolve(element, s.scopes, s.handlers.size(), element._tag, element._table);
+    if (s.handlers.empty())
+        return;
+    KWSerializer* handler = s.handlers.back().handler;
+    if (!handler->readSignificantWhiteSpace() && KWValueText::isAllSpace(element._text))
+        element._text.clear();
+
+    Frame* const savedFrame = s.delivering;
+    const KWStreamElement* const savedCurrent = s.current;
+    const std::size_t savedDepth = s.activeDepth;
+    s.delivering = &frame;
+    s.current = &element;
+    s.activeDepth = s.depth;
+    const bool ok = handler->parseElement(*this, element);
+    s.delivering = savedFrame;
+    s.current = savedCurrent;
+    s.activeDepth = savedDepth;
+    if (!ok)
+        fail(KWString("the reader refused " + quoted(&element)), element.getLineNumber());
+}
+
+void KWSerializerReadStream::endHandlers(std::size_t depth)
+{
+    State& s = *_state;
+    const KWStreamElement* const element = depth > 0 ? &s.frames[depth - 1].element : nullptr;
+    while (!s.handlers.empty() && s.handlers.back().ownerDepth >= depth) {
+        KWSerializer* handler = s.handlers.back().handler;
+        s.current = element;
+        s.activeDepth = depth;
+        const bool ok = handler->parseEnd(*this);
+        s.current = nullptr;
+        s.activeDepth = 0;
+        // The handler may have deleted itself: only the stack is touched now.
+        popHandler();
+        if (!ok) {
+            fail(KWString("the reader of " + quoted(element) + " refused to end"),
+                 element ? element->getLineNumber() : s.lastLine);
+            return;
+        }
+        if (s.phase != Phase::Reading)
+            return;
+    }
+}
+
+void KWSerializerReadStream::popHandler()
+{
+    State& s = *_state;
+    s.handlers.pop_back();
+    const std::size_t remaining = s.handlers.size();
+    while (!s.scopes.empty() && s.scopes.back().owner > remaining)
+        s.scopes.pop_back();
+}

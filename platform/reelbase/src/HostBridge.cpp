@@ -1,1 +1,47 @@
-// placeholder; replaced by the host-application layer sources
+#include <reelbase/HostBridge.h>
+
+#include <reelbase/NullHostBridge.h>
+
+#include <mutex>
+
+namespace {
+
+struct CurrentBridge {
+    std::mutex mutex;
+    std::shared_ptr<HostBridge> bridge = std::make_shared<NullHostBridge>();
+};
+
+CurrentBridge& currentBridge()
+{
+    // Never destroyed: engine code on other threads may still ask during exit.
+    static CurrentBridge* instance = new CurrentBridge;
+    return *instance;
+}
+
+} // namespace
+
+HostBridge::~HostBridge() = default;
+
+std::shared_ptr<HostBridge> HostBridge::current()
+{
+    CurrentBridge& c = currentBridge();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.bridge;
+}
+
+std::shared_ptr<HostBridge> HostBridge::setCurrent(std::shared_ptr<HostBridge> bridge)
+{
+    if (!bridge)
+        bridge = std::make_shared<NullHostBridge>();
+    CurrentBridge& c = currentBridge();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.bridge.swap(bridge);
+    return bridge;
+}
+
+HostBridge::Scope::Scope(std::shared_ptr<HostBridge> bridge) : _previous(HostBridge::setCurrent(std::move(bridge))) {}
+
+HostBridge::Scope::~Scope()
+{
+    HostBridge::setCurrent(std::move(_previous));
+}

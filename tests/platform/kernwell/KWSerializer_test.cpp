@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +34,14 @@ public:
 // A write stream that keeps nothing, to reach the base's defaults.
 class NullWriteStream : public KWSerializerWriteStream {
 public:
-    void startElement(const KWString&) override {}
+    void startElement(std::uint32_t) override {}
     void endElement() override {}
-    void writeAttribute(const KWString&, const KWString&) override {}
-    void writeValue(const KWString&) override {}
     void writeBlankLine() override {}
     void close() override {}
+
+protected:
+    void writeValueText(std::string_view) override {}
+    void writeAttributeText(std::uint32_t, std::string_view) override {}
 };
 
 const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n";

@@ -20,6 +20,9 @@ public:
     KWColor(float red, float green, float blue, const KWColorSpaceHandle& space);
     KWColor(float red, float green, float blue, float alpha, const KWColorSpaceHandle& space);
 
+    /// Opaque white (1, 1, 1, 1) in sRGB.
+    static KWColor WHITE();
+
     float getRed() const { return _red; }
     float getGreen() const { return _green; }
     float getBlue() const { return _blue; }

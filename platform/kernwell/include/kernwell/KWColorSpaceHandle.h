@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KernwellExport.h>
 
@@ -45,8 +46,18 @@ public:
     int getColorSpaceID() const;
     /// The profile's description; empty for a null handle.
     KWString getName() const;
-    /// The ICC profile bytes; empty for a null handle.
+    /// The ICC profile bytes; empty for a null handle. A space made from
+    /// profile bytes gives back exactly those bytes.
     std::vector<unsigned char> getICCProfile() const;
+
+    /// The MD5 digest of the ICC profile bytes, as a 128-bit hash whose
+    /// getString is the usual 32-digit MD5 text. Render and texture cache keys
+    /// carry it. The header's creation date and profile ID are taken as zero,
+    /// so two builds of one profile (which differ only there, see
+    /// isSameColorSpace) have the same digest, and the digest of a cache space
+    /// is the same in every run. A null handle gives the MD5 of no bytes
+    /// (D41D8CD98F00B204E9800998ECF8427E).
+    KWHash128 getMD5() const;
 
     /// A colour space made from ICC profile bytes; a null handle when the bytes
     /// are not a usable RGB or grey profile.

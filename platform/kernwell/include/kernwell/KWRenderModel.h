@@ -37,3 +37,7 @@ private:
     KWColorSpaceHandle _linearWorkingColorSpace;
     float _blendingGamma;
 };
+
+/// The render model of a scene that names none: type 0, linear Rec. 709,
+/// blending gamma 1. One shared instance, made on first use.
+KW_EXPORT const KWRenderModel& KWGetDefaultRenderModel();

@@ -24,11 +24,13 @@ public:
     /// Marks the factories of the object (and what it holds) so that the
     /// file's factory table lists them.
     virtual void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) = 0;
-    /// Called when the reader hands the object its element; false stops.
+    /// Called when the object becomes the reader of an element (see
+    /// KWSerializerReadStream::pushHandler). Answering false abandons the
+    /// reading, as every parse operation does.
     virtual bool parseBegin(KWSerializerReadStream& stream) = 0;
-    /// Called at the end of the object's element; false stops.
+    /// Called at the end of the object's element.
     virtual bool parseEnd(KWSerializerReadStream& stream) = 0;
-    /// Called for each child element; false stops.
+    /// Called for each child element.
     virtual bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) = 0;
     /// Whether the reader should keep white space in this object's text
     /// values. By default it does not.

@@ -83,6 +83,8 @@ struct KWPixel3;
 struct KWPixel4;
 template <int ID> class KWManagedColorTemplate;
 class KWColor;
+class KWWorkingColor;
+struct KWWorkingColorVector;
 class KWColorSpaceHandle;
 class KWColorSpaceCache;
 class KWRenderModel;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <kernwell/KWByteStream.h>
+#include <kernwell/KernwellExport.h>
+
+#include <string>
+
+/// Writes bytes to a file, replacing it as a whole when the stream closes.
+///
+/// The bytes go to a temporary file in the same folder; `close` makes them
+/// durable and then renames the temporary file over the destination. A save
+/// that fails or is never closed therefore leaves an existing file exactly as
+/// it was, never truncated or half written. A replaced file keeps its
+/// permission bits; a new one gets the usual 0666 less the process umask.
+/// When the destination is a symbolic link, the file it names is replaced
+/// and the link stays.
+///
+/// The stream's URL starts as the destination and can be replaced
+/// (`setURL`): writers then see the new URL, while the bytes still go to the
+/// destination given at construction.
+class KW_EXPORT KWFileWriteStream : public KWByteStream {
+public:
+    /// @throws KWIOException when the folder cannot take a new file, or an
+    /// existing destination is a folder or is not writable.
+    explicit KWFileWriteStream(const KWURL& url);
+    /// Without `close`, removes the temporary file; the destination is left
+    /// untouched.
+    ~KWFileWriteStream() override;
+
+    void write(const void* data, std::size_t size) override;
+    /// Flushes, syncs and renames over the destination.
+    /// @throws KWIOException when any step fails; the temporary file is
+    /// removed and the destination left as it was.
+    void close() override;
+
+    /// The file that close replaces (after following a symbolic link).
+    const std::string& getDestinationPath() const { return _destination; }
+    bool isClosed() const { return _fd < 0; }
+
+private:
+    void flushBuffer();
+    void writeAll(const char* data, std::size_t size);
+    void discard() noexcept;
+    [[noreturn]] void fail(const char* what, int error);
+
+    std::string _destination;
+    std::string _temporary;
+    std::string _buffer;
+    int _fd = -1;
+};

@@ -1,0 +1,3 @@
+#include <kernwell/KWByteStream.h>
+
+KWByteStream::~KWByteStream() = default;

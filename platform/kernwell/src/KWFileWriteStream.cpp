@@ -1,0 +1,183 @@
+#include <kernwell/KWFileWriteStream.h>
+
+#include <kernwell/KWException.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that a project file goes out in a few system calls.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The process umask, read without changing it (umask(2) can only be read by
+// setting it, which would race with other threads creating files).
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    }
+    return 022;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
+{
+    const KWString& path = url.getPath();
+    _destination = path.toUTF8();
+    if (_destination.empty())
+        KW_THROW(KWIOException, "cannot create a file without a path");
+
+    // Saving through a link replaces the file it names, not the link.
+    struct stat info;
+    if (::lstat(_destination.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(_destination.c_str(), nullptr)) {
+            _destination = resolved;
+            std::free(resolved);
+        }
+    }
+
+    mode_t mode = 0666 & ~currentUmask();
+    if (::stat(_destination.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (it is a folder)", &path));
+        // A file the user cannot write stays protected, as an in-place
+        // rewrite would have been refused too.
+        if (::access(_destination.c_str(), W_OK) != 0)
+            KW_THROW(KWIOException,
+                KWString::ssprintf("cannot create the file %@ (%s)", &path, std::strerror(errno)));
+        mode = info.st_mode & 07777;
+    }
+
+    _temporary = folderOf(_destination) + "/." + nameOf(_destination) + ".XXXXXX";
+    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    if (_fd < 0)
+        KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (%s)", &path, std::strerror(errno)));
+    if (::fchmod(_fd, mode) != 0)
+        fail("cannot create the file", errno);
+    _buffer.reserve(kBufferSize);
+}
+
+KWFileWriteStream::~KWFileWriteStream()
+{
+    discard();
+}
+
+void KWFileWriteStream::discard() noexcept
+{
+    if (_fd < 0)
+        return;
+    ::close(_fd);
+    _fd = -1;
+    ::unlink(_temporary.c_str());
+}
+
+void KWFileWriteStream::fail(const char* what, int error)
+{
+    discard();
+    const KWString destination(_destination);
+    KW_THROW(KWIOException, KWString::ssprintf("%s %@ (%s)", what, &destination, std::strerror(error)));
+}
+
+void KWFileWriteStream::writeAll(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(_fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write the file", errno);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void KWFileWriteStream::flushBuffer()
+{
+    if (_buffer.empty())
+        return;
+    writeAll(_buffer.data(), _buffer.size());
+    _buffer.clear();
+}
+
+void KWFileWriteStream::write(const void* data, std::size_t size)
+{
+    if (_fd < 0) {
+        const KWString destination(_destination);
+        KW_THROW(KWIOException, KWString::ssprintf("cannot write the file %@ (the stream is closed)", &destination));
+    }
+    if (size == 0)
+        return;
+    if (data == nullptr)
+        throw_KWNullPointerException(false);
+    const char* bytes = static_cast<const char*>(data);
+    if (_buffer.size() + size > kBufferSize) {
+        flushBuffer();
+        if (size >= kBufferSize) {
+            writeAll(bytes, size);
+            return;
+        }
+    }
+    _buffer.append(bytes, size);
+}
+
+void KWFileWriteStream::close()
+{
+    if (_fd < 0)
+        return;
+    flushBuffer();
+    // The data must be on disk before the rename publishes it, or a crash
+    // right after the save could leave an empty file under the old name.
+    if (::fsync(_fd) != 0)
+        fail("cannot write the file", errno);
+    const int fd = _fd;
+    _fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(_temporary.c_str());
+        const KWString destination(_destination);
+        KW_THROW(KWIOException,
+            KWString::ssprintf("cannot write the file %@ (%s)", &destination, std::strerror(error)));
+    }
+    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(_temporary.c_str());
+        const KWString destination(_destination);
+        KW_THROW(KWIOException,
+            KWString::ssprintf("cannot write the file %@ (%s)", &destination, std::strerror(error)));
+    }
+    // Make the rename itself durable; a failure here loses nothing that
+    // was not already at risk, so it is not reported.
+    const int folder = ::open(folderOf(_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <reelbase/ReelbaseExport.h>
+
+#include <memory>
+#include <string>
+
+/// The questions the engine asks of the host editing application it may run
+/// inside. No such host exists on this platform: the process-wide bridge is a
+/// NullHostBridge ("not hosted") unless something installs another one (a
+/// test installs a HostBridgeFake to exercise the hosted branches).
+///
+/// Implementations must be safe to call from any thread.
+class RB_EXPORT HostBridge {
+public:
+    virtual ~HostBridge();
+
+    /// True when the engine renders inside the host application.
+    virtual bool isHosted() const = 0;
+    /// True when the running application is the editing application itself.
+    virtual bool isEditingApp() const = 0;
+    /// True when the host shows its simplified consumer interface.
+    virtual bool isConsumerUI() const = 0;
+    /// Whether plug-ins and library content from the machine-wide and user
+    /// folders may be loaded.
+    virtual bool supportExternalContent() const = 0;
+    /// True once the host application has begun to quit.
+    virtual bool isTerminating() const = 0;
+    /// The host application's name; empty when not hosted.
+    virtual std::string hostApplicationName() const = 0;
+    /// The folder where the host keeps its caches; empty when not hosted
+    /// (the engine then uses its own cache folder).
+    virtual std::string hostCachesFolder() const = 0;
+
+    /// The bridge in force. Callers keep the returned pointer for the length
+    /// of their questions, so a bridge replaced meanwhile stays alive.
+    static std::shared_ptr<HostBridge> current();
+    /// Installs a bridge and returns the previous one; null reinstalls the
+    /// default NullHostBridge.
+    static std::shared_ptr<HostBridge> setCurrent(std::shared_ptr<HostBridge> bridge);
+
+    /// Installs a bridge for its own lifetime and then puts the previous one
+    /// back (for tests).
+    class RB_EXPORT Scope {
+    public:
+        explicit Scope(std::shared_ptr<HostBridge> bridge);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::shared_ptr<HostBridge> _previous;
+    };
+};

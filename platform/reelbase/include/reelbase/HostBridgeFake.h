@@ -1,0 +1,58 @@
+#pragma once
+
+#include <reelbase/HostBridge.h>
+#include <reelbase/ReelbaseExport.h>
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// A host bridge for tests: answers what the test sets and records every
+/// question asked, by method name ("isHosted", "isEditingApp", ...), in
+/// order. A new fake answers like a NullHostBridge. Safe from any thread.
+///
+///     auto host = std::make_shared<HostBridgeFake>();
+///     host->setHosted(true);
+///     HostBridge::Scope scope(host);
+///     ... code under test ...
+///     EXPECT_EQ(host->callCount("isHosted"), 1u);
+class RB_EXPORT HostBridgeFake : public HostBridge {
+public:
+    HostBridgeFake();
+
+    bool isHosted() const override;
+    bool isEditingApp() const override;
+    bool isConsumerUI() const override;
+    bool supportExternalContent() const override;
+    bool isTerminating() const override;
+    std::string hostApplicationName() const override;
+    std::string hostCachesFolder() const override;
+
+    void setHosted(bool value);
+    void setEditingApp(bool value);
+    void setConsumerUI(bool value);
+    void setSupportExternalContent(bool value);
+    void setTerminating(bool value);
+    void setHostApplicationName(const std::string& name);
+    void setHostCachesFolder(const std::string& folder);
+
+    /// The questions asked so far, oldest first.
+    std::vector<std::string> calls() const;
+    std::size_t callCount(const std::string& method) const;
+    void clearCalls();
+
+private:
+    template <class T>
+    T answer(const char* method, const T& value) const;
+
+    mutable std::mutex _mutex;
+    mutable std::vector<std::string> _calls;
+    bool _hosted = false;
+    bool _editingApp = false;
+    bool _consumerUI = false;
+    bool _supportExternalContent = true;
+    bool _terminating = false;
+    std::string _hostApplicationName;
+    std::string _hostCachesFolder;
+};

@@ -1,0 +1,108 @@
+#include <reelbase/HostBridgeFake.h>
+
+#include <algorithm>
+
+HostBridgeFake::HostBridgeFake() = default;
+
+template <class T>
+T HostBridgeFake::answer(const char* method, const T& value) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.emplace_back(method);
+    return value;
+}
+
+bool HostBridgeFake::isHosted() const
+{
+    return answer("isHosted", _hosted);
+}
+
+bool HostBridgeFake::isEditingApp() const
+{
+    return answer("isEditingApp", _editingApp);
+}
+
+bool HostBridgeFake::isConsumerUI() const
+{
+    return answer("isConsumerUI", _consumerUI);
+}
+
+bool HostBridgeFake::supportExternalContent() const
+{
+    return answer("supportExternalContent", _supportExternalContent);
+}
+
+bool HostBridgeFake::isTerminating() const
+{
+    return answer("isTerminating", _terminating);
+}
+
+std::string HostBridgeFake::hostApplicationName() const
+{
+    return answer("hostApplicationName", _hostApplicationName);
+}
+
+std::string HostBridgeFake::hostCachesFolder() const
+{
+    return answer("hostCachesFolder", _hostCachesFolder);
+}
+
+void HostBridgeFake::setHosted(bool value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _hosted = value;
+}
+
+void HostBridgeFake::setEditingApp(bool value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _editingApp = value;
+}
+
+void HostBridgeFake::setConsumerUI(bool value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _consumerUI = value;
+}
+
+void HostBridgeFake::setSupportExternalContent(bool value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _supportExternalContent = value;
+}
+
+void HostBridgeFake::setTerminating(bool value)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _terminating = value;
+}
+
+void HostBridgeFake::setHostApplicationName(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _hostApplicationName = name;
+}
+
+void HostBridgeFake::setHostCachesFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _hostCachesFolder = folder;
+}
+
+std::vector<std::string> HostBridgeFake::calls() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _calls;
+}
+
+std::size_t HostBridgeFake::callCount(const std::string& method) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return static_cast<std::size_t>(std::count(_calls.begin(), _calls.end(), method));
+}
+
+void HostBridgeFake::clearCalls()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _calls.clear();
+}

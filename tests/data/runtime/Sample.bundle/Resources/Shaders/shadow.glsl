@@ -1,0 +1,2 @@
+// shadow snippet used by the resource look-up tests
+void main() {}

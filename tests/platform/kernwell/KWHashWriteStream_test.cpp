@@ -1,0 +1,226 @@
+#include <kernwell/KWException.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWHashWriteStreamRecycler.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWUUID.h>
+
+#include <cmtime/CMTime.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+KWHash128 hashOf(const std::function<void(KWHashWriteStream&)>& write)
+{
+    KWHashWriteStream stream;
+    write(stream);
+    return stream.getHash();
+}
+
+KWHash128 hashOfBytes(const Bytes& bytes)
+{
+    return KWHashBytes(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+// The encoding is file format: each case spells out its bytes by hand.
+TEST(KWHashWriteStream, hashesTheCanonicalEncoding)
+{
+    struct Case {
+        const char* what;
+        std::function<void(KWHashWriteStream&)> write;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, {}},
+        {"int32", [](auto& s) { s.writeValue(std::int32_t(-2)); }, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"uint32", [](auto& s) { s.writeValue(std::uint32_t(0x01020304)); }, {0x04, 0x03, 0x02, 0x01}},
+        {"uint16", [](auto& s) { s.writeValue(std::uint16_t(0x1234)); }, {0x34, 0x12}},
+        {"int64", [](auto& s) { s.writeValue(std::int64_t(-1)); }, Bytes(8, 0xFF)},
+        {"uint64", [](auto& s) { s.writeValue(std::uint64_t(0x0102030405060708ull)); },
+         {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
+        {"bools", [](auto& s) { s.writeValue(true); s.writeValue(false); }, {0x01, 0x00}},
+        {"double", [](auto& s) { s.writeValue(1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"float", [](auto& s) { s.writeValue(2.0f); }, {0, 0, 0, 0x40}},
+        {"KWString", [](auto& s) { s.writeValue(KWString("a\xC3\xA9")); }, {3, 0, 0, 0, 'a', 0xC3, 0xA9}},
+        {"C string", [](auto& s) { s.writeValue("ab"); }, {2, 0, 0, 0, 'a', 'b'}},
+        {"empty string", [](auto& s) { s.writeValue(""); }, {0, 0, 0, 0}},
+        {"time without its epoch", [](auto& s) { s.writeValue(CMTime{1001, 30000, 1, 9}); },
+         {0xE9, 0x03, 0, 0, 0, 0, 0, 0, 0x30, 0x75, 0, 0, 0x01, 0, 0, 0}},
+        {"hash", [](auto& s) { s.writeValue(KWHash128(1, 2, 3, 4)); },
+         {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
+        {"data", [](auto& s) { s.writeData("\x01\x02\x03", 3); }, {1, 2, 3}},
+        {"element with attributes",
+         [](auto& s) {
+             s.startElement(61);
+             s.writeAttribute(111, std::uint32_t(7));
+             s.writeAttribute(110, KWString("L"));
+             s.writeBlankLine();
+             s.endElement();
+         },
+         {0xFE, 61, 0, 0, 0, 111, 0, 0, 0, 7, 0, 0, 0, 110, 0, 0, 0, 1, 0, 0, 0, 'L', 0xFF}},
+        {"typed attributes",
+         [](auto& s) {
+             s.writeAttribute(1, std::int32_t(-1));
+             s.writeAttribute(2, std::uint64_t(0x300000002ull));
+             s.writeAttribute(3, true);
+             s.writeAttribute(4, 0.5f);
+         },
+         {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+          2, 0, 0, 0, 0x02, 0, 0, 0, 0x03, 0, 0, 0,
+          3, 0, 0, 0, 1,
+          4, 0, 0, 0, 0, 0, 0, 0x3F}},
+        {"identifier attribute", [](auto& s) { s.writeAttribute(117, KWUUID(1, 2, 3, 0xA0B0C0D0)); },
+         {117, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0}},
+        {"time attribute", [](auto& s) { s.writeAttribute(5, CMTime{-1, 1, 1, 0}); },
+         {5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hashOf(c.write), hashOfBytes(c.bytes)) << c.what;
+}
+
+// Recorded once from XXH3-128 over the encoding above; a change here breaks
+// freeze keys and cache file names in existing projects.
+TEST(KWHashWriteStream, frozenValues)
+{
+    struct Case {
+        const char* what;
+        std::function<void(KWHashWriteStream&)> write;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, "99AA06D3014798D86001C324468D497F"},
+        {"the integer 123456", [](auto& s) { s.writeValue(std::int32_t(123456)); }, "3ED665697AE3B3129BBDE3F1851A878C"},
+        {"a texture node", [](auto& s) { s.writeValue("Texture"); s.writeValue(std::int32_t(7)); }, "7D0543D6D992A047A2639277EEFC2A42"},
+        {"an element",
+         [](auto& s) {
+             s.startElement(0);
+             s.writeValue(true);
+             s.endElement();
+             s.startElement(0);
+             s.writeValue(std::uint32_t(0x2));
+             s.endElement();
+         },
+         "D1EF16D3C7B625587941530AC339F136"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hashOf(c.write).getUTF8String(), c.hash) << c.what;
+}
+
+TEST(KWHashWriteStream, equalContentHashesAlikeAndDifferentContentNot)
+{
+    const auto time = [](std::int64_t epoch) { return CMTime{5, 30, kCMTimeFlags_Valid, epoch}; };
+    struct Case {
+        const char* what;
+        std::function<void(KWHashWriteStream&)> a;
+        std::function<void(KWHashWriteStream&)> b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same writes", [](auto& s) { s.writeValue(1.5); }, [](auto& s) { s.writeValue(1.5); }, true},
+        {"epochs differ", [&](auto& s) { s.writeValue(time(0)); }, [&](auto& s) { s.writeValue(time(4)); }, true},
+        {"a float and its bytes", [](auto& s) { s.writeValue(2.0f); },
+         [](auto& s) { const float f = 2.0f; s.writeData(&f, sizeof f); }, true},
+        {"C string and KWString", [](auto& s) { s.writeValue("x"); }, [](auto& s) { s.writeValue(KWString("x")); },
+         true},
+        {"order", [](auto& s) { s.writeValue(std::int32_t(1)); s.writeValue(std::int32_t(2)); },
+         [](auto& s) { s.writeValue(std::int32_t(2)); s.writeValue(std::int32_t(1)); }, false},
+        {"width", [](auto& s) { s.writeValue(std::int32_t(1)); }, [](auto& s) { s.writeValue(std::uint16_t(1)); },
+         false},
+        {"string boundaries", [](auto& s) { s.writeValue("ab"); s.writeValue("c"); },
+         [](auto& s) { s.writeValue("a"); s.writeValue("bc"); }, false},
+        {"nesting", [](auto& s) { s.startElement(1); s.startElement(2); s.endElement(); s.endElement(); },
+         [](auto& s) { s.startElement(1); s.endElement(); s.startElement(2); s.endElement(); }, false},
+        {"negative zero", [](auto& s) { s.writeValue(0.0); }, [](auto& s) { s.writeValue(-0.0); }, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hashOf(c.a) == hashOf(c.b), c.equal) << c.what;
+}
+
+TEST(KWHashWriteStream, setHashResetAndContinuation)
+{
+    const KWHash128 h(0x11111111, 0x22222222, 0x33333333, 0x44444444);
+    KWHashWriteStream stream;
+    stream.writeValue(std::int32_t(9));
+    stream.setHash(h);
+    EXPECT_EQ(stream.getHash(), h);
+    stream.close();
+    EXPECT_EQ(stream.getHash(), h);
+    stream.writeValue(true);
+    const Bytes continued = {0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33,
+                             0x44, 0x44, 0x44, 0x44, 0x01};
+    EXPECT_EQ(stream.getHash(), hashOfBytes(continued));
+    stream.reset();
+    EXPECT_EQ(stream.getHash(), hashOfBytes({}));
+
+    EXPECT_THROW(stream.writeValue(static_cast<const char*>(nullptr)), KWNullPointerException);
+    EXPECT_THROW(stream.writeData(nullptr, 1), KWNullPointerException);
+    stream.writeData(nullptr, 0);
+}
+
+TEST(KWHashWriteStream, isTheOnlyHashStream)
+{
+    KWHashWriteStream hash;
+    KWSerializerWriteStream& stream = hash;
+    EXPECT_TRUE(stream.isHashStream());
+    EXPECT_NO_THROW(static_cast<void>(dynamic_cast<KWHashWriteStream&>(stream)));
+    // Hashing needs no scope: tags are hashed as numbers.
+    EXPECT_NO_THROW(stream.startElement(12345));
+}
+
+TEST(KWHashWriteStreamRecycler, handsOutResetStreamsAndPoolsReturnedOnes)
+{
+    KWHashWriteStreamRecycler recycler;
+    std::shared_ptr<KWHashWriteStream> stream = recycler.getWriteStream();
+    KWHashWriteStream* const first = stream.get();
+    stream->writeValue(std::int32_t(1));
+    recycler.recycleStream(std::move(stream));
+    EXPECT_EQ(recycler.getPooledCount(), 1u);
+
+    std::shared_ptr<KWHashWriteStream> again = recycler.getWriteStream();
+    EXPECT_EQ(again.get(), first);
+    EXPECT_EQ(again->getHash(), hashOfBytes({}));
+    EXPECT_EQ(recycler.getPooledCount(), 0u);
+
+    // Still held elsewhere: pooling it would give one stream to two users.
+    std::shared_ptr<KWHashWriteStream> keep = again;
+    recycler.recycleStream(again);
+    EXPECT_EQ(recycler.getPooledCount(), 0u);
+    recycler.recycleStream(nullptr);
+    EXPECT_EQ(recycler.getPooledCount(), 0u);
+}
+
+TEST(KWHashWriteStreamRecycler, isSharedBetweenThreads)
+{
+    KWHashWriteStreamRecycler recycler;
+    const KWHash128 expected = hashOf([](auto& s) { s.writeValue(std::uint32_t(42)); });
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                std::shared_ptr<KWHashWriteStream> stream = recycler.getWriteStream();
+                stream->writeValue(std::uint32_t(42));
+                if (stream->getHash() != expected)
+                    ++mismatches[t];
+                recycler.recycleStream(std::move(stream));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_LE(recycler.getPooledCount(), 4u);
+}
