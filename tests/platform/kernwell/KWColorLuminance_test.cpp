@@ -31,7 +31,7 @@ TEST(KWColorLuminance, cacheSpacesHaveTheirWeightsAddingUpToOne)
         {8, 0.2126, 0.7152, 0.0722, 1e-12},
         {9, 0.2627, 0.6780, 0.0593, 1e-12},
         {10, 0.2627, 0.6780, 0.0593, 1e-12},
-        {7, 0.2974, 0.6273, 0.0753, 1e-4},  // Adobe RGB (1998) as its specification gives them
+        {7, 0.2974, 0.6273, 0.0753, 1e-4},  // Adobe RGB (1998) as its published standard gives them
         {5, 0.2124, 0.7011, 0.0866, 1e-4},  // SMPTE 170M primaries
         {6, 0.2220, 0.7067, 0.0713, 1e-4},  // EBU 3213 primaries
         {2, 0.2318, 0.6722, 0.0960, 1e-4},
