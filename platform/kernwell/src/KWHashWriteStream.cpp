@@ -19,6 +19,23 @@ namespace {
 constexpr std::uint8_t kElementStart = 0xFE;
 constexpr std::uint8_t kElementEnd = 0xFF;
 
+// The byte in front of every typed value: the same number written as two
+// types must hash apart.
+enum TypeTag : std::uint8_t {
+    kTagInt32 = 0x01,
+    kTagUInt32 = 0x02,
+    kTagInt64 = 0x03,
+    kTagUInt64 = 0x04,
+    kTagUInt16 = 0x05,
+    kTagBool = 0x06,
+    kTagFloat = 0x07,
+    kTagDouble = 0x08,
+    kTagString = 0x09,
+    kTagTime = 0x0A,
+    kTagHash = 0x0B,
+    kTagUUID = 0x0C,
+};
+
 // Little-endian bytes of an integer, whatever the host order.
 template <class T>
 void putLE(std::uint8_t* out, T value)
@@ -38,6 +55,7 @@ public:
     template <class T>
     Bytes& put(T value)
     {
+        static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
         putLE(_data + _size, value);
         _size += sizeof(T);
         return *this;
@@ -51,18 +69,68 @@ public:
     std::size_t size() const { return _size; }
 
 private:
+    // Largest record: attribute code, type byte, 16 bytes of time or words.
     std::uint8_t _data[32];
     std::size_t _size = 0;
 };
 
-Bytes& putTime(Bytes& bytes, const CMTime& time)
-{
-    return bytes.put(std::int64_t(time.value)).put(std::int32_t(time.timescale)).put(std::uint32_t(time.flags));
-}
-
 Bytes& putWords(Bytes& bytes, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3)
 {
     return bytes.put(w0).put(w1).put(w2).put(w3);
+}
+
+// Typed values: the type byte, then the value's fixed-width bytes.
+Bytes& putTyped(Bytes& bytes, std::int32_t value) { return bytes.putByte(kTagInt32).put(value); }
+Bytes& putTyped(Bytes& bytes, std::uint32_t value) { return bytes.putByte(kTagUInt32).put(value); }
+Bytes& putTyped(Bytes& bytes, std::int64_t value) { return bytes.putByte(kTagInt64).put(value); }
+Bytes& putTyped(Bytes& bytes, std::uint64_t value) { return bytes.putByte(kTagUInt64).put(value); }
+Bytes& putTyped(Bytes& bytes, std::uint16_t value) { return bytes.putByte(kTagUInt16).put(value); }
+Bytes& putTyped(Bytes& bytes, bool value) { return bytes.putByte(kTagBool).putByte(value ? 1 : 0); }
+
+Bytes& putTyped(Bytes& bytes, float value)
+{
+    return bytes.putByte(kTagFloat).put(std::bit_cast<std::uint32_t>(value));
+}
+
+Bytes& putTyped(Bytes& bytes, double value)
+{
+    return bytes.putByte(kTagDouble).put(std::bit_cast<std::uint64_t>(value));
+}
+
+Bytes& putTyped(Bytes& bytes, const CMTime& time)
+{
+    return bytes.putByte(kTagTime)
+        .put(std::int64_t(time.value))
+        .put(std::int32_t(time.timescale))
+        .put(std::uint32_t(time.flags));
+}
+
+Bytes& putTyped(Bytes& bytes, const KWHash128& value)
+{
+    return putWords(bytes.putByte(kTagHash), value.w0, value.w1, value.w2, value.w3);
+}
+
+Bytes& putTyped(Bytes& bytes, const KWUUID& value)
+{
+    return putWords(bytes.putByte(kTagUUID), value.w0, value.w1, value.w2, value.w3);
+}
+
+template <class T>
+Bytes encode(const T& value)
+{
+    Bytes bytes;
+    putTyped(bytes, value);
+    return bytes;
+}
+
+// An attribute: its code, then its typed value.
+template <class T>
+Bytes encode(std::uint32_t code, const T& value)
+{
+    Bytes bytes;
+    bytes.put(code);
+    putTyped(bytes, value);
+    return bytes;
 }
 
 } // namespace
@@ -129,13 +197,15 @@ void KWHashWriteStream::feed(const void* data, std::size_t size)
         XXH3_128bits_update(_state->xxh, data, size);
 }
 
-void KWHashWriteStream::feedString(std::string_view utf8)
+void KWHashWriteStream::feedString(const std::uint32_t* code, std::string_view utf8)
 {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max())
         KW_THROW(KWIllegalArgumentException, "a string of 4 GiB or more cannot be hashed");
-    Bytes length;
-    length.put(static_cast<std::uint32_t>(utf8.size()));
-    feed(length.data(), length.size());
+    Bytes head;
+    if (code != nullptr)
+        head.put(*code);
+    head.putByte(kTagString).put(static_cast<std::uint32_t>(utf8.size()));
+    feed(head.data(), head.size());
     feed(utf8.data(), utf8.size());
 }
 
@@ -155,79 +225,80 @@ void KWHashWriteStream::writeBlankLine() {}
 
 void KWHashWriteStream::writeValue(std::int32_t value)
 {
-    Bytes bytes;
-    bytes.put(value);
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(std::uint32_t value)
 {
-    Bytes bytes;
-    bytes.put(value);
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(std::uint64_t value)
 {
-    Bytes bytes;
-    bytes.put(value);
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(std::int64_t value)
 {
-    Bytes bytes;
-    bytes.put(value);
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(std::uint16_t value)
 {
-    Bytes bytes;
-    bytes.put(value);
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(bool value)
 {
-    const std::uint8_t byte = value ? 1 : 0;
-    feed(&byte, 1);
+    const Bytes bytes = encode(value);
+    feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(double value)
 {
-    writeValue(std::bit_cast<std::uint64_t>(value));
+    const Bytes bytes = encode(value);
+    feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(float value)
 {
-    writeValue(std::bit_cast<std::uint32_t>(value));
+    const Bytes bytes = encode(value);
+    feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(const CMTime& value)
 {
-    Bytes bytes;
-    putTime(bytes, value);
+    const Bytes bytes = encode(value);
+    feed(bytes.data(), bytes.size());
+}
+
+void KWHashWriteStream::writeValue(const KWHash128& value)
+{
+    const Bytes bytes = encode(value);
+    feed(bytes.data(), bytes.size());
+}
+
+void KWHashWriteStream::writeValue(const KWUUID& value)
+{
+    const Bytes bytes = encode(value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeValue(const KWString& value)
 {
-    feedString(value.toUTF8());
+    writeValueText(value.toUTF8());
 }
 
 void KWHashWriteStream::writeValue(const char* utf8)
 {
     if (utf8 == nullptr)
         throw_KWNullPointerException(false);
-    feedString(utf8);
-}
-
-void KWHashWriteStream::writeValue(const KWHash128& value)
-{
-    Bytes bytes;
-    putWords(bytes, value.w0, value.w1, value.w2, value.w3);
-    feed(bytes.data(), bytes.size());
+    writeValueText(utf8);
 }
 
 void KWHashWriteStream::writeData(const void* data, std::size_t size)
@@ -239,13 +310,12 @@ void KWHashWriteStream::writeData(const void* data, std::size_t size)
 
 void KWHashWriteStream::writeValueText(std::string_view utf8)
 {
-    feedString(utf8);
+    feedString(nullptr, utf8);
 }
 
 void KWHashWriteStream::writeAttributeText(std::uint32_t code, std::string_view utf8)
 {
-    writeValue(code);
-    feedString(utf8);
+    feedString(&code, utf8);
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, const KWString& value)
@@ -262,54 +332,48 @@ void KWHashWriteStream::writeAttribute(std::uint32_t code, const char* utf8)
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, std::uint32_t value)
 {
-    Bytes bytes;
-    bytes.put(code).put(value);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, std::int32_t value)
 {
-    Bytes bytes;
-    bytes.put(code).put(value);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, std::uint64_t value)
 {
-    Bytes bytes;
-    bytes.put(code).put(value);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, bool value)
 {
-    Bytes bytes;
-    bytes.put(code).putByte(value ? 1 : 0);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, double value)
 {
-    writeAttribute(code, std::bit_cast<std::uint64_t>(value));
+    const Bytes bytes = encode(code, value);
+    feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, float value)
 {
-    writeAttribute(code, std::bit_cast<std::uint32_t>(value));
+    const Bytes bytes = encode(code, value);
+    feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, const CMTime& value)
 {
-    Bytes bytes;
-    bytes.put(code);
-    putTime(bytes, value);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }
 
 void KWHashWriteStream::writeAttribute(std::uint32_t code, const KWUUID& value)
 {
-    Bytes bytes;
-    bytes.put(code);
-    putWords(bytes, value.w0, value.w1, value.w2, value.w3);
+    const Bytes bytes = encode(code, value);
     feed(bytes.data(), bytes.size());
 }

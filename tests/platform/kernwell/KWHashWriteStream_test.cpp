@@ -45,22 +45,25 @@ TEST(KWHashWriteStream, hashesTheCanonicalEncoding)
     };
     const Case cases[] = {
         {"nothing", [](auto&) {}, {}},
-        {"int32", [](auto& s) { s.writeValue(std::int32_t(-2)); }, {0xFE, 0xFF, 0xFF, 0xFF}},
-        {"uint32", [](auto& s) { s.writeValue(std::uint32_t(0x01020304)); }, {0x04, 0x03, 0x02, 0x01}},
-        {"uint16", [](auto& s) { s.writeValue(std::uint16_t(0x1234)); }, {0x34, 0x12}},
-        {"int64", [](auto& s) { s.writeValue(std::int64_t(-1)); }, Bytes(8, 0xFF)},
+        {"int32", [](auto& s) { s.writeValue(std::int32_t(-2)); }, {0x01, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {"uint32", [](auto& s) { s.writeValue(std::uint32_t(0x01020304)); }, {0x02, 0x04, 0x03, 0x02, 0x01}},
+        {"int64", [](auto& s) { s.writeValue(std::int64_t(-1)); },
+         {0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"uint64", [](auto& s) { s.writeValue(std::uint64_t(0x0102030405060708ull)); },
-         {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
-        {"bools", [](auto& s) { s.writeValue(true); s.writeValue(false); }, {0x01, 0x00}},
-        {"double", [](auto& s) { s.writeValue(1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
-        {"float", [](auto& s) { s.writeValue(2.0f); }, {0, 0, 0, 0x40}},
-        {"KWString", [](auto& s) { s.writeValue(KWString("a\xC3\xA9")); }, {3, 0, 0, 0, 'a', 0xC3, 0xA9}},
-        {"C string", [](auto& s) { s.writeValue("ab"); }, {2, 0, 0, 0, 'a', 'b'}},
-        {"empty string", [](auto& s) { s.writeValue(""); }, {0, 0, 0, 0}},
+         {0x04, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
+        {"uint16", [](auto& s) { s.writeValue(std::uint16_t(0x1234)); }, {0x05, 0x34, 0x12}},
+        {"bools", [](auto& s) { s.writeValue(true); s.writeValue(false); }, {0x06, 0x01, 0x06, 0x00}},
+        {"float", [](auto& s) { s.writeValue(2.0f); }, {0x07, 0, 0, 0, 0x40}},
+        {"double", [](auto& s) { s.writeValue(1.0); }, {0x08, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"KWString", [](auto& s) { s.writeValue(KWString("a\xC3\xA9")); }, {0x09, 3, 0, 0, 0, 'a', 0xC3, 0xA9}},
+        {"C string", [](auto& s) { s.writeValue("ab"); }, {0x09, 2, 0, 0, 0, 'a', 'b'}},
+        {"empty string", [](auto& s) { s.writeValue(""); }, {0x09, 0, 0, 0, 0}},
         {"time without its epoch", [](auto& s) { s.writeValue(CMTime{1001, 30000, 1, 9}); },
-         {0xE9, 0x03, 0, 0, 0, 0, 0, 0, 0x30, 0x75, 0, 0, 0x01, 0, 0, 0}},
+         {0x0A, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 0x30, 0x75, 0, 0, 0x01, 0, 0, 0}},
         {"hash", [](auto& s) { s.writeValue(KWHash128(1, 2, 3, 4)); },
-         {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
+         {0x0B, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
+        {"identifier", [](auto& s) { s.writeValue(KWUUID(1, 2, 3, 0xA0B0C0D0)); },
+         {0x0C, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0}},
         {"data", [](auto& s) { s.writeData("\x01\x02\x03", 3); }, {1, 2, 3}},
         {"element with attributes",
          [](auto& s) {
@@ -70,29 +73,63 @@ TEST(KWHashWriteStream, hashesTheCanonicalEncoding)
              s.writeBlankLine();
              s.endElement();
          },
-         {0xFE, 61, 0, 0, 0, 111, 0, 0, 0, 7, 0, 0, 0, 110, 0, 0, 0, 1, 0, 0, 0, 'L', 0xFF}},
+         {0xFE, 61, 0, 0, 0,
+          111, 0, 0, 0, 0x02, 7, 0, 0, 0,
+          110, 0, 0, 0, 0x09, 1, 0, 0, 0, 'L',
+          0xFF}},
         {"typed attributes",
          [](auto& s) {
              s.writeAttribute(1, std::int32_t(-1));
              s.writeAttribute(2, std::uint64_t(0x300000002ull));
              s.writeAttribute(3, true);
              s.writeAttribute(4, 0.5f);
+             s.writeAttribute(5, 0.5);
+             s.writeAttribute(6, "x");
          },
-         {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-          2, 0, 0, 0, 0x02, 0, 0, 0, 0x03, 0, 0, 0,
-          3, 0, 0, 0, 1,
-          4, 0, 0, 0, 0, 0, 0, 0x3F}},
+         {1, 0, 0, 0, 0x01, 0xFF, 0xFF, 0xFF, 0xFF,
+          2, 0, 0, 0, 0x04, 0x02, 0, 0, 0, 0x03, 0, 0, 0,
+          3, 0, 0, 0, 0x06, 1,
+          4, 0, 0, 0, 0x07, 0, 0, 0, 0x3F,
+          5, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,
+          6, 0, 0, 0, 0x09, 1, 0, 0, 0, 'x'}},
         {"identifier attribute", [](auto& s) { s.writeAttribute(117, KWUUID(1, 2, 3, 0xA0B0C0D0)); },
-         {117, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0}},
+         {117, 0, 0, 0, 0x0C, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0}},
         {"time attribute", [](auto& s) { s.writeAttribute(5, CMTime{-1, 1, 1, 0}); },
-         {5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
+         {5, 0, 0, 0, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hashOf(c.write), hashOfBytes(c.bytes)) << c.what;
 }
 
-// Recorded once from XXH3-128 over the encoding above; a change here breaks
-// freeze keys and cache file names in existing projects.
+// Cache keys depend on it: a number's type is part of its hash. writeData
+// carries no type, so raw bytes hash as themselves.
+TEST(KWHashWriteStream, theSameNumberAsDifferentTypesHashesApart)
+{
+    struct Case {
+        const char* type;
+        std::function<void(KWHashWriteStream&)> write;
+    };
+    const Case cases[] = {
+        {"int32", [](auto& s) { s.writeValue(std::int32_t(2)); }},
+        {"uint32", [](auto& s) { s.writeValue(std::uint32_t(2)); }},
+        {"int64", [](auto& s) { s.writeValue(std::int64_t(2)); }},
+        {"uint64", [](auto& s) { s.writeValue(std::uint64_t(2)); }},
+        {"uint16", [](auto& s) { s.writeValue(std::uint16_t(2)); }},
+        {"float", [](auto& s) { s.writeValue(2.0f); }},
+        {"double", [](auto& s) { s.writeValue(2.0); }},
+    };
+    for (const Case& a : cases)
+        for (const Case& b : cases)
+            if (&a != &b)
+                EXPECT_NE(hashOf(a.write), hashOf(b.write)) << a.type << " vs " << b.type;
+
+    const Bytes bitsOfInt32Two = {0x02, 0x00, 0x00, 0x00};
+    EXPECT_EQ(hashOf([&](auto& s) { s.writeData(bitsOfInt32Two.data(), bitsOfInt32Two.size()); }),
+              hashOfBytes(bitsOfInt32Two));
+}
+
+// File format: recorded once from XXH3-128 over the typed encoding above; a
+// change here breaks freeze keys and cache file names in existing projects.
 TEST(KWHashWriteStream, frozenValues)
 {
     struct Case {
@@ -131,8 +168,11 @@ TEST(KWHashWriteStream, equalContentHashesAlikeAndDifferentContentNot)
     const Case cases[] = {
         {"same writes", [](auto& s) { s.writeValue(1.5); }, [](auto& s) { s.writeValue(1.5); }, true},
         {"epochs differ", [&](auto& s) { s.writeValue(time(0)); }, [&](auto& s) { s.writeValue(time(4)); }, true},
+        {"data in two calls or one",
+         [](auto& s) { const float f = 2.0f; s.writeData(&f, sizeof f); s.writeData(&f, sizeof f); },
+         [](auto& s) { const float v[2] = {2.0f, 2.0f}; s.writeData(v, sizeof v); }, true},
         {"a float and its bytes", [](auto& s) { s.writeValue(2.0f); },
-         [](auto& s) { const float f = 2.0f; s.writeData(&f, sizeof f); }, true},
+         [](auto& s) { const float f = 2.0f; s.writeData(&f, sizeof f); }, false},
         {"C string and KWString", [](auto& s) { s.writeValue("x"); }, [](auto& s) { s.writeValue(KWString("x")); },
          true},
         {"order", [](auto& s) { s.writeValue(std::int32_t(1)); s.writeValue(std::int32_t(2)); },
@@ -160,7 +200,7 @@ TEST(KWHashWriteStream, setHashResetAndContinuation)
     EXPECT_EQ(stream.getHash(), h);
     stream.writeValue(true);
     const Bytes continued = {0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33,
-                             0x44, 0x44, 0x44, 0x44, 0x01};
+                             0x44, 0x44, 0x44, 0x44, 0x06, 0x01};
     EXPECT_EQ(stream.getHash(), hashOfBytes(continued));
     stream.reset();
     EXPECT_EQ(stream.getHash(), hashOfBytes({}));

@@ -18,26 +18,33 @@
 /// KWHashBytes does (high 64 bits in w0 and w1), so that
 /// getHash() == KWHashBytes(encoding) for everything written since `reset`.
 ///
-/// Encoding, in write order, with no type tags (the same bytes written as
-/// different types hash alike):
-/// - integers: fixed width, little-endian: int32/uint32 4 bytes, uint16 2,
-///   int64/uint64 8; bool 1 byte (0 or 1);
-/// - float, double: their IEEE-754 bits as uint32 / uint64;
-/// - strings (KWString, C strings): uint32 byte count of the UTF-8 text,
-///   then the bytes (no terminator);
-/// - CMTime: value (int64), timescale (int32), flags (uint32); the epoch is
-///   left out;
-/// - KWHash128: w0, w1, w2, w3 as uint32 each;
-/// - KWUUID: w0, w1, w2, w3 as uint32 each;
-/// - writeData: the bytes as given;
+/// Encoding, in write order. Integers are fixed width, little-endian.
+/// Every typed value (writeValue, and the value of each attribute) starts
+/// with one type byte, so the same number written as two types hashes apart:
+/// - 0x01 int32: 4 bytes;
+/// - 0x02 uint32: 4 bytes;
+/// - 0x03 int64: 8 bytes;
+/// - 0x04 uint64: 8 bytes;
+/// - 0x05 uint16: 2 bytes;
+/// - 0x06 bool: 1 byte, 0 or 1;
+/// - 0x07 float: its IEEE-754 bits as uint32;
+/// - 0x08 double: its IEEE-754 bits as uint64;
+/// - 0x09 string (KWString and C strings alike): uint32 byte count of the
+///   UTF-8 text, then the bytes (no terminator);
+/// - 0x0A CMTime: value (int64), timescale (int32), flags (uint32); the
+///   epoch is left out;
+/// - 0x0B KWHash128: w0, w1, w2, w3 as uint32 each;
+/// - 0x0C KWUUID: w0, w1, w2, w3 as uint32 each.
+/// Untyped parts:
+/// - writeData: the bytes as given, with no type byte;
 /// - element start: the byte 0xFE, then the tag (uint32);
 /// - element end: the byte 0xFF;
-/// - attribute: the code (uint32), then the value as above;
+/// - attribute: the code (uint32, no type byte), then the typed value;
 /// - blank lines and scopes: nothing.
 ///
 /// setHash(h) restarts the stream at h: getHash answers h until something
-/// more is written, and from then on the hash of h's encoding (16 bytes)
-/// followed by what was written after it.
+/// more is written, and from then on the hash of h's raw words (w0..w3 as
+/// uint32, 16 bytes, no type byte) followed by what was written after it.
 ///
 /// Tags and codes are hashed as numbers; no scope is needed and none is
 /// consulted.
@@ -75,6 +82,7 @@ public:
     void writeValue(std::int64_t value);
     void writeValue(std::uint16_t value);
     void writeValue(const KWHash128& value);
+    void writeValue(const KWUUID& value);
     /// Raw bytes, in memory order. data may be null only when size is 0.
     void writeData(const void* data, std::size_t size);
 
@@ -99,7 +107,8 @@ private:
     struct State;
 
     void feed(const void* data, std::size_t size);
-    void feedString(std::string_view utf8);
+    /// A string value, preceded by the attribute code when code is not null.
+    void feedString(const std::uint32_t* code, std::string_view utf8);
 
     std::unique_ptr<State> _state;
 };

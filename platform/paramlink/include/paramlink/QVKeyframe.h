@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmtime/CMTime.h>
+
+#include <cstdint>
+
+/// Interpolation codes of keyframes and curves (saved in files: frozen).
+enum : std::uint32_t {
+    kQVInterpolationConstant = 0,  ///< hold the key's value up to the next key
+    kQVInterpolationLinear = 1,
+    kQVInterpolationBezier = 4,    ///< per-key in and out tangents
+    kQVInterpolationEaseOut = 7,   ///< fast start, slow finish
+    kQVInterpolationEaseIn = 8,    ///< slow start, fast finish
+    kQVInterpolationLegacyBSpline = 10,
+    kQVInterpolationBSpline = 12,
+};
+
+/// Extrapolation codes before the first and after the last key (frozen).
+enum : std::uint32_t {
+    kQVExtrapolationHold = 0,
+    kQVExtrapolationLinear = 1,
+    kQVExtrapolationRepeat = 2,
+    kQVExtrapolationPingPong = 3,
+    kQVExtrapolationProgressiveRepeat = 4,
+};
+
+/// One key of a curve. Tangents are offsets from the key: time in seconds,
+/// value in the curve's units; the in tangent points back in time.
+struct QVKeyframe {
+    CMTime time = kCMTimeZero;
+    double value = 0;
+    std::uint32_t interpolation = kQVInterpolationLinear;
+    std::uint32_t flags = 0;
+    double inTangentTime = 0;
+    double inTangentValue = 0;
+    double outTangentTime = 0;
+    double outTangentValue = 0;
+    bool enabled = true;
+    bool locked = false;
+    /// Stable identity of the key across edits and moves (never 0).
+    std::uint64_t handle = 0;
+
+    friend bool operator==(const QVKeyframe&, const QVKeyframe&) = default;
+};
