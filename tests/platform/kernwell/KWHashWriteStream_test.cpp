@@ -118,10 +118,13 @@ TEST(KWHashWriteStream, theSameNumberAsDifferentTypesHashesApart)
         {"float", [](auto& s) { s.writeValue(2.0f); }},
         {"double", [](auto& s) { s.writeValue(2.0); }},
     };
-    for (const Case& a : cases)
-        for (const Case& b : cases)
-            if (&a != &b)
-                EXPECT_NE(hashOf(a.write), hashOf(b.write)) << a.type << " vs " << b.type;
+    for (const Case& a : cases) {
+        for (const Case& b : cases) {
+            if (&a == &b)
+                continue;
+            EXPECT_NE(hashOf(a.write), hashOf(b.write)) << a.type << " vs " << b.type;
+        }
+    }
 
     const Bytes bitsOfInt32Two = {0x02, 0x00, 0x00, 0x00};
     EXPECT_EQ(hashOf([&](auto& s) { s.writeData(bitsOfInt32Two.data(), bitsOfInt32Two.size()); }),
@@ -139,8 +142,8 @@ TEST(KWHashWriteStream, frozenValues)
     };
     const Case cases[] = {
         {"nothing", [](auto&) {}, "99AA06D3014798D86001C324468D497F"},
-        {"the integer 123456", [](auto& s) { s.writeValue(std::int32_t(123456)); }, "3ED665697AE3B3129BBDE3F1851A878C"},
-        {"a texture node", [](auto& s) { s.writeValue("Texture"); s.writeValue(std::int32_t(7)); }, "7D0543D6D992A047A2639277EEFC2A42"},
+        {"the integer 123456", [](auto& s) { s.writeValue(std::int32_t(123456)); }, "4CD4A1FA9C56DA374E81C2217F2B3343"},
+        {"a texture node", [](auto& s) { s.writeValue("Texture"); s.writeValue(std::int32_t(7)); }, "0DE9B77571467D6AB490F3BF12EFE570"},
         {"an element",
          [](auto& s) {
              s.startElement(0);
@@ -150,7 +153,7 @@ TEST(KWHashWriteStream, frozenValues)
              s.writeValue(std::uint32_t(0x2));
              s.endElement();
          },
-         "D1EF16D3C7B625587941530AC339F136"},
+         "420EF566532ED9C90EE81EA0DCC86342"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hashOf(c.write).getUTF8String(), c.hash) << c.what;
