@@ -6,10 +6,12 @@
 #include <kernwell/KWSerializer.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeRange.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QVSplineState;
@@ -20,11 +22,19 @@ struct QVCurveData;
 ///
 /// Threads: the main thread edits a curve; any thread evaluates it. Every
 /// edit builds a new immutable QVCurveData and publishes it atomically;
-/// evaluation reads the published snapshot without taking a lock, so an
-/// evaluation sees either the state before an edit or after it, never a mix.
+/// evaluation reads the published snapshot without waiting for an edit (the
+/// pointer is copied under a spin lock held for nothing else) and without
+/// allocating, so an evaluation sees either the state before an edit or
+/// after it, never a mix.
 ///
 /// Every curve is built from four numbers: minimum, maximum, step and default
-/// value. Values set are clamped to [minimum, maximum].
+/// value. Values set are clamped to [minimum, maximum], and so are evaluated
+/// values (a Bézier overshoot, a linear extrapolation).
+///
+/// Evaluation: between key i and key i+1 by key i's interpolation code (see
+/// QVKeyframe.h and QVCurveInterpolation.cpp for the formulas), before the
+/// first and after the last key by the extrapolation codes; disabled keys are
+/// left out; without enabled keys the curve answers its default value.
 class PL_EXPORT QVCurve : public KWSerializer {
 public:
     QVCurve(double minimum, double maximum, double step, double defaultValue);
@@ -39,6 +49,8 @@ public:
     /// A new curve of the same class, copied with the flag false.
     QVCurve* cloneCurve() const { return clone(false); }
     virtual QVCurve* clone(bool workingCopy) const = 0;
+    /// The flag this curve was copied with (false for a curve built anew).
+    bool isWorkingCopy() const;
     virtual bool isCurveBoolean() const;
     virtual bool supportsAssignmentOperator() const;
 
@@ -46,20 +58,31 @@ public:
     double getMaximum() const;
     double getStep() const;
     double getDefaultValue() const;
+    /// The default is clamped to the limits.
     void setDefaultValue(double value);
+    /// Key values and the default are clamped to the new limits. A minimum
+    /// above the maximum, or a NaN, is ignored.
     void setLimits(double minimum, double maximum);
 
     QVSplineState* getSplineState() const;
     void setSplineState(QVSplineState* state);
+    /// Whether the channel may make keys on this curve (the channel asks; the
+    /// curve itself still takes keys it is given, e.g. from a file).
     bool isCurveKeyframable() const;
     void setCurveKeyframable(bool keyframable);
+    /// A stepped curve holds each key's value until the next key whatever
+    /// the keys' interpolation codes (the curves of references and switches,
+    /// whose values cannot be blended). Extrapolation still applies.
+    bool isStepped() const;
+    void setStepped(bool stepped);
 
     /// Interpolation given to new keys and used by curve-wide operations.
     std::uint32_t getInterpolation() const;
     void setInterpolation(std::uint32_t code);
     bool isSpline() const;
     void setIsSpline(bool spline);
-    /// side 0: before the first key; side 1: after the last key.
+    /// side 0: before the first key; side 1: after the last key. Codes other
+    /// than 0-4, and sides other than 0 and 1, are ignored by the setter.
     std::uint32_t getExtrapolation(int side) const;
     void setExtrapolation(std::uint32_t code, int side);
 
@@ -101,14 +124,66 @@ public:
     /// Replaces every key at once (bulk load); keys are sorted, equal times
     /// keep the last.
     void setKeyframes(std::vector<QVKeyframe> keys);
+    /// The time of the last key before t (first key after t) into t; false,
+    /// t unchanged, when there is none.
     bool previousKeypoint(CMTime& t) const;
     bool nextKeypoint(CMTime& t) const;
-    /// Every key time t becomes t·scale + offset.
+    /// Times of the first and last keys; false without keys.
+    bool getKeyframeMinTime(CMTime& t) const;
+    bool getKeyframeMaxTime(CMTime& t) const;
+    /// Every key time t becomes t·scale + offset (tangent times scale too; a
+    /// negative scale reverses the keys and swaps their in and out
+    /// tangents). A scale of 0 or one that is not finite would merge every
+    /// key into one and is ignored.
     void linearTimeWarp(double scale, const CMTime& offset);
-    /// Multiplies every value (keys and default) by k.
+    /// Multiplies every value (keys, tangent values and default) by k.
     void scaleValues(double k);
 
-    // KWSerializer: curves are written by their channel; they add no factory.
+    // Baking: the keys in [range.start, range.start + range.duration) are
+    // replaced by one linear key per frame, at range.start + i·frameDuration
+    // for i = 0 .. n−1, n = duration ÷ frameDuration truncated (at least one
+    // key for a non-empty range); keys outside the range stay. False, with
+    // the curve unchanged, for a range or frame duration that is not numeric
+    // and positive, or for more than kMaxBakedKeys frames.
+
+    static constexpr std::size_t kMaxBakedKeys = 10'000'000;
+    using ValueSource = double (*)(void* context, const CMTime& t);
+    /// Bakes the values that source answers at each frame time.
+    bool bake(const CMTimeRange& range, const CMTime& frameDuration, ValueSource source, void* context);
+    /// The same with any callable double(const CMTime&).
+    template <class F>
+    bool bake(const CMTimeRange& range, const CMTime& frameDuration, F&& valueAt)
+    {
+        using Fn = std::remove_reference_t<F>;
+        return bake(range, frameDuration,
+                    [](void* context, const CMTime& t) -> double { return (*static_cast<Fn*>(context))(t); },
+                    const_cast<void*>(static_cast<const void*>(&valueAt)));
+    }
+    /// Bakes the curve's own values.
+    bool bake(const CMTimeRange& range, const CMTime& frameDuration);
+
+    // Serialisation, under the channel scope (QVChannelScope.h). The channel
+    // writes its "parameter" element and calls writeHeader (which writes
+    // nothing: the curve has no attributes of its own on the channel's
+    // element) and writeBody, which writes a "curve" element with one
+    // "keypoint" per key — only when the curve has keys or settings other
+    // than those it was built with (interpolation, spline mode,
+    // extrapolations); a curve without either leaves the channel's "value"
+    // and "default" to speak for it. Curves add no factory.
+    //
+    // Reading: a channel that meets a "curve" element hands it to
+    // readCurveElement, which reads the element's attributes and makes the
+    // curve the handler of its keypoints; the keys are published at the end
+    // of the element, all at once. A curve pushed as the handler of a whole
+    // document takes "curve" and "keypoint" elements from parseElement.
+    // Malformed content never fails the reading: a keypoint without a
+    // readable time or value is skipped; a missing or unreadable
+    // interpolation takes the curve's; unreadable flags 0; tangents that are
+    // not two numbers "t v" become no tangent (0 0); enabled true, locked
+    // false; an unknown extrapolation code becomes hold, an unreadable
+    // default keeps the current one.
+    void readCurveElement(KWSerializerReadStream& stream, const KWStreamElement& element);
+
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
@@ -118,8 +193,13 @@ public:
 
 protected:
     /// Clears the two internal members that enumeration and Boolean curves
-    /// reset (a 32-bit value and a flag).
+    /// reset (a 32-bit value and a flag): the interpolation given to new keys
+    /// becomes constant (0) and spline mode is off, because such values
+    /// cannot be blended. These become the settings the curve was built
+    /// with (see writeBody).
     void clearInternalMembers();
+    /// Makes evaluation answer 0 or 1 (QVCurveBool).
+    void setBooleanEvaluation();
 
 private:
     struct State;

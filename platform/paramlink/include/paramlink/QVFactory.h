@@ -28,6 +28,7 @@ public:
     static constexpr std::uint32_t kHidden = 1;
 
     QVFactory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    /// Leaves the registry (and its per-file numbers) if it is registered.
     virtual ~QVFactory();
     QVFactory(const QVFactory&) = delete;
     QVFactory& operator=(const QVFactory&) = delete;
@@ -63,7 +64,10 @@ public:
     bool isHidden() const { return (_flags & kHidden) != 0; }
 
     /// True when this factory's class is `classID` or descends from it
-    /// through parent identifiers (looked up in the registry).
+    /// through parent identifiers. Parents are looked up in the registry;
+    /// the library's own channel kinds (QVFactoryIDs) are known without
+    /// a registered factory. A walk stops at an unknown parent and at an
+    /// identifier met twice (a broken table), answering false.
     bool isKindOfClass(const KWUUID& classID) const;
     /// The parent's factory in the registry, or null.
     QVFactory* getSuperFactory() const;

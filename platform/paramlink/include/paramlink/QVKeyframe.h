@@ -25,7 +25,12 @@ enum : std::uint32_t {
 };
 
 /// One key of a curve. Tangents are offsets from the key: time in seconds,
-/// value in the curve's units; the in tangent points back in time.
+/// value in the curve's units; the in tangent points back in time (its time
+/// is ≤ 0, the out tangent's ≥ 0). A tangent whose two components are both 0
+/// is no tangent: Bézier segments then use the default one third of the
+/// segment along the Catmull–Rom slope (see QVCurveInterpolation.cpp).
+/// Reserved interpolation codes (2, 3, 5, 6, 9, 11 and above 12) are kept as
+/// read and evaluate as linear.
 struct QVKeyframe {
     CMTime time = kCMTimeZero;
     double value = 0;

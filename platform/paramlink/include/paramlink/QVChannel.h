@@ -1,0 +1,229 @@
+#pragma once
+// API: ready
+
+#include <paramlink/ParamlinkExport.h>
+#include <paramlink/QVChannelBase.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QVChannelImpl;
+class QVChannelInfo;
+class QVCurve;
+class QVCurveChain;
+class QVCurveNode;
+
+/// A single-valued channel: one curve (its animation), the curve-processing
+/// chain through which behaviours change the value, and two pairs of
+/// records: the implementation record (curve prototype, limits) and the
+/// display record (slider range, steps, display scale, unit suffix), each as
+/// the current and the default record.
+///
+/// Values. Without keys the channel holds one value, its initial value (the
+/// curve's value without keys). setValue sets that value, or sets a key at
+/// the time when the channel is animated (has keys). The default value is
+/// what reset returns to.
+///
+/// Construction (value-channel classes): the constructor takes the records
+/// given to it, possibly null. The subclass constructor then calls
+/// setupInfo with its class's shared display record and setupImpl with its
+/// class's shared implementation record: a record given to the constructor
+/// becomes both the current and the default record, otherwise the shared
+/// one does. setupImpl makes the channel's curve (a working copy of the
+/// record's curve prototype) and takes the record's default value; a channel
+/// has no curve before it, so nothing may evaluate it earlier.
+///
+/// Threads: evaluation (getValueAs..., getCurveValue, getCurveValueForNode,
+/// getSamples) reads the curve's and the chain's published snapshots and
+/// takes no lock; it may run on any thread while the main thread edits.
+/// The curve object lives as long as the channel (edits change its contents,
+/// never replace it). Everything else is edited on the main thread.
+class PL_EXPORT QVChannel : public QVChannelBase {
+public:
+    QVChannel(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags,
+              const QVChannelImpl* impl, const QVChannelInfo* info);
+    /// No parent, flags 0.
+    QVChannel(QVFactory* factory, const KWString& name, std::uint32_t id, const QVChannelImpl* impl,
+              const QVChannelInfo* info);
+    /// Copies records, curve (keys and settings) and default value. The
+    /// chain starts empty: its nodes belong to the behaviours acting on
+    /// other, and a copied object's behaviours add their own nodes to the
+    /// copy (cloning them here would apply each behaviour twice).
+    QVChannel(const QVChannel& other, QVChannelFolder* parent);
+    ~QVChannel() override;
+
+    // --- Records -----------------------------------------------------------------
+
+    const QVChannelImpl* getImpl() const { return _impl; }
+    const QVChannelImpl* getDefaultImpl() const { return _defaultImpl; }
+    const QVChannelInfo* getInfo() const { return _info; }
+    const QVChannelInfo* getDefaultInfo() const { return _defaultInfo; }
+    /// Makes `info` the current display record (not owned; null is ignored).
+    void setInfo(const QVChannelInfo* info);
+    /// Makes `impl` the current implementation record (not owned; null is
+    /// ignored); the curve takes the record's limits.
+    void setImpl(const QVChannelImpl* impl);
+
+    /// The channel's curve (null only before setupImpl).
+    QVCurve* getCurve() const { return _curve.get(); }
+
+    // --- Evaluation (any thread, no lock) --------------------------------------------
+
+    /// The value at local time t: the curve, then every node of the chain.
+    /// evalArg (glyph or character index for per-glyph channels, else 0) is
+    /// handed to every node.
+    virtual double getValueAsDouble(const CMTime& t, double evalArg = 0) const;
+    /// getValueAsDouble rounded to the nearest integer (clamped to int32).
+    std::int32_t getValueAsInt(const CMTime& t, double evalArg = 0) const;
+    /// getValueAsDouble rounded to the nearest integer (clamped to uint32).
+    std::uint32_t getValueAsUint(const CMTime& t, double evalArg = 0) const;
+    /// The curve alone (no chain). With `localTime` false, t is global time
+    /// and is converted first.
+    double getCurveValue(const CMTime& t, bool localTime = true) const;
+    /// The curve through `node` inclusive; null: the curve alone. A node not
+    /// in the chain gives the whole chain's value.
+    double getCurveValueForNode(const CMTime& t, const QVCurveNode* node, double evalArg = 0) const;
+    /// `count` values from local time start in steps of `step`, through the
+    /// nodes before `stopBefore` (null: the curve alone). `times`, when not
+    /// null, receives the sample times. Both arrays hold `count` entries.
+    void getSamples(const QVCurveNode* stopBefore, const CMTime& start, const CMTime& step, std::uint32_t count,
+                    CMTime* times, double* values, double evalArg = 0) const;
+
+    // --- Values (main thread) ---------------------------------------------------
+
+    /// Sets the value at local time t: a key when the channel is animated,
+    /// otherwise the channel's initial value. The nearest object root is
+    /// asked first (channelValueWillBeSet) and may change the value; the
+    /// value is clamped to the channel's limits. A locked channel is left
+    /// alone. `userEdit` reports the edit as kind 1 (willBeModified), else
+    /// kind 0.
+    virtual void setValue(const CMTime& t, double value, bool userEdit = false);
+    /// Sets the value at t to the value the curve has there (pins it as a
+    /// key when animated); announces the edit.
+    virtual void setValue(const CMTime& t);
+    virtual void setDefaultValue(double value);
+    double getDefaultValue() const { return _defaultValue; }
+    /// Makes the current initial value the default value.
+    void setDefaultToCurrentValue();
+    /// The value without keys. `announce` reports the edit first.
+    virtual void setInitialValue(double value, bool announce = false);
+    double getInitialValue() const;
+    /// Removes keys; initial value = default value.
+    void reset() override;
+    /// reset, records back to the default records, flags back to the saved
+    /// flags.
+    void resetToDefault() override;
+    /// The channel has keys.
+    bool isAnimated() const;
+    /// Whether keys may be set (the curve's keyframable switch).
+    /// `announce` reports the change first.
+    virtual void setKeyframable(bool keyframable, bool announce = false);
+    bool isKeyframable() const;
+
+    bool isModified(bool includeState = false) const override;
+
+    // --- Limits and display -------------------------------------------------------
+
+    double getMin() const;
+    double getMax() const;
+    /// Lower / upper limit of the channel's values, kept within the current
+    /// implementation record's hard limits.
+    void setMin(double value);
+    void setMax(double value);
+    double getSliderMin() const;
+    /// The slider maximum of the current display record.
+    virtual double getSliderMax() const;
+    void setSliderMin(double value);
+    void setSliderMax(double value);
+    double getCoarseStep() const;
+    double getFineStep() const;
+    double getDisplayScale() const;
+    /// The display scale (shown value = value × scale).
+    void setScale(double scale);
+    KWString getUnitSuffix() const;
+
+    // --- Curve settings (forwarded to the curve) ---------------------------------
+
+    void setInterpolation(std::uint32_t code);
+    std::uint32_t getInterpolation() const;
+    /// side 0: before the first key; 1: after the last key.
+    void setExtrapolation(std::uint32_t code, int side);
+    std::uint32_t getExtrapolation(int side) const;
+    void setIsSpline(bool spline);
+    bool isSpline() const;
+    std::size_t getNumberOfKeyframes() const;
+
+    // --- Curve-processing chain -----------------------------------------------
+
+    /// The chain owns the node from now on.
+    void appendCurveProcessingNode(QVCurveNode* node);
+    /// After `after`; null or a node not in the chain: first.
+    void insertCurveProcessingNode(QVCurveNode* node, QVCurveNode* after);
+    /// Takes the node out without deleting it (the caller owns it again);
+    /// false when it is not in the chain.
+    bool removeCurveProcessingNode(QVCurveNode* node);
+    /// Takes the node out and deletes it; false when it is not in the chain.
+    bool deleteCurveProcessingNode(QVCurveNode* node);
+    /// The nodes in chain order.
+    std::vector<QVCurveNode*> enumerateCurveProcessingNodes() const;
+    std::size_t getNumberOfCurveProcessingNodes() const;
+    /// The node before `node`; null for the first or a node not in the chain.
+    QVCurveNode* getPreviousProcessingNode(const QVCurveNode* node) const;
+    QVCurveChain& getCurveChain() const { return *_chain; }
+
+    // --- Whole-animation edits ---------------------------------------------------
+
+    /// Replaces the keys of `range` by one key per frame holding the value
+    /// through the chain; the chain is left as it is.
+    void bake(const KWTimeRange& range, const CMTime& frameDuration) override;
+    /// Multiplies every value (keys, initial and default value) by k.
+    void scaleChannel(double k);
+    /// Moves every key by `timeOffset` and adds `valueOffset` to every value
+    /// (keys and initial value).
+    void offsetChannel(const CMTime& timeOffset, double valueOffset);
+
+    // --- QVChannelBase ---------------------------------------------------------
+
+    /// Also the records, the curve's contents and the default value; the
+    /// chain is left as it is (its nodes belong to behaviours).
+    bool assign(const QVChannelBase* other) override;
+    bool compare(const QVChannelBase* other) const override;
+    const char* getObjCWrapperName() const override;
+    /// Writes the value at t (through the chain).
+    void calcHashForState(KWSerializerWriteStream& stream, const CMTime& t) override;
+    /// Writes the curve's element when the channel is animated or its curve
+    /// settings differ from the record's prototype.
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    /// Hands a "curve" element to the curve.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+protected:
+    /// Construction step 3: with no display record given to the constructor,
+    /// the class's shared record becomes the current and default one.
+    void setupInfo(const QVChannelInfo* classShared);
+    /// Construction step 5: the same for the implementation record; then the
+    /// channel's curve is made from the chosen record's prototype and the
+    /// default value taken from it (unless the curve exists already).
+    void setupImpl(const QVChannelImpl* classShared);
+
+    void readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element) override;
+    void writeAttributes(KWSerializerWriteStream& stream) override;
+
+private:
+    void makeCurve();
+    QVChannelInfo& ownInfo();
+    double clampToLimits(double value) const;
+
+    const QVChannelImpl* _impl;
+    const QVChannelImpl* _defaultImpl;
+    const QVChannelInfo* _info;
+    const QVChannelInfo* _defaultInfo;
+    // A private display record, made when the channel changes its own slider
+    // range or scale (shared records are never written to).
+    std::unique_ptr<QVChannelInfo> _ownInfo;
+    std::unique_ptr<QVCurve> _curve;
+    std::unique_ptr<QVCurveChain> _chain;
+    double _defaultValue = 0;
+};

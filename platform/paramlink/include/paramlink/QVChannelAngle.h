@@ -1,0 +1,49 @@
+#pragma once
+
+#include <paramlink/ParamlinkExport.h>
+#include <paramlink/QVChannel.h>
+
+#include <cstdint>
+
+class KWUUID;
+class QVChannelFactory;
+
+/// An angle, stored in radians and shown in degrees: curve QVCurveAngle (default
+/// 0); slider ±3.4028234663852886e38, steps 1° and 0.01° (in radians), display
+/// scale 57.29577951308232 (degrees per radian), unit "°".
+///
+/// Construction: the records given (either may be null) become the channel's
+/// current and default records; a null one is replaced by the class's shared
+/// record (made once, on first use, from any thread, and kept for the life of
+/// the process). A constructor with a default value then makes it the
+/// channel's default and initial value.
+class PL_EXPORT QVChannelAngle : public QVChannel {
+public:
+    /// Class identifier of the channel kind and of its parent kind (the
+    /// factory's identifiers; see QVFactoryIDs).
+    static const KWUUID kFactoryID;
+    static const KWUUID kFactoryParentID;
+
+    QVChannelAngle(double defaultValue, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                   std::uint64_t flags, const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr);
+    QVChannelAngle(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags,
+                   const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr);
+    /// No parent folder, flags 0 (the factory's create operations).
+    QVChannelAngle(QVFactory* factory, const KWString& name, std::uint32_t id, const QVChannelImpl* impl = nullptr,
+                   const QVChannelInfo* info = nullptr);
+    QVChannelAngle(const QVChannelAngle& other, QVChannelFolder* parent);
+    ~QVChannelAngle() override;
+
+    /// A copy without parent folder.
+    QVChannelBase* clone() const override;
+
+    /// The class's shared records.
+    static const QVChannelImpl* getSharedImpl();
+    static const QVChannelInfo* getSharedInfo();
+
+private:
+    void setUpRecords();
+};
+
+/// The factory of QVChannelAngle (made and registered on first use).
+PL_EXPORT QVChannelFactory* getQVChannelAngle_FactoryBase();

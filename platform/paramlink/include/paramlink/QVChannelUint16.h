@@ -1,0 +1,49 @@
+#pragma once
+
+#include <paramlink/ParamlinkExport.h>
+#include <paramlink/QVChannel.h>
+
+#include <cstdint>
+
+class KWUUID;
+class QVChannelFactory;
+
+/// A 16-bit count: curve QVCurveInt (default 0); slider 0 to 65535, steps 1, no
+/// unit. The value limit stays the curve's 4294967295: only the slider stops at
+/// 65535.
+///
+/// Construction: the records given (either may be null) become the channel's
+/// current and default records; a null one is replaced by the class's shared
+/// record (made once, on first use, from any thread, and kept for the life of
+/// the process). A constructor with a default value then makes it the
+/// channel's default and initial value.
+class PL_EXPORT QVChannelUint16 : public QVChannel {
+public:
+    /// Class identifier of the channel kind and of its parent kind (the
+    /// factory's identifiers; see QVFactoryIDs).
+    static const KWUUID kFactoryID;
+    static const KWUUID kFactoryParentID;
+
+    QVChannelUint16(int defaultValue, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                    std::uint64_t flags, const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr);
+    QVChannelUint16(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags,
+                    const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr);
+    /// No parent folder, flags 0 (the factory's create operations).
+    QVChannelUint16(QVFactory* factory, const KWString& name, std::uint32_t id, const QVChannelImpl* impl = nullptr,
+                    const QVChannelInfo* info = nullptr);
+    QVChannelUint16(const QVChannelUint16& other, QVChannelFolder* parent);
+    ~QVChannelUint16() override;
+
+    /// A copy without parent folder.
+    QVChannelBase* clone() const override;
+
+    /// The class's shared records.
+    static const QVChannelImpl* getSharedImpl();
+    static const QVChannelInfo* getSharedInfo();
+
+private:
+    void setUpRecords();
+};
+
+/// The factory of QVChannelUint16 (made and registered on first use).
+PL_EXPORT QVChannelFactory* getQVChannelUint16_FactoryBase();

@@ -1,0 +1,486 @@
+#include <paramlink/QVChannel.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveChain.h>
+#include <paramlink/QVCurveData.h>
+#include <paramlink/QVCurveNode.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <cmtime/KWTimeRange.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+QVChannel::QVChannel(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                     std::uint64_t flags, const QVChannelImpl* impl, const QVChannelInfo* info)
+    : QVChannelBase(factory, name, parent, id, flags),
+      _impl(impl),
+      _defaultImpl(impl),
+      _info(info),
+      _defaultInfo(info),
+      _chain(std::make_unique<QVCurveChain>())
+{
+    if (_impl != nullptr)
+        makeCurve();
+}
+
+QVChannel::QVChannel(QVFactory* factory, const KWString& name, std::uint32_t id, const QVChannelImpl* impl,
+                     const QVChannelInfo* info)
+    : QVChannel(factory, name, nullptr, id, 0, impl, info)
+{
+}
+
+QVChannel::QVChannel(const QVChannel& other, QVChannelFolder* parent)
+    : QVChannelBase(other, parent),
+      _impl(other._impl),
+      _defaultImpl(other._defaultImpl),
+      _info(other._info),
+      _defaultInfo(other._defaultInfo),
+      _chain(std::make_unique<QVCurveChain>()),
+      _defaultValue(other._defaultValue)
+{
+    if (other._ownInfo != nullptr && other._info == other._ownInfo.get()) {
+        _ownInfo = std::make_unique<QVChannelInfo>(*other._ownInfo);
+        _info = _ownInfo.get();
+    }
+    if (other._curve != nullptr)
+        _curve.reset(other._curve->getCurveWorkingCopy());
+}
+
+QVChannel::~QVChannel() = default;
+
+// ---- Construction steps ------------------------------------------------------------
+
+void QVChannel::setupInfo(const QVChannelInfo* classShared)
+{
+    if (_info == nullptr) {
+        _info = classShared;
+        _defaultInfo = classShared;
+    }
+}
+
+void QVChannel::setupImpl(const QVChannelImpl* classShared)
+{
+    if (_impl == nullptr) {
+        _impl = classShared;
+        _defaultImpl = classShared;
+    }
+    if (_curve == nullptr && _impl != nullptr)
+        makeCurve();
+}
+
+void QVChannel::makeCurve()
+{
+    _curve.reset(_impl->getCurvePrototype().getCurveWorkingCopy());
+    // A new channel holds its default value.
+    _defaultValue = _impl->getDefaultValue();
+    _curve->setDefaultValue(_defaultValue);
+}
+
+// ---- Records -----------------------------------------------------------------------------
+
+void QVChannel::setInfo(const QVChannelInfo* info)
+{
+    if (info != nullptr)
+        _info = info;
+}
+
+void QVChannel::setImpl(const QVChannelImpl* impl)
+{
+    if (impl == nullptr)
+        return;
+    _impl = impl;
+    if (_curve != nullptr)
+        _curve->setLimits(impl->getCurvePrototype().getMinimum(), impl->getCurvePrototype().getMaximum());
+}
+
+QVChannelInfo& QVChannel::ownInfo()
+{
+    if (_ownInfo == nullptr || _info != _ownInfo.get()) {
+        _ownInfo = _info ? std::make_unique<QVChannelInfo>(*_info) : std::make_unique<QVChannelInfo>(0, 1, 1, 0.01, 1, "");
+        _info = _ownInfo.get();
+    }
+    return *_ownInfo;
+}
+
+// ---- Evaluation ------------------------------------------------------------------------------
+
+namespace {
+
+// The last node of a chain snapshot: evaluating "up to" it runs the whole
+// chain; null (the curve alone) when the chain is empty.
+const QVCurveNode* lastNode(const QVCurveChain::Contents& chain)
+{
+    return chain.nodes.empty() ? nullptr : chain.nodes.back().get();
+}
+
+double toDouble(double v) { return std::isnan(v) ? 0.0 : v; }
+
+} // namespace
+
+double QVChannel::getValueAsDouble(const CMTime& t, double evalArg) const
+{
+    const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
+    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    return QVCurveChain::evaluate(*chain, *curve, t, evalArg, lastNode(*chain));
+}
+
+std::int32_t QVChannel::getValueAsInt(const CMTime& t, double evalArg) const
+{
+    const double v = std::round(toDouble(getValueAsDouble(t, evalArg)));
+    if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(v);
+}
+
+std::uint32_t QVChannel::getValueAsUint(const CMTime& t, double evalArg) const
+{
+    const double v = std::round(toDouble(getValueAsDouble(t, evalArg)));
+    if (v <= 0)
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(v);
+}
+
+double QVChannel::getCurveValue(const CMTime& t, bool localTime) const
+{
+    return _curve->getValue(localTime ? t : globalToLocalTime(t));
+}
+
+double QVChannel::getCurveValueForNode(const CMTime& t, const QVCurveNode* node, double evalArg) const
+{
+    const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
+    return _chain->evaluate(*curve, t, evalArg, node);
+}
+
+void QVChannel::getSamples(const QVCurveNode* stopBefore, const CMTime& start, const CMTime& step,
+                           std::uint32_t count, CMTime* times, double* values, double evalArg) const
+{
+    if (count == 0 || values == nullptr)
+        return;
+    const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
+    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    // The chain evaluates up to a node inclusive; here the nodes before
+    // stopBefore count. Find them in the same snapshot that is evaluated.
+    const QVCurveNode* upTo = nullptr;
+    if (stopBefore != nullptr) {
+        auto it = std::find_if(chain->nodes.begin(), chain->nodes.end(),
+                               [stopBefore](const std::shared_ptr<QVCurveNode>& n) { return n.get() == stopBefore; });
+        if (it == chain->nodes.end())
+            upTo = lastNode(*chain);
+        else if (it != chain->nodes.begin())
+            upTo = std::prev(it)->get();
+    }
+    QVCurveChain::getSamples(*chain, *curve, upTo, start, step, count, times, values, evalArg);
+}
+
+// ---- Values -------------------------------------------------------------------------------------
+
+double QVChannel::clampToLimits(double value) const
+{
+    if (std::isnan(value))
+        return value;
+    return std::clamp(value, getMin(), std::max(getMin(), getMax()));
+}
+
+void QVChannel::setValue(const CMTime& t, double value, bool userEdit)
+{
+    if (isLocked())
+        return;
+    willBeModified(userEdit ? 1 : 0);
+    if (QVChannelObjectRootBase* root = getChannelRoot())
+        value = root->channelValueWillBeSet(this, t, value);
+    value = clampToLimits(value);
+    if (isAnimated())
+        _curve->setKeyframe(t, value);
+    else
+        _curve->setDefaultValue(value);
+}
+
+void QVChannel::setValue(const CMTime& t)
+{
+    if (isLocked())
+        return;
+    willBeModified(0);
+    if (isAnimated())
+        _curve->setKeyframe(t, _curve->getValue(t));
+}
+
+void QVChannel::setDefaultValue(double value) { _defaultValue = clampToLimits(value); }
+
+void QVChannel::setDefaultToCurrentValue() { _defaultValue = getInitialValue(); }
+
+void QVChannel::setInitialValue(double value, bool announce)
+{
+    if (announce)
+        willBeModified(0);
+    _curve->setDefaultValue(clampToLimits(value));
+}
+
+double QVChannel::getInitialValue() const { return _curve->getDefaultValue(); }
+
+void QVChannel::reset()
+{
+    willBeModified(0);
+    _curve->deleteAllKeyframes();
+    _curve->setDefaultValue(_defaultValue);
+}
+
+void QVChannel::resetToDefault()
+{
+    if (_defaultImpl != nullptr)
+        setImpl(_defaultImpl);
+    _info = _defaultInfo;
+    _ownInfo.reset();
+    reset();
+    setFlags(getSavedFlags());
+}
+
+bool QVChannel::isAnimated() const { return _curve->hasKeypoints(); }
+
+void QVChannel::setKeyframable(bool keyframable, bool announce)
+{
+    if (announce)
+        willBeModified(0);
+    _curve->setCurveKeyframable(keyframable);
+}
+
+bool QVChannel::isKeyframable() const { return _curve->isCurveKeyframable(); }
+
+bool QVChannel::isModified(bool includeState) const
+{
+    return QVChannelBase::isModified(includeState) || isAnimated() || !(getInitialValue() == _defaultValue);
+}
+
+// ---- Limits and display ----------------------------------------------------------------------------
+
+double QVChannel::getMin() const { return _curve->getMinimum(); }
+double QVChannel::getMax() const { return _curve->getMaximum(); }
+
+void QVChannel::setMin(double value)
+{
+    if (std::isnan(value))
+        return;
+    const double hardMin = _impl ? _impl->getHardMin() : -std::numeric_limits<double>::max();
+    value = std::max(value, hardMin);
+    _curve->setLimits(value, std::max(value, getMax()));
+}
+
+void QVChannel::setMax(double value)
+{
+    if (std::isnan(value))
+        return;
+    const double hardMax = _impl ? _impl->getHardMax() : std::numeric_limits<double>::max();
+    value = std::min(value, hardMax);
+    _curve->setLimits(std::min(value, getMin()), value);
+}
+
+double QVChannel::getSliderMin() const { return _info ? _info->getSliderMin() : 0; }
+double QVChannel::getSliderMax() const { return _info ? _info->getSliderMax() : 0; }
+void QVChannel::setSliderMin(double value) { ownInfo().setSliderMin(value); }
+void QVChannel::setSliderMax(double value) { ownInfo().setSliderMax(value); }
+double QVChannel::getCoarseStep() const { return _info ? _info->getCoarseStep() : 1; }
+double QVChannel::getFineStep() const { return _info ? _info->getFineStep() : 0.01; }
+double QVChannel::getDisplayScale() const { return _info ? _info->getDisplayScale() : 1; }
+void QVChannel::setScale(double scale) { ownInfo().setDisplayScale(scale); }
+KWString QVChannel::getUnitSuffix() const { return _info ? _info->getUnitSuffix() : KWString(); }
+
+// ---- Curve settings -------------------------------------------------------------------------------------
+
+void QVChannel::setInterpolation(std::uint32_t code) { _curve->setInterpolation(code); }
+std::uint32_t QVChannel::getInterpolation() const { return _curve->getInterpolation(); }
+void QVChannel::setExtrapolation(std::uint32_t code, int side) { _curve->setExtrapolation(code, side); }
+std::uint32_t QVChannel::getExtrapolation(int side) const { return _curve->getExtrapolation(side); }
+void QVChannel::setIsSpline(bool spline) { _curve->setIsSpline(spline); }
+bool QVChannel::isSpline() const { return _curve->isSpline(); }
+std::size_t QVChannel::getNumberOfKeyframes() const { return _curve->getNumberOfKeyframes(); }
+
+// ---- Curve-processing chain -------------------------------------------------------------------------------
+
+void QVChannel::appendCurveProcessingNode(QVCurveNode* node)
+{
+    willBeModified(0);
+    _chain->append(node);
+}
+
+void QVChannel::insertCurveProcessingNode(QVCurveNode* node, QVCurveNode* after)
+{
+    willBeModified(0);
+    // An anchor that is not in the chain means "first", as null does.
+    _chain->insert(node, _chain->contains(after) ? after : nullptr);
+}
+
+bool QVChannel::removeCurveProcessingNode(QVCurveNode* node)
+{
+    if (!_chain->contains(node))
+        return false;
+    willBeModified(0);
+    return _chain->remove(node) != nullptr;
+}
+
+bool QVChannel::deleteCurveProcessingNode(QVCurveNode* node)
+{
+    if (!_chain->contains(node))
+        return false;
+    willBeModified(0);
+    return _chain->deleteNode(node);
+}
+
+std::vector<QVCurveNode*> QVChannel::enumerateCurveProcessingNodes() const { return _chain->enumerate(); }
+
+std::size_t QVChannel::getNumberOfCurveProcessingNodes() const { return _chain->count(); }
+
+QVCurveNode* QVChannel::getPreviousProcessingNode(const QVCurveNode* node) const { return _chain->previous(node); }
+
+// ---- Whole-animation edits -----------------------------------------------------------------------------------
+
+void QVChannel::bake(const KWTimeRange& range, const CMTime& frameDuration)
+{
+    if (isLocked())
+        return;
+    willBeModified(0);
+    // The values are taken from the state before the bake, through the whole
+    // chain, so that the keys written do not feed back into later frames.
+    const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
+    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    const QVCurveNode* upTo = lastNode(*chain);
+    _curve->bake(range.getCMTimeRange(), frameDuration, [&](const CMTime& t) {
+        return QVCurveChain::evaluate(*chain, *curve, t, 0, upTo);
+    });
+}
+
+void QVChannel::scaleChannel(double k)
+{
+    if (isLocked())
+        return;
+    willBeModified(0);
+    _curve->scaleValues(k);
+    _defaultValue = clampToLimits(_defaultValue * k);
+}
+
+void QVChannel::offsetChannel(const CMTime& timeOffset, double valueOffset)
+{
+    if (isLocked())
+        return;
+    willBeModified(0);
+    if (CMTIME_IS_NUMERIC(timeOffset) && CMTimeCompare(timeOffset, kCMTimeZero) != 0)
+        _curve->linearTimeWarp(1.0, timeOffset);
+    if (valueOffset != 0) {
+        std::vector<QVKeyframe> keys = _curve->getKeyframes();
+        for (QVKeyframe& k : keys)
+            k.value += valueOffset;
+        if (!keys.empty())
+            _curve->setKeyframes(std::move(keys));
+        _curve->setDefaultValue(clampToLimits(_curve->getDefaultValue() + valueOffset));
+    }
+}
+
+// ---- QVChannelBase ------------------------------------------------------------------------------------------
+
+bool QVChannel::assign(const QVChannelBase* other)
+{
+    const auto* channel = dynamic_cast<const QVChannel*>(other);
+    if (channel == nullptr)
+        return false;
+    if (channel == this)
+        return true;
+    QVChannelBase::assign(other);
+    _impl = channel->_impl;
+    _defaultImpl = channel->_defaultImpl;
+    _defaultInfo = channel->_defaultInfo;
+    if (channel->_ownInfo != nullptr && channel->_info == channel->_ownInfo.get()) {
+        _ownInfo = std::make_unique<QVChannelInfo>(*channel->_ownInfo);
+        _info = _ownInfo.get();
+    } else {
+        _info = channel->_info;
+    }
+    // The curve object stays (evaluation threads may be reading it); its
+    // contents are replaced in one publish.
+    if (_curve != nullptr && channel->_curve != nullptr)
+        *_curve = *channel->_curve;
+    _defaultValue = channel->_defaultValue;
+    return true;
+}
+
+namespace {
+
+bool sameCurve(const QVCurve& a, const QVCurve& b)
+{
+    return a.getKeyframes() == b.getKeyframes() && a.getDefaultValue() == b.getDefaultValue() &&
+           a.getMinimum() == b.getMinimum() && a.getMaximum() == b.getMaximum() &&
+           a.getInterpolation() == b.getInterpolation() && a.isSpline() == b.isSpline() &&
+           a.getExtrapolation(0) == b.getExtrapolation(0) && a.getExtrapolation(1) == b.getExtrapolation(1) &&
+           a.isCurveKeyframable() == b.isCurveKeyframable();
+}
+
+} // namespace
+
+bool QVChannel::compare(const QVChannelBase* other) const
+{
+    if (!QVChannelBase::compare(other))
+        return false;
+    const auto* channel = static_cast<const QVChannel*>(other); // same dynamic type
+    if (channel == this)
+        return true;
+    if (_defaultValue != channel->_defaultValue)
+        return false;
+    if ((_curve == nullptr) != (channel->_curve == nullptr))
+        return false;
+    return _curve == nullptr || sameCurve(*_curve, *channel->_curve);
+}
+
+const char* QVChannel::getObjCWrapperName() const { return "CHChannelBase"; }
+
+void QVChannel::calcHashForState(KWSerializerWriteStream& stream, const CMTime& t)
+{
+    if (testFlag(kQVChannelFlagNotHashed))
+        return;
+    stream.writeValue(getValueAsDouble(t, 0));
+}
+
+void QVChannel::writeAttributes(KWSerializerWriteStream& stream)
+{
+    QVChannelBase::writeAttributes(stream);
+    stream.writeAttribute(kQVParameterValue, getInitialValue());
+    stream.writeAttribute(kQVParameterDefault, _defaultValue);
+}
+
+void QVChannel::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
+{
+    QVChannelBase::writeBody(stream, flag1, flag2, flag3);
+    // The curve writes its element only when it has keys or settings other
+    // than those it was built with.
+    _curve->writeHeader(stream, flag1);
+    _curve->writeBody(stream, flag1, flag2, flag3);
+}
+
+void QVChannel::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    QVChannelBase::readAttributes(stream, element);
+    double value = 0;
+    if (stream.getAttributeAsDouble(element, kQVParameterDefault, value) && !std::isnan(value))
+        _defaultValue = clampToLimits(value);
+    if (stream.getAttributeAsDouble(element, kQVParameterValue, value) && !std::isnan(value))
+        _curve->setDefaultValue(clampToLimits(value));
+}
+
+bool QVChannel::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeCurve) {
+        _curve->readCurveElement(stream, element);
+        return true;
+    }
+    return QVChannelBase::parseElement(stream, element);
+}

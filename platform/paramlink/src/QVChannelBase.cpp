@@ -1,0 +1,413 @@
+#include <paramlink/QVChannelBase.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVIDGenerator.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <typeinfo>
+
+namespace {
+
+// The element handed to parse(), waiting for the channel's parseBegin. The
+// read stream calls parseBegin from inside pushHandler, on the reading thread.
+struct PendingElement {
+    const QVChannelBase* channel = nullptr;
+    const KWStreamElement* element = nullptr;
+};
+thread_local PendingElement tPending;
+
+// Pushes the channel scope on a write stream for the duration of a write.
+class WriteScope {
+public:
+    explicit WriteScope(KWSerializerWriteStream& stream) : _stream(stream) { _stream.pushScope(kQVChannelScope); }
+    ~WriteScope() { _stream.popScope(); }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+private:
+    KWSerializerWriteStream& _stream;
+};
+
+} // namespace
+
+// ---- Construction -------------------------------------------------------------
+
+QVChannelBase::QVChannelBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                             std::uint64_t flags)
+    : QVFactoryBase(factory), _id(id), _name(name), _flags(flags), _savedFlags(flags)
+{
+    if (parent != nullptr)
+        parent->push_back(this);
+}
+
+QVChannelBase::QVChannelBase(QVFactory* factory, const KWString& name, std::uint32_t id)
+    : QVChannelBase(factory, name, nullptr, id, 0)
+{
+}
+
+QVChannelBase::QVChannelBase(const QVChannelBase& other, QVChannelFolder* parent)
+    : QVFactoryBase(other),
+      KWSerializer(other),
+      _id(other._id),
+      _name(other._name),
+      _flags(other.getFlags()),
+      _savedFlags(other.getSavedFlags())
+{
+    if (parent != nullptr)
+        parent->push_back(this);
+}
+
+QVChannelBase::~QVChannelBase()
+{
+    // A channel destroyed on its own (a member sub-channel, or one deleted by
+    // its user) must not stay in its folder's list.
+    if (QVChannelFolder* parent = getParent())
+        parent->removeDescendant(this);
+}
+
+QVChannelBase& QVChannelBase::operator=(const QVChannelBase& other)
+{
+    if (this != &other)
+        assign(&other);
+    return *this;
+}
+
+// ---- Identity -------------------------------------------------------------------
+
+std::uint32_t QVChannelBase::getInstanceID() const { return _id; }
+
+KWSerializer* QVChannelBase::getSerializer() { return this; }
+
+void QVChannelBase::setName(const KWString& name, bool announce)
+{
+    if (announce)
+        willBeModified(0);
+    _name = name;
+    setFlag(kQVChannelFlagNameUnset, false);
+}
+
+void QVChannelBase::setNameUnset(bool unset) { setFlag(kQVChannelFlagNameUnset, unset); }
+
+bool QVChannelBase::isNameUnset() const { return testFlag(kQVChannelFlagNameUnset); }
+
+bool QVChannelBase::isDescendantOf(const QVChannelBase* ancestor) const
+{
+    if (ancestor == nullptr)
+        return false;
+    for (const QVChannelBase* c = getParent(); c != nullptr; c = c->getParent())
+        if (c == ancestor)
+            return true;
+    return false;
+}
+
+QVChannelObjectRootBase* QVChannelBase::getChannelRoot() const
+{
+    for (const QVChannelBase* c = this; c != nullptr; c = c->getParent())
+        if (auto* root = dynamic_cast<const QVChannelObjectRootBase*>(c))
+            return const_cast<QVChannelObjectRootBase*>(root);
+    return nullptr;
+}
+
+QVObjectManipulator* QVChannelBase::getObjectManipulator() const
+{
+    QVChannelObjectRootBase* root = getChannelRoot();
+    return root ? root->getManipulator() : nullptr;
+}
+
+bool QVChannelBase::assign(const QVChannelBase* other)
+{
+    if (other == nullptr)
+        return false;
+    if (other != this)
+        setFlags(other->getFlags());
+    return true;
+}
+
+bool QVChannelBase::copy(const QVChannelBase* other, bool copyID)
+{
+    if (!assign(other))
+        return false;
+    if (other != this) {
+        _name = other->_name;
+        _savedFlags.store(other->getSavedFlags(), std::memory_order_relaxed);
+        if (copyID)
+            _id = other->_id;
+    }
+    return true;
+}
+
+bool QVChannelBase::compare(const QVChannelBase* other) const
+{
+    if (other == nullptr)
+        return false;
+    if (other == this)
+        return true;
+    return typeid(*this) == typeid(*other) && _id == other->_id && _name == other->_name &&
+           getFlags() == other->getFlags();
+}
+
+bool QVChannelBase::isObjectRef() const { return false; }
+bool QVChannelBase::isCompoundChannel() const { return false; }
+bool QVChannelBase::isFolder() const { return false; }
+const char* QVChannelBase::getObjCWrapperName() const { return "CHChannelBase"; }
+
+QVChannelRef QVChannelBase::getRef(bool fromTop) const
+{
+    return QVChannelRef(this, fromTop ? nullptr : getChannelRoot());
+}
+
+// ---- Flags and state -------------------------------------------------------------
+
+void QVChannelBase::setFlag(std::uint64_t mask, bool on)
+{
+    if (on)
+        _flags.fetch_or(mask, std::memory_order_relaxed);
+    else
+        _flags.fetch_and(~mask, std::memory_order_relaxed);
+}
+
+void QVChannelBase::resetFlag(std::uint64_t mask, bool announce)
+{
+    if (announce)
+        willBeModified(0);
+    _flags.fetch_and(~mask, std::memory_order_relaxed);
+}
+
+bool QVChannelBase::testFlag(std::uint64_t mask, bool orAncestor) const
+{
+    if ((getFlags() & mask) != 0)
+        return true;
+    if (orAncestor)
+        for (const QVChannelBase* c = getParent(); c != nullptr; c = c->getParent())
+            if ((c->getFlags() & mask) != 0)
+                return true;
+    return false;
+}
+
+void QVChannelBase::saveStateAsDefault() { _savedFlags.store(getFlags(), std::memory_order_relaxed); }
+
+bool QVChannelBase::isStateModified() const
+{
+    return ((getFlags() ^ getSavedFlags()) & ~kQVChannelStateModifiedMask) != 0;
+}
+
+bool QVChannelBase::alwaysSave() const { return testFlag(kQVChannelFlagAlwaysSave); }
+
+bool QVChannelBase::isModified(bool includeState) const { return includeState && isStateModified(); }
+
+void QVChannelBase::enable(bool on, bool announce)
+{
+    if (announce)
+        willBeModified(0);
+    setFlag(kQVChannelFlagDisabled, !on);
+}
+
+bool QVChannelBase::isEnabled(bool checkAncestors, bool checkSolo) const
+{
+    if (testFlag(kQVChannelFlagDisabled))
+        return false;
+    if (checkAncestors && isAnyAncestorDisabled())
+        return false;
+    if (checkSolo) {
+        // Another channel of the same parent is soloed (the parent lies on
+        // the way to it) and this one neither is soloed, lies on the way to a
+        // soloed channel, nor sits below one.
+        const QVChannelFolder* parent = getParent();
+        if (parent != nullptr && parent->testFlag(kQVChannelFlagChildSolo) &&
+            !testFlag(kQVChannelFlagSolo | kQVChannelFlagChildSolo) && !isAnyAncestorSolo())
+            return false;
+    }
+    return true;
+}
+
+bool QVChannelBase::isAnyAncestorDisabled() const
+{
+    for (const QVChannelBase* c = getParent(); c != nullptr; c = c->getParent())
+        if (c->testFlag(kQVChannelFlagDisabled))
+            return true;
+    return false;
+}
+
+void QVChannelBase::lock(bool on, bool /*recursive*/) { setFlag(kQVChannelFlagLocked, on); }
+
+bool QVChannelBase::isLocked(bool checkAncestors) const { return testFlag(kQVChannelFlagLocked, checkAncestors); }
+
+bool QVChannelBase::isAnyAncestorLocked() const
+{
+    const QVChannelBase* parent = getParent();
+    return parent != nullptr && parent->testFlag(kQVChannelFlagLocked, true);
+}
+
+void QVChannelBase::solo(bool on) { setFlag(kQVChannelFlagSolo, on); }
+
+bool QVChannelBase::isSolo() const { return testFlag(kQVChannelFlagSolo); }
+
+void QVChannelBase::setChildSolo(bool on)
+{
+    for (QVChannelBase* c = getParent(); c != nullptr; c = c->getParent())
+        c->setFlag(kQVChannelFlagChildSolo, on);
+}
+
+bool QVChannelBase::isAnyAncestorSolo() const
+{
+    const QVChannelBase* parent = getParent();
+    return parent != nullptr && parent->testFlag(kQVChannelFlagSolo, true);
+}
+
+void QVChannelBase::willBeModified(std::uint32_t kind)
+{
+    if (QVChannelObjectRootBase* root = getChannelRoot())
+        root->willModifyChannel(this, kind);
+}
+
+void QVChannelBase::reset() {}
+
+void QVChannelBase::resetToDefault()
+{
+    reset();
+    setFlags(getSavedFlags());
+}
+
+void QVChannelBase::setRangeName(const KWString& /*name*/) {}
+void QVChannelBase::undoWillReplace() {}
+void QVChannelBase::undoDidReplace() {}
+bool QVChannelBase::hasOnlyOneKeypointAt(const CMTime& /*t*/) const { return true; }
+bool QVChannelBase::shouldIgnoreDynamicIDs() const { return false; }
+
+// ---- Time ----------------------------------------------------------------------------
+
+CMTime QVChannelBase::getTimeOffset() const
+{
+    const QVChannelObjectRootBase* root = getChannelRoot();
+    return root ? root->getTimeOffset() : kCMTimeZero;
+}
+
+CMTime QVChannelBase::globalToLocalTime(const CMTime& t) const
+{
+    const QVChannelObjectRootBase* root = getChannelRoot();
+    return root ? root->globalToLocalTime(t) : t;
+}
+
+CMTime QVChannelBase::localToGlobalTime(const CMTime& t) const
+{
+    const QVChannelObjectRootBase* root = getChannelRoot();
+    return root ? root->localToGlobalTime(t) : t;
+}
+
+void QVChannelBase::bake(const KWTimeRange& /*range*/, const CMTime& /*frameDuration*/) {}
+void QVChannelBase::didBake() {}
+
+// ---- Identifier counter -------------------------------------------------------------------
+
+std::uint32_t QVChannelBase::nextID() { return QVNextObjectID(); }
+
+void QVChannelBase::updateIDGenerator(std::uint32_t id) { QVUpdateIDGenerator(id); }
+
+void QVChannelBase::updateIDGenerator(const QVChannelBase* channel)
+{
+    if (channel == nullptr)
+        return;
+    QVUpdateIDGenerator(channel->getID());
+    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel))
+        for (const QVChannelBase* c : folder->getAllDescendantsFlattened())
+            QVUpdateIDGenerator(c->getID());
+}
+
+// ---- Hashing and serialisation ----------------------------------------------------------
+
+void QVChannelBase::calcHashForState(KWSerializerWriteStream& /*stream*/, const CMTime& /*t*/) {}
+
+KWHash128 QVChannelBase::getHash()
+{
+    KWHashWriteStream stream;
+    writeHeader(stream, false);
+    writeBody(stream, false, true, true);
+    stream.endElement();
+    return stream.getHash();
+}
+
+void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
+{
+    WriteScope scope(stream);
+    const bool hashing = stream.isHashStream();
+    stream.startElement(kQVChannelScopeParameter);
+    stream.writeAttribute(kQVParameterName, _name);
+    // IDs and per-file factory numbers differ between copies of the same
+    // state, so hashes leave them out.
+    if (!hashing)
+        stream.writeAttribute(kQVParameterID, _id);
+    stream.writeAttribute(kQVParameterFlags, getFlags());
+    if (!hashing) {
+        QVFactory* factory = getFactoryForSerialization(stream, false);
+        if (factory != nullptr && factory->fileRefID() != 0)
+            stream.writeAttribute(kQVParameterFactoryID, factory->fileRefID());
+    }
+    writeAttributes(stream);
+}
+
+void QVChannelBase::writeAttributes(KWSerializerWriteStream& /*stream*/) {}
+
+void QVChannelBase::writeBody(KWSerializerWriteStream& /*stream*/, bool, bool, bool) {}
+
+void QVChannelBase::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    if (QVFactory* factory = getFactoryForSerialization(stream, flag))
+        factory->setNeedsSaving(true);
+}
+
+void QVChannelBase::parse(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    const PendingElement saved = tPending;
+    tPending = {this, &element};
+    stream.pushHandler(this);
+    tPending = saved;
+}
+
+bool QVChannelBase::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(kQVChannelScope);
+    if (tPending.channel == this) {
+        const KWStreamElement* element = tPending.element;
+        tPending = {};
+        readAttributes(stream, *element);
+    }
+    return true;
+}
+
+void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    std::uint32_t id = 0;
+    if (stream.getAttributeAsUInt32(element, kQVParameterID, id))
+        _id = id;
+    std::uint64_t flags = 0;
+    if (stream.getAttributeAsUInt64(element, kQVParameterFlags, flags))
+        setFlags(flags);
+    KWString name;
+    if (stream.getAttributeAsString(element, kQVParameterName, name)) {
+        _name = name;
+        setFlag(kQVChannelFlagNameUnset, false);
+    }
+}
+
+bool QVChannelBase::parseEnd(KWSerializerReadStream& /*stream*/) { return true; }
+
+bool QVChannelBase::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    // Unknown elements and channel elements this class has no use for are
+    // skipped whole. Elements named by another scope are left alone: they
+    // belong to a subclass, which reads them after this returns (skipping
+    // them here would hide their content from the reader it pushes).
+    if (element.getTag() == KWStreamElement::kUnknownTag || element.getScopeTable() == kQVChannelScope)
+        stream.skip();
+    return true;
+}

@@ -1,0 +1,251 @@
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <paramlink/QVChannelFlags.h>
+
+#include <kernwell/KWScope.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+struct QVChannelObjectRootBase::Timing {
+    CMTime offset = kCMTimeZero;
+    KWTimeRange extent;
+};
+
+namespace {
+
+// The root's own element inside its "parameter" element: the object's time
+// offset and extent. Saved in project files: names and numbers are frozen.
+enum : std::uint32_t {
+    kTimingElement = 1,
+    kTimingOffset = 1,
+    kTimingStart = 2,
+    kTimingDuration = 3,
+};
+
+const KWScope kRootTimingScope[] = {
+    {"timing", kTimingElement, 0},
+    {"offset", kTimingElement, kTimingOffset},
+    {"start", kTimingElement, kTimingStart},
+    {"duration", kTimingElement, kTimingDuration},
+    {nullptr, 0, 0},
+};
+
+constexpr std::uint64_t kRootFlags = kQVChannelFlagObjectRootMarker | kQVChannelFlagObjectRoot;
+
+} // namespace
+
+QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                                 std::uint32_t id, std::uint64_t flags)
+    : QVChannelFolder(factory, name, parent, id, flags | kRootFlags), _timing(std::make_shared<const Timing>())
+{
+}
+
+QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWString& name, std::uint32_t id)
+    : QVChannelObjectRootBase(factory, name, nullptr, id, 0)
+{
+}
+
+QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent)
+    : QVChannelFolder(other, parent), _timing(other._timing.load())
+{
+}
+
+QVChannelObjectRootBase::~QVChannelObjectRootBase() = default;
+
+QVChannelBase* QVChannelObjectRootBase::clone() const { return new QVChannelObjectRootBase(*this, nullptr); }
+
+const char* QVChannelObjectRootBase::getObjCWrapperName() const { return "CHChannelBase"; }
+
+// ---- Time offset and extent ---------------------------------------------------
+
+CMTime QVChannelObjectRootBase::getTimeOffset() const { return _timing.load()->offset; }
+
+void QVChannelObjectRootBase::setTimeOffset(const CMTime& offset, bool noAnnounce)
+{
+    if (!noAnnounce)
+        willBeModified(0);
+    auto timing = std::make_shared<Timing>(*_timing.load());
+    timing->offset = offset;
+    _timing.store(std::move(timing));
+}
+
+KWTimeRange QVChannelObjectRootBase::getTimeExtent() const { return _timing.load()->extent; }
+
+void QVChannelObjectRootBase::setTimeExtent(const KWTimeRange& extent, bool noAnnounce)
+{
+    if (!noAnnounce)
+        willBeModified(0);
+    auto timing = std::make_shared<Timing>(*_timing.load());
+    timing->extent = extent;
+    _timing.store(std::move(timing));
+}
+
+KWTimeRange QVChannelObjectRootBase::getTimeExtentForChannel(const QVChannelBase* /*channel*/) const
+{
+    return getTimeExtent();
+}
+
+CMTime QVChannelObjectRootBase::globalToLocalTime(const CMTime& t) const
+{
+    return KW_CMTimeSaferSubtract(t, getTimeOffset());
+}
+
+CMTime QVChannelObjectRootBase::localToGlobalTime(const CMTime& t) const
+{
+    return KW_CMTimeSaferAdd(t, getTimeOffset());
+}
+
+// ---- Hooks ------------------------------------------------------------------------
+
+double QVChannelObjectRootBase::channelValueWillBeSet(QVChannel* /*channel*/, const CMTime& /*t*/, double value)
+{
+    return value;
+}
+
+void QVChannelObjectRootBase::willModifyChannel(QVChannelBase* /*channel*/, std::uint32_t /*kind*/) {}
+
+bool QVChannelObjectRootBase::wasChannelModified(QVChannelBase* /*channel*/, bool* byBehaviour)
+{
+    if (byBehaviour != nullptr)
+        *byBehaviour = false;
+    return false;
+}
+
+QVObjectManipulator* QVChannelObjectRootBase::getManipulator() const { return nullptr; }
+
+CMTime QVChannelObjectRootBase::getCurrentTime(bool /*global*/) { return kCMTimeZero; }
+
+KWTimeRange QVChannelObjectRootBase::getGlobalTimeRange() { return KWTimeRange(); }
+
+CMTime QVChannelObjectRootBase::getFrameDuration() const { return CMTimeMake(1, 30); }
+
+std::uint32_t QVChannelObjectRootBase::getDefaultParameterColorSpaceID() const { return 3; }
+
+bool QVChannelObjectRootBase::checkSolo() { return false; }
+
+bool QVChannelObjectRootBase::shouldAddKeypointAt0(const CMTime& /*t*/) { return false; }
+
+bool QVChannelObjectRootBase::isChannelAffectedByBehaviors(const QVChannelBase* /*channel*/, bool /*recursive*/) const
+{
+    return false;
+}
+
+bool QVChannelObjectRootBase::isChannelAffectedBySelectedBehaviors(const QVChannelBase* /*channel*/) const
+{
+    return false;
+}
+
+bool QVChannelObjectRootBase::isChannelRigged(const QVChannelBase* /*channel*/) { return false; }
+
+bool QVChannelObjectRootBase::isObjectSelected() { return testFlag(kQVChannelFlagSelected); }
+
+void QVChannelObjectRootBase::didBeginRecording(QVChannelBase* /*channel*/, const CMTime& /*t*/) {}
+void QVChannelObjectRootBase::didEndRecording(QVChannelBase* /*channel*/, const CMTime& /*t*/) {}
+void QVChannelObjectRootBase::addToUndo(const QVChannelBase* /*channel*/, const KWString& /*name*/) const {}
+void QVChannelObjectRootBase::rootUndoWillReplace(QVChannelBase* /*channel*/) {}
+void QVChannelObjectRootBase::rootUndoDidReplace(QVChannelBase* /*channel*/) {}
+
+namespace {
+
+// The multiple of frameDuration nearest to t (halves later).
+CMTime nearestFrame(const CMTime& t, const CMTime& frameDuration)
+{
+    if (!CMTIME_IS_NUMERIC(t))
+        return t;
+    return KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(t, KW_CMTimeHalve(frameDuration)), frameDuration);
+}
+
+} // namespace
+
+void QVChannelObjectRootBase::adjustToFrameDuration(const CMTime& frameDuration)
+{
+    if (!CMTIME_IS_NUMERIC(frameDuration) || CMTimeCompare(frameDuration, kCMTimeZero) <= 0)
+        return;
+    auto timing = std::make_shared<Timing>(*_timing.load());
+    timing->offset = nearestFrame(timing->offset, frameDuration);
+    timing->extent.start = nearestFrame(timing->extent.start, frameDuration);
+    timing->extent.duration = nearestFrame(timing->extent.duration, frameDuration);
+    _timing.store(std::move(timing));
+    // Nested objects follow their own frame grid the same way.
+    for (QVChannelBase* child : getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRootBase*>(child))
+            root->adjustToFrameDuration(frameDuration);
+}
+
+// ---- QVChannelBase ------------------------------------------------------------------
+
+bool QVChannelObjectRootBase::assign(const QVChannelBase* other)
+{
+    if (!QVChannelFolder::assign(other))
+        return false;
+    if (const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(other); root != nullptr && root != this)
+        _timing.store(root->_timing.load());
+    return true;
+}
+
+bool QVChannelObjectRootBase::compare(const QVChannelBase* other) const
+{
+    if (!QVChannelFolder::compare(other))
+        return false;
+    const auto* root = static_cast<const QVChannelObjectRootBase*>(other); // same dynamic type
+    const auto mine = _timing.load();
+    const auto theirs = root->_timing.load();
+    return mine->offset == theirs->offset && mine->extent == theirs->extent;
+}
+
+void QVChannelObjectRootBase::calcHashForStateSelfOnly(KWSerializerWriteStream& stream, const CMTime& /*t*/)
+{
+    if (testFlag(kQVChannelFlagNotHashed))
+        return;
+    const auto timing = _timing.load();
+    stream.writeValue(timing->offset);
+    stream.writeValue(timing->extent.start);
+    stream.writeValue(timing->extent.duration);
+}
+
+void QVChannelObjectRootBase::markVaryingFolderFactoriesForSerialization(QVChannelObjectRootBase* root,
+                                                                         KWSerializerWriteStream& stream)
+{
+    if (root != nullptr)
+        root->markFactoriesForSerialization(stream, false);
+}
+
+void QVChannelObjectRootBase::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
+{
+    const auto timing = _timing.load();
+    stream.pushScope(kRootTimingScope);
+    stream.startElement(kTimingElement);
+    stream.writeAttribute(kTimingOffset, timing->offset);
+    stream.writeAttribute(kTimingStart, timing->extent.start);
+    stream.writeAttribute(kTimingDuration, timing->extent.duration);
+    stream.endElement();
+    stream.popScope();
+    QVChannelFolder::writeBody(stream, flag1, flag2, flag3);
+}
+
+bool QVChannelObjectRootBase::parseBegin(KWSerializerReadStream& stream)
+{
+    if (!QVChannelFolder::parseBegin(stream))
+        return false;
+    stream.pushScope(kRootTimingScope);
+    return true;
+}
+
+bool QVChannelObjectRootBase::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() != kRootTimingScope)
+        return QVChannelFolder::parseElement(stream, element);
+    if (element.getTag() == kTimingElement) {
+        // Missing or unreadable attributes keep what the root has.
+        auto timing = std::make_shared<Timing>(*_timing.load());
+        stream.getAttributeAsCMTime(element, kTimingOffset, timing->offset);
+        stream.getAttributeAsCMTime(element, kTimingStart, timing->extent.start);
+        stream.getAttributeAsCMTime(element, kTimingDuration, timing->extent.duration);
+        _timing.store(std::move(timing));
+    }
+    stream.skip();
+    return true;
+}

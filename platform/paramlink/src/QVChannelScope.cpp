@@ -1,0 +1,27 @@
+#include <paramlink/QVChannelScope.h>
+
+const KWScope kQVChannelScope[] = {
+    {"parameter", kQVChannelScopeParameter, 0},
+    {"name", kQVChannelScopeParameter, kQVParameterName},
+    {"id", kQVChannelScopeParameter, kQVParameterID},
+    {"flags", kQVChannelScopeParameter, kQVParameterFlags},
+    {"factoryID", kQVChannelScopeParameter, kQVParameterFactoryID},
+    {"value", kQVChannelScopeParameter, kQVParameterValue},
+    {"default", kQVChannelScopeParameter, kQVParameterDefault},
+    {"curve", kQVChannelScopeCurve, 0},
+    {"kind", kQVChannelScopeCurve, kQVCurveKind},
+    {"extrapolation", kQVChannelScopeCurve, kQVCurveExtrapolation},
+    {"spline", kQVChannelScopeCurve, kQVCurveSpline},
+    {"postExtrapolation", kQVChannelScopeCurve, kQVCurvePostExtrapolation},
+    {"default", kQVChannelScopeCurve, kQVCurveDefault},
+    {"keypoint", kQVChannelScopeKeypoint, 0},
+    {"time", kQVChannelScopeKeypoint, kQVKeypointTime},
+    {"value", kQVChannelScopeKeypoint, kQVKeypointValue},
+    {"interpolation", kQVChannelScopeKeypoint, kQVKeypointInterpolation},
+    {"flags", kQVChannelScopeKeypoint, kQVKeypointFlags},
+    {"inTangent", kQVChannelScopeKeypoint, kQVKeypointInTangent},
+    {"outTangent", kQVChannelScopeKeypoint, kQVKeypointOutTangent},
+    {"enabled", kQVChannelScopeKeypoint, kQVKeypointEnabled},
+    {"locked", kQVChannelScopeKeypoint, kQVKeypointLocked},
+    {nullptr, 0, 0},
+};

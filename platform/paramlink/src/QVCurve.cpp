@@ -1,0 +1,738 @@
+#include <paramlink/QVCurve.h>
+
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVCurveData.h>
+
+#include "detail/QVSnapshotSlot.h"
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/CMTimeText.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace {
+
+using DataPtr = std::shared_ptr<const QVCurveData>;
+
+bool isNumeric(const CMTime& t)
+{
+    return CMTIME_IS_NUMERIC(t);
+}
+
+// Key times are kept without a loop epoch: files never carry one, and a key
+// read back must compare equal to the key written.
+CMTime keyTime(const CMTime& t)
+{
+    CMTime k = t;
+    k.epoch = 0;
+    return k;
+}
+
+bool timeLess(const QVKeyframe& k, const CMTime& t)
+{
+    return CMTimeCompare(k.time, t) < 0;
+}
+
+// Index of the key at exactly t, or keys.size().
+std::size_t findAt(const std::vector<QVKeyframe>& keys, const CMTime& t)
+{
+    auto it = std::lower_bound(keys.begin(), keys.end(), t, timeLess);
+    if (it != keys.end() && CMTimeCompare(it->time, t) == 0)
+        return std::size_t(it - keys.begin());
+    return keys.size();
+}
+
+std::size_t findHandle(const std::vector<QVKeyframe>& keys, std::uint64_t handle)
+{
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].handle == handle)
+            return i;
+    return keys.size();
+}
+
+// Inserts key in time order, replacing a key at the same time.
+void insertSorted(std::vector<QVKeyframe>& keys, const QVKeyframe& key)
+{
+    auto it = std::lower_bound(keys.begin(), keys.end(), key.time, timeLess);
+    if (it != keys.end() && CMTimeCompare(it->time, key.time) == 0)
+        *it = key;
+    else
+        keys.insert(it, key);
+}
+
+// Sorts by time; of keys with equal times the last in the given order wins.
+void sortKeepingLast(std::vector<QVKeyframe>& keys)
+{
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QVKeyframe& a, const QVKeyframe& b) { return CMTimeCompare(a.time, b.time) < 0; });
+    std::vector<QVKeyframe> out;
+    out.reserve(keys.size());
+    for (const QVKeyframe& k : keys) {
+        if (!out.empty() && CMTimeCompare(out.back().time, k.time) == 0)
+            out.back() = k;
+        else
+            out.push_back(k);
+    }
+    keys.swap(out);
+}
+
+std::string tangentText(double t, double v)
+{
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, t);
+    *r.ptr++ = ' ';
+    r = std::to_chars(r.ptr, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// "t v": two finite numbers separated by white space.
+bool parseTangent(const std::string& text, double& t, double& v)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto skip = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    };
+    double a = 0, b = 0;
+    skip();
+    auto r = std::from_chars(p, end, a);
+    if (r.ec != std::errc() || r.ptr == end || (*r.ptr != ' ' && *r.ptr != '\t'))
+        return false;
+    p = r.ptr;
+    skip();
+    r = std::from_chars(p, end, b);
+    if (r.ec != std::errc())
+        return false;
+    p = r.ptr;
+    skip();
+    if (p != end || !std::isfinite(a) || !std::isfinite(b))
+        return false;
+    t = a;
+    v = b;
+    return true;
+}
+
+class ScopeGuard {
+public:
+    explicit ScopeGuard(KWSerializerWriteStream& stream) : _stream(stream) { _stream.pushScope(kQVChannelScope); }
+    ~ScopeGuard() { _stream.popScope(); }
+
+private:
+    KWSerializerWriteStream& _stream;
+};
+
+}  // namespace
+
+struct QVCurve::State {
+    QVSnapshotSlot<QVCurveData> data;
+    // Main thread only.
+    std::uint64_t nextHandle = 1;
+    bool workingCopy = false;
+    // The settings the curve was built with; writeBody leaves out a curve
+    // without keys that still has them.
+    std::uint32_t builtInterpolation = kQVInterpolationLinear;
+    bool builtSpline = false;
+    // Reading.
+    bool reading = false;
+    std::uint32_t readInterpolation = kQVInterpolationLinear;
+    bool readSpline = false;
+    std::uint32_t readExtrapolation[2] = {0, 0};
+    double readDefault = 0;
+    std::vector<QVKeyframe> readKeys;
+
+    DataPtr load() const { return data.load(); }
+
+    // Copy, modify, publish.
+    template <class F>
+    void edit(F&& change)
+    {
+        auto next = std::make_shared<QVCurveData>(*load());
+        change(*next);
+        next->rebuildCache();
+        data.store(DataPtr(std::move(next)));
+    }
+
+    std::uint64_t newHandle() { return nextHandle++; }
+
+    // Gives keys without a handle, or with one used twice, a new one.
+    void assignHandles(std::vector<QVKeyframe>& keys)
+    {
+        for (const QVKeyframe& k : keys)
+            if (k.handle >= nextHandle)
+                nextHandle = k.handle + 1;
+        std::vector<std::uint64_t> seen;
+        seen.reserve(keys.size());
+        for (QVKeyframe& k : keys) {
+            if (k.handle == 0 || std::find(seen.begin(), seen.end(), k.handle) != seen.end())
+                k.handle = newHandle();
+            seen.push_back(k.handle);
+        }
+    }
+};
+
+QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValue) : _state(std::make_unique<State>())
+{
+    auto d = std::make_shared<QVCurveData>();
+    d->minimum = minimum;
+    d->maximum = maximum;
+    d->step = step;
+    d->defaultValue = d->clampValue(defaultValue);
+    _state->data.store(DataPtr(std::move(d)));
+}
+
+QVCurve::QVCurve(const QVCurve& other, bool workingCopy) : _state(std::make_unique<State>())
+{
+    // Snapshots are immutable, so the copy shares the other's until either
+    // curve is edited.
+    _state->data.store(other._state->load());
+    _state->nextHandle = other._state->nextHandle;
+    _state->workingCopy = workingCopy;
+    _state->builtInterpolation = other._state->builtInterpolation;
+    _state->builtSpline = other._state->builtSpline;
+}
+
+QVCurve::~QVCurve() = default;
+
+QVCurve& QVCurve::operator=(const QVCurve& other)
+{
+    if (this != &other) {
+        _state->data.store(other._state->load());
+        _state->nextHandle = std::max(_state->nextHandle, other._state->nextHandle);
+        _state->builtInterpolation = other._state->builtInterpolation;
+        _state->builtSpline = other._state->builtSpline;
+    }
+    return *this;
+}
+
+bool QVCurve::isWorkingCopy() const { return _state->workingCopy; }
+bool QVCurve::isCurveBoolean() const { return false; }
+bool QVCurve::supportsAssignmentOperator() const { return true; }
+
+double QVCurve::getMinimum() const { return _state->load()->minimum; }
+double QVCurve::getMaximum() const { return _state->load()->maximum; }
+double QVCurve::getStep() const { return _state->load()->step; }
+double QVCurve::getDefaultValue() const { return _state->load()->defaultValue; }
+
+void QVCurve::setDefaultValue(double value)
+{
+    _state->edit([&](QVCurveData& d) { d.defaultValue = d.clampValue(value); });
+}
+
+void QVCurve::setLimits(double minimum, double maximum)
+{
+    if (std::isnan(minimum) || std::isnan(maximum) || minimum > maximum)
+        return;
+    _state->edit([&](QVCurveData& d) {
+        d.minimum = minimum;
+        d.maximum = maximum;
+        d.defaultValue = d.clampValue(d.defaultValue);
+        for (QVKeyframe& k : d.keys)
+            k.value = d.clampValue(k.value);
+    });
+}
+
+QVSplineState* QVCurve::getSplineState() const { return _state->load()->splineState; }
+
+void QVCurve::setSplineState(QVSplineState* state)
+{
+    _state->edit([&](QVCurveData& d) { d.splineState = state; });
+}
+
+bool QVCurve::isCurveKeyframable() const { return _state->load()->keyframable; }
+
+void QVCurve::setCurveKeyframable(bool keyframable)
+{
+    _state->edit([&](QVCurveData& d) { d.keyframable = keyframable; });
+}
+
+bool QVCurve::isStepped() const { return _state->load()->stepped; }
+
+void QVCurve::setStepped(bool stepped)
+{
+    _state->edit([&](QVCurveData& d) { d.stepped = stepped; });
+}
+
+std::uint32_t QVCurve::getInterpolation() const { return _state->load()->interpolation; }
+
+void QVCurve::setInterpolation(std::uint32_t code)
+{
+    _state->edit([&](QVCurveData& d) { d.interpolation = code; });
+}
+
+bool QVCurve::isSpline() const { return _state->load()->spline; }
+
+void QVCurve::setIsSpline(bool spline)
+{
+    _state->edit([&](QVCurveData& d) { d.spline = spline; });
+}
+
+std::uint32_t QVCurve::getExtrapolation(int side) const
+{
+    if (side != 0 && side != 1)
+        return kQVExtrapolationHold;
+    return _state->load()->extrapolation[side];
+}
+
+void QVCurve::setExtrapolation(std::uint32_t code, int side)
+{
+    if ((side != 0 && side != 1) || code > kQVExtrapolationProgressiveRepeat)
+        return;
+    _state->edit([&](QVCurveData& d) { d.extrapolation[side] = code; });
+}
+
+void QVCurve::clearInternalMembers()
+{
+    _state->edit([](QVCurveData& d) {
+        d.interpolation = kQVInterpolationConstant;
+        d.spline = false;
+    });
+    _state->builtInterpolation = kQVInterpolationConstant;
+    _state->builtSpline = false;
+}
+
+void QVCurve::setBooleanEvaluation()
+{
+    _state->edit([](QVCurveData& d) {
+        d.boolean = true;
+        d.defaultValue = d.clampValue(d.defaultValue);
+        for (QVKeyframe& k : d.keys)
+            k.value = d.clampValue(k.value);
+    });
+}
+
+// ---- Evaluation -------------------------------------------------------------
+
+double QVCurve::getValue(const CMTime& t) const { return _state->load()->valueAt(t); }
+
+void QVCurve::getValues(const CMTime& start, const CMTime& step, std::size_t count, double* out) const
+{
+    DataPtr d = _state->load();
+    CMTime t = start;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = d->valueAt(t);
+        t = KW_CMTimeSaferAdd(t, step);
+    }
+}
+
+std::shared_ptr<const QVCurveData> QVCurve::snapshot() const { return _state->load(); }
+
+double QVCurve::evaluate(const QVCurveData& data, const CMTime& t) { return data.valueAt(t); }
+
+// ---- Keys -------------------------------------------------------------------
+
+std::size_t QVCurve::getNumberOfKeyframes() const { return _state->load()->keys.size(); }
+
+bool QVCurve::hasKeypointAt(const CMTime& t) const
+{
+    DataPtr d = _state->load();
+    return findAt(d->keys, t) != d->keys.size();
+}
+
+std::vector<QVKeyframe> QVCurve::getKeyframes() const { return _state->load()->keys; }
+
+bool QVCurve::getKeyframe(std::uint64_t handle, QVKeyframe& out) const
+{
+    DataPtr d = _state->load();
+    std::size_t i = findHandle(d->keys, handle);
+    if (i == d->keys.size())
+        return false;
+    out = d->keys[i];
+    return true;
+}
+
+bool QVCurve::getKeyframeAt(const CMTime& t, QVKeyframe& out) const
+{
+    DataPtr d = _state->load();
+    std::size_t i = findAt(d->keys, t);
+    if (i == d->keys.size())
+        return false;
+    out = d->keys[i];
+    return true;
+}
+
+std::uint64_t QVCurve::setKeyframe(const CMTime& t, double value)
+{
+    if (!isNumeric(t))
+        return 0;
+    std::uint64_t handle = 0;
+    _state->edit([&](QVCurveData& d) {
+        std::size_t i = findAt(d.keys, t);
+        if (i != d.keys.size()) {
+            d.keys[i].value = d.clampValue(value);
+            handle = d.keys[i].handle;
+            return;
+        }
+        QVKeyframe k;
+        k.time = keyTime(t);
+        k.value = d.clampValue(value);
+        k.interpolation = d.interpolation;
+        k.handle = handle = _state->newHandle();
+        insertSorted(d.keys, k);
+    });
+    return handle;
+}
+
+bool QVCurve::setKeyframe(const QVKeyframe& key)
+{
+    if (!isNumeric(key.time))
+        return false;
+    DataPtr cur = _state->load();
+    if (findHandle(cur->keys, key.handle) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) {
+        d.keys.erase(d.keys.begin() + std::ptrdiff_t(findHandle(d.keys, key.handle)));
+        QVKeyframe k = key;
+        k.time = keyTime(key.time);
+        k.value = d.clampValue(key.value);
+        insertSorted(d.keys, k);
+    });
+    return true;
+}
+
+bool QVCurve::setKeyframeValue(std::uint64_t handle, double value)
+{
+    DataPtr cur = _state->load();
+    if (findHandle(cur->keys, handle) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) {
+        QVKeyframe& k = d.keys[findHandle(d.keys, handle)];
+        k.value = d.clampValue(value);
+    });
+    return true;
+}
+
+bool QVCurve::setKeyframeInterpolation(std::uint64_t handle, std::uint32_t code)
+{
+    DataPtr cur = _state->load();
+    if (findHandle(cur->keys, handle) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) { d.keys[findHandle(d.keys, handle)].interpolation = code; });
+    return true;
+}
+
+bool QVCurve::moveValue(const CMTime& from, const CMTime& to)
+{
+    DataPtr cur = _state->load();
+    if (findAt(cur->keys, from) == cur->keys.size() || !isNumeric(to))
+        return false;
+    if (CMTimeCompare(from, to) == 0)
+        return true;
+    _state->edit([&](QVCurveData& d) {
+        std::size_t i = findAt(d.keys, from);
+        QVKeyframe k = d.keys[i];
+        d.keys.erase(d.keys.begin() + std::ptrdiff_t(i));
+        k.time = keyTime(to);
+        insertSorted(d.keys, k);
+    });
+    return true;
+}
+
+bool QVCurve::removeValue(const CMTime& t)
+{
+    DataPtr cur = _state->load();
+    if (findAt(cur->keys, t) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) { d.keys.erase(d.keys.begin() + std::ptrdiff_t(findAt(d.keys, t))); });
+    return true;
+}
+
+bool QVCurve::removeKeyframe(std::uint64_t handle)
+{
+    DataPtr cur = _state->load();
+    if (findHandle(cur->keys, handle) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) { d.keys.erase(d.keys.begin() + std::ptrdiff_t(findHandle(d.keys, handle))); });
+    return true;
+}
+
+void QVCurve::deleteAllKeyframes()
+{
+    _state->edit([](QVCurveData& d) { d.keys.clear(); });
+}
+
+void QVCurve::setKeyframes(std::vector<QVKeyframe> keys)
+{
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
+               keys.end());
+    for (QVKeyframe& k : keys)
+        k.time = keyTime(k.time);
+    sortKeepingLast(keys);
+    _state->assignHandles(keys);
+    _state->edit([&](QVCurveData& d) {
+        for (QVKeyframe& k : keys)
+            k.value = d.clampValue(k.value);
+        d.keys = std::move(keys);
+    });
+}
+
+bool QVCurve::previousKeypoint(CMTime& t) const
+{
+    DataPtr d = _state->load();
+    auto it = std::lower_bound(d->keys.begin(), d->keys.end(), t, timeLess);
+    if (it == d->keys.begin())
+        return false;
+    t = std::prev(it)->time;
+    return true;
+}
+
+bool QVCurve::nextKeypoint(CMTime& t) const
+{
+    DataPtr d = _state->load();
+    auto it = std::upper_bound(d->keys.begin(), d->keys.end(), t,
+                               [](const CMTime& x, const QVKeyframe& k) { return CMTimeCompare(x, k.time) < 0; });
+    if (it == d->keys.end())
+        return false;
+    t = it->time;
+    return true;
+}
+
+bool QVCurve::getKeyframeMinTime(CMTime& t) const
+{
+    DataPtr d = _state->load();
+    if (d->keys.empty())
+        return false;
+    t = d->keys.front().time;
+    return true;
+}
+
+bool QVCurve::getKeyframeMaxTime(CMTime& t) const
+{
+    DataPtr d = _state->load();
+    if (d->keys.empty())
+        return false;
+    t = d->keys.back().time;
+    return true;
+}
+
+void QVCurve::linearTimeWarp(double scale, const CMTime& offset)
+{
+    if (scale == 0 || !std::isfinite(scale) || !isNumeric(offset))
+        return;
+    _state->edit([&](QVCurveData& d) {
+        std::vector<QVKeyframe> keys;
+        keys.reserve(d.keys.size());
+        for (QVKeyframe k : d.keys) {
+            k.time = keyTime(KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(k.time, scale), offset));
+            if (!isNumeric(k.time))
+                continue;  // pushed out of the representable range
+            double it = k.inTangentTime * scale, iv = k.inTangentValue;
+            double ot = k.outTangentTime * scale, ov = k.outTangentValue;
+            if (scale < 0) {
+                std::swap(it, ot);
+                std::swap(iv, ov);
+            }
+            k.inTangentTime = it;
+            k.inTangentValue = iv;
+            k.outTangentTime = ot;
+            k.outTangentValue = ov;
+            keys.push_back(k);
+        }
+        sortKeepingLast(keys);
+        d.keys = std::move(keys);
+    });
+}
+
+void QVCurve::scaleValues(double k)
+{
+    if (!std::isfinite(k))
+        return;
+    _state->edit([&](QVCurveData& d) {
+        d.defaultValue = d.clampValue(d.defaultValue * k);
+        for (QVKeyframe& key : d.keys) {
+            key.value = d.clampValue(key.value * k);
+            key.inTangentValue *= k;
+            key.outTangentValue *= k;
+        }
+    });
+}
+
+// ---- Baking -----------------------------------------------------------------
+
+bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration, ValueSource source, void* context)
+{
+    if (!source || !isNumeric(range.start) || !isNumeric(range.duration) || !isNumeric(frameDuration) ||
+        CMTimeCompare(frameDuration, kCMTimeZero) <= 0 || CMTimeCompare(range.duration, kCMTimeZero) < 0)
+        return false;
+    const CMTime end = KW_CMTimeSaferAdd(range.start, range.duration);
+    if (!isNumeric(end))
+        return false;
+    std::int64_t frames = KW_CMTimeDivideTruncating(range.duration, frameDuration);
+    if (frames == 0 && CMTimeCompare(range.duration, kCMTimeZero) > 0)
+        frames = 1;
+    if (frames < 0 || std::uint64_t(frames) > kMaxBakedKeys)
+        return false;
+
+    // Sample first: the source may read this curve, and must see it as it
+    // was before the bake.
+    std::vector<QVKeyframe> baked(static_cast<std::size_t>(frames));
+    CMTime t = range.start;
+    for (QVKeyframe& k : baked) {
+        k.time = keyTime(t);
+        k.value = source(context, t);
+        k.interpolation = kQVInterpolationLinear;
+        k.handle = _state->newHandle();
+        t = KW_CMTimeSaferAdd(t, frameDuration);
+    }
+    _state->edit([&](QVCurveData& d) {
+        std::vector<QVKeyframe> keys;
+        keys.reserve(d.keys.size() + baked.size());
+        for (const QVKeyframe& k : d.keys)
+            if (CMTimeCompare(k.time, range.start) < 0 || CMTimeCompare(k.time, end) >= 0)
+                keys.push_back(k);
+        for (QVKeyframe& k : baked) {
+            k.value = d.clampValue(k.value);
+            keys.push_back(k);
+        }
+        sortKeepingLast(keys);
+        d.keys = std::move(keys);
+    });
+    return true;
+}
+
+bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration)
+{
+    DataPtr before = _state->load();
+    return bake(range, frameDuration, [&before](const CMTime& t) { return before->valueAt(t); });
+}
+
+// ---- Serialisation ----------------------------------------------------------
+
+void QVCurve::writeHeader(KWSerializerWriteStream& stream, bool flag) {}
+
+void QVCurve::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    DataPtr d = _state->load();
+    const bool builtSettings = d->interpolation == _state->builtInterpolation && d->spline == _state->builtSpline &&
+                               d->extrapolation[0] == kQVExtrapolationHold &&
+                               d->extrapolation[1] == kQVExtrapolationHold;
+    if (d->keys.empty() && builtSettings)
+        return;
+
+    ScopeGuard scope(stream);
+    stream.startElement(kQVChannelScopeCurve);
+    stream.writeAttribute(kQVCurveKind, d->interpolation);
+    stream.writeAttribute(kQVCurveExtrapolation, d->extrapolation[0]);
+    stream.writeAttribute(kQVCurvePostExtrapolation, d->extrapolation[1]);
+    stream.writeAttribute(kQVCurveSpline, d->spline);
+    stream.writeAttribute(kQVCurveDefault, d->defaultValue);
+    for (const QVKeyframe& k : d->keys) {
+        stream.startElement(kQVChannelScopeKeypoint);
+        stream.writeAttribute(kQVKeypointTime, k.time);
+        stream.writeAttribute(kQVKeypointValue, k.value);
+        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            stream.writeAttribute(kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0)
+            stream.writeAttribute(kQVKeypointInTangent, tangentText(k.inTangentTime, k.inTangentValue).c_str());
+        if (k.outTangentTime != 0 || k.outTangentValue != 0)
+            stream.writeAttribute(kQVKeypointOutTangent, tangentText(k.outTangentTime, k.outTangentValue).c_str());
+        if (!k.enabled)
+            stream.writeAttribute(kQVKeypointEnabled, false);
+        if (k.locked)
+            stream.writeAttribute(kQVKeypointLocked, true);
+        stream.endElement();
+    }
+    stream.endElement();
+}
+
+void QVCurve::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) {}
+
+void QVCurve::readCurveElement(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    State& s = *_state;
+    if (s.reading)
+        parseEnd(stream);
+    DataPtr d = s.load();
+    s.reading = true;
+    s.readKeys.clear();
+
+    std::uint32_t code = 0;
+    s.readInterpolation = stream.getAttributeAsUInt32(element, kQVCurveKind, code) ? code : d->interpolation;
+    bool spline = false;
+    s.readSpline = stream.getAttributeAsBool(element, kQVCurveSpline, spline) ? spline : d->spline;
+    const std::uint32_t sides[2] = {kQVCurveExtrapolation, kQVCurvePostExtrapolation};
+    for (int side = 0; side < 2; ++side) {
+        code = kQVExtrapolationHold;
+        if (!stream.getAttributeAsUInt32(element, sides[side], code) || code > kQVExtrapolationProgressiveRepeat)
+            code = kQVExtrapolationHold;
+        s.readExtrapolation[side] = code;
+    }
+    double value = 0;
+    s.readDefault = stream.getAttributeAsDouble(element, kQVCurveDefault, value) ? value : d->defaultValue;
+    // The keypoints come to parseElement; parseEnd at the end of the element
+    // publishes them.
+    stream.pushHandler(this);
+}
+
+bool QVCurve::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(kQVChannelScope);
+    return true;
+}
+
+bool QVCurve::parseEnd(KWSerializerReadStream& stream)
+{
+    State& s = *_state;
+    if (!s.reading)
+        return true;
+    s.reading = false;
+    std::vector<QVKeyframe> keys = std::move(s.readKeys);
+    s.readKeys.clear();
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
+               keys.end());
+    sortKeepingLast(keys);
+    s.assignHandles(keys);
+    // One publish for the whole element: readers never see half a curve.
+    s.edit([&](QVCurveData& d) {
+        d.interpolation = s.readInterpolation;
+        d.spline = s.readSpline;
+        d.extrapolation[0] = s.readExtrapolation[0];
+        d.extrapolation[1] = s.readExtrapolation[1];
+        d.defaultValue = d.clampValue(s.readDefault);
+        for (QVKeyframe& k : keys)
+            k.value = d.clampValue(k.value);
+        d.keys = std::move(keys);
+    });
+    return true;
+}
+
+bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    State& s = *_state;
+    // Tags are local to scope tables: check the name as well.
+    if (element.getTag() == kQVChannelScopeCurve && element.getName() == "curve") {
+        readCurveElement(stream, element);
+        return true;
+    }
+    if (element.getTag() != kQVChannelScopeKeypoint || element.getName() != "keypoint" || !s.reading)
+        return true;
+
+    QVKeyframe k;
+    CMTime t = kCMTimeInvalid;
+    double value = 0;
+    if (!stream.getAttributeAsCMTime(element, kQVKeypointTime, t) || !isNumeric(t) ||
+        !stream.getAttributeAsDouble(element, kQVKeypointValue, value))
+        return true;  // a key without a time or a value cannot be placed
+    k.time = keyTime(t);
+    k.value = value;
+    k.interpolation = s.readInterpolation;
+    stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation);
+    stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent))
+        parseTangent(*text, k.inTangentTime, k.inTangentValue);
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent))
+        parseTangent(*text, k.outTangentTime, k.outTangentValue);
+    stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
+    stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
+    s.readKeys.push_back(k);
+    return true;
+}

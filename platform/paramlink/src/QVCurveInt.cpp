@@ -1,0 +1,22 @@
+#include <paramlink/QVCurveInt.h>
+
+#include <paramlink/QVSplineState.h>
+
+QVCurveInt::QVCurveInt(double defaultValue) : QVCurve(0, 4294967295.0, 1, defaultValue)
+{
+    setSplineState(classSplineState());
+}
+
+QVCurveInt::QVCurveInt(const QVCurveInt& other, bool workingCopy) : QVCurve(other, workingCopy) {}
+
+QVCurveInt::~QVCurveInt() = default;
+
+QVCurve* QVCurveInt::clone(bool workingCopy) const { return new QVCurveInt(*this, workingCopy); }
+
+QVSplineState* QVCurveInt::classSplineState()
+{
+    // Made once, on first use, and never freed: curves of static lifetime
+    // may still refer to it while the process ends.
+    static QVSplineState* const state = new QVSplineState("QVCurveInt");
+    return state;
+}

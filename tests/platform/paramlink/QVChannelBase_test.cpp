@@ -1,0 +1,207 @@
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVIDGenerator.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The smallest concrete channel: identity, flags and tree links only.
+class Leaf : public QVChannelBase {
+public:
+    Leaf(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags = 0)
+        : QVChannelBase(nullptr, name, parent, id, flags)
+    {
+    }
+    Leaf(const Leaf& other, QVChannelFolder* parent) : QVChannelBase(other, parent) {}
+    QVChannelBase* clone() const override { return new Leaf(*this, nullptr); }
+};
+
+// Records every change announced to it.
+class RecordingRoot : public QVChannelObjectRootBase {
+public:
+    RecordingRoot() : QVChannelObjectRootBase(nullptr, "root", 1) {}
+    void willModifyChannel(QVChannelBase* channel, std::uint32_t kind) override { calls.emplace_back(channel, kind); }
+    std::vector<std::pair<QVChannelBase*, std::uint32_t>> calls;
+};
+
+TEST(QVChannelBase, SetResetAndTestFlagWorkOnWholeMasks)
+{
+    Leaf c("c", nullptr, 5);
+    c.setFlag(0x5);
+    EXPECT_EQ(c.getFlags(), 0x5u);
+    EXPECT_TRUE(c.testFlag(0x4));
+    EXPECT_TRUE(c.testFlag(0x6)) << "any bit of the mask is enough";
+    EXPECT_FALSE(c.testFlag(0x2));
+    c.setFlag(0x1, false);
+    EXPECT_EQ(c.getFlags(), 0x4u);
+    c.setFlag(kQVChannelFlagDoNotPublish);
+    c.resetFlag(0x4 | kQVChannelFlagDoNotPublish);
+    EXPECT_EQ(c.getFlags(), 0u);
+}
+
+TEST(QVChannelBase, TestFlagCanLookAtAncestors)
+{
+    QVChannelFolder top(nullptr, "top", 1);
+    QVChannelFolder* mid = new QVChannelFolder(nullptr, "mid", &top, 2, 0);
+    Leaf* leaf = new Leaf("leaf", mid, 3);
+    top.setFlag(kQVChannelFlagNotHashed);
+    EXPECT_FALSE(leaf->testFlag(kQVChannelFlagNotHashed));
+    EXPECT_TRUE(leaf->testFlag(kQVChannelFlagNotHashed, true));
+}
+
+TEST(QVChannelBase, StateModifiedIgnoresOnlyTheMaskedBits)
+{
+    struct Case {
+        std::uint64_t bits;
+        bool modified;
+    };
+    const Case cases[] = {
+        {0x1, false},         {0x8, false},         {0x40, false},         {0x1000, false},
+        {0x10000, false},     {0x100000, false},    {0x10000000, false},   {0x200000000, false},
+        {0x2, true},          {0x4, true},          {0x80, true},          {0x100, true},
+        {0x8000, true},       {0x100000000, true},  {0x1000000000, true},  {0x1 | 0x2, true},
+    };
+    for (const Case& c : cases) {
+        Leaf ch("c", nullptr, 1, 0x20);
+        ch.saveStateAsDefault();
+        ch.setFlag(c.bits);
+        EXPECT_EQ(ch.isStateModified(), c.modified) << std::hex << c.bits;
+        ch.saveStateAsDefault();
+        EXPECT_FALSE(ch.isStateModified()) << std::hex << c.bits;
+    }
+}
+
+TEST(QVChannelBase, ResetToDefaultRestoresSavedFlags)
+{
+    Leaf c("c", nullptr, 1, 0x10000);
+    c.setFlag(0x2);
+    c.saveStateAsDefault();
+    c.setFlag(0x4);
+    c.setFlag(0x2, false);
+    EXPECT_TRUE(c.isStateModified());
+    c.resetToDefault();
+    EXPECT_EQ(c.getFlags(), 0x10002u);
+}
+
+TEST(QVChannelBase, AlwaysSaveIsExactlyItsFlag)
+{
+    Leaf c("c", nullptr, 1, 0xFFFFFFFFull);
+    EXPECT_FALSE(c.alwaysSave());
+    c.setFlag(kQVChannelFlagAlwaysSave);
+    EXPECT_TRUE(c.alwaysSave());
+}
+
+TEST(QVChannelBase, EnableLockAndSoloLookAtAncestors)
+{
+    QVChannelFolder top(nullptr, "top", 1);
+    QVChannelFolder* group = new QVChannelFolder(nullptr, "group", &top, 2, 0);
+    Leaf* a = new Leaf("a", group, 3);
+    Leaf* b = new Leaf("b", group, 4);
+
+    EXPECT_TRUE(a->isEnabled(true));
+    group->disable(false);
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_FALSE(a->isEnabled(true));
+    EXPECT_TRUE(a->isAnyAncestorDisabled());
+    group->enable(true, false);
+    EXPECT_FALSE(a->isDisabled(true));
+
+    group->lock(true, false);
+    EXPECT_FALSE(a->isLocked());
+    EXPECT_TRUE(a->isLocked(true));
+    EXPECT_TRUE(a->isAnyAncestorLocked());
+    group->lock(true, true);
+    EXPECT_TRUE(a->isLocked()) << "a recursive lock reaches the children";
+    group->lock(false, true);
+    EXPECT_FALSE(b->isLocked(true));
+
+    a->solo(true);
+    a->setChildSolo(true);
+    EXPECT_TRUE(group->testFlag(kQVChannelFlagChildSolo));
+    EXPECT_TRUE(top.testFlag(kQVChannelFlagChildSolo));
+    EXPECT_TRUE(a->isEnabled(true, true));
+    EXPECT_FALSE(b->isEnabled(true, true)) << "a sibling of a soloed channel is off";
+    EXPECT_TRUE(b->isEnabled(true, false));
+}
+
+TEST(QVChannelBase, SetNameClearsNameUnset)
+{
+    Leaf c("", nullptr, 1);
+    c.setNameUnset(true);
+    EXPECT_TRUE(c.isNameUnset());
+    c.setName("Opacity");
+    EXPECT_FALSE(c.isNameUnset());
+    EXPECT_EQ(c.getName(), KWString("Opacity"));
+}
+
+TEST(QVChannelBase, FixedDefaults)
+{
+    Leaf c("c", nullptr, 77);
+    EXPECT_EQ(c.getInstanceID(), 77u);
+    EXPECT_EQ(c.getSerializer(), static_cast<KWSerializer*>(&c));
+    EXPECT_FALSE(c.isObjectRef());
+    EXPECT_FALSE(c.isCompoundChannel());
+    EXPECT_TRUE(c.hasOnlyOneKeypointAt(kCMTimeZero));
+    EXPECT_FALSE(c.shouldIgnoreDynamicIDs());
+    EXPECT_STREQ(c.getObjCWrapperName(), "CHChannelBase");
+    c.setRangeName("x");
+    c.undoWillReplace();
+    c.undoDidReplace();
+    EXPECT_EQ(c.getFlags(), 0u);
+}
+
+TEST(QVChannelBase, WillBeModifiedReachesTheNearestRoot)
+{
+    RecordingRoot root;
+    QVChannelFolder* folder = new QVChannelFolder(nullptr, "f", &root, 2, 0);
+    Leaf* leaf = new Leaf("leaf", folder, 3);
+    leaf->willBeModified(1);
+    leaf->setName("renamed", true);
+    leaf->setName("quiet", false);
+    ASSERT_EQ(root.calls.size(), 2u);
+    EXPECT_EQ(root.calls[0], std::make_pair(static_cast<QVChannelBase*>(leaf), 1u));
+    EXPECT_EQ(root.calls[1].second, 0u);
+
+    Leaf orphan("orphan", nullptr, 4);
+    orphan.willBeModified(1); // no root: nothing to tell, nothing breaks
+    EXPECT_EQ(orphan.getChannelRoot(), nullptr);
+}
+
+TEST(QVChannelBase, IDGeneratorIsSharedAndOnlyRises)
+{
+    const std::uint32_t first = QVChannelBase::nextID();
+    EXPECT_EQ(QVChannelBase::nextID(), first + 1);
+    QVChannelBase::updateIDGenerator(first + 100);
+    EXPECT_EQ(QVNextObjectID(), first + 101);
+    QVChannelBase::updateIDGenerator(std::uint32_t(5));
+    EXPECT_EQ(QVChannelBase::nextID(), first + 102) << "never lowered";
+
+    QVChannelFolder top(nullptr, "top", 1);
+    QVChannelFolder* sub = new QVChannelFolder(nullptr, "sub", &top, 2, 0);
+    new Leaf("deep", sub, first + 500);
+    QVChannelBase::updateIDGenerator(&top);
+    EXPECT_EQ(QVChannelBase::nextID(), first + 501);
+}
+
+TEST(QVChannelBase, AssignCopyAndCompare)
+{
+    Leaf a("a", nullptr, 1, 0x4);
+    Leaf b("b", nullptr, 2, 0x2);
+    EXPECT_FALSE(a.compare(&b));
+    EXPECT_TRUE(b.assign(&a));
+    EXPECT_EQ(b.getFlags(), 0x4u);
+    EXPECT_EQ(b.getName(), KWString("b")) << "assign leaves the identity alone";
+    EXPECT_TRUE(b.copy(&a, true));
+    EXPECT_EQ(b.getID(), 1u);
+    EXPECT_TRUE(b == a);
+    EXPECT_FALSE(b.assign(nullptr));
+}
+
+} // namespace

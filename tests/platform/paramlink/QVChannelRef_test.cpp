@@ -1,0 +1,128 @@
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Leaf : public QVChannelBase {
+public:
+    Leaf(QVChannelFolder* parent, std::uint32_t id) : QVChannelBase(nullptr, "leaf", parent, id, 0) {}
+    QVChannelBase* clone() const override { return new Leaf(*this, nullptr); }
+    Leaf(const Leaf& other, QVChannelFolder* parent) : QVChannelBase(other, parent) {}
+};
+
+struct Tree {
+    QVChannelFolder scene{nullptr, "scene", 1};
+    QVChannelObjectRootBase* layer = new QVChannelObjectRootBase(nullptr, "layer", &scene, 10001, 0);
+    QVChannelFolder* props = new QVChannelFolder(nullptr, "props", layer, 1, 0);
+    Leaf* opacity = new Leaf(props, 7);
+};
+
+TEST(QVChannelRef, MadeFromAChannelAndResolvedAgain)
+{
+    Tree t;
+    const QVChannelRef fromRoot(t.opacity, t.layer);
+    EXPECT_EQ(fromRoot.toString(), "./1/7");
+    EXPECT_EQ(fromRoot.getChannel(t.layer), t.opacity);
+
+    const QVChannelRef fromTop(t.opacity, nullptr);
+    EXPECT_EQ(fromTop.toString(), "./10001/1/7");
+    EXPECT_EQ(fromTop.getChannel(&t.scene), t.opacity);
+    EXPECT_EQ(t.opacity->getRef(true), fromTop);
+    EXPECT_EQ(t.opacity->getRef(false), fromRoot);
+
+    const QVChannelRef self(t.layer, t.layer);
+    EXPECT_EQ(self.toString(), ".");
+    EXPECT_EQ(self.getChannel(t.layer), t.layer);
+
+    // The same path under another tree of the same shape.
+    QVChannelBase* copy = t.layer->clone();
+    EXPECT_EQ(fromRoot.getChannel(copy)->getID(), 7u);
+    EXPECT_NE(fromRoot.getChannel(copy), t.opacity);
+    delete copy;
+
+    Tree other;
+    EXPECT_FALSE(QVChannelRef(t.opacity, other.layer).isValid()) << "not an ancestor";
+    EXPECT_FALSE(QVChannelRef(nullptr, t.layer).isValid());
+}
+
+TEST(QVChannelRef, TextRoundTrips)
+{
+    const char* texts[] = {".", "./1", "./10001/1/7", "./4294967295/0"};
+    for (const char* text : texts) {
+        const QVChannelRef ref = QVChannelRef::fromString(text);
+        EXPECT_TRUE(ref.isValid()) << text;
+        EXPECT_EQ(ref.toString(), text);
+        EXPECT_EQ(QVChannelRef(ref.getRef()), ref) << text;
+    }
+}
+
+TEST(QVChannelRef, ReadingSkipsDotComponents)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::uint32_t> path;
+    };
+    const Case cases[] = {
+        {"./././3/./4", {3, 4}}, {"3/4", {3, 4}}, {"./", {}}, {"./5/", {5}},
+    };
+    for (const Case& c : cases) {
+        const QVChannelRef ref = QVChannelRef::fromString(c.text);
+        EXPECT_TRUE(ref.isValid()) << c.text;
+        EXPECT_EQ(ref.getPath(), c.path) << c.text;
+    }
+}
+
+TEST(QVChannelRef, MalformedTextGivesAnInvalidRef)
+{
+    const char* texts[] = {"",      "./a",   "./1//2",       "./-1",      "./+1",  "./4294967296",
+                           "./1 ",  " ./1",  "./1/x2",       "../1",      "//",    "./0x10",
+                           "./1.5", "/",     "./99999999999999999999999"};
+    Tree t;
+    for (const char* text : texts) {
+        const QVChannelRef ref = QVChannelRef::fromString(text);
+        EXPECT_FALSE(ref.isValid()) << text;
+        EXPECT_TRUE(ref.getPath().empty()) << text;
+        EXPECT_EQ(ref.toString(), "") << text;
+        EXPECT_EQ(ref.getChannel(t.layer), nullptr) << text;
+    }
+}
+
+TEST(QVChannelRef, ResolvingMissingLevelsGivesNull)
+{
+    Tree t;
+    EXPECT_EQ(QVChannelRef::fromString("./1/8").getChannel(t.layer), nullptr);
+    EXPECT_EQ(QVChannelRef::fromString("./1/7/2").getChannel(t.layer), nullptr) << "a leaf has no children";
+    EXPECT_EQ(QVChannelRef::fromString("./1").getChannel(nullptr), nullptr);
+    const QVChannelRef ref(t.opacity, t.layer);
+    delete t.opacity;
+    EXPECT_EQ(ref.getChannel(t.layer), nullptr) << "a deleted channel stops resolving";
+}
+
+TEST(QVChannelRef, EqualityAndOrderingFollowThePath)
+{
+    const QVChannelRef a = QVChannelRef::fromString("./1/2");
+    const QVChannelRef b = QVChannelRef::fromString("./1/10");
+    const QVChannelRef c = QVChannelRef::fromString("./2");
+    const QVChannelRef top = QVChannelRef::fromString(".");
+    const QVChannelRef invalid;
+    EXPECT_EQ(a, QVChannelRef::fromString("././1/2"));
+    EXPECT_NE(a, b);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_LT(top, a);
+    EXPECT_LT(invalid, top);
+    EXPECT_EQ(invalid, QVChannelRef::fromString("junk"));
+    const std::set<QVChannelRef> set{c, a, b, a};
+    EXPECT_EQ(set.size(), 3u);
+    EXPECT_EQ(*set.begin(), a);
+}
+
+} // namespace

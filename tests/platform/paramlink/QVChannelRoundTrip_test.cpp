@@ -1,0 +1,419 @@
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelAspectRatio.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelEnumInterpMode.h>
+#include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelGammaFootage.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelUint16.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWScope.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CMTime sec(double s)
+{
+    return CMTimeMakeWithSeconds(s, 600);
+}
+
+// The document's vocabulary: the factory table before the channels.
+const KWScope kDocumentScope[] = {
+    {"factory", QVFactories::kFactoryElement, 0},
+    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
+    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
+    {nullptr, 0, 0},
+};
+
+// A folder whose content comes from the file: children it does not have are
+// made by the factory the file names for them (as object folders of the
+// application read their channels).
+class LoadingFolder : public QVChannelFolder {
+public:
+    LoadingFolder(const KWString& name, QVChannelFolder* parent, std::uint32_t id)
+        : QVChannelFolder(QVChannelFolder_Factory::getInstance(), name, parent, id, 0)
+    {
+    }
+    LoadingFolder(const LoadingFolder& other, QVChannelFolder* parent) : QVChannelFolder(other, parent) {}
+    QVChannelBase* clone() const override { return new LoadingFolder(*this, nullptr); }
+
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        std::uint32_t id = 0;
+        std::uint32_t number = 0;
+        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter &&
+            stream.getAttributeAsUInt32(element, kQVParameterID, id) && getChildWithID(id) == nullptr &&
+            stream.getAttributeAsUInt32(element, kQVParameterFactoryID, number)) {
+            auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(number));
+            KWString name;
+            stream.getAttributeAsString(element, kQVParameterName, name);
+            if (QVChannelBase* child = factory ? factory->createChannel(name, id) : nullptr) {
+                push_back(child);
+                child->parse(stream, element);
+                return true;
+            }
+        }
+        return QVChannelFolder::parseElement(stream, element);
+    }
+};
+
+class DocumentReader : public KWSerializer {
+public:
+    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
+    ~DocumentReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        stream.pushScope(kDocumentScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kDocumentScope && element.getTag() == QVFactories::kFactoryElement) {
+            std::uint32_t number = 0;
+            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
+            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
+                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
+        } else if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter) {
+            _target->parse(stream, element);
+        }
+        return true;
+    }
+
+private:
+    QVChannelBase* _target;
+};
+
+std::string writeDocument(QVChannelFolder& top)
+{
+    QVFactories& registry = QVFactories::getInstance();
+    registry.clearNeedsSaving();
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 1, 0);
+    top.markFactoriesForSerialization(stream, true);
+    stream.pushScope(kDocumentScope);
+    registry.saveFactories(stream);
+    stream.popScope();
+    top.writeHeader(stream, false);
+    top.writeBody(stream, false, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+bool readDocument(const std::string& xml, QVChannelBase& top, std::string* error = nullptr)
+{
+    KWXMLReadStream stream(xml.data(), xml.size());
+    DocumentReader reader(&top);
+    stream.pushHandler(&reader);
+    const bool ok = stream.parse();
+    if (error)
+        *error = stream.errorMessage().toUTF8();
+    return ok;
+}
+
+// Keys on every value channel at and below `channel`.
+void animate(QVChannelBase* channel, double base)
+{
+    if (auto* value = dynamic_cast<QVChannel*>(channel)) {
+        if (!value->isKeyframable()) {
+            value->setValue(kCMTimeZero, 2);
+            return;
+        }
+        value->getCurve()->setKeyframe(sec(0), base * 0.1);
+        value->getCurve()->setKeyframe(sec(1.5), base * 0.3);
+        value->getCurve()->setKeyframe(sec(4), base * 0.2);
+        value->setExtrapolation(kQVExtrapolationLinear, 1);
+    } else if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
+        int i = 0;
+        for (QVChannelBase* child : folder->getChildren())
+            animate(child, base + ++i);
+    }
+}
+
+// A value other than the default on every value channel at and below.
+void setStatic(QVChannelBase* channel, double value)
+{
+    if (auto* v = dynamic_cast<QVChannel*>(channel)) {
+        v->setValue(kCMTimeZero, value);
+    } else if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
+        for (QVChannelBase* child : folder->getChildren())
+            setStatic(child, value);
+    }
+}
+
+// One channel of every kind, made in `folder` with IDs from `firstID`.
+void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
+{
+    std::uint32_t id = firstID;
+    const std::function<QVChannelBase*()> makers[] = {
+        [&] { return new QVChannelDouble(0.5, "Double", folder, id, 0); },
+        [&] { return new QVChannelPercent(0.25, "Percent", folder, id, 0); },
+        [&] { return new QVChannelAngle(1.0, "Angle", folder, id, 0x10); },
+        [&] { return new QVChannelUint32(3u, "Uint32", folder, id, 0); },
+        [&] { return new QVChannelUint16(4, "Uint16", folder, id, 0); },
+        [&] { return new QVChannelDecibel(1.0, "Decibel", folder, id, 0); },
+        [&] { return new QVChannelSeed("Seed", folder, id, 0); },
+        [&] { return new QVChannelAspectRatio("AspectRatio", folder, id, 0); },
+        [&] { return new QVChannelAspectRatioFootage(1.2, "AspectRatioFootage", folder, id, 0); },
+        [&] { return new QVChannelGammaFootage("GammaFootage", folder, id, 0); },
+        [&] { return new QVChannelBool(false, "Bool", folder, id, 0); },
+        [&] { return new QVChannelEnum(1, "A;B;C", "Enum", folder, id, 0); },
+        [&] { return new QVChannelEnumInterpMode(0, "Linear;Smooth", "InterpMode", folder, id, 0); },
+        [&] { return new QVChannel2D("2D", folder, id, 0, 2); },
+        [&] { return new QVChannel3D("3D", folder, id, 0, 3); },
+        [&] { return new QVChannelScale("Scale", folder, id, 0, 2); },
+        [&] { return new QVChannelCrop("Crop", folder, id, 0, 4); },
+        [&] { return new QVChannelQuad("Quad", folder, id, 0, 4); },
+        [&] { return new QVChannelPosition("Position", folder, id, 0, 2); },
+        [&] { return new QVChannelPosition3D("Position3D", folder, id, 0, 3); },
+        [&] { return new QVChannelColorNoAlpha("ColorNoAlpha", folder, id, 0, 5); },
+        [&] { return new QVChannelColor("Color", folder, id, 0, 6); },
+    };
+    double base = 1;
+    for (const auto& make : makers) {
+        QVChannelBase* channel = make();
+        if (animated)
+            animate(channel, base);
+        else
+            setStatic(channel, 0.125 * base);
+        ++id;
+        ++base;
+    }
+    auto* text = new QVChannelText(animated ? "  spaced  " : "Default", "Text", folder, id++, 0);
+    text->setString(animated ? "  spaced\tout\n" : "Static text");
+    auto* color = new QVChannelColor("Converted", folder, id++, 0, 6);
+    color->setColorSpaceID(KWColorSpaceCache::kRec2020);
+    color->setColor(kCMTimeZero, KWColor(0.5f, 0.25f, 1.0f, 0.5f, KWColorSpaceCache::rec2020()));
+    new QVChannelFolder(QVChannelFolder_Factory::getInstance(), "Empty folder", folder, id++, 0);
+}
+
+struct Tree {
+    Tree() : top("Top", nullptr, 1)
+    {
+        animated = new LoadingFolder("Animated", &top, 100);
+        still = new LoadingFolder("Static", &top, 200);
+    }
+    void populate()
+    {
+        fill(animated, 101, true);
+        fill(still, 201, false);
+    }
+    LoadingFolder top;
+    LoadingFolder* animated;
+    LoadingFolder* still;
+};
+
+void expectSameValues(const QVChannelFolder& a, const QVChannelFolder& b)
+{
+    const std::vector<QVChannelBase*> left = a.getAllDescendantsFlattened();
+    const std::vector<QVChannelBase*> right = b.getAllDescendantsFlattened();
+    ASSERT_EQ(left.size(), right.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(left[i]->getName().toUTF8());
+        EXPECT_EQ(typeid(*left[i]), typeid(*right[i]));
+        EXPECT_EQ(left[i]->getID(), right[i]->getID());
+        EXPECT_EQ(left[i]->getFlags(), right[i]->getFlags());
+        if (auto* v = dynamic_cast<const QVChannel*>(left[i])) {
+            auto* w = dynamic_cast<const QVChannel*>(right[i]);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(v->getDefaultValue(), w->getDefaultValue());
+            for (double t : {-1.0, 0.0, 0.7, 1.5, 3.0, 9.0})
+                EXPECT_EQ(v->getValueAsDouble(sec(t)), w->getValueAsDouble(sec(t))) << "at " << t;
+        }
+        if (auto* s = dynamic_cast<const QVChannelText*>(left[i])) {
+            EXPECT_EQ(s->getString(), dynamic_cast<const QVChannelText*>(right[i])->getString());
+            EXPECT_EQ(s->getDefaultString(), dynamic_cast<const QVChannelText*>(right[i])->getDefaultString());
+        }
+    }
+}
+
+TEST(QVChannelRoundTrip, EveryKindWritesReadsAndWritesTheSameBytes)
+{
+    Tree original;
+    original.populate();
+    const std::string first = writeDocument(original.top);
+    EXPECT_NE(first.find("<factory "), std::string::npos) << first;
+    EXPECT_NE(first.find("<keypoint"), std::string::npos);
+
+    // The loaded tree has only the two folders: every channel is made from
+    // the factory the file names.
+    Tree loaded;
+    std::string error;
+    ASSERT_TRUE(readDocument(first, loaded.top, &error)) << error;
+    ASSERT_EQ(loaded.animated->getNumberOfChildren(), original.animated->getNumberOfChildren());
+    ASSERT_EQ(loaded.still->getNumberOfChildren(), original.still->getNumberOfChildren());
+
+    EXPECT_TRUE(loaded.top.compare(&original.top));
+    expectSameValues(original.top, loaded.top);
+
+    const std::string second = writeDocument(loaded.top);
+    EXPECT_EQ(second, first);
+}
+
+TEST(QVChannelRoundTrip, ReadingIntoABuiltTreeMatchesChildrenByID)
+{
+    Tree original;
+    original.populate();
+    const std::string xml = writeDocument(original.top);
+
+    Tree built;
+    built.populate();
+    // Undo the edits so that only the file can bring them back.
+    for (QVChannelBase* c : built.top.getAllDescendantsFlattened())
+        c->reset();
+    ASSERT_TRUE(readDocument(xml, built.top));
+    EXPECT_EQ(built.animated->getNumberOfChildren(), original.animated->getNumberOfChildren()) << "none added";
+    expectSameValues(original.top, built.top);
+    EXPECT_EQ(writeDocument(built.top), xml);
+}
+
+// ---- Damaged and unusual files --------------------------------------------------------------
+
+struct Fixture {
+    Fixture() : top("Top", nullptr, 1)
+    {
+        percent = new QVChannelPercent(0.5, "Percent", &top, 2, 0);
+        uint = new QVChannelUint32(7u, "Uint32", &top, 3, 0);
+        toggle = new QVChannelBool(false, "Bool", &top, 4, 0);
+        color = new QVChannelColorNoAlpha("Color", &top, 5, 0);
+        text = new QVChannelText("Before", "Text", &top, 6, 0);
+        menu = new QVChannelEnum(0, "A;B", "Menu", &top, 7, 0);
+    }
+    LoadingFolder top;
+    QVChannelPercent* percent;
+    QVChannelUint32* uint;
+    QVChannelBool* toggle;
+    QVChannelColorNoAlpha* color;
+    QVChannelText* text;
+    QVChannelEnum* menu;
+};
+
+std::string document(const std::string& body, const std::string& factories = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n" + factories +
+           "<parameter name=\"Top\" id=\"1\" flags=\"4096\">\n" + body + "</parameter>\n</qvml>\n";
+}
+
+TEST(QVChannelRoundTrip, DamagedFilesGiveDefaultsOrAClearError)
+{
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool parses;
+        std::function<void(const Fixture&)> check;
+    };
+    const Case cases[] = {
+        {"unknown factory number: the channel is left out",
+         document("<parameter name=\"New\" id=\"50\" flags=\"0\" factoryID=\"9\" value=\"1\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.top.getNumberOfChildren(), 6u); }},
+        {"factory table naming an unknown class: left out",
+         document("<parameter name=\"New\" id=\"50\" flags=\"0\" factoryID=\"1\"/>\n",
+                  "<factory id=\"1\" uuid=\"01234567-89AB-CDEF-0123-456789ABCDEF\"/>\n"),
+         true, [](const Fixture& f) { EXPECT_EQ(f.top.getNumberOfChildren(), 6u); }},
+        {"missing id: skipped", document("<parameter name=\"Percent\" flags=\"0\" value=\"0.75\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.percent->getValueAsDouble(kCMTimeZero), 0.5); }},
+        {"missing value: the channel keeps its own", document("<parameter name=\"Percent\" id=\"2\" flags=\"0\"/>\n"),
+         true, [](const Fixture& f) { EXPECT_EQ(f.percent->getValueAsDouble(kCMTimeZero), 0.5); }},
+        {"percent above its range is clamped",
+         document("<parameter name=\"Percent\" id=\"2\" flags=\"0\" value=\"5\" default=\"-3\"/>\n"), true,
+         [](const Fixture& f) {
+             EXPECT_EQ(f.percent->getValueAsDouble(kCMTimeZero), 1);
+             EXPECT_EQ(f.percent->getDefaultValue(), 0);
+         }},
+        {"negative unsigned is clamped to 0",
+         document("<parameter name=\"Uint32\" id=\"3\" flags=\"0\" value=\"-12\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.uint->getValueAsUint(kCMTimeZero), 0u); }},
+        {"huge unsigned is clamped to its maximum",
+         document("<parameter name=\"Uint32\" id=\"3\" flags=\"0\" value=\"1e300\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.uint->getValueAsUint(kCMTimeZero), 4294967295u); }},
+        {"text that is no number keeps the value",
+         document("<parameter name=\"Uint32\" id=\"3\" flags=\"0\" value=\"seven\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.uint->getValueAsUint(kCMTimeZero), 7u); }},
+        {"not-a-number keeps the value", document("<parameter name=\"Percent\" id=\"2\" flags=\"0\" value=\"nan\"/>\n"),
+         true, [](const Fixture& f) { EXPECT_EQ(f.percent->getValueAsDouble(kCMTimeZero), 0.5); }},
+        {"a switch stored as 0.5 reads as on",
+         document("<parameter name=\"Bool\" id=\"4\" flags=\"0\" value=\"0.5\"/>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.toggle->getValueAsDouble(kCMTimeZero), 1); }},
+        {"garbage flags are ignored", document("<parameter name=\"Bool\" id=\"4\" flags=\"many\" value=\"1\"/>\n"),
+         true, [](const Fixture& f) { EXPECT_EQ(f.toggle->getFlags(), 0u); }},
+        {"an unknown colour space reads as sRGB",
+         document("<parameter name=\"Color\" id=\"5\" flags=\"4096\">\n"
+                  "<parameter name=\"Color Space\" id=\"5\" flags=\"65538\" value=\"99\"/>\n</parameter>\n"),
+         true, [](const Fixture& f) { EXPECT_EQ(f.color->getColorSpaceID(), KWColorSpaceCache::kSRGB); }},
+        {"a keypoint without time is skipped, out-of-range values clamped",
+         document("<parameter name=\"Percent\" id=\"2\" flags=\"0\" value=\"0.5\">\n<curve kind=\"1\">\n"
+                  "<keypoint value=\"0.9\"/>\n<keypoint time=\"0 600 1 0\" value=\"7\"/>\n"
+                  "<keypoint time=\"600 600 1 0\" value=\"0.25\"/>\n</curve>\n</parameter>\n"),
+         true,
+         [](const Fixture& f) {
+             EXPECT_EQ(f.percent->getNumberOfKeyframes(), 2u);
+             EXPECT_EQ(f.percent->getValueAsDouble(kCMTimeZero), 1);
+         }},
+        {"text with unknown child elements keeps the text before them",
+         document("<parameter name=\"Text\" id=\"6\" flags=\"0\">Kept<extra/></parameter>\n"), true,
+         [](const Fixture& f) { EXPECT_EQ(f.text->getString().toUTF8(), "Kept"); }},
+        {"an enum value past its items is kept (its owner decides)",
+         document("<parameter name=\"Menu\" id=\"7\" flags=\"0\" value=\"5\"/>\n"), true,
+         [](const Fixture& f) {
+             EXPECT_EQ(f.menu->getValueAsUint(kCMTimeZero), 5u);
+             EXPECT_EQ(f.menu->getIndexForValue(5), -1);
+         }},
+        {"unclosed element: the reading fails",
+         "<qvml version=\"1.0\">\n<parameter name=\"Top\" id=\"1\" flags=\"4096\">\n"
+         "<parameter name=\"Percent\" id=\"2\" value=\"0.75\">\n</qvml>\n",
+         false, [](const Fixture&) {}},
+        {"not XML at all: the reading fails", "this is not a project", false, [](const Fixture&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        std::string error;
+        EXPECT_EQ(readDocument(c.xml, f.top, &error), c.parses) << error;
+        if (!c.parses) {
+            EXPECT_FALSE(error.empty()) << "a failed reading says why";
+        }
+        c.check(f);
+    }
+}
+
+} // namespace

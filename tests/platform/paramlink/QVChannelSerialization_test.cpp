@@ -1,0 +1,250 @@
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveDouble.h>
+#include <paramlink/QVFactory.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+class TestChannel : public QVChannel {
+public:
+    static const QVChannelImpl* sharedImpl()
+    {
+        static const QVChannelImpl* const impl = new QVChannelImpl(new QVCurveDouble(0), 0, 1, true);
+        return impl;
+    }
+    static const QVChannelInfo* sharedInfo()
+    {
+        static const QVChannelInfo* const info = new QVChannelInfo(0, 100, 1, 0.01, 1, "");
+        return info;
+    }
+    TestChannel(QVFactory* factory, double defaultValue, const KWString& name, QVChannelFolder* parent,
+                std::uint32_t id)
+        : QVChannel(factory, name, parent, id, 0, nullptr, nullptr)
+    {
+        setupInfo(sharedInfo());
+        setupImpl(sharedImpl());
+        setDefaultValue(defaultValue);
+        setInitialValue(defaultValue, false);
+    }
+    TestChannel(const TestChannel& other, QVChannelFolder* parent) : QVChannel(other, parent) {}
+    QVChannelBase* clone() const override { return new TestChannel(*this, nullptr); }
+};
+
+// The document's reader: hands the top "parameter" element to the channel.
+class DocumentReader : public KWSerializer {
+public:
+    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
+            _target->parse(stream, element);
+        return true;
+    }
+
+private:
+    QVChannelBase* _target;
+};
+
+std::string write(QVChannelBase& channel)
+{
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 1, 0);
+    channel.writeHeader(stream, false);
+    channel.writeBody(stream, false, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+bool read(const std::string& xml, QVChannelBase& channel)
+{
+    KWXMLReadStream stream(xml.data(), xml.size());
+    DocumentReader reader(&channel);
+    stream.pushHandler(&reader);
+    return stream.parse();
+}
+
+// A folder with a static and an animated channel, a sub-folder and a child
+// that is never saved. Every instance has the same structure and IDs.
+struct Document {
+    explicit Document(QVFactory* factory = nullptr)
+    {
+        still = new TestChannel(factory, 1, "Still", &top, 2);
+        moving = new TestChannel(factory, 0, "Moving", &top, 3);
+        sub = new QVChannelFolder(nullptr, "Sub", &top, 4, 0);
+        inner = new TestChannel(factory, 5, "Inner", sub, 5);
+        scratch = new TestChannel(factory, 0, "Scratch", &top, 6);
+        scratch->setFlag(kQVChannelFlagNotSaved);
+    }
+    void edit()
+    {
+        still->setValue(kCMTimeZero, 3.25);
+        still->setFlag(kQVChannelFlagAlwaysSave | 0x10000);
+        moving->getCurve()->setKeyframe(sec(0), 1);
+        moving->getCurve()->setKeyframe(sec(1.5), -2.5);
+        moving->setExtrapolation(kQVExtrapolationPingPong, 1);
+        inner->setValue(kCMTimeZero, 0.1);
+        sub->setFoldFlag(kQVFoldFlagCollapsed);
+        scratch->setValue(kCMTimeZero, 42);
+    }
+
+    QVChannelFolder top{nullptr, "Top", 1};
+    TestChannel* still;
+    TestChannel* moving;
+    QVChannelFolder* sub;
+    TestChannel* inner;
+    TestChannel* scratch;
+};
+
+TEST(QVChannelSerialization, WriteReadWriteGivesTheSameBytes)
+{
+    Document original;
+    original.edit();
+    const std::string first = write(original.top);
+    EXPECT_NE(first.find("<parameter name=\"Top\" id=\"1\""), std::string::npos) << first;
+    EXPECT_NE(first.find("<curve"), std::string::npos);
+    EXPECT_EQ(first.find("Scratch"), std::string::npos) << "flag 0x8: not written";
+
+    Document loaded;
+    ASSERT_TRUE(read(first, loaded.top));
+    EXPECT_DOUBLE_EQ(loaded.still->getInitialValue(), 3.25);
+    EXPECT_EQ(loaded.still->getFlags(), original.still->getFlags());
+    EXPECT_EQ(loaded.moving->getNumberOfKeyframes(), 2u);
+    EXPECT_DOUBLE_EQ(loaded.moving->getValueAsDouble(sec(1.5)), -2.5);
+    EXPECT_EQ(loaded.moving->getExtrapolation(1), kQVExtrapolationPingPong);
+    EXPECT_DOUBLE_EQ(loaded.inner->getInitialValue(), 0.1);
+    EXPECT_DOUBLE_EQ(loaded.scratch->getInitialValue(), 0);
+    EXPECT_EQ(loaded.sub->getFoldFlags(), kQVFoldFlagCollapsed);
+    EXPECT_EQ(write(loaded.top), first);
+}
+
+TEST(QVChannelSerialization, RootTimingRoundTrips)
+{
+    QVChannelObjectRootBase root(nullptr, "Layer", 10001);
+    new TestChannel(nullptr, 0, "Opacity", &root, 2);
+    root.setTimeOffset(CMTimeMake(7, 30));
+    root.setTimeExtent(KWTimeRange(CMTimeMake(7, 30), CMTimeMake(90, 30)));
+    const std::string first = write(root);
+
+    QVChannelObjectRootBase loaded(nullptr, "Layer", 10001);
+    new TestChannel(nullptr, 0, "Opacity", &loaded, 2);
+    ASSERT_TRUE(read(first, loaded));
+    EXPECT_EQ(loaded.getTimeOffset(), CMTimeMake(7, 30));
+    EXPECT_EQ(loaded.getTimeExtent(), root.getTimeExtent());
+    EXPECT_EQ(write(loaded), first);
+}
+
+TEST(QVChannelSerialization, FactoryNumberIsWrittenOnlyWhenTheFileHasOne)
+{
+    QVFactory factory(KWUUID(1, 2, 3, 4), KWUUID(), 0);
+    Document doc(&factory);
+    EXPECT_EQ(write(doc.top).find("factoryID"), std::string::npos);
+    factory.setFileRefID(12);
+    EXPECT_NE(write(doc.top).find("<parameter name=\"Still\" id=\"2\" flags=\"0\" factoryID=\"12\""),
+              std::string::npos)
+        << write(doc.top);
+    factory.setFileRefID(0);
+}
+
+TEST(QVChannelSerialization, MarkFactoriesCoversTheWrittenTree)
+{
+    QVFactory used(KWUUID(1, 1, 1, 1), KWUUID(), 0);
+    QVFactory unsaved(KWUUID(2, 2, 2, 2), KWUUID(), 0);
+    QVChannelFolder top(nullptr, "Top", 1);
+    auto* sub = new QVChannelFolder(nullptr, "Sub", &top, 2, 0);
+    new TestChannel(&used, 0, "a", sub, 3);
+    auto* skipped = new TestChannel(&unsaved, 0, "b", sub, 4);
+    skipped->setFlag(kQVChannelFlagNotSaved);
+    KWHashWriteStream stream;
+    top.markFactoriesForSerialization(stream, false);
+    EXPECT_TRUE(used.needsSaving());
+    EXPECT_FALSE(unsaved.needsSaving());
+}
+
+TEST(QVChannelSerialization, ReadingIsTolerant)
+{
+    Document doc;
+    doc.still->setMin(-10);
+    doc.still->setMax(10);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n"
+                            "<parameter id=\"1\">\n"
+                            "<parameter id=\"2\" value=\"50\" default=\"-99\"/>\n"
+                            "<parameter id=\"99\" name=\"Unknown\"><parameter id=\"3\" value=\"7\"/></parameter>\n"
+                            "<parameter name=\"No id\" value=\"8\"/>\n"
+                            "<parameter id=\"3\" value=\"not a number\"/>\n"
+                            "<mystery><parameter id=\"2\" value=\"9\"/></mystery>\n"
+                            "</parameter>\n</qvml>\n";
+    ASSERT_TRUE(read(xml, doc.top));
+    EXPECT_DOUBLE_EQ(doc.still->getInitialValue(), 10) << "clamped to the maximum; the unknown element is skipped whole";
+    EXPECT_DOUBLE_EQ(doc.still->getDefaultValue(), -10) << "clamped to the minimum";
+    EXPECT_EQ(doc.still->getName(), KWString("Still")) << "a missing name keeps the channel's";
+    EXPECT_DOUBLE_EQ(doc.moving->getInitialValue(), 0) << "children of unknown channels are not read";
+    EXPECT_DOUBLE_EQ(doc.inner->getInitialValue(), 5);
+    EXPECT_EQ(doc.top.getName(), KWString("Top"));
+}
+
+TEST(QVChannelSerialization, HashLeavesOutIDsAndFactoryNumbers)
+{
+    QVFactory factory(KWUUID(9, 9, 9, 9), KWUUID(), 0);
+    factory.setFileRefID(3);
+    Document a(&factory);
+    Document b;
+    a.edit();
+    b.edit();
+    b.top.setID(500);
+    b.still->setID(501);
+    EXPECT_EQ(a.top.getHash(), b.top.getHash());
+
+    b.inner->setValue(kCMTimeZero, 0.2);
+    EXPECT_NE(a.top.getHash(), b.top.getHash());
+    factory.setFileRefID(0);
+}
+
+TEST(QVChannelSerialization, StateHashFollowsValuesAtTheTime)
+{
+    Document doc;
+    doc.edit();
+    auto hashAt = [&doc](const CMTime& t) {
+        KWHashWriteStream stream;
+        doc.top.calcHashForState(stream, t);
+        return stream.getHash();
+    };
+    const KWHash128 atZero = hashAt(sec(0));
+    EXPECT_NE(atZero, hashAt(sec(1.5))) << "the animated channel differs";
+    EXPECT_EQ(atZero, hashAt(sec(0)));
+    doc.moving->setFlag(kQVChannelFlagNotHashed);
+    EXPECT_EQ(hashAt(sec(0.5)), hashAt(sec(1.5))) << "flag 0x80: left out of hashes";
+}
+
+} // namespace

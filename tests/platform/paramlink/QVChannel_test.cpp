@@ -1,0 +1,323 @@
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveDouble.h>
+#include <paramlink/QVCurveNode.h>
+
+#include <cmtime/KWTimeRange.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+// A value channel built the way the value-channel classes are: records
+// given to the constructor win, otherwise the class's shared ones.
+class TestChannel : public QVChannel {
+public:
+    static const QVChannelImpl* sharedImpl()
+    {
+        static const QVChannelImpl* const impl = new QVChannelImpl(new QVCurveDouble(0), 0, 1, true, -1000, 1000);
+        return impl;
+    }
+    static const QVChannelInfo* sharedInfo()
+    {
+        static const QVChannelInfo* const info = new QVChannelInfo(0, 100, 1, 0.01, 1, "u");
+        return info;
+    }
+
+    TestChannel(double defaultValue, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr)
+        : QVChannel(nullptr, name, parent, id, 0, impl, info)
+    {
+        setupInfo(sharedInfo());
+        setupImpl(sharedImpl());
+        setDefaultValue(defaultValue);
+        setInitialValue(defaultValue, false);
+    }
+    TestChannel(const TestChannel& other, QVChannelFolder* parent) : QVChannel(other, parent) {}
+    QVChannelBase* clone() const override { return new TestChannel(*this, nullptr); }
+};
+
+class AddNode : public QVCurveNode {
+public:
+    explicit AddNode(double amount) : _amount(amount) {}
+    using QVCurveNode::solveNode;
+    double solveNode(const CMTime&, double, double incoming) override { return incoming + _amount; }
+    QVCurveNode* cloneNode() const override { return new AddNode(*this); }
+
+private:
+    double _amount;
+};
+
+class HookRoot : public QVChannelObjectRootBase {
+public:
+    HookRoot() : QVChannelObjectRootBase(nullptr, "root", 1) {}
+    double channelValueWillBeSet(QVChannel*, const CMTime&, double value) override { return value * factor; }
+    void willModifyChannel(QVChannelBase*, std::uint32_t kind) override { kinds.push_back(kind); }
+    double factor = 1;
+    std::vector<std::uint32_t> kinds;
+};
+
+TEST(QVChannel, ConstructionTakesSharedOrGivenRecords)
+{
+    TestChannel shared(0.5, "a", nullptr, 1);
+    EXPECT_EQ(shared.getInfo(), TestChannel::sharedInfo());
+    EXPECT_EQ(shared.getDefaultInfo(), TestChannel::sharedInfo());
+    EXPECT_EQ(shared.getImpl(), TestChannel::sharedImpl());
+    EXPECT_DOUBLE_EQ(shared.getDefaultValue(), 0.5);
+    EXPECT_DOUBLE_EQ(shared.getInitialValue(), 0.5);
+    EXPECT_DOUBLE_EQ(shared.getSliderMax(), 100);
+    EXPECT_EQ(shared.getUnitSuffix(), KWString("u"));
+
+    const QVChannelInfo info(0, 3, 1, 0.1, 2, "x");
+    const QVChannelImpl impl(new QVCurveDouble(7), 7, 0, false);
+    TestChannel given(1, "b", nullptr, 2, &impl, &info);
+    EXPECT_EQ(given.getInfo(), &info);
+    EXPECT_EQ(given.getDefaultInfo(), &info);
+    EXPECT_EQ(given.getImpl(), &impl);
+    EXPECT_EQ(given.getDefaultImpl(), &impl);
+    EXPECT_DOUBLE_EQ(given.getSliderMax(), 3);
+    EXPECT_DOUBLE_EQ(given.getDisplayScale(), 2);
+}
+
+TEST(QVChannel, SetValueSetsAKeyOnlyWhenAnimated)
+{
+    TestChannel c(0, "c", nullptr, 1);
+    c.setValue(sec(1), 5);
+    EXPECT_FALSE(c.isAnimated());
+    EXPECT_DOUBLE_EQ(c.getInitialValue(), 5);
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(9)), 5);
+
+    c.getCurve()->setKeyframe(sec(0), 0);
+    c.setValue(sec(2), 10);
+    EXPECT_EQ(c.getNumberOfKeyframes(), 2u);
+    EXPECT_DOUBLE_EQ(c.getInitialValue(), 5) << "an animated channel keeps its initial value";
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(1)), 5);
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(2)), 10);
+
+    c.reset();
+    EXPECT_FALSE(c.isAnimated());
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(2)), 0);
+}
+
+TEST(QVChannel, SetValueAsksTheRootClampsAndRespectsTheLock)
+{
+    HookRoot root;
+    TestChannel* c = new TestChannel(0, "c", &root, 2);
+    c->setMin(-1);
+    c->setMax(10);
+    root.factor = 2;
+    c->setValue(kCMTimeZero, 3, true);
+    EXPECT_DOUBLE_EQ(c->getInitialValue(), 6);
+    c->setValue(kCMTimeZero, 8, false);
+    EXPECT_DOUBLE_EQ(c->getInitialValue(), 10) << "clamped to the maximum";
+    EXPECT_EQ(root.kinds, (std::vector<std::uint32_t>{1, 0}));
+
+    c->lock(true);
+    c->setValue(kCMTimeZero, 1);
+    EXPECT_DOUBLE_EQ(c->getInitialValue(), 10);
+}
+
+TEST(QVChannel, LimitsStayWithinTheHardLimits)
+{
+    TestChannel c(0, "c", nullptr, 1);
+    c.setMin(-5000);
+    c.setMax(5000);
+    EXPECT_DOUBLE_EQ(c.getMin(), -1000);
+    EXPECT_DOUBLE_EQ(c.getMax(), 1000);
+    c.setMin(20);
+    EXPECT_DOUBLE_EQ(c.getMax(), 1000);
+    c.setMax(10);
+    EXPECT_DOUBLE_EQ(c.getMin(), 10) << "min never above max";
+}
+
+TEST(QVChannel, OwnSliderChangesLeaveTheSharedRecordAlone)
+{
+    TestChannel a(0, "a", nullptr, 1);
+    TestChannel b(0, "b", nullptr, 2);
+    a.setSliderMax(7);
+    a.setScale(3);
+    EXPECT_DOUBLE_EQ(a.getSliderMax(), 7);
+    EXPECT_DOUBLE_EQ(a.getDisplayScale(), 3);
+    EXPECT_DOUBLE_EQ(b.getSliderMax(), 100);
+    EXPECT_DOUBLE_EQ(TestChannel::sharedInfo()->getSliderMax(), 100);
+
+    TestChannel copy(a, nullptr);
+    EXPECT_DOUBLE_EQ(copy.getSliderMax(), 7);
+    a.resetToDefault();
+    EXPECT_DOUBLE_EQ(a.getSliderMax(), 100);
+    EXPECT_DOUBLE_EQ(copy.getSliderMax(), 7);
+}
+
+TEST(QVChannel, IntegerReadsRoundAndClamp)
+{
+    struct Case {
+        double value;
+        std::int32_t asInt;
+        std::uint32_t asUint;
+    };
+    const Case cases[] = {
+        {2.9999999, 3, 3},
+        {-2.6, -3, 0},
+        {4294967295.0, std::numeric_limits<std::int32_t>::max(), 4294967295u},
+        {1e12, std::numeric_limits<std::int32_t>::max(), 4294967295u},
+        {-1e12, std::numeric_limits<std::int32_t>::min(), 0},
+        {std::nan(""), 0, 0},
+    };
+    TestChannel c(0, "c", nullptr, 1);
+    for (const Case& k : cases) {
+        c.setInitialValue(k.value);
+        EXPECT_EQ(c.getValueAsInt(kCMTimeZero), k.asInt) << k.value;
+        EXPECT_EQ(c.getValueAsUint(kCMTimeZero), k.asUint) << k.value;
+    }
+}
+
+TEST(QVChannel, ChainForwardingAndValuesThroughNodes)
+{
+    TestChannel c(1, "c", nullptr, 1);
+    auto* plusOne = new AddNode(1);
+    auto* plusTen = new AddNode(10);
+    c.appendCurveProcessingNode(plusOne);
+    c.appendCurveProcessingNode(plusTen);
+    EXPECT_EQ(c.getNumberOfCurveProcessingNodes(), 2u);
+    EXPECT_EQ(c.enumerateCurveProcessingNodes(), (std::vector<QVCurveNode*>{plusOne, plusTen}));
+    EXPECT_EQ(c.getPreviousProcessingNode(plusTen), plusOne);
+    EXPECT_EQ(c.getPreviousProcessingNode(plusOne), nullptr);
+
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(kCMTimeZero), 12);
+    EXPECT_DOUBLE_EQ(c.getCurveValue(kCMTimeZero), 1);
+    EXPECT_DOUBLE_EQ(c.getCurveValueForNode(kCMTimeZero, nullptr), 1);
+    EXPECT_DOUBLE_EQ(c.getCurveValueForNode(kCMTimeZero, plusOne), 2);
+    EXPECT_DOUBLE_EQ(c.getCurveValueForNode(kCMTimeZero, plusTen), 12);
+
+    // getSamples stops before the node it is given; null: the curve alone.
+    struct Case {
+        const QVCurveNode* stopBefore;
+        double expected;
+    };
+    AddNode stranger(100);
+    const Case cases[] = {{nullptr, 1}, {plusOne, 1}, {plusTen, 2}, {&stranger, 12}};
+    for (const Case& k : cases) {
+        double values[3] = {};
+        CMTime times[3];
+        c.getSamples(k.stopBefore, sec(0), sec(0.5), 3, times, values);
+        for (double v : values)
+            EXPECT_DOUBLE_EQ(v, k.expected);
+        EXPECT_EQ(times[2], sec(1));
+    }
+
+    auto* first = new AddNode(-5);
+    c.insertCurveProcessingNode(first, nullptr);
+    EXPECT_EQ(c.enumerateCurveProcessingNodes().front(), first);
+    EXPECT_TRUE(c.removeCurveProcessingNode(plusTen));
+    EXPECT_FALSE(c.removeCurveProcessingNode(plusTen));
+    delete plusTen; // ours again after remove
+    EXPECT_TRUE(c.deleteCurveProcessingNode(first));
+    EXPECT_FALSE(c.deleteCurveProcessingNode(&stranger));
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(kCMTimeZero), 2);
+}
+
+TEST(QVChannel, CopiesDoNotTakeTheChain)
+{
+    TestChannel c(1, "c", nullptr, 1);
+    c.appendCurveProcessingNode(new AddNode(1));
+    TestChannel copy(c, nullptr);
+    EXPECT_EQ(copy.getNumberOfCurveProcessingNodes(), 0u);
+    EXPECT_DOUBLE_EQ(copy.getValueAsDouble(kCMTimeZero), 1);
+}
+
+TEST(QVChannel, CurveSettingsAreForwarded)
+{
+    TestChannel c(0, "c", nullptr, 1);
+    c.setInterpolation(kQVInterpolationBezier);
+    c.setExtrapolation(kQVExtrapolationRepeat, 1);
+    c.setIsSpline(true);
+    c.setKeyframable(false);
+    EXPECT_EQ(c.getCurve()->getInterpolation(), kQVInterpolationBezier);
+    EXPECT_EQ(c.getCurve()->getExtrapolation(1), kQVExtrapolationRepeat);
+    EXPECT_TRUE(c.getCurve()->isSpline());
+    EXPECT_FALSE(c.isKeyframable());
+}
+
+TEST(QVChannel, BakeFoldsTheChainIntoKeys)
+{
+    TestChannel c(1, "c", nullptr, 1);
+    c.appendCurveProcessingNode(new AddNode(1));
+    c.bake(KWTimeRange(sec(0), sec(1)), CMTimeMake(1, 4));
+    EXPECT_EQ(c.getNumberOfKeyframes(), 4u);
+    EXPECT_DOUBLE_EQ(c.getCurveValue(CMTimeMake(1, 2)), 2);
+}
+
+TEST(QVChannel, ScaleAndOffsetChangeEveryValue)
+{
+    TestChannel c(2, "c", nullptr, 1);
+    c.getCurve()->setKeyframe(sec(0), 1);
+    c.getCurve()->setKeyframe(sec(1), 3);
+    c.scaleChannel(2);
+    EXPECT_DOUBLE_EQ(c.getCurveValue(sec(1)), 6);
+    EXPECT_DOUBLE_EQ(c.getDefaultValue(), 4);
+    c.offsetChannel(sec(1), 1);
+    EXPECT_DOUBLE_EQ(c.getCurveValue(sec(1)), 3);
+    EXPECT_DOUBLE_EQ(c.getCurveValue(sec(2)), 7);
+}
+
+TEST(QVChannel, ModifiedAndCompare)
+{
+    TestChannel a(1, "a", nullptr, 1);
+    TestChannel b(1, "a", nullptr, 1);
+    EXPECT_FALSE(a.isModified());
+    EXPECT_TRUE(a.compare(&b));
+    a.setValue(kCMTimeZero, 2);
+    EXPECT_TRUE(a.isModified());
+    EXPECT_FALSE(a.compare(&b));
+    EXPECT_TRUE(b.assign(&a));
+    EXPECT_TRUE(a.compare(&b));
+    a.setDefaultToCurrentValue();
+    EXPECT_FALSE(a.isModified());
+}
+
+// Evaluation threads read while the main thread edits keys, values and the
+// chain; every value seen must be one of the states the editor published.
+TEST(QVChannel, EvaluationRunsWhileTheMainThreadEdits)
+{
+    TestChannel c(0, "c", nullptr, 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            double values[8];
+            while (!stop.load(std::memory_order_relaxed)) {
+                const double v = c.getValueAsDouble(sec(0.5));
+                if (!(v >= 0 && v <= 200) || v != std::floor(v))
+                    bad.fetch_add(1);
+                c.getSamples(nullptr, sec(0), sec(0.1), 8, nullptr, values);
+                (void)c.getCurveValueForNode(sec(0.25), nullptr);
+            }
+        });
+    for (int round = 0; round < 300; ++round) {
+        c.setInitialValue(round % 50);
+        auto* node = new AddNode(1);
+        c.appendCurveProcessingNode(node);
+        c.getCurve()->setKeyframe(sec(0.5), round % 100);
+        c.getCurve()->deleteAllKeyframes();
+        c.deleteCurveProcessingNode(node);
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+} // namespace
