@@ -1,0 +1,48 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelFactory.h>
+
+#include <kernwell/KWSingleton.h>
+#include <kernwell/KWUUID.h>
+
+#include <cstdint>
+
+/// The factory of QVChannelAffectedNodes (lists of the objects a transitive simulation behaviour acts on).
+/// Creates channels and copies them without parent folder; keeps no prototype.
+/// A hidden channel factory with the common channel-factory answers ("Channel",
+/// "Orvane", no icons, no bundle).
+///
+/// getQVChannelAffectedNodes_FactoryBase (below) is the accessor the channel
+/// class uses.
+class QV_EXPORT QVChannelAffectedNodes_Factory : public QVChannelFactory, public KWSingleton {
+public:
+    /// ABB9AD1C-8283-11D7-A897-00039366FB58
+    static constexpr KWUUID kClassID{0xABB9AD1Cu, 0x828311D7u, 0xA8970003u, 0x9366FB58u};
+    /// F112CFDE-0D76-11D7-83C8-000393670732 (the channel library's channel base)
+    static constexpr KWUUID kParentID{0xF112CFDEu, 0x0D7611D7u, 0x83C80003u, 0x93670732u};
+    /// Hidden.
+    static constexpr std::uint32_t kFlags = QVFactory::kHidden;
+
+    /// The one instance; null until getInstance or the start-up registration makes it.
+    static QVChannelAffectedNodes_Factory* _instance;
+    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
+    /// here: the start-up registration adds it). Not synchronised.
+    static QVChannelAffectedNodes_Factory* getInstance();
+
+    QVChannelAffectedNodes_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    ~QVChannelAffectedNodes_Factory() override;
+
+    /// A new QVChannelAffectedNodes with this factory, the name and the ID, without parent folder
+    /// (caller owns it).
+    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
+    /// A copy of a QVChannelAffectedNodes without parent folder (caller owns it); the copy flags
+    /// are not used. Null when `source` is not a QVChannelAffectedNodes.
+    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
+    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
+    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
+};
+
+/// The factory singleton (getInstance): made on first call, not registered here.
+QV_EXPORT QVChannelAffectedNodes_Factory* getQVChannelAffectedNodes_FactoryBase();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+
+#include <kernwell/KWSingleton.h>
+
+#include <cstdint>
+
+class QVCrystineReplacementGenerator;
+
+/// Makes the generators that stand in for the retired Crystine generators of
+/// older projects. Each object is built anew (no prototype).
+class QV_EXPORT QVCrystineReplacementGenerator_Factory : public QVSceneNodeFactory, public KWSingleton {
+public:
+    QVCrystineReplacementGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    ~QVCrystineReplacementGenerator_Factory() override;
+
+    /// The registered singleton (null until start-up makes it).
+    static QVCrystineReplacementGenerator_Factory* _instance;
+
+    /// A new QVCrystineReplacementGenerator with `name` and `objectID` (0: the next value
+    /// of the global object-ID counter).
+    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
+    /// A copy of `source` (a QVCrystineReplacementGenerator) made with `copyFlags`, with copies of
+    /// its behaviours and effects; null when the source is not a QVCrystineReplacementGenerator.
+    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
+    /// Null: the type has no instances.
+    QVFactoryBase* createInstance(QVFactoryBase* source) override;
+
+    /// As `create`.
+    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
+    /// As `createCopy`, without behaviours and effects.
+    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
+    /// Null.
+    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
+
+    /// A new QVCrystineReplacementGenerator built as by `create`; the project reader
+    /// uses it for generators of the legacy set.
+    QVCrystineReplacementGenerator* createOldNode(const KWString& name, std::uint32_t objectID);
+
+    KWString description() const override;
+    KWString unlocalizedDescription() const override;
+    KWString manufacturer() const override;
+    int version() const override;
+    int revision() const override;
+    const char* getBundleID() const override;
+    KWString getIconNameInternal() const override;
+    KWString getIconNameBWInternal() const override;
+    std::uint32_t getIconIDInternal() const override;
+    KWString getLibraryIconNameInternal() const override;
+};

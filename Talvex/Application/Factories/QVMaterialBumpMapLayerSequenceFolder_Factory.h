@@ -1,0 +1,37 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelFactory.h>
+
+#include <kernwell/KWSingleton.h>
+#include <kernwell/KWUUID.h>
+
+#include <cstdint>
+
+/// The factory of QVMaterialBumpMapLayerSequenceFolder channels: creates them and copies them (without parent folder);
+/// keeps no prototype. A hidden channel factory with the common channel-factory answers.
+class QV_EXPORT QVMaterialBumpMapLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+public:
+    /// F6FD9187-7FE7-43BF-A297-573B59F7381B
+    static constexpr KWUUID kClassID{0xF6FD9187u, 0x7FE743BFu, 0xA297573Bu, 0x59F7381Bu};
+    /// 4A3B94F3-C0D3-4C7E-ADCE-5671404AD0E9 (QVMaterialLayerSequenceFolder_Factory)
+    static constexpr KWUUID kParentID{0x4A3B94F3u, 0xC0D34C7Eu, 0xADCE5671u, 0x404AD0E9u};
+
+    /// The one instance; null until getInstance or the start-up registration makes it.
+    static QVMaterialBumpMapLayerSequenceFolder_Factory* _instance;
+    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
+    /// registered here: the start-up registration adds it). Not synchronised.
+    static QVMaterialBumpMapLayerSequenceFolder_Factory* getInstance();
+
+    QVMaterialBumpMapLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    ~QVMaterialBumpMapLayerSequenceFolder_Factory() override;
+
+    /// A new QVMaterialBumpMapLayerSequenceFolder with this factory, the name and the ID (caller owns it).
+    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
+    /// A copy of a QVMaterialBumpMapLayerSequenceFolder without parent folder (caller owns it); the copy flags are
+    /// not used. Null when `source` is not a QVMaterialBumpMapLayerSequenceFolder.
+    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
+    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
+    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelFactory.h>
+
+#include <kernwell/KWSingleton.h>
+#include <kernwell/KWUUID.h>
+
+#include <cstdint>
+
+/// The factory of QVMaterialEmitLayerSequenceFolder channels: creates them and copies them (without parent folder);
+/// keeps no prototype. A hidden channel factory with the common channel-factory answers.
+class QV_EXPORT QVMaterialEmitLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+public:
+    /// F538FAE7-07F3-4245-BC04-8D19646B0000
+    static constexpr KWUUID kClassID{0xF538FAE7u, 0x07F34245u, 0xBC048D19u, 0x646B0000u};
+    /// 4A3B94F3-C0D3-4C7E-ADCE-5671404AD0E9 (QVMaterialLayerSequenceFolder_Factory)
+    static constexpr KWUUID kParentID{0x4A3B94F3u, 0xC0D34C7Eu, 0xADCE5671u, 0x404AD0E9u};
+
+    /// The one instance; null until getInstance or the start-up registration makes it.
+    static QVMaterialEmitLayerSequenceFolder_Factory* _instance;
+    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
+    /// registered here: the start-up registration adds it). Not synchronised.
+    static QVMaterialEmitLayerSequenceFolder_Factory* getInstance();
+
+    QVMaterialEmitLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    ~QVMaterialEmitLayerSequenceFolder_Factory() override;
+
+    /// A new QVMaterialEmitLayerSequenceFolder with this factory, the name and the ID (caller owns it).
+    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
+    /// A copy of a QVMaterialEmitLayerSequenceFolder without parent folder (caller owns it); the copy flags are
+    /// not used. Null when `source` is not a QVMaterialEmitLayerSequenceFolder.
+    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
+    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
+    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
+};

@@ -1,0 +1,72 @@
+#include <Talvex/Application/Factories/QVRotoshapeStyle_Factory.h>
+
+#include <Talvex/Application/Factories/detail/QVObjectCopy.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVRotoshapeStyle.h>
+
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+namespace {
+
+constexpr const char* kDescriptionKey = "Rotoshape Style Name";
+constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+
+} // namespace
+
+QVRotoshapeStyle_Factory* QVRotoshapeStyle_Factory::_instance = nullptr;
+
+QVRotoshapeStyle_Factory::QVRotoshapeStyle_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
+    : QVStyleFactory(classID, parentID, flags), KWSingleton(0)
+{
+}
+
+QVRotoshapeStyle_Factory::~QVRotoshapeStyle_Factory() = default;
+
+QVFactoryBase* QVRotoshapeStyle_Factory::create(const KWString& name, std::uint32_t objectID)
+{
+    if (!_prototype) {
+        auto made = std::make_unique<QVRotoshapeStyle>(this, name, objectID);
+        made->finishInitializing();
+        _prototype = std::move(made);
+    }
+
+    std::unique_ptr<QVFactoryBase> made(createCopy(_prototype.get(), kQVCopyFromPrototype));
+    auto* copy = dynamic_cast<QVStyle*>(made.get());
+    if (!copy)
+        return nullptr;
+    QVChannelObjectRootBase* root = copy->getRootChannel();
+    root->setID(objectID != 0 ? objectID : QVChannelBase::nextID());
+    root->setName(name, false);
+    return made.release();
+}
+
+QVStyle* QVRotoshapeStyle_Factory::createStyle(const KWString& name, std::uint32_t objectID)
+{
+    return dynamic_cast<QVStyle*>(create(name, objectID));
+}
+
+QVFactoryBase* QVRotoshapeStyle_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
+{
+    return QVCopyObject<QVRotoshapeStyle>(source, copyFlags);
+}
+
+QVFactoryBase* QVRotoshapeStyle_Factory::createInstance(QVFactoryBase*) { return nullptr; }
+
+QVStyle* QVRotoshapeStyle_Factory::createStyleCopy(QVStyle* source, std::uint32_t copyFlags)
+{
+    return QVCopyObject<QVRotoshapeStyle>(source, copyFlags);
+}
+
+QVStyle* QVRotoshapeStyle_Factory::createStyleInstance(QVStyle*) { return nullptr; }
+
+KWString QVRotoshapeStyle_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
+KWString QVRotoshapeStyle_Factory::unlocalizedDescription() const { return kDescriptionKey; }
+KWString QVRotoshapeStyle_Factory::manufacturer() const { return "Orvane"; }
+int QVRotoshapeStyle_Factory::version() const { return 1; }
+int QVRotoshapeStyle_Factory::revision() const { return 0; }
+const char* QVRotoshapeStyle_Factory::getBundleID() const { return QVTalvexBundleID(); }
+KWString QVRotoshapeStyle_Factory::getIconNameInternal() const { return {}; }
+KWString QVRotoshapeStyle_Factory::getIconNameBWInternal() const { return {}; }
+std::uint32_t QVRotoshapeStyle_Factory::getIconIDInternal() const { return kNoIconID; }
+KWString QVRotoshapeStyle_Factory::getLibraryIconNameInternal() const { return "LibraryShapeStyleIcon"; }

@@ -1,0 +1,275 @@
+#include <Talvex/Application/QVApplication.h>
+
+#include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Application/QVEffectFactory.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPlugin.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Application/QVStyleFactory.h>
+#include <Talvex/Application/QVUIComponents.h>
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
+
+#include <kernwell/KWThreadSpecific.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
+#include <reelbase/RBPMR.h>
+#include <reelbase/RBPMRContext.h>
+#include <reelbase/RBPerformanceController.h>
+#include <runtime/Bundle.h>
+
+#include <algorithm>
+
+QVApplication* theApp = nullptr;
+
+// The per-thread current document only refers to documents (the application
+// and the windows own them), so a slot of documents never deletes one; this
+// also keeps the slot from needing the document's definition.
+template <>
+void KWThreadSpecific<QVDocument>::destroy(QVDocument*)
+{
+}
+
+namespace {
+
+KWThreadSpecific<QVDocument> gPerThreadDocument(KWThreadSpecific<QVDocument>::Ownership::refers);
+
+struct Hooks {
+    std::function<bool()> masterGLContext;
+    std::function<void()> textureSetUp;
+    std::function<void()> pasteboardCleanup;
+    std::function<void()> libraryCleanup;
+};
+
+Hooks& hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+bool hasMasterGLContext()
+{
+    return hooks().masterGLContext && hooks().masterGLContext();
+}
+
+void run(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+// The factory registered under classID, as the kind Kind; null when there is
+// none or it is of another kind.
+template <class Kind>
+Kind* findFactoryOfKind(QVFactories* registry, const KWUUID& classID)
+{
+    if (!registry)
+        return nullptr;
+    return dynamic_cast<Kind*>(registry->findFactory(classID));
+}
+
+} // namespace
+
+QVApplication::QVApplication(void* hostDelegate)
+    : hostDelegateHandler(std::make_unique<QVHostApplicationDelegateHandler>(hostDelegate)),
+      frameworkBundle(QVTalvexBundle())
+{
+}
+
+QVApplication::~QVApplication()
+{
+    if (hasMasterGLContext()) {
+        // The pasteboard's copied objects may hold GL resources of the
+        // shared context.
+        run(hooks().pasteboardCleanup);
+    }
+    run(hooks().libraryCleanup);
+    plugins.clear();
+    ReleasePlugins();
+    hostDelegateHandler.reset();
+}
+
+void QVApplication::initialize()
+{
+    if (hasMasterGLContext()) {
+        run(hooks().textureSetUp);
+        reached(StartupStep::textures);
+    }
+    if (!noUI) {
+        initPMR();
+        reached(StartupStep::performance);
+    }
+    QVPreferenceManager::Instance();
+    reached(StartupStep::preferences);
+    factories = &QVFactories::getInstance();
+    reached(StartupStep::registry);
+    registerBuiltInFactories(*factories);
+    reached(StartupStep::factories);
+    addUIComponents();
+    reached(StartupStep::uiComponents);
+    ScanPlugins();
+    reached(StartupStep::plugins);
+}
+
+void QVApplication::reached(StartupStep step)
+{
+    if (_startupObserver)
+        _startupObserver(step);
+}
+
+void QVApplication::initPMR()
+{
+    if (!RBPerformanceController::performanceMonitoringEnabled())
+        return;
+    pmrInit(nullptr);
+    RBPMRContext::sharedInstance().setParameters({{"enable", "YES"}, {"defaultInstrument", "XML"}});
+    RBPMR::setEnabled(true);
+}
+
+void QVApplication::addUIComponents()
+{
+    QVUIComponents::addUIComponents();
+}
+
+void QVApplication::ScanPlugins()
+{
+    QVPluginScan::scanPlugins(*this);
+}
+
+void QVApplication::FinishInitializingPlugins()
+{
+    for (const std::shared_ptr<QVPlugin>& plugin : plugins)
+        plugin->applicationDidFinishLaunching();
+}
+
+void QVApplication::ReleasePlugins()
+{
+}
+
+QVFactoryBase* QVApplication::createObject(const KWUUID& classID)
+{
+    QVFactory* factory = findFactoryOfKind<QVFactory>(factories, classID);
+    return factory ? factory->create(KWString(), 0) : nullptr;
+}
+
+QVSceneNode* QVApplication::createSceneNode(const KWUUID& classID, const KWString& name, std::uint32_t objectID)
+{
+    QVSceneNodeFactory* factory = findFactoryOfKind<QVSceneNodeFactory>(factories, classID);
+    return factory ? factory->createNode(name, objectID) : nullptr;
+}
+
+QVBehavior* QVApplication::createBehavior(const KWUUID& classID, const KWString& name, std::uint32_t objectID)
+{
+    QVBehaviorFactory* factory = findFactoryOfKind<QVBehaviorFactory>(factories, classID);
+    return factory ? factory->createBehavior(name, objectID) : nullptr;
+}
+
+QVBehavior* QVApplication::createBehavior(const KWUUID& classID)
+{
+    QVBehaviorFactory* factory = findFactoryOfKind<QVBehaviorFactory>(factories, classID);
+    if (!factory)
+        return nullptr;
+    const KWString name = factory->description();
+    return factory->createBehavior(name, QVChannelBase::nextID());
+}
+
+QVEffect* QVApplication::createEffect(const KWUUID& classID, const KWString& name, std::uint32_t objectID)
+{
+    QVEffectFactory* factory = findFactoryOfKind<QVEffectFactory>(factories, classID);
+    if (!factory)
+        return nullptr;
+    try {
+        return factory->createEffect(name, objectID);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QVEffect* QVApplication::createEffect(const KWUUID& classID)
+{
+    QVEffectFactory* factory = findFactoryOfKind<QVEffectFactory>(factories, classID);
+    if (!factory)
+        return nullptr;
+    try {
+        return factory->createEffect(factory->description(), 0);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QVStyle* QVApplication::createStyle(const KWUUID& classID, const KWString& name, std::uint32_t objectID)
+{
+    QVStyleFactory* factory = findFactoryOfKind<QVStyleFactory>(factories, classID);
+    return factory ? factory->createStyle(name, objectID) : nullptr;
+}
+
+QVStyle* QVApplication::createStyleCopy(QVStyle* style, std::uint32_t objectID)
+{
+    if (!style || !style->getFactory())
+        return nullptr;
+    QVStyleFactory* factory = findFactoryOfKind<QVStyleFactory>(factories, style->getFactory()->getClassID());
+    return factory ? factory->createStyleCopy(style, objectID) : nullptr;
+}
+
+void QVApplication::saveFactories(KWSerializerWriteStream& stream)
+{
+    QVFactories::getInstance().saveFactories(stream);
+}
+
+bool QVApplication::isPrimaryObject(std::uint32_t objectID) const
+{
+    return std::find(primaryObjectIDs.begin(), primaryObjectIDs.end(), objectID) != primaryObjectIDs.end();
+}
+
+QVDocument* QVApplication::getCurrentDoc() const
+{
+    QVDocument* perThread = gPerThreadDocument.value();
+    return perThread ? perThread : currentDocument;
+}
+
+void QVApplication::setCurrentDoc(QVDocument* document)
+{
+    QVDocument* perThread = gPerThreadDocument.value();
+    if (perThread) {
+        if (perThread != document)
+            gPerThreadDocument.setValue(document);
+    } else if (currentDocument != document) {
+        currentDocument = document;
+    }
+}
+
+void QVApplication::setPerThreadCurrentDoc(QVDocument* document)
+{
+    gPerThreadDocument.setValue(document);
+}
+
+void QVApplication::documentWillDie(QVDocument* document)
+{
+    if (currentDocument == document)
+        currentDocument = nullptr;
+}
+
+void QVApplication::setMasterGLContextQuery(std::function<bool()> query)
+{
+    hooks().masterGLContext = std::move(query);
+}
+
+void QVApplication::setTextureSetUpHook(std::function<void()> hook)
+{
+    hooks().textureSetUp = std::move(hook);
+}
+
+void QVApplication::setPasteboardCleanupHook(std::function<void()> hook)
+{
+    hooks().pasteboardCleanup = std::move(hook);
+}
+
+void QVApplication::setLibraryCleanupHook(std::function<void()> hook)
+{
+    hooks().libraryCleanup = std::move(hook);
+}

@@ -1,0 +1,7 @@
+#include <Talvex/Application/QVPlugin.h>
+
+QVPlugin::~QVPlugin() = default;
+
+void QVPlugin::applicationDidFinishLaunching()
+{
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
+
+/// Turns the animated motion of its object into forces of the simulation.
+class QV_EXPORT QVMotionToForcesBehavior : public QVSimulationBehavior {
+public:
+    /// See QVBehavior: `objectID` 0 draws the next object ID.
+    QVMotionToForcesBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
+    /// A copy of `source`; kQVCopyNewID in `copyFlags` gives it a new ID.
+    QVMotionToForcesBehavior(QVMotionToForcesBehavior& source, std::uint32_t copyFlags);
+    ~QVMotionToForcesBehavior() override;
+};

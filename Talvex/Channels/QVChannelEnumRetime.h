@@ -1,0 +1,17 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelEnum.h>
+
+#include <cstdint>
+
+/// The enumeration of retime modes.
+class QV_EXPORT QVChannelEnumRetime : public QVChannelEnum {
+public:
+    /// Builds the enumeration part only: no items, no parent folder, flags 0.
+    QVChannelEnumRetime(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// A copy of `other`, appended to `parent` unless it is null.
+    QVChannelEnumRetime(const QVChannelEnumRetime& other, QVChannelFolder* parent);
+    ~QVChannelEnumRetime() override;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelFolder.h>
+
+#include <cstdint>
+
+/// The folder of a material's shared properties; built with flags 0.
+///
+/// This class carries the identity, construction and copying that factories and project files
+/// rely on; the kind's own sub-channels and operations are added by the material model.
+class QV_EXPORT QVFolderMaterialProperties : public QVChannelFolder {
+public:
+    /// No parent folder, flags 0.
+    QVFolderMaterialProperties(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// A copy of `other` (children copied too), appended to `parent` unless it is null.
+    QVFolderMaterialProperties(const QVFolderMaterialProperties& other, QVChannelFolder* parent);
+    ~QVFolderMaterialProperties() override;
+
+    /// A copy of the same class without parent folder.
+    QVChannelBase* clone() const override;
+};

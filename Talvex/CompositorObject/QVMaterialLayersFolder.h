@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <paramlink/QVChannelFolder.h>
+
+#include <cstdint>
+
+/// The folder that holds a layered material's stack of layers, bottom layer first. Its children are
+/// added and removed while the user edits the material; a new folder saves its (empty) state as its
+/// default.
+///
+/// This class carries the identity, construction and copying that factories and project files
+/// rely on; the kind's own sub-channels and operations are added by the material model.
+class QV_EXPORT QVMaterialLayersFolder : public QVChannelFolder {
+public:
+    /// No parent folder, flags 0.
+    QVMaterialLayersFolder(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// A copy of `other` (children copied too), appended to `parent` unless it is null.
+    QVMaterialLayersFolder(const QVMaterialLayersFolder& other, QVChannelFolder* parent);
+    ~QVMaterialLayersFolder() override;
+
+    /// A copy of the same class without parent folder.
+    QVChannelBase* clone() const override;
+};

@@ -1,0 +1,3 @@
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
+
+QVHostApplicationDelegateHandler::~QVHostApplicationDelegateHandler() = default;
