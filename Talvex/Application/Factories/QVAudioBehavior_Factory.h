@@ -1,13 +1,11 @@
 #pragma once
 
-#include <Talvex/Application/QVChannelBehaviorFactory.h>
+#include <Talvex/Application/QVCoreFactory.h>
 #include <Talvex/TalvexExport.h>
-
-#include <kernwell/KWSingleton.h>
 
 /// The factory of QVAudioBehavior. It builds every new behaviour directly (no prototype)
 /// and runs its finishInitializing.
-class QV_EXPORT QVAudioBehavior_Factory : public QVChannelBehaviorFactory, public KWSingleton {
+class QV_EXPORT QVAudioBehavior_Factory : public QVCoreBehaviorFactory<QVChannelBehaviorFactory> {
 public:
     /// `appliesTo` is accepted for symmetry with the other behaviour
     /// factories and not used: parameter behaviours of this kind may be
@@ -19,25 +17,9 @@ public:
     /// The process's factory; null until start-up registration makes it.
     static QVAudioBehavior_Factory* _instance;
 
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    KWString getCategoryName() const override;
-    KWString getEnglishCategoryName() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
-
     /// A new QVAudioBehavior named `name`; `objectID` 0 draws the next object ID.
     QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override;
     /// A copy of `source` made with `copyFlags`; null unless `source` is a
     /// QVAudioBehavior.
     QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override;
-    /// Null: behaviours have no instances.
-    QVBehavior* createBehaviorInstance(QVBehavior* source) override;
-    KWString longDescription() const override;
 };

@@ -1,21 +1,21 @@
 #include <Talvex/Application/Factories/QVAudioLayer_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Audio Layer Short Desc";
-// The type shows no icon by number.
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+// No icon by number: iconID keeps its default, kNoIconID.
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Audio Layer Short Desc",
+};
 
 } // namespace
 
 QVAudioLayer_Factory* QVAudioLayer_Factory::_instance = nullptr;
 
 QVAudioLayer_Factory::QVAudioLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -42,14 +42,3 @@ QVSceneNode* QVAudioLayer_Factory::createNodeCopy(QVSceneNode* source, std::uint
 }
 
 QVSceneNode* QVAudioLayer_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVAudioLayer_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVAudioLayer_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVAudioLayer_Factory::manufacturer() const { return "Orvane"; }
-int QVAudioLayer_Factory::version() const { return 1; }
-int QVAudioLayer_Factory::revision() const { return 0; }
-const char* QVAudioLayer_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVAudioLayer_Factory::getIconNameInternal() const { return {}; }
-KWString QVAudioLayer_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVAudioLayer_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVAudioLayer_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVAudioMasterTrack_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Audio Master Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Audio Master Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Audio",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
+    .iconID = 3,
+};
 
 } // namespace
 
 QVAudioMasterTrack_Factory* QVAudioMasterTrack_Factory::_instance = nullptr;
 
 QVAudioMasterTrack_Factory::QVAudioMasterTrack_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVAudioMasterTrack_Factory::createNodeCopy(QVSceneNode* source, std
 }
 
 QVSceneNode* QVAudioMasterTrack_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVAudioMasterTrack_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVAudioMasterTrack_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVAudioMasterTrack_Factory::manufacturer() const { return "Orvane"; }
-int QVAudioMasterTrack_Factory::version() const { return 1; }
-int QVAudioMasterTrack_Factory::revision() const { return 0; }
-const char* QVAudioMasterTrack_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVAudioMasterTrack_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Audio"; }
-KWString QVAudioMasterTrack_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Audio"; }
-std::uint32_t QVAudioMasterTrack_Factory::getIconIDInternal() const { return 3; }
-KWString QVAudioMasterTrack_Factory::getLibraryIconNameInternal() const { return {}; }

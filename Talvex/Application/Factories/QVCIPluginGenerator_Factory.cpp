@@ -1,13 +1,13 @@
 #include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCIPluginGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Generator Short Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Generator Short Desc",
+};
 
 } // namespace
 
@@ -15,7 +15,7 @@ QVCIPluginGenerator_Factory* QVCIPluginGenerator_Factory::_instance = nullptr;
 
 QVCIPluginGenerator_Factory::QVCIPluginGenerator_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                          std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -51,14 +51,3 @@ QVSceneNode* QVCIPluginGenerator_Factory::createNode(const KWString& name, std::
 {
     return new QVCIPluginGenerator(this, name, objectID);
 }
-
-KWString QVCIPluginGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVCIPluginGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVCIPluginGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVCIPluginGenerator_Factory::version() const { return 1; }
-int QVCIPluginGenerator_Factory::revision() const { return 0; }
-const char* QVCIPluginGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVCIPluginGenerator_Factory::getIconNameInternal() const { return {}; }
-KWString QVCIPluginGenerator_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVCIPluginGenerator_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVCIPluginGenerator_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVSceneNodeFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -12,7 +10,7 @@ class QVCIPluginGenerator;
 /// Makes generators that run a system image-filter plug-in, named by the
 /// generator's name. The generic two-argument `create` answers null; the
 /// node operations create.
-class QV_EXPORT QVCIPluginGenerator_Factory : public QVSceneNodeFactory, public KWSingleton {
+class QV_EXPORT QVCIPluginGenerator_Factory : public QVCoreFactory<QVSceneNodeFactory> {
 public:
     QVCIPluginGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVCIPluginGenerator_Factory() override;
@@ -43,15 +41,4 @@ public:
     /// As the four-argument `create`.
     virtual QVSceneNode* createNode(const KWString& name, std::uint32_t objectID, int pluginVersion,
                                     bool dynamicParams);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVCamera_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Camera Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Camera Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Camera",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Camera",
+    .iconID = 21,
+};
 
 } // namespace
 
 QVCamera_Factory* QVCamera_Factory::_instance = nullptr;
 
 QVCamera_Factory::QVCamera_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVCamera_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t
 }
 
 QVSceneNode* QVCamera_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVCamera_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVCamera_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVCamera_Factory::manufacturer() const { return "Orvane"; }
-int QVCamera_Factory::version() const { return 1; }
-int QVCamera_Factory::revision() const { return 0; }
-const char* QVCamera_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVCamera_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Camera"; }
-KWString QVCamera_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Camera"; }
-std::uint32_t QVCamera_Factory::getIconIDInternal() const { return 21; }
-KWString QVCamera_Factory::getLibraryIconNameInternal() const { return {}; }

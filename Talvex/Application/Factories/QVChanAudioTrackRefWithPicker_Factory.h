@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanAudioTrackRefWithPicker;
 
 /// The factory of QVChanAudioTrackRefWithPicker (audio-track references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanAudioTrackRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanAudioTrackRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanAudioTrackRefWithPicker_Factory, QVChanAudioTrackRefWithPicker> {
 public:
     /// 1E68DED2-4A54-435D-9151-2122717C74B5
     static constexpr KWUUID kClassID{0x1E68DED2u, 0x4A54435Du, 0x91512122u, 0x717C74B5u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanAudioTrackRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanAudioTrackRefWithPicker_Factory* getInstance();
 
     QVChanAudioTrackRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanAudioTrackRefWithPicker_Factory() override;
-
-    /// A new QVChanAudioTrackRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanAudioTrackRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanAudioTrackRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanCameraRefWithPicker;
 
 /// The factory of QVChanCameraRefWithPicker (camera references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanCameraRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanCameraRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanCameraRefWithPicker_Factory, QVChanCameraRefWithPicker> {
 public:
     /// 32623A65-D31F-4804-AA50-145CF39CC680
     static constexpr KWUUID kClassID{0x32623A65u, 0xD31F4804u, 0xAA50145Cu, 0xF39CC680u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanCameraRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanCameraRefWithPicker_Factory* getInstance();
 
     QVChanCameraRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanCameraRefWithPicker_Factory() override;
-
-    /// A new QVChanCameraRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanCameraRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanCameraRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,22 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanFootageRef;
+class QVChanSceneNodeRef;
 
 /// The factory of QVChanFootageRef (reference channels restricted to footage).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanFootageRef_Factory : public QVChannelFactory, public KWSingleton {
+/// Copies accept any QVChanSceneNodeRef as source.
+class QV_EXPORT QVChanFootageRef_Factory
+    : public QVCoreChannelFactory<QVChanFootageRef_Factory, QVChanFootageRef, QVChanSceneNodeRef> {
 public:
     /// F446726F-52B9-11D9-825C-000A95B002A0
     static constexpr KWUUID kClassID{0xF446726Fu, 0x52B911D9u, 0x825C000Au, 0x95B002A0u};
@@ -24,20 +28,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanFootageRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanFootageRef_Factory* getInstance();
 
     QVChanFootageRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanFootageRef_Factory() override;
-
-    /// A new QVChanFootageRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` as a QVChanFootageRef without parent folder (caller owns it); any
-    /// QVChanSceneNodeRef is accepted as source. The copy flags are not used; null when
-    /// `source` is not a QVChanSceneNodeRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

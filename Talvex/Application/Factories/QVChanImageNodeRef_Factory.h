@@ -2,18 +2,22 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanImageNodeRef;
+class QVChanSceneNodeRef;
 
 /// The factory of QVChanImageNodeRef (reference channels restricted to image nodes).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanImageNodeRef_Factory : public QVChannelFactory, public KWSingleton {
+/// Copies accept any QVChanSceneNodeRef as source.
+class QV_EXPORT QVChanImageNodeRef_Factory
+    : public QVCoreChannelFactory<QVChanImageNodeRef_Factory, QVChanImageNodeRef, QVChanSceneNodeRef> {
 public:
     /// 2C2A77C6-7EB9-4796-8616-BD0B323143B4
     static constexpr KWUUID kClassID{0x2C2A77C6u, 0x7EB94796u, 0x8616BD0Bu, 0x323143B4u};
@@ -24,20 +28,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanImageNodeRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanImageNodeRef_Factory* getInstance();
 
     QVChanImageNodeRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanImageNodeRef_Factory() override;
-
-    /// A new QVChanImageNodeRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` as a QVChanImageNodeRef without parent folder (caller owns it); any
-    /// QVChanSceneNodeRef is accepted as source. The copy flags are not used; null when
-    /// `source` is not a QVChanSceneNodeRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanObjectManipRef;
 
 /// The factory of QVChanObjectManipRef (reference channels to any object).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanObjectManipRef_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanObjectManipRef_Factory
+    : public QVCoreChannelFactory<QVChanObjectManipRef_Factory, QVChanObjectManipRef> {
 public:
     /// 9849F8AA-A6B3-11D8-BA60-000A95B0025A
     static constexpr KWUUID kClassID{0x9849F8AAu, 0xA6B311D8u, 0xBA60000Au, 0x95B0025Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanObjectManipRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanObjectManipRef_Factory* getInstance();
 
     QVChanObjectManipRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanObjectManipRef_Factory() override;
-
-    /// A new QVChanObjectManipRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanObjectManipRef without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanObjectManipRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

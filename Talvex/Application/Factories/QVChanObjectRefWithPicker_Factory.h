@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanObjectRefWithPicker;
 
 /// The factory of QVChanObjectRefWithPicker (object references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanObjectRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanObjectRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanObjectRefWithPicker_Factory, QVChanObjectRefWithPicker> {
 public:
     /// 9859CB2B-8086-4E1F-AFCE-618D25BC2377
     static constexpr KWUUID kClassID{0x9859CB2Bu, 0x80864E1Fu, 0xAFCE618Du, 0x25BC2377u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanObjectRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanObjectRefWithPicker_Factory* getInstance();
 
     QVChanObjectRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanObjectRefWithPicker_Factory() override;
-
-    /// A new QVChanObjectRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanObjectRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanObjectRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanRotoshapeRefWithPicker;
 
 /// The factory of QVChanRotoshapeRefWithPicker (shape references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanRotoshapeRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanRotoshapeRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanRotoshapeRefWithPicker_Factory, QVChanRotoshapeRefWithPicker> {
 public:
     /// 96F143FA-0B3E-4010-B593-6A966DB77A1A
     static constexpr KWUUID kClassID{0x96F143FAu, 0x0B3E4010u, 0xB5936A96u, 0x6DB77A1Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanRotoshapeRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanRotoshapeRefWithPicker_Factory* getInstance();
 
     QVChanRotoshapeRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanRotoshapeRefWithPicker_Factory() override;
-
-    /// A new QVChanRotoshapeRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanRotoshapeRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanRotoshapeRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,22 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanRotoshapeRef;
+class QVChanSceneNodeRef;
 
 /// The factory of QVChanRotoshapeRef (reference channels restricted to shapes).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanRotoshapeRef_Factory : public QVChannelFactory, public KWSingleton {
+/// Copies accept any QVChanSceneNodeRef as source.
+class QV_EXPORT QVChanRotoshapeRef_Factory
+    : public QVCoreChannelFactory<QVChanRotoshapeRef_Factory, QVChanRotoshapeRef, QVChanSceneNodeRef> {
 public:
     /// 4D8C6F97-2EAA-11D8-9831-000A95B0025A
     static constexpr KWUUID kClassID{0x4D8C6F97u, 0x2EAA11D8u, 0x9831000Au, 0x95B0025Au};
@@ -24,20 +28,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanRotoshapeRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanRotoshapeRef_Factory* getInstance();
 
     QVChanRotoshapeRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanRotoshapeRef_Factory() override;
-
-    /// A new QVChanRotoshapeRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` as a QVChanRotoshapeRef without parent folder (caller owns it); any
-    /// QVChanSceneNodeRef is accepted as source. The copy flags are not used; null when
-    /// `source` is not a QVChanSceneNodeRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanSceneNodeRef;
 
 /// The factory of QVChanSceneNodeRef (reference channels restricted to scene nodes).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanSceneNodeRef_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanSceneNodeRef_Factory
+    : public QVCoreChannelFactory<QVChanSceneNodeRef_Factory, QVChanSceneNodeRef> {
 public:
     /// 306AF263-7123-11D7-9CE1-00039366FB58
     static constexpr KWUUID kClassID{0x306AF263u, 0x712311D7u, 0x9CE10003u, 0x9366FB58u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanSceneNodeRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanSceneNodeRef_Factory* getInstance();
 
     QVChanSceneNodeRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanSceneNodeRef_Factory() override;
-
-    /// A new QVChanSceneNodeRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanSceneNodeRef without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanSceneNodeRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanShapeMaskRefWithPicker;
 
 /// The factory of QVChanShapeMaskRefWithPicker (shape-mask references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanShapeMaskRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanShapeMaskRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanShapeMaskRefWithPicker_Factory, QVChanShapeMaskRefWithPicker> {
 public:
     /// F5A70C57-9FCF-4AAC-AA4B-91EEC90EA3E8
     static constexpr KWUUID kClassID{0xF5A70C57u, 0x9FCF4AACu, 0xAA4B91EEu, 0xC90EA3E8u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanShapeMaskRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanShapeMaskRefWithPicker_Factory* getInstance();
 
     QVChanShapeMaskRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanShapeMaskRefWithPicker_Factory() override;
-
-    /// A new QVChanShapeMaskRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanShapeMaskRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanShapeMaskRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanTrackerMixedRefWithPicker;
 
 /// The factory of QVChanTrackerMixedRefWithPicker (tracker references with an object picker).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanTrackerMixedRefWithPicker_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChanTrackerMixedRefWithPicker_Factory
+    : public QVCoreChannelFactory<QVChanTrackerMixedRefWithPicker_Factory, QVChanTrackerMixedRefWithPicker> {
 public:
     /// 41623209-BB70-48A3-9A90-22B2FFACADDB
     static constexpr KWUUID kClassID{0x41623209u, 0xBB7048A3u, 0x9A9022B2u, 0xFFACADDBu};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanTrackerMixedRefWithPicker_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanTrackerMixedRefWithPicker_Factory* getInstance();
 
     QVChanTrackerMixedRefWithPicker_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanTrackerMixedRefWithPicker_Factory() override;
-
-    /// A new QVChanTrackerMixedRefWithPicker with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChanTrackerMixedRefWithPicker without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChanTrackerMixedRefWithPicker.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,22 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChanTransformNodeRef;
+class QVChanSceneNodeRef;
 
 /// The factory of QVChanTransformNodeRef (reference channels restricted to transform nodes).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChanTransformNodeRef_Factory : public QVChannelFactory, public KWSingleton {
+/// Copies accept any QVChanSceneNodeRef as source.
+class QV_EXPORT QVChanTransformNodeRef_Factory
+    : public QVCoreChannelFactory<QVChanTransformNodeRef_Factory, QVChanTransformNodeRef, QVChanSceneNodeRef> {
 public:
     /// 9889FB3E-AC30-11D7-A674-00039366FB58
     static constexpr KWUUID kClassID{0x9889FB3Eu, 0xAC3011D7u, 0xA6740003u, 0x9366FB58u};
@@ -24,20 +28,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChanTransformNodeRef_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChanTransformNodeRef_Factory* getInstance();
 
     QVChanTransformNodeRef_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChanTransformNodeRef_Factory() override;
-
-    /// A new QVChanTransformNodeRef with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` as a QVChanTransformNodeRef without parent folder (caller owns it); any
-    /// QVChanSceneNodeRef is accepted as source. The copy flags are not used; null when
-    /// `source` is not a QVChanSceneNodeRef.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,12 +2,13 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelAffectedNodes;
 
 /// The factory of QVChannelAffectedNodes (lists of the objects a transitive simulation behaviour acts on).
 /// Creates channels and copies them without parent folder; keeps no prototype.
@@ -16,7 +17,8 @@
 ///
 /// getQVChannelAffectedNodes_FactoryBase (below) is the accessor the channel
 /// class uses.
-class QV_EXPORT QVChannelAffectedNodes_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelAffectedNodes_Factory
+    : public QVCoreChannelFactory<QVChannelAffectedNodes_Factory, QVChannelAffectedNodes> {
 public:
     /// ABB9AD1C-8283-11D7-A897-00039366FB58
     static constexpr KWUUID kClassID{0xABB9AD1Cu, 0x828311D7u, 0xA8970003u, 0x9366FB58u};
@@ -27,21 +29,9 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelAffectedNodes_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelAffectedNodes_Factory* getInstance();
 
     QVChannelAffectedNodes_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelAffectedNodes_Factory() override;
-
-    /// A new QVChannelAffectedNodes with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelAffectedNodes without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelAffectedNodes.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };
 
 /// The factory singleton (getInstance): made on first call, not registered here.

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelBehaviorRoot;
 
 /// The factory of QVChannelBehaviorRoot (root channel folders of behaviours).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelBehaviorRoot_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelBehaviorRoot_Factory
+    : public QVCoreChannelFactory<QVChannelBehaviorRoot_Factory, QVChannelBehaviorRoot> {
 public:
     /// CC0E088C-80F1-11D7-98DC-00039366FB58
     static constexpr KWUUID kClassID{0xCC0E088Cu, 0x80F111D7u, 0x98DC0003u, 0x9366FB58u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelBehaviorRoot_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelBehaviorRoot_Factory* getInstance();
 
     QVChannelBehaviorRoot_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelBehaviorRoot_Factory() override;
-
-    /// A new QVChannelBehaviorRoot with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelBehaviorRoot without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelBehaviorRoot.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelBlendMode;
 
 /// The factory of QVChannelBlendMode (blend-mode enumerations).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelBlendMode_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelBlendMode_Factory
+    : public QVCoreChannelFactory<QVChannelBlendMode_Factory, QVChannelBlendMode> {
 public:
     /// 1E5140E0-5329-11D7-BCAF-00039389B702
     static constexpr KWUUID kClassID{0x1E5140E0u, 0x532911D7u, 0xBCAF0003u, 0x9389B702u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelBlendMode_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelBlendMode_Factory* getInstance();
 
     QVChannelBlendMode_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelBlendMode_Factory() override;
-
-    /// A new QVChannelBlendMode with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelBlendMode without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelBlendMode.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelEnumDimension;
 
 /// The factory of QVChannelEnumDimension (group dimension-type enumerations).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelEnumDimension_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelEnumDimension_Factory
+    : public QVCoreChannelFactory<QVChannelEnumDimension_Factory, QVChannelEnumDimension> {
 public:
     /// 0A1B693A-74B5-4211-8485-3480D22903F9
     static constexpr KWUUID kClassID{0x0A1B693Au, 0x74B54211u, 0x84853480u, 0xD22903F9u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelEnumDimension_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelEnumDimension_Factory* getInstance();
 
     QVChannelEnumDimension_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelEnumDimension_Factory() override;
-
-    /// A new QVChannelEnumDimension with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelEnumDimension without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelEnumDimension.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

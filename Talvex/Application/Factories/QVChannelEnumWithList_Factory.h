@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelEnumWithList;
 
 /// The factory of QVChannelEnumWithList (enumerations with an editable list).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelEnumWithList_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelEnumWithList_Factory
+    : public QVCoreChannelFactory<QVChannelEnumWithList_Factory, QVChannelEnumWithList> {
 public:
     /// A4C383CD-A4BF-4F37-B3B9-4FCC9B9FEE79
     static constexpr KWUUID kClassID{0xA4C383CDu, 0xA4BF4F37u, 0xB3B94FCCu, 0x9B9FEE79u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelEnumWithList_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelEnumWithList_Factory* getInstance();
 
     QVChannelEnumWithList_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelEnumWithList_Factory() override;
-
-    /// A new QVChannelEnumWithList with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelEnumWithList without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelEnumWithList.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelImageWithOptions;
 
 /// The factory of QVChannelImageWithOptions (image wells (a source image with frame options)).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelImageWithOptions_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelImageWithOptions_Factory
+    : public QVCoreChannelFactory<QVChannelImageWithOptions_Factory, QVChannelImageWithOptions> {
 public:
     /// FF72F558-29E2-11D8-AA42-000A95AFC10A
     static constexpr KWUUID kClassID{0xFF72F558u, 0x29E211D8u, 0xAA42000Au, 0x95AFC10Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelImageWithOptions_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelImageWithOptions_Factory* getInstance();
 
     QVChannelImageWithOptions_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelImageWithOptions_Factory() override;
-
-    /// A new QVChannelImageWithOptions with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelImageWithOptions without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelImageWithOptions.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

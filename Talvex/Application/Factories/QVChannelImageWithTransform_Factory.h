@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelImageWithTransform;
 
 /// The factory of QVChannelImageWithTransform (image wells with a texture transform).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelImageWithTransform_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelImageWithTransform_Factory
+    : public QVCoreChannelFactory<QVChannelImageWithTransform_Factory, QVChannelImageWithTransform> {
 public:
     /// A3180410-58A4-4DA1-9353-4EF4676DAC8A
     static constexpr KWUUID kClassID{0xA3180410u, 0x58A44DA1u, 0x93534EF4u, 0x676DAC8Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelImageWithTransform_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelImageWithTransform_Factory* getInstance();
 
     QVChannelImageWithTransform_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelImageWithTransform_Factory() override;
-
-    /// A new QVChannelImageWithTransform with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelImageWithTransform without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelImageWithTransform.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVChannelMaterialLayerMap;
+
 /// The factory of QVChannelMaterialLayerMap channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVChannelMaterialLayerMap_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelMaterialLayerMap_Factory
+    : public QVCoreChannelFactory<QVChannelMaterialLayerMap_Factory, QVChannelMaterialLayerMap> {
 public:
     /// D43807A6-C3DA-4765-A657-E51766C5849F
     static constexpr KWUUID kClassID{0xD43807A6u, 0xC3DA4765u, 0xA657E517u, 0x66C5849Fu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelMaterialLayerMap_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVChannelMaterialLayerMap_Factory* getInstance();
 
     QVChannelMaterialLayerMap_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelMaterialLayerMap_Factory() override;
-
-    /// A new QVChannelMaterialLayerMap with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelMaterialLayerMap without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVChannelMaterialLayerMap.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

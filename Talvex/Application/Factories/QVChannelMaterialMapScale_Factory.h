@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVChannelMaterialMapScale;
+
 /// The factory of QVChannelMaterialMapScale channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVChannelMaterialMapScale_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelMaterialMapScale_Factory
+    : public QVCoreChannelFactory<QVChannelMaterialMapScale_Factory, QVChannelMaterialMapScale> {
 public:
     /// BC45DC96-A79F-4B0E-8007-BC398ABFA24F
     static constexpr KWUUID kClassID{0xBC45DC96u, 0xA79F4B0Eu, 0x8007BC39u, 0x8ABFA24Fu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelMaterialMapScale_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVChannelMaterialMapScale_Factory* getInstance();
 
     QVChannelMaterialMapScale_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelMaterialMapScale_Factory() override;
-
-    /// A new QVChannelMaterialMapScale with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelMaterialMapScale without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVChannelMaterialMapScale.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,19 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVChannelMaterialMapTransform;
+
 /// The factory of QVChannelMaterialMapTransform channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVChannelMaterialMapTransform_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVChannelMaterialMapTransform_Factory
+    : public QVCoreChannelFactory<QVChannelMaterialMapTransform_Factory, QVChannelMaterialMapTransform> {
 public:
     /// D93A6193-C334-4CE7-B6CC-0AA8293E8C87
     static constexpr KWUUID kClassID{0xD93A6193u, 0xC3344CE7u, 0xB6CC0AA8u, 0x293E8C87u};
@@ -20,18 +23,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelMaterialMapTransform_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVChannelMaterialMapTransform_Factory* getInstance();
 
     QVChannelMaterialMapTransform_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelMaterialMapTransform_Factory() override;
-
-    /// A new QVChannelMaterialMapTransform with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelMaterialMapTransform without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVChannelMaterialMapTransform.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

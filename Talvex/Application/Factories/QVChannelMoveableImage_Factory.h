@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelMoveableImage;
 
 /// The factory of QVChannelMoveableImage (element-or-footage references with a 2D offset).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelMoveableImage_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelMoveableImage_Factory
+    : public QVCoreChannelFactory<QVChannelMoveableImage_Factory, QVChannelMoveableImage> {
 public:
     /// D6E24B2F-2AB7-11D8-BF92-000A95AFC10A
     static constexpr KWUUID kClassID{0xD6E24B2Fu, 0x2AB711D8u, 0xBF92000Au, 0x95AFC10Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelMoveableImage_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelMoveableImage_Factory* getInstance();
 
     QVChannelMoveableImage_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelMoveableImage_Factory() override;
-
-    /// A new QVChannelMoveableImage with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelMoveableImage without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelMoveableImage.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

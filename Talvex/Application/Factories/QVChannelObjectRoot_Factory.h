@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelObjectRoot;
 
 /// The factory of QVChannelObjectRoot (root channel folders of objects).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelObjectRoot_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelObjectRoot_Factory
+    : public QVCoreChannelFactory<QVChannelObjectRoot_Factory, QVChannelObjectRoot> {
 public:
     /// 3C902211-4465-11D7-887B-00039366FB58
     static constexpr KWUUID kClassID{0x3C902211u, 0x446511D7u, 0x887B0003u, 0x9366FB58u};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelObjectRoot_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelObjectRoot_Factory* getInstance();
 
     QVChannelObjectRoot_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelObjectRoot_Factory() override;
-
-    /// A new QVChannelObjectRoot with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelObjectRoot without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelObjectRoot.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelSceneNode;
 
 /// The factory of QVChannelSceneNode (root channel folders of scene nodes).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelSceneNode_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelSceneNode_Factory
+    : public QVCoreChannelFactory<QVChannelSceneNode_Factory, QVChannelSceneNode> {
 public:
     /// 4501570C-44A0-11D7-BC8D-000393D68F0A
     static constexpr KWUUID kClassID{0x4501570Cu, 0x44A011D7u, 0xBC8D0003u, 0x93D68F0Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelSceneNode_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelSceneNode_Factory* getInstance();
 
     QVChannelSceneNode_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelSceneNode_Factory() override;
-
-    /// A new QVChannelSceneNode with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelSceneNode without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelSceneNode.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

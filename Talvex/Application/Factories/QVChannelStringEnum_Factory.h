@@ -2,18 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+
+class QVChannelStringEnum;
 
 /// The factory of QVChannelStringEnum (string enumerations).
 /// Creates channels and copies them without parent folder; keeps no prototype.
 /// A hidden channel factory with the common channel-factory answers ("Channel",
 /// "Orvane", no icons, no bundle).
-class QV_EXPORT QVChannelStringEnum_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVChannelStringEnum_Factory
+    : public QVCoreChannelFactory<QVChannelStringEnum_Factory, QVChannelStringEnum> {
 public:
     /// D5D40FAA-C49E-42AA-A020-FFB91B6E485A
     static constexpr KWUUID kClassID{0xD5D40FAAu, 0xC49E42AAu, 0xA020FFB9u, 0x1B6E485Au};
@@ -24,19 +26,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVChannelStringEnum_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and kFlags (not registered
-    /// here: the start-up registration adds it). Not synchronised.
-    static QVChannelStringEnum_Factory* getInstance();
 
     QVChannelStringEnum_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelStringEnum_Factory() override;
-
-    /// A new QVChannelStringEnum with this factory, the name and the ID, without parent folder
-    /// (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVChannelStringEnum without parent folder (caller owns it); the copy flags
-    /// are not used. Null when `source` is not a QVChannelStringEnum.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

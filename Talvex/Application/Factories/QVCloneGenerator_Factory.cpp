@@ -1,19 +1,24 @@
 #include <Talvex/Application/Factories/QVCloneGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Clone Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Clone Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+    .libraryIconName = "M_Library_Generator_Icon",
+};
 
 } // namespace
 
 QVCloneGenerator_Factory* QVCloneGenerator_Factory::_instance = nullptr;
 
 QVCloneGenerator_Factory::QVCloneGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -42,14 +47,3 @@ QVSceneNode* QVCloneGenerator_Factory::createNodeCopy(QVSceneNode* source, std::
 }
 
 QVSceneNode* QVCloneGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVCloneGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVCloneGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVCloneGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVCloneGenerator_Factory::version() const { return 1; }
-int QVCloneGenerator_Factory::revision() const { return 0; }
-const char* QVCloneGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVCloneGenerator_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVCloneGenerator_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVCloneGenerator_Factory::getIconIDInternal() const { return 17; }
-KWString QVCloneGenerator_Factory::getLibraryIconNameInternal() const { return "M_Library_Generator_Icon"; }

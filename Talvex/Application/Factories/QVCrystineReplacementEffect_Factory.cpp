@@ -1,13 +1,13 @@
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Core Imaging Filter Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Core Imaging Filter Desc",
+};
 
 } // namespace
 
@@ -16,7 +16,7 @@ QVCrystineReplacementEffect_Factory* QVCrystineReplacementEffect_Factory::_insta
 QVCrystineReplacementEffect_Factory::QVCrystineReplacementEffect_Factory(const KWUUID& classID,
                                                                          const KWUUID& parentID,
                                                                          std::uint32_t flags)
-    : QVEffectFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -53,14 +53,3 @@ QVEffect* QVCrystineReplacementEffect_Factory::createOldEffect(const KWString& n
 {
     return createEffect(name, objectID, 0);
 }
-
-KWString QVCrystineReplacementEffect_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVCrystineReplacementEffect_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVCrystineReplacementEffect_Factory::manufacturer() const { return "Orvane"; }
-int QVCrystineReplacementEffect_Factory::version() const { return 1; }
-int QVCrystineReplacementEffect_Factory::revision() const { return 0; }
-const char* QVCrystineReplacementEffect_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVCrystineReplacementEffect_Factory::getIconNameInternal() const { return {}; }
-KWString QVCrystineReplacementEffect_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVCrystineReplacementEffect_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVCrystineReplacementEffect_Factory::getLibraryIconNameInternal() const { return {}; }

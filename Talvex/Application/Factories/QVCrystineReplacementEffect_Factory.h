@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVEffectFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -13,7 +11,7 @@ class QVCrystineReplacementEffect;
 /// projects. Each filter is built anew (no prototype). The two-argument
 /// `createEffect` answers null; the project reader uses the three-argument
 /// form, which takes the plug-in version.
-class QV_EXPORT QVCrystineReplacementEffect_Factory : public QVEffectFactory, public KWSingleton {
+class QV_EXPORT QVCrystineReplacementEffect_Factory : public QVCoreFactory<QVEffectFactory> {
 public:
     QVCrystineReplacementEffect_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVCrystineReplacementEffect_Factory() override;
@@ -44,15 +42,4 @@ public:
     /// The three-argument `createEffect` with plug-in version 0; `unused` is
     /// not read. The project reader uses it for filters of the legacy set.
     QVEffect* createOldEffect(const KWString& name, std::uint32_t objectID, double unused);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

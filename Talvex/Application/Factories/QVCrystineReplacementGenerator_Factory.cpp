@@ -1,13 +1,13 @@
 #include <Talvex/Application/Factories/QVCrystineReplacementGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCrystineReplacementGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Generator Short Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Generator Short Desc",
+};
 
 } // namespace
 
@@ -16,7 +16,7 @@ QVCrystineReplacementGenerator_Factory* QVCrystineReplacementGenerator_Factory::
 QVCrystineReplacementGenerator_Factory::QVCrystineReplacementGenerator_Factory(const KWUUID& classID,
                                                                                const KWUUID& parentID,
                                                                                std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -51,14 +51,3 @@ QVCrystineReplacementGenerator* QVCrystineReplacementGenerator_Factory::createOl
 {
     return new QVCrystineReplacementGenerator(this, name, objectID);
 }
-
-KWString QVCrystineReplacementGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVCrystineReplacementGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVCrystineReplacementGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVCrystineReplacementGenerator_Factory::version() const { return 1; }
-int QVCrystineReplacementGenerator_Factory::revision() const { return 0; }
-const char* QVCrystineReplacementGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVCrystineReplacementGenerator_Factory::getIconNameInternal() const { return {}; }
-KWString QVCrystineReplacementGenerator_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVCrystineReplacementGenerator_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVCrystineReplacementGenerator_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVSceneNodeFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -11,7 +9,7 @@ class QVCrystineReplacementGenerator;
 
 /// Makes the generators that stand in for the retired Crystine generators of
 /// older projects. Each object is built anew (no prototype).
-class QV_EXPORT QVCrystineReplacementGenerator_Factory : public QVSceneNodeFactory, public KWSingleton {
+class QV_EXPORT QVCrystineReplacementGenerator_Factory : public QVCoreFactory<QVSceneNodeFactory> {
 public:
     QVCrystineReplacementGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVCrystineReplacementGenerator_Factory() override;
@@ -38,15 +36,4 @@ public:
     /// A new QVCrystineReplacementGenerator built as by `create`; the project reader
     /// uses it for generators of the legacy set.
     QVCrystineReplacementGenerator* createOldNode(const KWString& name, std::uint32_t objectID);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVFolderMaterialProperties;
+
 /// The factory of QVFolderMaterialProperties channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVFolderMaterialProperties_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVFolderMaterialProperties_Factory
+    : public QVCoreChannelFactory<QVFolderMaterialProperties_Factory, QVFolderMaterialProperties> {
 public:
     /// 66FC2D2F-BB3E-4407-9C8F-F0BD99C07138
     static constexpr KWUUID kClassID{0x66FC2D2Fu, 0xBB3E4407u, 0x9C8FF0BDu, 0x99C07138u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVFolderMaterialProperties_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVFolderMaterialProperties_Factory* getInstance();
 
     QVFolderMaterialProperties_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVFolderMaterialProperties_Factory() override;
-
-    /// A new QVFolderMaterialProperties with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVFolderMaterialProperties without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVFolderMaterialProperties.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -1,20 +1,20 @@
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Quellix Filter Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Quellix Filter Desc",
+};
 
 } // namespace
 
 QVFxFilter_Factory* QVFxFilter_Factory::_instance = nullptr;
 
 QVFxFilter_Factory::QVFxFilter_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVEffectFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -49,14 +49,3 @@ QVEffect* QVFxFilter_Factory::createEffect(const KWString& name, std::uint32_t o
 {
     return QVMakeFinished<QVFxFilter>(this, name, objectID, pluginVersion, dynamicParams);
 }
-
-KWString QVFxFilter_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVFxFilter_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVFxFilter_Factory::manufacturer() const { return "Orvane"; }
-int QVFxFilter_Factory::version() const { return 1; }
-int QVFxFilter_Factory::revision() const { return 0; }
-const char* QVFxFilter_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVFxFilter_Factory::getIconNameInternal() const { return {}; }
-KWString QVFxFilter_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVFxFilter_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVFxFilter_Factory::getLibraryIconNameInternal() const { return {}; }

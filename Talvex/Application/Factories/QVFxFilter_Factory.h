@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVEffectFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -14,7 +12,7 @@ class QVFxFilter;
 /// ones answer null. Besides start-up, an image element that adds its
 /// tone-mapping filter may make the singleton first, with the identifiers
 /// below.
-class QV_EXPORT QVFxFilter_Factory : public QVEffectFactory, public KWSingleton {
+class QV_EXPORT QVFxFilter_Factory : public QVCoreFactory<QVEffectFactory> {
 public:
     QVFxFilter_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVFxFilter_Factory() override;
@@ -52,15 +50,4 @@ public:
     /// As the four-argument `create`.
     virtual QVEffect* createEffect(const KWString& name, std::uint32_t objectID, int pluginVersion,
                                    bool dynamicParams);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

@@ -1,20 +1,20 @@
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Generator Short Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Generator Short Desc",
+};
 
 } // namespace
 
 QVFxGenerator_Factory* QVFxGenerator_Factory::_instance = nullptr;
 
 QVFxGenerator_Factory::QVFxGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -49,14 +49,3 @@ QVSceneNode* QVFxGenerator_Factory::createNode(const KWString& name, std::uint32
 {
     return new QVFxGenerator(this, name, objectID, pluginVersion, dynamicParams);
 }
-
-KWString QVFxGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVFxGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVFxGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVFxGenerator_Factory::version() const { return 1; }
-int QVFxGenerator_Factory::revision() const { return 0; }
-const char* QVFxGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVFxGenerator_Factory::getIconNameInternal() const { return {}; }
-KWString QVFxGenerator_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVFxGenerator_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVFxGenerator_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVSceneNodeFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -12,7 +10,7 @@ class QVFxGenerator;
 /// Makes plug-in generators. A plug-in generator needs its plug-in's version
 /// and parameter mode, so only the four-argument forms create; the
 /// two-argument ones answer null.
-class QV_EXPORT QVFxGenerator_Factory : public QVSceneNodeFactory, public KWSingleton {
+class QV_EXPORT QVFxGenerator_Factory : public QVCoreFactory<QVSceneNodeFactory> {
 public:
     QVFxGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVFxGenerator_Factory() override;
@@ -44,15 +42,4 @@ public:
     /// As the four-argument `create`.
     virtual QVSceneNode* createNode(const KWString& name, std::uint32_t objectID, int pluginVersion,
                                     bool dynamicParams);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

@@ -1,13 +1,13 @@
 #include <Talvex/Application/Factories/QVGradientGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVGradientGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Generator Short Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Generator Short Desc",
+};
 
 } // namespace
 
@@ -15,7 +15,7 @@ QVGradientGenerator_Factory* QVGradientGenerator_Factory::_instance = nullptr;
 
 QVGradientGenerator_Factory::QVGradientGenerator_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                          std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -44,14 +44,3 @@ QVSceneNode* QVGradientGenerator_Factory::createNodeCopy(QVSceneNode* source, st
 }
 
 QVSceneNode* QVGradientGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVGradientGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVGradientGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVGradientGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVGradientGenerator_Factory::version() const { return 1; }
-int QVGradientGenerator_Factory::revision() const { return 0; }
-const char* QVGradientGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVGradientGenerator_Factory::getIconNameInternal() const { return {}; }
-KWString QVGradientGenerator_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVGradientGenerator_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVGradientGenerator_Factory::getLibraryIconNameInternal() const { return {}; }

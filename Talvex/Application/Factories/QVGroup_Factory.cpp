@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVGroup_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Group Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Group Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-3DGroup",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-3DGroup",
+    .iconID = 0,
+};
 
 } // namespace
 
 QVGroup_Factory* QVGroup_Factory::_instance = nullptr;
 
 QVGroup_Factory::QVGroup_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVGroup_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t 
 }
 
 QVSceneNode* QVGroup_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVGroup_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVGroup_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVGroup_Factory::manufacturer() const { return "Orvane"; }
-int QVGroup_Factory::version() const { return 1; }
-int QVGroup_Factory::revision() const { return 0; }
-const char* QVGroup_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVGroup_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-3DGroup"; }
-KWString QVGroup_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-3DGroup"; }
-std::uint32_t QVGroup_Factory::getIconIDInternal() const { return 0; }
-KWString QVGroup_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -1,12 +1,16 @@
 #include <Talvex/Application/Factories/QVImageEnvironment_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVImageEnvironment.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Environment Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Environment Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+};
 
 } // namespace
 
@@ -14,7 +18,7 @@ QVImageEnvironment_Factory* QVImageEnvironment_Factory::_instance = nullptr;
 
 QVImageEnvironment_Factory::QVImageEnvironment_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                        std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -43,14 +47,3 @@ QVSceneNode* QVImageEnvironment_Factory::createNodeCopy(QVSceneNode* source, std
 }
 
 QVSceneNode* QVImageEnvironment_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVImageEnvironment_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVImageEnvironment_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVImageEnvironment_Factory::manufacturer() const { return "Orvane"; }
-int QVImageEnvironment_Factory::version() const { return 1; }
-int QVImageEnvironment_Factory::revision() const { return 0; }
-const char* QVImageEnvironment_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVImageEnvironment_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVImageEnvironment_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVImageEnvironment_Factory::getIconIDInternal() const { return 17; }
-KWString QVImageEnvironment_Factory::getLibraryIconNameInternal() const { return {}; }

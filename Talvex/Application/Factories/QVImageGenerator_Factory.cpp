@@ -1,19 +1,24 @@
 #include <Talvex/Application/Factories/QVImageGenerator_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Generator Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Generator Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+    .libraryIconName = "M_Library_Generator_Icon",
+};
 
 } // namespace
 
 QVImageGenerator_Factory* QVImageGenerator_Factory::_instance = nullptr;
 
 QVImageGenerator_Factory::QVImageGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -42,14 +47,3 @@ QVSceneNode* QVImageGenerator_Factory::createNodeCopy(QVSceneNode* source, std::
 }
 
 QVSceneNode* QVImageGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVImageGenerator_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVImageGenerator_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVImageGenerator_Factory::manufacturer() const { return "Orvane"; }
-int QVImageGenerator_Factory::version() const { return 1; }
-int QVImageGenerator_Factory::revision() const { return 0; }
-const char* QVImageGenerator_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVImageGenerator_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVImageGenerator_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVImageGenerator_Factory::getIconIDInternal() const { return 17; }
-KWString QVImageGenerator_Factory::getLibraryIconNameInternal() const { return "M_Library_Generator_Icon"; }

@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVLayeredMaterialSequenceFolder;
+
 /// The factory of QVLayeredMaterialSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVLayeredMaterialSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVLayeredMaterialSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVLayeredMaterialSequenceFolder_Factory, QVLayeredMaterialSequenceFolder> {
 public:
     /// 03CE4D4F-0EA7-4B3B-9AF0-72A0E4A61AB7
     static constexpr KWUUID kClassID{0x03CE4D4Fu, 0x0EA74B3Bu, 0x9AF072A0u, 0xE4A61AB7u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVLayeredMaterialSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVLayeredMaterialSequenceFolder_Factory* getInstance();
 
     QVLayeredMaterialSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVLayeredMaterialSequenceFolder_Factory() override;
-
-    /// A new QVLayeredMaterialSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVLayeredMaterialSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVLayeredMaterialSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -1,20 +1,21 @@
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Material Short Desc";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Material Short Desc",
+    .libraryIconName = "LibraryMaterialIcon",
+};
 
 } // namespace
 
 QVLayeredMaterial_Factory* QVLayeredMaterial_Factory::_instance = nullptr;
 
 QVLayeredMaterial_Factory::QVLayeredMaterial_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVMaterialFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVMaterialFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -48,14 +49,3 @@ QVMaterialBase* QVLayeredMaterial_Factory::createMaterialCopy(QVMaterialBase* so
 {
     return createMaterialCopy(source, 0);
 }
-
-KWString QVLayeredMaterial_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVLayeredMaterial_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVLayeredMaterial_Factory::manufacturer() const { return "Orvane"; }
-int QVLayeredMaterial_Factory::version() const { return 1; }
-int QVLayeredMaterial_Factory::revision() const { return 0; }
-const char* QVLayeredMaterial_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVLayeredMaterial_Factory::getIconNameInternal() const { return {}; }
-KWString QVLayeredMaterial_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVLayeredMaterial_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVLayeredMaterial_Factory::getLibraryIconNameInternal() const { return "LibraryMaterialIcon"; }

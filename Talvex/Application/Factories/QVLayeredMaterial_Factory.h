@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVMaterialFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -11,7 +9,7 @@ class QVLayeredMaterial;
 
 /// Makes layered materials. Each material is built anew and finished (no
 /// prototype).
-class QV_EXPORT QVLayeredMaterial_Factory : public QVMaterialFactory, public KWSingleton {
+class QV_EXPORT QVLayeredMaterial_Factory : public QVCoreFactory<QVMaterialFactory> {
 public:
     QVLayeredMaterial_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVLayeredMaterial_Factory() override;
@@ -36,15 +34,4 @@ public:
     QVMaterialBase* createMaterialInstance(QVMaterialBase* source) override;
     /// As the two-argument form with copy flags 0.
     virtual QVMaterialBase* createMaterialCopy(QVMaterialBase* source);
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

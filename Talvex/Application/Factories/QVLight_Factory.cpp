@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVLight_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLight.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Light Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Light Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Light",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Light",
+    .iconID = 22,
+};
 
 } // namespace
 
 QVLight_Factory* QVLight_Factory::_instance = nullptr;
 
 QVLight_Factory::QVLight_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVLight_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t 
 }
 
 QVSceneNode* QVLight_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVLight_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVLight_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVLight_Factory::manufacturer() const { return "Orvane"; }
-int QVLight_Factory::version() const { return 1; }
-int QVLight_Factory::revision() const { return 0; }
-const char* QVLight_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVLight_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Light"; }
-KWString QVLight_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Light"; }
-std::uint32_t QVLight_Factory::getIconIDInternal() const { return 22; }
-KWString QVLight_Factory::getLibraryIconNameInternal() const { return {}; }

@@ -2,16 +2,19 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialBumpMapLayerSequenceFolder;
+
 /// The factory of QVMaterialBumpMapLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialBumpMapLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialBumpMapLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialBumpMapLayerSequenceFolder_Factory, QVMaterialBumpMapLayerSequenceFolder> {
 public:
     /// F6FD9187-7FE7-43BF-A297-573B59F7381B
     static constexpr KWUUID kClassID{0xF6FD9187u, 0x7FE743BFu, 0xA297573Bu, 0x59F7381Bu};
@@ -20,18 +23,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialBumpMapLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialBumpMapLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialBumpMapLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialBumpMapLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialBumpMapLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialBumpMapLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialBumpMapLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

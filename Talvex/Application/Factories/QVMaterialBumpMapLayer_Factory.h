@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialBumpMapLayer;
+
 /// The factory of QVMaterialBumpMapLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialBumpMapLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialBumpMapLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialBumpMapLayer_Factory, QVMaterialBumpMapLayer> {
 public:
     /// 70F24EA3-7AB1-436B-86ED-D760321E8196
     static constexpr KWUUID kClassID{0x70F24EA3u, 0x7AB1436Bu, 0x86EDD760u, 0x321E8196u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialBumpMapLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialBumpMapLayer_Factory* getInstance();
 
     QVMaterialBumpMapLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialBumpMapLayer_Factory() override;
-
-    /// A new QVMaterialBumpMapLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialBumpMapLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialBumpMapLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

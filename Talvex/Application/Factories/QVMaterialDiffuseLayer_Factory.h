@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialDiffuseLayer;
+
 /// The factory of QVMaterialDiffuseLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialDiffuseLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialDiffuseLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialDiffuseLayer_Factory, QVMaterialDiffuseLayer> {
 public:
     /// 564E9DB8-95F0-4598-8158-9BB77993BCA1
     static constexpr KWUUID kClassID{0x564E9DB8u, 0x95F04598u, 0x81589BB7u, 0x7993BCA1u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialDiffuseLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialDiffuseLayer_Factory* getInstance();
 
     QVMaterialDiffuseLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialDiffuseLayer_Factory() override;
-
-    /// A new QVMaterialDiffuseLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialDiffuseLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialDiffuseLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

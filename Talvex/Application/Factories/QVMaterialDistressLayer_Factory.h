@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialDistressLayer;
+
 /// The factory of QVMaterialDistressLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialDistressLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialDistressLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialDistressLayer_Factory, QVMaterialDistressLayer> {
 public:
     /// F39E44A0-6D58-4E63-86A7-3B7695B57B41
     static constexpr KWUUID kClassID{0xF39E44A0u, 0x6D584E63u, 0x86A73B76u, 0x95B57B41u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialDistressLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialDistressLayer_Factory* getInstance();
 
     QVMaterialDistressLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialDistressLayer_Factory() override;
-
-    /// A new QVMaterialDistressLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialDistressLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialDistressLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

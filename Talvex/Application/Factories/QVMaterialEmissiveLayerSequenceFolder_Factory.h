@@ -2,16 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialEmissiveLayerSequenceFolder;
+
 /// The factory of QVMaterialEmissiveLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialEmissiveLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialEmissiveLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialEmissiveLayerSequenceFolder_Factory,
+                                  QVMaterialEmissiveLayerSequenceFolder> {
 public:
     /// 3A57634C-A036-4634-AC5B-FF9688A3F818
     static constexpr KWUUID kClassID{0x3A57634Cu, 0xA0364634u, 0xAC5BFF96u, 0x88A3F818u};
@@ -20,18 +24,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialEmissiveLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialEmissiveLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialEmissiveLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialEmissiveLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialEmissiveLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialEmissiveLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialEmissiveLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

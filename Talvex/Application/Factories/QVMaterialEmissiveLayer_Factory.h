@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialEmissiveLayer;
+
 /// The factory of QVMaterialEmissiveLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialEmissiveLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialEmissiveLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialEmissiveLayer_Factory, QVMaterialEmissiveLayer> {
 public:
     /// CB5D69C9-B7B8-4625-80C2-7AD0C7BEBBFB
     static constexpr KWUUID kClassID{0xCB5D69C9u, 0xB7B84625u, 0x80C27AD0u, 0xC7BEBBFBu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialEmissiveLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialEmissiveLayer_Factory* getInstance();
 
     QVMaterialEmissiveLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialEmissiveLayer_Factory() override;
-
-    /// A new QVMaterialEmissiveLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialEmissiveLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialEmissiveLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

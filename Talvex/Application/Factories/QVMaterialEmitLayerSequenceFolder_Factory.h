@@ -2,16 +2,19 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialEmitLayerSequenceFolder;
+
 /// The factory of QVMaterialEmitLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialEmitLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialEmitLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialEmitLayerSequenceFolder_Factory, QVMaterialEmitLayerSequenceFolder> {
 public:
     /// F538FAE7-07F3-4245-BC04-8D19646B0000
     static constexpr KWUUID kClassID{0xF538FAE7u, 0x07F34245u, 0xBC048D19u, 0x646B0000u};
@@ -20,18 +23,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialEmitLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialEmitLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialEmitLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialEmitLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialEmitLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialEmitLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialEmitLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,19 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialFinishLayerSequenceFolder;
+
 /// The factory of QVMaterialFinishLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialFinishLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialFinishLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialFinishLayerSequenceFolder_Factory, QVMaterialFinishLayerSequenceFolder> {
 public:
     /// 754AE148-16FE-487C-BB4B-E00E503F3589
     static constexpr KWUUID kClassID{0x754AE148u, 0x16FE487Cu, 0xBB4BE00Eu, 0x503F3589u};
@@ -20,18 +23,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialFinishLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialFinishLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialFinishLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialFinishLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialFinishLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialFinishLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialFinishLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

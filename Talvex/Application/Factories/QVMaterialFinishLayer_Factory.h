@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialFinishLayer;
+
 /// The factory of QVMaterialFinishLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialFinishLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialFinishLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialFinishLayer_Factory, QVMaterialFinishLayer> {
 public:
     /// 14C7A172-CA7C-43EF-B285-00854DE47BB3
     static constexpr KWUUID kClassID{0x14C7A172u, 0xCA7C43EFu, 0xB2850085u, 0x4DE47BB3u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialFinishLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialFinishLayer_Factory* getInstance();
 
     QVMaterialFinishLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialFinishLayer_Factory() override;
-
-    /// A new QVMaterialFinishLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialFinishLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialFinishLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialFlatLayer;
+
 /// The factory of QVMaterialFlatLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialFlatLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialFlatLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialFlatLayer_Factory, QVMaterialFlatLayer> {
 public:
     /// 009FA201-2534-4135-89EC-0BEAE54EAADD
     static constexpr KWUUID kClassID{0x009FA201u, 0x25344135u, 0x89EC0BEAu, 0xE54EAADDu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialFlatLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialFlatLayer_Factory* getInstance();
 
     QVMaterialFlatLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialFlatLayer_Factory() override;
-
-    /// A new QVMaterialFlatLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialFlatLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialFlatLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

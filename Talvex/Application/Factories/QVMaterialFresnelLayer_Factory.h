@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialFresnelLayer;
+
 /// The factory of QVMaterialFresnelLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialFresnelLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialFresnelLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialFresnelLayer_Factory, QVMaterialFresnelLayer> {
 public:
     /// 212B559F-563E-46BF-BC89-ECF9F3F365E3
     static constexpr KWUUID kClassID{0x212B559Fu, 0x563E46BFu, 0xBC89ECF9u, 0xF3F365E3u};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialFresnelLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialFresnelLayer_Factory* getInstance();
 
     QVMaterialFresnelLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialFresnelLayer_Factory() override;
-
-    /// A new QVMaterialFresnelLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialFresnelLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialFresnelLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

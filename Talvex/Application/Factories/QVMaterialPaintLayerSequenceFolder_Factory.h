@@ -2,16 +2,19 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialPaintLayerSequenceFolder;
+
 /// The factory of QVMaterialPaintLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialPaintLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialPaintLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialPaintLayerSequenceFolder_Factory, QVMaterialPaintLayerSequenceFolder> {
 public:
     /// 7F795E40-DE94-4C7F-9E36-42C6CBD732BA
     static constexpr KWUUID kClassID{0x7F795E40u, 0xDE944C7Fu, 0x9E3642C6u, 0xCBD732BAu};
@@ -20,18 +23,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialPaintLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialPaintLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialPaintLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialPaintLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialPaintLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialPaintLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialPaintLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

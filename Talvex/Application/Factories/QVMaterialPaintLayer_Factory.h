@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialPaintLayer;
+
 /// The factory of QVMaterialPaintLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialPaintLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialPaintLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialPaintLayer_Factory, QVMaterialPaintLayer> {
 public:
     /// D710FAA3-45EF-4A0E-A8C6-66CC5DE3DAAB
     static constexpr KWUUID kClassID{0xD710FAA3u, 0x45EF4A0Eu, 0xA8C666CCu, 0x5DE3DAABu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialPaintLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialPaintLayer_Factory* getInstance();
 
     QVMaterialPaintLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialPaintLayer_Factory() override;
-
-    /// A new QVMaterialPaintLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialPaintLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialPaintLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialSpecularLayerSequenceFolder;
+
 /// The factory of QVMaterialSpecularLayerSequenceFolder channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialSpecularLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialSpecularLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialSpecularLayerSequenceFolder_Factory,
+                                  QVMaterialSpecularLayerSequenceFolder> {
 public:
     /// 8D1DE1B8-3348-40E8-942B-8BF9448B5F1D
     static constexpr KWUUID kClassID{0x8D1DE1B8u, 0x334840E8u, 0x942B8BF9u, 0x448B5F1Du};
@@ -20,18 +24,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialSpecularLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialSpecularLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialSpecularLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialSpecularLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialSpecularLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialSpecularLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialSpecularLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

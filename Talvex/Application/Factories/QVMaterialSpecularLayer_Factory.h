@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialSpecularLayer;
+
 /// The factory of QVMaterialSpecularLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialSpecularLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialSpecularLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialSpecularLayer_Factory, QVMaterialSpecularLayer> {
 public:
     /// 906B5663-ADB4-4530-B6CA-13CCBD2B240E
     static constexpr KWUUID kClassID{0x906B5663u, 0xADB44530u, 0xB6CA13CCu, 0xBD2B240Eu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialSpecularLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialSpecularLayer_Factory* getInstance();
 
     QVMaterialSpecularLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialSpecularLayer_Factory() override;
-
-    /// A new QVMaterialSpecularLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialSpecularLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialSpecularLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,20 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialSubstanceLayerSequenceFolder;
+
 /// The factory of QVMaterialSubstanceLayerSequenceFolder channels: creates them and copies them (without parent
 /// folder); keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialSubstanceLayerSequenceFolder_Factory : public QVChannelFactory, public KWSingleton {
+/// Channels are made with no channel flags.
+class QV_EXPORT QVMaterialSubstanceLayerSequenceFolder_Factory
+    : public QVCoreChannelFactory<QVMaterialSubstanceLayerSequenceFolder_Factory,
+                                  QVMaterialSubstanceLayerSequenceFolder> {
 public:
     /// F4C2C6EF-713F-4A18-AE98-7242C8B7F619
     static constexpr KWUUID kClassID{0xF4C2C6EFu, 0x713F4A18u, 0xAE987242u, 0xC8B7F619u};
@@ -20,18 +24,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialSubstanceLayerSequenceFolder_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialSubstanceLayerSequenceFolder_Factory* getInstance();
 
     QVMaterialSubstanceLayerSequenceFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialSubstanceLayerSequenceFolder_Factory() override;
-
-    /// A new QVMaterialSubstanceLayerSequenceFolder with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialSubstanceLayerSequenceFolder without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialSubstanceLayerSequenceFolder.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

@@ -2,16 +2,18 @@
 
 #include <Talvex/TalvexExport.h>
 
-#include <paramlink/QVChannelFactory.h>
+#include <Talvex/Application/QVCoreChannelFactory.h>
 
-#include <kernwell/KWSingleton.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 
+class QVMaterialSubstanceLayer;
+
 /// The factory of QVMaterialSubstanceLayer channels: creates them and copies them (without parent folder);
 /// keeps no prototype. A hidden channel factory with the common channel-factory answers.
-class QV_EXPORT QVMaterialSubstanceLayer_Factory : public QVChannelFactory, public KWSingleton {
+class QV_EXPORT QVMaterialSubstanceLayer_Factory
+    : public QVCoreChannelFactory<QVMaterialSubstanceLayer_Factory, QVMaterialSubstanceLayer> {
 public:
     /// 1C5986A3-4E96-46E0-8FA8-E92B03BA1AAF
     static constexpr KWUUID kClassID{0x1C5986A3u, 0x4E9646E0u, 0x8FA8E92Bu, 0x03BA1AAFu};
@@ -20,18 +22,7 @@ public:
 
     /// The one instance; null until getInstance or the start-up registration makes it.
     static QVMaterialSubstanceLayer_Factory* _instance;
-    /// The one instance, made on first call with kClassID, kParentID and the hidden flag (not
-    /// registered here: the start-up registration adds it). Not synchronised.
-    static QVMaterialSubstanceLayer_Factory* getInstance();
 
     QVMaterialSubstanceLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVMaterialSubstanceLayer_Factory() override;
-
-    /// A new QVMaterialSubstanceLayer with this factory, the name and the ID (caller owns it).
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of a QVMaterialSubstanceLayer without parent folder (caller owns it); the copy flags are
-    /// not used. Null when `source` is not a QVMaterialSubstanceLayer.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    QVChannelBase* createChannel(const KWString& name, std::uint32_t channelID) override;
-    QVChannelBase* createChannelCopy(QVChannelBase* source, std::uint32_t copyFlags) override;
 };

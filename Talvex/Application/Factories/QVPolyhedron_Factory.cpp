@@ -1,20 +1,26 @@
 #include <Talvex/Application/Factories/QVPolyhedron_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVPolyhedron.h>
 
 namespace {
 
-// Shown as it is, in every language.
-constexpr const char* kDescriptionKey = "Polyhedron Short Desc";
+// The description is shown as it is, in every language.
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Polyhedron Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+    .libraryIconName = "M_Library_Generator_Icon",
+    .localizedDescription = false,
+};
 
 } // namespace
 
 QVPolyhedron_Factory* QVPolyhedron_Factory::_instance = nullptr;
 
 QVPolyhedron_Factory::QVPolyhedron_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -43,14 +49,3 @@ QVSceneNode* QVPolyhedron_Factory::createNodeCopy(QVSceneNode* source, std::uint
 }
 
 QVSceneNode* QVPolyhedron_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVPolyhedron_Factory::description() const { return kDescriptionKey; }
-KWString QVPolyhedron_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVPolyhedron_Factory::manufacturer() const { return "Orvane"; }
-int QVPolyhedron_Factory::version() const { return 1; }
-int QVPolyhedron_Factory::revision() const { return 0; }
-const char* QVPolyhedron_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVPolyhedron_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVPolyhedron_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVPolyhedron_Factory::getIconIDInternal() const { return 17; }
-KWString QVPolyhedron_Factory::getLibraryIconNameInternal() const { return "M_Library_Generator_Icon"; }

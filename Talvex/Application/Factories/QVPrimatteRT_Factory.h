@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVEffectFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -11,7 +9,7 @@ class QVPrimatteRT;
 
 /// Makes real-time keyers. Each keyer is built anew and finished (no
 /// prototype).
-class QV_EXPORT QVPrimatteRT_Factory : public QVEffectFactory, public KWSingleton {
+class QV_EXPORT QVPrimatteRT_Factory : public QVCoreFactory<QVEffectFactory> {
 public:
     QVPrimatteRT_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVPrimatteRT_Factory() override;
@@ -34,15 +32,4 @@ public:
     QVEffect* createEffectCopy(QVEffect* source, std::uint32_t copyFlags) override;
     /// Null.
     QVEffect* createEffectInstance(QVEffect* source) override;
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

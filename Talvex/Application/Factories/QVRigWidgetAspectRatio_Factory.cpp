@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVRigWidgetAspectRatio_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Rig Widget Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Rig Widget Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-MissingObject",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-MissingObject",
+    .iconID = 18,
+};
 
 } // namespace
 
 QVRigWidgetAspectRatio_Factory* QVRigWidgetAspectRatio_Factory::_instance = nullptr;
 
 QVRigWidgetAspectRatio_Factory::QVRigWidgetAspectRatio_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVRigWidgetAspectRatio_Factory::createNodeCopy(QVSceneNode* source,
 }
 
 QVSceneNode* QVRigWidgetAspectRatio_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVRigWidgetAspectRatio_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVRigWidgetAspectRatio_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVRigWidgetAspectRatio_Factory::manufacturer() const { return "Orvane"; }
-int QVRigWidgetAspectRatio_Factory::version() const { return 1; }
-int QVRigWidgetAspectRatio_Factory::revision() const { return 0; }
-const char* QVRigWidgetAspectRatio_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVRigWidgetAspectRatio_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-MissingObject"; }
-KWString QVRigWidgetAspectRatio_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-MissingObject"; }
-std::uint32_t QVRigWidgetAspectRatio_Factory::getIconIDInternal() const { return 18; }
-KWString QVRigWidgetAspectRatio_Factory::getLibraryIconNameInternal() const { return {}; }

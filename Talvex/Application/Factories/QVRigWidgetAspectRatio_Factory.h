@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVSceneNodeFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +11,7 @@ class QVRigWidgetAspectRatio;
 /// Makes aspect-ratio rig widgets: the first `create` builds a prototype QVRigWidgetAspectRatio, which the
 /// factory keeps; every object it hands out is a copy of it, owned by the
 /// caller.
-class QV_EXPORT QVRigWidgetAspectRatio_Factory : public QVSceneNodeFactory, public KWSingleton {
+class QV_EXPORT QVRigWidgetAspectRatio_Factory : public QVCoreFactory<QVSceneNodeFactory> {
 public:
     QVRigWidgetAspectRatio_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     /// Deletes the prototype.
@@ -35,17 +33,6 @@ public:
     QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
     /// Null: aspect-ratio rig widgets have no instances.
     QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 
 private:
     std::unique_ptr<QVRigWidgetAspectRatio> _prototype;

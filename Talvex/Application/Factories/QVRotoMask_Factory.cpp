@@ -1,19 +1,23 @@
 #include <Talvex/Application/Factories/QVRotoMask_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Rotoshape Mask Short Desc";
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Rotoshape Mask Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-SplineShapeMask",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-SplineShapeMask",
+    .iconID = 15,
+};
 
 } // namespace
 
 QVRotoMask_Factory* QVRotoMask_Factory::_instance = nullptr;
 
 QVRotoMask_Factory::QVRotoMask_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -40,14 +44,3 @@ QVSceneNode* QVRotoMask_Factory::createNodeCopy(QVSceneNode* source, std::uint32
 }
 
 QVSceneNode* QVRotoMask_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVRotoMask_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVRotoMask_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVRotoMask_Factory::manufacturer() const { return "Orvane"; }
-int QVRotoMask_Factory::version() const { return 1; }
-int QVRotoMask_Factory::revision() const { return 0; }
-const char* QVRotoMask_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVRotoMask_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-SplineShapeMask"; }
-KWString QVRotoMask_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-SplineShapeMask"; }
-std::uint32_t QVRotoMask_Factory::getIconIDInternal() const { return 15; }
-KWString QVRotoMask_Factory::getLibraryIconNameInternal() const { return {}; }

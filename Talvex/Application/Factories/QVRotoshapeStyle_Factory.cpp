@@ -1,7 +1,6 @@
 #include <Talvex/Application/Factories/QVRotoshapeStyle_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVRotoshapeStyle.h>
 
 #include <paramlink/QVChannelBase.h>
@@ -9,15 +8,17 @@
 
 namespace {
 
-constexpr const char* kDescriptionKey = "Rotoshape Style Name";
-constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Rotoshape Style Name",
+    .libraryIconName = "LibraryShapeStyleIcon",
+};
 
 } // namespace
 
 QVRotoshapeStyle_Factory* QVRotoshapeStyle_Factory::_instance = nullptr;
 
 QVRotoshapeStyle_Factory::QVRotoshapeStyle_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVStyleFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVStyleFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -59,14 +60,3 @@ QVStyle* QVRotoshapeStyle_Factory::createStyleCopy(QVStyle* source, std::uint32_
 }
 
 QVStyle* QVRotoshapeStyle_Factory::createStyleInstance(QVStyle*) { return nullptr; }
-
-KWString QVRotoshapeStyle_Factory::description() const { return QVLocalizedString(kDescriptionKey); }
-KWString QVRotoshapeStyle_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVRotoshapeStyle_Factory::manufacturer() const { return "Orvane"; }
-int QVRotoshapeStyle_Factory::version() const { return 1; }
-int QVRotoshapeStyle_Factory::revision() const { return 0; }
-const char* QVRotoshapeStyle_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVRotoshapeStyle_Factory::getIconNameInternal() const { return {}; }
-KWString QVRotoshapeStyle_Factory::getIconNameBWInternal() const { return {}; }
-std::uint32_t QVRotoshapeStyle_Factory::getIconIDInternal() const { return kNoIconID; }
-KWString QVRotoshapeStyle_Factory::getLibraryIconNameInternal() const { return "LibraryShapeStyleIcon"; }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVStyleFactory.h>
-
-#include <kernwell/KWSingleton.h>
+#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +11,7 @@ class QVRotoshapeStyle;
 /// Makes shape styles: the first `create` builds a prototype QVRotoshapeStyle,
 /// which the factory keeps; every style it hands out is a copy of it, owned
 /// by the caller.
-class QV_EXPORT QVRotoshapeStyle_Factory : public QVStyleFactory, public KWSingleton {
+class QV_EXPORT QVRotoshapeStyle_Factory : public QVCoreFactory<QVStyleFactory> {
 public:
     QVRotoshapeStyle_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     /// Deletes the prototype.
@@ -37,17 +35,6 @@ public:
     QVStyle* createStyleCopy(QVStyle* source, std::uint32_t copyFlags) override;
     /// Null.
     QVStyle* createStyleInstance(QVStyle* source) override;
-
-    KWString description() const override;
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 
 private:
     std::unique_ptr<QVRotoshapeStyle> _prototype;

@@ -1,20 +1,26 @@
 #include <Talvex/Application/Factories/QVSolid_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVSolid.h>
 
 namespace {
 
-// Shown as it is, in every language.
-constexpr const char* kDescriptionKey = "Solid Short Desc";
+// The description is shown as it is, in every language.
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Solid Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+    .libraryIconName = "M_Library_Generator_Icon",
+    .localizedDescription = false,
+};
 
 } // namespace
 
 QVSolid_Factory* QVSolid_Factory::_instance = nullptr;
 
 QVSolid_Factory::QVSolid_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -43,14 +49,3 @@ QVSceneNode* QVSolid_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t 
 }
 
 QVSceneNode* QVSolid_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVSolid_Factory::description() const { return kDescriptionKey; }
-KWString QVSolid_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVSolid_Factory::manufacturer() const { return "Orvane"; }
-int QVSolid_Factory::version() const { return 1; }
-int QVSolid_Factory::revision() const { return 0; }
-const char* QVSolid_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVSolid_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVSolid_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVSolid_Factory::getIconIDInternal() const { return 17; }
-KWString QVSolid_Factory::getLibraryIconNameInternal() const { return "M_Library_Generator_Icon"; }

@@ -1,20 +1,26 @@
 #include <Talvex/Application/Factories/QVSphere_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVSphere.h>
 
 namespace {
 
-// Shown as it is, in every language.
-constexpr const char* kDescriptionKey = "Sphere Short Desc";
+// The description is shown as it is, in every language.
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Sphere Short Desc",
+    .iconName = "M_LayersList_ObjectIconColor-Generator",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
+    .iconID = 17,
+    .libraryIconName = "M_Library_Generator_Icon",
+    .localizedDescription = false,
+};
 
 } // namespace
 
 QVSphere_Factory* QVSphere_Factory::_instance = nullptr;
 
 QVSphere_Factory::QVSphere_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVSceneNodeFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
 {
 }
 
@@ -43,14 +49,3 @@ QVSceneNode* QVSphere_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t
 }
 
 QVSceneNode* QVSphere_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
-
-KWString QVSphere_Factory::description() const { return kDescriptionKey; }
-KWString QVSphere_Factory::unlocalizedDescription() const { return kDescriptionKey; }
-KWString QVSphere_Factory::manufacturer() const { return "Orvane"; }
-int QVSphere_Factory::version() const { return 1; }
-int QVSphere_Factory::revision() const { return 0; }
-const char* QVSphere_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVSphere_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-Generator"; }
-KWString QVSphere_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-Generator"; }
-std::uint32_t QVSphere_Factory::getIconIDInternal() const { return 17; }
-KWString QVSphere_Factory::getLibraryIconNameInternal() const { return "M_Library_Generator_Icon"; }

@@ -1,32 +1,17 @@
 #pragma once
 
+#include <Talvex/Application/QVCoreFactory.h>
 #include <Talvex/TalvexExport.h>
-
-#include <kernwell/KWSingleton.h>
-#include <paramlink/QVFactory.h>
 
 #include <cstdint>
 
 /// The factory of the abstract QVTransformNode type: it names the type in the class
 /// tree (transform nodes descend from it) and creates nothing.
-class QV_EXPORT QVTransformNode_Factory : public QVFactory, public KWSingleton {
+class QV_EXPORT QVTransformNode_Factory : public QVCoreFactory<QVFactory> {
 public:
     QVTransformNode_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVTransformNode_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVTransformNode_Factory* _instance;
-
-    /// Empty: the abstract type has no text of its own.
-    KWString description() const override;
-    /// The same as `description`.
-    KWString unlocalizedDescription() const override;
-    KWString manufacturer() const override;
-    int version() const override;
-    int revision() const override;
-    const char* getBundleID() const override;
-    KWString getIconNameInternal() const override;
-    KWString getIconNameBWInternal() const override;
-    std::uint32_t getIconIDInternal() const override;
-    KWString getLibraryIconNameInternal() const override;
 };

@@ -1,44 +1,28 @@
 #include <Talvex/Application/Factories/QVTransitiveBehavior_Factory.h>
 
-#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/Factories/detail/QVObjectCopy.h>
 #include <Talvex/Behaviors/QVTransitiveBehavior.h>
+
+namespace {
+
+const QVCoreFactoryTexts kTexts{
+    .descriptionKey = "Transitive Behavior",
+    .longDescriptionKey = "Transitive Behavior Desc",
+    .categoryKey = "Simulations Behavior Category",
+    .englishCategory = "Simulations",
+};
+
+} // namespace
 
 QVTransitiveBehavior_Factory* QVTransitiveBehavior_Factory::_instance = nullptr;
 
 QVTransitiveBehavior_Factory::QVTransitiveBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVBehaviorFactory(classID, parentID, flags, appliesTo), KWSingleton(0)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVTransitiveBehavior_Factory::~QVTransitiveBehavior_Factory() = default;
-
-KWString QVTransitiveBehavior_Factory::description() const { return QVLocalizedString("Transitive Behavior"); }
-
-KWString QVTransitiveBehavior_Factory::unlocalizedDescription() const { return "Transitive Behavior"; }
-
-KWString QVTransitiveBehavior_Factory::manufacturer() const { return "Orvane"; }
-
-int QVTransitiveBehavior_Factory::version() const { return 1; }
-
-int QVTransitiveBehavior_Factory::revision() const { return 0; }
-
-KWString QVTransitiveBehavior_Factory::getCategoryName() const
-{
-    return QVLocalizedString("Simulations Behavior Category");
-}
-
-KWString QVTransitiveBehavior_Factory::getEnglishCategoryName() const { return "Simulations"; }
-
-const char* QVTransitiveBehavior_Factory::getBundleID() const { return QVTalvexBundleID(); }
-
-KWString QVTransitiveBehavior_Factory::getIconNameInternal() const { return {}; }
-
-KWString QVTransitiveBehavior_Factory::getIconNameBWInternal() const { return {}; }
-
-std::uint32_t QVTransitiveBehavior_Factory::getIconIDInternal() const { return 0xFFFFFFFFu; }
-
-KWString QVTransitiveBehavior_Factory::getLibraryIconNameInternal() const { return {}; }
 
 QVBehavior* QVTransitiveBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
 {
@@ -48,12 +32,5 @@ QVBehavior* QVTransitiveBehavior_Factory::createBehavior(const KWString& name, s
 
 QVBehavior* QVTransitiveBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
 {
-    auto* original = dynamic_cast<QVTransitiveBehavior*>(source);
-    if (!original)
-        return nullptr;
-    return new QVTransitiveBehavior(*original, copyFlags);
+    return QVCopyObject<QVTransitiveBehavior>(source, copyFlags);
 }
-
-QVBehavior* QVTransitiveBehavior_Factory::createBehaviorInstance(QVBehavior*) { return nullptr; }
-
-KWString QVTransitiveBehavior_Factory::longDescription() const { return QVLocalizedString("Transitive Behavior Desc"); }

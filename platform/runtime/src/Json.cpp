@@ -2,6 +2,8 @@
 
 #include <runtime/FileSystem.h>
 
+#include "TextEscapes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,61 +12,6 @@
 #include <unordered_map>
 
 namespace rt {
-namespace {
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at `p`, or 0 when it is not one
-// (overlong forms, surrogates and values above U+10FFFF are refused).
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char c = p[0];
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < n)
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-} // namespace
 
 // Not in the anonymous namespace: Json names it as a friend so that objects
 // can be built without a linear search per member.
@@ -255,26 +202,6 @@ private:
         }
     }
 
-    bool hex4(std::uint32_t& value)
-    {
-        value = 0;
-        for (int i = 0; i < 4; ++i, ++_p) {
-            if (_p == _end)
-                return fail("unexpected end of input");
-            const char c = *_p;
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                value |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                value |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return fail("invalid \\u escape");
-        }
-        return true;
-    }
-
     bool parseString(std::string& out)
     {
         ++_p; // opening quote
@@ -304,30 +231,21 @@ private:
                 case 't': out += '\t'; break;
                 case 'u': {
                     std::uint32_t cp;
-                    if (!hex4(cp))
-                        return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF)
-                        return fail("unpaired surrogate in a \\u escape");
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        std::uint32_t low;
-                        if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
-                            return fail("unpaired surrogate in a \\u escape");
-                        _p += 2;
-                        if (!hex4(low))
-                            return false;
-                        if (low < 0xDC00 || low > 0xDFFF)
-                            return fail("unpaired surrogate in a \\u escape");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    switch (detail::readUnicodeEscape(_p, _end, cp)) {
+                    case detail::UnicodeEscape::Ok: break;
+                    case detail::UnicodeEscape::Truncated: return fail("unexpected end of input");
+                    case detail::UnicodeEscape::BadDigit: return fail("invalid \\u escape");
+                    case detail::UnicodeEscape::UnpairedSurrogate: return fail("unpaired surrogate in a \\u escape");
                     }
-                    appendUtf8(out, cp);
+                    detail::appendUtf8(out, cp);
                     break;
                 }
                 default: return fail("invalid escape in a string");
                 }
                 continue;
             }
-            const std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(_p),
-                                                     reinterpret_cast<const unsigned char*>(_end));
+            const std::size_t n = detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(_p),
+                                                             reinterpret_cast<const unsigned char*>(_end));
             if (n == 0)
                 return fail("invalid UTF-8 in a string");
             out.append(_p, n);

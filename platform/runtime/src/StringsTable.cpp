@@ -3,6 +3,8 @@
 #include <runtime/FileSystem.h>
 #include <runtime/Log.h>
 
+#include "TextEscapes.h"
+
 #include <cerrno>
 #include <cstdint>
 
@@ -14,57 +16,6 @@ namespace {
 // Generous for a table of interface texts; stops a stray huge file from
 // being read whole.
 constexpr std::size_t kMaxTableBytes = 8u << 20;
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at `p`, 0 when malformed.
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char c = p[0];
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < n)
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
 
 class TableParser {
 public:
@@ -157,27 +108,6 @@ private:
         return true;
     }
 
-    bool hex4(std::uint32_t& value)
-    {
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (atEnd())
-                return fail("invalid \\u escape");
-            const char c = peek();
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                value |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                value |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return fail("invalid \\u escape");
-            advance();
-        }
-        return true;
-    }
-
     bool expectString(std::string& out, const char* expected)
     {
         if (!skipSpaceAndComments())
@@ -209,25 +139,19 @@ private:
                 case 'r': out += '\r'; break;
                 case 'u': {
                     std::uint32_t cp;
-                    if (!hex4(cp))
-                        return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF)
-                        return fail("unpaired surrogate in a \\u escape");
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (_pos + 2 > _text.size() || _text[_pos] != '\\' || _text[_pos + 1] != 'u')
-                            return fail("unpaired surrogate in a \\u escape");
-                        advance();
-                        advance();
-                        std::uint32_t low;
-                        if (!hex4(low))
-                            return false;
-                        if (low < 0xDC00 || low > 0xDFFF)
-                            return fail("unpaired surrogate in a \\u escape");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    const char* p = _text.data() + _pos;
+                    const detail::UnicodeEscape read =
+                        detail::readUnicodeEscape(p, _text.data() + _text.size(), cp);
+                    _pos = static_cast<std::size_t>(p - _text.data()); // no line break among the digits
+                    switch (read) {
+                    case detail::UnicodeEscape::Ok: break;
+                    case detail::UnicodeEscape::Truncated:
+                    case detail::UnicodeEscape::BadDigit: return fail("invalid \\u escape");
+                    case detail::UnicodeEscape::UnpairedSurrogate: return fail("unpaired surrogate in a \\u escape");
                     }
                     if (cp == 0)
                         return fail("\\u0000 is not allowed");
-                    appendUtf8(out, cp);
+                    detail::appendUtf8(out, cp);
                     break;
                 }
                 default: return fail(std::string("invalid escape \\") + e);
@@ -235,7 +159,7 @@ private:
                 continue;
             }
             const std::size_t n =
-                utf8SequenceLength(reinterpret_cast<const unsigned char*>(_text.data() + _pos),
+                detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(_text.data() + _pos),
                                    reinterpret_cast<const unsigned char*>(_text.data() + _text.size()));
             if (n == 0)
                 return fail("invalid UTF-8");
