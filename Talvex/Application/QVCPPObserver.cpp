@@ -1,0 +1,3 @@
+#include <Talvex/Application/QVCPPObserver.h>
+
+QVCPPObserver::~QVCPPObserver() = default;
