@@ -1,0 +1,8 @@
+#include <Talvex/Application/QVPreferenceManager.h>
+
+#include <runtime/PropertyList.h>
+
+void QVPreferenceManager::addRenderingDefaults(std::map<std::string, rt::PropertyList>& defaults)
+{
+    (void)defaults;
+}
