@@ -4,14 +4,29 @@
 
 #include <paramlink/QVFactoryBase.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWSafePtr.h>
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWString.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
+class QVChannel;
+class QVChannelBase;
 class QVChannelObjectRootBase;
+class QVChannelRef;
+class QVChanObjectManipRef;
+class QVImageNode;
+class QVMaterialBase;
+class QVObjectManipulator;
+class QVPasteEntry;
+class QVPasteList;
+class QVRenderParams;
+class QVSceneNode;
 
 /// Copy flags understood by every object's copying constructor.
 enum : std::uint32_t {
@@ -19,32 +34,253 @@ enum : std::uint32_t {
     kQVCopyFromPrototype = 0x28, ///< what factories pass when copying a prototype
 };
 
-/// The base of every editable object of a project: factory, name and object
-/// ID (kept on the object's root channel folder), and its serializer part.
+/// Drag-operation bits of the editor (see QVDragOpToNSDragOpQV for the
+/// platform's counterparts).
+enum : std::uint32_t {
+    kQVDragOpCopy = 0x1,
+    kQVDragOpMove = 0x2,
+    kQVDragOpDelete = 0x4,
+    kQVDragOpLink = 0x8,
+    kQVDragOpLinkOther = 0x10,
+    kQVDragOpGeneric = 0x20,
+};
+
+/// The platform's drag-operation mask bits.
+enum : std::uint32_t {
+    kNSDragOpCopy = 1,
+    kNSDragOpLink = 2,
+    kNSDragOpGeneric = 4,
+    kNSDragOpMove = 16,
+    kNSDragOpDelete = 32,
+};
+
+/// Editor bits to the platform mask: both link bits give link, the generic
+/// bit gives nothing.
+QV_EXPORT std::uint32_t QVDragOpToNSDragOpQV(std::uint32_t qvOps);
+/// Platform mask to editor bits: exactly the generic operation gives copy,
+/// move and generic (0x23); otherwise copy, move, delete and link as found.
+QV_EXPORT std::uint32_t NSDragOpToQVDragOpQV(std::uint32_t nsOps);
+
+/// The ordered list of objects a hash computation is inside of; used to stop
+/// on cycles.
+using QVObjectList = std::vector<const QVObjectManipulator*>;
+
+/// The render cache's memo of state hashes, keyed by the render parameters'
+/// hash plus an object's static hash. The scene's render manager provides it.
+class QV_EXPORT QVStateHashCache {
+public:
+    virtual ~QVStateHashCache();
+    /// The hash of the parameters, time left out.
+    virtual KWHash128 getParamsHash(const QVRenderParams& params) const = 0;
+    /// The hash stored under key, when there is one.
+    virtual bool findHash(const KWHash128& key, KWHash128& hash) = 0;
+    virtual void storeHash(const KWHash128& key, const KWHash128& hash, std::uint32_t count) = 0;
+    /// Whether the image cache holds an image under key.
+    virtual bool hasImage(const KWHash128& key) = 0;
+};
+
+/// What an object asks of the scene it belongs to. The scene implements it.
+class QV_EXPORT QVManipulatorScene {
+public:
+    virtual ~QVManipulatorScene();
+    virtual CMTime getFrameDuration() const = 0;
+    virtual CMTime getCurrentTime() const = 0;
+    /// Appends the objects that depend on the object with `instanceID`.
+    virtual void getDependants(std::uint32_t instanceID, std::vector<QVObjectManipulator*>& dependants) = 0;
+    /// Marks the scene's own static hash invalid.
+    virtual void invalidateStaticHash() = 0;
+    /// Posts a notification flag word to the scene's document.
+    virtual void postNotification(std::uint32_t flags) = 0;
+    /// Appends the objects whose names count when `object` takes a running
+    /// index: the other filters of its node for a filter, the other
+    /// behaviours for a behaviour, the other masks of the masked element for a
+    /// mask, and otherwise every object of the scene whose scene node was made
+    /// by the same factory as the object's, footage excepted. The object
+    /// itself may be among them.
+    virtual void getNamingCandidates(const QVObjectManipulator& object,
+                                     std::vector<QVObjectManipulator*>& candidates) = 0;
+    /// The render cache's hash memo, or null.
+    virtual QVStateHashCache* getStateHashCache() { return nullptr; }
+};
+
+/// The base of every editable object of a project (scene nodes, behaviours,
+/// filters, styles, materials): one handle on its name, enable, lock and
+/// hidden state, activity in time, naming of copies, drag and drop of
+/// channels, undo, selection, renumbering after paste, and the static and
+/// state hashes that key the render caches.
 ///
-/// This is the part of the object model the factories rely on; the full
-/// manipulator (naming rules, drag and drop, hashes, dirty propagation) is
-/// built on it.
+/// Name, identifier, enable, lock and hidden state live on the object's root
+/// channel folder.
 class QV_EXPORT QVObjectManipulator : public QVFactoryBase, public KWSerializer, public KWSafe {
 public:
     /// objectID 0 draws the next value of the global object-ID counter.
     QVObjectManipulator(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// Copies the source's root channel tree; with kQVCopyNewID in
     /// `copyFlags` the copy takes the next object ID, else keeps the source's.
+    /// The static hash starts invalid.
     QVObjectManipulator(const QVObjectManipulator& source, std::uint32_t copyFlags);
     QVObjectManipulator& operator=(const QVObjectManipulator&) = delete;
     ~QVObjectManipulator() override;
 
-    /// Run once on a freshly constructed object; finishes the root channel.
-    virtual void finishInitializing();
+    // --- State kept on the root channel -------------------------------------
+
+    virtual bool isEnabled(bool checkAncestors = false, bool checkSolo = false) const;
+    virtual void enable(bool announce = true);
+    virtual void disable(bool announce = true);
+    virtual bool isHidden() const;
+    virtual bool isLocked(bool checkAncestors = false) const;
+    virtual bool isAnyAncestorLocked() const;
+    virtual void lock();
+    virtual void unlock();
+    /// Not locked, ancestors included.
+    virtual bool canDelete() const;
+    virtual bool canCopy() const;
+    /// With `checkEnabled`, a disabled object is never active. Without a
+    /// scene the object is active; otherwise t, rounded down to whole frames,
+    /// must lie in the object's extent: start ≤ t ≤ start + duration − frame.
+    virtual bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
+                                bool checkEnabled = true) const;
+    /// Sets the name on the root channel; `withUndo` records a
+    /// "Undo Name Change" step first.
+    virtual void setName(const KWString& name, bool withUndo = false);
+    virtual void setNewName(const KWString& name, bool withUndo = false);
+
+    // --- Copy, paste, drag and drop ---------------------------------------------
+
+    /// 0 without a channel; else copy, plus link when `allowLink`.
+    virtual std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink);
+    /// The paste entry of one channel (caller owns it). Null here: the paste
+    /// list belongs to the editing layer, which overrides this.
+    virtual QVPasteEntry* getPasteEntry(QVChannelBase* channel);
+    /// Sets *result to 0; a channel source dropped for copy on a target that
+    /// takes its value gives *result 1 and narrows *allowedOps to copy.
+    virtual bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                           std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t flags);
+    virtual bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                         std::uint32_t flags);
+    /// Gives the target the source channel's value (its keys with flag 0x2),
+    /// marks the object changed and posts kQVNotifyChangeDone. False, and
+    /// nothing touched, when the drop is not allowed.
+    virtual bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
+                                      std::uint32_t op2, std::uint32_t op3, std::uint32_t flags,
+                                      const CMTime& t);
+    /// The scene node's undo step, when the object has a scene node.
+    virtual void addToUndo(const KWString& name, int flags);
+    virtual bool deleteThis(QVChannelBase* channel);
+    virtual bool copy(QVChannelBase* channel);
+    virtual bool paste(QVChannelBase* channel);
+    virtual bool rename(QVChannelBase* channel, KWString* name);
+
+    // --- Structure ------------------------------------------------------------------
+
     /// The object's root channel folder: its ID is the object ID and its name
     /// the object's name.
     virtual QVChannelObjectRootBase* getRootChannel() const;
+    /// The reference resolved against the root channel; the version is not
+    /// used.
+    virtual QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version);
+    virtual QVSceneNode* getSceneNode();
+    virtual QVImageNode* getImageNode();
+    virtual void setImageNode(QVImageNode* node);
+    /// This object.
+    virtual QVFactoryBase* getFactoryBase();
+    virtual QVManipulatorScene* getScene() const;
+    virtual QVSceneNode* getPreviewSceneNode();
+    virtual CMTime getNaturalDuration();
+    virtual std::uint32_t getNaturalDurationFlags();
+
+    // --- Selection and interface -------------------------------------------------------
+
+    virtual bool isSelected() const;
+    virtual void select();
+    virtual void deselect();
+    virtual bool isAnyParentSelected() const;
+    virtual bool onScreenControlsActive();
+    virtual void setOnScreenControlsActive(bool active);
+
+    // --- Identifiers after paste ------------------------------------------------------
+
+    virtual void renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag);
+    /// Identifiers up to 9999 are fixed; larger ones are renumbered.
+    virtual bool shouldRenumberChannel(QVChannelBase* channel);
+    virtual void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew);
+    virtual void didFinishLoadingIntoScene();
+    virtual void sceneDidChange();
+    virtual void didFinishLoadingIntoPlexaEffect();
+    virtual void didChangeChannelState(QVChannelBase* channel);
+    virtual bool wantsHUDDisplayed() const;
+    virtual bool canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const;
+    virtual bool canRigChannel(const QVChannelBase* channel) const;
+
+    // --- Hashes ---------------------------------------------------------------------------
+
+    /// Invalidates the static hash, then marks changed every dependant in the
+    /// scene whose static hash is still valid (which ends the walk on
+    /// cycles).
+    virtual void dirty();
+    /// Zeroes the static hash, and the scene's too when there is a scene.
+    virtual void invalidateStaticHash();
+    /// Writes the object's time-independent state. Here: the factory's class
+    /// identifier and the root channel tree.
+    virtual void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// Writes the object's state under `params`. Here: the static hash.
+    virtual void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                  QVObjectList& visited);
+    virtual bool areStaticHashesInvalid();
+
+    // --- Evaluation and materials --------------------------------------------------------
+
+    virtual void beginEval(QVChannelBase* channel);
+    virtual void endEval(QVChannelBase* channel);
+    virtual bool doEval(QVChannelBase* channel, const CMTime& t);
+    virtual void setNameOfMaterial(const KWString& name, QVMaterialBase* material, bool flag1, bool flag2);
+    virtual void willResetMaterial(std::uint32_t index);
+    virtual void doResetMaterial(std::uint32_t index);
+    virtual void didResetMaterial(std::uint32_t index);
+    virtual std::uint32_t getIndexOfMaterial(QVMaterialBase* material);
+    virtual void selectMaterial(QVMaterialBase* material);
+    virtual void selectMaterialAtIndex(std::uint32_t index);
+    virtual void deselectMaterialAtIndex(std::uint32_t index);
+    virtual void materialChannelValueWillBeSet(QVChannel* channel, const CMTime& t, bool flag);
+    virtual bool hasCustomGradientChannels();
+    virtual void getCustomGradientChannels(std::vector<QVChannelRef>& channels);
+    virtual bool shouldDrawGradientOSC();
+
+    /// Run once on a freshly constructed object; finishes the root channel.
+    virtual void finishInitializing();
+
+    // --- Non-virtual operations ---------------------------------------------------------
 
     std::uint32_t getObjectID() const;
     void setObjectID(std::uint32_t id);
-    KWString getName() const;
-    void setName(const KWString& name);
+    const KWString& getName() const;
+    /// The root channel's internal name when set, else its name.
+    const KWString& getInternalName() const;
+
+    /// Gives the name a running index one past the highest index among the
+    /// objects it is named alongside (see QVManipulatorScene::
+    /// getNamingCandidates), when any shares its base name or the name holds
+    /// the copy word with a number. Nothing without a scene or for footage.
+    void appendIndexToName();
+    /// Applies the "Object Name Copy" format unless the name already holds
+    /// the copy word. Footage keeps its name.
+    void appendCopyToName();
+    /// Replaces the string table's "Object Name Copy" and "Object Name
+    /// Number" formats process-wide (empty texts go back to the table); for
+    /// checking the naming rules under other languages' word orders.
+    static void setNameFormats(const KWString& copyFormat, const KWString& numberFormat);
+
+    /// Looks the state up in the scene's hash memo under params hash + static
+    /// hash, computing and storing it when missing. Throws std::bad_cast when
+    /// the stream is not a hash stream.
+    KWHash128 getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                              QVObjectList& visited);
+    /// The stored static hash, computed first when invalid. Throws
+    /// std::bad_cast when the stream is not a hash stream.
+    const KWHash128& getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
+    bool isInObjectList(const QVObjectList& visited) const;
+    /// Whether the image cache holds an image of this state under `params`.
+    bool isCached(QVRenderParams& params);
 
     std::uint32_t getInstanceID() const override;
     KWSerializer* getSerializer() override;
@@ -58,5 +294,8 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:
+    bool isFootage() const;
+
     std::unique_ptr<QVChannelObjectRootBase> _rootChannel;
+    KWHash128 _staticHash;
 };

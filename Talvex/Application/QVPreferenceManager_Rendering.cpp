@@ -1,8 +1,211 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <runtime/Locations.h>
 #include <runtime/PropertyList.h>
+#include <runtime/UserDefaults.h>
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kPrefix = "QVPreferenceManager::";
+
+// The flags word and switches of a render-settings record made with the
+// renderer's defaults; the registered defaults of the stored switches follow it.
+constexpr std::int64_t kDefaultRenderingTechnologyFlags = 8208;
+
+bool equalsIgnoringCase(const std::string& text, const char* word)
+{
+    std::size_t index = 0;
+    for (; word[index] != '\0'; ++index) {
+        if (index >= text.size())
+            return false;
+        char c = text[index];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[index])
+            return false;
+    }
+    return index == text.size();
+}
+
+enum class Override { none, forceOn, forceOff };
+
+Override dynamicResolutionOverride(const rt::UserDefaults& defaults)
+{
+    const std::optional<std::string> text =
+        defaults.stringForKey(std::string(kPrefix) + "OverrideDynamicResolution");
+    if (!text)
+        return Override::none;
+    if (equalsIgnoringCase(*text, "YES"))
+        return Override::forceOn;
+    if (equalsIgnoringCase(*text, "NO"))
+        return Override::forceOff;
+    return Override::none;
+}
+
+} // namespace
 
 void QVPreferenceManager::addRenderingDefaults(std::map<std::string, rt::PropertyList>& defaults)
 {
-    (void)defaults;
+    const std::string prefix = kPrefix;
+
+    defaults[prefix + "Renderer"] = "0";
+    defaults[prefix + "BitDepth"] = "0";
+    defaults[prefix + "FieldRenderingMode"] = "0";
+    defaults[prefix + "Use2DRenderer"] = "NO";
+    defaults[prefix + "ReflectionEnabled"] = "NO";
+    defaults[prefix + "UseOffscreenContext"] = "NO";
+    defaults[prefix + "AbortSlowRenders"] = "YES";
+    defaults[prefix + "UseNimbrelInCanvas"] = "YES";
+    defaults[prefix + "UseTexturedCanvas"] = "YES";
+    defaults[prefix + "DynamicResolution"] = "YES";
+    defaults[prefix + "OverrideDynamicResolution"] = "MAYBE";
+    defaults[prefix + "TextureResolution"] = "0";
+    defaults[prefix + "CompressMaterials"] = "YES";
+
+    defaults[prefix + "RenderingTechnology"] = rt::PropertyList(kDefaultRenderingTechnologyFlags);
+    defaults[prefix + "NumberOfCores"] = "0";
+    defaults[prefix + "DefocusIntersections"] = "NO";
+    defaults[prefix + "RasterizeEdges"] = "YES";
+    defaults[prefix + "DebugShaders"] = "NO";
+    defaults[prefix + "PrintShaders"] = "NO";
+
+    defaults[prefix + "CacheFootageFlag"] = "NO";
+    defaults[prefix + "PreloadFootage"] = "NO";
+    defaults[prefix + "PrefetchAmount"] = "10";
+    defaults[prefix + "CachePercentage"] = "80";
+
+    defaults[prefix + "FreezeCacheVaultPath"] = getDefaultFreezeCacheVaultPath().toUTF8();
+    defaults[prefix + "OpticalFlowCache"] =
+        rt::Locations::cachesFolder(QVLocalizedString("Optical Flow Directory").toUTF8());
+    defaults[prefix + "OpticalFlowCacheMode"] = rt::PropertyList(std::int64_t{1});
+
+    defaults[prefix + "VideoOutputComponent"] = "None";
+    defaults[prefix + "VideoOutputDuringPlayback"] = "0";
+    defaults[prefix + "VideoOutputDynamic"] = "0";
+    defaults[prefix + "VideoOutputEnabled"] = "1";
+    defaults[prefix + "HMDOutput"] = "NO";
 }
+
+// -- Renderer choice and quality ---------------------------------------------
+
+unsigned int QVPreferenceManager::getRenderer() const { return static_cast<unsigned int>(readInteger("Renderer")); }
+void QVPreferenceManager::setRenderer(unsigned int renderer) { writeInteger("Renderer", renderer); }
+QVPreferenceManager::QVFieldRenderingMode QVPreferenceManager::getFieldRenderingMode() const
+{
+    return static_cast<QVFieldRenderingMode>(readInteger("FieldRenderingMode"));
+}
+void QVPreferenceManager::setFieldRenderingMode(QVFieldRenderingMode mode) { writeInteger("FieldRenderingMode", static_cast<unsigned int>(mode)); }
+bool QVPreferenceManager::getUse2DRenderer() const { return readBool("Use2DRenderer"); }
+void QVPreferenceManager::setUse2DRenderer(bool use) { writeBool("Use2DRenderer", use); }
+bool QVPreferenceManager::getReflectionEnabled() const { return readBool("ReflectionEnabled"); }
+void QVPreferenceManager::setReflectionEnabled(bool enabled) { writeBool("ReflectionEnabled", enabled); }
+bool QVPreferenceManager::getUseOffscreenContext() const { return readBool("UseOffscreenContext"); }
+void QVPreferenceManager::setUseOffscreenContext(bool use) { writeBool("UseOffscreenContext", use); }
+bool QVPreferenceManager::getAbortSlowRenders() const { return readBool("AbortSlowRenders"); }
+void QVPreferenceManager::setAbortSlowRenders(bool abort) { writeBool("AbortSlowRenders", abort); }
+bool QVPreferenceManager::getUseNimbrelInCanvas() const { return readBool("UseNimbrelInCanvas"); }
+void QVPreferenceManager::setUseNimbrelInCanvas(bool use) { writeBool("UseNimbrelInCanvas", use); }
+bool QVPreferenceManager::getUseTexturedCanvas() const { return readBool("UseTexturedCanvas"); }
+void QVPreferenceManager::setUseTexturedCanvas(bool use) { writeBool("UseTexturedCanvas", use); }
+
+bool QVPreferenceManager::getDynamicResolution() const
+{
+    bool dynamicResolution = readBool("DynamicResolution");
+    adjustDynamicResolution(dynamicResolution);
+    return dynamicResolution;
+}
+
+void QVPreferenceManager::setDynamicResolution(bool enabled) { writeBool("DynamicResolution", enabled); }
+
+// A missing or unreadable override is no override: the caller's switch stands.
+void QVPreferenceManager::adjustDynamicResolution(bool& dynamicResolution) const
+{
+    switch (dynamicResolutionOverride(userDefaults())) {
+    case Override::forceOn:
+        dynamicResolution = true;
+        break;
+    case Override::forceOff:
+        dynamicResolution = false;
+        break;
+    case Override::none:
+        break;
+    }
+}
+
+int QVPreferenceManager::getTextureResolution() const { return static_cast<int>(readInteger("TextureResolution")); }
+void QVPreferenceManager::setTextureResolution(int resolution) { writeInteger("TextureResolution", resolution); }
+bool QVPreferenceManager::getCompressMaterialTextures() const { return false; }
+void QVPreferenceManager::setCompressMaterialTextures(bool compress) { writeBool("CompressMaterials", compress); }
+
+// -- Cache and memory --------------------------------------------------------
+
+bool QVPreferenceManager::getCacheFootageEnabled() const { return readBool("CacheFootageFlag"); }
+void QVPreferenceManager::setCacheFootageEnabled(bool enabled) { writeBool("CacheFootageFlag", enabled); }
+bool QVPreferenceManager::getPreloadFootage() const { return readBool("PreloadFootage"); }
+void QVPreferenceManager::setPreloadFootage(bool preload) { writeBool("PreloadFootage", preload); }
+int QVPreferenceManager::getPrefetchAmount() const { return static_cast<int>(readInteger("PrefetchAmount")); }
+void QVPreferenceManager::setPrefetchAmount(int amount) { writeInteger("PrefetchAmount", amount); }
+int QVPreferenceManager::getCachePercentage() const { return static_cast<int>(readInteger("CachePercentage")); }
+void QVPreferenceManager::setCachePercentage(int percentage) { writeInteger("CachePercentage", percentage); }
+long QVPreferenceManager::getLastVRAMWarning() const { return static_cast<long>(readInteger("LastVRAMWarning")); }
+void QVPreferenceManager::setLastVRAMWarning(long when) { writeInteger("LastVRAMWarning", when); }
+
+// -- Freeze cache ------------------------------------------------------------
+
+QVPreferenceManager::QVFreezeCacheUpdating QVPreferenceManager::getFreezeCacheUpdating() const
+{
+    return static_cast<QVFreezeCacheUpdating>(readInteger("FreezeCacheUpdating"));
+}
+void QVPreferenceManager::setFreezeCacheUpdating(QVFreezeCacheUpdating updating)
+{
+    writeInteger("FreezeCacheUpdating", static_cast<unsigned int>(updating));
+}
+bool QVPreferenceManager::isFreezeCacheLimited() const { return readBool("FreezeCacheLimited"); }
+void QVPreferenceManager::setFreezeCacheLimited(bool limited) { writeBool("FreezeCacheLimited", limited); }
+double QVPreferenceManager::getFreezeCacheLimitSize() const { return readFloat("FreezeCacheSize"); }
+void QVPreferenceManager::setFreezeCacheLimitSize(double size) { writeFloat("FreezeCacheSize", static_cast<float>(size)); }
+QVPreferenceManager::QVFreezeCacheSizeUnit QVPreferenceManager::getFreezeCacheLimitSizeUnit() const
+{
+    return static_cast<QVFreezeCacheSizeUnit>(readInteger("FreezeCacheSizeUnit"));
+}
+void QVPreferenceManager::setFreezeCacheLimitSizeUnit(QVFreezeCacheSizeUnit unit)
+{
+    writeInteger("FreezeCacheSizeUnit", static_cast<unsigned int>(unit));
+}
+KWString QVPreferenceManager::getFreezeCacheVaultPath() const { return readString("FreezeCacheVaultPath"); }
+void QVPreferenceManager::setFreezeCacheVaultPath(const KWString& path) { writeString("FreezeCacheVaultPath", path); }
+
+KWString QVPreferenceManager::getDefaultFreezeCacheVaultPath()
+{
+    return KWString(rt::Locations::cachesFolder());
+}
+
+// -- Optical-flow cache ------------------------------------------------------
+
+KWString QVPreferenceManager::getOpticalFlowCachePath() const { return readString("OpticalFlowCache"); }
+void QVPreferenceManager::setOpticalFlowCachePath(const KWString& path) { writeString("OpticalFlowCache", path); }
+QVPreferenceManager::QVOpticalFlowCacheMode QVPreferenceManager::getOpticalFlowCacheMode() const
+{
+    return static_cast<QVOpticalFlowCacheMode>(readInteger("OpticalFlowCacheMode"));
+}
+void QVPreferenceManager::setOpticalFlowCacheMode(QVOpticalFlowCacheMode mode)
+{
+    writeInteger("OpticalFlowCacheMode", static_cast<unsigned int>(mode));
+}
+
+// -- Video and head-mounted display output -----------------------------------
+
+KWString QVPreferenceManager::getVOComponent() const { return readString("VideoOutputComponent"); }
+void QVPreferenceManager::setVOComponent(const KWString& component) { writeString("VideoOutputComponent", component); }
+bool QVPreferenceManager::updateVODuringPlayback() const { return readBool("VideoOutputDuringPlayback"); }
+void QVPreferenceManager::setVODuringPlaying(bool duringPlayback) { writeBool("VideoOutputDuringPlayback", duringPlayback); }
+bool QVPreferenceManager::updateVODynamically() const { return readBool("VideoOutputDynamic"); }
+void QVPreferenceManager::setVODynamicMode(bool dynamic) { writeBool("VideoOutputDynamic", dynamic); }
+bool QVPreferenceManager::isVOEnabled() const { return readBool("VideoOutputEnabled"); }
+void QVPreferenceManager::setVOEnabled(bool enabled) { writeBool("VideoOutputEnabled", enabled); }
+bool QVPreferenceManager::getOutputToHMD() const { return readBool("HMDOutput"); }
+void QVPreferenceManager::setOutputToHMD(bool output) { writeBool("HMDOutput", output); }
