@@ -5,6 +5,8 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <Vantrix/Shading/VxMaterial.h>
+
 #include <runtime/Locations.h>
 #include <runtime/UserDefaults.h>
 
@@ -84,6 +86,12 @@ QVPreferenceManager::QVPreferenceManager(rt::UserDefaults& defaults) : KWSinglet
     addToolDefaults(registration);
     addRenderingDefaults(registration);
     addInterfaceDefaults(registration);
+    // The text checks default to on only for a user who never chose.
+    for (const char* name : {"TextSpellCheckMode", "TextGrammarCheckMode"}) {
+        const std::string key = keyFor(name);
+        if (!defaults.objectForKey(key).isNull())
+            registration.erase(key);
+    }
     defaults.registerDefaults(registration);
 
     for (int which = 0; which < kCachedColorCount; ++which) {
@@ -97,6 +105,17 @@ QVPreferenceManager::QVPreferenceManager(rt::UserDefaults& defaults) : KWSinglet
     }
 
     defaults.addSuite(rt::UserDefaults::kFamilySuiteName);
+
+    // Only these switches of the render settings are kept; the rest start
+    // from the renderer's defaults. "CPURendering" is never registered.
+    VxRenderingTechnology technology;
+    technology.setRasterizeEdges(readBool("RasterizeEdges"));
+    technology.setFlagAtIndex(VxRenderingTechnology::kFlagCPU, readBool("CPURendering"));
+    technology.setDebugShaders(readBool("DebugShaders"));
+    const bool printShaders = readBool("PrintShaders");
+    technology.setPrintShaders(printShaders);
+    VxMaterial::setPrintShaders(printShaders);
+    _technology = std::make_shared<const VxRenderingTechnology>(technology);
 
     if (theApp)
         theApp->contentPath = KWString(rt::Locations::sharedContentFolder());

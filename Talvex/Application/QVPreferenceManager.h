@@ -10,6 +10,8 @@
 #include <cmtime/CMTime.h>
 #include <runtime/PropertyList.h>
 
+#include <Vantrix/VxRenderingTechnology.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,6 +115,10 @@ private:
     rt::UserDefaults* _defaults = nullptr;
     mutable KWSpinLock _colorLock;
     ColorRef _colors[kCachedColorCount];
+    // The preferred render settings: an immutable copy, swapped whole so that
+    // render threads never see a half-written record.
+    mutable KWSpinLock _technologyLock;
+    std::shared_ptr<const VxRenderingTechnology> _technology;
 
 public:
 
@@ -408,6 +414,12 @@ public:
     /// Material texture compression is off whatever is stored.
     bool getCompressMaterialTextures() const;
     void setCompressMaterialTextures(bool compress);
+
+    /// A copy of the preferred render settings; safe from any thread.
+    VxRenderingTechnology getRenderingTechnology() const;
+    /// Replaces the preferred render settings and stores the switches that
+    /// outlive the process: rasterize edges, debug shaders, print shaders.
+    void setRenderingTechnology(VxRenderingTechnology technology);
 
     bool getCacheFootageEnabled() const;
     void setCacheFootageEnabled(bool enabled);

@@ -79,8 +79,8 @@ void QVPreferenceManager::addInterfaceDefaults(std::map<std::string, rt::Propert
     defaults[prefix + "AudioEditorShowPanningCheck"] = yes;
     defaults[prefix + "AudioEditorShowVolumeCheck"] = yes;
 
-    // A registered default answers only when no domain holds a value, so a
-    // stored check setting always wins over these.
+    // The constructor drops these two when the store already holds a value
+    // for them, so that only a user who never chose gets them.
     defaults[prefix + "TextSpellCheckMode"] = yes;
     defaults[prefix + "TextGrammarCheckMode"] = yes;
 }

@@ -6,15 +6,13 @@
 #include <runtime/PropertyList.h>
 #include <runtime/UserDefaults.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
 
 constexpr const char* kPrefix = "QVPreferenceManager::";
-
-// The flags word and switches of a render-settings record made with the
-// renderer's defaults; the registered defaults of the stored switches follow it.
-constexpr std::int64_t kDefaultRenderingTechnologyFlags = 8208;
 
 bool equalsIgnoringCase(const std::string& text, const char* word)
 {
@@ -66,12 +64,15 @@ void QVPreferenceManager::addRenderingDefaults(std::map<std::string, rt::Propert
     defaults[prefix + "TextureResolution"] = "0";
     defaults[prefix + "CompressMaterials"] = "YES";
 
-    defaults[prefix + "RenderingTechnology"] = rt::PropertyList(kDefaultRenderingTechnologyFlags);
+    // The render settings follow a record made with the renderer's defaults.
+    const VxRenderingTechnology technology;
+    const auto yesNo = [](bool on) { return rt::PropertyList(on ? "YES" : "NO"); };
+    defaults[prefix + "RenderingTechnology"] = rt::PropertyList(std::int64_t{technology.getFlags()});
     defaults[prefix + "NumberOfCores"] = "0";
-    defaults[prefix + "DefocusIntersections"] = "NO";
-    defaults[prefix + "RasterizeEdges"] = "YES";
-    defaults[prefix + "DebugShaders"] = "NO";
-    defaults[prefix + "PrintShaders"] = "NO";
+    defaults[prefix + "DefocusIntersections"] = yesNo(technology.getDefocusIntersections());
+    defaults[prefix + "RasterizeEdges"] = yesNo(technology.getRasterizeEdges());
+    defaults[prefix + "DebugShaders"] = yesNo(technology.getDebugShaders());
+    defaults[prefix + "PrintShaders"] = yesNo(technology.getPrintShaders());
 
     defaults[prefix + "CacheFootageFlag"] = "NO";
     defaults[prefix + "PreloadFootage"] = "NO";
@@ -140,6 +141,32 @@ int QVPreferenceManager::getTextureResolution() const { return static_cast<int>(
 void QVPreferenceManager::setTextureResolution(int resolution) { writeInteger("TextureResolution", resolution); }
 bool QVPreferenceManager::getCompressMaterialTextures() const { return false; }
 void QVPreferenceManager::setCompressMaterialTextures(bool compress) { writeBool("CompressMaterials", compress); }
+
+// -- Render settings ---------------------------------------------------------
+
+VxRenderingTechnology QVPreferenceManager::getRenderingTechnology() const
+{
+    std::shared_ptr<const VxRenderingTechnology> current;
+    {
+        std::lock_guard<KWSpinLock> lock(_technologyLock);
+        current = _technology;
+    }
+    return *current;
+}
+
+void QVPreferenceManager::setRenderingTechnology(VxRenderingTechnology technology)
+{
+    auto replacement = std::make_shared<const VxRenderingTechnology>(technology);
+    {
+        std::lock_guard<KWSpinLock> lock(_technologyLock);
+        _technology.swap(replacement);
+    }
+    // The old record is released outside the lock.
+    replacement.reset();
+    writeBool("RasterizeEdges", technology.getRasterizeEdges());
+    writeBool("DebugShaders", technology.getDebugShaders());
+    writeBool("PrintShaders", technology.getPrintShaders());
+}
 
 // -- Cache and memory --------------------------------------------------------
 

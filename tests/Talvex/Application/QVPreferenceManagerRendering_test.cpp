@@ -2,17 +2,22 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
 #include <runtime/Locations.h>
 #include <runtime/UserDefaults.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -276,4 +281,111 @@ TEST_F(QVPreferenceManagerRendering, ValuesSurviveAReload)
     EXPECT_TRUE(after.updateVODynamically());
     EXPECT_FALSE(after.isVOEnabled());
     EXPECT_TRUE(after.getOutputToHMD());
+}
+
+TEST_F(QVPreferenceManagerRendering, FirstStartHoldsTheRendererDefaults)
+{
+    EXPECT_TRUE(store().getRenderingTechnology() == VxRenderingTechnology());
+    EXPECT_FALSE(VxMaterial::getPrintShaders());
+}
+
+TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAndKeepsTheRecord)
+{
+    VxRenderingTechnology t;
+    t.setPrintShaders(true);
+    t.setDebugShaders(true);
+    t.setRasterizeEdges(false);
+    // Settings that are not stored.
+    t.setFlagAtIndex(VxRenderingTechnology::kFlagForceARB, true);
+    t.setFlagAtIndex(VxRenderingTechnology::kFlagCPU, true);
+    t.setNumberOfCoresToUse(VxRenderingTechnology::machineCoreCount() + 2);
+    t.setVSync(false);
+    t.setDefocusIntersections(true);
+    t.set3DTextAASupersamples(9);
+    t.setBitDepth(32);
+
+    store().setRenderingTechnology(t);
+    const rt::PropertyList printShaders = defaults().objectForKey("QVPreferenceManager::PrintShaders");
+    ASSERT_TRUE(printShaders.isBool());
+    EXPECT_TRUE(printShaders.boolValue());
+    EXPECT_TRUE(defaults().boolForKey("QVPreferenceManager::DebugShaders"));
+    EXPECT_FALSE(defaults().boolForKey("QVPreferenceManager::RasterizeEdges"));
+    EXPECT_TRUE(store().getRenderingTechnology() == t);
+    // The material switch is set only when the store is made.
+    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    // Nothing else reaches the user defaults.
+    EXPECT_TRUE(defaults().objectForKey("QVPreferenceManager::CPURendering").isNull());
+    EXPECT_EQ(defaults().objectForKey("QVPreferenceManager::RenderingTechnology").integerValue(), 8208);
+    EXPECT_FALSE(defaults().boolForKey("QVPreferenceManager::DefocusIntersections"));
+
+    // The next start loads the stored switches only.
+    reload();
+    VxRenderingTechnology expected;
+    expected.setPrintShaders(true);
+    expected.setDebugShaders(true);
+    expected.setRasterizeEdges(false);
+    EXPECT_TRUE(store().getRenderingTechnology() == expected);
+    EXPECT_TRUE(VxMaterial::getPrintShaders());
+    VxMaterial::setPrintShaders(false);
+}
+
+TEST_F(QVPreferenceManagerRendering, ConstructionLoadsCPURenderingAndPrintShaders)
+{
+    defaults().setBool("QVPreferenceManager::CPURendering", true);
+    defaults().setBool("QVPreferenceManager::PrintShaders", true);
+    reload();
+    const VxRenderingTechnology t = store().getRenderingTechnology();
+    EXPECT_TRUE(t.getIsCPU());
+    EXPECT_EQ(t.getFlags(), 8208u | 2u);
+    EXPECT_TRUE(t.getPrintShaders());
+    EXPECT_TRUE(t.getRasterizeEdges());
+    EXPECT_FALSE(t.getDebugShaders());
+    EXPECT_TRUE(VxMaterial::getPrintShaders());
+
+    defaults().setBool("QVPreferenceManager::PrintShaders", false);
+    reload();
+    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    EXPECT_FALSE(store().getRenderingTechnology().getPrintShaders());
+}
+
+TEST_F(QVPreferenceManagerRendering, StoredTextCheckKeepsItsDefaultUnregistered)
+{
+    constexpr const char* kSpell = "QVPreferenceManager::TextSpellCheckMode";
+    constexpr const char* kGrammar = "QVPreferenceManager::TextGrammarCheckMode";
+    using Domain = rt::UserDefaults::Domain;
+    EXPECT_EQ(defaults().objectForKey(kSpell, Domain::Registration).string(), "YES");
+    EXPECT_EQ(defaults().objectForKey(kGrammar, Domain::Registration).string(), "YES");
+
+    store().setSpellCheck(false);
+    reload();
+    EXPECT_TRUE(defaults().objectForKey(kSpell, Domain::Registration).isNull());
+    EXPECT_EQ(defaults().objectForKey(kGrammar, Domain::Registration).string(), "YES");
+    EXPECT_FALSE(store().getSpellCheck());
+    EXPECT_TRUE(store().getGrammarCheck());
+}
+
+TEST_F(QVPreferenceManagerRendering, RenderThreadsReadWhileTheMainThreadSets)
+{
+    VxRenderingTechnology a;
+    VxRenderingTechnology b;
+    b.setDebugShaders(true);
+    b.setFlagAtIndex(VxRenderingTechnology::kFlagDisablePreviews, true);
+    b.setNimbrelPageSize(1024);
+    b.set3DTextAAKernelType(3);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const VxRenderingTechnology seen = store().getRenderingTechnology();
+            if (!(seen == a) && !(seen == b))
+                torn.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 2000; ++round)
+        store().setRenderingTechnology(round % 2 ? a : b);
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_TRUE(store().getRenderingTechnology() == a);
 }
