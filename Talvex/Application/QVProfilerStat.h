@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+
+/// Abstract base of the profiler's statistics: creation number, enabled flag
+/// and metric name.
+class QV_EXPORT QVProfilerStat {
+public:
+    QVProfilerStat(const KWString& name, std::int32_t index);
+    virtual ~QVProfilerStat();
+    QVProfilerStat(const QVProfilerStat&) = delete;
+    QVProfilerStat& operator=(const QVProfilerStat&) = delete;
+
+    virtual void print() const = 0;
+    virtual void reset();
+
+    std::int32_t getIndex() const { return index; }
+    bool isEnabled() const { return enabled; }
+    void setEnabled(bool value) { enabled = value; }
+    const KWString& getName() const { return name; }
+
+protected:
+    std::int32_t index;
+    bool enabled = false;
+    KWString name;
+};

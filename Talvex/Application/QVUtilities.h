@@ -1,0 +1,91 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+#include <functional>
+
+// Shared free functions: clocks, random numbers, whole-file reading, rectangle
+// corners, the texture-size clamp and the video frame <-> audio sample
+// conversions.
+
+// ---- Clocks and numbers ---------------------------------------------------
+
+/// Milliseconds: the low 32 bits of the microsecond counter divided by 1000
+/// (wraps every 2^32 microseconds, about 71.6 minutes).
+QV_EXPORT std::uint32_t QVGetTime();
+/// Seconds from the same microsecond counter: low word / 1e6 + high word
+/// x 4294.967296.
+QV_EXPORT double QVGetTimeInSeconds();
+/// a + r x 2^-31 x (b - a) in single precision, r being the next random().
+QV_EXPORT float QVRandomFloat(float a, float b);
+
+// ---- Files ----------------------------------------------------------------
+
+/// The whole file, zero-terminated, in a buffer the caller frees with
+/// delete[]; null when the file cannot be opened, measured or fully read.
+QV_EXPORT char* QVFileToString(const char* path);
+
+// ---- Geometry -------------------------------------------------------------
+
+/// (x, y, 0), (x + w, y, 0), (x + w, y + h, 0), (x, y + h, 0).
+QV_EXPORT void QVGetCornersFromBounds3d(const KWRect<double>& bounds, float (*corners)[3]);
+/// (left, bottom, 0), (right, bottom, 0), (right, top, 0), (left, top, 0).
+QV_EXPORT void QVGetCornersFromBounds3d(float left, float right, float bottom, float top, float (*corners)[3]);
+
+// ---- Texture size ---------------------------------------------------------
+
+/// The graphics library's maximum texture size for the current context and
+/// the given bits per channel.
+using QVMaxTextureSizeQuery = std::function<double(int bitsPerChannel)>;
+/// The too-large alert: object name, message, flag, bits per channel, limit.
+using QVTooLargeAlert = std::function<void(const KWString& objectName, const KWString& message, bool flag,
+                                           int bitsPerChannel, double limit)>;
+
+/// Replaces the limit query and returns the previous one; an empty query
+/// restores the default (16384, the limit when no graphics context answers).
+QV_EXPORT QVMaxTextureSizeQuery QVSetMaxTextureSizeQuery(QVMaxTextureSizeQuery query);
+/// Replaces the alert and returns the previous one; an empty alert restores
+/// the default, which logs a warning.
+QV_EXPORT QVTooLargeAlert QVSetTooLargeAlert(QVTooLargeAlert alert);
+
+/// Clamps each given (non-null) size larger than the limit to the limit,
+/// alerts once when either was clamped (not while the application has no UI),
+/// then turns each given size of exactly 0 into 1.
+QV_EXPORT void QVClampBoundsToMaxTextureSize(const KWString& objectName, double* width, double* height,
+                                             int bitsPerChannel);
+QV_EXPORT void QVClampBoundsToMaxTextureSize(const KWString& objectName, std::uint32_t* width,
+                                             std::uint32_t* height, int bitsPerChannel);
+/// The double form on the rectangle's width and height; nothing without one.
+QV_EXPORT void QVClampBoundsToMaxTextureSize(const KWString& objectName, KWRect<double>* bounds,
+                                             int bitsPerChannel);
+
+// ---- Audio and video time -------------------------------------------------
+// Frame rates are given as a nominal whole number plus a flag meaning the real
+// rate is the nominal rate / 1.001.
+
+/// Sample offsets at which each frame of one cadence cycle starts, ending with
+/// the cycle length.
+QV_EXPORT extern const std::int32_t gFrameToSample30fps32k[16];
+QV_EXPORT extern const std::int32_t gFrameToSample30fps44k[101];
+QV_EXPORT extern const std::int32_t gFrameToSample30fps48k[6];
+QV_EXPORT extern const std::int32_t gFrameToSample24fps48k[2];
+
+/// The sample position of a frame position.
+QV_EXPORT std::int64_t QVSoundSampleFromFrameInt(double frame, int fps, bool rateFlag, float sampleRate);
+/// The number of samples in `frameCount` frames ending at `endFrame` (0 means
+/// counted from the start).
+QV_EXPORT std::int64_t QVAudioSampleFromFrame(double frameCount, int fps, bool rateFlag, float sampleRate,
+                                              double endFrame);
+/// The frame position of a sample position; optionally how many samples into
+/// its frame it lies.
+QV_EXPORT double QVAudioFrameFromSample(double sample, float sampleRate, int fps, bool rateFlag,
+                                        double* samplesIntoFrame = nullptr);
+/// The time in the timescale of the sample rate, rounding away from zero.
+QV_EXPORT CMTime QVAudioSampleTimeFromFrameTime(CMTime time, float sampleRate);
+/// The time in the given timescale, rounding away from zero.
+QV_EXPORT CMTime QVAudioFrameTimeFromSampleTime(CMTime time, int timescale);
