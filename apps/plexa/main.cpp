@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPerfController.h>
 
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
@@ -45,6 +46,9 @@ int listTypes()
 {
     QVApplication application(nullptr);
     application.noUI = true;
+    // The program decides where the performance-monitoring switch comes from:
+    // the "PERFORMANCE_MONITORING" user default.
+    QVPerfControllerUseUserDefaultsSwitch(nullptr);
     theApp = &application;
     try {
         application.initialize();
