@@ -3,6 +3,8 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWException.h>
 #include <runtime/Log.h>
 
 #include <chrono>
@@ -320,4 +322,29 @@ CMTime QVAudioSampleTimeFromFrameTime(CMTime time, float sampleRate)
 CMTime QVAudioFrameTimeFromSampleTime(CMTime time, int timescale)
 {
     return CMTimeConvertScale(time, static_cast<CMTimeScale>(timescale), kCMTimeRoundingMethod_RoundAwayFromZero);
+}
+
+QVEncodedImage CreateCGImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap)
+{
+    return CreateNSImageFromKWBitmap(bitmap, 1.0);
+}
+
+QVEncodedImage CreateNSImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap, double scale)
+{
+    QVEncodedImage image;
+    if (!bitmap)
+        return image;
+    try {
+        image.png = KWImageIO::encodePNG(*bitmap);
+    } catch (const KWException& e) {
+        rt::Log::warning(std::string("cannot make an image of a bitmap: ") + e.what());
+        return image;
+    }
+    if (!(scale > 0))
+        scale = 1.0;
+    image.pixelWidth = bitmap->getWidth();
+    image.pixelHeight = bitmap->getHeight();
+    image.width = image.pixelWidth / scale;
+    image.height = image.pixelHeight / scale;
+    return image;
 }

@@ -3,15 +3,18 @@
 #include <Talvex/TalvexExport.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Shared free functions: clocks, random numbers, whole-file reading, rectangle
-// corners, the texture-size clamp and the video frame <-> audio sample
-// conversions.
+// corners, the texture-size clamp, the video frame <-> audio sample
+// conversions and the bitmap -> displayable image conversion.
 
 // ---- Clocks and numbers ---------------------------------------------------
 
@@ -89,3 +92,35 @@ QV_EXPORT double QVAudioFrameFromSample(double sample, float sampleRate, int fps
 QV_EXPORT CMTime QVAudioSampleTimeFromFrameTime(CMTime time, float sampleRate);
 /// The time in the given timescale, rounding away from zero.
 QV_EXPORT CMTime QVAudioFrameTimeFromSampleTime(CMTime time, int timescale);
+
+// ---- Images ---------------------------------------------------------------
+
+/// A displayable image made from a bitmap.
+///
+/// Stands in for the window system's image objects, which do not exist here:
+/// the image is a complete PNG file in memory (straight alpha, 8 bits per
+/// channel), which an interface layer can decode or a caller can write out as
+/// is. Empty (isNull) when there was nothing to convert.
+struct QVEncodedImage {
+    /// The size of the pixel grid.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    /// The display size: the pixel size divided by the scale the image was
+    /// made for (equal to the pixel size at scale 1).
+    double width = 0;
+    double height = 0;
+    /// The encoded PNG file.
+    std::vector<unsigned char> png;
+
+    bool isNull() const { return png.empty(); }
+};
+
+/// The bitmap as an encoded image of its own pixel size. The bitmap must have
+/// 8 bits per channel (grey, grey + alpha or a four-channel order);
+/// premultiplied pixels are stored with straight alpha. A null bitmap, another
+/// channel order or an encoder failure gives a null image (the last two with a
+/// logged warning).
+QV_EXPORT QVEncodedImage CreateCGImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap);
+/// As CreateCGImageFromKWBitmap, with the display size set to the pixel size
+/// divided by `scale` (a scale that is not positive counts as 1).
+QV_EXPORT QVEncodedImage CreateNSImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap, double scale);

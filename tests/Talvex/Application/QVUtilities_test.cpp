@@ -2,6 +2,9 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
 
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap_t.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
@@ -270,6 +273,51 @@ TEST(QVUtilClockAndRandom, BasicProperties)
         EXPECT_LE(r, 3.0f);
     }
     EXPECT_EQ(QVRandomFloat(4.0f, 4.0f), 4.0f);
+}
+
+TEST(QVUtilImage, BitmapBecomesAPNGOfTheSamePixels)
+{
+    auto bitmap = std::make_shared<KWBitmap_t<KWPixel4>>(4, 2, KWPixelFormat::kRGBA8,
+        KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB), false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            unsigned char* p = bitmap->getPixel<unsigned char>(x, y);
+            p[0] = static_cast<unsigned char>(60 * x);
+            p[1] = static_cast<unsigned char>(100 * y);
+            p[2] = 7;
+            p[3] = static_cast<unsigned char>(255 - 20 * x);
+        }
+
+    const QVEncodedImage image = CreateCGImageFromKWBitmap(bitmap);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelWidth, 4);
+    EXPECT_EQ(image.pixelHeight, 2);
+    EXPECT_EQ(image.width, 4.0);
+    EXPECT_EQ(image.height, 2.0);
+    const std::shared_ptr<KWBitmap> back = KWImageIO::decodePNG(image.png.data(), image.png.size());
+    ASSERT_EQ(back->getChannelOrder(), KWPixelFormat::kRGBA8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(back->getRowAddress(y)[x * 4 + c], bitmap->getPixel<unsigned char>(x, y)[c])
+                    << x << "," << y << "," << c;
+
+    const QVEncodedImage retina = CreateNSImageFromKWBitmap(bitmap, 2.0);
+    EXPECT_EQ(retina.pixelWidth, 4);
+    EXPECT_EQ(retina.width, 2.0);
+    EXPECT_EQ(retina.height, 1.0);
+    EXPECT_EQ(retina.png, image.png);
+}
+
+TEST(QVUtilImage, NothingToConvertGivesANullImage)
+{
+    EXPECT_TRUE(CreateCGImageFromKWBitmap(nullptr).isNull());
+    EXPECT_TRUE(CreateNSImageFromKWBitmap(nullptr, 2.0).isNull());
+    auto floats = std::make_shared<KWBitmap_t<KWPixel4>>(2, 2, KWPixelFormat::kRGBAFloat,
+        KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+    const QVEncodedImage image = CreateCGImageFromKWBitmap(floats);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(image.pixelWidth, 0);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <imageio/ImageIOExport.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+/// Reading and writing PNG images as bitmaps.
+///
+/// Encoding takes any 8-bit channel order (grey, grey + alpha and the four
+/// four-channel orders); premultiplied pixels are divided by their alpha first,
+/// as PNG stores straight alpha. Decoding gives a straight-alpha bitmap in
+/// kGray8 (grey without alpha), kGrayAlpha8 (grey with alpha) or kRGBA8 (colour,
+/// opaque alpha added when the file has none); 16-bit files are reduced to
+/// 8 bits and palettes expanded. Colour bitmaps are tagged sRGB, grey ones with
+/// the colour-space cache's grey space.
+class IO_EXPORT KWImageIO {
+public:
+    /// The PNG file of the bitmap, in memory.
+    /// @throws KWIllegalArgumentException for a channel order that is not
+    ///         8 bits per channel or an empty bitmap; KWIOException when the
+    ///         encoder fails.
+    static std::vector<unsigned char> encodePNG(const KWBitmap& bitmap);
+    /// Writes the PNG file of the bitmap to the URL's path (replacing it).
+    /// @throws as encodePNG; KWIOException when the file cannot be written.
+    static void writePNG(const KWBitmap& bitmap, const KWURL& url);
+
+    /// Whether the bytes start with the PNG signature.
+    static bool isPNG(const void* data, std::size_t size);
+    /// The bitmap of a PNG file held in memory.
+    /// @throws KWIOException for data that is not a complete, valid PNG file
+    ///         (the message says why); KWOutOfMemoryException for an image
+    ///         larger than a bitmap may be.
+    static std::shared_ptr<KWBitmap> decodePNG(const void* data, std::size_t size);
+    /// The bitmap of the PNG file at the URL's path.
+    /// @throws KWIOException when the file cannot be read, and as decodePNG.
+    static std::shared_ptr<KWBitmap> readPNG(const KWURL& url);
+};
