@@ -348,3 +348,29 @@ QVEncodedImage CreateNSImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap
     image.height = image.pixelHeight / scale;
     return image;
 }
+
+bool QVIsImageSequenceURL(const KWURL& url) { return url.isSequence(); }
+
+std::optional<std::vector<KWURL>> QVImageSequenceURLs(const KWURL& url)
+{
+    if (!url.isSequence())
+        return std::nullopt;
+    std::vector<KWURL> frames;
+    const long count = url.getSequenceLength();
+    frames.reserve(static_cast<std::size_t>(count));
+    for (long index = 0; index < count; ++index) {
+        const KWURL frame = url.getURLforIndex(index);
+        if (frame.isEmpty())
+            continue;
+        const KWURL folder = frame.getContainingFolder();
+        if (folder.isEmpty()) {
+            frames.push_back(frame);
+            continue;
+        }
+        std::string path = folder.getPath().toUTF8();
+        if (path.back() != '/')
+            path += '/';
+        frames.push_back(KWURL(KWString(path + frame.getFilename().toUTF8())));
+    }
+    return frames;
+}

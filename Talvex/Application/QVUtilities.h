@@ -1,5 +1,7 @@
 #pragma once
 
+#include <kernwell/KWURL.h>
+
 #include <Talvex/TalvexExport.h>
 
 #include <cmtime/CMTime.h>
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <vector>
 
 // Shared free functions: clocks, random numbers, whole-file reading, rectangle
@@ -124,3 +128,10 @@ QV_EXPORT QVEncodedImage CreateCGImageFromKWBitmap(const std::shared_ptr<KWBitma
 /// As CreateCGImageFromKWBitmap, with the display size set to the pixel size
 /// divided by `scale` (a scale that is not positive counts as 1).
 QV_EXPORT QVEncodedImage CreateNSImageFromKWBitmap(const std::shared_ptr<KWBitmap>& bitmap, double scale);
+
+/// Whether `url` names an image sequence (the URL type decides).
+QV_EXPORT bool QVIsImageSequenceURL(const KWURL& url);
+/// The file URLs of a sequence's frames, index 0 to end − start, each the
+/// frame URL's folder with the frame's file name appended; frames without a
+/// URL are skipped. No value when `url` is not a sequence.
+QV_EXPORT std::optional<std::vector<KWURL>> QVImageSequenceURLs(const KWURL& url);

@@ -321,3 +321,22 @@ TEST(QVUtilImage, NothingToConvertGivesANullImage)
 }
 
 } // namespace
+
+TEST(QVUtilImageSequence, FramesOfASequenceAsFileURLs)
+{
+    const KWURL sequence{KWString("/shots/take[009-011].png")};
+    EXPECT_TRUE(QVIsImageSequenceURL(sequence));
+    const auto frames = QVImageSequenceURLs(sequence);
+    ASSERT_TRUE(frames.has_value());
+    ASSERT_EQ(frames->size(), 3u);
+    EXPECT_EQ((*frames)[0].getPath().toUTF8(), "/shots/take009.png");
+    EXPECT_EQ((*frames)[2].getPath().toUTF8(), "/shots/take011.png");
+
+    const auto atRoot = QVImageSequenceURLs(KWURL(KWString("/take[1-2].png")));
+    ASSERT_TRUE(atRoot.has_value());
+    EXPECT_EQ((*atRoot)[1].getPath().toUTF8(), "/take2.png");
+
+    const KWURL still{KWString("/shots/take.png")};
+    EXPECT_FALSE(QVIsImageSequenceURL(still));
+    EXPECT_FALSE(QVImageSequenceURLs(still).has_value());
+}
