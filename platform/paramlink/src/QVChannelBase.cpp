@@ -198,6 +198,13 @@ void QVChannelBase::saveStateAsDefault() { _savedFlags.store(getFlags(), std::me
 
 bool QVChannelBase::isStateModified() const
 {
+    // The mask applies to both words. The saved word is a copy of the flag
+    // word and keeps its masked bits (selection, the sub-channel mark
+    // 0x10000, the object-root mark 0x20, ...); masking only the current word
+    // and comparing it with the whole saved word would report every channel
+    // that carried such a bit when it was saved as modified for ever, even
+    // right after saveStateAsDefault. Only the bits outside the mask count,
+    // on either side.
     return ((getFlags() ^ getSavedFlags()) & ~kQVChannelStateModifiedMask) != 0;
 }
 

@@ -78,6 +78,36 @@ TEST(QVChannelBase, StateModifiedIgnoresOnlyTheMaskedBits)
     }
 }
 
+TEST(QVChannelBase, MaskedBitsInTheSavedWordNeverMarkTheChannelModified)
+{
+    // Sub-channels carry 0x10000 and object roots 0x20 from their
+    // construction on, and both are saved with the rest of the word.
+    struct Case {
+        std::uint64_t saved;
+        std::uint64_t set;
+        std::uint64_t cleared;
+        bool modified;
+    };
+    const Case cases[] = {
+        {0x10000, 0, 0, false},
+        {0x20 | 0x10000, 0, 0x10000, false},
+        {0x1 | 0x10000000, 0, 0x1 | 0x10000000, false},
+        {0x10000, 0x40, 0, false},
+        {0x10000, 0x2, 0, true},
+        {0x10000 | 0x4, 0, 0x4, true},
+        {0x20 | 0x100000000, 0, 0x20 | 0x100000000, true},
+    };
+    for (const Case& c : cases) {
+        Leaf ch("c", nullptr, 1, c.saved);
+        ch.saveStateAsDefault();
+        ASSERT_EQ(ch.getSavedFlags(), c.saved);
+        EXPECT_FALSE(ch.isStateModified()) << std::hex << c.saved;
+        ch.setFlag(c.set);
+        ch.setFlag(c.cleared, false);
+        EXPECT_EQ(ch.isStateModified(), c.modified) << std::hex << c.saved << " +" << c.set << " -" << c.cleared;
+    }
+}
+
 TEST(QVChannelBase, ResetToDefaultRestoresSavedFlags)
 {
     Leaf c("c", nullptr, 1, 0x10000);
