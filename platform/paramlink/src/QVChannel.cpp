@@ -6,6 +6,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveBool.h>
 #include <paramlink/QVCurveChain.h>
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVCurveNode.h>
@@ -14,6 +15,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
 
 #include <algorithm>
@@ -82,7 +84,7 @@ void QVChannel::makeCurve()
 {
     _curve.reset(_impl->getCurvePrototype().getCurveWorkingCopy());
     // A new channel holds its default value.
-    _defaultValue = _impl->getDefaultValue();
+    _defaultValue = applyValueRule(_impl->getDefaultValue());
     _curve->setDefaultValue(_defaultValue);
 }
 
@@ -195,6 +197,18 @@ double QVChannel::clampToLimits(double value) const
     return std::clamp(value, getMin(), std::max(getMin(), getMax()));
 }
 
+// A switch's values follow the threshold before they meet the limits:
+// clamping first would turn −0.5 into 0 here while the curve reads the same
+// number as 1 from a key.
+double QVChannel::applyValueRule(double value) const
+{
+    if (_curve != nullptr && _curve->isCurveBoolean())
+        return QVCurveBool::toBoolean(value);
+    return value;
+}
+
+double QVChannel::limitValue(double value) const { return clampToLimits(applyValueRule(value)); }
+
 void QVChannel::setValue(const CMTime& t, double value, bool userEdit)
 {
     if (isLocked())
@@ -202,7 +216,7 @@ void QVChannel::setValue(const CMTime& t, double value, bool userEdit)
     willBeModified(userEdit ? 1 : 0);
     if (QVChannelObjectRootBase* root = getChannelRoot())
         value = root->channelValueWillBeSet(this, t, value);
-    value = clampToLimits(value);
+    value = limitValue(value);
     if (isAnimated())
         _curve->setKeyframe(t, value);
     else
@@ -218,7 +232,7 @@ void QVChannel::setValue(const CMTime& t)
         _curve->setKeyframe(t, _curve->getValue(t));
 }
 
-void QVChannel::setDefaultValue(double value) { _defaultValue = clampToLimits(value); }
+void QVChannel::setDefaultValue(double value) { _defaultValue = limitValue(value); }
 
 void QVChannel::setDefaultToCurrentValue() { _defaultValue = getInitialValue(); }
 
@@ -226,7 +240,7 @@ void QVChannel::setInitialValue(double value, bool announce)
 {
     if (announce)
         willBeModified(0);
-    _curve->setDefaultValue(clampToLimits(value));
+    _curve->setDefaultValue(limitValue(value));
 }
 
 double QVChannel::getInitialValue() const { return _curve->getDefaultValue(); }
@@ -367,7 +381,32 @@ void QVChannel::scaleChannel(double k)
         return;
     willBeModified(0);
     _curve->scaleValues(k);
-    _defaultValue = clampToLimits(_defaultValue * k);
+    _defaultValue = limitValue(_defaultValue * k);
+}
+
+bool QVChannel::copyKeyframesFromChannel(const CMTime& start, const QVChannel* source)
+{
+    if (source == nullptr || source == this || isLocked() || !CMTIME_IS_NUMERIC(start) || _curve == nullptr ||
+        source->_curve == nullptr)
+        return false;
+    std::vector<QVKeyframe> incoming = source->_curve->getKeyframes();
+    if (incoming.empty()) {
+        setValue(start, source->getInitialValue());
+        return true;
+    }
+    willBeModified(0);
+    const CMTime shift = KW_CMTimeSaferSubtract(start, incoming.front().time);
+    std::vector<QVKeyframe> keys = _curve->getKeyframes();
+    keys.reserve(keys.size() + incoming.size());
+    for (QVKeyframe k : incoming) {
+        k.time = KW_CMTimeSaferAdd(k.time, shift);
+        k.value = limitValue(k.value);
+        k.handle = 0; // a new key of this curve
+        keys.push_back(k);
+    }
+    // Equal times keep the last: a copied key replaces the one it lands on.
+    _curve->setKeyframes(std::move(keys));
+    return true;
 }
 
 void QVChannel::offsetChannel(const CMTime& timeOffset, double valueOffset)
@@ -383,7 +422,7 @@ void QVChannel::offsetChannel(const CMTime& timeOffset, double valueOffset)
             k.value += valueOffset;
         if (!keys.empty())
             _curve->setKeyframes(std::move(keys));
-        _curve->setDefaultValue(clampToLimits(_curve->getDefaultValue() + valueOffset));
+        _curve->setDefaultValue(limitValue(_curve->getDefaultValue() + valueOffset));
     }
 }
 
@@ -469,11 +508,19 @@ void QVChannel::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
 void QVChannel::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)
 {
     QVChannelBase::readAttributes(stream, element);
+    // The rule comes before the limits, as for values set; a NaN left after
+    // it (never for a switch, which reads NaN as on) keeps the current value.
     double value = 0;
-    if (stream.getAttributeAsDouble(element, kQVParameterDefault, value) && !std::isnan(value))
-        _defaultValue = clampToLimits(value);
-    if (stream.getAttributeAsDouble(element, kQVParameterValue, value) && !std::isnan(value))
-        _curve->setDefaultValue(clampToLimits(value));
+    if (stream.getAttributeAsDouble(element, kQVParameterDefault, value)) {
+        value = applyValueRule(value);
+        if (!std::isnan(value))
+            _defaultValue = clampToLimits(value);
+    }
+    if (stream.getAttributeAsDouble(element, kQVParameterValue, value)) {
+        value = applyValueRule(value);
+        if (!std::isnan(value))
+            _curve->setDefaultValue(clampToLimits(value));
+    }
 }
 
 bool QVChannel::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)

@@ -303,7 +303,7 @@ void QVCurve::setBooleanEvaluation()
 {
     _state->edit([](QVCurveData& d) {
         d.boolean = true;
-        d.defaultValue = d.clampValue(d.defaultValue);
+        // The default stays as built (within the limits); it is evaluated through the rule.
         for (QVKeyframe& k : d.keys)
             k.value = d.clampValue(k.value);
     });
@@ -736,3 +736,15 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     s.readKeys.push_back(k);
     return true;
 }
+
+// ---- Evaluation with a default or a context ---------------------------------
+
+double QVCurve::getValue(const CMTime& t, double defaultValue) const
+{
+    DataPtr d = _state->load();
+    const bool anyEnabled =
+        std::any_of(d->keys.begin(), d->keys.end(), [](const QVKeyframe& k) { return k.enabled; });
+    return anyEnabled ? d->valueAt(t) : d->clampValue(defaultValue);
+}
+
+double QVCurve::getValue(const CMTime& t, const void*) const { return getValue(t); }

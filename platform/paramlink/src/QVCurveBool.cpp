@@ -4,9 +4,19 @@
 
 #include <cmath>
 
-// The default goes through the threshold before the limits, so that −0.5
-// means true rather than being clamped to 0.
-QVCurveBool::QVCurveBool(double defaultValue) : QVCurve(0, 1, 1, toBoolean(defaultValue))
+namespace {
+
+// A default within the limits is kept as given; one outside them (or NaN)
+// goes through the threshold before the limits, so that −0.5 means true
+// rather than being clamped to 0.
+double builtDefault(double value)
+{
+    return (value >= 0 && value <= 1) ? value : QVCurveBool::toBoolean(value);
+}
+
+}  // namespace
+
+QVCurveBool::QVCurveBool(double defaultValue) : QVCurve(0, 1, 1, builtDefault(defaultValue))
 {
     setSplineState(classSplineState());
     clearInternalMembers();
@@ -28,6 +38,15 @@ QVSplineState* QVCurveBool::classSplineState()
 }
 
 bool QVCurveBool::isCurveBoolean() const { return true; }
+
+double QVCurveBool::getValue(const CMTime& t, double defaultValue) const
+{
+    // The caller's default goes through the rule before the limits, as the
+    // curve's own does.
+    return toBoolean(QVCurve::getValue(t, toBoolean(defaultValue)));
+}
+
+double QVCurveBool::getValue(const CMTime& t, const void*) const { return toBoolean(getValue(t)); }
 
 double QVCurveBool::toBoolean(double value)
 {

@@ -259,7 +259,7 @@ TEST(QVValueChannels, BooleanValuesFollowTheThreshold)
         double set;
         double expected;
     };
-    const Case cases[] = {{0.00000005, 0}, {0.5, 1}, {-0.5, 0 /* clamped to 0 first */}, {1, 1}, {0, 0}};
+    const Case cases[] = {{0.00000005, 0}, {0.5, 1}, {-0.5, 1 /* the rule comes before the limits */}, {1, 1}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         QVChannelBool b("B", nullptr, 1, 0);

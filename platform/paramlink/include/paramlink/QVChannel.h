@@ -99,6 +99,13 @@ public:
     /// value is clamped to the channel's limits. A locked channel is left
     /// alone. `userEdit` reports the edit as kind 1 (willBeModified), else
     /// kind 0.
+    ///
+    /// Switches (channels whose curve is Boolean, see QVCurveBool): every
+    /// value set or read into the channel — setValue, setDefaultValue,
+    /// setInitialValue, the "value" and "default" attributes of a file, keys
+    /// — first becomes 1 when it is at least 1e-7 or at most −1e-7 (or NaN)
+    /// and 0 otherwise, and only then meets the limits; so −0.5 reads 1 here
+    /// as it does through a key of the same file.
     virtual void setValue(const CMTime& t, double value, bool userEdit = false);
     /// Sets the value at t to the value the curve has there (pins it as a
     /// key when animated); announces the edit.
@@ -180,6 +187,14 @@ public:
     void bake(const KWTimeRange& range, const CMTime& frameDuration) override;
     /// Multiplies every value (keys, initial and default value) by k.
     void scaleChannel(double k);
+    /// Copies the keys of `source` into this channel so that the source's
+    /// first key lands at local time `start` (the others keep their distance
+    /// to it; values, interpolation, tangents and key flags are copied, keys
+    /// already here at the same times are replaced, others stay). A source
+    /// without keys gives its value at `start` (setValue). False, with
+    /// nothing changed, for a null source, this channel, a locked channel or
+    /// a start that is not a number. The edit is reported as kind 0.
+    bool copyKeyframesFromChannel(const CMTime& start, const QVChannel* source);
     /// Moves every key by `timeOffset` and adds `valueOffset` to every value
     /// (keys and initial value).
     void offsetChannel(const CMTime& timeOffset, double valueOffset);
@@ -215,6 +230,11 @@ private:
     void makeCurve();
     QVChannelInfo& ownInfo();
     double clampToLimits(double value) const;
+    /// The switch rule (0 or 1) for channels with a Boolean curve; other
+    /// values unchanged.
+    double applyValueRule(double value) const;
+    /// applyValueRule, then clampToLimits.
+    double limitValue(double value) const;
 
     const QVChannelImpl* _impl;
     const QVChannelImpl* _defaultImpl;

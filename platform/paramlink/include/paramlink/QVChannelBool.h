@@ -10,7 +10,9 @@ class QVChannelFactory;
 
 /// A switch: curve QVCurveBool (0 or 1, default 0; keyframable, keys hold
 /// their value); slider 0 to 1, steps 1, no unit. Any value of magnitude at
-/// least 1e-7 (or NaN) reads as on.
+/// least 1e-7 (or NaN) reads as on, and any other as off, on every path that
+/// sets or reads a value (setters, file attributes, keys, the curve), before
+/// the limits apply: −0.5 is on.
 ///
 /// Construction: the records given (either may be null) become the channel's
 /// current and default records; a null one is replaced by the class's shared

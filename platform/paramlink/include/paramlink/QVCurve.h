@@ -91,6 +91,16 @@ public:
     /// The curve's value at local time t: the default value without keys,
     /// else the interpolated and extrapolated key values.
     virtual double getValue(const CMTime& t) const;
+    /// The same with a default of the caller's: `defaultValue` (clamped to
+    /// the limits) stands in for the curve's own default value, i.e. it is
+    /// the answer when the curve has no enabled keys; with keys the answer is
+    /// getValue(t). Pass a double: a literal 0 also converts to a pointer and
+    /// would pick neither form.
+    virtual double getValue(const CMTime& t, double defaultValue) const;
+    /// The same for an evaluation context of the caller's (the record of a
+    /// chain or glyph evaluation; may be null). A curve keeps no state per
+    /// context, so the answer is getValue(t); subclasses may use it.
+    virtual double getValue(const CMTime& t, const void* context) const;
     /// `count` values at start, start + step, ... into `out`.
     void getValues(const CMTime& start, const CMTime& step, std::size_t count, double* out) const;
     /// The published snapshot (for evaluating many times against one state).
