@@ -9,8 +9,10 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVFactory.h>
@@ -339,20 +341,51 @@ bool QVObjectManipulator::prepareForDragOperation(QVPasteList*, QVChannelBase*, 
     return true;
 }
 
+namespace {
+
+/// Copies the keys of `source` into `target` starting at the target's local
+/// time `start`; folders of one kind pair their children in order.
+void copyKeyframes(QVChannelBase* target, const QVChannelBase* source, const CMTime& start)
+{
+    if (auto* value = dynamic_cast<QVChannel*>(target)) {
+        value->copyKeyframesFromChannel(start, dynamic_cast<const QVChannel*>(source));
+        return;
+    }
+    auto* targetFolder = dynamic_cast<QVChannelFolder*>(target);
+    auto* sourceFolder = dynamic_cast<const QVChannelFolder*>(source);
+    if (!targetFolder || !sourceFolder)
+        return;
+    const std::size_t n = std::min(targetFolder->getNumberOfChildren(), sourceFolder->getNumberOfChildren());
+    for (std::size_t i = 0; i < n; ++i) {
+        QVChannelBase* to = targetFolder->getChild(i);
+        const QVChannelBase* from = sourceFolder->getChild(i);
+        if (to && from && typeid(*to) == typeid(*from))
+            copyKeyframes(to, from, start);
+    }
+}
+
+} // namespace
+
 bool QVObjectManipulator::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t,
-                                               std::uint32_t, std::uint32_t, std::uint32_t, const CMTime&)
+                                               std::uint32_t, std::uint32_t, std::uint32_t flags, const CMTime& t)
 {
     auto* channel = dynamic_cast<QVChannelBase*>(source);
     if (!channel || !takesValueFrom(target, channel))
         return false;
     if (QVChannelObjectRootBase* root = target->getChannelRoot())
         root->addToUndo(target, KWString());
-    // Assignment takes value and animation alike, so a drop of keys and a
-    // drop of a value end the same way.
-    target->willBeModified(1);
-    target->assign(channel);
+    QVManipulatorScene* scene = getScene();
+    if (flags & kQVDropKeyframes) {
+        // The scene's current time is global; the keys land in the target's
+        // own time.
+        const CMTime now = scene ? scene->getCurrentTime() : t;
+        copyKeyframes(target, channel, target->globalToLocalTime(now));
+    } else {
+        target->willBeModified(1);
+        target->assign(channel);
+    }
     dirty();
-    if (QVManipulatorScene* scene = getScene())
+    if (scene)
         scene->postNotification(kQVNotifyChangeDone);
     return true;
 }
@@ -487,7 +520,9 @@ KWHash128 QVObjectManipulator::getHashForState(KWSerializerWriteStream& stream, 
         calcHashForState(hashStream, params, visited);
         return hashStream.getHash();
     }
-    const KWHash128 key = cache->getParamsHash(params) + staticHash;
+    // The time belongs in the key: an animated object has another state at
+    // every time.
+    const KWHash128 key = cache->getParamsHashWithTime(params) + staticHash;
     KWHash128 found;
     if (cache->findHash(key, found)) {
         hashStream.setHash(found);
@@ -513,7 +548,7 @@ bool QVObjectManipulator::isCached(QVRenderParams& params)
     KWHashWriteStream stream;
     QVObjectList visited;
     const KWHash128 state = getHashForState(stream, params, visited);
-    return cache->hasImage(state + cache->getParamsHash(params));
+    return cache->hasImage(state + cache->getParamsHashWithoutTime(params));
 }
 
 // --- Evaluation and materials ----------------------------------------------------------------------

@@ -45,6 +45,12 @@ enum : std::uint32_t {
     kQVDragOpGeneric = 0x20,
 };
 
+/// Flag of performDragOperation: the drop copies keyframes rather than the
+/// value.
+enum : std::uint32_t {
+    kQVDropKeyframes = 0x2,
+};
+
 /// The platform's drag-operation mask bits.
 enum : std::uint32_t {
     kNSDragOpCopy = 1,
@@ -66,12 +72,18 @@ QV_EXPORT std::uint32_t NSDragOpToQVDragOpQV(std::uint32_t nsOps);
 using QVObjectList = std::vector<const QVObjectManipulator*>;
 
 /// The render cache's memo of state hashes, keyed by the render parameters'
-/// hash plus an object's static hash. The scene's render manager provides it.
+/// hash (time included) plus an object's static hash. The scene's render
+/// manager provides it.
 class QV_EXPORT QVStateHashCache {
 public:
     virtual ~QVStateHashCache();
-    /// The hash of the parameters, time left out.
-    virtual KWHash128 getParamsHash(const QVRenderParams& params) const = 0;
+    /// The hash of the parameters, their time included: with the static
+    /// hash, the key of an object's state hash, which differs between times
+    /// once the object is animated.
+    virtual KWHash128 getParamsHashWithTime(const QVRenderParams& params) const = 0;
+    /// The hash of the parameters, their time left out: with the state hash,
+    /// the key of the image cache (isCached).
+    virtual KWHash128 getParamsHashWithoutTime(const QVRenderParams& params) const = 0;
     /// The hash stored under key, when there is one.
     virtual bool findHash(const KWHash128& key, KWHash128& hash) = 0;
     virtual void storeHash(const KWHash128& key, const KWHash128& hash, std::uint32_t count) = 0;
@@ -158,9 +170,13 @@ public:
                            std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t flags);
     virtual bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
                                          std::uint32_t flags);
-    /// Gives the target the source channel's value (its keys with flag 0x2),
-    /// marks the object changed and posts kQVNotifyChangeDone. False, and
-    /// nothing touched, when the drop is not allowed.
+    /// Drops the source channel on the target: the target records an undo
+    /// step; with kQVDropKeyframes in `flags` it copies the source's keys so
+    /// that they start at the scene's current time (the time `t` without a
+    /// scene), converted to the target's local time; otherwise it is told of
+    /// a user edit (willBeModified kind 1) and takes the source's value and
+    /// animation. Then the object is marked changed and kQVNotifyChangeDone
+    /// is posted. False, and nothing touched, when the drop is not allowed.
     virtual bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
                                       std::uint32_t op2, std::uint32_t op3, std::uint32_t flags,
                                       const CMTime& t);
@@ -270,8 +286,8 @@ public:
     /// checking the naming rules under other languages' word orders.
     static void setNameFormats(const KWString& copyFormat, const KWString& numberFormat);
 
-    /// Looks the state up in the scene's hash memo under params hash + static
-    /// hash, computing and storing it when missing. Throws std::bad_cast when
+    /// Looks the state up in the scene's hash memo under the params hash
+    /// with time + static hash, computing and storing it when missing. Throws std::bad_cast when
     /// the stream is not a hash stream.
     KWHash128 getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                               QVObjectList& visited);
@@ -279,7 +295,8 @@ public:
     /// std::bad_cast when the stream is not a hash stream.
     const KWHash128& getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
     bool isInObjectList(const QVObjectList& visited) const;
-    /// Whether the image cache holds an image of this state under `params`.
+    /// Whether the image cache holds an image under this object's state hash
+    /// plus the params hash without time.
     bool isCached(QVRenderParams& params);
 
     std::uint32_t getInstanceID() const override;

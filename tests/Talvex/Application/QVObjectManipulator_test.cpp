@@ -5,11 +5,14 @@
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +27,7 @@ class TestObject;
 class TestScene : public QVManipulatorScene {
 public:
     CMTime getFrameDuration() const override { return CMTimeMake(1, 25); }
-    CMTime getCurrentTime() const override { return kCMTimeZero; }
+    CMTime getCurrentTime() const override { return now; }
     void getDependants(std::uint32_t id, std::vector<QVObjectManipulator*>& out) override
     {
         auto it = dependants.find(id);
@@ -38,6 +41,10 @@ public:
         out.insert(out.end(), candidates.begin(), candidates.end());
     }
 
+    QVStateHashCache* getStateHashCache() override { return cache; }
+
+    CMTime now = kCMTimeZero;
+    QVStateHashCache* cache = nullptr;
     std::map<std::uint32_t, std::vector<QVObjectManipulator*>> dependants;
     std::vector<QVObjectManipulator*> candidates;
     std::vector<std::uint32_t> posted;
@@ -362,3 +369,223 @@ TEST_F(QVObjectManipulatorTest, DropOfNoChannelOrOnItselfChangesNothing)
     EXPECT_DOUBLE_EQ(target.getValueAsDouble(kCMTimeZero), 0.5);
     EXPECT_TRUE(scene.posted.empty());
 }
+
+namespace {
+
+// Records the undo steps and the edits announced below it.
+class RecordingRoot : public QVChannelObjectRootBase {
+public:
+    RecordingRoot() : QVChannelObjectRootBase(nullptr, "Root", 20100) {}
+    void willModifyChannel(QVChannelBase*, std::uint32_t kind) override { kinds.push_back(kind); }
+    void addToUndo(const QVChannelBase*, const KWString& name) const override { undoNames.push_back(name.toUTF8()); }
+    std::vector<std::uint32_t> kinds;
+    mutable std::vector<std::string> undoNames;
+};
+
+using Keys = std::vector<std::pair<double, double>>; // seconds, value
+
+Keys keysOf(const QVChannel& channel)
+{
+    Keys keys;
+    for (const QVKeyframe& k : channel.getCurve()->getKeyframes())
+        keys.emplace_back(CMTimeGetSeconds(k.time), k.value);
+    return keys;
+}
+
+CMTime seconds(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+TEST_F(QVObjectManipulatorTest, DropCopiesKeysAtTheCurrentTimeOrTakesTheValue)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        double rootOffset;   // seconds
+        double sceneNow;     // seconds, global
+        Keys sourceKeys;
+        double sourceValue;  // without keys
+        Keys targetKeys;
+        Keys expectedKeys;
+        double expectedValue; // at local time 0 when no keys are expected
+        bool userEdit;       // kind 1 announced
+    };
+    const Case cases[] = {
+        {"keys land at the current time, beside the target's own", 0x2, 0, 2, {{0, 0.1}, {1, 0.9}}, 0, {{5, 0.5}},
+         {{2, 0.1}, {3, 0.9}, {5, 0.5}}, 0, false},
+        {"a copied key replaces the one it lands on", 0x2, 0, 1, {{0.5, 0.1}, {1, 0.9}}, 0, {{1.5, 0.5}},
+         {{1, 0.1}, {1.5, 0.9}}, 0, false},
+        {"the current time in the target's local time", 0x2, 1, 2, {{0, 0.1}, {1, 0.9}}, 0, {},
+         {{1, 0.1}, {2, 0.9}}, 0, false},
+        {"a source without keys gives its value", 0x2, 0, 2, {}, 0.25, {}, {}, 0.25, false},
+        {"other flags: the value and animation", 0x1, 0, 2, {{0, 0.1}, {1, 0.9}}, 0, {{5, 0.5}},
+         {{0, 0.1}, {1, 0.9}}, 0, true},
+        {"no flags: a static value", 0, 0, 2, {}, 0.75, {{5, 0.5}}, {}, 0.75, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestScene scene;
+        scene.now = seconds(c.sceneNow);
+        TestObject object("Shape", &scene);
+        RecordingRoot root;
+        root.setTimeOffset(seconds(c.rootOffset), true);
+        auto* source = new QVChannelDouble(c.sourceValue, "Opacity", &root, 20101, 0);
+        auto* target = new QVChannelDouble(0.0, "Opacity", &root, 20102, 0);
+        for (const auto& [t, v] : c.sourceKeys)
+            source->getCurve()->setKeyframe(seconds(t), v);
+        for (const auto& [t, v] : c.targetKeys)
+            target->getCurve()->setKeyframe(seconds(t), v);
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        object.getStaticHash(stream, visited);
+        root.kinds.clear();
+
+        ASSERT_TRUE(object.performDragOperation(source, target, 0x1, 0x1, 0x1, c.flags, seconds(9)));
+
+        const Keys keys = keysOf(*target);
+        ASSERT_EQ(keys.size(), c.expectedKeys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_NEAR(keys[i].first, c.expectedKeys[i].first, 1e-9) << i;
+            EXPECT_DOUBLE_EQ(keys[i].second, c.expectedKeys[i].second) << i;
+        }
+        if (c.expectedKeys.empty()) {
+            EXPECT_DOUBLE_EQ(target->getValueAsDouble(kCMTimeZero), c.expectedValue);
+        }
+        EXPECT_EQ(keysOf(*source), c.sourceKeys) << "the source is untouched";
+        EXPECT_EQ(std::count(root.kinds.begin(), root.kinds.end(), 1u), c.userEdit ? 1 : 0);
+        EXPECT_FALSE(root.kinds.empty()) << "the edit is announced";
+        EXPECT_EQ(root.undoNames, std::vector<std::string>{""});
+        EXPECT_TRUE(object.areStaticHashesInvalid());
+        EXPECT_EQ(scene.posted, std::vector<std::uint32_t>{0x8});
+    }
+}
+
+TEST_F(QVObjectManipulatorTest, KeysDroppedWithoutASceneLandAtTheGivenTime)
+{
+    TestObject object("Shape", nullptr);
+    RecordingRoot root;
+    auto* source = new QVChannelDouble(0.0, "Opacity", &root, 20101, 0);
+    auto* target = new QVChannelDouble(0.0, "Opacity", &root, 20102, 0);
+    source->getCurve()->setKeyframe(seconds(0), 0.3);
+    ASSERT_TRUE(object.performDragOperation(source, target, 0x1, 0x1, 0x1, 0x2, seconds(4)));
+    EXPECT_EQ(keysOf(*target), (Keys{{4, 0.3}}));
+}
+
+// Render parameters are opaque to the object: the fake cache tells them apart
+// by address and knows the time each stands for.
+struct ParamsToken {
+    alignas(std::max_align_t) unsigned char bytes[16] = {};
+    QVRenderParams& params() { return *reinterpret_cast<QVRenderParams*>(bytes); }
+};
+
+class FakeHashCache : public QVStateHashCache {
+public:
+    void add(ParamsToken& token, std::uint32_t id, const CMTime& t) { _entries[&token.params()] = {id, t}; }
+    CMTime timeOf(const QVRenderParams& params) const { return _entries.at(&params).time; }
+
+    KWHash128 getParamsHashWithTime(const QVRenderParams& params) const override
+    {
+        const Entry& e = _entries.at(&params);
+        return KWHash128(1, e.id, std::uint32_t(e.time.value), std::uint32_t(e.time.timescale));
+    }
+    KWHash128 getParamsHashWithoutTime(const QVRenderParams& params) const override
+    {
+        return KWHash128(2, _entries.at(&params).id, 0, 0);
+    }
+    bool findHash(const KWHash128& key, KWHash128& hash) override
+    {
+        auto it = stored.find(key);
+        if (it == stored.end())
+            return false;
+        hash = it->second;
+        return true;
+    }
+    void storeHash(const KWHash128& key, const KWHash128& hash, std::uint32_t count) override
+    {
+        stored[key] = hash;
+        EXPECT_EQ(count, 1u);
+    }
+    bool hasImage(const KWHash128& key) override
+    {
+        imageKeys.push_back(key);
+        return images.count(key) != 0;
+    }
+
+    std::map<KWHash128, KWHash128> stored;
+    std::vector<KWHash128> imageKeys;
+    std::map<KWHash128, int> images;
+
+private:
+    struct Entry {
+        std::uint32_t id;
+        CMTime time;
+    };
+    std::map<const QVRenderParams*, Entry> _entries;
+};
+
+// An object whose state is its root channel tree at the parameters' time.
+class AnimatedObject : public QVObjectManipulator {
+public:
+    AnimatedObject(TestScene* scene, FakeHashCache* cache)
+        : QVObjectManipulator(nullptr, "Shape", 0), _scene(scene), _cache(cache)
+    {
+    }
+    QVManipulatorScene* getScene() const override { return _scene; }
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList&) override
+    {
+        ++stateCalcs;
+        getRootChannel()->calcHashForState(stream, _cache->timeOf(params));
+    }
+    int stateCalcs = 0;
+
+private:
+    TestScene* _scene;
+    FakeHashCache* _cache;
+};
+
+TEST_F(QVObjectManipulatorTest, StateHashKeyHoldsTheTimeAndImageKeyLeavesItOut)
+{
+    struct Case {
+        const char* what;
+        bool animated;
+        bool sameHash;
+    };
+    for (const Case& c : {Case{"still", false, true}, Case{"animated", true, false}}) {
+        SCOPED_TRACE(c.what);
+        FakeHashCache cache;
+        TestScene scene;
+        scene.cache = &cache;
+        AnimatedObject object(&scene, &cache);
+        auto* opacity = new QVChannelDouble(0.5, "Opacity", object.getRootChannel(), 20201, 0);
+        if (c.animated) {
+            opacity->getCurve()->setKeyframe(seconds(0), 0);
+            opacity->getCurve()->setKeyframe(seconds(1), 1);
+        }
+        ParamsToken at0, at1;
+        cache.add(at0, 7, seconds(0));
+        cache.add(at1, 7, seconds(1));
+        KWHashWriteStream stream;
+        QVObjectList visited;
+
+        const KWHash128 first = object.getHashForState(stream, at0.params(), visited);
+        const KWHash128 second = object.getHashForState(stream, at1.params(), visited);
+        EXPECT_EQ(first == second, c.sameHash);
+        EXPECT_TRUE(visited.empty());
+        // One entry per time, under the params hash with time + static hash.
+        QVObjectList fresh;
+        const KWHash128 staticHash = object.getStaticHash(stream, fresh);
+        ASSERT_EQ(cache.stored.size(), 2u);
+        EXPECT_EQ(cache.stored.at(cache.getParamsHashWithTime(at0.params()) + staticHash), first);
+        EXPECT_EQ(cache.stored.at(cache.getParamsHashWithTime(at1.params()) + staticHash), second);
+
+        // Asked again, the memo answers.
+        EXPECT_EQ(object.getHashForState(stream, at1.params(), visited), second);
+        EXPECT_EQ(object.stateCalcs, 2);
+
+        // The image cache is asked under state hash + params hash without time.
+        cache.images[second + cache.getParamsHashWithoutTime(at1.params())] = 1;
+        EXPECT_TRUE(object.isCached(at1.params()));
+        EXPECT_EQ(cache.imageKeys.back(), second + cache.getParamsHashWithoutTime(at1.params()));
+        EXPECT_EQ(object.isCached(at0.params()), c.sameHash);
+    }
+}
+
+} // namespace
