@@ -7,6 +7,8 @@
 
 #include <Vantrix/Shading/VxMaterial.h>
 
+#include <reelbase/RBPMRSimpleTimer.h>
+
 #include <runtime/Locations.h>
 #include <runtime/UserDefaults.h>
 
@@ -56,6 +58,23 @@ std::vector<QVPreferenceManager::DocumentHook> currentDocumentHooks()
     return copy;
 }
 
+// Times the store's construction: started before the first step, stopped
+// and reported after the last, or on the way out when a step throws.
+class ConstructionTimer {
+public:
+    ConstructionTimer() { RBPMRSimpleTimerStart(&_timer); }
+    ~ConstructionTimer()
+    {
+        RBPMRSimpleTimerStopAndReportElapsedTime(&_timer, "Plexa Effect", "QVPreferenceManager::QVPreferenceManager",
+                                                 "milliseconds", 1000.0);
+    }
+    ConstructionTimer(const ConstructionTimer&) = delete;
+    ConstructionTimer& operator=(const ConstructionTimer&) = delete;
+
+private:
+    RBPMRSimpleTimer _timer{};
+};
+
 } // namespace
 
 QVPreferenceManager* QVPreferenceManager::Instance()
@@ -74,6 +93,8 @@ QVPreferenceManager::QVPreferenceManager() : QVPreferenceManager(rt::UserDefault
 
 QVPreferenceManager::QVPreferenceManager(rt::UserDefaults& defaults) : KWSingleton(0), _defaults(&defaults)
 {
+    const ConstructionTimer timer;
+
     // A stored colour that no longer reads as one would hide its default.
     std::vector<std::string> colorKeys;
     for (const char* name : kColorKeyNames)

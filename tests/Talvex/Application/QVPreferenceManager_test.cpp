@@ -5,6 +5,10 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <reelbase/RBPMR.h>
+
+#include <runtime/Log.h>
+
 #include <runtime/UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -353,6 +358,39 @@ TEST_F(QVPreferenceStoreTest, StoredValuesSurviveARestart)
     EXPECT_TRUE(prefs.getShouldSuppressOlderVersionWarning());
     EXPECT_EQ(_defaults->objectForKey(key("GridSpacing"), rt::UserDefaults::Domain::Application),
               rt::PropertyList()) << "registered values are never written";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QVPreferenceStoreTest, ConstructionIsTimedAndReportedInMilliseconds)
+{
+    struct Case {
+        bool monitoring;
+        std::size_t reports;
+    };
+    const bool wasEnabled = RBPMR::isEnabled();
+    const std::regex report(
+        R"(PMR \[Plexa Effect\] QVPreferenceManager::QVPreferenceManager: [0-9]+\.[0-9]{3} milliseconds)");
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.monitoring);
+        RBPMR::setEnabled(c.monitoring);
+        rt::LogCapture capture;
+        store();
+        _store.reset();
+        const std::vector<std::string> lines = capture.messages();
+        const auto timed = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("QVPreferenceManager::QVPreferenceManager") != std::string::npos;
+        });
+        EXPECT_EQ(std::size_t(timed), c.reports);
+        for (const std::string& line : lines) {
+            if (line.find("QVPreferenceManager::QVPreferenceManager") != std::string::npos) {
+                EXPECT_TRUE(std::regex_match(line, report)) << line;
+            }
+        }
+    }
+    RBPMR::setEnabled(wasEnabled);
 }
 
 } // namespace
