@@ -3,7 +3,9 @@
 // The tree is project-like and random: 320 objects, each a folder of value
 // channels (doubles, Booleans, positions, colours, a text channel and a
 // nested folder), about half of the leaves animated with 4 to 60 keys of
-// mixed interpolation, the Bézier keys with random tangents. Its hash
+// mixed interpolation, the Bézier keys with random tangents (argument 1) or
+// without tangents (argument 0, to show the cost of the walk apart from
+// formatting the tangents' text). Its hash
 // encoding is a few MB with well over 65,536 random numbers in it, so the
 // caches and the branch predictor cannot learn the walk.
 //
@@ -144,7 +146,7 @@ KWHash128 toHash128(XXH128_hash_t d)
                      static_cast<std::uint32_t>(d.low64 >> 32), static_cast<std::uint32_t>(d.low64));
 }
 
-void animate(QVChannel& channel, std::mt19937_64& random)
+void animate(QVChannel& channel, std::mt19937_64& random, bool tangents)
 {
     std::uniform_int_distribution<int> count(4, 60);
     std::uniform_int_distribution<std::int64_t> step(1, 900);
@@ -161,7 +163,7 @@ void animate(QVChannel& channel, std::mt19937_64& random)
         t += step(random);
         k.value = value(random);
         k.interpolation = kinds[random() % 5];
-        if (k.interpolation == kQVInterpolationBezier) {
+        if (tangents && k.interpolation == kQVInterpolationBezier) {
             k.inTangentTime = -unit(random);
             k.inTangentValue = slope(random);
             k.outTangentTime = unit(random);
@@ -181,7 +183,7 @@ struct Tree {
     // Each leaf's own encoding, for the per-channel baseline.
     std::vector<std::vector<std::uint8_t>> leafEncodings;
 
-    Tree()
+    explicit Tree(bool tangents)
     {
         std::mt19937_64 random(20261217);
         std::uniform_real_distribution<double> value(-1000, 1000);
@@ -209,7 +211,7 @@ struct Tree {
             leaves.push_back(channel);
             channel->setInitialValue(value(random), false);
             if (random() % 2 == 0)
-                animate(*channel, random);
+                animate(*channel, random, tangents);
         }
 
         EncodingRecorder recorder;
@@ -244,10 +246,12 @@ struct Tree {
     }
 };
 
-Tree& tree()
+// Argument 1: the Bézier keys have tangents; 0: none has.
+Tree& tree(std::int64_t tangents)
 {
-    static Tree* const t = new Tree;
-    return *t;
+    static Tree* const withTangents = new Tree(true);
+    static Tree* const without = new Tree(false);
+    return tangents ? *withTangents : *without;
 }
 
 // CPU time of this thread: the machine may be shared, and the ratios should
@@ -272,15 +276,13 @@ double meanSeconds(F&& f)
     return (cpuSeconds() - start) / calls;
 }
 
-double xxh3TreeSeconds()
+double xxh3TreeSeconds(const Tree& t)
 {
-    const Tree& t = tree();
     return meanSeconds([&] { benchmark::DoNotOptimize(XXH3_128bits(t.encoding.data(), t.encoding.size())); });
 }
 
-double xxh3LeavesSeconds()
+double xxh3LeavesSeconds(const Tree& t)
 {
-    const Tree& t = tree();
     return meanSeconds([&] {
         for (const auto& bytes : t.leafEncodings)
             benchmark::DoNotOptimize(XXH3_128bits(bytes.data(), bytes.size()));
@@ -289,7 +291,7 @@ double xxh3LeavesSeconds()
 
 void BM_HashChannelTree(benchmark::State& state)
 {
-    Tree& t = tree();
+    Tree& t = tree(state.range(0));
     KWHashWriteStream stream;
     const double start = cpuSeconds();
     for (auto _ : state) {
@@ -299,51 +301,51 @@ void BM_HashChannelTree(benchmark::State& state)
     }
     const double elapsed = cpuSeconds() - start;
     state.SetBytesProcessed(std::int64_t(state.iterations() * t.encoding.size()));
-    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3TreeSeconds();
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3TreeSeconds(t);
     state.counters["encodingMB"] = double(t.encoding.size()) / 1e6;
 }
-BENCHMARK(BM_HashChannelTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashChannelTree)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_XXH3OverEncoding(benchmark::State& state)
 {
-    const Tree& t = tree();
+    const Tree& t = tree(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(XXH3_128bits(t.encoding.data(), t.encoding.size()));
     state.SetBytesProcessed(std::int64_t(state.iterations() * t.encoding.size()));
 }
-BENCHMARK(BM_XXH3OverEncoding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XXH3OverEncoding)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-std::size_t leafBytes()
+std::size_t leafBytes(const Tree& t)
 {
     std::size_t n = 0;
-    for (const auto& bytes : tree().leafEncodings)
+    for (const auto& bytes : t.leafEncodings)
         n += bytes.size();
     return n;
 }
 
 void BM_HashEachChannel(benchmark::State& state)
 {
-    Tree& t = tree();
+    Tree& t = tree(state.range(0));
     const double start = cpuSeconds();
     for (auto _ : state)
         for (QVChannel* leaf : t.leaves)
             benchmark::DoNotOptimize(leaf->getHash());
     const double elapsed = cpuSeconds() - start;
-    state.SetBytesProcessed(std::int64_t(state.iterations() * leafBytes()));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * leafBytes(t)));
     state.SetItemsProcessed(std::int64_t(state.iterations() * t.leaves.size()));
-    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3LeavesSeconds();
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3LeavesSeconds(t);
 }
-BENCHMARK(BM_HashEachChannel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashEachChannel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_XXH3EachChannel(benchmark::State& state)
 {
-    const Tree& t = tree();
+    const Tree& t = tree(state.range(0));
     for (auto _ : state)
         for (const auto& bytes : t.leafEncodings)
             benchmark::DoNotOptimize(XXH3_128bits(bytes.data(), bytes.size()));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * leafBytes()));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * leafBytes(t)));
     state.SetItemsProcessed(std::int64_t(state.iterations() * t.leaves.size()));
 }
-BENCHMARK(BM_XXH3EachChannel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XXH3EachChannel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "detail/QVSnapshotSlot.h"
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -84,13 +85,61 @@ void sortKeepingLast(std::vector<QVKeyframe>& keys)
     keys.swap(out);
 }
 
-std::string tangentText(double t, double v)
+// The text of a tangent, "t v" (each the shortest text that reads back to
+// the same double), NUL-terminated in text; its length. Two numbers of at
+// most 24 characters each fit.
+std::size_t tangentText(char (&text)[64], double t, double v)
 {
-    char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, t);
+    auto r = std::to_chars(text, text + sizeof text - 1, t);
     *r.ptr++ = ' ';
-    r = std::to_chars(r.ptr, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+    r = std::to_chars(r.ptr, text + sizeof text - 1, v);
+    *r.ptr = '\0';
+    return std::size_t(r.ptr - text);
+}
+
+// Text attributes of keypoints: a hash stream takes the bytes as they are,
+// other streams the C string (which they check as UTF-8).
+void writeTextAttribute(KWHashWriteStream& stream, std::uint32_t code, const char* text, std::size_t size)
+{
+    stream.writeAttributeText(code, std::string_view(text, size));
+}
+
+void writeTextAttribute(KWSerializerWriteStream& stream, std::uint32_t code, const char* text, std::size_t)
+{
+    stream.writeAttribute(code, text);
+}
+
+// The "curve" element and its keypoints. Instantiated for hash streams (the
+// calls are direct) and for any stream.
+template <class Stream>
+void writeCurveElement(Stream& stream, const QVCurveData& d)
+{
+    stream.startElement(kQVChannelScopeCurve);
+    stream.writeAttribute(kQVCurveKind, d.interpolation);
+    stream.writeAttribute(kQVCurveExtrapolation, d.extrapolation[0]);
+    stream.writeAttribute(kQVCurvePostExtrapolation, d.extrapolation[1]);
+    stream.writeAttribute(kQVCurveSpline, d.spline);
+    stream.writeAttribute(kQVCurveDefault, d.defaultValue);
+    char text[64];
+    for (const QVKeyframe& k : d.keys) {
+        stream.startElement(kQVChannelScopeKeypoint);
+        stream.writeAttribute(kQVKeypointTime, k.time);
+        stream.writeAttribute(kQVKeypointValue, k.value);
+        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            stream.writeAttribute(kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0)
+            writeTextAttribute(stream, kQVKeypointInTangent, text, tangentText(text, k.inTangentTime, k.inTangentValue));
+        if (k.outTangentTime != 0 || k.outTangentValue != 0)
+            writeTextAttribute(stream, kQVKeypointOutTangent, text,
+                               tangentText(text, k.outTangentTime, k.outTangentValue));
+        if (!k.enabled)
+            stream.writeAttribute(kQVKeypointEnabled, false);
+        if (k.locked)
+            stream.writeAttribute(kQVKeypointLocked, true);
+        stream.endElement();
+    }
+    stream.endElement();
 }
 
 // "t v": two finite numbers separated by white space.
@@ -617,31 +666,13 @@ void QVCurve::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
     if (d->keys.empty() && builtSettings)
         return;
 
-    ScopeGuard scope(stream);
-    stream.startElement(kQVChannelScopeCurve);
-    stream.writeAttribute(kQVCurveKind, d->interpolation);
-    stream.writeAttribute(kQVCurveExtrapolation, d->extrapolation[0]);
-    stream.writeAttribute(kQVCurvePostExtrapolation, d->extrapolation[1]);
-    stream.writeAttribute(kQVCurveSpline, d->spline);
-    stream.writeAttribute(kQVCurveDefault, d->defaultValue);
-    for (const QVKeyframe& k : d->keys) {
-        stream.startElement(kQVChannelScopeKeypoint);
-        stream.writeAttribute(kQVKeypointTime, k.time);
-        stream.writeAttribute(kQVKeypointValue, k.value);
-        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
-        if (k.flags != 0)
-            stream.writeAttribute(kQVKeypointFlags, k.flags);
-        if (k.inTangentTime != 0 || k.inTangentValue != 0)
-            stream.writeAttribute(kQVKeypointInTangent, tangentText(k.inTangentTime, k.inTangentValue).c_str());
-        if (k.outTangentTime != 0 || k.outTangentValue != 0)
-            stream.writeAttribute(kQVKeypointOutTangent, tangentText(k.outTangentTime, k.outTangentValue).c_str());
-        if (!k.enabled)
-            stream.writeAttribute(kQVKeypointEnabled, false);
-        if (k.locked)
-            stream.writeAttribute(kQVKeypointLocked, true);
-        stream.endElement();
+    // Hash streams need no scope.
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        writeCurveElement(*hash, *d);
+        return;
     }
-    stream.endElement();
+    ScopeGuard scope(stream);
+    writeCurveElement(stream, *d);
 }
 
 void QVCurve::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) {}
