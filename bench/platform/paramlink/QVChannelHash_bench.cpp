@@ -18,6 +18,17 @@
 //   leaf's own bytes (XXH3EachChannel).
 // The counter vsXXH3 of the hash benchmarks is their CPU time over the bare
 // digest's on the same bytes, measured in the same run.
+//
+// Measured on a shared 8-core machine (medians of 3 to 5 repetitions), tree
+// with tangents (8.7 MB of encoding):
+// - before buffering (one XXH3 update per value, virtual calls, scopes and a
+//   std::string per tangent): HashChannelTree 412 MB/s, 30x XXH3;
+//   HashEachChannel 266 MB/s, 34x;
+// - after: HashChannelTree 570-800 MB/s, 17-18x; HashEachChannel
+//   650-775 MB/s, 15x. Without tangents (5.4 MB): 1.6-1.9 GB/s, 7-8x and
+//   6x. What remains with tangents is mostly std::to_chars: the frozen
+//   encoding holds the tangents' shortest decimal text, about 45 ns a
+//   number here against 9 ns of XXH3 for a whole Bézier keypoint.
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>

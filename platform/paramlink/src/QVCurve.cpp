@@ -86,27 +86,83 @@ void sortKeepingLast(std::vector<QVKeyframe>& keys)
 }
 
 // The text of a tangent, "t v" (each the shortest text that reads back to
-// the same double), NUL-terminated in text; its length. Two numbers of at
-// most 24 characters each fit.
-std::size_t tangentText(char (&text)[64], double t, double v)
+// the same double), NUL-terminated, into the kTangentTextSize bytes at text;
+// its length. Two numbers of at most 24 characters each fit.
+constexpr std::size_t kTangentTextSize = 64;
+
+std::size_t tangentText(char* text, double t, double v)
 {
-    auto r = std::to_chars(text, text + sizeof text - 1, t);
+    char* const end = text + kTangentTextSize - 1;
+    auto r = std::to_chars(text, end, t);
     *r.ptr++ = ' ';
-    r = std::to_chars(r.ptr, text + sizeof text - 1, v);
+    r = std::to_chars(r.ptr, end, v);
     *r.ptr = '\0';
     return std::size_t(r.ptr - text);
 }
 
-// Text attributes of keypoints: a hash stream takes the bytes as they are,
-// other streams the C string (which they check as UTF-8).
-void writeTextAttribute(KWHashWriteStream& stream, std::uint32_t code, const char* text, std::size_t size)
+// A tangent attribute of a keypoint record: the text goes straight into the
+// hash stream's buffer, its head in front of it.
+std::uint8_t* encodeTangent(std::uint8_t* p, std::uint32_t code, double t, double v)
 {
-    stream.writeAttributeText(code, std::string_view(text, size));
+    char* const text = reinterpret_cast<char*>(p + KWHashWriteStream::kStringAttributeHeadSize);
+    const std::size_t size = tangentText(text, t, v);
+    return KWHashWriteStream::encodeStringAttributeHead(p, code, static_cast<std::uint32_t>(size)) + size;
 }
 
-void writeTextAttribute(KWSerializerWriteStream& stream, std::uint32_t code, const char* text, std::size_t)
+// Keypoints into a hash stream: one record each.
+void writeKeypoints(KWHashWriteStream& stream, const std::vector<QVKeyframe>& keys)
 {
-    stream.writeAttribute(code, text);
+    // Element start, time, value, interpolation, flags, two tangents,
+    // enabled, locked, element end.
+    constexpr std::size_t kMaxKeypoint =
+        5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
+    static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
+    for (const QVKeyframe& k : keys) {
+        std::uint8_t* p = stream.reserve(kMaxKeypoint);
+        p = KWHashWriteStream::encodeElementStart(p, kQVChannelScopeKeypoint);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointTime, k.time);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointValue, k.value);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0)
+            p = encodeTangent(p, kQVKeypointInTangent, k.inTangentTime, k.inTangentValue);
+        if (k.outTangentTime != 0 || k.outTangentValue != 0)
+            p = encodeTangent(p, kQVKeypointOutTangent, k.outTangentTime, k.outTangentValue);
+        if (!k.enabled)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointEnabled, false);
+        if (k.locked)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointLocked, true);
+        stream.commit(KWHashWriteStream::encodeElementEnd(p));
+    }
+}
+
+// Keypoints into any stream; the tangents as C strings (which text streams
+// check as UTF-8).
+void writeKeypoints(KWSerializerWriteStream& stream, const std::vector<QVKeyframe>& keys)
+{
+    char text[kTangentTextSize];
+    for (const QVKeyframe& k : keys) {
+        stream.startElement(kQVChannelScopeKeypoint);
+        stream.writeAttribute(kQVKeypointTime, k.time);
+        stream.writeAttribute(kQVKeypointValue, k.value);
+        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            stream.writeAttribute(kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0) {
+            tangentText(text, k.inTangentTime, k.inTangentValue);
+            stream.writeAttribute(kQVKeypointInTangent, static_cast<const char*>(text));
+        }
+        if (k.outTangentTime != 0 || k.outTangentValue != 0) {
+            tangentText(text, k.outTangentTime, k.outTangentValue);
+            stream.writeAttribute(kQVKeypointOutTangent, static_cast<const char*>(text));
+        }
+        if (!k.enabled)
+            stream.writeAttribute(kQVKeypointEnabled, false);
+        if (k.locked)
+            stream.writeAttribute(kQVKeypointLocked, true);
+        stream.endElement();
+    }
 }
 
 // The "curve" element and its keypoints. Instantiated for hash streams (the
@@ -120,25 +176,7 @@ void writeCurveElement(Stream& stream, const QVCurveData& d)
     stream.writeAttribute(kQVCurvePostExtrapolation, d.extrapolation[1]);
     stream.writeAttribute(kQVCurveSpline, d.spline);
     stream.writeAttribute(kQVCurveDefault, d.defaultValue);
-    char text[64];
-    for (const QVKeyframe& k : d.keys) {
-        stream.startElement(kQVChannelScopeKeypoint);
-        stream.writeAttribute(kQVKeypointTime, k.time);
-        stream.writeAttribute(kQVKeypointValue, k.value);
-        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
-        if (k.flags != 0)
-            stream.writeAttribute(kQVKeypointFlags, k.flags);
-        if (k.inTangentTime != 0 || k.inTangentValue != 0)
-            writeTextAttribute(stream, kQVKeypointInTangent, text, tangentText(text, k.inTangentTime, k.inTangentValue));
-        if (k.outTangentTime != 0 || k.outTangentValue != 0)
-            writeTextAttribute(stream, kQVKeypointOutTangent, text,
-                               tangentText(text, k.outTangentTime, k.outTangentValue));
-        if (!k.enabled)
-            stream.writeAttribute(kQVKeypointEnabled, false);
-        if (k.locked)
-            stream.writeAttribute(kQVKeypointLocked, true);
-        stream.endElement();
-    }
+    writeKeypoints(stream, d.keys);
     stream.endElement();
 }
 

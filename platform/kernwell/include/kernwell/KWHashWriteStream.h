@@ -62,7 +62,8 @@
 /// The common writes are defined here, so code that holds the stream as a
 /// KWHashWriteStream (KWSerializerWriteStream::asHashWriteStream) writes
 /// without virtual calls. The class is final so that those calls are always
-/// the ones documented here.
+/// the ones documented here. Like every write stream, a hash stream serves
+/// one thread at a time, getHash included (it may hand gathered bytes on).
 class KW_EXPORT KWHashWriteStream final : public KWSerializerWriteStream {
 public:
     /// Bytes gathered before they go to the digest.
@@ -128,6 +129,46 @@ public:
     }
     void writeAttribute(std::uint32_t code, const KWUUID& value) override;
 
+    /// Records: several parts written after one check of the buffer, for
+    /// writers of many small elements.
+    ///     std::uint8_t* p = stream.reserve(n);
+    ///     p = KWHashWriteStream::encodeElementStart(p, tag);
+    ///     p = KWHashWriteStream::encodeAttribute(p, code, value);
+    ///     stream.commit(p);
+    /// The bytes are those of the matching write calls. reserve gives room for
+    /// n bytes (n <= kMaxRecord); commit takes the end of what was written,
+    /// at most n bytes on, and nothing else may be written in between.
+    static constexpr std::size_t kMaxRecord = kBufferSize / 4;
+    std::uint8_t* reserve(std::size_t n) { return room(n); }
+    void commit(std::uint8_t* end) { _cursor = end; }
+    static std::uint8_t* encodeElementStart(std::uint8_t* p, std::uint32_t tag)
+    {
+        *p = kElementStart;
+        return put(p + 1, tag);
+    }
+    static std::uint8_t* encodeElementEnd(std::uint8_t* p)
+    {
+        *p = kElementEnd;
+        return p + 1;
+    }
+    /// value: any type of the writeAttribute calls defined here (numbers,
+    /// bool, CMTime).
+    template <class T>
+    static std::uint8_t* encodeAttribute(std::uint8_t* p, std::uint32_t code, const T& value)
+    {
+        return putTyped(put(p, code), value);
+    }
+    /// What precedes the text of a string attribute: the code, the type byte
+    /// and the byte count. A writer may put the text at
+    /// p + kStringAttributeHeadSize first and write its head after.
+    static constexpr std::size_t kStringAttributeHeadSize = 9;
+    static std::uint8_t* encodeStringAttributeHead(std::uint8_t* p, std::uint32_t code, std::uint32_t size)
+    {
+        p = put(p, code);
+        *p = kTagString;
+        return put(p + 1, size);
+    }
+
     /// UTF-8 text, hashed as a string, as a C string or KWString of the
     /// same text would be; writers that hold text in a buffer use these.
     void writeValueText(std::string_view utf8) override { putString(nullptr, utf8); }
@@ -136,6 +177,7 @@ public:
 private:
     static constexpr std::uint8_t kElementStart = 0xFE;
     static constexpr std::uint8_t kElementEnd = 0xFF;
+    static constexpr std::uint8_t kTagString = 0x09;
     static constexpr std::size_t kTimeSize = 17;
     // Strings this long or longer bypass the buffer.
     static constexpr std::size_t kDirectSize = kBufferSize / 4;
@@ -209,7 +251,7 @@ private:
             std::uint8_t* p = room(9 + utf8.size());
             if (code != nullptr)
                 p = put(p, *code);
-            *p = 0x09;
+            *p = kTagString;
             p = put(p + 1, static_cast<std::uint32_t>(utf8.size()));
             if (!utf8.empty())
                 std::memcpy(p, utf8.data(), utf8.size());
