@@ -693,9 +693,9 @@ bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration)
 
 // ---- Serialisation ----------------------------------------------------------
 
-void QVCurve::writeHeader(KWSerializerWriteStream& stream, bool flag) {}
+void QVCurve::writeHeader(KWSerializerWriteStream& /*stream*/, bool /*flag*/) {}
 
-void QVCurve::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+void QVCurve::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
     DataPtr d = _state->load();
     const bool builtSettings = d->interpolation == _state->builtInterpolation && d->spline == _state->builtSpline &&
