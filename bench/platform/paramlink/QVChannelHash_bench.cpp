@@ -24,9 +24,9 @@
 // - before buffering (one XXH3 update per value, virtual calls, scopes and a
 //   std::string per tangent): HashChannelTree 412 MB/s, 30x XXH3;
 //   HashEachChannel 266 MB/s, 34x;
-// - after: HashChannelTree 570-800 MB/s, 17-18x; HashEachChannel
-//   650-775 MB/s, 15x. Without tangents (5.4 MB): 1.6-1.9 GB/s, 7-8x and
-//   6x. What remains with tangents is mostly std::to_chars: the frozen
+// - after: HashChannelTree 570-800 MB/s, 16.8-18.1x; HashEachChannel
+//   650-775 MB/s, 14.4-14.9x. Without tangents (5.4 MB): HashChannelTree
+//   1.3-1.9 GB/s, 6.8-8.3x; HashEachChannel 1.4-1.7 GB/s, 6.1-6.3x. What remains with tangents is mostly std::to_chars: the frozen
 //   encoding holds the tangents' shortest decimal text, about 45 ns a
 //   number here against 9 ns of XXH3 for a whole Bézier keypoint.
 
