@@ -22,6 +22,7 @@ std::string textOf(const T& value)
 } // namespace
 
 KWSerializerWriteStream::KWSerializerWriteStream() = default;
+KWSerializerWriteStream::KWSerializerWriteStream(KWHashWriteStream* hashStream) : _hashStream(hashStream) {}
 KWSerializerWriteStream::~KWSerializerWriteStream() = default;
 
 void KWSerializerWriteStream::reset() {}

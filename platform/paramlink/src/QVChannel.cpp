@@ -11,6 +11,7 @@
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVCurveNode.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -492,6 +493,11 @@ void QVChannel::calcHashForState(KWSerializerWriteStream& stream, const CMTime& 
 void QVChannel::writeAttributes(KWSerializerWriteStream& stream)
 {
     QVChannelBase::writeAttributes(stream);
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        hash->writeAttribute(kQVParameterValue, getInitialValue());
+        hash->writeAttribute(kQVParameterDefault, _defaultValue);
+        return;
+    }
     stream.writeAttribute(kQVParameterValue, getInitialValue());
     stream.writeAttribute(kQVParameterDefault, _defaultValue);
 }

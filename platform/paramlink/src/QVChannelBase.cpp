@@ -345,6 +345,15 @@ KWHash128 QVChannelBase::getHash()
 
 void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
 {
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        // Hash streams take tags as numbers (no scope) and leave out what
+        // the branch below leaves out when hashing.
+        hash->startElement(kQVChannelScopeParameter);
+        hash->writeAttribute(kQVParameterName, _name);
+        hash->writeAttribute(kQVParameterFlags, getFlags());
+        writeAttributes(stream);
+        return;
+    }
     WriteScope scope(stream);
     const bool hashing = stream.isHashStream();
     stream.startElement(kQVChannelScopeParameter);

@@ -4,6 +4,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelScope.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -331,6 +332,10 @@ void QVChannelFolder::writeAttributes(KWSerializerWriteStream& stream)
     QVChannelBase::writeAttributes(stream);
     // Written even when zero: a folder class may start with other fold flags,
     // and a missing attribute keeps what the folder has.
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        hash->writeAttribute(kFoldFlagsAttribute, getFoldFlags());
+        return;
+    }
     stream.pushScope(kFolderAttributeScope);
     stream.writeAttribute(kFoldFlagsAttribute, getFoldFlags());
     stream.popScope();
@@ -355,12 +360,16 @@ bool QVChannelFolder::shouldWriteChild(const QVChannelBase* child) const
 void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
     QVChannelBase::writeBody(stream, flag1, flag2, flag3);
+    KWHashWriteStream* hash = stream.asHashWriteStream();
     for (QVChannelBase* child : _children) {
         if (!shouldWriteChild(child))
             continue;
         child->writeHeader(stream, flag1);
         child->writeBody(stream, flag1, flag2, flag3);
-        stream.endElement();
+        if (hash != nullptr)
+            hash->endElement();
+        else
+            stream.endElement();
     }
 }
 

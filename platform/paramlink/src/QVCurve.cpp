@@ -5,6 +5,7 @@
 
 #include "detail/QVSnapshotSlot.h"
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -84,13 +85,99 @@ void sortKeepingLast(std::vector<QVKeyframe>& keys)
     keys.swap(out);
 }
 
-std::string tangentText(double t, double v)
+// The text of a tangent, "t v" (each the shortest text that reads back to
+// the same double), NUL-terminated, into the kTangentTextSize bytes at text;
+// its length. Two numbers of at most 24 characters each fit.
+constexpr std::size_t kTangentTextSize = 64;
+
+std::size_t tangentText(char* text, double t, double v)
 {
-    char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, t);
+    char* const end = text + kTangentTextSize - 1;
+    auto r = std::to_chars(text, end, t);
     *r.ptr++ = ' ';
-    r = std::to_chars(r.ptr, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+    r = std::to_chars(r.ptr, end, v);
+    *r.ptr = '\0';
+    return std::size_t(r.ptr - text);
+}
+
+// A tangent attribute of a keypoint record: the text goes straight into the
+// hash stream's buffer, its head in front of it.
+std::uint8_t* encodeTangent(std::uint8_t* p, std::uint32_t code, double t, double v)
+{
+    char* const text = reinterpret_cast<char*>(p + KWHashWriteStream::kStringAttributeHeadSize);
+    const std::size_t size = tangentText(text, t, v);
+    return KWHashWriteStream::encodeStringAttributeHead(p, code, static_cast<std::uint32_t>(size)) + size;
+}
+
+// Keypoints into a hash stream: one record each.
+void writeKeypoints(KWHashWriteStream& stream, const std::vector<QVKeyframe>& keys)
+{
+    // Element start, time, value, interpolation, flags, two tangents,
+    // enabled, locked, element end.
+    constexpr std::size_t kMaxKeypoint =
+        5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
+    static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
+    for (const QVKeyframe& k : keys) {
+        std::uint8_t* p = stream.reserve(kMaxKeypoint);
+        p = KWHashWriteStream::encodeElementStart(p, kQVChannelScopeKeypoint);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointTime, k.time);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointValue, k.value);
+        p = KWHashWriteStream::encodeAttribute(p, kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0)
+            p = encodeTangent(p, kQVKeypointInTangent, k.inTangentTime, k.inTangentValue);
+        if (k.outTangentTime != 0 || k.outTangentValue != 0)
+            p = encodeTangent(p, kQVKeypointOutTangent, k.outTangentTime, k.outTangentValue);
+        if (!k.enabled)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointEnabled, false);
+        if (k.locked)
+            p = KWHashWriteStream::encodeAttribute(p, kQVKeypointLocked, true);
+        stream.commit(KWHashWriteStream::encodeElementEnd(p));
+    }
+}
+
+// Keypoints into any stream; the tangents as C strings (which text streams
+// check as UTF-8).
+void writeKeypoints(KWSerializerWriteStream& stream, const std::vector<QVKeyframe>& keys)
+{
+    char text[kTangentTextSize];
+    for (const QVKeyframe& k : keys) {
+        stream.startElement(kQVChannelScopeKeypoint);
+        stream.writeAttribute(kQVKeypointTime, k.time);
+        stream.writeAttribute(kQVKeypointValue, k.value);
+        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
+        if (k.flags != 0)
+            stream.writeAttribute(kQVKeypointFlags, k.flags);
+        if (k.inTangentTime != 0 || k.inTangentValue != 0) {
+            tangentText(text, k.inTangentTime, k.inTangentValue);
+            stream.writeAttribute(kQVKeypointInTangent, static_cast<const char*>(text));
+        }
+        if (k.outTangentTime != 0 || k.outTangentValue != 0) {
+            tangentText(text, k.outTangentTime, k.outTangentValue);
+            stream.writeAttribute(kQVKeypointOutTangent, static_cast<const char*>(text));
+        }
+        if (!k.enabled)
+            stream.writeAttribute(kQVKeypointEnabled, false);
+        if (k.locked)
+            stream.writeAttribute(kQVKeypointLocked, true);
+        stream.endElement();
+    }
+}
+
+// The "curve" element and its keypoints. Instantiated for hash streams (the
+// calls are direct) and for any stream.
+template <class Stream>
+void writeCurveElement(Stream& stream, const QVCurveData& d)
+{
+    stream.startElement(kQVChannelScopeCurve);
+    stream.writeAttribute(kQVCurveKind, d.interpolation);
+    stream.writeAttribute(kQVCurveExtrapolation, d.extrapolation[0]);
+    stream.writeAttribute(kQVCurvePostExtrapolation, d.extrapolation[1]);
+    stream.writeAttribute(kQVCurveSpline, d.spline);
+    stream.writeAttribute(kQVCurveDefault, d.defaultValue);
+    writeKeypoints(stream, d.keys);
+    stream.endElement();
 }
 
 // "t v": two finite numbers separated by white space.
@@ -606,9 +693,9 @@ bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration)
 
 // ---- Serialisation ----------------------------------------------------------
 
-void QVCurve::writeHeader(KWSerializerWriteStream& stream, bool flag) {}
+void QVCurve::writeHeader(KWSerializerWriteStream& /*stream*/, bool /*flag*/) {}
 
-void QVCurve::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+void QVCurve::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
     DataPtr d = _state->load();
     const bool builtSettings = d->interpolation == _state->builtInterpolation && d->spline == _state->builtSpline &&
@@ -617,31 +704,13 @@ void QVCurve::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
     if (d->keys.empty() && builtSettings)
         return;
 
-    ScopeGuard scope(stream);
-    stream.startElement(kQVChannelScopeCurve);
-    stream.writeAttribute(kQVCurveKind, d->interpolation);
-    stream.writeAttribute(kQVCurveExtrapolation, d->extrapolation[0]);
-    stream.writeAttribute(kQVCurvePostExtrapolation, d->extrapolation[1]);
-    stream.writeAttribute(kQVCurveSpline, d->spline);
-    stream.writeAttribute(kQVCurveDefault, d->defaultValue);
-    for (const QVKeyframe& k : d->keys) {
-        stream.startElement(kQVChannelScopeKeypoint);
-        stream.writeAttribute(kQVKeypointTime, k.time);
-        stream.writeAttribute(kQVKeypointValue, k.value);
-        stream.writeAttribute(kQVKeypointInterpolation, k.interpolation);
-        if (k.flags != 0)
-            stream.writeAttribute(kQVKeypointFlags, k.flags);
-        if (k.inTangentTime != 0 || k.inTangentValue != 0)
-            stream.writeAttribute(kQVKeypointInTangent, tangentText(k.inTangentTime, k.inTangentValue).c_str());
-        if (k.outTangentTime != 0 || k.outTangentValue != 0)
-            stream.writeAttribute(kQVKeypointOutTangent, tangentText(k.outTangentTime, k.outTangentValue).c_str());
-        if (!k.enabled)
-            stream.writeAttribute(kQVKeypointEnabled, false);
-        if (k.locked)
-            stream.writeAttribute(kQVKeypointLocked, true);
-        stream.endElement();
+    // Hash streams need no scope.
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        writeCurveElement(*hash, *d);
+        return;
     }
-    stream.endElement();
+    ScopeGuard scope(stream);
+    writeCurveElement(stream, *d);
 }
 
 void QVCurve::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) {}

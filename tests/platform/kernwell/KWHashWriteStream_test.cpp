@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -211,6 +212,11 @@ TEST(KWHashWriteStream, setHashResetAndContinuation)
     EXPECT_THROW(stream.writeValue(static_cast<const char*>(nullptr)), KWNullPointerException);
     EXPECT_THROW(stream.writeData(nullptr, 1), KWNullPointerException);
     stream.writeData(nullptr, 0);
+
+    // Even an empty write ends the preset: the hash is then that of its words.
+    stream.setHash(h);
+    stream.writeData(nullptr, 0);
+    EXPECT_EQ(stream.getHash(), hashOfBytes(Bytes(continued.begin(), continued.begin() + 16)));
 }
 
 TEST(KWHashWriteStream, isTheOnlyHashStream)
@@ -266,4 +272,71 @@ TEST(KWHashWriteStreamRecycler, isSharedBetweenThreads)
         thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
     EXPECT_LE(recycler.getPooledCount(), 4u);
+}
+
+// Input longer than any internal buffering: every split of the same bytes,
+// long strings and data among small writes, and a hash read half-way, give
+// the hash of the whole encoding.
+TEST(KWHashWriteStream, longInputHashesItsWholeEncoding)
+{
+    // The expected bytes, spelled out next to the writes.
+    struct Recorder {
+        KWHashWriteStream stream;
+        Bytes bytes;
+        void u32(std::uint32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+        void value(std::uint32_t v)
+        {
+            stream.writeValue(v);
+            bytes.push_back(0x02);
+            u32(v);
+        }
+        void text(std::uint32_t code, const std::string& s)
+        {
+            stream.writeAttribute(code, s.c_str());
+            u32(code);
+            bytes.push_back(0x09);
+            u32(static_cast<std::uint32_t>(s.size()));
+            bytes.insert(bytes.end(), s.begin(), s.end());
+        }
+        void data(std::size_t n, std::uint8_t seed)
+        {
+            Bytes d(n);
+            for (std::size_t i = 0; i < n; ++i)
+                d[i] = static_cast<std::uint8_t>(seed + i * 7);
+            stream.writeData(d.data(), d.size());
+            bytes.insert(bytes.end(), d.begin(), d.end());
+        }
+    };
+    const std::size_t sizes[] = {0, 1, 15, 16, 255, 256, 1000, 2047, 2048, 2049, 4095, 4096, 4097,
+                                 8191, 8192, 8193, 20000, 100000};
+    for (const std::size_t size : sizes) {
+        Recorder r;
+        for (int round = 0; round < 5; ++round) {
+            for (std::uint32_t i = 0; i < 500; ++i)
+                r.value(i * 2654435761u);
+            r.data(size, static_cast<std::uint8_t>(round));
+            r.text(9, std::string(size, char('a' + round)));
+            EXPECT_EQ(r.stream.getHash(), hashOfBytes(r.bytes)) << size << " bytes, round " << round;
+        }
+    }
+}
+
+TEST(KWHashWriteStream, stringsHashTheirUTF8)
+{
+    const KWString texts[] = {KWString(""), KWString("Opacity"), KWString("Layer \xC3\xA9"),
+                              KWString("\xF0\x9F\x98\x80 x"), KWString::fromUTF16(u"a\xD800" "b"),
+                              KWString(std::string(5000, 'q'))};
+    for (const KWString& text : texts) {
+        const std::string utf8 = text.toUTF8();
+        Bytes bytes = {0x09};
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(utf8.size() >> (8 * i)));
+        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+        EXPECT_EQ(hashOf([&](auto& s) { s.writeValue(text); }), hashOfBytes(bytes)) << utf8.size();
+        EXPECT_EQ(hashOf([&](auto& s) { s.writeValue(utf8.c_str()); }), hashOfBytes(bytes)) << utf8.size();
+    }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class KWHashWriteStream;
 class KWString;
 class KWUUID;
 struct KWScope;
@@ -79,6 +80,9 @@ public:
     /// of storing it; writers leave out what must not change an object's
     /// hash when this answers true.
     virtual bool isHashStream() const;
+    /// This stream when it is a KWHashWriteStream, else null: hashing code
+    /// writes through it without virtual calls (a cheap test, no cast).
+    KWHashWriteStream* asHashWriteStream() { return _hashStream; }
 
     void pushScope(const KWScope* scope);
     /// @throws KWAssertionException when no scope is pushed.
@@ -97,6 +101,8 @@ public:
 
 protected:
     KWSerializerWriteStream();
+    /// For KWHashWriteStream, which hands itself in.
+    explicit KWSerializerWriteStream(KWHashWriteStream* hashStream);
 
     /// The text form of a value of the element opened last (UTF-8).
     virtual void writeValueText(std::string_view utf8) = 0;
@@ -105,4 +111,5 @@ protected:
 
 private:
     std::vector<const KWScope*> _scopes;
+    KWHashWriteStream* const _hashStream = nullptr;
 };
