@@ -13,6 +13,8 @@ int gLastLocation = -1;
 
 TEST(GLDispatchTest, AnOverrideRecordsTheCallsOfItsThread)
 {
+    gUniformCalls = 0;
+    gLastLocation = -1;
     Rasterine::Context::clearCurrent();
     EXPECT_THROW(Rasterine::GL(), KWException) << "no context and no override";
 
