@@ -231,6 +231,23 @@ TEST_F(ContextTest, AnUnsharedObjectOutlivingItsContextIsDroppedSafely)
     EXPECT_EQ(context().pendingDeletions(), 0u);
 }
 
+TEST_F(ContextTest, AContextCurrentOnAnotherThreadIsRefused)
+{
+    bool madeCurrent = true;
+    bool sentryThrew = false;
+    std::thread([&] {
+        madeCurrent = context().makeCurrent();
+        try {
+            Rasterine::CurrentContextSentry sentry(&context());
+        } catch (const KWException&) {
+            sentryThrew = true;
+        }
+    }).join();
+    EXPECT_FALSE(madeCurrent);
+    EXPECT_TRUE(sentryThrew);
+    EXPECT_TRUE(context().isCurrent());
+}
+
 TEST(ContextSentryTest, RestoresNoContext)
 {
     std::string why;

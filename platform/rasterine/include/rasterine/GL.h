@@ -71,6 +71,8 @@
     X(void, uniform2f, glUniform2f, (int l, float a, float b), (l, a, b))                                         \
     X(void, uniform3f, glUniform3f, (int l, float a, float b, float c), (l, a, b, c))                             \
     X(void, uniform4f, glUniform4f, (int l, float a, float b, float c, float d), (l, a, b, c, d))                 \
+    X(void, getUniformfv, glGetUniformfv, (unsigned p, int l, float* v), (p, l, v))                              \
+    X(void, getUniformiv, glGetUniformiv, (unsigned p, int l, int* v), (p, l, v))                                \
     X(void, uniformMatrix3fv, glUniformMatrix3fv, (int l, int n, unsigned char transpose, const float* v),        \
       (l, n, transpose, v))                                                                                       \
     X(void, uniformMatrix4fv, glUniformMatrix4fv, (int l, int n, unsigned char transpose, const float* v),        \
@@ -106,6 +108,8 @@
     X(void, vertex4f, glVertex4f, (float x, float y, float z, float w), (x, y, z, w))                             \
     X(void, texCoord2f, glTexCoord2f, (float s, float t), (s, t))                                                 \
     X(void, texCoord4f, glTexCoord4f, (float s, float t, float r, float q), (s, t, r, q))                         \
+    X(void, multiTexCoord4f, glMultiTexCoord4f, (unsigned unit, float s, float t, float r, float q),              \
+      (unit, s, t, r, q))                                                                                         \
     X(void, color4f, glColor4f, (float r, float g, float b, float a), (r, g, b, a))                               \
     X(void, normal3f, glNormal3f, (float x, float y, float z), (x, y, z))                                         \
     X(void, vertexAttrib4f, glVertexAttrib4f, (unsigned i, float x, float y, float z, float w), (i, x, y, z, w))  \
