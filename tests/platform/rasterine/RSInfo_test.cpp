@@ -40,9 +40,11 @@ TEST_F(RSInfoTest, InfoNamesTheDeviceAndItsExtensions)
     EXPECT_NE(info.glVersion.find("Compatibility Profile"), std::string::npos) << info.glVersion;
     EXPECT_FALSE(info.glslVersion.empty());
     ASSERT_EQ(info.extensions.size(), Rasterine::reliedOnExtensions().size());
-    for (const auto& [name, present] : info.extensions)
-        if (name == "GL_ARB_framebuffer_object")
+    for (const auto& [name, present] : info.extensions) {
+        if (name == "GL_ARB_framebuffer_object") {
             EXPECT_TRUE(present);
+        }
+    }
     EXPECT_TRUE(gl.hasExtension("GL_ARB_texture_rectangle"));
     EXPECT_FALSE(gl.hasExtension("GL_PLEXA_no_such_extension"));
 }
