@@ -12,6 +12,13 @@ using namespace Rasterine::GLenums;
 using Rasterine::PickRecorder;
 using PickRecorderTest = plexa::test::GLContextTest;
 
+// Mesa's software driver keeps a selection buffer of its own that it never
+// frees; the leak checker of sanitizer builds is told to look past it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n";
+}
+
 namespace {
 
 void drawQuad(Rasterine::GL& gl, float x0, float y0, float x1, float y1, float z)
