@@ -18,6 +18,7 @@
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
+#include <rasterine/RSContext.h>
 #include <reelbase/RBPMR.h>
 #include <reelbase/RBPMRContext.h>
 #include <reelbase/RBPerformanceController.h>
@@ -54,7 +55,9 @@ Hooks& hooks()
 
 bool hasMasterGLContext()
 {
-    return hooks().masterGLContext && hooks().masterGLContext();
+    if (hooks().masterGLContext)
+        return hooks().masterGLContext();
+    return RSLMasterCGLContext() != nullptr;
 }
 
 void run(const std::function<void()>& hook)

@@ -114,7 +114,7 @@ public:
 
     // Process-wide hooks to the graphics layer and to the subsystems torn
     // down with the application. Unset hooks do nothing; without a master
-    // context query there is no master GL context.
+    // context query the graphics layer answers (RSLMasterCGLContext).
 
     /// Whether a master GL context exists.
     static void setMasterGLContextQuery(std::function<bool()> query);

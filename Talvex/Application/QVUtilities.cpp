@@ -5,6 +5,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWException.h>
+#include <rasterine/RSInfo.h>
 #include <runtime/Log.h>
 
 #include <chrono>
@@ -40,7 +41,11 @@ double maxTextureSize(int bitsPerChannel)
         std::lock_guard<std::mutex> guard(gHookMutex);
         query = gMaxTextureSizeQuery;
     }
-    return query ? query(bitsPerChannel) : kDefaultMaxTextureSize;
+    if (query)
+        return query(bitsPerChannel);
+    // The graphics layer answers once a context exists.
+    const int limit = RSInfo::getMaxTextureSize(0, bitsPerChannel);
+    return limit > 0 ? double(limit) : kDefaultMaxTextureSize;
 }
 
 void showTooLargeAlert(const KWString& objectName, int bitsPerChannel, double limit)

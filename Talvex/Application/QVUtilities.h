@@ -54,7 +54,8 @@ using QVTooLargeAlert = std::function<void(const KWString& objectName, const KWS
                                            int bitsPerChannel, double limit)>;
 
 /// Replaces the limit query and returns the previous one; an empty query
-/// restores the default (16384, the limit when no graphics context answers).
+/// restores the default: the graphics layer's limit (RSInfo) once a context
+/// exists, 16384 before.
 QV_EXPORT QVMaxTextureSizeQuery QVSetMaxTextureSizeQuery(QVMaxTextureSizeQuery query);
 /// Replaces the alert and returns the previous one; an empty alert restores
 /// the default, which logs a warning.

@@ -1,5 +1,6 @@
 // plexa: the command-line front end of the engine.
 
+#include "Commands.h"
 #include "PlexaBuildInfo.gen.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -20,6 +21,7 @@ namespace {
 void printHelp()
 {
     std::printf("Usage: plexa [option]\n"
+                "       plexa COMMAND [options]\n"
                 "\n"
                 "Plexa is an engine for animated motion-graphics compositions.\n"
                 "Without an option, reports what the engine holds.\n"
@@ -28,7 +30,26 @@ void printHelp()
                 "  --list-types  start the engine without its interface and list the\n"
                 "                registered object types, then exit\n"
                 "  --version     print the version and exit\n"
-                "  --help        print this help and exit\n");
+                "  --help        print this help and exit\n"
+                "\n"
+                "Commands (plexa help COMMAND or plexa COMMAND --help for more):\n");
+    for (const plexa::Command* command = plexa::commands(); command->name; ++command)
+        std::printf("  %-12s  %s\n", command->name, command->summary);
+}
+
+// plexa help [COMMAND]
+int help(int argc, char** argv)
+{
+    if (argc == 0) {
+        printHelp();
+        return 0;
+    }
+    if (const plexa::Command* command = plexa::findCommand(argv[0])) {
+        command->printUsage();
+        return 0;
+    }
+    std::fprintf(stderr, "plexa: unknown command '%s'\n", argv[0]);
+    return 2;
 }
 
 void printType(const std::string& order, const QVFactory& factory, const char* factoryName)
@@ -91,6 +112,15 @@ void printReport()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && argv[1][0] != '-') {
+        if (std::strcmp(argv[1], "help") == 0)
+            return help(argc - 2, argv + 2);
+        if (const plexa::Command* command = plexa::findCommand(argv[1]))
+            return command->run(argc - 2, argv + 2);
+        std::fprintf(stderr, "plexa: unknown command '%s'\n", argv[1]);
+        printHelp();
+        return 2;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("plexa %s\n", plexa::build::kVersion);

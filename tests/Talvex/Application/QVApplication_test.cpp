@@ -18,6 +18,7 @@
 #include <kernwell/KWException.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
+#include <rasterine/RSContext.h>
 #include <reelbase/RBPMR.h>
 #include <reelbase/RBPMRContext.h>
 #include <reelbase/RBPerformanceController.h>
@@ -275,6 +276,26 @@ TEST_F(QVApplicationTest, TearsDownInOrder)
 
         EXPECT_EQ(log, c.expected);
     }
+}
+
+TEST_F(QVApplicationTest, WithoutAQueryTheGraphicsLayerTellsWhetherAMasterContextExists)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "with a master context" : "without a master context");
+        if (master)
+            ASSERT_TRUE(RSInitRSContext());
+        else
+            RSCleanupRSContext();
+        int textureSetUps = 0;
+        QVApplication::setTextureSetUpHook([&] { ++textureSetUps; });
+        auto application = startApplication();
+        EXPECT_EQ(textureSetUps, master ? 1 : 0);
+        application.reset();
+        theApp = nullptr;
+    }
+    RSCleanupRSContext();
 }
 
 TEST_F(QVApplicationTest, PluginObjectsHeldElsewhereOutliveTheApplication)

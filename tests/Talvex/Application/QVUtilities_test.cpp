@@ -5,6 +5,8 @@
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap_t.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <rasterine/Context.h>
+#include <rasterine/RSInfo.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,26 @@ private:
     QVMaxTextureSizeQuery _savedQuery;
     QVTooLargeAlert _savedAlert;
 };
+
+TEST(QVUtilClampGraphics, WithoutAQueryTheGraphicsLayerGivesTheLimit)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeContext(); // the device limits are read
+    const int limit = RSInfo::getMaxTextureSize(0, 32);
+    ASSERT_GT(limit, 0);
+    const QVMaxTextureSizeQuery savedQuery = QVSetMaxTextureSizeQuery({});
+    int alerts = 0;
+    const QVTooLargeAlert savedAlert =
+        QVSetTooLargeAlert([&](const KWString&, const KWString&, bool, int, double) { ++alerts; });
+    double w = limit + 100.0, h = 10;
+    QVClampBoundsToMaxTextureSize("Wide", &w, &h, 32);
+    EXPECT_EQ(w, double(limit));
+    EXPECT_EQ(h, 10.0);
+    EXPECT_EQ(alerts, 1);
+    QVSetMaxTextureSizeQuery(savedQuery);
+    QVSetTooLargeAlert(savedAlert);
+}
 
 TEST_F(QVUtilClamp, ClampsToTheLimitAndAlertsOnce)
 {

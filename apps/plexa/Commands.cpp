@@ -1,0 +1,29 @@
+#include "Commands.h"
+
+#include <cstring>
+
+namespace plexa {
+
+namespace {
+
+const Command kCommands[] = {
+    {"gl-info", "report the OpenGL renderer, versions, limits and extensions", &glInfoCommand, &glInfoUsage},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+const Command* commands()
+{
+    return kCommands;
+}
+
+const Command* findCommand(const char* name)
+{
+    for (const Command* command = kCommands; command->name; ++command)
+        if (std::strcmp(command->name, name) == 0)
+            return command;
+    return nullptr;
+}
+
+} // namespace plexa

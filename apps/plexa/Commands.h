@@ -1,0 +1,24 @@
+#pragma once
+
+// The subcommands of plexa: one source file each, dispatched by name.
+
+namespace plexa {
+
+/// A subcommand: takes its own arguments (after the command name) and
+/// returns the exit code.
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(int argc, char** argv);
+    void (*printUsage)();
+};
+
+/// The table of subcommands, ending with a null name.
+const Command* commands();
+/// The subcommand called name, or null.
+const Command* findCommand(const char* name);
+
+int glInfoCommand(int argc, char** argv);
+void glInfoUsage();
+
+} // namespace plexa

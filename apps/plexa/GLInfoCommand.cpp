@@ -1,0 +1,175 @@
+// plexa gl-info: what the OpenGL layer finds on this machine.
+
+#include "Commands.h"
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLInfo.h>
+
+#include <kernwell/KWException.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitNoContext = 3;
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::pair<const char*, double>> limitRows(const Rasterine::Limits& limits)
+{
+    return {
+        {"maxTextureSize", limits.maxTextureSize},
+        {"maxRectangleTextureSize", limits.maxRectangleTextureSize},
+        {"maxCubeMapTextureSize", limits.maxCubeMapTextureSize},
+        {"max3DTextureSize", limits.max3DTextureSize},
+        {"maxRenderbufferSize", limits.maxRenderbufferSize},
+        {"maxSamples", limits.maxSamples},
+        {"maxTextureImageUnits", limits.maxTextureImageUnits},
+        {"maxCombinedTextureImageUnits", limits.maxCombinedTextureImageUnits},
+        {"maxVertexTextureImageUnits", limits.maxVertexTextureImageUnits},
+        {"maxVaryingFloats", limits.maxVaryingFloats},
+        {"maxVertexAttribs", limits.maxVertexAttribs},
+        {"maxDrawBuffers", limits.maxDrawBuffers},
+        {"maxColorAttachments", limits.maxColorAttachments},
+        {"maxViewportWidth", limits.maxViewportWidth},
+        {"maxViewportHeight", limits.maxViewportHeight},
+        {"maxTextureMaxAnisotropy", limits.maxTextureMaxAnisotropy},
+    };
+}
+
+void printJson(const Rasterine::GLInfo& info)
+{
+    std::printf("{\n");
+    std::printf("  \"vendor\": %s,\n", jsonString(info.vendor).c_str());
+    std::printf("  \"renderer\": %s,\n", jsonString(info.renderer).c_str());
+    std::printf("  \"glVersion\": %s,\n", jsonString(info.glVersion).c_str());
+    std::printf("  \"glslVersion\": %s,\n", jsonString(info.glslVersion).c_str());
+    std::printf("  \"eglVersion\": %s,\n", jsonString(info.eglVersion).c_str());
+    std::printf("  \"limits\": {\n");
+    const auto rows = limitRows(info.limits);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        std::printf("    \"%s\": %g%s\n", rows[i].first, rows[i].second, i + 1 < rows.size() ? "," : "");
+    std::printf("  },\n");
+    std::printf("  \"extensions\": {\n");
+    for (std::size_t i = 0; i < info.extensions.size(); ++i)
+        std::printf("    %s: %s%s\n", jsonString(info.extensions[i].first).c_str(),
+                    info.extensions[i].second ? "true" : "false", i + 1 < info.extensions.size() ? "," : "");
+    std::printf("  }\n");
+    std::printf("}\n");
+}
+
+void printText(const Rasterine::GLInfo& info)
+{
+    std::printf("Renderer:      %s\n", info.renderer.c_str());
+    std::printf("Vendor:        %s\n", info.vendor.c_str());
+    std::printf("OpenGL:        %s\n", info.glVersion.c_str());
+    std::printf("GLSL:          %s\n", info.glslVersion.c_str());
+    std::printf("EGL:           %s\n", info.eglVersion.c_str());
+    std::printf("Limits:\n");
+    for (const auto& [name, value] : limitRows(info.limits))
+        std::printf("  %-30s %g\n", name, value);
+    std::printf("Extensions the engine relies on:\n");
+    for (const auto& [name, present] : info.extensions)
+        std::printf("  %-36s %s\n", name.c_str(), present ? "present" : "MISSING");
+}
+
+} // namespace
+
+void glInfoUsage()
+{
+    std::printf("Usage: plexa gl-info [--json]\n"
+                "\n"
+                "Makes an OpenGL context (headless, EGL) and reports the renderer, the\n"
+                "OpenGL and GLSL versions, the limits the engine reads and whether each\n"
+                "extension it relies on is present.\n"
+                "\n"
+                "Options:\n"
+                "  --json   one JSON object on standard output\n"
+                "  --help   print this help and exit\n"
+                "\n"
+                "Exit codes: 0 done; 2 usage error; 3 no OpenGL context can be made.\n");
+}
+
+int glInfoCommand(int argc, char** argv)
+{
+    bool json = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            glInfoUsage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "plexa: gl-info: unknown option '%s'\n", argv[i]);
+            glInfoUsage();
+            return kExitUsage;
+        }
+    }
+
+    Rasterine::ContextPtr context;
+    try {
+        context = Rasterine::makeContext();
+    } catch (const KWException& error) {
+        std::fprintf(stderr, "plexa: gl-info: no OpenGL context can be made: %s\n", error.message().toUTF8().c_str());
+        return kExitNoContext;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: gl-info: no OpenGL context can be made: %s\n", error.what());
+        return kExitNoContext;
+    }
+    if (!context->makeCurrent()) {
+        std::fprintf(stderr, "plexa: gl-info: the OpenGL context could not be made current\n");
+        return kExitNoContext;
+    }
+    Rasterine::GLInfo info;
+    {
+        Rasterine::GL gl;
+        info = Rasterine::readGLInfo(gl);
+    }
+    Rasterine::Context::clearCurrent();
+    context.reset();
+
+    if (json)
+        printJson(info);
+    else
+        printText(info);
+    return 0;
+}
+
+} // namespace plexa

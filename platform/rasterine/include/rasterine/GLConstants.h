@@ -1,0 +1,94 @@
+#pragma once
+
+// GL enum values the engine passes through Rasterine::GL, named, so that
+// code above the GL layer needs no GL header.
+
+namespace Rasterine::GLenums {
+
+// Primitives
+inline constexpr unsigned kPoints = 0x0000;
+inline constexpr unsigned kLines = 0x0001;
+inline constexpr unsigned kTriangles = 0x0004;
+inline constexpr unsigned kTriangleStrip = 0x0005;
+inline constexpr unsigned kTriangleFan = 0x0006;
+inline constexpr unsigned kQuads = 0x0007;
+
+// Types
+inline constexpr unsigned kUnsignedByte = 0x1401;
+inline constexpr unsigned kInt = 0x1404;
+inline constexpr unsigned kUnsignedInt = 0x1405;
+inline constexpr unsigned kFloat = 0x1406;
+
+// Errors
+inline constexpr unsigned kNoError = 0;
+inline constexpr unsigned kInvalidEnum = 0x0500;
+inline constexpr unsigned kInvalidValue = 0x0501;
+inline constexpr unsigned kInvalidOperation = 0x0502;
+
+// Capabilities and state
+inline constexpr unsigned kDepthTest = 0x0B71;
+inline constexpr unsigned kBlend = 0x0BE2;
+inline constexpr unsigned kScissorTest = 0x0C11;
+inline constexpr unsigned kLess = 0x0201;
+inline constexpr unsigned kLequal = 0x0203;
+inline constexpr unsigned kColorBufferBit = 0x4000;
+inline constexpr unsigned kDepthBufferBit = 0x0100;
+inline constexpr unsigned kModelview = 0x1700;
+inline constexpr unsigned kProjection = 0x1701;
+inline constexpr unsigned kViewport = 0x0BA2;
+inline constexpr unsigned kSelect = 0x1C02;
+inline constexpr unsigned kRender = 0x1C00;
+inline constexpr unsigned kCurrentProgram = 0x8B8D;
+
+// Strings
+inline constexpr unsigned kVendor = 0x1F00;
+inline constexpr unsigned kRenderer = 0x1F01;
+inline constexpr unsigned kVersion = 0x1F02;
+inline constexpr unsigned kShadingLanguageVersion = 0x8B8C;
+
+// Limits
+inline constexpr unsigned kMaxTextureSize = 0x0D33;
+inline constexpr unsigned kMaxTextureImageUnits = 0x8872;
+inline constexpr unsigned kMaxVaryingFloats = 0x8B4B;
+inline constexpr unsigned kMaxSamples = 0x8D57;
+
+// Shaders and programs
+inline constexpr unsigned kFragmentShader = 0x8B30;
+inline constexpr unsigned kVertexShader = 0x8B31;
+inline constexpr unsigned kCompileStatus = 0x8B81;
+inline constexpr unsigned kLinkStatus = 0x8B82;
+inline constexpr unsigned kInfoLogLength = 0x8B84;
+
+// Textures
+inline constexpr unsigned kTexture2D = 0x0DE1;
+inline constexpr unsigned kTextureRectangle = 0x84F5;
+inline constexpr unsigned kTextureCubeMap = 0x8513;
+inline constexpr unsigned kTextureCubeMapPositiveX = 0x8515;
+inline constexpr unsigned kTexture0 = 0x84C0;
+inline constexpr unsigned kTextureMinFilter = 0x2801;
+inline constexpr unsigned kTextureMagFilter = 0x2800;
+inline constexpr unsigned kTextureWrapS = 0x2802;
+inline constexpr unsigned kTextureWrapT = 0x2803;
+inline constexpr unsigned kTextureWrapR = 0x8072;
+inline constexpr unsigned kNearest = 0x2600;
+inline constexpr unsigned kLinear = 0x2601;
+inline constexpr unsigned kRepeat = 0x2901;
+inline constexpr unsigned kClampToEdge = 0x812F;
+inline constexpr unsigned kMirroredRepeat = 0x8370;
+inline constexpr unsigned kClampToBorder = 0x812D;
+inline constexpr unsigned kRGBA = 0x1908;
+inline constexpr int kRGBA8 = 0x8058;
+inline constexpr int kRGBA16F = 0x881A;
+inline constexpr int kRGBA32F = 0x8814;
+inline constexpr int kDepthComponent24 = 0x81A6;
+inline constexpr int kDepthComponent32 = 0x81A7;
+
+// Framebuffers
+inline constexpr unsigned kFramebuffer = 0x8D40;
+inline constexpr unsigned kReadFramebuffer = 0x8CA8;
+inline constexpr unsigned kDrawFramebuffer = 0x8CA9;
+inline constexpr unsigned kColorAttachment0 = 0x8CE0;
+inline constexpr unsigned kDepthAttachment = 0x8D00;
+inline constexpr unsigned kFramebufferComplete = 0x8CD5;
+
+} // namespace Rasterine::GLenums

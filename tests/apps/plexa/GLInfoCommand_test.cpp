@@ -1,0 +1,85 @@
+#include <runtime/Json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct PlexaRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+// Runs the plexa program with arguments; standard error is discarded.
+PlexaRun runPlexa(const std::string& arguments, const std::string& environment = "")
+{
+    PlexaRun run;
+    const std::string command = environment + "'" + PLEXA_PROGRAM + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(GLInfoCommandTest, JsonNamesTheRendererVersionsLimitsAndExtensions)
+{
+    const PlexaRun run = runPlexa("gl-info --json");
+    ASSERT_EQ(run.exitCode, 0) << "plexa gl-info failed: no OpenGL context can be made here (see plexa gl-info)";
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    ASSERT_TRUE(json.isObject());
+    for (const char* key : {"vendor", "renderer", "glVersion", "glslVersion", "eglVersion"}) {
+        const rt::Json* value = json.find(key);
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_TRUE(value->isString()) << key;
+    }
+    EXPECT_FALSE(json.find("renderer")->asString().empty());
+
+    const rt::Json* limits = json.find("limits");
+    ASSERT_NE(limits, nullptr);
+    for (const char* key : {"maxTextureSize", "maxTextureImageUnits", "maxVaryingFloats", "maxSamples"}) {
+        const rt::Json* value = limits->find(key);
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_TRUE(value->isNumber()) << key;
+        EXPECT_GT(value->asNumber(), 0) << key;
+    }
+    const rt::Json* extensions = json.find("extensions");
+    ASSERT_NE(extensions, nullptr);
+    ASSERT_TRUE(extensions->isObject());
+    EXPECT_GT(extensions->size(), 0u);
+    for (const std::string& name : extensions->keys())
+        EXPECT_TRUE(extensions->find(name)->isBool()) << name;
+    ASSERT_NE(extensions->find("GL_ARB_framebuffer_object"), nullptr);
+}
+
+TEST(GLInfoCommandTest, ExitsWithThreeWhenNoContextCanBeMade)
+{
+    // Mesa finds no driver in an empty driver folder.
+    const PlexaRun run = runPlexa("gl-info --json", "LIBGL_DRIVERS_PATH=/nonexistent ");
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.output, "") << "nothing on standard output";
+}
+
+TEST(GLInfoCommandTest, UsageErrorsAndHelp)
+{
+    EXPECT_EQ(runPlexa("gl-info --frobnicate").exitCode, 2);
+    const PlexaRun help = runPlexa("help gl-info");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--json"), std::string::npos);
+    EXPECT_EQ(runPlexa("no-such-command").exitCode, 2);
+    const PlexaRun version = runPlexa("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("plexa ", 0), 0u);
+}

@@ -1,0 +1,91 @@
+#include <rasterine/RSTesselator.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Point {
+    double x;
+    double y;
+};
+
+// Tessellates the contours and returns the triangles as index triples.
+std::vector<std::array<int, 3>> tessellate(RSTesselator& tess, const std::vector<std::vector<Point>>& contours,
+                                           std::vector<Point>& points)
+{
+    std::vector<int> indices;
+    std::vector<unsigned> primitives;
+    tess.setBeginCallback([&](unsigned primitive) { primitives.push_back(primitive); });
+    tess.setVertexCallback([&](int index) { indices.push_back(index); });
+    points.clear();
+    tess.beginPolygon();
+    for (const auto& contour : contours) {
+        tess.beginContour();
+        for (const Point& p : contour) {
+            points.push_back(p);
+            tess.addVertex(p.x, p.y, 0.0, static_cast<int>(points.size() - 1));
+        }
+        tess.endContour();
+    }
+    tess.endPolygon();
+    for (unsigned primitive : primitives)
+        EXPECT_EQ(primitive, 4u) << "separate triangles only";
+    std::vector<std::array<int, 3>> triangles;
+    EXPECT_EQ(indices.size() % 3, 0u);
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+        triangles.push_back({indices[i], indices[i + 1], indices[i + 2]});
+    return triangles;
+}
+
+double area(const std::vector<std::array<int, 3>>& triangles, const std::vector<Point>& points)
+{
+    double total = 0;
+    for (const auto& t : triangles) {
+        const Point& a = points[static_cast<std::size_t>(t[0])];
+        const Point& b = points[static_cast<std::size_t>(t[1])];
+        const Point& c = points[static_cast<std::size_t>(t[2])];
+        total += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0;
+    }
+    return total;
+}
+
+} // namespace
+
+TEST(RSTesselatorTest, PolygonWithAHoleCoversItsArea)
+{
+    RSTesselator tess;
+    std::vector<Point> points;
+    const std::vector<std::vector<Point>> contours = {
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},          // outline, 16
+        {{1, 1}, {1, 3}, {3, 3}, {3, 1}},          // hole, 4
+    };
+    const auto triangles = tessellate(tess, contours, points);
+    EXPECT_EQ(tess.error(), 0u);
+    EXPECT_EQ(triangles.size(), 8u);
+    EXPECT_NEAR(area(triangles, points), 12.0, 1e-9);
+}
+
+TEST(RSTesselatorTest, WindingRuleDecidesWhatIsInside)
+{
+    RSTesselator tess;
+    tess.setWindingRule(100131); // nonzero: a same-direction inner square fills
+    std::vector<Point> points;
+    const std::vector<std::vector<Point>> contours = {
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+        {{1, 1}, {3, 1}, {3, 3}, {1, 3}},
+    };
+    EXPECT_NEAR(area(tessellate(tess, contours, points), points), 16.0, 1e-9);
+}
+
+TEST(RSTesselatorTest, SelfIntersectingPolygonFailsWithoutTriangles)
+{
+    RSTesselator tess;
+    std::vector<Point> points;
+    const auto triangles = tessellate(tess, {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, points); // a bow tie
+    EXPECT_EQ(tess.error(), 100156u); // GLU_TESS_NEED_COMBINE_CALLBACK
+    EXPECT_TRUE(triangles.empty());
+}
