@@ -675,10 +675,30 @@ void Program::shader(std::vector<Output>& outputs, VxString& body, VxString& sni
                 out = out + indent + (*t)->typeString() + " " + t->name + " = " + (*t)->repr() + ";\n";
         };
 
+        // The names each temporary refers to, collected once per temporary.
+        std::map<const ProgramVar*, std::set<VxString>> refers;
+        for (ProgramVar* t : temps) {
+            std::set<VxString>& names = refers[t];
+            std::set<const Node*> seen;
+            std::vector<const Node*> stack{t->get()};
+            NodeList in;
+            while (!stack.empty()) {
+                const Node* n = stack.back();
+                stack.pop_back();
+                if (!seen.insert(n).second)
+                    continue;
+                if (dynamic_cast<const NamedVar*>(n))
+                    names.insert(n->name);
+                n->inputs(in);
+                for (const auto& i : in)
+                    if (!i.empty())
+                        stack.push_back(i.get());
+            }
+        }
         for (std::size_t m = 0; m < temps.size();) {
             bool swapped = false;
             for (std::size_t j = m + 1; j < temps.size(); ++j) {
-                if (dependsOn(*temps[m], temps[j]->name)) {
+                if (refers[temps[m]].count(temps[j]->name)) {
                     if (debug) {
                         std::cerr << "swap #" << m << " " << temps[m]->name << " and #" << j << " " << temps[j]->name
                                   << ":\n";

@@ -46,7 +46,7 @@ int countNodes(const Var& root)
 }
 
 // A random lit material: colour and scalar parameters, the interpolated
-// normal and position, two texture lookups and about 190 operations on them.
+// normal and position, two texture lookups and about 120 operations on them.
 Graph makeGraph(std::mt19937& rng, const std::vector<Sampler2D>& samplers)
 {
     std::uniform_real_distribution<double> number(0.05, 4.0);
@@ -70,21 +70,25 @@ Graph makeGraph(std::mt19937& rng, const std::vector<Sampler2D>& samplers)
         std::size_t back = std::min<std::size_t>(n - 1, std::geometric_distribution<std::size_t>(0.25)(rng));
         return pool[n - 1 - back];
     };
+    // The first operand of each operation is the newest value of its kind,
+    // which is computed per fragment, as in a material: the parameters enter
+    // the lighting rather than forming long uniform-only chains.
+    auto last = [](std::vector<Var>& pool) { return pool.back(); };
     std::uniform_int_distribution<int> op(0, 11);
-    for (int i = 0; i < 190; ++i) {
+    for (int i = 0; i < 120; ++i) {
         switch (op(rng)) {
-        case 0: vec3s.push_back(pick(vec3s) + pick(vec3s)); break;
-        case 1: vec3s.push_back(pick(vec3s) * pick(floats)); break;
-        case 2: vec3s.push_back(normalize(pick(vec3s) - pick(vec3s))); break;
-        case 3: vec3s.push_back(mix(pick(vec3s), pick(vec3s), pick(floats))); break;
-        case 4: floats.push_back(max(dot(pick(vec3s), pick(vec3s)), Var(0.0))); break;
-        case 5: floats.push_back(pow(pick(floats), Var(number(rng)))); break;
-        case 6: floats.push_back(pick(floats) * Var(number(rng)) + pick(floats)); break;
-        case 7: vec3s.push_back(clamp(pick(vec3s), Var(0.0), Var(1.0))); break;
-        case 8: floats.push_back(length(pick(vec3s))); break;
-        case 9: vec3s.push_back(pick(vec3s) * pick(vec3s)); break;
-        case 10: floats.push_back(smoothstep(Var(0.0), Var(number(rng)), pick(floats))); break;
-        default: vec3s.push_back(reflect(pick(vec3s), pick(vec3s))); break;
+        case 0: vec3s.push_back(last(vec3s) + pick(vec3s)); break;
+        case 1: vec3s.push_back(last(vec3s) * pick(floats)); break;
+        case 2: vec3s.push_back(normalize(last(vec3s) - pick(vec3s))); break;
+        case 3: vec3s.push_back(mix(last(vec3s), pick(vec3s), pick(floats))); break;
+        case 4: floats.push_back(max(dot(last(vec3s), pick(vec3s)), Var(0.0))); break;
+        case 5: floats.push_back(pow(last(floats), Var(number(rng)))); break;
+        case 6: floats.push_back(last(floats) * Var(number(rng)) + pick(floats)); break;
+        case 7: vec3s.push_back(clamp(last(vec3s), Var(0.0), Var(1.0))); break;
+        case 8: floats.push_back(length(last(vec3s))); break;
+        case 9: vec3s.push_back(last(vec3s) * pick(vec3s)); break;
+        case 10: floats.push_back(smoothstep(Var(0.0), Var(number(rng)), last(floats))); break;
+        default: vec3s.push_back(reflect(last(vec3s), pick(vec3s))); break;
         }
     }
     Graph g;
