@@ -573,6 +573,36 @@ void Program::vertex_code(std::vector<Output>& V, std::vector<ProgramVar*>& vary
     hasVertexShader = true;
 }
 
+namespace {
+
+// The number of nodes the printed form of an expression writes, a shared
+// node counted at each use; saturates at limit.
+long printedSize(const Node* n, std::map<const Node*, long>& memo, long limit)
+{
+    auto found = memo.find(n);
+    if (found != memo.end())
+        return found->second;
+    long size = 1;
+    NodeList in;
+    n->inputs(in);
+    for (const auto& i : in) {
+        if (!i.empty())
+            size += printedSize(i.get(), memo, limit);
+        if (size >= limit) {
+            size = limit;
+            break;
+        }
+    }
+    memo[n] = size;
+    return size;
+}
+
+// Longer sources are left out of the comment: the printed form of a shared
+// uniform-only graph grows exponentially with its depth.
+constexpr long kCommentNodeLimit = 4096;
+
+} // namespace
+
 VxString Program::uniform_code(const std::vector<ProgramVar*>& uniforms) const
 {
     VxString s;
@@ -581,6 +611,9 @@ VxString Program::uniform_code(const std::vector<ProgramVar*>& uniforms) const
         s = s + "uniform " + n->typeString() + " " + n->name + ";";
         for (const auto& u : insertUniform.variables) {
             if (!u.uniform.empty() && u.uniform->name == n->name) {
+                std::map<const Node*, long> memo;
+                if (printedSize(u.expression.get(), memo, kCommentNodeLimit) >= kCommentNodeLimit)
+                    break;
                 VxString text = u.expression->repr();
                 if (text != n->name)
                     s = s + " // " + text;

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sstream>
+#include <thread>
 
 using namespace Tintwork;
 using shadingtest::text;
@@ -198,6 +200,34 @@ TEST(Inputs, FirstUniformOfAProcessIsU1)
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Input nodes are made and released on any thread; no two live nodes share
+// a serial number.
+TEST(Inputs, SerialNumbersStayUniqueAcrossThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kNodes = 200;
+    std::vector<std::vector<Uniform>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kNodes; ++i) {
+                made[static_cast<std::size_t>(t)].emplace_back(TypeFloat, ShapeScalar);
+                if (i % 3 == 0)
+                    made[static_cast<std::size_t>(t)].pop_back();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    std::set<int> serials;
+    std::size_t live = 0;
+    for (const auto& list : made)
+        for (const auto& u : list) {
+            serials.insert(u->serial());
+            ++live;
+        }
+    EXPECT_EQ(serials.size(), live);
 }
 
 TEST(Inputs, DomainsAndValues)

@@ -4,6 +4,7 @@
 #include <Vantrix/Shading/YDOp.h>
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/Shading/YDTexture.h>
+#include <Vantrix/VxDebug.h>
 
 #include <kernwell/KWHashWriteStream.h>
 
@@ -354,6 +355,53 @@ TEST(ProgramText, TextsTheCompilerRefusesAreKept)
         EXPECT_EQ(text(c.node), c.text);
     // A negated negation never prints as a decrement.
     EXPECT_EQ(text(-(-p)), "-(-p)");
+}
+
+} // namespace
+
+namespace {
+
+// A deep uniform-only graph that shares every level prints exponentially
+// long; its computed uniform is declared without the source comment.
+TEST(ProgramText, DeepUniformSourcesAreNotWrittenOut)
+{
+    Var e = uniform("seed");
+    for (int i = 0; i < 40; ++i)
+        e = e * e + uniform("k");
+    KWPtr<Program> p(new Program());
+    Var a(new AttrNode("p", TypeFloat, ShapeScalar, material));
+    p->vertexProgram.gl_PointSize = e * a;
+    p->code();
+    ASSERT_EQ(p->insertUniform.variables.size(), 1u);
+    std::string name = p->insertUniform.variables[0].uniform->name.str();
+    EXPECT_NE(p->wholeVertexShader().str().find("uniform float " + name + ";\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The analysis report of "YDProgram::shader", decided once per process, so
+// checked in a fresh one.
+TEST(ProgramText, DebugSwitchReportsTheAnalysis)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VANTRIX_DEBUG", "YDProgram::shader", 1);
+            vxDebugReloadForTesting();
+            Var x = uniform("x");
+            Var y = uniform("y");
+            Var first = (x * y).setName("first");
+            Var second = (first + x).setName("second");
+            std::vector<Output> outs{Output("out", second * first)};
+            KWPtr<Program> p(new Program());
+            VxString body;
+            VxString snippets;
+            p->shader(outs, body, snippets);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "depend 2 atomic false: \\(x \\* y\\)(.|\n)*swap #0 second and #1 first:");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <kernwell/KWHashWriteStream.h>
 
+#include <set>
+#include <thread>
+
 using namespace Tintwork;
 using shadingtest::text;
 using shadingtest::throwsWith;
@@ -123,6 +126,28 @@ TEST(Samplers, RewritingAndCopies)
     EXPECT_EQ(copy->hash(true), lookup.hash());
     Texture a, b;
     EXPECT_NE(Var(a(coords2())).hash(), Var(b(coords2())).hash());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Textures, SerialNumbersStayUniqueAcrossThreads)
+{
+    std::vector<std::vector<Texture>> made(4);
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+        threads.emplace_back([&list] {
+            for (int i = 0; i < 500; ++i)
+                list.emplace_back();
+        });
+    for (auto& t : threads)
+        t.join();
+    std::set<int> serials;
+    for (const auto& list : made)
+        for (const auto& t : list)
+            serials.insert(t.data()->serial);
+    EXPECT_EQ(serials.size(), 2000u);
 }
 
 } // namespace
