@@ -405,3 +405,23 @@ TEST(ProgramText, DebugSwitchReportsTheAnalysis)
 }
 
 } // namespace
+
+namespace {
+
+// Units are positions in the sampler list: fragment stage first, then vertex.
+TEST(ProgramText, SamplerOfBothStagesIsListedTwice)
+{
+    Sampler2D shared("shared");
+    Sampler2D vertexOnly("heights");
+    Var uv = Var(vertex.gl_MultiTexCoord[0].xy);
+    KWPtr<Program> p(new Program());
+    p->fragmentProgram.gl_FragColor = shared(uv);
+    p->vertexProgram.gl_FrontColor = vertexOnly(uv) + shared(uv);
+    p->code();
+    ASSERT_EQ(p->samplers.size(), 3u);
+    EXPECT_EQ(p->samplers[0].get(), shared.get());
+    EXPECT_EQ(p->samplers[1].get(), vertexOnly.get());
+    EXPECT_EQ(p->samplers[2].get(), shared.get());
+}
+
+} // namespace
