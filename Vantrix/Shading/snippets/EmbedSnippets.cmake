@@ -1,0 +1,22 @@
+# Writes a C++ source holding every snippet (*.glsl) of SNIPPET_DIR as bytes,
+# with a table from name (the file name without extension) to text.
+# Run as: cmake -DSNIPPET_DIR=... -DOUTPUT=... -P EmbedSnippets.cmake
+file(GLOB _files "${SNIPPET_DIR}/*.glsl")
+list(SORT _files)
+set(_body "// Generated from the shader snippet resources; do not edit.\n#include <Vantrix/Shading/YDSnippetTable.h>\n\nnamespace Tintwork {\n\nnamespace {\n\n")
+set(_table "")
+set(_index 0)
+foreach(_file IN LISTS _files)
+  get_filename_component(_name "${_file}" NAME_WE)
+  file(READ "${_file}" _hex HEX)
+  string(LENGTH "${_hex}" _hexLength)
+  math(EXPR _length "${_hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," _bytes "${_hex}")
+  string(APPEND _body "const char snippet${_index}[] = {${_bytes} 0};\n")
+  string(APPEND _table "    {\"${_name}\", snippet${_index}, ${_length}},\n")
+  math(EXPR _index "${_index} + 1")
+endforeach()
+string(APPEND _body "\nconst EmbeddedSnippet table[] = {\n${_table}    {nullptr, nullptr, 0},\n};\n\n} // namespace\n\nconst EmbeddedSnippet* embeddedSnippets()\n{\n    return table;\n}\n\n} // namespace Tintwork\n")
+file(WRITE "${OUTPUT}.new" "${_body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

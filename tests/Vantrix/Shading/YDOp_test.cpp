@@ -1,0 +1,296 @@
+#include "ShadingTestSupport.h"
+
+#include <Vantrix/Shading/YDFunc.h>
+#include <Vantrix/Shading/YDOp.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector3.h>
+#include <kernwell/KWVector4.h>
+
+#include <climits>
+#include <cmath>
+
+using namespace Tintwork;
+using shadingtest::text;
+using shadingtest::throwsWith;
+using shadingtest::uniform;
+
+namespace {
+
+using Var = VarT<Node>;
+
+Var C(double v)
+{
+    return Var(v);
+}
+
+Var I(int v)
+{
+    return Var(v);
+}
+
+Var vec3c(double a, double b, double c)
+{
+    return Var(Const::create(KWVector3<double>(a, b, c)));
+}
+
+// Constant folding: both operands constant, in the element type of the later operand.
+TEST(Operators, FoldingTable)
+{
+    struct Case {
+        Var result;
+        const char* text;
+        Type type;
+    } cases[] = {
+        {I(1) * I(2), "2.", TypeInt},
+        {I(2) + C(3.0), "5.", TypeFloat},
+        {I(7) / I(2), "3.", TypeInt},
+        {I(-7) / I(2), "-3.", TypeInt},
+        {I(INT_MAX) + I(1), "-2.14748e+09", TypeInt}, // 32-bit wrap
+        {-I(INT_MIN), "-2.14748e+09", TypeInt},
+        {C(1.0) / C(0.0), "inf.", TypeFloat},
+        {!Var(Const::create(true)), "false", TypeBool},
+        {!I(0), "1.", TypeInt},
+        {vec3c(1, 2, 3) * C(2.0), "vec3(2, 4, 6)", TypeFloat},
+        {C(2.0) * vec3c(1, 2, 3), "vec3(2, 4, 6)", TypeFloat},
+        {vec3c(1, 2, 3) - vec3c(1, 1, 1), "vec3(0, 1, 2)", TypeFloat},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(dynamic_cast<const Const*>(c.result.get()), nullptr) << c.text;
+        EXPECT_EQ(text(c.result), c.text);
+        EXPECT_EQ(c.result->type, c.type) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(static_cast<const Const*>((C(0.0) / C(0.0)).get())->getFloat()));
+}
+
+TEST(Operators, FoldingErrors)
+{
+    Var t(Const::create(true));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { t + t; }, "+ operator doesn't apply to bool"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { -t; }, "- operator doesn't apply to bool"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { vec3c(1, 2, 3) + C(1.0); }, "mismatched operator inputs"));
+    Value m3;
+    m3.set(TypeFloat, ShapeMat3);
+    Var cm3(Const::create(m3));
+    try {
+        cm3 + cm3;
+        ADD_FAILURE();
+    } catch (const KWUnsupportedOperationException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "not implemented yet");
+        EXPECT_EQ(e.file().toUTF8(), "Shading/YDOp");
+        EXPECT_EQ(e.line(), 426);
+    }
+    // Integer division by zero and the one overflowing quotient.
+    EXPECT_THROW(I(1) / I(0), KWDivideByZeroException);
+    EXPECT_THROW(I(INT_MIN) / I(-1), KWDivideByZeroException);
+}
+
+TEST(Operators, Products)
+{
+    KWMatrix44Tmpl<double> m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m(r, c) = r * 4 + c;
+    Var M(Const::create(m));
+    Var v(Const::create(KWVector4<double>(1, 0, 0, 1)));
+    EXPECT_EQ(text(M * v), "vec4(3, 11, 19, 27)"); // rows dotted with v
+    EXPECT_EQ(text(v * M), "vec4(12, 14, 16, 18)"); // v times columns
+    Var MM = M * M;
+    EXPECT_EQ(static_cast<const Const*>(MM.get())->getMat4()(0, 0), 56.0);
+}
+
+// Simplifications when one operand is not constant.
+TEST(Operators, SimplificationTable)
+{
+    Var x = uniform("x");
+    Var v = uniform("v", ShapeVec3);
+    Var zero3 = vec3c(0, 0, 0);
+    struct Case {
+        Var result;
+        const Node* same; // the node the result must be, or null
+        const char* text;
+    } cases[] = {
+        {x + C(0.0), x.get(), "x"},
+        {C(0.0) + x, x.get(), "x"},
+        {x - C(0.0), x.get(), "x"},
+        {C(0.0) - x, nullptr, "-x"},
+        {x * C(1.0), x.get(), "x"},
+        {I(1) * x, x.get(), "x"},
+        {x * C(0.0), nullptr, "0."},
+        {zero3 + x, x.get(), "x"},
+        {v + C(0.0), v.get(), "v"},
+        {x / C(1.0), nullptr, "(x / 1.)"},
+        {C(0.0) / x, nullptr, "0."},
+        {-(-x), nullptr, "-(-x)"},
+        {x + v * x, nullptr, "(x + (v * x))"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(c.result), c.text);
+        if (c.same) {
+            EXPECT_EQ(c.result.get(), c.same) << c.text;
+        }
+    }
+    EXPECT_TRUE(throwsWith<KWDivideByZeroException>([&] { x / C(0.0); }, "x/0."));
+}
+
+TEST(Operators, WideningProducts)
+{
+    Var m4 = uniform("m", ShapeMat4);
+    Var m3 = uniform("n", ShapeMat3);
+    Var v3 = uniform("p", ShapeVec3);
+    Var v2 = uniform("q", ShapeVec2);
+    EXPECT_EQ(text(m4 * v3), "(((m * vec4(p, 1.))).xyz / ((m * vec4(p, 1.))).w)");
+    EXPECT_EQ(text(m3 * v2), "((n * vec3(q, 0.))).xy");
+}
+
+TEST(Operators, ShapeRules)
+{
+    Var f = uniform("f");
+    Var v2 = uniform("a", ShapeVec2);
+    Var v3 = uniform("b", ShapeVec3);
+    Var v4 = uniform("c", ShapeVec4);
+    Var m4 = uniform("m", ShapeMat4);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { v2 + v3; }, "vector size mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { m4 * f; }, "matrix/vector width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { f * m4; }, "vector/matrix width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { v3 * m4; }, "vector/matrix width mismatch"));
+    EXPECT_EQ((v4 * m4)->shape, ShapeVec4);
+    EXPECT_EQ((v3 + f)->shape, ShapeVec3);
+    Var i = uniform("i", ShapeScalar, TypeInt);
+    Var b = uniform("t", ShapeScalar, TypeBool);
+    EXPECT_EQ((i + f)->type, TypeFloat);
+    EXPECT_EQ((b + i)->type, TypeInt);
+    EXPECT_EQ(text(i + f), "(i + f)");
+}
+
+TEST(Operators, Frequencies)
+{
+    Var u = uniform("u");
+    Var a(new AttrNode("p", TypeFloat, ShapeScalar, material));
+    Var b(new AttrNode("q", TypeFloat, ShapeScalar, material));
+    EXPECT_EQ((a * b)->frequency, FrequencyFragment);
+    EXPECT_EQ((a + b)->frequency, FrequencyVertex);
+    EXPECT_EQ((u * a)->frequency, FrequencyVertex);
+    EXPECT_EQ((a / b)->frequency, FrequencyFragment);
+    EXPECT_EQ((!a)->frequency, FrequencyFragment);
+    EXPECT_EQ((-a)->frequency, FrequencyVertex);
+    EXPECT_EQ((u * u)->frequency, FrequencyUniform);
+}
+
+TEST(Comparisons, NodesAndFolding)
+{
+    Var x = uniform("x");
+    Var y = uniform("y");
+    Var lt = x < y;
+    EXPECT_EQ(text(lt), "(x < y)");
+    EXPECT_EQ(lt->type, TypeBool);
+    EXPECT_EQ(lt->description().str(), "BinaryOp <");
+    Var constant = C(1.0) == C(1.0);
+    EXPECT_EQ(text(constant), "(1. == 1.)");
+    EXPECT_EQ(constant->frequency, FrequencyConstant);
+    Value r;
+    ValueVisitor visitor;
+    constant->getValue(r, visitor);
+    EXPECT_TRUE(r.asBool());
+
+    Var v = uniform("v", ShapeVec3);
+    Var w = uniform("w", ShapeVec3);
+    EXPECT_EQ(text(v == w), "equal(v, w)");
+    EXPECT_EQ((v == w)->description().str(), "Func equal");
+    EXPECT_EQ(text(v < x), "lessThan(v, vec3(x, x, x))");
+    Var sv = x < v;
+    EXPECT_EQ(sv->shape, ShapeVec3);
+    EXPECT_EQ(text(sv), "(x < v)");
+    EXPECT_TRUE(throwsWith<KWException>([&] { uniform("a", ShapeVec2) < v; }, "width mismatch (first argument)"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { v < uniform("a", ShapeVec2); }, "width mismatch (second argument)"));
+    EXPECT_EQ(text(vec3c(1, 2, 3) < vec3c(2, 2, 2)), "bvec3(true, false, false)");
+    Var ints(Const::create(std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(text(ints == vec3c(1, 2.5, 3)), "bvec3(true, false, true)");
+    EXPECT_THROW(vec3c(1, 2, 3) == C(1.0), KWUnsupportedOperationException);
+    Var bv = uniform("bv", ShapeVec3, TypeBool);
+    EXPECT_EQ(text(bv != bv), "notEqual(bv, bv)");
+}
+
+// Evaluation on the CPU of graphs over uniforms, each uniform given its
+// value through the visitor beforehand.
+TEST(Evaluation, GraphsOnTheCPU)
+{
+    Var u = uniform("u", ShapeVec3);
+    Var s = uniform("s");
+    Var i = uniform("i", ShapeScalar, TypeInt);
+    auto scalar = [](double d) {
+        Value v;
+        v.set(TypeFloat, ShapeScalar, &d);
+        return v;
+    };
+    double uv[] = {1, 2, 3};
+    Value uValue;
+    uValue.set(TypeFloat, ShapeVec3, uv);
+    std::int32_t big = INT_MAX;
+    Value iValue;
+    iValue.set(TypeInt, ShapeScalar, &big);
+
+    struct Case {
+        const char* name;
+        Var graph;
+        std::vector<double> expected;
+    } cases[] = {
+        {"swizzle of a product", VarT<Node>((u * s).yz), {4, 6}},
+        {"sum", VarT<Node>(u.x) + s * C(3.0), {7}},
+        {"dot", dot(u, u), {14}},
+        {"length", length(u), {std::sqrt(14.0)}},
+        {"clamp broadcast", clamp(u, C(1.5), C(2.5)), {1.5, 2, 2.5}},
+        {"negate", -u, {-1, -2, -3}},
+        {"cond", cond(s > C(1.0), VarT<Node>(u.x), VarT<Node>(u.y)), {1}},
+        {"mix", mix(u, vec3c(3, 3, 3), C(0.5)), {2, 2.5, 3}},
+        {"pow", pow(s, C(3.0)), {8}},
+        {"normalize", normalize(Vec3(VarT<Node>(u.x), s, C(0.0))), {1 / std::sqrt(5.0), 2 / std::sqrt(5.0), 0}},
+        {"int wraps", i + I(1), {static_cast<double>(INT_MIN)}},
+        {"min int", min(i, I(3)), {3}},
+        {"comparison", s >= C(2.0), {1}},
+        {"not", !(s > C(3.0)), {1}},
+    };
+    for (const auto& c : cases) {
+        ValueVisitor visitor;
+        visitor.addResult(u.get(), uValue);
+        visitor.addResult(s.get(), scalar(2.0));
+        visitor.addResult(i.get(), iValue);
+        Value r;
+        c.graph->getValue(r, visitor);
+        ASSERT_EQ(std::max(shapeGetSize(r.shape), 0), static_cast<int>(c.expected.size())) << c.name;
+        for (std::size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR(r.elementAsDouble(static_cast<int>(k)), c.expected[k], 1e-12) << c.name;
+    }
+}
+
+TEST(Evaluation, Failures)
+{
+    Var s = uniform("s");
+    Var v = uniform("v", ShapeVec3);
+    Var i = uniform("i", ShapeScalar, TypeInt);
+    Var lt = s < v;
+    ValueVisitor visitor;
+    double one = 1, three[] = {1, 2, 3};
+    Value sv, vv;
+    sv.set(TypeFloat, ShapeScalar, &one);
+    vv.set(TypeFloat, ShapeVec3, three);
+    visitor.addResult(s.get(), sv);
+    visitor.addResult(v.get(), vv);
+    Value r;
+    EXPECT_TRUE(throwsWith<KWException>([&] { lt->getValue(r, visitor); }, "mismatched operator inputs"));
+    // Evaluation never broadcasts: only products take a scalar with a vector.
+    Var quotient3 = v / s;
+    EXPECT_TRUE(throwsWith<KWException>([&] { quotient3->getValue(r, visitor); }, "mismatched operator inputs"));
+    std::int32_t zero = 0;
+    Value iv;
+    iv.set(TypeInt, ShapeScalar, &zero);
+    ValueVisitor intVisitor;
+    intVisitor.addResult(i.get(), iv);
+    Var quotient = I(5) / i;
+    EXPECT_THROW(quotient->getValue(r, intVisitor), KWDivideByZeroException);
+    Var dx = dFdx(s);
+    EXPECT_EQ(dx->frequency, FrequencyUniform);
+    EXPECT_THROW(dx->getValue(r, visitor), KWUnsupportedOperationException);
+}
+
+} // namespace
