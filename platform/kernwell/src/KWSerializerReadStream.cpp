@@ -7,6 +7,7 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 
+#include "KWScopeIndex.h"
 #include "KWValueText.h"
 
 #include <deque>
@@ -38,6 +39,7 @@ struct KWSerializerReadStream::State {
     };
     struct Scope {
         const KWScope* table;
+        const KWScopeIndex* index;
         // The number of handlers when the table was pushed: the table
         // belongs to the handler on top then, and goes with it.
         std::size_t owner;
@@ -46,6 +48,21 @@ struct KWSerializerReadStream::State {
     bool started = false;
     std::vector<Handler> handlers;
     std::vector<Scope> scopes;
+    // An index per table pushed during this reading, built at its first push.
+    std::vector<std::unique_ptr<KWScopeIndex>> indexes;
+    const KWScopeIndex* lastIndex = nullptr;
+
+    const KWScopeIndex* indexOf(const KWScope* table)
+    {
+        if (lastIndex != nullptr && lastIndex->table() == table)
+            return lastIndex;
+        for (const auto& index : indexes) {
+            if (index->table() == table)
+                return lastIndex = index.get();
+        }
+        indexes.push_back(std::make_unique<KWScopeIndex>(table));
+        return lastIndex = indexes.back().get();
+    }
     // A deque keeps elements in place while deeper ones are added, so an
     // element handed to a reader stays valid until it ends.
     std::deque<Frame> frames;
@@ -105,7 +122,8 @@ void KWSerializerReadStream::pushHandler(KWSerializer* handler)
 
 void KWSerializerReadStream::pushScope(const KWScope* scope)
 {
-    _state->scopes.push_back({scope, _state->handlers.size()});
+    State& s = *_state;
+    s.scopes.push_back({scope, s.indexOf(scope), s.handlers.size()});
 }
 
 void KWSerializerReadStream::popScope()
@@ -155,10 +173,15 @@ const std::string* KWSerializerReadStream::findAttribute(const KWStreamElement& 
     const std::uint32_t tag = element.getTag();
     if (tag == KWStreamElement::kUnknownTag)
         return nullptr;
-    const KWScope* entry = KWScope::findAttribute(element.getScopeTable(), tag, code);
-    for (auto scope = _state->scopes.rbegin(); entry == nullptr && scope != _state->scopes.rend(); ++scope)
-        entry = KWScope::findAttribute(scope->table, tag, code);
-    return entry ? element.findAttribute(entry->name) : nullptr;
+    KWScopeIndex::Found found;
+    // An element handed on by this stream carries the index of its table.
+    if (element._index != nullptr && element._index->table() == element._table)
+        found = element._index->findAttribute(tag, code);
+    else if (const KWScope* entry = KWScope::findAttribute(element._table, tag, code))
+        found = {entry, std::char_traits<char>::length(entry->name)};
+    for (auto scope = _state->scopes.rbegin(); found.entry == nullptr && scope != _state->scopes.rend(); ++scope)
+        found = scope->index->findAttribute(tag, code);
+    return found.entry ? element.findAttribute(std::string_view(found.entry->name, found.nameLength)) : nullptr;
 }
 
 namespace {
@@ -276,6 +299,12 @@ bool KWSerializerReadStream::isReading() const
     return _state->phase == Phase::Reading;
 }
 
+bool KWSerializerReadStream::wantsText() const
+{
+    const State& s = *_state;
+    return s.phase == Phase::Reading && s.ignored == 0 && s.depth > 0 && !s.frames[s.depth - 1].delivered;
+}
+
 // ---- Events -----------------------------------------------------------------
 
 namespace {
@@ -283,13 +312,15 @@ namespace {
 // Resolves an element's name through the pushed scopes (see the class
 // comment for the catch-all rule).
 template <class Scopes>
-void resolve(KWStreamElement& element, const Scopes& scopes, std::size_t handlerCount, std::uint32_t& tag,
-             const KWScope*& table)
+void resolve(std::string_view name, const Scopes& scopes, std::size_t handlerCount, std::uint32_t& tag,
+             const KWScope*& table, const KWScopeIndex*& index)
 {
+    const std::uint64_t hash = KWScopeIndex::hashName(name);
     for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-        if (const KWScope* entry = KWScope::findElement(scope->table, element.getName())) {
+        if (const KWScope* entry = scope->index->findElement(name, hash)) {
             tag = entry->tag;
             table = scope->table;
+            index = scope->index;
             return;
         }
     }
@@ -297,14 +328,16 @@ void resolve(KWStreamElement& element, const Scopes& scopes, std::size_t handler
     // not for elements deep inside objects that other readers read: there
     // the same tag may well mean something else.
     for (auto scope = scopes.rbegin(); scope != scopes.rend() && scope->owner == handlerCount; ++scope) {
-        if (const KWScope* entry = KWScope::findElement(scope->table, KWScope::kCatchAllName)) {
+        if (const KWScope* entry = scope->index->catchAll()) {
             tag = entry->tag;
             table = scope->table;
+            index = scope->index;
             return;
         }
     }
     tag = KWStreamElement::kUnknownTag;
     table = nullptr;
+    index = nullptr;
 }
 
 } // namespace
@@ -370,6 +403,7 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
     element._line = line;
     element._tag = KWStreamElement::kUnknownTag;
     element._table = nullptr;
+    element._index = nullptr;
     std::size_t count = 0;
     for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2, ++count) {
         if (element._attributes.size() == count)
@@ -477,7 +511,7 @@ void KWSerializerReadStream::deliver(Frame& frame)
     State& s = *_state;
     frame.delivered = true;
     KWStreamElement& element = frame.element;
-    resolve(element, s.scopes, s.handlers.size(), element._tag, element._table);
+    resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
     if (s.handlers.empty())
         return;
     KWSerializer* handler = s.handlers.back().handler;
