@@ -5,7 +5,8 @@
 // (some still, most keyed) and curves whose keys mix linear, held and Bézier
 // segments with random tangents, about 6 MB, written with the project's
 // writer. The tree read into is a second copy of the same shape, reset, so
-// that every channel is matched by its ID as when an object reads its file.
+// that every channel is matched by its ID as when an object reads its file;
+// it is reset before each reading (untimed), as freshly made objects are.
 //
 // - ExpatOnly: expat parsing the bytes with empty callbacks, fed in the same
 //   pieces as the reader feeds it: the floor.
@@ -165,6 +166,12 @@ struct Fixture {
         original = makeTree(keys);
         bytes = writeTree(*original);
         target = makeTree(keys);
+        resetTarget();
+    }
+    // Back to the state of channels just made, as an object that reads its
+    // file has them.
+    void resetTarget()
+    {
         for (QVChannelBase* c : target->getAllDescendantsFlattened())
             c->reset();
     }
@@ -252,6 +259,9 @@ void ChannelRead(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
+        f.resetTarget();
+        state.ResumeTiming();
         if (!readTree(f.bytes, *f.target))
             state.SkipWithError("the tree did not read");
     }
@@ -282,6 +292,7 @@ void ChannelReadRatio(benchmark::State& state)
     double channels = 0;
     std::uint64_t elements = 0;
     for (auto _ : state) {
+        f.resetTarget();
         const double t0 = threadSeconds();
         if (!expatOnly(f.bytes, elements))
             state.SkipWithError("expat failed");

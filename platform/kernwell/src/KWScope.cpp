@@ -80,15 +80,6 @@ std::size_t slotCount(std::size_t entries)
     return count;
 }
 
-std::size_t attributeSlot(std::uint64_t key)
-{
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
-}
-
-std::uint64_t attributeKey(std::uint32_t tag, std::uint32_t code)
-{
-    return (std::uint64_t(tag) << 32) | code;
-}
 
 } // namespace
 
@@ -139,8 +130,8 @@ KWScopeIndex::KWScopeIndex(const KWScope* table) : _table(table)
                     break;
             }
         } else {
-            const std::uint64_t key = attributeKey(entry->tag, entry->attribute);
-            for (std::size_t i = attributeSlot(key) & _attributeMask;; i = (i + 1) & _attributeMask) {
+            const std::uint64_t key = KWScopeIndex::attributeKey(entry->tag, entry->attribute);
+            for (std::size_t i = KWScopeIndex::attributeSlot(key) & _attributeMask;; i = (i + 1) & _attributeMask) {
                 AttributeSlot& slot = _attributes[i];
                 if (slot.entry == nullptr) {
                     slot = {key, entry, length};
@@ -153,28 +144,3 @@ KWScopeIndex::KWScopeIndex(const KWScope* table) : _table(table)
     }
 }
 
-const KWScope* KWScopeIndex::findElement(std::string_view name, std::uint64_t hash) const
-{
-    for (std::size_t i = hash & _elementMask;; i = (i + 1) & _elementMask) {
-        const ElementSlot& slot = _elements[i];
-        if (slot.entry == nullptr)
-            return nullptr;
-        if (slot.hash == hash && slot.length == name.size() &&
-            std::memcmp(slot.entry->name, name.data(), name.size()) == 0)
-            return slot.entry;
-    }
-}
-
-KWScopeIndex::Found KWScopeIndex::findAttribute(std::uint32_t tag, std::uint32_t code) const
-{
-    if (code == 0)
-        return {};
-    const std::uint64_t key = attributeKey(tag, code);
-    for (std::size_t i = attributeSlot(key) & _attributeMask;; i = (i + 1) & _attributeMask) {
-        const AttributeSlot& slot = _attributes[i];
-        if (slot.entry == nullptr)
-            return {};
-        if (slot.key == key)
-            return {slot.entry, slot.length};
-    }
-}

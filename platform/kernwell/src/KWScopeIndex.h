@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +32,42 @@ public:
     static std::uint64_t hashName(std::string_view name);
 
     /// As KWScope::findElement(table, name); hash is hashName(name).
-    const KWScope* findElement(std::string_view name, std::uint64_t hash) const;
+    const KWScope* findElement(std::string_view name, std::uint64_t hash) const
+    {
+        for (std::size_t i = hash & _elementMask;; i = (i + 1) & _elementMask) {
+            const ElementSlot& slot = _elements[i];
+            if (slot.entry == nullptr)
+                return nullptr;
+            if (slot.hash == hash && slot.length == name.size() &&
+                std::memcmp(slot.entry->name, name.data(), name.size()) == 0)
+                return slot.entry;
+        }
+    }
     /// As KWScope::findElement(table, KWScope::kCatchAllName).
     const KWScope* catchAll() const { return _catchAll; }
     /// As KWScope::findAttribute(table, tag, code).
-    Found findAttribute(std::uint32_t tag, std::uint32_t code) const;
+    Found findAttribute(std::uint32_t tag, std::uint32_t code) const
+    {
+        if (code == 0)
+            return {};
+        const std::uint64_t key = attributeKey(tag, code);
+        for (std::size_t i = attributeSlot(key) & _attributeMask;; i = (i + 1) & _attributeMask) {
+            const AttributeSlot& slot = _attributes[i];
+            if (slot.entry == nullptr)
+                return {};
+            if (slot.key == key)
+                return {slot.entry, slot.length};
+        }
+    }
+
+    static std::uint64_t attributeKey(std::uint32_t tag, std::uint32_t code)
+    {
+        return (std::uint64_t(tag) << 32) | code;
+    }
+    static std::size_t attributeSlot(std::uint64_t key)
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
+    }
 
 private:
     struct ElementSlot {

@@ -151,6 +151,7 @@ private:
     struct Frame;
 
     void deliver(Frame& frame);
+    const std::string* lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const;
     void endHandlers(std::size_t depth);
     void popHandler();
 
