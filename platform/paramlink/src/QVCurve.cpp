@@ -756,14 +756,28 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     k.time = keyTime(t);
     k.value = value;
     k.interpolation = s.readInterpolation;
-    stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation);
-    stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent))
+    // Under our own table each attribute names one of the keypoint's codes:
+    // once the attributes found account for all the element has, the
+    // optional ones (rarely written) are known to be absent.
+    std::size_t found = 2;  // the time and the value
+    bool counted = ours;
+    if (stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation))
+        ++found;
+    else
+        counted = false;  // absent, or there but unreadable
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent)) {
         parseTangent(*text, k.inTangentTime, k.inTangentValue);
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent))
+        ++found;
+    }
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent)) {
         parseTangent(*text, k.outTangentTime, k.outTangentValue);
-    stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
-    stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
+        ++found;
+    }
+    if (!counted || found < element.getAttributeCount()) {
+        stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
+        stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
+        stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
+    }
     s.readKeys.push_back(k);
     return true;
 }
