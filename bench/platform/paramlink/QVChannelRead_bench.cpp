@@ -12,7 +12,12 @@
 //   pieces as the reader feeds it: the floor.
 // - ChannelRead: KWXMLReadStream through the handler stack into the channels.
 // - ChannelReadRatio: both in the same loop; the "ratio" counter is the time
-//   of ChannelRead over the time of ExpatOnly.
+//   of ChannelRead over the time of ExpatOnly (thread CPU time).
+//
+// Goal: a ratio of 1.5 or less. Measured on a shared 8-core machine under
+// load, six alternating runs each: 1.70 to 1.93 (median 1.85) before the
+// reader's lookups were indexed and its per-element work trimmed, 1.49 to
+// 1.56 (median 1.52) after.
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
