@@ -7,9 +7,10 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 
+#include "KWScopeIndex.h"
 #include "KWValueText.h"
 
-#include <deque>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,6 +39,7 @@ struct KWSerializerReadStream::State {
     };
     struct Scope {
         const KWScope* table;
+        const KWScopeIndex* index;
         // The number of handlers when the table was pushed: the table
         // belongs to the handler on top then, and goes with it.
         std::size_t owner;
@@ -46,9 +48,24 @@ struct KWSerializerReadStream::State {
     bool started = false;
     std::vector<Handler> handlers;
     std::vector<Scope> scopes;
-    // A deque keeps elements in place while deeper ones are added, so an
-    // element handed to a reader stays valid until it ends.
-    std::deque<Frame> frames;
+    // An index per table pushed during this reading, built at its first push.
+    std::vector<std::unique_ptr<KWScopeIndex>> indexes;
+    const KWScopeIndex* lastIndex = nullptr;
+
+    const KWScopeIndex* indexOf(const KWScope* table)
+    {
+        if (lastIndex != nullptr && lastIndex->table() == table)
+            return lastIndex;
+        for (const auto& index : indexes) {
+            if (index->table() == table)
+                return lastIndex = index.get();
+        }
+        indexes.push_back(std::make_unique<KWScopeIndex>(table));
+        return lastIndex = indexes.back().get();
+    }
+    // Frames are held by pointer so that an element handed to a reader stays
+    // in place while deeper ones are added, until it ends.
+    std::vector<std::unique_ptr<Frame>> frames;
     std::size_t depth = 0;
     // Open elements inside a skipped element; they have no frame.
     std::size_t ignored = 0;
@@ -105,7 +122,8 @@ void KWSerializerReadStream::pushHandler(KWSerializer* handler)
 
 void KWSerializerReadStream::pushScope(const KWScope* scope)
 {
-    _state->scopes.push_back({scope, _state->handlers.size()});
+    State& s = *_state;
+    s.scopes.push_back({scope, s.indexOf(scope), s.handlers.size()});
 }
 
 void KWSerializerReadStream::popScope()
@@ -150,15 +168,38 @@ bool KWSerializerReadStream::getAsFloat(const KWStreamElement& e, float& out) co
 bool KWSerializerReadStream::getAsDouble(const KWStreamElement& e, double& out) const { return e.getAsDouble(out); }
 bool KWSerializerReadStream::getAsCMTime(const KWStreamElement& e, CMTime& out) const { return e.getAsCMTime(out); }
 
-const std::string* KWSerializerReadStream::findAttribute(const KWStreamElement& element, std::uint32_t code) const
+inline const std::string* KWSerializerReadStream::lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const
 {
-    const std::uint32_t tag = element.getTag();
+    const std::uint32_t tag = element._tag;
     if (tag == KWStreamElement::kUnknownTag)
         return nullptr;
-    const KWScope* entry = KWScope::findAttribute(element.getScopeTable(), tag, code);
-    for (auto scope = _state->scopes.rbegin(); entry == nullptr && scope != _state->scopes.rend(); ++scope)
-        entry = KWScope::findAttribute(scope->table, tag, code);
-    return entry ? element.findAttribute(entry->name) : nullptr;
+    KWScopeIndex::Found found;
+    // An element handed on by this stream carries the index of its table.
+    if (element._index != nullptr && element._index->table() == element._table)
+        found = element._index->findAttribute(tag, code);
+    else if (const KWScope* entry = KWScope::findAttribute(element._table, tag, code))
+        found = {entry, std::char_traits<char>::length(entry->name)};
+    const auto& scopes = _state->scopes;
+    for (auto scope = scopes.rbegin(); found.entry == nullptr && scope != scopes.rend(); ++scope)
+        found = scope->index->findAttribute(tag, code);
+    if (found.entry == nullptr)
+        return nullptr;
+    // As KWStreamElement::findAttribute; length and first character settle
+    // most mismatches.
+    const char* const name = found.entry->name;
+    const std::size_t length = found.nameLength;
+    for (std::size_t i = 0; i < element._attributeCount; ++i) {
+        const std::string& candidate = element._attributes[i].first;
+        if (candidate.size() == length &&
+            (length == 0 || (candidate[0] == name[0] && std::memcmp(candidate.data(), name, length) == 0)))
+            return &element._attributes[i].second;
+    }
+    return nullptr;
+}
+
+const std::string* KWSerializerReadStream::findAttribute(const KWStreamElement& element, std::uint32_t code) const
+{
+    return lookUpAttribute(element, code);
 }
 
 namespace {
@@ -173,7 +214,7 @@ bool attributeAs(const std::string* text, T& out)
 
 bool KWSerializerReadStream::getAttributeAsString(const KWStreamElement& e, std::uint32_t code, KWString& out) const
 {
-    const std::string* text = findAttribute(e, code);
+    const std::string* text = lookUpAttribute(e, code);
     if (text == nullptr)
         return false;
     out = KWString(*text);
@@ -182,42 +223,42 @@ bool KWSerializerReadStream::getAttributeAsString(const KWStreamElement& e, std:
 
 bool KWSerializerReadStream::getAttributeAsInt32(const KWStreamElement& e, std::uint32_t code, std::int32_t& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsUInt32(const KWStreamElement& e, std::uint32_t code, std::uint32_t& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsUInt64(const KWStreamElement& e, std::uint32_t code, std::uint64_t& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsBool(const KWStreamElement& e, std::uint32_t code, bool& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsFloat(const KWStreamElement& e, std::uint32_t code, float& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsDouble(const KWStreamElement& e, std::uint32_t code, double& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 bool KWSerializerReadStream::getAttributeAsCMTime(const KWStreamElement& e, std::uint32_t code, CMTime& out) const
 {
-    return attributeAs(findAttribute(e, code), out);
+    return attributeAs(lookUpAttribute(e, code), out);
 }
 
 std::unique_ptr<KWUUID> KWSerializerReadStream::getAttributeAsUUID(const KWStreamElement& e, std::uint32_t code) const
 {
-    const std::string* text = findAttribute(e, code);
+    const std::string* text = lookUpAttribute(e, code);
     if (text == nullptr)
         return nullptr;
     const std::optional<KWUUID> id = KWUUID::fromString(KWValueText::trim(*text));
@@ -276,6 +317,12 @@ bool KWSerializerReadStream::isReading() const
     return _state->phase == Phase::Reading;
 }
 
+bool KWSerializerReadStream::wantsText() const
+{
+    const State& s = *_state;
+    return s.phase == Phase::Reading && s.ignored == 0 && s.depth > 0 && !s.frames[s.depth - 1]->delivered;
+}
+
 // ---- Events -----------------------------------------------------------------
 
 namespace {
@@ -283,13 +330,15 @@ namespace {
 // Resolves an element's name through the pushed scopes (see the class
 // comment for the catch-all rule).
 template <class Scopes>
-void resolve(KWStreamElement& element, const Scopes& scopes, std::size_t handlerCount, std::uint32_t& tag,
-             const KWScope*& table)
+void resolve(std::string_view name, const Scopes& scopes, std::size_t handlerCount, std::uint32_t& tag,
+             const KWScope*& table, const KWScopeIndex*& index)
 {
+    const std::uint64_t hash = KWScopeIndex::hashName(name);
     for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-        if (const KWScope* entry = KWScope::findElement(scope->table, element.getName())) {
+        if (const KWScope* entry = scope->index->findElement(name, hash)) {
             tag = entry->tag;
             table = scope->table;
+            index = scope->index;
             return;
         }
     }
@@ -297,14 +346,35 @@ void resolve(KWStreamElement& element, const Scopes& scopes, std::size_t handler
     // not for elements deep inside objects that other readers read: there
     // the same tag may well mean something else.
     for (auto scope = scopes.rbegin(); scope != scopes.rend() && scope->owner == handlerCount; ++scope) {
-        if (const KWScope* entry = KWScope::findElement(scope->table, KWScope::kCatchAllName)) {
+        if (const KWScope* entry = scope->index->catchAll()) {
             tag = entry->tag;
             table = scope->table;
+            index = scope->index;
             return;
         }
     }
     tag = KWStreamElement::kUnknownTag;
     table = nullptr;
+    index = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Sibling elements at one depth mostly share their name and the names and
+// order of their attributes: a name already in place is kept rather than
+// copied again. (XML names hold no NUL, so the loop stops at the end of
+// either.)
+void assignName(std::string& to, const char* name)
+{
+    const std::size_t size = to.size();
+    std::size_t i = 0;
+    while (i < size && to[i] == name[i])
+        ++i;
+    if (i == size && name[i] == '\0')
+        return;
+    to.assign(name);
 }
 
 } // namespace
@@ -346,7 +416,7 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
         return true;
     }
     if (s.depth > 0) {
-        Frame& parent = s.frames[s.depth - 1];
+        Frame& parent = *s.frames[s.depth - 1];
         if (!parent.delivered) {
             deliver(parent);
             if (s.phase != Phase::Reading)
@@ -359,23 +429,24 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
     }
 
     if (s.frames.size() == s.depth)
-        s.frames.emplace_back();
-    Frame& frame = s.frames[s.depth];
+        s.frames.push_back(std::make_unique<Frame>());
+    Frame& frame = *s.frames[s.depth];
     ++s.depth;
     frame.delivered = false;
     frame.skipChildren = false;
     KWStreamElement& element = frame.element;
-    element._name.assign(name);
+    assignName(element._name, name);
     element._text.clear();
     element._line = line;
     element._tag = KWStreamElement::kUnknownTag;
     element._table = nullptr;
+    element._index = nullptr;
     std::size_t count = 0;
     for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2, ++count) {
         if (element._attributes.size() == count)
             element._attributes.emplace_back();
         auto& [attributeName, text] = element._attributes[count];
-        attributeName.assign(attribute[0]);
+        assignName(attributeName, attribute[0]);
         text.assign(attribute[1]);
         if (text.size() > s.limits.maxValueBytes) {
             element._attributeCount = 0;
@@ -401,7 +472,7 @@ bool KWSerializerReadStream::textRead(const char* text, std::size_t length)
         return false;
     if (s.ignored > 0 || s.depth == 0)
         return true;
-    Frame& frame = s.frames[s.depth - 1];
+    Frame& frame = *s.frames[s.depth - 1];
     // Text after the first child (indentation, mostly) belongs to no value.
     if (frame.delivered)
         return true;
@@ -426,7 +497,7 @@ bool KWSerializerReadStream::elementEnded(std::uint64_t line)
         --s.ignored;
         return true;
     }
-    Frame& frame = s.frames[s.depth - 1];
+    Frame& frame = *s.frames[s.depth - 1];
     if (!frame.delivered) {
         deliver(frame);
         if (s.phase != Phase::Reading)
@@ -457,7 +528,7 @@ bool KWSerializerReadStream::finishReading()
         // as if their elements had.
         while (!s.handlers.empty() && s.phase == Phase::Stopped) {
             const std::size_t depth = s.handlers.back().ownerDepth;
-            s.current = depth > 0 && depth <= s.depth ? &s.frames[depth - 1].element : nullptr;
+            s.current = depth > 0 && depth <= s.depth ? &s.frames[depth - 1]->element : nullptr;
             KWSerializer* handler = s.handlers.back().handler;
             const bool ok = handler->parseEnd(*this);
             popHandler();
@@ -477,7 +548,7 @@ void KWSerializerReadStream::deliver(Frame& frame)
     State& s = *_state;
     frame.delivered = true;
     KWStreamElement& element = frame.element;
-    resolve(element, s.scopes, s.handlers.size(), element._tag, element._table);
+    resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
     if (s.handlers.empty())
         return;
     KWSerializer* handler = s.handlers.back().handler;
@@ -501,7 +572,7 @@ void KWSerializerReadStream::deliver(Frame& frame)
 void KWSerializerReadStream::endHandlers(std::size_t depth)
 {
     State& s = *_state;
-    const KWStreamElement* const element = depth > 0 ? &s.frames[depth - 1].element : nullptr;
+    const KWStreamElement* const element = depth > 0 ? &s.frames[depth - 1]->element : nullptr;
     while (!s.handlers.empty() && s.handlers.back().ownerDepth >= depth) {
         KWSerializer* handler = s.handlers.back().handler;
         s.current = element;

@@ -94,6 +94,30 @@ bool parse(std::string_view text, bool& out)
 
 bool parse(std::string_view text, CMTime& out)
 {
+    // The writer's own form of a plain valid time, "value timescale 1 epoch"
+    // with single spaces, is read here; everything else (other flags, the
+    // "value/timescale" form, extra white space, errors) by the full parser,
+    // which gives the same answer for this form.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    CMTime t{};
+    auto field = [&](auto& value, bool last) {
+        const std::from_chars_result r = std::from_chars(p, end, value, 10);
+        if (r.ec != std::errc())
+            return false;
+        p = r.ptr;
+        if (last)
+            return p == end;
+        if (p == end || *p != ' ')
+            return false;
+        ++p;
+        return true;
+    };
+    if (field(t.value, false) && field(t.timescale, false) && field(t.flags, false) && field(t.epoch, true) &&
+        t.flags == kCMTimeFlags_Valid && t.timescale > 0) {
+        out = t;
+        return true;
+    }
     return KW_CMTimeFromText(text, out);
 }
 

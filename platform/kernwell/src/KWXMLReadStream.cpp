@@ -75,17 +75,25 @@ struct KWXMLReadStream::Parser {
     {
         auto* self = static_cast<Parser*>(data);
         self->guarded([&] { return self->stream.elementStarted(name, attributes, self->line()); });
+        self->textWanted = self->stream.wantsText();
     }
 
     static void XMLCALL onEnd(void* data, const XML_Char*)
     {
         auto* self = static_cast<Parser*>(data);
         self->guarded([&] { return self->stream.elementEnded(self->line()); });
+        // The element that is open again had its first child: its value is
+        // complete.
+        self->textWanted = false;
     }
 
     static void XMLCALL onText(void* data, const XML_Char* text, int length)
     {
         auto* self = static_cast<Parser*>(data);
+        // Text outside values (the indentation between elements, mostly)
+        // belongs to nothing.
+        if (!self->textWanted)
+            return;
         self->guarded([&] { return self->stream.textRead(text, static_cast<std::size_t>(length)); });
     }
 
@@ -126,6 +134,8 @@ struct KWXMLReadStream::Parser {
     KWXMLReadStream& stream;
     XML_Parser expat;
     std::exception_ptr error;
+    // Whether text read now belongs to an element's value (see wantsText).
+    bool textWanted = false;
 };
 
 KWXMLReadStream::KWXMLReadStream(const KWURL& url) : _url(url)

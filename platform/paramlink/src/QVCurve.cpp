@@ -235,6 +235,8 @@ struct QVCurve::State {
     std::uint32_t readExtrapolation[2] = {0, 0};
     double readDefault = 0;
     std::vector<QVKeyframe> readKeys;
+    // Whether readKeys holds the thread's scratch buffer (see readCurveElement).
+    bool readScratch = false;
 
     DataPtr load() const { return data.load(); }
 
@@ -715,6 +717,16 @@ void QVCurve::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 
 void QVCurve::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) {}
 
+namespace {
+
+// Keypoints are collected in a buffer that one curve after another borrows
+// while it reads, so that its capacity is kept instead of regrown per curve.
+// A curve whose reading is abandoned keeps what it borrowed; the next one
+// then starts a new buffer.
+thread_local std::vector<QVKeyframe> tReadBuffer;
+
+} // namespace
+
 void QVCurve::readCurveElement(KWSerializerReadStream& stream, const KWStreamElement& element)
 {
     State& s = *_state;
@@ -723,6 +735,11 @@ void QVCurve::readCurveElement(KWSerializerReadStream& stream, const KWStreamEle
     DataPtr d = s.load();
     s.reading = true;
     s.readKeys.clear();
+    if (!s.readScratch) {
+        s.readKeys.swap(tReadBuffer);
+        s.readKeys.clear();
+        s.readScratch = true;
+    }
 
     std::uint32_t code = 0;
     s.readInterpolation = stream.getAttributeAsUInt32(element, kQVCurveKind, code) ? code : d->interpolation;
@@ -754,11 +771,24 @@ bool QVCurve::parseEnd(KWSerializerReadStream& stream)
     if (!s.reading)
         return true;
     s.reading = false;
-    std::vector<QVKeyframe> keys = std::move(s.readKeys);
-    s.readKeys.clear();
+    std::vector<QVKeyframe> keys;
+    if (s.readScratch) {
+        keys.assign(s.readKeys.begin(), s.readKeys.end());
+        s.readKeys.clear();
+        tReadBuffer.swap(s.readKeys);
+        s.readScratch = false;
+    } else {
+        keys = std::move(s.readKeys);
+        s.readKeys.clear();
+    }
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
                keys.end());
-    sortKeepingLast(keys);
+    // Files hold their keys in time order, which needs no sorting.
+    const bool ordered = std::adjacent_find(keys.begin(), keys.end(), [](const QVKeyframe& a, const QVKeyframe& b) {
+                             return CMTimeCompare(a.time, b.time) >= 0;
+                         }) == keys.end();
+    if (!ordered)
+        sortKeepingLast(keys);
     s.assignHandles(keys);
     // One publish for the whole element: readers never see half a curve.
     s.edit([&](QVCurveData& d) {
@@ -778,11 +808,12 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
 {
     State& s = *_state;
     // Tags are local to scope tables: check the name as well.
-    if (element.getTag() == kQVChannelScopeCurve && element.getName() == "curve") {
+    const bool ours = element.getScopeTable() == kQVChannelScope;
+    if (element.getTag() == kQVChannelScopeCurve && (ours || element.getName() == "curve")) {
         readCurveElement(stream, element);
         return true;
     }
-    if (element.getTag() != kQVChannelScopeKeypoint || element.getName() != "keypoint" || !s.reading)
+    if (element.getTag() != kQVChannelScopeKeypoint || !s.reading || !(ours || element.getName() == "keypoint"))
         return true;
 
     QVKeyframe k;
@@ -794,14 +825,28 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     k.time = keyTime(t);
     k.value = value;
     k.interpolation = s.readInterpolation;
-    stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation);
-    stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent))
+    // Under our own table each attribute names one of the keypoint's codes:
+    // once the attributes found account for all the element has, the
+    // optional ones (rarely written) are known to be absent.
+    std::size_t found = 2;  // the time and the value
+    bool counted = ours;
+    if (stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation))
+        ++found;
+    else
+        counted = false;  // absent, or there but unreadable
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent)) {
         parseTangent(*text, k.inTangentTime, k.inTangentValue);
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent))
+        ++found;
+    }
+    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent)) {
         parseTangent(*text, k.outTangentTime, k.outTangentValue);
-    stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
-    stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
+        ++found;
+    }
+    if (!counted || found < element.getAttributeCount()) {
+        stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
+        stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
+        stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
+    }
     s.readKeys.push_back(k);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <kernwell/KWXMLWriteStream.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeText.h>
 
 #include "KWSerialTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -445,6 +447,61 @@ TEST(KWXMLReadStream, theInnermostScopeNamesFirst)
     }
 }
 
+// Readers look names up in indexes of the tables; they must answer what a
+// scan of the table answers: the first entry that fits, and no entry for a
+// name that only shares its beginning and end with one.
+const KWScope kLookalikeScope[] = {
+    {"root", 1, 0},
+    {"dup", 2, 0},
+    {"dup", 3, 0},                      // a second element entry of the same name: never used
+    {"a", 2, 7},
+    {"b", 2, 7},                        // the same tag and code again: "a" names the attribute
+    {"", 2, 8},                         // an attribute with an empty name
+    {"longname-one-of-two", 4, 0},
+    {"longname-two-of-two", 5, 0},      // same length, same first and last eight bytes
+    {"longname-one-of-two", 4, 1},
+    {nullptr, 0, 0},
+};
+
+TEST(KWXMLReadStream, indexedScopesAnswerAsTheTableScanDoes)
+{
+    std::vector<std::string> log;
+    Recorder reader("R", &log);
+    reader.onBegin = [](KWSerializerReadStream& s) {
+        s.pushScope(kLookalikeScope);
+        return true;
+    };
+    std::vector<std::string> found;
+    reader.onElement = [&](KWSerializerReadStream& s, KWStreamElement& e) {
+        for (std::uint32_t code : {1u, 7u, 8u}) {
+            const std::string* text = s.findAttribute(e, code);
+            found.push_back(e.getName() + " " + std::to_string(code) + " " + (text ? *text : "-"));
+        }
+        return true;
+    };
+    parseLog("<root><dup a=\"first\" b=\"second\"/><longname-two-of-two/>"
+             "<longname-one-of-two longname-one-of-two=\"x\"/><longname-one-of-twp/></root>",
+             reader);
+    EXPECT_EQ(log, (std::vector<std::string>{"R begin", "R root 1", "R dup 2", "R longname-two-of-two 5",
+                                             "R longname-one-of-two 4", "R longname-one-of-twp ?", "R end"}));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "root 1 -", "root 7 -", "root 8 -",
+                         "dup 1 -", "dup 7 first", "dup 8 -",
+                         "longname-two-of-two 1 -", "longname-two-of-two 7 -", "longname-two-of-two 8 -",
+                         "longname-one-of-two 1 x", "longname-one-of-two 7 -", "longname-one-of-two 8 -",
+                         "longname-one-of-twp 1 -", "longname-one-of-twp 7 -", "longname-one-of-twp 8 -",
+                     }));
+
+    // A copy of an element finds its attributes through the tables as well,
+    // after the reading is over.
+    KWXMLReadStream other = memoryStream("<root/>");
+    ASSERT_EQ(reader.elements.size(), 5u);
+    const KWStreamElement copy = reader.elements[1];
+    const std::string* text = other.findAttribute(copy, 7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, "first");
+}
+
 TEST(KWXMLReadStream, skipStopAndAbort)
 {
     struct Case {
@@ -699,6 +756,21 @@ TEST(KWXMLReadStream, valueGettersAreStrictAndLeaveTheOutputOnFailure)
         EXPECT_EQ(got, c.ok ? c.expected : 99) << c.type << " '" << c.text << "'";
     }
 
+    // Times: the reader answers as the time text parser does, for the
+    // writer's own form and everything near it.
+    const char* const times[] = {
+        "1001 30000 1 0", "-5 600 1 0", "0 1 1 0", "5 600 1 7", "5 600 1 -7", "12 600 3 0", "12 600 5 0",
+        "0 0 0 0", "0 0 17 0", "5 0 1 0", "5 -600 1 0", "1  2 1 0", " 1 2 1 0", "1 2 1 0 ", "1\t2 1 0",
+        "1 2 1", "1 2 1 0 0", "1 2 1 0x", "+1 2 1 0", "1 2 -1 0", "1 2 64 0", "99999999999999999999 2 1 0",
+        "1 4294967296 1 0", "5/30", "5 / 30", "", "-", "1 2 1 -",
+    };
+    for (const char* text : times) {
+        CMTime viaReader = {42, 42, 42, 42};
+        CMTime viaParser = {42, 42, 42, 42};
+        EXPECT_EQ(valueElement(text).getAsCMTime(viaReader), KW_CMTimeFromText(text, viaParser)) << "'" << text << "'";
+        EXPECT_EQ(std::memcmp(&viaReader, &viaParser, sizeof(CMTime)), 0) << "'" << text << "'";
+    }
+
     CMTime time = kCMTimeZero;
     EXPECT_TRUE(valueElement("1001 30000 1 0").getAsCMTime(time));
     EXPECT_EQ(time.value, 1001);
@@ -706,6 +778,20 @@ TEST(KWXMLReadStream, valueGettersAreStrictAndLeaveTheOutputOnFailure)
     EXPECT_EQ(time.timescale, 30);
     EXPECT_FALSE(valueElement("1 2").getAsCMTime(time));
     EXPECT_EQ(time.timescale, 30);
+}
+
+TEST(KWXMLReadStream, valuesKeepAllTheirTextAndNothingAfterTheFirstChild)
+{
+    // Text in pieces (comments, character data sections, references) makes
+    // one value; text after the first child and between elements is no one's.
+    const std::string xml =
+        "<qvml>\n  <a>one<!-- c -->two<![CDATA[<3>]]>&amp;four</a>\n  <b>x<i/>y<j>z</j>w</b>tail\n</qvml>";
+    const std::vector<KWStreamElement> elements = elementsOf(xml, true);
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_EQ(elements[0].getText(), "onetwo<3>&four");
+    EXPECT_EQ(elements[1].getText(), "x");
+    EXPECT_EQ(elements[2].getText(), "");
+    EXPECT_EQ(elements[3].getText(), "z");
 }
 
 TEST(KWXMLReadStream, whiteSpaceOnlyValuesAreDroppedUnlessTheReaderKeepsThem)

@@ -16,6 +16,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -197,6 +198,72 @@ TEST(QVCurveSerialization, MalformedKeypointsAreSkippedOrDefaulted)
     EXPECT_EQ(curve.getExtrapolation(1), kQVExtrapolationHold);
     EXPECT_FALSE(curve.isSpline());
     EXPECT_EQ(curve.getDefaultValue(), 7);
+}
+
+std::string curveDocument(const std::string& keypoints)
+{
+    return "<qvml version=\"5.10\">\n<parameter name=\"x\">\n<curve kind=\"1\">\n" + keypoints +
+           "</curve>\n</parameter>\n</qvml>\n";
+}
+
+std::string keypoint(int frame, double value)
+{
+    return "<keypoint time=\"" + std::to_string(frame) + " 30 1 0\" value=\"" + std::to_string(value) + "\"/>\n";
+}
+
+std::vector<std::pair<std::int64_t, double>> framesAndValues(const QVCurve& curve)
+{
+    std::vector<std::pair<std::int64_t, double>> out;
+    for (const QVKeyframe& k : curve.getKeyframes())
+        out.emplace_back(k.time.value, k.value);
+    return out;
+}
+
+TEST(QVCurveSerialization, KeysAreReadInTimeOrderAndTheLastOfEqualTimesWins)
+{
+    using Keys = std::vector<std::pair<std::int64_t, double>>;
+    struct Case {
+        const char* what;
+        std::string keypoints;
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"in order", keypoint(1, 1) + keypoint(2, 2) + keypoint(3, 3), Keys{{1, 1}, {2, 2}, {3, 3}}},
+        {"out of order", keypoint(3, 3) + keypoint(1, 1) + keypoint(2, 2), Keys{{1, 1}, {2, 2}, {3, 3}}},
+        {"equal times", keypoint(1, 1) + keypoint(2, 2) + keypoint(2, 5) + keypoint(3, 3),
+         Keys{{1, 1}, {2, 5}, {3, 3}}},
+        {"equal times apart", keypoint(2, 2) + keypoint(1, 1) + keypoint(2, 6), Keys{{1, 1}, {2, 6}}},
+        {"one key", keypoint(4, 4), Keys{{4, 4}}},
+        {"no keys", "", Keys{}},
+    };
+    for (const Case& c : cases) {
+        QVCurveDouble curve;
+        curve.setKeyframe(CMTimeMake(9, 30), 9);  // replaced by what is read
+        ASSERT_TRUE(read(curveDocument(c.keypoints), curve)) << c.what;
+        EXPECT_EQ(framesAndValues(curve), c.expected) << c.what;
+    }
+}
+
+TEST(QVCurveSerialization, CurvesReadOneAfterAnotherKeepTheirOwnKeys)
+{
+    QVCurveDouble first;
+    QVCurveDouble second;
+    QVCurveDouble broken;
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += keypoint(i, i);
+    ASSERT_TRUE(read(curveDocument(many), first));
+    // A reading abandoned inside a curve leaves that curve as it was.
+    const std::string cut = curveDocument(keypoint(1, 1) + keypoint(2, 2) + "<keypoint");
+    EXPECT_FALSE(read(cut, broken));
+    EXPECT_EQ(broken.getNumberOfKeyframes(), 0u);
+    ASSERT_TRUE(read(curveDocument(keypoint(5, 5) + keypoint(6, 6)), second));
+    EXPECT_EQ(framesAndValues(second), (std::vector<std::pair<std::int64_t, double>>{{5, 5}, {6, 6}}));
+    EXPECT_EQ(first.getNumberOfKeyframes(), 100u);
+    EXPECT_EQ(first.getKeyframes().back().value, 99);
+    // The curve whose reading was abandoned reads a later file whole.
+    ASSERT_TRUE(read(curveDocument(keypoint(7, 7)), broken));
+    EXPECT_EQ(framesAndValues(broken), (std::vector<std::pair<std::int64_t, double>>{{7, 7}}));
 }
 
 TEST(QVCurveSerialization, ACurveCanReadAWholeDocumentItself)

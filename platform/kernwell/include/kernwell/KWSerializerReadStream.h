@@ -141,12 +141,17 @@ protected:
     /// handlers' parseEnd). Call once, after the source is done.
     bool finishReading();
     bool isReading() const;
+    /// Whether the text read now would belong to a value: a source may
+    /// leave out textRead while this answers false (it is asked after each
+    /// start and end of an element).
+    bool wantsText() const;
 
 private:
     struct State;
     struct Frame;
 
     void deliver(Frame& frame);
+    const std::string* lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const;
     void endHandlers(std::size_t depth);
     void popHandler();
 

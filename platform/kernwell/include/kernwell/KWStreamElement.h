@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class KWScopeIndex;
 class KWString;
 struct KWScope;
 struct CMTime;
@@ -70,6 +71,8 @@ private:
     std::string _text;
     std::uint64_t _line = 0;
     const KWScope* _table = nullptr;
+    // The reading's index of _table (owned by the read stream).
+    const KWScopeIndex* _index = nullptr;
     // Kept between elements so that reading reuses the strings' storage;
     // only the first _attributeCount entries are the element's.
     std::vector<std::pair<std::string, std::string>> _attributes;
