@@ -49,8 +49,18 @@
 // for the cyclic codes.
 //
 // Results are limited to [minimum, maximum]; a Boolean curve answers 0 or 1.
+//
+// Layout: evaluation runs many times per edit, so everything about a segment
+// that does not depend on the time evaluated (its values and length, the
+// Bézier control points, the B-spline slopes, the legacy B-spline's outer
+// control points) is worked out when the state is built, with the same
+// arithmetic as it would be per call, so the values are exactly those of the
+// direct formulas. The search runs over a dense array of key times; the
+// segment it lands on is one cache line.
 
 #include <paramlink/QVCurveData.h>
+
+#include "detail/QVCurveEvaluate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,163 +80,90 @@ double booleanOf(double value)
     return (std::isnan(value) || value >= 1e-7 || value <= -1e-7) ? 1.0 : 0.0;
 }
 
-// Evaluation over the enabled keys of one snapshot.
-class Evaluator {
+struct Bezier {
+    double x1, y1, x2, y2;  // inner control points, time normalised to [0, 1]
+};
+
+double cubic(double p0, double p1, double p2, double p3, double s)
+{
+    const double r = 1 - s;
+    return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
+}
+
+double cubicDerivative(double p0, double p1, double p2, double p3, double s)
+{
+    const double r = 1 - s;
+    return 3 * (r * r * (p1 - p0) + 2 * r * s * (p2 - p1) + s * s * (p3 - p2));
+}
+
+// The parameter s with X(s) = u, X the normalised time polynomial
+// (X(0) = 0, X(1) = 1, monotone because its inner points lie in [0, 1]).
+double solveParameter(const Bezier& c, double u)
+{
+    constexpr double kTolerance = 1e-12;
+    double s = u;
+    for (int i = 0; i < 8; ++i) {
+        const double f = cubic(0, c.x1, c.x2, 1, s) - u;
+        if (std::fabs(f) < kTolerance)
+            return s;
+        const double d = cubicDerivative(0, c.x1, c.x2, 1, s);
+        if (!(d > 1e-9))
+            break;
+        const double next = s - f / d;
+        if (!(next >= 0 && next <= 1))
+            break;
+        s = next;
+    }
+    double lo = 0, hi = 1;
+    s = u;
+    for (int i = 0; i < 100; ++i) {
+        const double f = cubic(0, c.x1, c.x2, 1, s) - u;
+        if (std::fabs(f) < kTolerance)
+            break;
+        (f < 0 ? lo : hi) = s;
+        s = 0.5 * (lo + hi);
+    }
+    return s;
+}
+
+// Builds the evaluation layout from the keys: the enabled keys k_0 .. k_{n−1}.
+class Builder {
 public:
-    explicit Evaluator(const QVCurveData& data) : _data(data), _n(data.seconds.size()) {}
-
-    double value(double x) const
+    Builder(const QVCurveData& data, const std::vector<std::uint32_t>& enabled)
+        : _data(data), _enabled(enabled), _n(enabled.size())
     {
-        if (std::isnan(x))
-            x = 0;
-        if (_n == 0)
-            return _data.defaultValue;
-        if (_n == 1)
-            return key(0).value;
-        if (x < time(0))
-            return extrapolate(0, x);
-        if (x > time(_n - 1))
-            return extrapolate(1, x);
-        return inside(x);
     }
 
-private:
-    const QVKeyframe& key(std::size_t j) const { return _data.keys[_data.enabled[j]]; }
-    double time(std::size_t j) const { return _data.seconds[j]; }
-    double val(std::size_t j) const { return key(j).value; }
-
-    std::uint32_t codeOf(std::size_t j) const { return _data.stepped ? kQVInterpolationConstant : key(j).interpolation; }
-
-    // Value at x within [t_0, t_{n−1}].
-    double inside(double x) const
+    QVCurveSegment segment(std::size_t j) const
     {
-        const auto it = std::upper_bound(_data.seconds.begin(), _data.seconds.end(), x);
-        std::size_t j = std::size_t(it - _data.seconds.begin());
-        if (j == 0)
-            return val(0);
-        --j;
-        if (j >= _n - 1)
-            return val(_n - 1);
-        return segment(j, x);
-    }
-
-    double slope(std::size_t j) const
-    {
-        std::size_t lo = j == 0 ? 0 : j - 1;
-        std::size_t hi = j + 1 >= _n ? _n - 1 : j + 1;
-        const double dt = time(hi) - time(lo);
-        return dt > 0 ? (val(hi) - val(lo)) / dt : 0.0;
-    }
-
-    struct Bezier {
-        double x1, y1, x2, y2;  // inner control points, time normalised to [0, 1]
-    };
-
-    // The inner control points of segment j; times as fractions of Δt,
-    // values absolute.
-    Bezier bezier(std::size_t j) const
-    {
-        const QVKeyframe& a = key(j);
-        const QVKeyframe& b = key(j + 1);
-        const double dt = time(j + 1) - time(j);
-        double ot = a.outTangentTime, ov = a.outTangentValue;
-        if (ot == 0 && ov == 0) {
-            ot = dt / 3;
-            ov = slope(j) * dt / 3;
-        } else if (!(ot >= 0)) {
-            ot = 0;
-        } else if (ot > dt) {
-            ov *= dt / ot;
-            ot = dt;
-        }
-        double it = b.inTangentTime, iv = b.inTangentValue;
-        if (it == 0 && iv == 0) {
-            it = -dt / 3;
-            iv = -slope(j + 1) * dt / 3;
-        } else if (!(it <= 0)) {
-            it = 0;
-        } else if (it < -dt) {
-            iv *= -dt / it;
-            it = -dt;
-        }
-        return {ot / dt, a.value + ov, 1 + it / dt, b.value + iv};
-    }
-
-    static double cubic(double p0, double p1, double p2, double p3, double s)
-    {
-        const double r = 1 - s;
-        return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
-    }
-
-    static double cubicDerivative(double p0, double p1, double p2, double p3, double s)
-    {
-        const double r = 1 - s;
-        return 3 * (r * r * (p1 - p0) + 2 * r * s * (p2 - p1) + s * s * (p3 - p2));
-    }
-
-    // The parameter s with X(s) = u, X the normalised time polynomial
-    // (X(0) = 0, X(1) = 1, monotone because its inner points lie in [0, 1]).
-    static double solveParameter(const Bezier& c, double u)
-    {
-        constexpr double kTolerance = 1e-12;
-        double s = u;
-        for (int i = 0; i < 8; ++i) {
-            const double f = cubic(0, c.x1, c.x2, 1, s) - u;
-            if (std::fabs(f) < kTolerance)
-                return s;
-            const double d = cubicDerivative(0, c.x1, c.x2, 1, s);
-            if (!(d > 1e-9))
-                break;
-            const double next = s - f / d;
-            if (!(next >= 0 && next <= 1))
-                break;
-            s = next;
-        }
-        double lo = 0, hi = 1;
-        s = u;
-        for (int i = 0; i < 100; ++i) {
-            const double f = cubic(0, c.x1, c.x2, 1, s) - u;
-            if (std::fabs(f) < kTolerance)
-                break;
-            (f < 0 ? lo : hi) = s;
-            s = 0.5 * (lo + hi);
-        }
-        return s;
-    }
-
-    double segment(std::size_t j, double x) const
-    {
-        const double a = val(j), b = val(j + 1);
-        const double dt = time(j + 1) - time(j);
-        if (!(dt > 0))
-            return b;
-        const double u = (x - time(j)) / dt;
-        switch (codeOf(j)) {
-        case kQVInterpolationConstant:
-            return a;
-        case kQVInterpolationEaseOut:
-            return a + (b - a) * easeOut(u);
-        case kQVInterpolationEaseIn:
-            return a + (b - a) * u * u;
+        QVCurveSegment s;
+        s.a = val(j);
+        s.b = val(j + 1);
+        s.dt = time(j + 1) - time(j);
+        s.code = codeOf(j);
+        if (!(s.dt > 0))
+            return s;  // evaluates to b whatever the code
+        switch (s.code) {
         case kQVInterpolationBezier: {
             const Bezier c = bezier(j);
-            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+            s.c[0] = c.x1;
+            s.c[1] = c.y1;
+            s.c[2] = c.x2;
+            s.c[3] = c.y2;
+            break;
         }
-        case kQVInterpolationBSpline: {
-            const double u2 = u * u, u3 = u2 * u;
-            const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
-            const double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
-            return h00 * a + h10 * dt * slope(j) + h01 * b + h11 * dt * slope(j + 1);
-        }
-        case kQVInterpolationLegacyBSpline: {
-            const double p0 = j == 0 ? 2 * a - b : val(j - 1);
-            const double p3 = j + 2 >= _n ? 2 * b - a : val(j + 2);
-            const double u2 = u * u, u3 = u2 * u, r = 1 - u;
-            return (r * r * r * p0 + (3 * u3 - 6 * u2 + 4) * a + (-3 * u3 + 3 * u2 + 3 * u + 1) * b + u3 * p3) / 6;
-        }
+        case kQVInterpolationBSpline:
+            s.c[0] = slope(j);
+            s.c[1] = slope(j + 1);
+            break;
+        case kQVInterpolationLegacyBSpline:
+            s.c[0] = j == 0 ? 2 * s.a - s.b : val(j - 1);
+            s.c[1] = j + 2 >= _n ? 2 * s.b - s.a : val(j + 2);
+            break;
         default:
-            return a + (b - a) * u;
+            break;
         }
+        return s;
     }
 
     // The slope (value per second) of segment j at its start (atEnd false)
@@ -258,15 +195,156 @@ private:
         }
     }
 
+    double val(std::size_t j) const { return key(j).value; }
+
+private:
+    const QVKeyframe& key(std::size_t j) const { return _data.keys[_enabled[j]]; }
+    double time(std::size_t j) const { return _data.seconds[j]; }
+
+    std::uint32_t codeOf(std::size_t j) const { return _data.stepped ? kQVInterpolationConstant : key(j).interpolation; }
+
+    double slope(std::size_t j) const
+    {
+        std::size_t lo = j == 0 ? 0 : j - 1;
+        std::size_t hi = j + 1 >= _n ? _n - 1 : j + 1;
+        const double dt = time(hi) - time(lo);
+        return dt > 0 ? (val(hi) - val(lo)) / dt : 0.0;
+    }
+
+    // The inner control points of segment j; times as fractions of Δt,
+    // values absolute.
+    Bezier bezier(std::size_t j) const
+    {
+        const QVKeyframe& a = key(j);
+        const QVKeyframe& b = key(j + 1);
+        const double dt = time(j + 1) - time(j);
+        double ot = a.outTangentTime, ov = a.outTangentValue;
+        if (ot == 0 && ov == 0) {
+            ot = dt / 3;
+            ov = slope(j) * dt / 3;
+        } else if (!(ot >= 0)) {
+            ot = 0;
+        } else if (ot > dt) {
+            ov *= dt / ot;
+            ot = dt;
+        }
+        double it = b.inTangentTime, iv = b.inTangentValue;
+        if (it == 0 && iv == 0) {
+            it = -dt / 3;
+            iv = -slope(j + 1) * dt / 3;
+        } else if (!(it <= 0)) {
+            it = 0;
+        } else if (it < -dt) {
+            iv *= -dt / it;
+            it = -dt;
+        }
+        return {ot / dt, a.value + ov, 1 + it / dt, b.value + iv};
+    }
+
+    const QVCurveData& _data;
+    const std::vector<std::uint32_t>& _enabled;
+    std::size_t _n;
+};
+
+// Evaluation over the layout of one snapshot.
+class Evaluator {
+public:
+    explicit Evaluator(const QVCurveData& data) : _data(data), _n(data.seconds.size()) {}
+
+    double value(double x) const
+    {
+        if (std::isnan(x))
+            x = 0;
+        if (_n == 0)
+            return _data.defaultValue;
+        if (_n == 1)
+            return _data.endValues[0];
+        if (x < time(0))
+            return extrapolate(0, x);
+        if (x > time(_n - 1))
+            return extrapolate(1, x);
+        return inside(x);
+    }
+
+private:
+    double time(std::size_t j) const { return _data.seconds[j]; }
+
+    // The index of the first time after x (std::upper_bound), without
+    // branches on the comparisons: evaluation times are as good as random,
+    // so a branching search mispredicts about every other step. Each step
+    // keeps the half that can hold the answer with a conditional move, and
+    // prefetches the two places the next steps can look at.
+    static std::size_t firstAfter(const double* first, std::size_t n, double x)
+    {
+        const double* base = first;
+        std::size_t len = n;
+        while (len > 1) {
+            const std::size_t half = len / 2;
+            __builtin_prefetch(base + half / 2);
+            __builtin_prefetch(base + half + half / 2);
+            base = x < base[half] ? base : base + half;
+            len -= half;
+        }
+        return std::size_t(base - first) + (x < *base ? 0 : 1);
+    }
+
+    // Value at x within [t_0, t_{n−1}].
+    double inside(double x) const
+    {
+        const double* first = _data.seconds.data();
+        std::size_t j = firstAfter(first, _n, x);
+        if (j == 0)
+            return _data.endValues[0];
+        --j;
+        if (j >= _n - 1)
+            return _data.endValues[1];
+        return segment(_data.segments[j], x, time(j));
+    }
+
+    static double segment(const QVCurveSegment& s, double x, double start)
+    {
+        const double a = s.a, b = s.b;
+        const double dt = s.dt;
+        if (!(dt > 0))
+            return b;
+        const double u = (x - start) / dt;
+        switch (s.code) {
+        case kQVInterpolationConstant:
+            return a;
+        case kQVInterpolationEaseOut:
+            return a + (b - a) * easeOut(u);
+        case kQVInterpolationEaseIn:
+            return a + (b - a) * u * u;
+        case kQVInterpolationBezier: {
+            const Bezier c{s.c[0], s.c[1], s.c[2], s.c[3]};
+            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+        }
+        case kQVInterpolationBSpline: {
+            const double u2 = u * u, u3 = u2 * u;
+            const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
+            const double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+            return h00 * a + h10 * dt * s.c[0] + h01 * b + h11 * dt * s.c[1];
+        }
+        case kQVInterpolationLegacyBSpline: {
+            const double p0 = s.c[0];
+            const double p3 = s.c[1];
+            const double u2 = u * u, u3 = u2 * u, r = 1 - u;
+            return (r * r * r * p0 + (3 * u3 - 6 * u2 + 4) * a + (-3 * u3 + 3 * u2 + 3 * u + 1) * b + u3 * p3) / 6;
+        }
+        default:
+            return a + (b - a) * u;
+        }
+    }
+
     double extrapolate(int side, double x) const
     {
         const double t0 = time(0), tn = time(_n - 1);
-        const double v0 = val(0), vn = val(_n - 1);
+        const double v0 = _data.endValues[0], vn = _data.endValues[1];
         const double span = tn - t0;
         const double held = side == 0 ? v0 : vn;
         switch (_data.extrapolation[side]) {
         case kQVExtrapolationLinear: {
-            const double m = side == 0 ? segmentSlope(0, false) : segmentSlope(_n - 2, true);
+            const double m = _data.endSlopes[side];
             if (m == 0 || std::isnan(m))
                 return held;
             return side == 0 ? v0 + m * (x - t0) : vn + m * (x - tn);
@@ -299,35 +377,59 @@ private:
 
 void QVCurveData::rebuildCache()
 {
-    seconds.clear();
-    enabled.clear();
-    seconds.reserve(keys.size());
+    std::vector<std::uint32_t> enabled;
     enabled.reserve(keys.size());
+    seconds.clear();
+    seconds.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keys[i].enabled)
             continue;
         seconds.push_back(CMTimeGetSeconds(keys[i].time));
         enabled.push_back(std::uint32_t(i));
     }
+    const std::size_t n = enabled.size();
+    const Builder builder(*this, enabled);
+    segments.clear();
+    segments.shrink_to_fit();
+    segments.reserve(n > 1 ? n - 1 : 0);
+    for (std::size_t j = 0; j + 1 < n; ++j)
+        segments.push_back(builder.segment(j));
+    endValues[0] = n > 0 ? builder.val(0) : 0;
+    endValues[1] = n > 0 ? builder.val(n - 1) : 0;
+    endSlopes[0] = n > 1 ? builder.segmentSlope(0, false) : 0;
+    endSlopes[1] = n > 1 ? builder.segmentSlope(n - 2, true) : 0;
 }
 
-double QVCurveData::clampValue(double value) const
+std::size_t QVCurveData::footprint() const
 {
-    if (boolean)
+    return sizeof(QVCurveData) + keys.capacity() * sizeof(QVKeyframe) + seconds.capacity() * sizeof(double) +
+           segments.capacity() * sizeof(QVCurveSegment);
+}
+
+namespace {
+
+// clampValue, here where the evaluation can inline it (the exported member
+// could be interposed, so calls to it stay calls).
+double clamped(const QVCurveData& d, double value)
+{
+    if (d.boolean)
         value = booleanOf(value);
-    if (value < minimum)
-        return minimum;
-    if (value > maximum)
-        return maximum;
+    if (value < d.minimum)
+        return d.minimum;
+    if (value > d.maximum)
+        return d.maximum;
     return value;
 }
 
-double QVCurveData::valueAtSeconds(double t) const
+}  // namespace
+
+double QVCurveData::clampValue(double value) const { return clamped(*this, value); }
+
+double qv_detail::evaluateCurve(const QVCurveData& data, double seconds)
 {
-    return clampValue(Evaluator(*this).value(t));
+    return clamped(data, Evaluator(data).value(seconds));
 }
 
-double QVCurveData::valueAt(const CMTime& t) const
-{
-    return valueAtSeconds(CMTimeGetSeconds(t));
-}
+double QVCurveData::valueAtSeconds(double t) const { return qv_detail::evaluateCurve(*this, t); }
+
+double QVCurveData::valueAt(const CMTime& t) const { return qv_detail::evaluateCurve(*this, qv_detail::secondsOf(t)); }
