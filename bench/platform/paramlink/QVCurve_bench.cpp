@@ -4,9 +4,11 @@
 // for Bézier, control points worked out beforehand).
 //
 // Each benchmark alternates blocks of bare and measured evaluations over the
-// same slice of 131,072 random times, so that both see the same machine load;
-// the "ratio" counter is the measured time over the bare time (1 = as fast as
-// the bare code), "bare_ns" the bare cost of one evaluation.
+// same slice of 131,072 random times, so that both see the same machine load,
+// and times them in the thread's processor time; the "ratio" counter is the
+// median over blocks of the measured time over the bare time (1 = as fast as
+// the bare code), "bare_ns" the bare cost of one evaluation. The reported
+// time per iteration is that of one block of 1,024 measured evaluations.
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
@@ -20,13 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +38,6 @@ namespace {
 
 constexpr std::size_t kTimes = std::size_t(1) << 17;  // random times per case
 constexpr std::size_t kBlock = 1024;                  // evaluations per timed block
-constexpr std::int64_t kTicksPerSecond = 90000;       // timescale of the times
 constexpr std::int64_t kKeysPerSecond = 30;           // keys one frame apart
 
 enum Interpolation : std::int64_t { kLinear = 0, kBezier = 1 };
@@ -57,10 +60,12 @@ struct Case {
     Bare bare;
 };
 
-Case makeCase(std::int64_t n, Interpolation kind)
+// n keys one frame apart; random times in the keyed span, in ticks of
+// 1 / ticksPerSecond.
+Case makeCase(std::int64_t n, Interpolation kind, std::int64_t ticksPerSecond)
 {
     Case c;
-    std::mt19937_64 random(std::uint64_t(n) * 2 + std::uint64_t(kind));
+    std::mt19937_64 random(std::uint64_t(n) * 2 + std::uint64_t(kind) + std::uint64_t(ticksPerSecond));
     std::uniform_real_distribution<double> value(-100, 100);
     std::uniform_real_distribution<double> reach(0.1, 0.45);
     const double dt = 1.0 / kKeysPerSecond;
@@ -87,22 +92,26 @@ Case makeCase(std::int64_t n, Interpolation kind)
         c.bare.controls.push_back(
             {a.outTangentTime / span, a.value + a.outTangentValue, 1 + b.inTangentTime / span, b.value + b.inTangentValue});
     }
-    std::uniform_int_distribution<std::int64_t> tick(0, (n - 1) * (kTicksPerSecond / kKeysPerSecond));
+    std::uniform_int_distribution<std::int64_t> tick(0, (n - 1) * (ticksPerSecond / kKeysPerSecond));
     c.times.resize(kTimes);
     c.seconds.resize(kTimes);
     for (std::size_t i = 0; i < kTimes; ++i) {
-        c.times[i] = CMTimeMake(tick(random), std::int32_t(kTicksPerSecond));
+        c.times[i] = CMTimeMake(tick(random), std::int32_t(ticksPerSecond));
         c.seconds[i] = CMTimeGetSeconds(c.times[i]);
     }
     return c;
 }
 
-const Case& sharedCase(std::int64_t n, std::int64_t kind)
+// Times are in ticks of 1/600 s (a timescale every common frame rate
+// divides) unless a benchmark passes another as its third argument.
+constexpr std::int64_t kTicksPerSecond = 600;
+
+const Case& sharedCase(std::int64_t n, std::int64_t kind, std::int64_t ticksPerSecond = kTicksPerSecond)
 {
-    static std::map<std::pair<std::int64_t, std::int64_t>, std::unique_ptr<Case>> cases;
-    auto& slot = cases[{n, kind}];
+    static std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::unique_ptr<Case>> cases;
+    auto& slot = cases[{n, kind, ticksPerSecond}];
     if (!slot)
-        slot = std::make_unique<Case>(makeCase(n, Interpolation(kind)));
+        slot = std::make_unique<Case>(makeCase(n, Interpolation(kind), ticksPerSecond));
     return *slot;
 }
 
@@ -171,25 +180,32 @@ double bareValue(const Bare& b, double x)
 
 // ---- Timing ------------------------------------------------------------------------
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+// The calling thread's processor time: a block during which the thread was
+// preempted is not charged for the time it waited (the machine may be busy).
+double threadSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Runs evaluate(CMTime) over the case's times in blocks, each block timed
-// once through the bare code and once through `evaluate`.
+// once through the bare code and once through `evaluate`. The ratio reported
+// is the median of the blocks' ratios, which a block disturbed by another
+// process cannot move much.
 template <class F>
 void measure(benchmark::State& state, const Case& c, F&& evaluate)
 {
     const bool bezier = state.range(1) == kBezier;
-    double bareSeconds = 0, measuredSeconds = 0, sink = 0;
+    double bareSeconds = 0, sink = 0;
+    std::vector<double> ratios;
     std::size_t offset = 0;
     for (auto _ : state) {
         const double* seconds = c.seconds.data() + offset;
         const CMTime* times = c.times.data() + offset;
         offset = (offset + kBlock) % kTimes;
 
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         double sum = 0;
         if (bezier)
             for (std::size_t i = 0; i < kBlock; ++i)
@@ -198,24 +214,29 @@ void measure(benchmark::State& state, const Case& c, F&& evaluate)
             for (std::size_t i = 0; i < kBlock; ++i)
                 sum += bareValue<false>(c.bare, seconds[i]);
         benchmark::DoNotOptimize(sum);
-        bareSeconds += secondsSince(start);
+        const double bare = threadSeconds() - start;
+        bareSeconds += bare;
         sink += sum;
 
-        start = std::chrono::steady_clock::now();
+        start = threadSeconds();
         double measuredSum = 0;
         for (std::size_t i = 0; i < kBlock; ++i)
             measuredSum += evaluate(times[i]);
         benchmark::DoNotOptimize(measuredSum);
-        const double elapsed = secondsSince(start);
-        measuredSeconds += elapsed;
+        const double elapsed = threadSeconds() - start;
         state.SetIterationTime(elapsed);
+        if (bare > 0)
+            ratios.push_back(elapsed / bare);
         sink -= measuredSum;
     }
     // Both sums add the same values: a difference means the two disagree.
     if (std::fabs(sink) > 1e-6 * double(state.iterations()) * kBlock * 100)
         state.SkipWithError("the measured code and the bare code give different values");
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlock));
-    state.counters["ratio"] = bareSeconds > 0 ? measuredSeconds / bareSeconds : 0;
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
     state.counters["bare_ns"] = bareSeconds * 1e9 / (double(state.iterations()) * kBlock);
 }
 
@@ -239,6 +260,18 @@ void BM_CurveGetValue(benchmark::State& state)
     measure(state, c, [&curve](const CMTime& t) { return curve.getValue(t); });
 }
 BENCHMARK(BM_CurveGetValue)->Apply(caseArgs);
+
+// The same with times in ticks of 1/90,000 s: a timescale of 2,048 or more
+// takes the extended-precision division of CMTimeGetSeconds.
+void BM_CurveGetValueFineTicks(benchmark::State& state)
+{
+    const Case& c = sharedCase(state.range(0), state.range(1), 90000);
+    QVCurveDouble curve;
+    curve.setLimits(-1e9, 1e9);
+    curve.setKeyframes(c.keys);
+    measure(state, c, [&curve](const CMTime& t) { return curve.getValue(t); });
+}
+BENCHMARK(BM_CurveGetValueFineTicks)->Apply(caseArgs);
 
 // Evaluating a snapshot the caller holds.
 void BM_SnapshotValueAt(benchmark::State& state)

@@ -55,8 +55,9 @@
 // Bézier control points, the B-spline slopes, the legacy B-spline's outer
 // control points) is worked out when the state is built, with the same
 // arithmetic as it would be per call, so the values are exactly those of the
-// direct formulas. The search runs over a dense array of key times; the
-// segment it lands on is one cache line.
+// direct formulas. The search runs over a dense array of key times, the
+// values sit in a dense array beside it, and only segments whose code needs
+// more (Bézier, both B-splines) read a 32-byte record of coefficients.
 
 #include <paramlink/QVCurveData.h>
 
@@ -134,36 +135,55 @@ public:
     {
     }
 
-    QVCurveSegment segment(std::size_t j) const
+    // The code segment j evaluates by: constant for stepped curves, linear
+    // for the reserved codes (what the formulas do with them).
+    std::uint8_t code(std::size_t j) const
     {
-        QVCurveSegment s;
-        s.a = val(j);
-        s.b = val(j + 1);
-        s.dt = time(j + 1) - time(j);
-        s.code = codeOf(j);
-        if (!(s.dt > 0))
-            return s;  // evaluates to b whatever the code
-        switch (s.code) {
+        switch (codeOf(j)) {
+        case kQVInterpolationConstant:
+        case kQVInterpolationBezier:
+        case kQVInterpolationEaseOut:
+        case kQVInterpolationEaseIn:
+        case kQVInterpolationLegacyBSpline:
+        case kQVInterpolationBSpline:
+            return std::uint8_t(codeOf(j));
+        default:
+            return kQVInterpolationLinear;
+        }
+    }
+
+    static bool needsCoefficients(std::uint8_t code)
+    {
+        return code == kQVInterpolationBezier || code == kQVInterpolationBSpline ||
+               code == kQVInterpolationLegacyBSpline;
+    }
+
+    QVCurveCoefficients coefficients(std::size_t j) const
+    {
+        QVCurveCoefficients k;
+        if (!(time(j + 1) - time(j) > 0))
+            return k;  // evaluates to the end value whatever the code
+        switch (code(j)) {
         case kQVInterpolationBezier: {
             const Bezier c = bezier(j);
-            s.c[0] = c.x1;
-            s.c[1] = c.y1;
-            s.c[2] = c.x2;
-            s.c[3] = c.y2;
+            k.c[0] = c.x1;
+            k.c[1] = c.y1;
+            k.c[2] = c.x2;
+            k.c[3] = c.y2;
             break;
         }
         case kQVInterpolationBSpline:
-            s.c[0] = slope(j);
-            s.c[1] = slope(j + 1);
+            k.c[0] = slope(j);
+            k.c[1] = slope(j + 1);
             break;
         case kQVInterpolationLegacyBSpline:
-            s.c[0] = j == 0 ? 2 * s.a - s.b : val(j - 1);
-            s.c[1] = j + 2 >= _n ? 2 * s.b - s.a : val(j + 2);
+            k.c[0] = j == 0 ? 2 * val(j) - val(j + 1) : val(j - 1);
+            k.c[1] = j + 2 >= _n ? 2 * val(j + 1) - val(j) : val(j + 2);
             break;
         default:
             break;
         }
-        return s;
+        return k;
     }
 
     // The slope (value per second) of segment j at its start (atEnd false)
@@ -258,7 +278,7 @@ public:
         if (_n == 0)
             return _data.defaultValue;
         if (_n == 1)
-            return _data.endValues[0];
+            return val(0);
         if (x < time(0))
             return extrapolate(0, x);
         if (x > time(_n - 1))
@@ -268,6 +288,7 @@ public:
 
 private:
     double time(std::size_t j) const { return _data.seconds[j]; }
+    double val(std::size_t j) const { return _data.values[j]; }
 
     // The index of the first time after x (std::upper_bound), without
     // branches on the comparisons: evaluation times are as good as random,
@@ -288,27 +309,58 @@ private:
         return std::size_t(base - first) + (x < *base ? 0 : 1);
     }
 
+    // The same over all enabled keys, through the search index when there
+    // is one: the index's search leaves x in the stride [8b, 8b + 8), whose
+    // first time is at most x and whose successor's is after it.
+    std::size_t firstAfter(double x) const
+    {
+        const double* first = _data.seconds.data();
+        const std::vector<double>& index = _data.searchIndex;
+        if (index.empty())
+            return firstAfter(first, _n, x);
+        const std::size_t b = firstAfter(index.data(), index.size(), x);
+        if (b == 0)
+            return 0;
+        const std::size_t start = (b - 1) * QVCurveData::kSearchStride;
+        const std::size_t len = std::min(QVCurveData::kSearchStride, _n - start);
+        return start + firstAfter(first + start, len, x);
+    }
+
     // Value at x within [t_0, t_{n−1}].
     double inside(double x) const
     {
-        const double* first = _data.seconds.data();
-        std::size_t j = firstAfter(first, _n, x);
+        std::size_t j = firstAfter(x);
         if (j == 0)
-            return _data.endValues[0];
+            return val(0);
         --j;
         if (j >= _n - 1)
-            return _data.endValues[1];
-        return segment(_data.segments[j], x, time(j));
+            return val(_n - 1);
+        return segment(j, x);
     }
 
-    static double segment(const QVCurveSegment& s, double x, double start)
+    double segment(std::size_t j, double x) const
     {
-        const double a = s.a, b = s.b;
-        const double dt = s.dt;
+        const double a = val(j), b = val(j + 1);
+        const double dt = time(j + 1) - time(j);
         if (!(dt > 0))
             return b;
-        const double u = (x - start) / dt;
-        switch (s.code) {
+        const double u = (x - time(j)) / dt;
+        const std::uint8_t code = _data.segmentCode != QVCurveData::kMixedCodes ? _data.segmentCode : _data.codes[j];
+        if (code == kQVInterpolationLinear)
+            return a + (b - a) * u;
+        if (code == kQVInterpolationBezier) {
+            const double* k = _data.coefficients[j].c;
+            const Bezier c{k[0], k[1], k[2], k[3]};
+            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+        }
+        return curved(code, j, a, b, dt, u);
+    }
+
+    // The segments other than linear and Bézier ones.
+    __attribute__((noinline)) double curved(std::uint8_t code, std::size_t j, double a, double b, double dt,
+                                            double u) const
+    {
+        switch (code) {
         case kQVInterpolationConstant:
             return a;
         case kQVInterpolationEaseOut:
@@ -316,18 +368,20 @@ private:
         case kQVInterpolationEaseIn:
             return a + (b - a) * u * u;
         case kQVInterpolationBezier: {
-            const Bezier c{s.c[0], s.c[1], s.c[2], s.c[3]};
+            const double* k = _data.coefficients[j].c;
+            const Bezier c{k[0], k[1], k[2], k[3]};
             return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
         }
         case kQVInterpolationBSpline: {
             const double u2 = u * u, u3 = u2 * u;
             const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
             const double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
-            return h00 * a + h10 * dt * s.c[0] + h01 * b + h11 * dt * s.c[1];
+            const double* k = _data.coefficients[j].c;
+            return h00 * a + h10 * dt * k[0] + h01 * b + h11 * dt * k[1];
         }
         case kQVInterpolationLegacyBSpline: {
-            const double p0 = s.c[0];
-            const double p3 = s.c[1];
+            const double p0 = _data.coefficients[j].c[0];
+            const double p3 = _data.coefficients[j].c[1];
             const double u2 = u * u, u3 = u2 * u, r = 1 - u;
             return (r * r * r * p0 + (3 * u3 - 6 * u2 + 4) * a + (-3 * u3 + 3 * u2 + 3 * u + 1) * b + u3 * p3) / 6;
         }
@@ -339,7 +393,7 @@ private:
     double extrapolate(int side, double x) const
     {
         const double t0 = time(0), tn = time(_n - 1);
-        const double v0 = _data.endValues[0], vn = _data.endValues[1];
+        const double v0 = val(0), vn = val(_n - 1);
         const double span = tn - t0;
         const double held = side == 0 ? v0 : vn;
         switch (_data.extrapolation[side]) {
@@ -380,30 +434,63 @@ void QVCurveData::rebuildCache()
     std::vector<std::uint32_t> enabled;
     enabled.reserve(keys.size());
     seconds.clear();
+    values.clear();
     seconds.reserve(keys.size());
+    values.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keys[i].enabled)
             continue;
         seconds.push_back(CMTimeGetSeconds(keys[i].time));
+        values.push_back(keys[i].value);
         enabled.push_back(std::uint32_t(i));
     }
     const std::size_t n = enabled.size();
+    const std::size_t segmentCount = n > 1 ? n - 1 : 0;
+    // Below this the times fit the first cache levels and one search is
+    // as good as two.
+    constexpr std::size_t kIndexedKeys = 4096;
+    searchIndex.clear();
+    searchIndex.shrink_to_fit();
+    if (n >= kIndexedKeys) {
+        searchIndex.reserve(n / kSearchStride + 1);
+        for (std::size_t i = 0; i < n; i += kSearchStride)
+            searchIndex.push_back(seconds[i]);
+    }
     const Builder builder(*this, enabled);
-    segments.clear();
-    segments.shrink_to_fit();
-    segments.reserve(n > 1 ? n - 1 : 0);
-    for (std::size_t j = 0; j + 1 < n; ++j)
-        segments.push_back(builder.segment(j));
-    endValues[0] = n > 0 ? builder.val(0) : 0;
-    endValues[1] = n > 0 ? builder.val(n - 1) : 0;
+
+    codes.clear();
+    codes.shrink_to_fit();
+    coefficients.clear();
+    coefficients.shrink_to_fit();
+    segmentCode = kQVInterpolationLinear;
+    bool curved = false;
+    for (std::size_t j = 0; j < segmentCount; ++j) {
+        const std::uint8_t code = builder.code(j);
+        curved = curved || Builder::needsCoefficients(code);
+        if (j == 0)
+            segmentCode = code;
+        else if (code != segmentCode)
+            segmentCode = kMixedCodes;
+    }
+    if (segmentCode == kMixedCodes) {
+        codes.reserve(segmentCount);
+        for (std::size_t j = 0; j < segmentCount; ++j)
+            codes.push_back(builder.code(j));
+    }
+    if (curved) {
+        coefficients.reserve(segmentCount);
+        for (std::size_t j = 0; j < segmentCount; ++j)
+            coefficients.push_back(builder.coefficients(j));
+    }
     endSlopes[0] = n > 1 ? builder.segmentSlope(0, false) : 0;
     endSlopes[1] = n > 1 ? builder.segmentSlope(n - 2, true) : 0;
 }
 
 std::size_t QVCurveData::footprint() const
 {
-    return sizeof(QVCurveData) + keys.capacity() * sizeof(QVKeyframe) + seconds.capacity() * sizeof(double) +
-           segments.capacity() * sizeof(QVCurveSegment);
+    return sizeof(QVCurveData) + keys.capacity() * sizeof(QVKeyframe) +
+           (seconds.capacity() + values.capacity() + searchIndex.capacity()) * sizeof(double) + codes.capacity() +
+           coefficients.capacity() * sizeof(QVCurveCoefficients);
 }
 
 namespace {

@@ -11,21 +11,13 @@
 
 class QVSplineState;
 
-/// One segment of a curve laid out for evaluation: what evaluating a time
-/// between two enabled keys needs, in one cache line. Built by
-/// QVCurveData::rebuildCache from the keys; see QVCurveInterpolation.cpp.
-struct alignas(64) QVCurveSegment {
-    /// Values at the start and end key, and the segment's length in seconds.
-    double a = 0;
-    double b = 0;
-    double dt = 0;
-    /// What the interpolation code needs beyond a, b and dt: for Bézier the
-    /// inner control points (time fraction, value, time fraction, value);
-    /// for the B-spline the slopes at both keys; for the legacy B-spline the
-    /// outer control points (c[0] before, c[1] after).
+/// What evaluating a segment needs beyond its end values and times, for
+/// the interpolation codes that need more: for Bézier the inner control
+/// points (time fraction, value, time fraction, value); for the B-spline the
+/// slopes at both keys (c[0], c[1]); for the legacy B-spline the outer
+/// control points (c[0] before, c[1] after). See QVCurveInterpolation.cpp.
+struct alignas(32) QVCurveCoefficients {
     double c[4] = {0, 0, 0, 0};
-    /// The interpolation code evaluated (constant for stepped curves).
-    std::uint32_t code = kQVInterpolationLinear;
 };
 
 /// One published state of a curve: limits, default, settings and keys.
@@ -35,10 +27,11 @@ struct alignas(64) QVCurveSegment {
 /// it on any thread for as long as it likes.
 ///
 /// `keys` are sorted by time, with distinct times. The evaluation cache
-/// (`seconds`, `segments`, the end values and slopes) covers the enabled keys
-/// only, in the same order; rebuildCache() derives it from `keys` and the
-/// settings and must run after every change to them, before the data is
-/// published.
+/// (the members after `keys`) covers the enabled keys only, in the same
+/// order, laid out as evaluation reads it: dense times and values, and per
+/// segment (from enabled key j to j + 1) its code and coefficients only where
+/// they are needed. rebuildCache() derives it from `keys` and the settings
+/// and must run after every change to them, before the data is published.
 struct PL_EXPORT QVCurveData {
     double minimum = 0;
     double maximum = 0;
@@ -64,10 +57,21 @@ struct PL_EXPORT QVCurveData {
 
     /// Times in seconds of the enabled keys, ascending.
     std::vector<double> seconds;
-    /// Segment j runs from seconds[j] to seconds[j + 1].
-    std::vector<QVCurveSegment> segments;
-    /// Values of the first and last enabled keys.
-    double endValues[2] = {0, 0};
+    /// Values of the enabled keys.
+    std::vector<double> values;
+    /// For curves of many keys, every kSearchStride-th entry of `seconds`:
+    /// a search first finds the stride, then the key within it, so that a
+    /// search over a large curve touches few cache lines. Empty otherwise.
+    static constexpr std::size_t kSearchStride = 8;
+    std::vector<double> searchIndex;
+    /// The interpolation code every segment evaluates by (constant for
+    /// stepped curves; reserved codes as linear), or kMixedCodes when they
+    /// differ and `codes` holds one per segment.
+    static constexpr std::uint8_t kMixedCodes = 0xff;
+    std::uint8_t segmentCode = kQVInterpolationLinear;
+    std::vector<std::uint8_t> codes;
+    /// One per segment when any segment's code needs coefficients, else empty.
+    std::vector<QVCurveCoefficients> coefficients;
     /// Slopes (value per second) at the first and last enabled keys, of the
     /// first and last segments: what linear extrapolation continues.
     double endSlopes[2] = {0, 0};
