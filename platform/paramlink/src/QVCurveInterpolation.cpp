@@ -266,6 +266,9 @@ private:
     std::size_t _n;
 };
 
+// Up to this many keys a search counts instead of halving.
+constexpr std::size_t kCountedKeys = 16;
+
 // Evaluation over the layout of one snapshot.
 class Evaluator {
 public:
@@ -297,6 +300,14 @@ private:
     // prefetches the two places the next steps can look at.
     static std::size_t firstAfter(const double* first, std::size_t n, double x)
     {
+        if (n <= kCountedKeys) {
+            // Few keys: count those not after x, comparisons that do not
+            // wait on each other.
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                count += x < first[i] ? 0 : 1;
+            return count;
+        }
         const double* base = first;
         std::size_t len = n;
         while (len > 1) {
@@ -323,6 +334,13 @@ private:
             return 0;
         const std::size_t start = (b - 1) * QVCurveData::kSearchStride;
         const std::size_t len = std::min(QVCurveData::kSearchStride, _n - start);
+        // Ask for the whole stride of times, and of values, at once: the
+        // search within it then waits for memory once, not at every step.
+        const double* values = _data.values.data() + start;
+        for (std::size_t i = 0; i < len; i += 8) {
+            __builtin_prefetch(first + start + i);
+            __builtin_prefetch(values + i);
+        }
         return start + firstAfter(first + start, len, x);
     }
 

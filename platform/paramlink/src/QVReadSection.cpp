@@ -81,13 +81,14 @@ const bool gLightReadersEnabled = [] {
 }();
 
 // Every running thread of the process passes a full barrier before this
-// returns (see the header).
+// returns (see the header). Without light readers nothing is needed: the
+// readers' announcements and pointer loads, the writers' pointer stores and
+// this scan are all sequentially consistent operations, which cannot be
+// reordered against each other.
 void barrierOnAllThreads()
 {
     if (gLightReaders.load(std::memory_order_relaxed))
         membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 // Releases this thread's record when the thread ends.

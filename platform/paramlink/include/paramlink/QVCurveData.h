@@ -60,9 +60,10 @@ struct PL_EXPORT QVCurveData {
     /// Values of the enabled keys.
     std::vector<double> values;
     /// For curves of many keys, every kSearchStride-th entry of `seconds`:
-    /// a search first finds the stride, then the key within it, so that a
-    /// search over a large curve touches few cache lines. Empty otherwise.
-    static constexpr std::size_t kSearchStride = 8;
+    /// a search first finds the stride in this small array (which stays in
+    /// the first cache levels), then the key within the stride, whose lines
+    /// it fetches all at once. Empty otherwise.
+    static constexpr std::size_t kSearchStride = 64;
     std::vector<double> searchIndex;
     /// The interpolation code every segment evaluates by (constant for
     /// stepped curves; reserved codes as linear), or kMixedCodes when they
