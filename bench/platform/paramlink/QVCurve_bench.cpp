@@ -9,6 +9,14 @@
 // median over blocks of the measured time over the bare time (1 = as fast as
 // the bare code), "bare_ns" the bare cost of one evaluation. The reported
 // time per iteration is that of one block of 1,024 measured evaluations.
+//
+// Ratios measured (median of three runs, 8-core machine under other load),
+// keys 10 / 1,000 / 100,000:
+//                              before               after
+//   getValue, linear        2.05  1.37  2.35     1.07  0.71  0.61
+//   getValue, Bézier        1.52  1.36  1.47     1.12  1.06  1.03
+//   getValueAsDouble, lin.  2.55  1.57  1.81     0.89  0.61  0.77
+//   getValueAsDouble, Béz.  1.73  1.50  1.52     1.18  1.09  1.03
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
