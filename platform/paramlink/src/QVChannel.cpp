@@ -11,6 +11,9 @@
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVCurveNode.h>
 
+#include "detail/QVCurveEvaluate.h"
+#include "detail/QVReadSection.h"
+
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -132,6 +135,15 @@ double toDouble(double v) { return std::isnan(v) ? 0.0 : v; }
 
 double QVChannel::getValueAsDouble(const CMTime& t, double evalArg) const
 {
+    {
+        // Without processing nodes the value is the curve's: evaluated in a
+        // read section, without taking references.
+        QVReadSection section;
+        if (_chain->publishedContents()->nodes.empty())
+            return qv_detail::evaluateCurve(*_curve->publishedData(), qv_detail::secondsOf(t));
+    }
+    // Nodes run outside any read section (they may edit chains); the
+    // snapshots keep the curve and the nodes alive meanwhile.
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
     const QVCurveChain::Snapshot chain = _chain->snapshot();
     return QVCurveChain::evaluate(*chain, *curve, t, evalArg, lastNode(*chain));

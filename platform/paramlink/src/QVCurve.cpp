@@ -3,6 +3,8 @@
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurveData.h>
 
+#include "detail/QVCurveEvaluate.h"
+#include "detail/QVReadSection.h"
 #include "detail/QVSnapshotSlot.h"
 
 #include <kernwell/KWHashWriteStream.h>
@@ -246,8 +248,15 @@ struct QVCurve::State {
     {
         auto next = std::make_shared<QVCurveData>(*load());
         change(*next);
+        publish(std::move(next));
+    }
+
+    // Lays the state out for evaluation and publishes it.
+    void publish(std::shared_ptr<QVCurveData> next)
+    {
         next->rebuildCache();
-        data.store(DataPtr(std::move(next)));
+        const std::size_t bytes = next->footprint();
+        data.store(DataPtr(std::move(next)), bytes);
     }
 
     std::uint64_t newHandle() { return nextHandle++; }
@@ -275,7 +284,7 @@ QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValu
     d->maximum = maximum;
     d->step = step;
     d->defaultValue = d->clampValue(defaultValue);
-    _state->data.store(DataPtr(std::move(d)));
+    _state->publish(std::move(d));
 }
 
 QVCurve::QVCurve(const QVCurve& other, bool workingCopy) : _state(std::make_unique<State>())
@@ -400,21 +409,31 @@ void QVCurve::setBooleanEvaluation()
 
 // ---- Evaluation -------------------------------------------------------------
 
-double QVCurve::getValue(const CMTime& t) const { return _state->load()->valueAt(t); }
+double QVCurve::getValue(const CMTime& t) const
+{
+    QVReadSection section;
+    return qv_detail::evaluateCurve(*_state->data.get(), qv_detail::secondsOf(t));
+}
 
 void QVCurve::getValues(const CMTime& start, const CMTime& step, std::size_t count, double* out) const
 {
-    DataPtr d = _state->load();
+    QVReadSection section;
+    const QVCurveData& d = *_state->data.get();
     CMTime t = start;
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = d->valueAt(t);
+        out[i] = qv_detail::evaluateCurve(d, qv_detail::secondsOf(t));
         t = KW_CMTimeSaferAdd(t, step);
     }
 }
 
 std::shared_ptr<const QVCurveData> QVCurve::snapshot() const { return _state->load(); }
 
-double QVCurve::evaluate(const QVCurveData& data, const CMTime& t) { return data.valueAt(t); }
+const QVCurveData* QVCurve::publishedData() const { return _state->data.get(); }
+
+double QVCurve::evaluate(const QVCurveData& data, const CMTime& t)
+{
+    return qv_detail::evaluateCurve(data, qv_detail::secondsOf(t));
+}
 
 // ---- Keys -------------------------------------------------------------------
 

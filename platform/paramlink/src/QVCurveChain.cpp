@@ -4,6 +4,7 @@
 #include <paramlink/QVCurveNode.h>
 #include <paramlink/QVCurveNodeParam.h>
 
+#include "detail/QVReadSection.h"
 #include "detail/QVSnapshotSlot.h"
 
 #include <kernwell/KWException.h>
@@ -197,7 +198,9 @@ private:
 }  // namespace
 
 struct QVCurveChain::State {
-    QVSnapshotSlot<Contents> contents;
+    // Urgent: a replaced state goes as soon as no reader can hold it, so that
+    // deleted nodes are destroyed at once when nobody is evaluating.
+    QVSnapshotSlot<Contents> contents{true};
 };
 
 QVCurveChain::QVCurveChain() : _state(std::make_unique<State>())
@@ -222,6 +225,8 @@ void QVCurveChain::publish(Nodes nodes, const CMTime& sampleStep)
 }
 
 QVCurveChain::Snapshot QVCurveChain::snapshot() const { return _state->contents.load(); }
+
+const QVCurveChain::Contents* QVCurveChain::publishedContents() const { return _state->contents.get(); }
 
 bool QVCurveChain::append(QVCurveNode* node)
 {
@@ -273,8 +278,10 @@ QVCurveNode* QVCurveChain::remove(QVCurveNode* node)
 
     // Readers that took a snapshot before the publish may still be solving
     // the node; it becomes the caller's once the last of them lets go.
-    while (!control->released.load(std::memory_order_acquire))
+    while (!control->released.load(std::memory_order_acquire)) {
+        qv_detail::reclaim();
         std::this_thread::yield();
+    }
     delete control;
     return node;
 }

@@ -49,8 +49,19 @@
 // for the cyclic codes.
 //
 // Results are limited to [minimum, maximum]; a Boolean curve answers 0 or 1.
+//
+// Layout: evaluation runs many times per edit, so everything about a segment
+// that does not depend on the time evaluated (its values and length, the
+// Bézier control points, the B-spline slopes, the legacy B-spline's outer
+// control points) is worked out when the state is built, with the same
+// arithmetic as it would be per call, so the values are exactly those of the
+// direct formulas. The search runs over a dense array of key times, the
+// values sit in a dense array beside it, and only segments whose code needs
+// more (Bézier, both B-splines) read a 32-byte record of coefficients.
 
 #include <paramlink/QVCurveData.h>
+
+#include "detail/QVCurveEvaluate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,163 +81,109 @@ double booleanOf(double value)
     return (std::isnan(value) || value >= 1e-7 || value <= -1e-7) ? 1.0 : 0.0;
 }
 
-// Evaluation over the enabled keys of one snapshot.
-class Evaluator {
+struct Bezier {
+    double x1, y1, x2, y2;  // inner control points, time normalised to [0, 1]
+};
+
+double cubic(double p0, double p1, double p2, double p3, double s)
+{
+    const double r = 1 - s;
+    return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
+}
+
+double cubicDerivative(double p0, double p1, double p2, double p3, double s)
+{
+    const double r = 1 - s;
+    return 3 * (r * r * (p1 - p0) + 2 * r * s * (p2 - p1) + s * s * (p3 - p2));
+}
+
+// The parameter s with X(s) = u, X the normalised time polynomial
+// (X(0) = 0, X(1) = 1, monotone because its inner points lie in [0, 1]).
+double solveParameter(const Bezier& c, double u)
+{
+    constexpr double kTolerance = 1e-12;
+    double s = u;
+    for (int i = 0; i < 8; ++i) {
+        const double f = cubic(0, c.x1, c.x2, 1, s) - u;
+        if (std::fabs(f) < kTolerance)
+            return s;
+        const double d = cubicDerivative(0, c.x1, c.x2, 1, s);
+        if (!(d > 1e-9))
+            break;
+        const double next = s - f / d;
+        if (!(next >= 0 && next <= 1))
+            break;
+        s = next;
+    }
+    double lo = 0, hi = 1;
+    s = u;
+    for (int i = 0; i < 100; ++i) {
+        const double f = cubic(0, c.x1, c.x2, 1, s) - u;
+        if (std::fabs(f) < kTolerance)
+            break;
+        (f < 0 ? lo : hi) = s;
+        s = 0.5 * (lo + hi);
+    }
+    return s;
+}
+
+// Builds the evaluation layout from the keys: the enabled keys k_0 .. k_{n−1}.
+class Builder {
 public:
-    explicit Evaluator(const QVCurveData& data) : _data(data), _n(data.seconds.size()) {}
-
-    double value(double x) const
+    Builder(const QVCurveData& data, const std::vector<std::uint32_t>& enabled)
+        : _data(data), _enabled(enabled), _n(enabled.size())
     {
-        if (std::isnan(x))
-            x = 0;
-        if (_n == 0)
-            return _data.defaultValue;
-        if (_n == 1)
-            return key(0).value;
-        if (x < time(0))
-            return extrapolate(0, x);
-        if (x > time(_n - 1))
-            return extrapolate(1, x);
-        return inside(x);
     }
 
-private:
-    const QVKeyframe& key(std::size_t j) const { return _data.keys[_data.enabled[j]]; }
-    double time(std::size_t j) const { return _data.seconds[j]; }
-    double val(std::size_t j) const { return key(j).value; }
-
-    std::uint32_t codeOf(std::size_t j) const { return _data.stepped ? kQVInterpolationConstant : key(j).interpolation; }
-
-    // Value at x within [t_0, t_{n−1}].
-    double inside(double x) const
+    // The code segment j evaluates by: constant for stepped curves, linear
+    // for the reserved codes (what the formulas do with them).
+    std::uint8_t code(std::size_t j) const
     {
-        const auto it = std::upper_bound(_data.seconds.begin(), _data.seconds.end(), x);
-        std::size_t j = std::size_t(it - _data.seconds.begin());
-        if (j == 0)
-            return val(0);
-        --j;
-        if (j >= _n - 1)
-            return val(_n - 1);
-        return segment(j, x);
-    }
-
-    double slope(std::size_t j) const
-    {
-        std::size_t lo = j == 0 ? 0 : j - 1;
-        std::size_t hi = j + 1 >= _n ? _n - 1 : j + 1;
-        const double dt = time(hi) - time(lo);
-        return dt > 0 ? (val(hi) - val(lo)) / dt : 0.0;
-    }
-
-    struct Bezier {
-        double x1, y1, x2, y2;  // inner control points, time normalised to [0, 1]
-    };
-
-    // The inner control points of segment j; times as fractions of Δt,
-    // values absolute.
-    Bezier bezier(std::size_t j) const
-    {
-        const QVKeyframe& a = key(j);
-        const QVKeyframe& b = key(j + 1);
-        const double dt = time(j + 1) - time(j);
-        double ot = a.outTangentTime, ov = a.outTangentValue;
-        if (ot == 0 && ov == 0) {
-            ot = dt / 3;
-            ov = slope(j) * dt / 3;
-        } else if (!(ot >= 0)) {
-            ot = 0;
-        } else if (ot > dt) {
-            ov *= dt / ot;
-            ot = dt;
-        }
-        double it = b.inTangentTime, iv = b.inTangentValue;
-        if (it == 0 && iv == 0) {
-            it = -dt / 3;
-            iv = -slope(j + 1) * dt / 3;
-        } else if (!(it <= 0)) {
-            it = 0;
-        } else if (it < -dt) {
-            iv *= -dt / it;
-            it = -dt;
-        }
-        return {ot / dt, a.value + ov, 1 + it / dt, b.value + iv};
-    }
-
-    static double cubic(double p0, double p1, double p2, double p3, double s)
-    {
-        const double r = 1 - s;
-        return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
-    }
-
-    static double cubicDerivative(double p0, double p1, double p2, double p3, double s)
-    {
-        const double r = 1 - s;
-        return 3 * (r * r * (p1 - p0) + 2 * r * s * (p2 - p1) + s * s * (p3 - p2));
-    }
-
-    // The parameter s with X(s) = u, X the normalised time polynomial
-    // (X(0) = 0, X(1) = 1, monotone because its inner points lie in [0, 1]).
-    static double solveParameter(const Bezier& c, double u)
-    {
-        constexpr double kTolerance = 1e-12;
-        double s = u;
-        for (int i = 0; i < 8; ++i) {
-            const double f = cubic(0, c.x1, c.x2, 1, s) - u;
-            if (std::fabs(f) < kTolerance)
-                return s;
-            const double d = cubicDerivative(0, c.x1, c.x2, 1, s);
-            if (!(d > 1e-9))
-                break;
-            const double next = s - f / d;
-            if (!(next >= 0 && next <= 1))
-                break;
-            s = next;
-        }
-        double lo = 0, hi = 1;
-        s = u;
-        for (int i = 0; i < 100; ++i) {
-            const double f = cubic(0, c.x1, c.x2, 1, s) - u;
-            if (std::fabs(f) < kTolerance)
-                break;
-            (f < 0 ? lo : hi) = s;
-            s = 0.5 * (lo + hi);
-        }
-        return s;
-    }
-
-    double segment(std::size_t j, double x) const
-    {
-        const double a = val(j), b = val(j + 1);
-        const double dt = time(j + 1) - time(j);
-        if (!(dt > 0))
-            return b;
-        const double u = (x - time(j)) / dt;
         switch (codeOf(j)) {
         case kQVInterpolationConstant:
-            return a;
+        case kQVInterpolationBezier:
         case kQVInterpolationEaseOut:
-            return a + (b - a) * easeOut(u);
         case kQVInterpolationEaseIn:
-            return a + (b - a) * u * u;
+        case kQVInterpolationLegacyBSpline:
+        case kQVInterpolationBSpline:
+            return std::uint8_t(codeOf(j));
+        default:
+            return kQVInterpolationLinear;
+        }
+    }
+
+    static bool needsCoefficients(std::uint8_t code)
+    {
+        return code == kQVInterpolationBezier || code == kQVInterpolationBSpline ||
+               code == kQVInterpolationLegacyBSpline;
+    }
+
+    QVCurveCoefficients coefficients(std::size_t j) const
+    {
+        QVCurveCoefficients k;
+        if (!(time(j + 1) - time(j) > 0))
+            return k;  // evaluates to the end value whatever the code
+        switch (code(j)) {
         case kQVInterpolationBezier: {
             const Bezier c = bezier(j);
-            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+            k.c[0] = c.x1;
+            k.c[1] = c.y1;
+            k.c[2] = c.x2;
+            k.c[3] = c.y2;
+            break;
         }
-        case kQVInterpolationBSpline: {
-            const double u2 = u * u, u3 = u2 * u;
-            const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
-            const double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
-            return h00 * a + h10 * dt * slope(j) + h01 * b + h11 * dt * slope(j + 1);
-        }
-        case kQVInterpolationLegacyBSpline: {
-            const double p0 = j == 0 ? 2 * a - b : val(j - 1);
-            const double p3 = j + 2 >= _n ? 2 * b - a : val(j + 2);
-            const double u2 = u * u, u3 = u2 * u, r = 1 - u;
-            return (r * r * r * p0 + (3 * u3 - 6 * u2 + 4) * a + (-3 * u3 + 3 * u2 + 3 * u + 1) * b + u3 * p3) / 6;
-        }
+        case kQVInterpolationBSpline:
+            k.c[0] = slope(j);
+            k.c[1] = slope(j + 1);
+            break;
+        case kQVInterpolationLegacyBSpline:
+            k.c[0] = j == 0 ? 2 * val(j) - val(j + 1) : val(j - 1);
+            k.c[1] = j + 2 >= _n ? 2 * val(j + 1) - val(j) : val(j + 2);
+            break;
         default:
-            return a + (b - a) * u;
+            break;
         }
+        return k;
     }
 
     // The slope (value per second) of segment j at its start (atEnd false)
@@ -258,6 +215,199 @@ private:
         }
     }
 
+    double val(std::size_t j) const { return key(j).value; }
+
+private:
+    const QVKeyframe& key(std::size_t j) const { return _data.keys[_enabled[j]]; }
+    double time(std::size_t j) const { return _data.seconds[j]; }
+
+    std::uint32_t codeOf(std::size_t j) const { return _data.stepped ? kQVInterpolationConstant : key(j).interpolation; }
+
+    double slope(std::size_t j) const
+    {
+        std::size_t lo = j == 0 ? 0 : j - 1;
+        std::size_t hi = j + 1 >= _n ? _n - 1 : j + 1;
+        const double dt = time(hi) - time(lo);
+        return dt > 0 ? (val(hi) - val(lo)) / dt : 0.0;
+    }
+
+    // The inner control points of segment j; times as fractions of Δt,
+    // values absolute.
+    Bezier bezier(std::size_t j) const
+    {
+        const QVKeyframe& a = key(j);
+        const QVKeyframe& b = key(j + 1);
+        const double dt = time(j + 1) - time(j);
+        double ot = a.outTangentTime, ov = a.outTangentValue;
+        if (ot == 0 && ov == 0) {
+            ot = dt / 3;
+            ov = slope(j) * dt / 3;
+        } else if (!(ot >= 0)) {
+            ot = 0;
+        } else if (ot > dt) {
+            ov *= dt / ot;
+            ot = dt;
+        }
+        double it = b.inTangentTime, iv = b.inTangentValue;
+        if (it == 0 && iv == 0) {
+            it = -dt / 3;
+            iv = -slope(j + 1) * dt / 3;
+        } else if (!(it <= 0)) {
+            it = 0;
+        } else if (it < -dt) {
+            iv *= -dt / it;
+            it = -dt;
+        }
+        return {ot / dt, a.value + ov, 1 + it / dt, b.value + iv};
+    }
+
+    const QVCurveData& _data;
+    const std::vector<std::uint32_t>& _enabled;
+    std::size_t _n;
+};
+
+// Up to this many keys a search counts instead of halving.
+constexpr std::size_t kCountedKeys = 16;
+
+// Evaluation over the layout of one snapshot.
+class Evaluator {
+public:
+    explicit Evaluator(const QVCurveData& data) : _data(data), _n(data.seconds.size()) {}
+
+    double value(double x) const
+    {
+        if (std::isnan(x))
+            x = 0;
+        if (_n == 0)
+            return _data.defaultValue;
+        if (_n == 1)
+            return val(0);
+        if (x < time(0))
+            return extrapolate(0, x);
+        if (x > time(_n - 1))
+            return extrapolate(1, x);
+        return inside(x);
+    }
+
+private:
+    double time(std::size_t j) const { return _data.seconds[j]; }
+    double val(std::size_t j) const { return _data.values[j]; }
+
+    // The index of the first time after x (std::upper_bound), without
+    // branches on the comparisons: evaluation times are as good as random,
+    // so a branching search mispredicts about every other step. Each step
+    // keeps the half that can hold the answer with a conditional move, and
+    // prefetches the two places the next steps can look at.
+    static std::size_t firstAfter(const double* first, std::size_t n, double x)
+    {
+        if (n <= kCountedKeys) {
+            // Few keys: count those not after x, comparisons that do not
+            // wait on each other.
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                count += x < first[i] ? 0 : 1;
+            return count;
+        }
+        const double* base = first;
+        std::size_t len = n;
+        while (len > 1) {
+            const std::size_t half = len / 2;
+            __builtin_prefetch(base + half / 2);
+            __builtin_prefetch(base + half + half / 2);
+            base = x < base[half] ? base : base + half;
+            len -= half;
+        }
+        return std::size_t(base - first) + (x < *base ? 0 : 1);
+    }
+
+    // The same over all enabled keys, through the search index when there
+    // is one: the index's search leaves x in the stride [8b, 8b + 8), whose
+    // first time is at most x and whose successor's is after it.
+    std::size_t firstAfter(double x) const
+    {
+        const double* first = _data.seconds.data();
+        const std::vector<double>& index = _data.searchIndex;
+        if (index.empty())
+            return firstAfter(first, _n, x);
+        const std::size_t b = firstAfter(index.data(), index.size(), x);
+        if (b == 0)
+            return 0;
+        const std::size_t start = (b - 1) * QVCurveData::kSearchStride;
+        const std::size_t len = std::min(QVCurveData::kSearchStride, _n - start);
+        // Ask for the whole stride of times, and of values, at once: the
+        // search within it then waits for memory once, not at every step.
+        const double* values = _data.values.data() + start;
+        for (std::size_t i = 0; i < len; i += 8) {
+            __builtin_prefetch(first + start + i);
+            __builtin_prefetch(values + i);
+        }
+        return start + firstAfter(first + start, len, x);
+    }
+
+    // Value at x within [t_0, t_{n−1}].
+    double inside(double x) const
+    {
+        std::size_t j = firstAfter(x);
+        if (j == 0)
+            return val(0);
+        --j;
+        if (j >= _n - 1)
+            return val(_n - 1);
+        return segment(j, x);
+    }
+
+    double segment(std::size_t j, double x) const
+    {
+        const double a = val(j), b = val(j + 1);
+        const double dt = time(j + 1) - time(j);
+        if (!(dt > 0))
+            return b;
+        const double u = (x - time(j)) / dt;
+        const std::uint8_t code = _data.segmentCode != QVCurveData::kMixedCodes ? _data.segmentCode : _data.codes[j];
+        if (code == kQVInterpolationLinear)
+            return a + (b - a) * u;
+        if (code == kQVInterpolationBezier) {
+            const double* k = _data.coefficients[j].c;
+            const Bezier c{k[0], k[1], k[2], k[3]};
+            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+        }
+        return curved(code, j, a, b, dt, u);
+    }
+
+    // The segments other than linear and Bézier ones.
+    __attribute__((noinline)) double curved(std::uint8_t code, std::size_t j, double a, double b, double dt,
+                                            double u) const
+    {
+        switch (code) {
+        case kQVInterpolationConstant:
+            return a;
+        case kQVInterpolationEaseOut:
+            return a + (b - a) * easeOut(u);
+        case kQVInterpolationEaseIn:
+            return a + (b - a) * u * u;
+        case kQVInterpolationBezier: {
+            const double* k = _data.coefficients[j].c;
+            const Bezier c{k[0], k[1], k[2], k[3]};
+            return cubic(a, c.y1, c.y2, b, solveParameter(c, u));
+        }
+        case kQVInterpolationBSpline: {
+            const double u2 = u * u, u3 = u2 * u;
+            const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
+            const double h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+            const double* k = _data.coefficients[j].c;
+            return h00 * a + h10 * dt * k[0] + h01 * b + h11 * dt * k[1];
+        }
+        case kQVInterpolationLegacyBSpline: {
+            const double p0 = _data.coefficients[j].c[0];
+            const double p3 = _data.coefficients[j].c[1];
+            const double u2 = u * u, u3 = u2 * u, r = 1 - u;
+            return (r * r * r * p0 + (3 * u3 - 6 * u2 + 4) * a + (-3 * u3 + 3 * u2 + 3 * u + 1) * b + u3 * p3) / 6;
+        }
+        default:
+            return a + (b - a) * u;
+        }
+    }
+
     double extrapolate(int side, double x) const
     {
         const double t0 = time(0), tn = time(_n - 1);
@@ -266,7 +416,7 @@ private:
         const double held = side == 0 ? v0 : vn;
         switch (_data.extrapolation[side]) {
         case kQVExtrapolationLinear: {
-            const double m = side == 0 ? segmentSlope(0, false) : segmentSlope(_n - 2, true);
+            const double m = _data.endSlopes[side];
             if (m == 0 || std::isnan(m))
                 return held;
             return side == 0 ? v0 + m * (x - t0) : vn + m * (x - tn);
@@ -299,35 +449,92 @@ private:
 
 void QVCurveData::rebuildCache()
 {
-    seconds.clear();
-    enabled.clear();
-    seconds.reserve(keys.size());
+    std::vector<std::uint32_t> enabled;
     enabled.reserve(keys.size());
+    seconds.clear();
+    values.clear();
+    seconds.reserve(keys.size());
+    values.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keys[i].enabled)
             continue;
         seconds.push_back(CMTimeGetSeconds(keys[i].time));
+        values.push_back(keys[i].value);
         enabled.push_back(std::uint32_t(i));
     }
+    const std::size_t n = enabled.size();
+    const std::size_t segmentCount = n > 1 ? n - 1 : 0;
+    // Below this the times fit the first cache levels and one search is
+    // as good as two.
+    constexpr std::size_t kIndexedKeys = 4096;
+    searchIndex.clear();
+    searchIndex.shrink_to_fit();
+    if (n >= kIndexedKeys) {
+        searchIndex.reserve(n / kSearchStride + 1);
+        for (std::size_t i = 0; i < n; i += kSearchStride)
+            searchIndex.push_back(seconds[i]);
+    }
+    const Builder builder(*this, enabled);
+
+    codes.clear();
+    codes.shrink_to_fit();
+    coefficients.clear();
+    coefficients.shrink_to_fit();
+    segmentCode = kQVInterpolationLinear;
+    bool curved = false;
+    for (std::size_t j = 0; j < segmentCount; ++j) {
+        const std::uint8_t code = builder.code(j);
+        curved = curved || Builder::needsCoefficients(code);
+        if (j == 0)
+            segmentCode = code;
+        else if (code != segmentCode)
+            segmentCode = kMixedCodes;
+    }
+    if (segmentCode == kMixedCodes) {
+        codes.reserve(segmentCount);
+        for (std::size_t j = 0; j < segmentCount; ++j)
+            codes.push_back(builder.code(j));
+    }
+    if (curved) {
+        coefficients.reserve(segmentCount);
+        for (std::size_t j = 0; j < segmentCount; ++j)
+            coefficients.push_back(builder.coefficients(j));
+    }
+    endSlopes[0] = n > 1 ? builder.segmentSlope(0, false) : 0;
+    endSlopes[1] = n > 1 ? builder.segmentSlope(n - 2, true) : 0;
 }
 
-double QVCurveData::clampValue(double value) const
+std::size_t QVCurveData::footprint() const
 {
-    if (boolean)
+    return sizeof(QVCurveData) + keys.capacity() * sizeof(QVKeyframe) +
+           (seconds.capacity() + values.capacity() + searchIndex.capacity()) * sizeof(double) + codes.capacity() +
+           coefficients.capacity() * sizeof(QVCurveCoefficients);
+}
+
+namespace {
+
+// clampValue, here where the evaluation can inline it (the exported member
+// could be interposed, so calls to it stay calls).
+double clamped(const QVCurveData& d, double value)
+{
+    if (d.boolean)
         value = booleanOf(value);
-    if (value < minimum)
-        return minimum;
-    if (value > maximum)
-        return maximum;
+    if (value < d.minimum)
+        return d.minimum;
+    if (value > d.maximum)
+        return d.maximum;
     return value;
 }
 
-double QVCurveData::valueAtSeconds(double t) const
+}  // namespace
+
+double QVCurveData::clampValue(double value) const { return clamped(*this, value); }
+
+double qv_detail::evaluateCurve(const QVCurveData& data, double seconds)
 {
-    return clampValue(Evaluator(*this).value(t));
+    return clamped(data, Evaluator(data).value(seconds));
 }
 
-double QVCurveData::valueAt(const CMTime& t) const
-{
-    return valueAtSeconds(CMTimeGetSeconds(t));
-}
+double QVCurveData::valueAtSeconds(double t) const { return qv_detail::evaluateCurve(*this, t); }
+
+double QVCurveData::valueAt(const CMTime& t) const { return qv_detail::evaluateCurve(*this, qv_detail::secondsOf(t)); }

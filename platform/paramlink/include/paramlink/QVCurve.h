@@ -21,11 +21,13 @@ struct QVCurveData;
 /// animation of one value channel.
 ///
 /// Threads: the main thread edits a curve; any thread evaluates it. Every
-/// edit builds a new immutable QVCurveData and publishes it atomically;
-/// evaluation reads the published snapshot without waiting for an edit (the
-/// pointer is copied under a spin lock held for nothing else) and without
-/// allocating, so an evaluation sees either the state before an edit or
-/// after it, never a mix.
+/// edit builds a new immutable QVCurveData, laid out for evaluation, and
+/// publishes it atomically; evaluation reads the published snapshot without
+/// a lock, a reference count or an allocation, and never waits for an edit,
+/// so an evaluation sees either the state before an edit or after it, never
+/// a mix. A replaced state is freed once no evaluation can still be reading
+/// it (epoch-based reclamation; callers of snapshot() hold their own
+/// reference).
 ///
 /// Every curve is built from four numbers: minimum, maximum, step and default
 /// value. Values set are clamped to [minimum, maximum], and so are evaluated
@@ -107,6 +109,10 @@ public:
     std::shared_ptr<const QVCurveData> snapshot() const;
     /// Evaluates a snapshot (what getValue does).
     static double evaluate(const QVCurveData& data, const CMTime& t);
+    /// The published state without taking a reference: for the library's own
+    /// evaluation paths, valid only inside a read section of the library's
+    /// reclamation scheme. Others use snapshot().
+    const QVCurveData* publishedData() const;
 
     // Keys (edited on the main thread; each edit publishes a new snapshot).
 

@@ -19,14 +19,16 @@ struct QVCurveData;
 /// Threads: the main thread edits the chain; any thread evaluates it. The
 /// node list is an immutable snapshot published atomically; an edit builds
 /// a new list and publishes it. Readers take the snapshot (a reference-count
-/// step under a spin lock held for nothing else, never waiting for an edit)
-/// and keep every node in it alive until they let the snapshot go.
+/// step, never waiting for an edit) and keep every node in it alive until
+/// they let the snapshot go; a replaced list itself is let go once no
+/// evaluation can still be reading it (see QVCurve's threads note).
 ///
 /// Ownership: the chain owns the nodes it holds.
 /// - deleteNode takes a node out; the node is destroyed as soon as no
 ///   snapshot refers to it any more — at once when no reader is evaluating,
 ///   otherwise by the reader that lets the last such snapshot go, on its
-///   thread (hence node destructors must not assume the main thread).
+///   thread, or by a later edit of any curve or chain (hence node
+///   destructors must not assume the main thread).
 /// - remove takes a node out and hands it back to the caller, who owns it
 ///   from then on. So that the caller may delete or reuse it at once, remove
 ///   waits until no reader holds a snapshot that contains the node (readers
@@ -96,6 +98,10 @@ public:
     /// The node before node; null when node is first or not in the chain.
     QVCurveNode* previous(const QVCurveNode* node) const;
     Snapshot snapshot() const;
+    /// The published state without taking a reference: for the library's own
+    /// evaluation paths, valid only inside a read section of the library's
+    /// reclamation scheme. Others use snapshot().
+    const Contents* publishedContents() const;
 
     // Evaluation (any thread, no lock).
 

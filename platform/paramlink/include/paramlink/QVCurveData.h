@@ -5,10 +5,20 @@
 
 #include <cmtime/CMTime.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class QVSplineState;
+
+/// What evaluating a segment needs beyond its end values and times, for
+/// the interpolation codes that need more: for Bézier the inner control
+/// points (time fraction, value, time fraction, value); for the B-spline the
+/// slopes at both keys (c[0], c[1]); for the legacy B-spline the outer
+/// control points (c[0] before, c[1] after). See QVCurveInterpolation.cpp.
+struct alignas(32) QVCurveCoefficients {
+    double c[4] = {0, 0, 0, 0};
+};
 
 /// One published state of a curve: limits, default, settings and keys.
 ///
@@ -17,9 +27,11 @@ class QVSplineState;
 /// it on any thread for as long as it likes.
 ///
 /// `keys` are sorted by time, with distinct times. The evaluation cache
-/// (`seconds`, `enabled`) lists the enabled keys only, in the same order;
-/// rebuildCache() derives it from `keys` and must run after every change to
-/// them, before the data is published.
+/// (the members after `keys`) covers the enabled keys only, in the same
+/// order, laid out as evaluation reads it: dense times and values, and per
+/// segment (from enabled key j to j + 1) its code and coefficients only where
+/// they are needed. rebuildCache() derives it from `keys` and the settings
+/// and must run after every change to them, before the data is published.
 struct PL_EXPORT QVCurveData {
     double minimum = 0;
     double maximum = 0;
@@ -45,10 +57,29 @@ struct PL_EXPORT QVCurveData {
 
     /// Times in seconds of the enabled keys, ascending.
     std::vector<double> seconds;
-    /// For each entry of `seconds`, the index of its key in `keys`.
-    std::vector<std::uint32_t> enabled;
+    /// Values of the enabled keys.
+    std::vector<double> values;
+    /// For curves of many keys, every kSearchStride-th entry of `seconds`:
+    /// a search first finds the stride in this small array (which stays in
+    /// the first cache levels), then the key within the stride, whose lines
+    /// it fetches all at once. Empty otherwise.
+    static constexpr std::size_t kSearchStride = 64;
+    std::vector<double> searchIndex;
+    /// The interpolation code every segment evaluates by (constant for
+    /// stepped curves; reserved codes as linear), or kMixedCodes when they
+    /// differ and `codes` holds one per segment.
+    static constexpr std::uint8_t kMixedCodes = 0xff;
+    std::uint8_t segmentCode = kQVInterpolationLinear;
+    std::vector<std::uint8_t> codes;
+    /// One per segment when any segment's code needs coefficients, else empty.
+    std::vector<QVCurveCoefficients> coefficients;
+    /// Slopes (value per second) at the first and last enabled keys, of the
+    /// first and last segments: what linear extrapolation continues.
+    double endSlopes[2] = {0, 0};
 
     void rebuildCache();
+    /// Bytes the state holds (what dropping it would free, roughly).
+    std::size_t footprint() const;
 
     /// The curve's value at local time t (see QVCurve::getValue).
     double valueAt(const CMTime& t) const;

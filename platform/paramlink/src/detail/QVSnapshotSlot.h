@@ -1,47 +1,72 @@
 #pragma once
 
+#include "QVReadSection.h"
+
 #include <kernwell/KWSpinLock.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
 
-/// Where an immutable snapshot is published: the writer replaces the
-/// pointer, readers copy it and keep what they copied alive for as long as
-/// they use it.
+/// Where an immutable snapshot is published.
 ///
-/// The pointer is guarded by a spin lock held only to copy or swap one
-/// shared_ptr (a reference-count step), never across other work, so readers
-/// do not wait on writers' edits. libstdc++ 12's std::atomic<shared_ptr>
-/// would do the same with a lock bit, but in a way the thread sanitizer
-/// cannot follow; this form it can.
+/// Readers inside a QVReadSection use get(): one load, no reference count,
+/// no lock; the object stays valid until the section ends. load() hands out
+/// a counted reference for callers that keep a snapshot beyond a section.
+///
+/// The writer replaces the snapshot and retires the previous one to the
+/// reclaimer (QVReadSection.h), which drops the slot's reference once no
+/// section can still use it. Writers serialise on a spin lock that readers
+/// never touch. An urgent slot asks for reclamation at every replacement
+/// (chains: a deleted node goes as soon as no reader holds it); others let
+/// small retirements batch up.
 template <class T>
 class QVSnapshotSlot {
 public:
     using Pointer = std::shared_ptr<const T>;
 
-    QVSnapshotSlot() = default;
-    explicit QVSnapshotSlot(Pointer value) : _value(std::move(value)) {}
+    explicit QVSnapshotSlot(bool urgent = false) : _urgent(urgent) {}
     QVSnapshotSlot(const QVSnapshotSlot&) = delete;
     QVSnapshotSlot& operator=(const QVSnapshotSlot&) = delete;
+    ~QVSnapshotSlot() { store(nullptr); }
 
+    /// The published object; only inside a QVReadSection.
+    const T* get() const noexcept { return _raw.load(std::memory_order_seq_cst); }
+
+    /// A counted reference to the published object.
     Pointer load() const
     {
-        std::lock_guard<KWSpinLock> guard(_lock);
-        return _value;
+        QVReadSection section;
+        const Holder* holder = _holder.load(std::memory_order_seq_cst);
+        return holder != nullptr ? holder->value : Pointer();
     }
 
-    void store(Pointer next)
+    /// Publishes `next`; `bytes` estimates what dropping the previous one
+    /// frees (it decides when reclamation runs, nothing else).
+    void store(Pointer next, std::size_t bytes = sizeof(T))
     {
+        Holder* holder = next ? new Holder{std::move(next), bytes} : nullptr;
+        Holder* previous = nullptr;
         {
-            std::lock_guard<KWSpinLock> guard(_lock);
-            _value.swap(next);
+            std::lock_guard<KWSpinLock> guard(_writer);
+            _raw.store(holder != nullptr ? holder->value.get() : nullptr, std::memory_order_seq_cst);
+            previous = _holder.exchange(holder, std::memory_order_seq_cst);
         }
-        // The previous snapshot is let go outside the lock: dropping it may
-        // free a large state, or destroy the nodes of a chain.
+        if (previous != nullptr)
+            qv_detail::retire(previous, &destroyHolder, previous->bytes, _urgent);
     }
 
 private:
-    mutable KWSpinLock _lock;
-    Pointer _value;
+    struct Holder {
+        Pointer value;
+        std::size_t bytes;
+    };
+
+    static void destroyHolder(void* holder) { delete static_cast<Holder*>(holder); }
+
+    std::atomic<const T*> _raw{nullptr};
+    std::atomic<Holder*> _holder{nullptr};
+    KWSpinLock _writer;
+    const bool _urgent;
 };

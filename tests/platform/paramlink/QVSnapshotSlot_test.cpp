@@ -1,0 +1,236 @@
+#include "detail/QVReadSection.h"
+#include "detail/QVSnapshotSlot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Counts live objects; every field holds the same number, so a reader that
+// sees a mix, or an object already destroyed, notices.
+struct Tracked {
+    static constexpr int kFields = 16;
+
+    explicit Tracked(int v, std::atomic<int>* live) : live(live)
+    {
+        for (int& f : fields)
+            f = v;
+        live->fetch_add(1);
+    }
+    ~Tracked()
+    {
+        for (int& f : fields)
+            f = -1;
+        live->fetch_sub(1);
+    }
+
+    bool consistent() const
+    {
+        for (int f : fields)
+            if (f != fields[0] || f < 0)
+                return false;
+        return true;
+    }
+
+    int fields[kFields];
+    std::atomic<int>* live;
+};
+
+using Slot = QVSnapshotSlot<Tracked>;
+
+std::shared_ptr<const Tracked> make(int v, std::atomic<int>& live) { return std::make_shared<const Tracked>(v, &live); }
+
+// Runs f on another thread and waits for it (a reader other than the test's).
+template <class F>
+void onOtherThread(F&& f)
+{
+    std::thread t(std::forward<F>(f));
+    t.join();
+}
+
+}  // namespace
+
+TEST(QVSnapshotSlot, ReplacedStateGoesAtOnceWithoutReaders)
+{
+    std::atomic<int> live{0};
+    {
+        Slot slot(true);
+        slot.store(make(1, live));
+        slot.store(make(2, live));
+        EXPECT_EQ(live.load(), 1);
+        QVReadSection section;
+        EXPECT_EQ(slot.get()->fields[0], 2);
+    }
+    EXPECT_EQ(live.load(), 0);
+}
+
+TEST(QVSnapshotSlot, BatchedRetirementsGoOnReclaim)
+{
+    std::atomic<int> live{0};
+    Slot slot;
+    slot.store(make(1, live));
+    slot.store(make(2, live));
+    qv_detail::reclaim();
+    EXPECT_EQ(live.load(), 1);
+}
+
+TEST(QVSnapshotSlot, AReaderInASectionKeepsWhatItMayHold)
+{
+    std::atomic<int> live{0};
+    Slot slot(true);
+    slot.store(make(1, live));
+
+    std::atomic<int> step{0};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        QVReadSection section;
+        const Tracked* held = slot.get();
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        // The writer replaced it meanwhile; it must still be intact.
+        seen = held->consistent() ? held->fields[0] : -1;
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    slot.store(make(2, live));
+    EXPECT_EQ(live.load(), 2);  // the reader's section may still use 1
+    EXPECT_FALSE(qv_detail::reclaim());
+    step = 2;
+    reader.join();
+    EXPECT_EQ(seen.load(), 1);
+    EXPECT_TRUE(qv_detail::reclaim());
+    EXPECT_EQ(live.load(), 1);
+}
+
+TEST(QVSnapshotSlot, SectionsThatBeginLaterDoNotHoldBackOlderStates)
+{
+    std::atomic<int> live{0};
+    Slot slot;  // batched: reclamation runs when the test asks
+    slot.store(make(1, live));
+    slot.store(make(2, live));  // 1 retired, not yet reclaimed
+
+    std::atomic<int> step{0};
+    std::thread reader([&] {
+        QVReadSection section;  // entered after 1 was retired
+        EXPECT_EQ(slot.get()->fields[0], 2);
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    slot.store(make(3, live));
+    qv_detail::reclaim();  // 1 goes; 2 waits for the reader
+    EXPECT_EQ(live.load(), 2);
+    step = 2;
+    reader.join();
+    EXPECT_TRUE(qv_detail::reclaim());
+    EXPECT_EQ(live.load(), 1);
+}
+
+TEST(QVSnapshotSlot, NestedSectionsEndWithTheOutermost)
+{
+    std::atomic<int> live{0};
+    Slot slot(true);
+    slot.store(make(1, live));
+
+    std::atomic<int> step{0};
+    std::thread reader([&] {
+        QVReadSection outer;
+        const Tracked* held = slot.get();
+        {
+            QVReadSection inner;
+        }
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        EXPECT_TRUE(held->consistent());
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    slot.store(make(2, live));
+    EXPECT_EQ(live.load(), 2);
+    step = 2;
+    reader.join();
+    qv_detail::reclaim();
+    EXPECT_EQ(live.load(), 1);
+}
+
+TEST(QVSnapshotSlot, CountedReferencesOutliveTheSlot)
+{
+    std::atomic<int> live{0};
+    std::shared_ptr<const Tracked> kept;
+    {
+        Slot slot(true);
+        slot.store(make(7, live));
+        onOtherThread([&] { kept = slot.load(); });
+        slot.store(make(8, live));
+    }
+    qv_detail::reclaim();
+    EXPECT_EQ(live.load(), 1);
+    EXPECT_EQ(kept->fields[0], 7);
+    kept.reset();
+    EXPECT_EQ(live.load(), 0);
+}
+
+TEST(QVSnapshotSlot, EndedThreadsHoldNothingBack)
+{
+    std::atomic<int> live{0};
+    Slot slot(true);
+    slot.store(make(1, live));
+    for (int i = 0; i < 8; ++i)
+        onOtherThread([&] {
+            QVReadSection section;
+            EXPECT_TRUE(slot.get()->consistent());
+        });
+    slot.store(make(2, live));
+    EXPECT_EQ(live.load(), 1);
+    EXPECT_EQ(qv_detail::pendingRetired(), 0u);
+}
+
+// Readers on four threads evaluate while the main thread replaces the state
+// thousands of times: every state read is whole, nothing read is freed
+// under a reader (the sanitizers check the memory), and at the end every
+// replaced state has gone.
+TEST(QVSnapshotSlot, ReadersNeverSeeAFreedOrHalfBuiltState)
+{
+    std::atomic<int> live{0};
+    Slot slot;
+    slot.store(make(0, live));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&] {
+            int last = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                QVReadSection section;
+                const Tracked* t = slot.get();
+                // States are published in increasing order.
+                if (!t->consistent() || t->fields[0] < last)
+                    wrong.fetch_add(1);
+                last = t->fields[0];
+                reads.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    for (int i = 1; i <= 5000; ++i) {
+        slot.store(make(i, live));
+        if (i % 500 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (reads.load() < 1000)
+        std::this_thread::yield();
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(qv_detail::reclaim());
+    EXPECT_EQ(live.load(), 1);
+}
