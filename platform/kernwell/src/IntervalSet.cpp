@@ -25,6 +25,38 @@ void appendMerged(std::vector<Interval>& result, const Interval& interval)
         result.back().end = interval.end;
 }
 
+// out <- a \ b for inputs that keep the invariant; out may be a or b.
+// erase uses this rather than doDifference: some compilers (clang 14)
+// instantiate every member of the explicit IntervalSet<double> instantiation,
+// constrained ones included, and would then reach a call whose constraints
+// fail.
+template <class Interval>
+void subtract(const std::vector<Interval>& a, const std::vector<Interval>& b, std::vector<Interval>& out)
+{
+    std::vector<Interval> result;
+    result.reserve(a.size() + b.size());
+    auto ib = b.begin();
+    for (const Interval& interval : a) {
+        auto cursor = interval.begin;
+        // Intervals of b that end before this one begins cannot cut it, nor
+        // anything after it.
+        while (ib != b.end() && !(cursor < ib->end))
+            ++ib;
+        auto cut = ib;
+        while (cut != b.end() && cut->begin < interval.end) {
+            if (cursor < cut->begin)
+                appendMerged(result, Interval{cursor, cut->begin});
+            cursor = std::max(cursor, cut->end);
+            if (!(cut->end < interval.end))
+                break;
+            ++cut;
+        }
+        if (cursor < interval.end)
+            appendMerged(result, Interval{cursor, interval.end});
+    }
+    out.swap(result);
+}
+
 } // namespace
 
 template <class T>
@@ -92,7 +124,7 @@ void IntervalSet<T>::erase(T v)
         return;
     // v is a member, so v < end <= the largest value and v + 1 fits.
     const Intervals single{Interval{v, T(v + 1)}};
-    doDifference(_intervals, single, _intervals);
+    subtract(_intervals, single, _intervals);
 }
 
 template <class T>
@@ -134,28 +166,7 @@ template <class T>
 void IntervalSet<T>::doDifference(const Intervals& a, const Intervals& b, Intervals& out)
     requires std::unsigned_integral<T>
 {
-    Intervals result;
-    result.reserve(a.size() + b.size());
-    auto ib = b.begin();
-    for (const Interval& interval : a) {
-        T cursor = interval.begin;
-        // Intervals of b that end before this one begins cannot cut it, nor
-        // anything after it.
-        while (ib != b.end() && !(cursor < ib->end))
-            ++ib;
-        auto cut = ib;
-        while (cut != b.end() && cut->begin < interval.end) {
-            if (cursor < cut->begin)
-                appendMerged(result, Interval{cursor, cut->begin});
-            cursor = std::max(cursor, cut->end);
-            if (!(cut->end < interval.end))
-                break;
-            ++cut;
-        }
-        if (cursor < interval.end)
-            appendMerged(result, Interval{cursor, interval.end});
-    }
-    out.swap(result);
+    subtract(a, b, out);
 }
 
 template class IntervalSet<std::uint32_t>;

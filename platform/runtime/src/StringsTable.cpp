@@ -137,6 +137,8 @@ private:
                 case 'n': out += '\n'; break;
                 case 't': out += '\t'; break;
                 case 'r': out += '\r'; break;
+                // A text that reaches C strings cannot hold a NUL.
+                case '0': return fail("\\0 is not allowed");
                 case 'u': {
                     std::uint32_t cp;
                     const char* p = _text.data() + _pos;
@@ -158,6 +160,8 @@ private:
                 }
                 continue;
             }
+            if (c == '\0')
+                return fail("a NUL character is not allowed");
             const std::size_t n =
                 detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(_text.data() + _pos),
                                    reinterpret_cast<const unsigned char*>(_text.data() + _text.size()));

@@ -107,7 +107,10 @@ TEST(KWSafePtr, AssignmentSharesTheSourceHandleAndReleasesTheOldOne)
     EXPECT_EQ(toB.handle().useCount(), 2);
     EXPECT_EQ(a.safeHandle(), nullptr); // its last safe pointer went
 
-    toA = toA;
+    // Through a reference, as self-assignment happens in real code (a plain
+    // `toA = toA` draws a compiler warning).
+    const KWSafePtr<SceneNode>& same = toA;
+    toA = same;
     EXPECT_EQ(toB.handle().useCount(), 2);
 }
 

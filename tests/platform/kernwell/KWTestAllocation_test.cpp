@@ -50,16 +50,19 @@ void operator delete(void* memory, std::size_t) noexcept { ::operator delete(mem
 
 TEST(KWTestAllocation, failsTheChosenAllocationOnly)
 {
-    int* first = nullptr;
+    // The allocation functions are called directly: a compiler may leave out
+    // the allocation of a new-expression whose storage nothing needs (clang
+    // does), which would shift the count.
+    void* first = nullptr;
     {
         kwtest::FailAllocationAfter failure(1);
-        first = new int(1);
-        EXPECT_THROW((void)new int(2), std::bad_alloc);
+        first = ::operator new(sizeof(int));
+        EXPECT_THROW(::operator delete(::operator new(sizeof(int))), std::bad_alloc);
         kwtest::watchDeallocation(first);
-        delete new int(3); // disarmed after firing
+        ::operator delete(::operator new(sizeof(int))); // disarmed after firing
     }
     EXPECT_FALSE(kwtest::watchedAddressFreed());
-    delete first;
+    ::operator delete(first);
     EXPECT_TRUE(kwtest::watchedAddressFreed());
     kwtest::watchDeallocation(nullptr);
 }

@@ -69,7 +69,8 @@ TEST(MGenBlockRef, CopiesCountAndReleaseFreesAtZero)
         MGenBlockRef<double> third;
         third = block;
         EXPECT_EQ(block.refCount(), 3);
-        third = third; // self-assignment keeps the count
+        const MGenBlockRef<double>& same = third;
+        third = same; // self-assignment keeps the count
         EXPECT_EQ(block.refCount(), 3);
     }
     EXPECT_EQ(block.refCount(), 1);

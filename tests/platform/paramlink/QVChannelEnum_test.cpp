@@ -57,7 +57,8 @@ TEST(QVChannelEnum, ItemsComeFromOneSemicolonSeparatedText)
 TEST(QVChannelEnum, IsBuiltOnTheEnumerationCurve)
 {
     QVChannelEnum e(2, "A;B;C", "Menu", nullptr, 1, 0);
-    EXPECT_EQ(typeid(*e.getCurve()), typeid(QVCurveEnum));
+    const QVCurve& curve = *e.getCurve();
+    EXPECT_EQ(typeid(curve), typeid(QVCurveEnum));
     EXPECT_FALSE(e.isKeyframable());
     EXPECT_EQ(e.getDefaultValue(), 2);
     EXPECT_EQ(e.getValueAsUint(kCMTimeZero), 2u);
@@ -202,7 +203,8 @@ TEST(QVChannelEnum, InterpolationModeEnumHasItsOwnFactory)
     EXPECT_TRUE(factory->isKindOfClass(QVFactoryIDs::kChannelEnum));
 
     std::unique_ptr<QVChannelBase> clone(mode.clone());
-    EXPECT_EQ(typeid(*clone), typeid(QVChannelEnumInterpMode));
+    const QVChannelBase& cloneRef = *clone;
+    EXPECT_EQ(typeid(cloneRef), typeid(QVChannelEnumInterpMode));
 }
 
 } // namespace

@@ -75,7 +75,8 @@ TEST(QVChannelFactories, CreateMakesAChannelOfTheClassWithNameAndID)
         QVChannelFactory* factory = lib.instance();
         std::unique_ptr<QVChannelBase> channel(factory->createChannel("Made", 321));
         ASSERT_NE(channel, nullptr);
-        EXPECT_EQ(typeid(*channel), lib.channelType);
+        const QVChannelBase& channelRef = *channel;
+        EXPECT_EQ(typeid(channelRef), lib.channelType);
         EXPECT_EQ(channel->getName().toUTF8(), "Made");
         EXPECT_EQ(channel->getID(), 321u);
         EXPECT_EQ(channel->getParent(), nullptr);

@@ -250,7 +250,9 @@ void expectSameValues(const QVChannelFolder& a, const QVChannelFolder& b)
     ASSERT_EQ(left.size(), right.size());
     for (std::size_t i = 0; i < left.size(); ++i) {
         SCOPED_TRACE(left[i]->getName().toUTF8());
-        EXPECT_EQ(typeid(*left[i]), typeid(*right[i]));
+        const QVChannelBase& leftRef = *left[i];
+        const QVChannelBase& rightRef = *right[i];
+        EXPECT_EQ(typeid(leftRef), typeid(rightRef));
         EXPECT_EQ(left[i]->getID(), right[i]->getID());
         EXPECT_EQ(left[i]->getFlags(), right[i]->getFlags());
         if (auto* v = dynamic_cast<const QVChannel*>(left[i])) {

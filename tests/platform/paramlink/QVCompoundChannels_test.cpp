@@ -149,7 +149,9 @@ TEST(QVCompoundChannels, CopiesRebuildTheirOwnSubChannels)
         first->getCurve()->setKeyframe(sec(1), 0.75);
 
         std::unique_ptr<QVChannelBase> copy(original->clone());
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const QVChannelBase& copyRef = *copy;
+        const QVChannelBase& originalRef = *original;
+        EXPECT_EQ(typeid(copyRef), typeid(originalRef));
         auto* folder = dynamic_cast<QVChannelFolder*>(copy.get());
         ASSERT_NE(folder, nullptr);
         ASSERT_EQ(folder->getNumberOfChildren(), c.subs.size()) << "no sub-channel is doubled";
@@ -162,7 +164,8 @@ TEST(QVCompoundChannels, CopiesRebuildTheirOwnSubChannels)
         ASSERT_NE(factory, nullptr);
         std::unique_ptr<QVChannelBase> made(factory->createChannel("Made", 17));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(typeid(*made), typeid(*original));
+        const QVChannelBase& madeRef = *made;
+        EXPECT_EQ(typeid(madeRef), typeid(originalRef));
         EXPECT_EQ(made->getFlags(), kQVChannelFlagFolder);
         EXPECT_EQ(dynamic_cast<QVChannelFolder*>(made.get())->getNumberOfChildren(), c.subs.size());
         std::unique_ptr<QVChannelBase> copied(factory->createChannelCopy(original.get(), 0));

@@ -101,7 +101,9 @@ TEST(QVCurveClasses, ClonesKeepTheirClass)
         std::unique_ptr<QVCurve> curve(c.make());
         curve->setKeyframe(CMTimeMake(1, 1), 1);
         std::unique_ptr<QVCurve> copy(curve->getCurveWorkingCopy());
-        EXPECT_EQ(typeid(*copy), typeid(*curve)) << c.name;
+        const QVCurve& copyRef = *copy;
+        const QVCurve& curveRef = *curve;
+        EXPECT_EQ(typeid(copyRef), typeid(curveRef)) << c.name;
         EXPECT_TRUE(copy->isWorkingCopy());
         EXPECT_EQ(copy->getKeyframes(), curve->getKeyframes()) << c.name;
         EXPECT_EQ(copy->isCurveKeyframable(), c.keyframable) << c.name;

@@ -116,7 +116,8 @@ TEST(QVValueChannels, EveryClassIsBuiltWithItsCurveRecordsAndFactory)
 
         // Curve.
         ASSERT_NE(channel->getCurve(), nullptr);
-        EXPECT_EQ(typeid(*channel->getCurve()), k.curveType);
+        const QVCurve& curve = *channel->getCurve();
+        EXPECT_EQ(typeid(curve), k.curveType);
         EXPECT_EQ(channel->getMin(), k.curveMin);
         EXPECT_EQ(channel->getMax(), k.curveMax);
         EXPECT_EQ(channel->getCurve()->getStep(), k.curveStep);
@@ -129,7 +130,8 @@ TEST(QVValueChannels, EveryClassIsBuiltWithItsCurveRecordsAndFactory)
         EXPECT_EQ(impl->getDefaultValue(), k.defaultValue);
         EXPECT_EQ(impl->getOptions(), k.implOptions);
         EXPECT_TRUE(impl->getFlag());
-        EXPECT_EQ(typeid(impl->getCurvePrototype()), k.curveType);
+        const auto& prototypeCurve = impl->getCurvePrototype();
+        EXPECT_EQ(typeid(prototypeCurve), k.curveType);
         EXPECT_EQ(channel->getDefaultValue(), k.defaultValue);
         EXPECT_EQ(channel->getInitialValue(), k.defaultValue);
         EXPECT_EQ(channel->getValueAsDouble(sec(3)), k.defaultValue);
@@ -286,7 +288,9 @@ TEST(QVValueChannels, CopiesAndClonesKeepClassRecordsAndAnimation)
         }
         std::unique_ptr<QVChannelBase> copy(original->clone());
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const QVChannelBase& copyRef = *copy;
+        const QVChannelBase& originalRef = *original;
+        EXPECT_EQ(typeid(copyRef), typeid(originalRef));
         EXPECT_EQ(copy->getParent(), nullptr);
         auto* channel = dynamic_cast<QVChannel*>(copy.get());
         ASSERT_NE(channel, nullptr);
@@ -310,7 +314,9 @@ TEST(QVValueChannels, FactoriesCreateAndCopyTheirClass)
         EXPECT_EQ(made->getFlags(), 0u);
         EXPECT_EQ(made->getFactory(), factory);
         std::unique_ptr<QVChannel> prototype(k.make(nullptr));
-        EXPECT_EQ(typeid(*made), typeid(*prototype));
+        const QVChannelBase& madeRef = *made;
+        const QVChannel& prototypeRef = *prototype;
+        EXPECT_EQ(typeid(madeRef), typeid(prototypeRef));
 
         QVChannelFolder folder(nullptr, "Folder", 1);
         QVChannel* inFolder = k.make(&folder);

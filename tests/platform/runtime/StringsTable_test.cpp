@@ -76,6 +76,13 @@ TEST(StringsTable, malformedLineIsSkippedWithAWarning)
         {"lone surrogate", R"("bad" = "\uD800";)",
          R"(lib.strings:2: malformed entry skipped (unpaired surrogate in a \u escape))"},
         {"invalid UTF-8", "\"bad\" = \"\xFF\";", "lib.strings:2: malformed entry skipped (invalid UTF-8)"},
+        // Keys and texts end up in C strings, where a NUL would cut them short.
+        {"NUL escape", R"("bad" = "a\0b";)", R"(lib.strings:2: malformed entry skipped (\0 is not allowed))"},
+        {"NUL as \\u0000", R"("bad" = "a\u0000b";)",
+         R"(lib.strings:2: malformed entry skipped (\u0000 is not allowed))"},
+        {"NUL in a key", R"("b\0ad" = "x";)", R"(lib.strings:2: malformed entry skipped (\0 is not allowed))"},
+        {"raw NUL byte", std::string("\"bad\" = \"a") + '\0' + "b\";",
+         "lib.strings:2: malformed entry skipped (a NUL character is not allowed)"},
     };
     for (const Case& c : cases) {
         rt::LogCapture log;

@@ -17,13 +17,15 @@ public:
 
     /// One cached entry.
     struct Data {
+        Data(const Value& v, std::uint64_t c, std::uint64_t use) : value(v), cost(c), lastUse(use) {}
+
         Value value;
         std::uint64_t cost;
         std::uint64_t lastUse;
-        std::uint64_t heapPosition;
+        std::uint64_t heapPosition = 0;
         /// The entry's key inside the map node, so that an evicted entry is
         /// erased by key in logarithmic time.
-        const Key* key;
+        const Key* key = nullptr;
     };
 
     KWCacheImpl(std::uint64_t maxCost, std::uint64_t maxCount, bool evictionEnabled)
@@ -70,8 +72,7 @@ public:
         }
 
         const std::uint64_t stamp = ++_clock;
-        const auto inserted =
-            _entries.try_emplace(key, value, cost, stamp, std::uint64_t(0), nullptr).first;
+        const auto inserted = _entries.try_emplace(key, value, cost, stamp).first;
         inserted->second.key = &inserted->first;
         try {
             _heap.push(&inserted->second);

@@ -18,9 +18,11 @@ namespace rt {
 /// separated by white space, blank lines, block comments (/* ... */, which
 /// may span lines) and line comments (// to the end of the line). An entry
 /// may spread over several lines, but a quoted string must end on the line
-/// where it starts. Inside quotes the escapes \" \\ \n \t \r \' \0 and \uXXXX
-/// (UTF-16, surrogate pairs joined) are understood. A leading byte-order mark
-/// is ignored.
+/// where it starts. Inside quotes the escapes \" \\ \n \t \r \' and \uXXXX
+/// (UTF-16, surrogate pairs joined) are understood. A NUL character, as \0,
+/// \u0000 or a raw byte, is refused like any damage: keys and texts reach
+/// C strings (text layout, the host interface, logs), where a NUL would
+/// silently cut them short. A leading byte-order mark is ignored.
 ///
 /// Translators edit these files by hand, so a damaged entry costs only that
 /// entry: it is skipped with a logged warning "<source>:<line>: <what>",

@@ -296,7 +296,8 @@ TEST_P(QVBehaviorFactoriesTest, CopiesWithTheFlagsGiven)
     const std::uint32_t before = QVChannelBase::nextID();
     auto renumbered = asBehavior(factory->createBehaviorCopy(source.get(), kQVCopyNewID));
     ASSERT_NE(renumbered, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*renumbered)), GetParam().makes);
+    const auto& renumberedRef = *renumbered;
+    EXPECT_EQ(std::type_index(typeid(renumberedRef)), GetParam().makes);
     EXPECT_EQ(renumbered->getObjectID(), before + 1);
     EXPECT_EQ(utf8(renumbered->getName()), "Source");
     EXPECT_EQ(source->getObjectID(), 500u);

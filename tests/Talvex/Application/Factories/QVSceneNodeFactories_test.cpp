@@ -293,7 +293,8 @@ TEST_P(QVNodeFactoriesTest, CreateNumbersAndNamesEachCopy)
     const std::uint32_t counter = QVPeekIDGenerator();
     auto first = asNode(factory->create("First", 0));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*first)), std::type_index(*GetParam().makes));
+    const auto& firstRef = *first;
+    EXPECT_EQ(std::type_index(typeid(firstRef)), std::type_index(*GetParam().makes));
     EXPECT_EQ(first->getFactory(), factory.get());
     EXPECT_EQ(first->getObjectID(), counter + 1);
     EXPECT_EQ(first->getRootChannel()->getID(), counter + 1);
@@ -303,7 +304,8 @@ TEST_P(QVNodeFactoriesTest, CreateNumbersAndNamesEachCopy)
     // Later creates copy the kept prototype: one counter value each.
     auto second = asNode(nodes->createNode("Second", 0));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*second)), std::type_index(*GetParam().makes));
+    const auto& secondRef = *second;
+    EXPECT_EQ(std::type_index(typeid(secondRef)), std::type_index(*GetParam().makes));
     EXPECT_EQ(second->getObjectID(), counter + 2);
     EXPECT_EQ(utf8(second->getName()), "Second");
     EXPECT_EQ(QVPeekIDGenerator(), counter + 3);
@@ -384,7 +386,8 @@ TEST_P(QVNodeFactoriesTest, CopyHandsTheFlagsToTheCopyingConstructor)
         auto copy = c.withBehaviors ? asNode(factory->createCopy(source.get(), c.flags))
                                     : asNode(nodes.createNodeCopy(source.get(), c.flags));
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(std::type_index(typeid(*copy)), std::type_index(*GetParam().makes));
+        const auto& copyRef = *copy;
+        EXPECT_EQ(std::type_index(typeid(copyRef)), std::type_index(*GetParam().makes));
         EXPECT_EQ(copy->getFactory(), factory.get());
         EXPECT_EQ(utf8(copy->getName()), "Source");
         EXPECT_EQ(copy->getObjectID(), c.newID ? expectedCounter : source->getObjectID());
