@@ -13,6 +13,11 @@ option(PLEXA_PRECOMPILED_HEADERS "Precompile the standard and test-framework hea
 # Test and benchmark executables carry no debug information unless asked for
 # (or when built with a sanitizer, whose reports want file and line).
 option(PLEXA_TEST_DEBUG_INFO "Line tables in test and benchmark executables" OFF)
+# The test executables' own code is optimised lightly (except in debug
+# builds): it runs once per test, and the libraries it tests keep the build
+# type's optimisation. Benchmarks
+# keep it too, since they measure.
+set(PLEXA_TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test executables' own code")
 
 set(PLEXA_UNITY_EXCLUDE
   # Eigen stays in the one file that needs it.
@@ -152,6 +157,9 @@ function(plexa_test name)
   target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDE} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main plexa_warnings)
   plexa_internal_executable(${name})
+  if(PLEXA_TEST_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${PLEXA_TEST_OPTIMIZATION}>)
+  endif()
   plexa_unity(${name})
   if(PLEXA_PRECOMPILED_HEADERS)
     get_property(_owner GLOBAL PROPERTY PLEXA_TEST_PCH_OWNER)
