@@ -1,3 +1,121 @@
+# Build-cost settings shared by every library and test executable.
+#
+# Unity builds: each target's sources are compiled in batches, so the standard
+# library, GoogleTest and our own common headers are parsed and their inline
+# code generated once per batch instead of once per file. A source that cannot
+# share a batch (it collides with a neighbour, or pulls in a heavy template
+# library that should stay in its own translation unit) is named in
+# PLEXA_UNITY_EXCLUDE; the list is matched against file names, so it also
+# covers a file that moves between folders.
+option(PLEXA_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(PLEXA_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
+option(PLEXA_PRECOMPILED_HEADERS "Precompile the standard and test-framework headers" ON)
+# Test and benchmark executables carry no debug information unless asked for
+# (or when built with a sanitizer, whose reports want file and line).
+option(PLEXA_TEST_DEBUG_INFO "Line tables in test and benchmark executables" OFF)
+# The test executables' own code is optimised lightly (except in debug
+# builds): it runs once per test, and the libraries it tests keep the build
+# type's optimisation. Benchmarks
+# keep it too, since they measure.
+set(PLEXA_TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test executables' own code")
+
+set(PLEXA_UNITY_EXCLUDE
+  # Eigen stays in the one file that needs it.
+  MSvd.cpp
+  # Sets XML_DTD before including expat.h: the macro must not leak into, nor
+  # the header be included first by, a neighbour.
+  KWXMLReadStream.cpp
+  # File-local helpers whose names a neighbour in the same library also uses.
+  KWQuat.cpp                        # kPi, kLengthTolerance (KWMatrix44Tmpl.cpp)
+  KWUUID.cpp                        # hexDigitValue (KWHash128.cpp)
+  KWXMLWriteStream.cpp              # kReplacement (KWString.cpp)
+  QVCurveInterpolation.cpp          # Evaluator (QVCurveChain.cpp)
+  PluginBundle.cpp                  # kInfoFileName (Bundle.cpp)
+  UserDefaults.cpp                  # trimmed, equalsIgnoringCase (PropertyList.cpp)
+  QVProfiler.cpp                    # Hooks (QVApplication.cpp)
+  QVPreferenceManager_Rendering.cpp # kPrefix (QVPreferenceManager_Interface.cpp)
+  QVPreferenceManager_Tools.cpp     # kPrefix, archivedSRGB (QVPreferenceManager_Interface.cpp)
+  # Tests whose fixtures and helpers share names with another test's.
+  KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
+  KWThreadSpecific_test.cpp         # Document (KWSafePtr_test.cpp)
+  KWMatrix44Tmpl_test.cpp           # M, Mf, general, kNaN (KWBox_test.cpp, KWTransform_test.cpp)
+  KWQuat_test.cpp                   # M, P, V, kPi (KWBox_test.cpp, KWTransform_test.cpp)
+  KWRay3_test.cpp                   # M, V (KWBox_test.cpp, KWMatrix33Tmpl_test.cpp)
+  KWTransform_test.cpp              # M, Mf, P, kPi (KWBox_test.cpp)
+  MSvd_test.cpp                     # Matrix, fromRows (MGenMatrix_test.cpp)
+  KWXMLWriteStream_test.cpp         # kHead (KWSerializer_test.cpp)
+  # (sec, AddNode, Leaf, TestChannel, DocumentReader, read, write, TestObject,
+  # registry: each also in QVChannel_test.cpp, QVChannelBase_test.cpp,
+  # QVChannelText_test.cpp, QVFactory_test.cpp or
+  # QVChannelWrapperRegistry_test.cpp, which stay in the batches)
+  QVChannelColor_test.cpp
+  QVChannelConcurrency_test.cpp
+  QVChannelObjectRootBase_test.cpp
+  QVChannelRef_test.cpp
+  QVChannelRoundTrip_test.cpp
+  QVChannelSerialization_test.cpp
+  QVCompoundChannels_test.cpp
+  QVCurveChain_test.cpp
+  QVCurveSerialization_test.cpp
+  QVCurve_test.cpp
+  QVFactories_test.cpp
+  QVValueChannels_test.cpp
+  # FactoryCase, Maker, kElement, ... (QVChannelFactories_test.cpp)
+  QVBehaviorFactories_test.cpp
+  QVGeneratorEffectFactories_test.cpp
+  QVSceneNodeFactories_test.cpp
+  QVPluginScan_test.cpp             # RecordingPlugin (QVApplication_test.cpp)
+  QVObjectManipulator_test.cpp      # TestScene (QVLocking_test.cpp)
+  CACHE INTERNAL "")
+
+# Standard headers almost every file includes. Only standard headers go here:
+# a precompiled header is seen by every source of a target, so nothing of a
+# back end (GL, expat, Eigen, xxhash, ...) may enter it.
+set(PLEXA_PCH_STD
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
+  <string_view> <unordered_map> <utility> <vector>)
+
+# plexa_unity(<target>) applies the batch settings and the exclusions.
+function(plexa_unity target)
+  if(NOT PLEXA_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${PLEXA_UNITY_BATCH_SIZE})
+  # In a batch every source but the first reads like a header to GCC, which
+  # then warns about classes using the batch's file-local types.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_src IN LISTS _srcs)
+    get_filename_component(_name ${_src} NAME)
+    if(_name IN_LIST PLEXA_UNITY_EXCLUDE)
+      set_source_files_properties(${_src} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The libraries share one precompiled header of standard headers, made by a
+# target with their flags (hidden visibility, position-independent code) but
+# none of their macros: the compiler refuses a precompiled header made with a
+# macro that the including file does not define (such as a library's
+# <name>_EXPORTS).
+add_library(plexa_pch_library OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/plexa_pch.cpp)
+set_target_properties(plexa_pch_library PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  EXCLUDE_FROM_ALL ON)
+target_link_libraries(plexa_pch_library PRIVATE plexa_warnings)
+if(PLEXA_PRECOMPILED_HEADERS)
+  target_precompile_headers(plexa_pch_library PRIVATE ${PLEXA_PCH_STD})
+endif()
+
 # plexa_library(<name> PUBLIC_INCLUDE <dir> [SOURCES ...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 #   A shared library with hidden visibility; symbols are exported with the
 #   library's own export macro. Every library built is recorded so that the
@@ -14,8 +132,22 @@ function(plexa_library name)
     PUBLIC ${A_PUBLIC_INCLUDE}
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS} plexa_warnings)
+  plexa_unity(${name})
+  if(PLEXA_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} REUSE_FROM plexa_pch_library)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PLEXA_LIBRARIES ${name})
 endfunction()
+
+# Settings of executables that only the build and the tests use.
+function(plexa_internal_executable target)
+  if(NOT PLEXA_TEST_DEBUG_INFO AND NOT PLEXA_SANITIZE)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+endfunction()
+
+# The test executables share one precompiled header of GoogleTest, GoogleMock
+# and the standard headers, made by the first test executable.
 
 # plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...])
 #   One GoogleTest executable; its cases are discovered when ctest runs.
@@ -24,6 +156,20 @@ function(plexa_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDE} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main plexa_warnings)
+  plexa_internal_executable(${name})
+  if(PLEXA_TEST_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${PLEXA_TEST_OPTIMIZATION}>)
+  endif()
+  plexa_unity(${name})
+  if(PLEXA_PRECOMPILED_HEADERS)
+    get_property(_owner GLOBAL PROPERTY PLEXA_TEST_PCH_OWNER)
+    if(_owner)
+      target_precompile_headers(${name} REUSE_FROM ${_owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> ${PLEXA_PCH_STD})
+      set_property(GLOBAL PROPERTY PLEXA_TEST_PCH_OWNER ${name})
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -34,4 +180,5 @@ function(plexa_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main plexa_warnings)
+  plexa_internal_executable(${name})
 endfunction()

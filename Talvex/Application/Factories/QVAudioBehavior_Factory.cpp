@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kAudioBehaviorTexts{
     .descriptionKey = "Audio Behavior",
     .longDescriptionKey = "Audio Behavior Desc",
     .categoryKey = "Parameter Behavior Category",
@@ -18,7 +18,7 @@ QVAudioBehavior_Factory* QVAudioBehavior_Factory::_instance = nullptr;
 
 QVAudioBehavior_Factory::QVAudioBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& /*appliesTo*/)
-    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kTexts, classID, parentID, flags)
+    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kAudioBehaviorTexts, classID, parentID, flags)
 {
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // No icon by number: iconID keeps its default, kNoIconID.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kAudioLayerTexts{
     .descriptionKey = "Audio Layer Short Desc",
 };
 
@@ -15,7 +15,7 @@ const QVCoreFactoryTexts kTexts{
 QVAudioLayer_Factory* QVAudioLayer_Factory::_instance = nullptr;
 
 QVAudioLayer_Factory::QVAudioLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kAudioLayerTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kAudioMasterTrackTexts{
     .descriptionKey = "Audio Master Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Audio",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVAudioMasterTrack_Factory* QVAudioMasterTrack_Factory::_instance = nullptr;
 
 QVAudioMasterTrack_Factory::QVAudioMasterTrack_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kAudioMasterTrackTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kAudioTrackBaseTexts{
     .descriptionKey = "Audio Track Base Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Audio",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVAudioTrackBase_Factory* QVAudioTrackBase_Factory::_instance = nullptr;
 
 QVAudioTrackBase_Factory::QVAudioTrackBase_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kAudioTrackBaseTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kAudioTrackTexts{
     .descriptionKey = "Audio Track Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Audio",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVAudioTrack_Factory* QVAudioTrack_Factory::_instance = nullptr;
 
 QVAudioTrack_Factory::QVAudioTrack_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kAudioTrackTexts, classID, parentID, flags)
 {
 }
 

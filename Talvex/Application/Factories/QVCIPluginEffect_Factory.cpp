@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCIPluginEffectTexts{
     .descriptionKey = "Extenda Filter Desc",
 };
 
@@ -14,7 +14,7 @@ const QVCoreFactoryTexts kTexts{
 QVCIPluginEffect_Factory* QVCIPluginEffect_Factory::_instance = nullptr;
 
 QVCIPluginEffect_Factory::QVCIPluginEffect_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVEffectFactory>(kCIPluginEffectTexts, classID, parentID, flags)
 {
 }
 

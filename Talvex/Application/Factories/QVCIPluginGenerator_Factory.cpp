@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCIPluginGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
 };
 
@@ -15,7 +15,7 @@ QVCIPluginGenerator_Factory* QVCIPluginGenerator_Factory::_instance = nullptr;
 
 QVCIPluginGenerator_Factory::QVCIPluginGenerator_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                          std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kCIPluginGeneratorTexts, classID, parentID, flags)
 {
 }
 

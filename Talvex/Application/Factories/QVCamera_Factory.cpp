@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCameraTexts{
     .descriptionKey = "Camera Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Camera",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Camera",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVCamera_Factory* QVCamera_Factory::_instance = nullptr;
 
 QVCamera_Factory::QVCamera_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kCameraTexts, classID, parentID, flags)
 {
 }
 

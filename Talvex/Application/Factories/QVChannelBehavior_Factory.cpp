@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kChannelBehaviorTexts{
     .descriptionKey = "Channel Behavior",
     .longDescriptionKey = "Channel Behavior Desc",
     .categoryKey = "Parameter Behavior Category",
@@ -21,7 +21,7 @@ QVChannelBehavior_Factory* QVChannelBehavior_Factory::_instance = nullptr;
 
 QVChannelBehavior_Factory::QVChannelBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kChannelBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCloneGeneratorTexts{
     .descriptionKey = "Clone Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
@@ -18,7 +18,7 @@ const QVCoreFactoryTexts kTexts{
 QVCloneGenerator_Factory* QVCloneGenerator_Factory::_instance = nullptr;
 
 QVCloneGenerator_Factory::QVCloneGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kCloneGeneratorTexts, classID, parentID, flags)
 {
 }
 

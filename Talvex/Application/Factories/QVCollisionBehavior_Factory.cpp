@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCollisionBehaviorTexts{
     .descriptionKey = "Collision Behavior",
     .longDescriptionKey = "Collision Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -18,7 +18,7 @@ QVCollisionBehavior_Factory* QVCollisionBehavior_Factory::_instance = nullptr;
 
 QVCollisionBehavior_Factory::QVCollisionBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kCollisionBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCrystineReplacementEffectTexts{
     .descriptionKey = "Core Imaging Filter Desc",
 };
 
@@ -16,7 +16,7 @@ QVCrystineReplacementEffect_Factory* QVCrystineReplacementEffect_Factory::_insta
 QVCrystineReplacementEffect_Factory::QVCrystineReplacementEffect_Factory(const KWUUID& classID,
                                                                          const KWUUID& parentID,
                                                                          std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVEffectFactory>(kCrystineReplacementEffectTexts, classID, parentID, flags)
 {
 }
 

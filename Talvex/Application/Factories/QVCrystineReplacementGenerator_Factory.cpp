@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kCrystineReplacementGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
 };
 
@@ -16,7 +16,7 @@ QVCrystineReplacementGenerator_Factory* QVCrystineReplacementGenerator_Factory::
 QVCrystineReplacementGenerator_Factory::QVCrystineReplacementGenerator_Factory(const KWUUID& classID,
                                                                                const KWUUID& parentID,
                                                                                std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kCrystineReplacementGeneratorTexts, classID, parentID, flags)
 {
 }
 

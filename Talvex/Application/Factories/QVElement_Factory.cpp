@@ -3,7 +3,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kElementTexts{
     .iconName = "M_LayersList_ObjectIconColor-MissingObject",
     .iconNameBW = "M_LayersList_ObjectIconGrey-MissingObject",
     .iconID = 18,
@@ -14,7 +14,7 @@ const QVCoreFactoryTexts kTexts{
 QVElement_Factory* QVElement_Factory::_instance = nullptr;
 
 QVElement_Factory::QVElement_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVFactory>(kElementTexts, classID, parentID, flags)
 {
 }
 

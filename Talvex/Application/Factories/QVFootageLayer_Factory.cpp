@@ -6,7 +6,7 @@
 namespace {
 
 // No icon by number: iconID keeps its default, kNoIconID.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kFootageLayerTexts{
     .descriptionKey = "Footage Layer Short Desc",
 };
 
@@ -15,7 +15,7 @@ const QVCoreFactoryTexts kTexts{
 QVFootageLayer_Factory* QVFootageLayer_Factory::_instance = nullptr;
 
 QVFootageLayer_Factory::QVFootageLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kFootageLayerTexts, classID, parentID, flags)
 {
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // No icon by number: iconID keeps its default, kNoIconID.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kFootageTexts{
     .descriptionKey = "Footage Short Desc",
 };
 
@@ -15,7 +15,7 @@ const QVCoreFactoryTexts kTexts{
 QVFootage_Factory* QVFootage_Factory::_instance = nullptr;
 
 QVFootage_Factory::QVFootage_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kFootageTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kFxFilterTexts{
     .descriptionKey = "Quellix Filter Desc",
 };
 
@@ -14,7 +14,7 @@ const QVCoreFactoryTexts kTexts{
 QVFxFilter_Factory* QVFxFilter_Factory::_instance = nullptr;
 
 QVFxFilter_Factory::QVFxFilter_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVEffectFactory>(kFxFilterTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kFxGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
 };
 
@@ -14,7 +14,7 @@ const QVCoreFactoryTexts kTexts{
 QVFxGenerator_Factory* QVFxGenerator_Factory::_instance = nullptr;
 
 QVFxGenerator_Factory::QVFxGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kFxGeneratorTexts, classID, parentID, flags)
 {
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // The description is shown as it is, in every language.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kGradientEnvironmentTexts{
     .descriptionKey = "Environment",
     .localizedDescription = false,
 };
@@ -17,7 +17,7 @@ QVGradientEnvironment_Factory* QVGradientEnvironment_Factory::_instance = nullpt
 
 QVGradientEnvironment_Factory::QVGradientEnvironment_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                              std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kGradientEnvironmentTexts, classID, parentID, flags)
 {
 }
 

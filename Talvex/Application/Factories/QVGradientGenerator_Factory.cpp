@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kGradientGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
 };
 
@@ -15,7 +15,7 @@ QVGradientGenerator_Factory* QVGradientGenerator_Factory::_instance = nullptr;
 
 QVGradientGenerator_Factory::QVGradientGenerator_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                          std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kGradientGeneratorTexts, classID, parentID, flags)
 {
 }
 

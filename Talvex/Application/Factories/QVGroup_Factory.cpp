@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kGroupTexts{
     .descriptionKey = "Group Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-3DGroup",
     .iconNameBW = "M_LayersList_ObjectIconGrey-3DGroup",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVGroup_Factory* QVGroup_Factory::_instance = nullptr;
 
 QVGroup_Factory::QVGroup_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kGroupTexts, classID, parentID, flags)
 {
 }
 

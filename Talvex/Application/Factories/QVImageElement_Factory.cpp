@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kImageElementTexts{
     .descriptionKey = "Image Element Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Movie",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Movie",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVImageElement_Factory* QVImageElement_Factory::_instance = nullptr;
 
 QVImageElement_Factory::QVImageElement_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kImageElementTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kImageEnvironmentTexts{
     .descriptionKey = "Environment Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
@@ -18,7 +18,7 @@ QVImageEnvironment_Factory* QVImageEnvironment_Factory::_instance = nullptr;
 
 QVImageEnvironment_Factory::QVImageEnvironment_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                        std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kImageEnvironmentTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kImageGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
@@ -18,7 +18,7 @@ const QVCoreFactoryTexts kTexts{
 QVImageGenerator_Factory* QVImageGenerator_Factory::_instance = nullptr;
 
 QVImageGenerator_Factory::QVImageGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kImageGeneratorTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kImageMaskTexts{
     .descriptionKey = "Image Mask Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-ImageMask",
     .iconNameBW = "M_LayersList_ObjectIconGrey-ImageMask",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVImageMask_Factory* QVImageMask_Factory::_instance = nullptr;
 
 QVImageMask_Factory::QVImageMask_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kImageMaskTexts, classID, parentID, flags)
 {
 }
 

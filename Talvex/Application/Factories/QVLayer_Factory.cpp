@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kLayerTexts{
     .descriptionKey = "Layer Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-3DGroup",
     .iconNameBW = "M_LayersList_ObjectIconGrey-3DGroup",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVLayer_Factory* QVLayer_Factory::_instance = nullptr;
 
 QVLayer_Factory::QVLayer_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kLayerTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kLayeredMaterialTexts{
     .descriptionKey = "Material Short Desc",
     .libraryIconName = "LibraryMaterialIcon",
 };
@@ -15,7 +15,7 @@ const QVCoreFactoryTexts kTexts{
 QVLayeredMaterial_Factory* QVLayeredMaterial_Factory::_instance = nullptr;
 
 QVLayeredMaterial_Factory::QVLayeredMaterial_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVMaterialFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVMaterialFactory>(kLayeredMaterialTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kLightTexts{
     .descriptionKey = "Light Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Light",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Light",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVLight_Factory* QVLight_Factory::_instance = nullptr;
 
 QVLight_Factory::QVLight_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kLightTexts, classID, parentID, flags)
 {
 }
 

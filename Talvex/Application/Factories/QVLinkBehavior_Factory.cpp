@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kLinkBehaviorTexts{
     .descriptionKey = "Link Behavior",
     .longDescriptionKey = "Link Behavior Desc",
     .categoryKey = "Parameter Behavior Category",
@@ -18,7 +18,7 @@ QVLinkBehavior_Factory* QVLinkBehavior_Factory::_instance = nullptr;
 
 QVLinkBehavior_Factory::QVLinkBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& /*appliesTo*/)
-    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kTexts, classID, parentID, flags)
+    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kLinkBehaviorTexts, classID, parentID, flags)
 {
 }
 

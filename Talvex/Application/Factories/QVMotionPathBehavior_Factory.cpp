@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kMotionPathBehaviorTexts{
     .descriptionKey = "Motion Path Behavior",
     .longDescriptionKey = "Motion Path Behavior Desc",
     .categoryKey = "Basic Motion Behavior Category",
@@ -21,7 +21,7 @@ QVMotionPathBehavior_Factory* QVMotionPathBehavior_Factory::_instance = nullptr;
 
 QVMotionPathBehavior_Factory::QVMotionPathBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kMotionPathBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

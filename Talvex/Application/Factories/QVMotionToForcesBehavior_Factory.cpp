@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kMotionToForcesBehaviorTexts{
     .descriptionKey = "Motion To Forces Behavior",
     .longDescriptionKey = "Motion To Forces Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -18,7 +18,7 @@ QVMotionToForcesBehavior_Factory* QVMotionToForcesBehavior_Factory::_instance = 
 
 QVMotionToForcesBehavior_Factory::QVMotionToForcesBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kMotionToForcesBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kNULLBehaviorTexts{
     .descriptionKey = "NULL",
     .longDescriptionKey = "NULL Desc",
     .categoryKey = "Nothing",
@@ -18,7 +18,7 @@ QVNULLBehavior_Factory* QVNULLBehavior_Factory::_instance = nullptr;
 
 QVNULLBehavior_Factory::QVNULLBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kNULLBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kPrimatteRTTexts{
     .descriptionKey = "Primatte RT Filter Desc",
 };
 
@@ -14,7 +14,7 @@ const QVCoreFactoryTexts kTexts{
 QVPrimatteRT_Factory* QVPrimatteRT_Factory::_instance = nullptr;
 
 QVPrimatteRT_Factory::QVPrimatteRT_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVEffectFactory>(kPrimatteRTTexts, classID, parentID, flags)
 {
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // No icon by number: iconID keeps its default, kNoIconID.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kProjectNodeTexts{
     .descriptionKey = "Project Node Name",
     .iconName = "M_LayersList_PlexaDocument-Small",
     .iconNameBW = "M_LayersList_PlexaDocument-Small",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVProjectNode_Factory* QVProjectNode_Factory::_instance = nullptr;
 
 QVProjectNode_Factory::QVProjectNode_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kProjectNodeTexts, classID, parentID, flags)
 {
 }
 

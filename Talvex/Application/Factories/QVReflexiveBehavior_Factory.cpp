@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kReflexiveBehaviorTexts{
     .descriptionKey = "Reflexive Behavior",
     .longDescriptionKey = "Reflexive Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -18,7 +18,7 @@ QVReflexiveBehavior_Factory* QVReflexiveBehavior_Factory::_instance = nullptr;
 
 QVReflexiveBehavior_Factory::QVReflexiveBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kReflexiveBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRetimingBehaviorTexts{
     .descriptionKey = "NULL Desc",
     .longDescriptionKey = "NULL Desc",
     .categoryKey = "Retiming Behavior Category",
@@ -21,7 +21,7 @@ QVRetimingBehavior_Factory* QVRetimingBehavior_Factory::_instance = nullptr;
 
 QVRetimingBehavior_Factory::QVRetimingBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kRetimingBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRigBehaviorTexts{
     .descriptionKey = "Rig Behavior Name",
     .longDescriptionKey = "Rig Behavior Desc",
     .categoryKey = "Parameter Behavior Category",
@@ -18,7 +18,7 @@ QVRigBehavior_Factory* QVRigBehavior_Factory::_instance = nullptr;
 
 QVRigBehavior_Factory::QVRigBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& /*appliesTo*/)
-    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kTexts, classID, parentID, flags)
+    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kRigBehaviorTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRigWidgetAspectRatioTexts{
     .descriptionKey = "Rig Widget Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-MissingObject",
     .iconNameBW = "M_LayersList_ObjectIconGrey-MissingObject",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVRigWidgetAspectRatio_Factory* QVRigWidgetAspectRatio_Factory::_instance = nullptr;
 
 QVRigWidgetAspectRatio_Factory::QVRigWidgetAspectRatio_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kRigWidgetAspectRatioTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRigWidgetTexts{
     .descriptionKey = "Rig Widget Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-RigSlider",
     .iconNameBW = "M_LayersList_ObjectIconGrey-RigSlider",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVRigWidget_Factory* QVRigWidget_Factory::_instance = nullptr;
 
 QVRigWidget_Factory::QVRigWidget_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kRigWidgetTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRigTexts{
     .descriptionKey = "Rig Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Rig",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Rig",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVRig_Factory* QVRig_Factory::_instance = nullptr;
 
 QVRig_Factory::QVRig_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kRigTexts, classID, parentID, flags)
 {
 }
 

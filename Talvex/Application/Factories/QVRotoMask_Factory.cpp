@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRotoMaskTexts{
     .descriptionKey = "Rotoshape Mask Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-SplineShapeMask",
     .iconNameBW = "M_LayersList_ObjectIconGrey-SplineShapeMask",
@@ -17,7 +17,7 @@ const QVCoreFactoryTexts kTexts{
 QVRotoMask_Factory* QVRotoMask_Factory::_instance = nullptr;
 
 QVRotoMask_Factory::QVRotoMask_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kRotoMaskTexts, classID, parentID, flags)
 {
 }
 

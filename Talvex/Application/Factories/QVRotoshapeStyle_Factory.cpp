@@ -8,7 +8,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRotoshapeStyleTexts{
     .descriptionKey = "Rotoshape Style Name",
     .libraryIconName = "LibraryShapeStyleIcon",
 };
@@ -18,7 +18,7 @@ const QVCoreFactoryTexts kTexts{
 QVRotoshapeStyle_Factory* QVRotoshapeStyle_Factory::_instance = nullptr;
 
 QVRotoshapeStyle_Factory::QVRotoshapeStyle_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVStyleFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVStyleFactory>(kRotoshapeStyleTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kRotoshapeTexts{
     .descriptionKey = "Rotoshape Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-SplineShape",
     .iconNameBW = "M_LayersList_ObjectIconGrey-SplineShape",
@@ -18,7 +18,7 @@ const QVCoreFactoryTexts kTexts{
 QVRotoshape_Factory* QVRotoshape_Factory::_instance = nullptr;
 
 QVRotoshape_Factory::QVRotoshape_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kRotoshapeTexts, classID, parentID, flags)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kShapeBehaviorTexts{
     .descriptionKey = "Shape Behavior",
     .longDescriptionKey = "Shape Behavior Desc",
     .categoryKey = "Shape Behavior Category",
@@ -21,7 +21,7 @@ QVShapeBehavior_Factory* QVShapeBehavior_Factory::_instance = nullptr;
 
 QVShapeBehavior_Factory::QVShapeBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kShapeBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kSimSystemMoToFoBehaviorTexts{
     .descriptionKey = "Sim System Motion To Forces Behavior",
     .longDescriptionKey = "Sim System Motion To Forces Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -18,7 +18,7 @@ QVSimSystemMoToFoBehavior_Factory* QVSimSystemMoToFoBehavior_Factory::_instance 
 
 QVSimSystemMoToFoBehavior_Factory::QVSimSystemMoToFoBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kSimSystemMoToFoBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

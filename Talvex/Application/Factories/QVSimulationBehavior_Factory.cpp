@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kSimulationBehaviorTexts{
     .descriptionKey = "Simulation Behavior",
     .longDescriptionKey = "Simulation Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -21,7 +21,7 @@ QVSimulationBehavior_Factory* QVSimulationBehavior_Factory::_instance = nullptr;
 
 QVSimulationBehavior_Factory::QVSimulationBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kSimulationBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kSingleChannelBehaviorTexts{
     .descriptionKey = "Single Channel Behavior",
     .longDescriptionKey = "Single Channel Behavior Desc",
     .categoryKey = "Parameter Behavior Category",
@@ -19,7 +19,7 @@ QVSingleChannelBehavior_Factory* QVSingleChannelBehavior_Factory::_instance = nu
 
 QVSingleChannelBehavior_Factory::QVSingleChannelBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kSingleChannelBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // The description is shown as it is, in every language.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kSolidTexts{
     .descriptionKey = "Solid Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
@@ -20,7 +20,7 @@ const QVCoreFactoryTexts kTexts{
 QVSolid_Factory* QVSolid_Factory::_instance = nullptr;
 
 QVSolid_Factory::QVSolid_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kSolidTexts, classID, parentID, flags)
 {
 }
 

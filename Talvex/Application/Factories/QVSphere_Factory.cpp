@@ -6,7 +6,7 @@
 namespace {
 
 // The description is shown as it is, in every language.
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kSphereTexts{
     .descriptionKey = "Sphere Short Desc",
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
@@ -20,7 +20,7 @@ const QVCoreFactoryTexts kTexts{
 QVSphere_Factory* QVSphere_Factory::_instance = nullptr;
 
 QVSphere_Factory::QVSphere_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kTexts, classID, parentID, flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kSphereTexts, classID, parentID, flags)
 {
 }
 

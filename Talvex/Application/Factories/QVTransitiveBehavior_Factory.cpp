@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kTransitiveBehaviorTexts{
     .descriptionKey = "Transitive Behavior",
     .longDescriptionKey = "Transitive Behavior Desc",
     .categoryKey = "Simulations Behavior Category",
@@ -18,7 +18,7 @@ QVTransitiveBehavior_Factory* QVTransitiveBehavior_Factory::_instance = nullptr;
 
 QVTransitiveBehavior_Factory::QVTransitiveBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTransitiveBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 

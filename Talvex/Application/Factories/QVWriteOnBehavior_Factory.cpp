@@ -5,7 +5,7 @@
 
 namespace {
 
-const QVCoreFactoryTexts kTexts{
+const QVCoreFactoryTexts kWriteOnBehaviorTexts{
     .descriptionKey = "Write On Behavior",
     .longDescriptionKey = "Write On Behavior Desc",
     .categoryKey = "Shape Behavior Category",
@@ -21,7 +21,7 @@ QVWriteOnBehavior_Factory* QVWriteOnBehavior_Factory::_instance = nullptr;
 
 QVWriteOnBehavior_Factory::QVWriteOnBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTexts, classID, parentID, flags, appliesTo)
+    : QVCoreBehaviorFactory<QVBehaviorFactory>(kWriteOnBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
