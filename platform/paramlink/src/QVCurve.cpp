@@ -866,12 +866,18 @@ bool QVCurve::parseEnd(KWSerializerReadStream& stream)
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
                keys.end());
     // Files hold their keys in time order, which needs no sorting.
+    // (All are numeric now: of one epoch and one time scale, they compare by
+    // value, as CMTimeCompare would.)
     const bool ordered = std::adjacent_find(keys.begin(), keys.end(), [](const QVKeyframe& a, const QVKeyframe& b) {
+                             if (a.time.timescale == b.time.timescale && a.time.epoch == b.time.epoch)
+                                 return a.time.value >= b.time.value;
                              return CMTimeCompare(a.time, b.time) >= 0;
                          }) == keys.end();
     if (!ordered)
         sortKeepingLast(keys);
-    s.assignHandles(keys);
+    // Keys read from a file carry no handle: each takes the next one.
+    for (QVKeyframe& k : keys)
+        k.handle = s.newHandle();
     // One publish for the whole element: readers never see half a curve.
     s.edit([&](QVCurveData& d) {
         d.interpolation = s.readInterpolation;

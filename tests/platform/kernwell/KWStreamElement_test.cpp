@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -233,4 +234,43 @@ TEST(KWStreamElement, parseTextReadsAsTheAttributeGetters)
     expectParsesAsGetter<CMTime>({{"1001 30000 1 0", true, CMTimeMake(1001, 30000)}, {"3/30", true, CMTimeMake(3, 30)},
                                   {"1 0 1 0", false, kCMTimeInvalid}, {"garbage", false, kCMTimeInvalid}},
                                  &KWSerializerReadStream::getAttributeAsCMTime, "CMTime");
+}
+
+namespace {
+
+// Integers read as std::from_chars reads them in base 10, once white space
+// around them is set aside.
+template <class T>
+void expectIntegersAsFromChars(const char* type)
+{
+    const char* const texts[] = {
+        "0", "-0", "00", "007", "1", "-1", "+1", "", "-", "--1", "1-", "1a", "a1", " 12 ", "1 2", "0x1", "1e2",
+        "127", "128", "255", "256", "-128", "-129",
+        "2147483647", "2147483648", "-2147483648", "-2147483649",
+        "4294967295", "4294967296",
+        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "99999999999999999999999", "-99999999999999999999999",
+    };
+    for (const char* text : texts) {
+        std::string_view trimmed = text;
+        while (!trimmed.empty() && trimmed.front() == ' ')
+            trimmed.remove_prefix(1);
+        while (!trimmed.empty() && trimmed.back() == ' ')
+            trimmed.remove_suffix(1);
+        T expected = 42;
+        const std::from_chars_result r = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), expected, 10);
+        const bool reads = !trimmed.empty() && r.ec == std::errc() && r.ptr == trimmed.data() + trimmed.size();
+        T got = 42;
+        EXPECT_EQ(KWSerializerReadStream::parseText(text, got), reads) << type << " \"" << text << "\"";
+        EXPECT_EQ(got, reads ? expected : T(42)) << type << " \"" << text << "\"";
+    }
+}
+
+} // namespace
+
+TEST(KWStreamElement, integersReadAsFromChars)
+{
+    expectIntegersAsFromChars<std::int32_t>("int32");
+    expectIntegersAsFromChars<std::uint32_t>("uint32");
+    expectIntegersAsFromChars<std::uint64_t>("uint64");
 }
