@@ -30,6 +30,15 @@ struct KWSerializerReadStream::Frame {
     KWStreamElement element;
     bool delivered = false;
     bool skipChildren = false;
+    // Siblings mostly share their name: the last name resolved here, with
+    // the scopes and handlers it was resolved under, is used again while
+    // none of them changed (nameKept: the element's name is the last one's).
+    bool nameKept = false;
+    std::uint64_t resolvedScopes = 0;
+    std::size_t resolvedHandlers = 0;
+    std::uint32_t resolvedTag = KWStreamElement::kUnknownTag;
+    const KWScope* resolvedTable = nullptr;
+    const KWScopeIndex* resolvedIndex = nullptr;
 };
 
 struct KWSerializerReadStream::State {
@@ -49,6 +58,8 @@ struct KWSerializerReadStream::State {
     bool started = false;
     std::vector<Handler> handlers;
     std::vector<Scope> scopes;
+    // Changes with every change of scopes (0: never, for no frame).
+    std::uint64_t scopesVersion = 1;
     // An index per table pushed during this reading, built at its first push.
     std::vector<std::unique_ptr<KWScopeIndex>> indexes;
     const KWScopeIndex* lastIndex = nullptr;
@@ -125,12 +136,14 @@ void KWSerializerReadStream::pushScope(const KWScope* scope)
 {
     State& s = *_state;
     s.scopes.push_back({scope, s.indexOf(scope), s.handlers.size()});
+    ++s.scopesVersion;
 }
 
 void KWSerializerReadStream::popScope()
 {
     KW_ASSERT(!_state->scopes.empty(), "popScope without a pushed scope");
     _state->scopes.pop_back();
+    ++_state->scopesVersion;
 }
 
 // ---- Versions and time scale ------------------------------------------------
@@ -380,15 +393,17 @@ namespace {
 // order of their attributes: a name already in place is kept rather than
 // copied again. (XML names hold no NUL, so the loop stops at the end of
 // either.)
-void assignName(std::string& to, const char* name)
+// Answers whether the name was kept.
+bool assignName(std::string& to, const char* name)
 {
     const std::size_t size = to.size();
     std::size_t i = 0;
     while (i < size && to[i] == name[i])
         ++i;
     if (i == size && name[i] == '\0')
-        return;
+        return true;
     to.assign(name);
+    return false;
 }
 
 } // namespace
@@ -449,7 +464,7 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
     frame.delivered = false;
     frame.skipChildren = false;
     KWStreamElement& element = frame.element;
-    assignName(element._name, name);
+    frame.nameKept = assignName(element._name, name);
     element._text.clear();
     element._line = line;
     element._tag = KWStreamElement::kUnknownTag;
@@ -583,7 +598,18 @@ void KWSerializerReadStream::deliver(Frame& frame)
     State& s = *_state;
     frame.delivered = true;
     KWStreamElement& element = frame.element;
-    resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
+    if (frame.nameKept && frame.resolvedScopes == s.scopesVersion && frame.resolvedHandlers == s.handlers.size()) {
+        element._tag = frame.resolvedTag;
+        element._table = frame.resolvedTable;
+        element._index = frame.resolvedIndex;
+    } else {
+        resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
+        frame.resolvedScopes = s.scopesVersion;
+        frame.resolvedHandlers = s.handlers.size();
+        frame.resolvedTag = element._tag;
+        frame.resolvedTable = element._table;
+        frame.resolvedIndex = element._index;
+    }
     if (s.handlers.empty())
         return;
     KWSerializer* handler = s.handlers.back().handler;
@@ -632,6 +658,8 @@ void KWSerializerReadStream::popHandler()
     State& s = *_state;
     s.handlers.pop_back();
     const std::size_t remaining = s.handlers.size();
-    while (!s.scopes.empty() && s.scopes.back().owner > remaining)
+    while (!s.scopes.empty() && s.scopes.back().owner > remaining) {
         s.scopes.pop_back();
+        ++s.scopesVersion;
+    }
 }

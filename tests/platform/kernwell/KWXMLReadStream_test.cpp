@@ -502,6 +502,42 @@ TEST(KWXMLReadStream, indexedScopesAnswerAsTheTableScanDoes)
     EXPECT_EQ(*text, "first");
 }
 
+// Siblings of one name are named by the scopes pushed when each comes, and
+// the catch-all applies only to the elements of the reader that pushed it.
+TEST(KWXMLReadStream, siblingsOfOneNameFollowTheScopesPushedBetweenThem)
+{
+    static const KWScope outer[] = {{"root", 1, 0}, {"x", 2, 0}, {nullptr, 0, 0}};
+    static const KWScope inner[] = {{"x", 3, 0}, {nullptr, 0, 0}};
+    static const KWScope any[] = {{"*", 4, 0}, {nullptr, 0, 0}};
+    std::vector<std::string> log;
+    Recorder reader("R", &log);
+    Recorder child("C", &log);
+    reader.onBegin = [](KWSerializerReadStream& s) {
+        s.pushScope(outer);
+        return true;
+    };
+    child.onBegin = [](KWSerializerReadStream& s) {
+        s.pushScope(any);
+        return true;
+    };
+    int seen = 0;
+    reader.onElement = [&](KWSerializerReadStream& s, KWStreamElement& e) {
+        if (e.getName() != "x")
+            return true;
+        ++seen;
+        if (seen == 1)
+            s.pushScope(inner);
+        else if (seen == 2)
+            s.popScope();
+        else if (seen == 3)
+            s.pushHandler(&child);
+        return true;
+    };
+    EXPECT_EQ(parseLog("<root><x/><x/><x><y/><y/></x><x><y/></x><y/><y/></root>", reader),
+              "R begin\nR root 1\nR x 2\nR x 3\nR x 2\nC begin\nC y 4\nC y 4\nC end\nR x 2\nR y ?\nR y ?\n"
+              "R y ?\nR end\n");
+}
+
 TEST(KWXMLReadStream, skipStopAndAbort)
 {
     struct Case {
