@@ -17,7 +17,12 @@
 // Goal: a ratio of 1.5 or less. Measured on a shared 8-core machine under
 // load, six alternating runs each: 1.70 to 1.93 (median 1.85) before the
 // reader's lookups were indexed and its per-element work trimmed, 1.49 to
-// 1.56 (median 1.52) after.
+// 1.56 (median 1.52) after. Then, with each element's attributes held in one
+// buffer and read through views, keypoints read in one walk over their
+// attributes, integers read without from_chars' generic path and siblings'
+// names resolved once, twelve alternating runs each: 1.41 to 1.52 (median
+// 1.46) for the code before, 1.33 to 1.46 (median 1.39) after; counted in
+// instructions (callgrind, both in one run), 1.32 before and 1.28 after.
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>

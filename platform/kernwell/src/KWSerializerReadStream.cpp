@@ -10,6 +10,7 @@
 #include "KWScopeIndex.h"
 #include "KWValueText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct KWSerializerReadStream::Frame {
     KWStreamElement element;
     bool delivered = false;
     bool skipChildren = false;
+    // Siblings mostly share their name: the last name resolved here, with
+    // the scopes and handlers it was resolved under, is used again while
+    // none of them changed (nameKept: the element's name is the last one's).
+    bool nameKept = false;
+    std::uint64_t resolvedScopes = 0;
+    std::size_t resolvedHandlers = 0;
+    std::uint32_t resolvedTag = KWStreamElement::kUnknownTag;
+    const KWScope* resolvedTable = nullptr;
+    const KWScopeIndex* resolvedIndex = nullptr;
 };
 
 struct KWSerializerReadStream::State {
@@ -48,6 +58,8 @@ struct KWSerializerReadStream::State {
     bool started = false;
     std::vector<Handler> handlers;
     std::vector<Scope> scopes;
+    // Changes with every change of scopes (0: never, for no frame).
+    std::uint64_t scopesVersion = 1;
     // An index per table pushed during this reading, built at its first push.
     std::vector<std::unique_ptr<KWScopeIndex>> indexes;
     const KWScopeIndex* lastIndex = nullptr;
@@ -124,12 +136,14 @@ void KWSerializerReadStream::pushScope(const KWScope* scope)
 {
     State& s = *_state;
     s.scopes.push_back({scope, s.indexOf(scope), s.handlers.size()});
+    ++s.scopesVersion;
 }
 
 void KWSerializerReadStream::popScope()
 {
     KW_ASSERT(!_state->scopes.empty(), "popScope without a pushed scope");
     _state->scopes.pop_back();
+    ++_state->scopesVersion;
 }
 
 // ---- Versions and time scale ------------------------------------------------
@@ -147,6 +161,14 @@ bool KWSerializerReadStream::parseVersion(std::string_view text, int& major, int
 {
     return KWValueText::parseVersion(text, major, minor);
 }
+
+bool KWSerializerReadStream::parseText(std::string_view text, std::int32_t& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, std::uint32_t& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, std::uint64_t& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, bool& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, float& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, double& out) { return KWValueText::parse(text, out); }
+bool KWSerializerReadStream::parseText(std::string_view text, CMTime& out) { return KWValueText::parse(text, out); }
 
 void KWSerializerReadStream::setTimeScale(const CMTime& timeScale)
 {
@@ -168,11 +190,12 @@ bool KWSerializerReadStream::getAsFloat(const KWStreamElement& e, float& out) co
 bool KWSerializerReadStream::getAsDouble(const KWStreamElement& e, double& out) const { return e.getAsDouble(out); }
 bool KWSerializerReadStream::getAsCMTime(const KWStreamElement& e, CMTime& out) const { return e.getAsCMTime(out); }
 
-inline const std::string* KWSerializerReadStream::lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const
+inline std::size_t KWSerializerReadStream::lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const
 {
+    const std::size_t none = element._attributeCount;
     const std::uint32_t tag = element._tag;
-    if (tag == KWStreamElement::kUnknownTag)
-        return nullptr;
+    if (tag == KWStreamElement::kUnknownTag || none == 0)
+        return none;
     KWScopeIndex::Found found;
     // An element handed on by this stream carries the index of its table.
     if (element._index != nullptr && element._index->table() == element._table)
@@ -183,85 +206,89 @@ inline const std::string* KWSerializerReadStream::lookUpAttribute(const KWStream
     for (auto scope = scopes.rbegin(); found.entry == nullptr && scope != scopes.rend(); ++scope)
         found = scope->index->findAttribute(tag, code);
     if (found.entry == nullptr)
-        return nullptr;
-    // As KWStreamElement::findAttribute; length and first character settle
-    // most mismatches.
-    const char* const name = found.entry->name;
-    const std::size_t length = found.nameLength;
-    for (std::size_t i = 0; i < element._attributeCount; ++i) {
-        const std::string& candidate = element._attributes[i].first;
-        if (candidate.size() == length &&
-            (length == 0 || (candidate[0] == name[0] && std::memcmp(candidate.data(), name, length) == 0)))
-            return &element._attributes[i].second;
-    }
-    return nullptr;
+        return none;
+    return element.indexOfAttribute(found.entry->name, found.nameLength);
+}
+
+inline bool KWSerializerReadStream::textOf(const KWStreamElement& element, std::uint32_t code,
+                                           std::string_view& text) const
+{
+    const std::size_t i = lookUpAttribute(element, code);
+    if (i == element._attributeCount)
+        return false;
+    text = element.getAttributeTextView(i);
+    return true;
+}
+
+bool KWSerializerReadStream::findAttributeText(const KWStreamElement& element, std::uint32_t code,
+                                               std::string_view& text) const
+{
+    return textOf(element, code, text);
 }
 
 const std::string* KWSerializerReadStream::findAttribute(const KWStreamElement& element, std::uint32_t code) const
 {
-    return lookUpAttribute(element, code);
+    const std::size_t i = lookUpAttribute(element, code);
+    return i == element._attributeCount ? nullptr : &element.attributeStrings()[i].second;
 }
-
-namespace {
-
-template <class T>
-bool attributeAs(const std::string* text, T& out)
-{
-    return text != nullptr && KWValueText::parse(*text, out);
-}
-
-} // namespace
 
 bool KWSerializerReadStream::getAttributeAsString(const KWStreamElement& e, std::uint32_t code, KWString& out) const
 {
-    const std::string* text = lookUpAttribute(e, code);
-    if (text == nullptr)
+    std::string_view text;
+    if (!textOf(e, code, text))
         return false;
-    out = KWString(*text);
+    out = KWString(text);
     return true;
 }
 
 bool KWSerializerReadStream::getAttributeAsInt32(const KWStreamElement& e, std::uint32_t code, std::int32_t& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsUInt32(const KWStreamElement& e, std::uint32_t code, std::uint32_t& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsUInt64(const KWStreamElement& e, std::uint32_t code, std::uint64_t& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsBool(const KWStreamElement& e, std::uint32_t code, bool& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsFloat(const KWStreamElement& e, std::uint32_t code, float& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsDouble(const KWStreamElement& e, std::uint32_t code, double& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 bool KWSerializerReadStream::getAttributeAsCMTime(const KWStreamElement& e, std::uint32_t code, CMTime& out) const
 {
-    return attributeAs(lookUpAttribute(e, code), out);
+    std::string_view text;
+    return textOf(e, code, text) && KWValueText::parse(text, out);
 }
 
 std::unique_ptr<KWUUID> KWSerializerReadStream::getAttributeAsUUID(const KWStreamElement& e, std::uint32_t code) const
 {
-    const std::string* text = lookUpAttribute(e, code);
-    if (text == nullptr)
+    std::string_view text;
+    if (!textOf(e, code, text))
         return nullptr;
-    const std::optional<KWUUID> id = KWUUID::fromString(KWValueText::trim(*text));
+    const std::optional<KWUUID> id = KWUUID::fromString(KWValueText::trim(text));
     return id ? std::make_unique<KWUUID>(*id) : nullptr;
 }
 
@@ -366,15 +393,17 @@ namespace {
 // order of their attributes: a name already in place is kept rather than
 // copied again. (XML names hold no NUL, so the loop stops at the end of
 // either.)
-void assignName(std::string& to, const char* name)
+// Answers whether the name was kept.
+bool assignName(std::string& to, const char* name)
 {
     const std::size_t size = to.size();
     std::size_t i = 0;
     while (i < size && to[i] == name[i])
         ++i;
     if (i == size && name[i] == '\0')
-        return;
+        return true;
     to.assign(name);
+    return false;
 }
 
 } // namespace
@@ -435,32 +464,53 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
     frame.delivered = false;
     frame.skipChildren = false;
     KWStreamElement& element = frame.element;
-    assignName(element._name, name);
+    frame.nameKept = assignName(element._name, name);
     element._text.clear();
     element._line = line;
     element._tag = KWStreamElement::kUnknownTag;
     element._table = nullptr;
     element._index = nullptr;
+    element._stringsReady = false;
+    // The buffer only grows: its size is its capacity, and the bytes in use
+    // are counted apart, so that names and texts are copied straight in.
+    std::string& bytes = element._attributeBytes;
+    std::size_t used = 0;
     std::size_t count = 0;
     for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2, ++count) {
-        if (element._attributes.size() == count)
-            element._attributes.emplace_back();
-        auto& [attributeName, text] = element._attributes[count];
-        assignName(attributeName, attribute[0]);
-        text.assign(attribute[1]);
-        if (text.size() > s.limits.maxValueBytes) {
+        const std::size_t nameLength = std::strlen(attribute[0]);
+        const std::size_t textLength = std::strlen(attribute[1]);
+        if (textLength > s.limits.maxValueBytes) {
             element._attributeCount = 0;
+            element._attributeBytesUsed = 0;
             fail(KWString::ssprintf("attribute \"%s\" of element \"%s\" is longer than %zu bytes", attribute[0], name,
                                     s.limits.maxValueBytes),
                  line);
             return false;
         }
+        const std::size_t needed = used + nameLength + textLength + 2;
+        if (needed > bytes.size())
+            bytes.resize(std::max(needed, 2 * bytes.size()));
+        if (element._attributes.size() == count)
+            element._attributes.emplace_back();
+        KWStreamElement::Attribute& entry = element._attributes[count];
+        // Each with its NUL, so that the views are C strings as well.
+        char* const to = bytes.data();
+        entry.name = used;
+        entry.nameLength = nameLength;
+        std::memcpy(to + used, attribute[0], nameLength + 1);
+        used += nameLength + 1;
+        entry.text = used;
+        entry.textLength = textLength;
+        std::memcpy(to + used, attribute[1], textLength + 1);
+        used += textLength + 1;
     }
+    element._attributeBytesUsed = used;
     element._attributeCount = count;
 
     if (s.depth == 1) {
-        if (const std::string* version = element.findAttribute("version"))
-            KWValueText::parseVersion(*version, s.major, s.minor);
+        std::string_view version;
+        if (element.findAttributeText("version", version))
+            KWValueText::parseVersion(version, s.major, s.minor);
     }
     return true;
 }
@@ -548,7 +598,18 @@ void KWSerializerReadStream::deliver(Frame& frame)
     State& s = *_state;
     frame.delivered = true;
     KWStreamElement& element = frame.element;
-    resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
+    if (frame.nameKept && frame.resolvedScopes == s.scopesVersion && frame.resolvedHandlers == s.handlers.size()) {
+        element._tag = frame.resolvedTag;
+        element._table = frame.resolvedTable;
+        element._index = frame.resolvedIndex;
+    } else {
+        resolve(element._name, s.scopes, s.handlers.size(), element._tag, element._table, element._index);
+        frame.resolvedScopes = s.scopesVersion;
+        frame.resolvedHandlers = s.handlers.size();
+        frame.resolvedTag = element._tag;
+        frame.resolvedTable = element._table;
+        frame.resolvedIndex = element._index;
+    }
     if (s.handlers.empty())
         return;
     KWSerializer* handler = s.handlers.back().handler;
@@ -597,6 +658,8 @@ void KWSerializerReadStream::popHandler()
     State& s = *_state;
     s.handlers.pop_back();
     const std::size_t remaining = s.handlers.size();
-    while (!s.scopes.empty() && s.scopes.back().owner > remaining)
+    while (!s.scopes.empty() && s.scopes.back().owner > remaining) {
         s.scopes.pop_back();
+        ++s.scopesVersion;
+    }
 }

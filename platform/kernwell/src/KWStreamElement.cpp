@@ -17,6 +17,8 @@ KWStreamElement::KWStreamElement(const KWStreamElement& other)
       _text(other._text),
       _line(other._line),
       _table(other._table),
+      _attributeBytes(other._attributeBytes, 0, other._attributeBytesUsed),
+      _attributeBytesUsed(other._attributeBytesUsed),
       _attributes(other._attributes.begin(), other._attributes.begin() + std::ptrdiff_t(other._attributeCount)),
       _attributeCount(other._attributeCount)
 {
@@ -31,23 +33,41 @@ KWStreamElement& KWStreamElement::operator=(const KWStreamElement& other)
         _line = other._line;
         _table = other._table;
         _index = nullptr;
+        _attributeBytes.assign(other._attributeBytes, 0, other._attributeBytesUsed);
+        _attributeBytesUsed = other._attributeBytesUsed;
         _attributes.assign(other._attributes.begin(), other._attributes.begin() + std::ptrdiff_t(other._attributeCount));
         _attributeCount = other._attributeCount;
+        _stringsReady = false;
     }
     return *this;
 }
 
+bool KWStreamElement::findAttributeText(std::string_view name, std::string_view& text) const
+{
+    const std::size_t i = indexOfAttribute(name.data(), name.size());
+    if (i == _attributeCount)
+        return false;
+    text = getAttributeTextView(i);
+    return true;
+}
+
 const std::string* KWStreamElement::findAttribute(std::string_view name) const
 {
-    // Length and first character settle most mismatches without a call.
-    const std::size_t length = name.size();
-    for (std::size_t i = 0; i < _attributeCount; ++i) {
-        const std::string& candidate = _attributes[i].first;
-        if (candidate.size() == length &&
-            (length == 0 || (candidate[0] == name[0] && std::memcmp(candidate.data(), name.data(), length) == 0)))
-            return &_attributes[i].second;
+    const std::size_t i = indexOfAttribute(name.data(), name.size());
+    return i == _attributeCount ? nullptr : &attributeStrings()[i].second;
+}
+
+const std::vector<std::pair<std::string, std::string>>& KWStreamElement::attributeStrings() const
+{
+    if (!_stringsReady) {
+        _attributeStrings.resize(_attributeCount);
+        for (std::size_t i = 0; i < _attributeCount; ++i) {
+            _attributeStrings[i].first.assign(getAttributeNameView(i));
+            _attributeStrings[i].second.assign(getAttributeTextView(i));
+        }
+        _stringsReady = true;
     }
-    return nullptr;
+    return _attributeStrings;
 }
 
 bool KWStreamElement::getAsString(KWString& out) const

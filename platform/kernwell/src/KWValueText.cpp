@@ -3,6 +3,7 @@
 #include <cmtime/CMTimeText.h>
 
 #include <charconv>
+#include <limits>
 #include <type_traits>
 #include <system_error>
 
@@ -19,6 +20,38 @@ void appendNumber(std::string& out, T value)
     out.append(buffer, result.ptr);
 }
 
+// A decimal integer as std::from_chars reads one in base 10 (a minus sign
+// only for signed types, no plus sign, no white space), without its generic
+// base handling: the end of the digits, or null when there are none or the
+// number does not fit.
+template <class T>
+const char* readDecimal(const char* p, const char* end, T& out)
+{
+    using U = std::make_unsigned_t<T>;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+        if (p != end && *p == '-') {
+            negative = true;
+            ++p;
+        }
+    }
+    const U limit = negative ? U(U(std::numeric_limits<T>::max()) + 1u) : U(std::numeric_limits<T>::max());
+    const char* const first = p;
+    U value = 0;
+    for (; p != end; ++p) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (digit > 9)
+            break;
+        if (value > U(limit - digit) / 10u)
+            return nullptr;
+        value = U(value * 10u + digit);
+    }
+    if (p == first)
+        return nullptr;
+    out = negative ? T(U(U(0) - value)) : T(value);
+    return p;
+}
+
 template <class T>
 bool parseNumber(std::string_view text, T& out)
 {
@@ -27,13 +60,14 @@ bool parseNumber(std::string_view text, T& out)
         return false;
     T value{};
     const char* end = text.data() + text.size();
-    std::from_chars_result result;
-    if constexpr (std::is_floating_point_v<T>)
-        result = std::from_chars(text.data(), end, value, std::chars_format::general);
-    else
-        result = std::from_chars(text.data(), end, value, 10);
-    if (result.ec != std::errc() || result.ptr != end)
-        return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        const std::from_chars_result result = std::from_chars(text.data(), end, value, std::chars_format::general);
+        if (result.ec != std::errc() || result.ptr != end)
+            return false;
+    } else {
+        if (readDecimal(text.data(), end, value) != end)
+            return false;
+    }
     out = value;
     return true;
 }
@@ -102,10 +136,10 @@ bool parse(std::string_view text, CMTime& out)
     const char* const end = p + text.size();
     CMTime t{};
     auto field = [&](auto& value, bool last) {
-        const std::from_chars_result r = std::from_chars(p, end, value, 10);
-        if (r.ec != std::errc())
+        const char* const next = readDecimal(p, end, value);
+        if (next == nullptr)
             return false;
-        p = r.ptr;
+        p = next;
         if (last)
             return p == end;
         if (p == end || *p != ' ')

@@ -528,16 +528,24 @@ void QVChannel::readAttributes(KWSerializerReadStream& stream, const KWStreamEle
     QVChannelBase::readAttributes(stream, element);
     // The rule comes before the limits, as for values set; a NaN left after
     // it (never for a switch, which reads NaN as on) keeps the current value.
+    double defaultValue = 0;
     double value = 0;
-    if (stream.getAttributeAsDouble(element, kQVParameterDefault, value)) {
-        value = applyValueRule(value);
-        if (!std::isnan(value))
-            _defaultValue = clampToLimits(value);
+    const bool hasDefault = stream.getAttributeAsDouble(element, kQVParameterDefault, defaultValue);
+    const bool hasValue = stream.getAttributeAsDouble(element, kQVParameterValue, value);
+    if (!hasDefault && !hasValue)
+        return;
+    // The limits as clampToLimits applies them, looked up once for both.
+    const double low = getMin();
+    const double high = std::max(low, getMax());
+    if (hasDefault) {
+        defaultValue = applyValueRule(defaultValue);
+        if (!std::isnan(defaultValue))
+            _defaultValue = std::clamp(defaultValue, low, high);
     }
-    if (stream.getAttributeAsDouble(element, kQVParameterValue, value)) {
+    if (hasValue) {
         value = applyValueRule(value);
         if (!std::isnan(value))
-            _curve->setDefaultValue(clampToLimits(value));
+            _curve->setDefaultValue(std::clamp(value, low, high));
     }
 }
 

@@ -183,7 +183,7 @@ void writeCurveElement(Stream& stream, const QVCurveData& d)
 }
 
 // "t v": two finite numbers separated by white space.
-bool parseTangent(const std::string& text, double& t, double& v)
+bool parseTangent(std::string_view text, double& t, double& v)
 {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -744,6 +744,88 @@ namespace {
 // then starts a new buffer.
 thread_local std::vector<QVKeyframe> tReadBuffer;
 
+// The names our table gives a keypoint's attributes.
+struct KeypointNames {
+    enum Field { kTime, kValue, kInterpolation, kInTangent, kOutTangent, kFlags, kEnabled, kLocked, kCount };
+    std::string_view name[kCount];
+    bool complete = true;
+};
+
+const KeypointNames& keypointNames()
+{
+    static const KeypointNames names = [] {
+        KeypointNames n;
+        const std::uint32_t codes[KeypointNames::kCount] = {
+            kQVKeypointTime,      kQVKeypointValue,      kQVKeypointInterpolation, kQVKeypointInTangent,
+            kQVKeypointOutTangent, kQVKeypointFlags,      kQVKeypointEnabled,       kQVKeypointLocked};
+        for (int f = 0; f < KeypointNames::kCount; ++f) {
+            const KWScope* entry = KWScope::findAttribute(kQVChannelScope, kQVChannelScopeKeypoint, codes[f]);
+            if (entry == nullptr)
+                n.complete = false;
+            else
+                n.name[f] = entry->name;
+        }
+        return n;
+    }();
+    return names;
+}
+
+// Attribute names are short: compared in place, without a call.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Reads a keypoint of our own table as the lookups by code do: a key needs
+// a numeric time and a value; the other attributes are taken when they read
+// and ignored otherwise.
+bool readKeypoint(const KeypointNames& names, const KWStreamElement& element, QVKeyframe& k,
+                  std::uint32_t interpolation)
+{
+    CMTime t = kCMTimeInvalid;
+    bool hasTime = false;
+    bool hasValue = false;
+    k.interpolation = interpolation;
+    const std::size_t count = element.getAttributeCount();
+    // Writers put the attributes in one order: the search starts where the
+    // last one was found.
+    int expected = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = element.getAttributeNameView(i);
+        int field = KeypointNames::kCount;
+        for (int tried = 0; tried < KeypointNames::kCount; ++tried) {
+            const int f = (expected + tried) % KeypointNames::kCount;
+            if (sameName(names.name[f], name)) {
+                field = f;
+                expected = f + 1;
+                break;
+            }
+        }
+        const std::string_view text = element.getAttributeTextView(i);
+        switch (field) {
+        case KeypointNames::kTime: hasTime = KWSerializerReadStream::parseText(text, t); break;
+        case KeypointNames::kValue: hasValue = KWSerializerReadStream::parseText(text, k.value); break;
+        case KeypointNames::kInterpolation: KWSerializerReadStream::parseText(text, k.interpolation); break;
+        case KeypointNames::kInTangent: parseTangent(text, k.inTangentTime, k.inTangentValue); break;
+        case KeypointNames::kOutTangent: parseTangent(text, k.outTangentTime, k.outTangentValue); break;
+        case KeypointNames::kFlags: KWSerializerReadStream::parseText(text, k.flags); break;
+        case KeypointNames::kEnabled: KWSerializerReadStream::parseText(text, k.enabled); break;
+        case KeypointNames::kLocked: KWSerializerReadStream::parseText(text, k.locked); break;
+        default: break;
+        }
+    }
+    // A key without a time or a value cannot be placed.
+    if (!hasTime || !isNumeric(t) || !hasValue)
+        return false;
+    k.time = keyTime(t);
+    return true;
+}
+
 } // namespace
 
 void QVCurve::readCurveElement(KWSerializerReadStream& stream, const KWStreamElement& element)
@@ -803,12 +885,18 @@ bool QVCurve::parseEnd(KWSerializerReadStream& stream)
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
                keys.end());
     // Files hold their keys in time order, which needs no sorting.
+    // (All are numeric now: of one epoch and one time scale, they compare by
+    // value, as CMTimeCompare would.)
     const bool ordered = std::adjacent_find(keys.begin(), keys.end(), [](const QVKeyframe& a, const QVKeyframe& b) {
+                             if (a.time.timescale == b.time.timescale && a.time.epoch == b.time.epoch)
+                                 return a.time.value >= b.time.value;
                              return CMTimeCompare(a.time, b.time) >= 0;
                          }) == keys.end();
     if (!ordered)
         sortKeepingLast(keys);
-    s.assignHandles(keys);
+    // Keys read from a file carry no handle: each takes the next one.
+    for (QVKeyframe& k : keys)
+        k.handle = s.newHandle();
     // One publish for the whole element: readers never see half a curve.
     s.edit([&](QVCurveData& d) {
         d.interpolation = s.readInterpolation;
@@ -836,6 +924,17 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         return true;
 
     QVKeyframe k;
+    if (ours) {
+        // Under our own table the attributes' names are fixed: one walk over
+        // them reads every one the keypoint knows. Elsewhere (a keypoint
+        // named by a catch-all) they are looked up by code.
+        const KeypointNames& names = keypointNames();
+        if (names.complete) {
+            if (readKeypoint(names, element, k, s.readInterpolation))
+                s.readKeys.push_back(k);
+            return true;
+        }
+    }
     CMTime t = kCMTimeInvalid;
     double value = 0;
     if (!stream.getAttributeAsCMTime(element, kQVKeypointTime, t) || !isNumeric(t) ||
@@ -844,28 +943,15 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     k.time = keyTime(t);
     k.value = value;
     k.interpolation = s.readInterpolation;
-    // Under our own table each attribute names one of the keypoint's codes:
-    // once the attributes found account for all the element has, the
-    // optional ones (rarely written) are known to be absent.
-    std::size_t found = 2;  // the time and the value
-    bool counted = ours;
-    if (stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation))
-        ++found;
-    else
-        counted = false;  // absent, or there but unreadable
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointInTangent)) {
-        parseTangent(*text, k.inTangentTime, k.inTangentValue);
-        ++found;
-    }
-    if (const std::string* text = stream.findAttribute(element, kQVKeypointOutTangent)) {
-        parseTangent(*text, k.outTangentTime, k.outTangentValue);
-        ++found;
-    }
-    if (!counted || found < element.getAttributeCount()) {
-        stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
-        stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
-        stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
-    }
+    stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation);
+    std::string_view text;
+    if (stream.findAttributeText(element, kQVKeypointInTangent, text))
+        parseTangent(text, k.inTangentTime, k.inTangentValue);
+    if (stream.findAttributeText(element, kQVKeypointOutTangent, text))
+        parseTangent(text, k.outTangentTime, k.outTangentValue);
+    stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
+    stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
+    stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
     s.readKeys.push_back(k);
     return true;
 }

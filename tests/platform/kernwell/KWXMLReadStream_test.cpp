@@ -502,6 +502,42 @@ TEST(KWXMLReadStream, indexedScopesAnswerAsTheTableScanDoes)
     EXPECT_EQ(*text, "first");
 }
 
+// Siblings of one name are named by the scopes pushed when each comes, and
+// the catch-all applies only to the elements of the reader that pushed it.
+TEST(KWXMLReadStream, siblingsOfOneNameFollowTheScopesPushedBetweenThem)
+{
+    static const KWScope outer[] = {{"root", 1, 0}, {"x", 2, 0}, {nullptr, 0, 0}};
+    static const KWScope inner[] = {{"x", 3, 0}, {nullptr, 0, 0}};
+    static const KWScope any[] = {{"*", 4, 0}, {nullptr, 0, 0}};
+    std::vector<std::string> log;
+    Recorder reader("R", &log);
+    Recorder child("C", &log);
+    reader.onBegin = [](KWSerializerReadStream& s) {
+        s.pushScope(outer);
+        return true;
+    };
+    child.onBegin = [](KWSerializerReadStream& s) {
+        s.pushScope(any);
+        return true;
+    };
+    int seen = 0;
+    reader.onElement = [&](KWSerializerReadStream& s, KWStreamElement& e) {
+        if (e.getName() != "x")
+            return true;
+        ++seen;
+        if (seen == 1)
+            s.pushScope(inner);
+        else if (seen == 2)
+            s.popScope();
+        else if (seen == 3)
+            s.pushHandler(&child);
+        return true;
+    };
+    EXPECT_EQ(parseLog("<root><x/><x/><x><y/><y/></x><x><y/></x><y/><y/></root>", reader),
+              "R begin\nR root 1\nR x 2\nR x 3\nR x 2\nC begin\nC y 4\nC y 4\nC end\nR x 2\nR y ?\nR y ?\n"
+              "R y ?\nR end\n");
+}
+
 TEST(KWXMLReadStream, skipStopAndAbort)
 {
     struct Case {
@@ -763,6 +799,9 @@ TEST(KWXMLReadStream, valueGettersAreStrictAndLeaveTheOutputOnFailure)
         "0 0 0 0", "0 0 17 0", "5 0 1 0", "5 -600 1 0", "1  2 1 0", " 1 2 1 0", "1 2 1 0 ", "1\t2 1 0",
         "1 2 1", "1 2 1 0 0", "1 2 1 0x", "+1 2 1 0", "1 2 -1 0", "1 2 64 0", "99999999999999999999 2 1 0",
         "1 4294967296 1 0", "5/30", "5 / 30", "", "-", "1 2 1 -",
+        "9223372036854775807 1 1 0", "-9223372036854775808 1 1 0", "9223372036854775808 1 1 0",
+        "-9223372036854775809 1 1 0", "1 2147483647 1 0", "1 2147483648 1 0", "1 2 4294967295 0", "-0 5 1 0",
+        "007 030 1 00", "1 2 1 9223372036854775808", "1 -2147483648 1 0", "1 2 1 --1",
     };
     for (const char* text : times) {
         CMTime viaReader = {42, 42, 42, 42};

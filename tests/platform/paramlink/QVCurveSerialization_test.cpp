@@ -266,6 +266,47 @@ TEST(QVCurveSerialization, CurvesReadOneAfterAnotherKeepTheirOwnKeys)
     EXPECT_EQ(framesAndValues(broken), (std::vector<std::pair<std::int64_t, double>>{{7, 7}}));
 }
 
+// A keypoint's attributes are read whatever their order, with attributes
+// the keypoint does not know left alone.
+TEST(QVCurveSerialization, KeypointAttributesReadInAnyOrder)
+{
+    QVKeyframe full;
+    full.time = CMTimeMake(3, 30);
+    full.value = 0.5;
+    full.interpolation = kQVInterpolationBezier;
+    full.inTangentTime = -0.25;
+    full.inTangentValue = 2;
+    full.outTangentTime = 0.125;
+    full.outTangentValue = -1;
+    full.flags = 32;
+    full.enabled = false;
+    full.locked = true;
+    const std::string time = "time=\"3 30 1 0\" ";
+    const std::string value = "value=\"0.5\" ";
+    const std::string kind = "interpolation=\"" + std::to_string(kQVInterpolationBezier) + "\" ";
+    const std::string in = "inTangent=\"-0.25 2\" ";
+    const std::string out = "outTangent=\"0.125 -1\" ";
+    const std::string rest = "flags=\"32\" enabled=\"0\" locked=\"1\" ";
+    struct Case {
+        const char* what;
+        std::string attributes;
+    };
+    const Case cases[] = {
+        {"written order", time + value + kind + in + out + rest},
+        {"reversed", rest + out + in + kind + value + time},
+        {"shuffled", in + rest + time + out + value + kind},
+        {"unknown ones between", "x=\"1\" " + time + "time2=\"9 30 1 0\" " + value + kind + "valu=\"7\" " + in + out +
+                                     rest + "z=\"\" "},
+    };
+    for (const Case& c : cases) {
+        QVCurveDouble curve;
+        ASSERT_TRUE(read(curveDocument("<keypoint " + c.attributes + "/>\n"), curve)) << c.what;
+        const std::vector<QVKeyframe> keys = withoutHandles(curve.getKeyframes());
+        ASSERT_EQ(keys.size(), 1u) << c.what;
+        EXPECT_EQ(keys[0], full) << c.what;
+    }
+}
+
 TEST(QVCurveSerialization, ACurveCanReadAWholeDocumentItself)
 {
     QVCurveDouble source;

@@ -70,6 +70,17 @@ public:
     /// false, with major and minor untouched, for anything else.
     static bool parseVersion(std::string_view text, int& major, int& minor);
 
+    /// Reads a value's or attribute's text as the getAs and getAttributeAs
+    /// functions do (for readers that walk an element's attributes
+    /// themselves); false, with out untouched, when it does not read.
+    static bool parseText(std::string_view text, std::int32_t& out);
+    static bool parseText(std::string_view text, std::uint32_t& out);
+    static bool parseText(std::string_view text, std::uint64_t& out);
+    static bool parseText(std::string_view text, bool& out);
+    static bool parseText(std::string_view text, float& out);
+    static bool parseText(std::string_view text, double& out);
+    static bool parseText(std::string_view text, CMTime& out);
+
     /// A time scale found while reading (scene settings set one).
     void setTimeScale(const CMTime& timeScale);
     const CMTime& getTimeScale() const;
@@ -100,6 +111,10 @@ public:
     std::unique_ptr<KWUUID> getAttributeAsUUID(const KWStreamElement& element, std::uint32_t code) const;
     /// The attribute's text by code, or null.
     const std::string* findAttribute(const KWStreamElement& element, std::uint32_t code) const;
+    /// The attribute's text by code without a copy (see
+    /// KWStreamElement::getAttributeTextView); false, with text untouched,
+    /// when the element has no such attribute.
+    bool findAttributeText(const KWStreamElement& element, std::uint32_t code, std::string_view& text) const;
 
     /// Hands on none of the current element's children.
     void skip();
@@ -151,7 +166,10 @@ private:
     struct Frame;
 
     void deliver(Frame& frame);
-    const std::string* lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const;
+    // The index of the element's attribute with this code, or its
+    // attribute count.
+    std::size_t lookUpAttribute(const KWStreamElement& element, std::uint32_t code) const;
+    bool textOf(const KWStreamElement& element, std::uint32_t code, std::string_view& text) const;
     void endHandlers(std::size_t depth);
     void popHandler();
 

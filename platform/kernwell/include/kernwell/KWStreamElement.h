@@ -49,8 +49,28 @@ public:
     const KWScope* getScopeTable() const { return _table; }
 
     std::size_t getAttributeCount() const { return _attributeCount; }
-    const std::string& getAttributeName(std::size_t index) const { return _attributes[index].first; }
-    const std::string& getAttributeText(std::size_t index) const { return _attributes[index].second; }
+    /// The attribute's name and text without a copy: views into storage the
+    /// element owns, valid until the element is assigned to or destroyed (an
+    /// element the read stream hands on is refilled once it has ended).
+    std::string_view getAttributeNameView(std::size_t index) const
+    {
+        const Attribute& a = _attributes[index];
+        return {_attributeBytes.data() + a.name, a.nameLength};
+    }
+    std::string_view getAttributeTextView(std::size_t index) const
+    {
+        const Attribute& a = _attributes[index];
+        return {_attributeBytes.data() + a.text, a.textLength};
+    }
+    /// The text of the attribute with this name as a view (see
+    /// getAttributeTextView); false, with text untouched, when there is none.
+    bool findAttributeText(std::string_view name, std::string_view& text) const;
+
+    /// As the views above, as strings. They are made on the first call for
+    /// each content of the element (so an element is best read by one thread
+    /// at a time) and stay valid as long as the views do.
+    const std::string& getAttributeName(std::size_t index) const { return attributeStrings()[index].first; }
+    const std::string& getAttributeText(std::size_t index) const { return attributeStrings()[index].second; }
     /// The text of the attribute with this name, or null.
     const std::string* findAttribute(std::string_view name) const;
 
@@ -73,8 +93,41 @@ private:
     const KWScope* _table = nullptr;
     // The reading's index of _table (owned by the read stream).
     const KWScopeIndex* _index = nullptr;
-    // Kept between elements so that reading reuses the strings' storage;
-    // only the first _attributeCount entries are the element's.
-    std::vector<std::pair<std::string, std::string>> _attributes;
+    // Where an attribute's name and text are in _attributeBytes (each is
+    // followed by a NUL there).
+    struct Attribute {
+        std::size_t name;
+        std::size_t nameLength;
+        std::size_t text;
+        std::size_t textLength;
+    };
+
+    // The index of the attribute with this name, or _attributeCount. Length
+    // and first character settle most mismatches without a call.
+    std::size_t indexOfAttribute(const char* name, std::size_t length) const
+    {
+        const char* const bytes = _attributeBytes.data();
+        for (std::size_t i = 0; i < _attributeCount; ++i) {
+            const Attribute& candidate = _attributes[i];
+            if (candidate.nameLength == length &&
+                (length == 0 || (bytes[candidate.name] == name[0] &&
+                                 std::char_traits<char>::compare(bytes + candidate.name, name, length) == 0)))
+                return i;
+        }
+        return _attributeCount;
+    }
+    const std::vector<std::pair<std::string, std::string>>& attributeStrings() const;
+
+    // One buffer for all the attributes' names and texts, of which the first
+    // _attributeBytesUsed bytes are the element's. Both it and the table are
+    // kept between elements so that reading reuses their storage; only the
+    // first _attributeCount entries of the table are the element's.
+    std::string _attributeBytes;
+    std::size_t _attributeBytesUsed = 0;
+    std::vector<Attribute> _attributes;
     std::size_t _attributeCount = 0;
+    // The attributes as strings, for the accessors that answer strings; made
+    // when first asked for (_stringsReady).
+    mutable std::vector<std::pair<std::string, std::string>> _attributeStrings;
+    mutable bool _stringsReady = false;
 };
