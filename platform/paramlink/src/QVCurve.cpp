@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -111,8 +114,36 @@ std::uint8_t* encodeTangent(std::uint8_t* p, std::uint32_t code, double t, doubl
     return KWHashWriteStream::encodeStringAttributeHead(p, code, static_cast<std::uint32_t>(size)) + size;
 }
 
-// Keypoints into a hash stream: one record each.
-void writeKeypoints(KWHashWriteStream& stream, const std::vector<QVKeyframe>& keys)
+// Gathers the bytes a hash stream would digest for the same writes (through
+// the stream's own encoders), for the encoding kept with a curve state.
+class EncodingSink {
+public:
+    explicit EncodingSink(std::vector<std::uint8_t>& bytes) : _bytes(bytes) { _bytes.clear(); }
+
+    std::uint8_t* reserve(std::size_t n)
+    {
+        const std::size_t used = _bytes.size();
+        _bytes.resize(used + n);
+        return _bytes.data() + used;
+    }
+    void commit(std::uint8_t* end) { _bytes.resize(std::size_t(end - _bytes.data())); }
+
+    void startElement(std::uint32_t tag) { commit(KWHashWriteStream::encodeElementStart(reserve(5), tag)); }
+    void endElement() { commit(KWHashWriteStream::encodeElementEnd(reserve(1))); }
+    template <class T>
+    void writeAttribute(std::uint32_t code, const T& value)
+    {
+        // Code, type byte and the longest value (a time, 16 bytes).
+        commit(KWHashWriteStream::encodeAttribute(reserve(21), code, value));
+    }
+
+private:
+    std::vector<std::uint8_t>& _bytes;
+};
+
+// Keypoints into a hash stream (or a sink of its bytes): one record each.
+template <class Stream>
+void writeKeypoints(Stream& stream, const std::vector<QVKeyframe>& keys)
 {
     // Element start, time, value, interpolation, flags, two tangents,
     // enabled, locked, element end.
@@ -318,7 +349,11 @@ bool QVCurve::supportsAssignmentOperator() const { return true; }
 double QVCurve::getMinimum() const { return _state->load()->minimum; }
 double QVCurve::getMaximum() const { return _state->load()->maximum; }
 double QVCurve::getStep() const { return _state->load()->step; }
-double QVCurve::getDefaultValue() const { return _state->load()->defaultValue; }
+double QVCurve::getDefaultValue() const
+{
+    QVReadSection section;
+    return _state->data.get()->defaultValue;
+}
 
 void QVCurve::setDefaultValue(double value)
 {
@@ -714,22 +749,77 @@ bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration)
 
 // ---- Serialisation ----------------------------------------------------------
 
-void QVCurve::writeHeader(KWSerializerWriteStream& /*stream*/, bool /*flag*/) {}
+const QVCurveEncodingCache::Block* QVCurveEncodingCache::publish(const std::uint8_t* bytes, std::size_t size) const
+{
+    void* memory = ::operator new(sizeof(Block) + size);
+    Block* mine = ::new (memory) Block{size};
+    if (size != 0)
+        std::memcpy(mine + 1, bytes, size);
+    const Block* first = nullptr;
+    if (_block.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+        return mine;
+    ::operator delete(memory);
+    return first;
+}
+
+void QVCurveEncodingCache::clear() noexcept
+{
+    if (const Block* block = _block.exchange(nullptr, std::memory_order_acquire))
+        ::operator delete(const_cast<Block*>(block));
+}
+
+std::size_t QVCurveEncodingCache::footprint() const noexcept
+{
+    const Block* block = get();
+    return block != nullptr ? sizeof(Block) + block->size : 0;
+}
+
+namespace {
+
+// Builds and keeps the curve element of d (with keys) as a hash stream
+// encodes it.
+const QVCurveEncodingCache::Block& buildHashEncoding(const QVCurveData& d)
+{
+    std::vector<std::uint8_t> bytes;
+    // About what keys without tangents take; those with tangents grow it.
+    bytes.reserve(64 + 64 * d.keys.size());
+    EncodingSink sink(bytes);
+    writeCurveElement(sink, d);
+    return *d.hashEncoding.publish(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool QVCurve::leftOutOfFiles(const QVCurveData& d) const
+{
+    return d.keys.empty() && d.interpolation == _state->builtInterpolation && d.spline == _state->builtSpline &&
+           d.extrapolation[0] == kQVExtrapolationHold && d.extrapolation[1] == kQVExtrapolationHold;
+}
 
 void QVCurve::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
-    DataPtr d = _state->load();
-    const bool builtSettings = d->interpolation == _state->builtInterpolation && d->spline == _state->builtSpline &&
-                               d->extrapolation[0] == kQVExtrapolationHold &&
-                               d->extrapolation[1] == kQVExtrapolationHold;
-    if (d->keys.empty() && builtSettings)
-        return;
-
-    // Hash streams need no scope.
+    // Hash streams need no scope. The keys' part of the encoding, tangent
+    // text included, is made once per state and kept with it, so hashing an
+    // unchanged curve again copies bytes.
     if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
-        writeCurveElement(*hash, *d);
+        QVReadSection section;
+        const QVCurveData& d = *_state->data.get();
+        const QVCurveEncodingCache::Block* bytes = d.hashEncoding.get();
+        if (bytes == nullptr) {
+            if (leftOutOfFiles(d))
+                return;
+            if (d.keys.empty()) {
+                writeCurveElement(*hash, d);
+                return;
+            }
+            bytes = &buildHashEncoding(d);
+        }
+        hash->writeData(bytes->data(), bytes->size);
         return;
     }
+    DataPtr d = _state->load();
+    if (leftOutOfFiles(*d))
+        return;
     ScopeGuard scope(stream);
     writeCurveElement(stream, *d);
 }
