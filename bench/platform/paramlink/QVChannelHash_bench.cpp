@@ -317,6 +317,32 @@ void BM_HashChannelTree(benchmark::State& state)
 }
 BENCHMARK(BM_HashChannelTree)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The first hash of every curve state: before each hash (untimed) every
+// curve publishes a new state equal to its last, as an edit would, so the
+// hash builds and keeps every curve's encoding again.
+void BM_HashChannelTreeAfterEdit(benchmark::State& state)
+{
+    Tree& t = tree(state.range(0));
+    KWHashWriteStream stream;
+    double elapsed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (QVChannel* leaf : t.leaves) {
+            QVCurve* curve = leaf->getCurve();
+            curve->setDefaultValue(curve->getDefaultValue());
+        }
+        state.ResumeTiming();
+        const double start = cpuSeconds();
+        stream.reset();
+        t.writeTree(stream);
+        benchmark::DoNotOptimize(stream.getHash());
+        elapsed += cpuSeconds() - start;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * t.encoding.size()));
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3TreeSeconds(t);
+}
+BENCHMARK(BM_HashChannelTreeAfterEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_XXH3OverEncoding(benchmark::State& state)
 {
     const Tree& t = tree(state.range(0));

@@ -114,42 +114,43 @@ std::uint8_t* encodeTangent(std::uint8_t* p, std::uint32_t code, double t, doubl
     return KWHashWriteStream::encodeStringAttributeHead(p, code, static_cast<std::uint32_t>(size)) + size;
 }
 
+// Bytes of a keypoint record at most: element start, time, value,
+// interpolation, flags, two tangents, enabled, locked, element end.
+constexpr std::size_t kMaxKeypoint =
+    5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
+static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
+// Bytes of a "curve" element without its keypoints at most.
+constexpr std::size_t kMaxCurveHead = 5 + 3 * 9 + 6 + 13 + 1;
+
 // Gathers the bytes a hash stream would digest for the same writes (through
-// the stream's own encoders), for the encoding kept with a curve state.
+// the stream's own encoders) into memory of a size given beforehand, for the
+// encoding kept with a curve state.
 class EncodingSink {
 public:
-    explicit EncodingSink(std::vector<std::uint8_t>& bytes) : _bytes(bytes) { _bytes.clear(); }
+    explicit EncodingSink(std::uint8_t* memory) : _begin(memory), _cursor(memory) {}
 
-    std::uint8_t* reserve(std::size_t n)
-    {
-        const std::size_t used = _bytes.size();
-        _bytes.resize(used + n);
-        return _bytes.data() + used;
-    }
-    void commit(std::uint8_t* end) { _bytes.resize(std::size_t(end - _bytes.data())); }
-
-    void startElement(std::uint32_t tag) { commit(KWHashWriteStream::encodeElementStart(reserve(5), tag)); }
-    void endElement() { commit(KWHashWriteStream::encodeElementEnd(reserve(1))); }
+    std::uint8_t* reserve(std::size_t /*n*/) { return _cursor; }
+    void commit(std::uint8_t* end) { _cursor = end; }
+    void startElement(std::uint32_t tag) { _cursor = KWHashWriteStream::encodeElementStart(_cursor, tag); }
+    void endElement() { _cursor = KWHashWriteStream::encodeElementEnd(_cursor); }
     template <class T>
     void writeAttribute(std::uint32_t code, const T& value)
     {
-        // Code, type byte and the longest value (a time, 16 bytes).
-        commit(KWHashWriteStream::encodeAttribute(reserve(21), code, value));
+        _cursor = KWHashWriteStream::encodeAttribute(_cursor, code, value);
     }
 
+    const std::uint8_t* data() const { return _begin; }
+    std::size_t size() const { return std::size_t(_cursor - _begin); }
+
 private:
-    std::vector<std::uint8_t>& _bytes;
+    std::uint8_t* _begin;
+    std::uint8_t* _cursor;
 };
 
 // Keypoints into a hash stream (or a sink of its bytes): one record each.
 template <class Stream>
 void writeKeypoints(Stream& stream, const std::vector<QVKeyframe>& keys)
 {
-    // Element start, time, value, interpolation, flags, two tangents,
-    // enabled, locked, element end.
-    constexpr std::size_t kMaxKeypoint =
-        5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
-    static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
     for (const QVKeyframe& k : keys) {
         std::uint8_t* p = stream.reserve(kMaxKeypoint);
         p = KWHashWriteStream::encodeElementStart(p, kQVChannelScopeKeypoint);
@@ -777,15 +778,26 @@ std::size_t QVCurveEncodingCache::footprint() const noexcept
 namespace {
 
 // Builds and keeps the curve element of d (with keys) as a hash stream
-// encodes it.
+// encodes it. Encoded first into memory of the largest size it can take (this
+// thread's scratch when that is small enough), then copied at its size.
 const QVCurveEncodingCache::Block& buildHashEncoding(const QVCurveData& d)
 {
-    std::vector<std::uint8_t> bytes;
-    // About what keys without tangents take; those with tangents grow it.
-    bytes.reserve(64 + 64 * d.keys.size());
-    EncodingSink sink(bytes);
+    constexpr std::size_t kScratchSize = 256 * 1024;
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    const std::size_t bound = kMaxCurveHead + kMaxKeypoint * d.keys.size();
+    std::unique_ptr<std::uint8_t[]> large;
+    std::uint8_t* memory = nullptr;
+    if (bound <= kScratchSize) {
+        if (!scratch)
+            scratch.reset(new std::uint8_t[kScratchSize]);
+        memory = scratch.get();
+    } else {
+        large.reset(new std::uint8_t[bound]);
+        memory = large.get();
+    }
+    EncodingSink sink(memory);
     writeCurveElement(sink, d);
-    return *d.hashEncoding.publish(bytes.data(), bytes.size());
+    return *d.hashEncoding.publish(sink.data(), sink.size());
 }
 
 }  // namespace
