@@ -94,7 +94,7 @@ struct PL_EXPORT QVCurveData {
     /// The "curve" element with its keypoints as hash streams encode it,
     /// built at the first hash of this state when it has keys (their tangents
     /// are hashed as decimal text, the slow part of hashing a curve). About
-    /// 50 bytes a key, and 60 to 100 more for each tangent. Kept in the first
+    /// 50 bytes a key, and 30 to 60 more for each tangent. Kept in the first
     /// cache line with the settings, which hashing also reads.
     QVCurveEncodingCache hashEncoding;
     QVSplineState* splineState = nullptr;
