@@ -16,19 +16,33 @@
 // - HashEachChannel: getHash() of every leaf channel in turn (a fresh stream
 //   per channel, as the per-frame callers do), against XXH3-128 over each
 //   leaf's own bytes (XXH3EachChannel).
+// - HashChannelTreeAfterEdit: the first hash after every curve published a
+//   new state (each curve's encoding is made and kept again).
 // The counter vsXXH3 of the hash benchmarks is their CPU time over the bare
-// digest's on the same bytes, measured in the same run.
+// digest's on the same bytes, measured in the same run. keptMB is what the
+// curve states keep of their encodings, statesMB the states' whole footprint
+// (those bytes included).
 //
-// Measured on a shared 8-core machine (medians of 3 to 5 repetitions), tree
-// with tangents (8.7 MB of encoding):
+// Measured on a shared 8-core machine (medians of 3 to 5 repetitions; the
+// machine was loaded, so figures spread), tree with tangents (8.7 MB of
+// encoding):
 // - before buffering (one XXH3 update per value, virtual calls, scopes and a
 //   std::string per tangent): HashChannelTree 412 MB/s, 30x XXH3;
 //   HashEachChannel 266 MB/s, 34x;
-// - after: HashChannelTree 570-800 MB/s, 16.8-18.1x; HashEachChannel
-//   650-775 MB/s, 14.4-14.9x. Without tangents (5.4 MB): HashChannelTree
-//   1.3-1.9 GB/s, 6.8-8.3x; HashEachChannel 1.4-1.7 GB/s, 6.1-6.3x. What remains with tangents is mostly std::to_chars: the frozen
-//   encoding holds the tangents' shortest decimal text, about 45 ns a
-//   number here against 9 ns of XXH3 for a whole Bézier keypoint.
+// - buffered, records, tangent text formatted into the buffer:
+//   HashChannelTree 16.8-19.4x, HashEachChannel 14.4-17.0x; without tangents
+//   (5.4 MB) 6.8-10.6x and 5.9-6.3x. Most of what remained was std::to_chars:
+//   the frozen encoding holds the tangents' shortest decimal text, about
+//   45 ns a number against 9 ns of XXH3 for a whole Bézier keypoint.
+// - each curve state keeping its encoding (so an unchanged curve is copied,
+//   not formatted): HashChannelTree 2.9-3.3x with tangents, 3.2-3.5x
+//   without; HashEachChannel 2.4-3.5x and 2.7-3.0x. What remains is mostly
+//   memory: the first touch of each channel's curve state and copying its
+//   kept bytes. The first hash after an edit costs a little more than
+//   hashing did before (HashChannelTreeAfterEdit 22-23x with tangents,
+//   14-16x without; 20x and 12x measured side by side with keeping turned
+//   off), and the kept encodings take 8.2 MB (4.9 MB without tangents)
+//   beside 13.7 MB (14.1 MB) of states.
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
@@ -38,6 +52,7 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveData.h>
 #include <paramlink/QVKeyframe.h>
 
 #include <kernwell/KWHash128.h>
@@ -314,8 +329,44 @@ void BM_HashChannelTree(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * t.encoding.size()));
     state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3TreeSeconds(t);
     state.counters["encodingMB"] = double(t.encoding.size()) / 1e6;
+    // Memory: the encodings kept with the curve states, against the states'
+    // own footprint (which includes them).
+    double kept = 0, states = 0;
+    for (QVChannel* leaf : t.leaves) {
+        const std::shared_ptr<const QVCurveData> d = leaf->getCurve()->snapshot();
+        kept += double(d->hashEncoding.footprint());
+        states += double(d->footprint());
+    }
+    state.counters["keptMB"] = kept / 1e6;
+    state.counters["statesMB"] = states / 1e6;
 }
 BENCHMARK(BM_HashChannelTree)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The first hash of every curve state: before each hash (untimed) every
+// curve publishes a new state equal to its last, as an edit would, so the
+// hash builds and keeps every curve's encoding again.
+void BM_HashChannelTreeAfterEdit(benchmark::State& state)
+{
+    Tree& t = tree(state.range(0));
+    KWHashWriteStream stream;
+    double elapsed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (QVChannel* leaf : t.leaves) {
+            QVCurve* curve = leaf->getCurve();
+            curve->setDefaultValue(curve->getDefaultValue());
+        }
+        state.ResumeTiming();
+        const double start = cpuSeconds();
+        stream.reset();
+        t.writeTree(stream);
+        benchmark::DoNotOptimize(stream.getHash());
+        elapsed += cpuSeconds() - start;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * t.encoding.size()));
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3TreeSeconds(t);
+}
+BENCHMARK(BM_HashChannelTreeAfterEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_XXH3OverEncoding(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -179,11 +180,21 @@ void KWHashWriteStream::writeData(const void* data, std::size_t size)
         throw_KWNullPointerException(false);
     // Even an empty write ends a preset hash.
     _hasPreset = false;
-    if (size >= kDirectSize) {
-        feedDirect(data, size);
-    } else if (size != 0) {
-        std::memcpy(room(size), data, size);
-        _cursor += size;
+    // Through the buffer, so that the digest takes whole buffers: it is
+    // slower on the short pieces that feeding long data directly would leave
+    // between them (the writes around the data).
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size != 0) {
+        std::size_t n = static_cast<std::size_t>(_bufferEnd - _cursor);
+        if (n == 0) {
+            flush();
+            n = kBufferSize;
+        }
+        n = std::min(n, size);
+        std::memcpy(_cursor, bytes, n);
+        _cursor += n;
+        bytes += n;
+        size -= n;
     }
 }
 

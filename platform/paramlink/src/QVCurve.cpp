@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -111,14 +114,43 @@ std::uint8_t* encodeTangent(std::uint8_t* p, std::uint32_t code, double t, doubl
     return KWHashWriteStream::encodeStringAttributeHead(p, code, static_cast<std::uint32_t>(size)) + size;
 }
 
-// Keypoints into a hash stream: one record each.
-void writeKeypoints(KWHashWriteStream& stream, const std::vector<QVKeyframe>& keys)
+// Bytes of a keypoint record at most: element start, time, value,
+// interpolation, flags, two tangents, enabled, locked, element end.
+constexpr std::size_t kMaxKeypoint =
+    5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
+static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
+// Bytes of a "curve" element without its keypoints at most.
+constexpr std::size_t kMaxCurveHead = 5 + 3 * 9 + 6 + 13 + 1;
+
+// Gathers the bytes a hash stream would digest for the same writes (through
+// the stream's own encoders) into memory of a size given beforehand, for the
+// encoding kept with a curve state.
+class EncodingSink {
+public:
+    explicit EncodingSink(std::uint8_t* memory) : _begin(memory), _cursor(memory) {}
+
+    std::uint8_t* reserve(std::size_t /*n*/) { return _cursor; }
+    void commit(std::uint8_t* end) { _cursor = end; }
+    void startElement(std::uint32_t tag) { _cursor = KWHashWriteStream::encodeElementStart(_cursor, tag); }
+    void endElement() { _cursor = KWHashWriteStream::encodeElementEnd(_cursor); }
+    template <class T>
+    void writeAttribute(std::uint32_t code, const T& value)
+    {
+        _cursor = KWHashWriteStream::encodeAttribute(_cursor, code, value);
+    }
+
+    const std::uint8_t* data() const { return _begin; }
+    std::size_t size() const { return std::size_t(_cursor - _begin); }
+
+private:
+    std::uint8_t* _begin;
+    std::uint8_t* _cursor;
+};
+
+// Keypoints into a hash stream (or a sink of its bytes): one record each.
+template <class Stream>
+void writeKeypoints(Stream& stream, const std::vector<QVKeyframe>& keys)
 {
-    // Element start, time, value, interpolation, flags, two tangents,
-    // enabled, locked, element end.
-    constexpr std::size_t kMaxKeypoint =
-        5 + 21 + 13 + 9 + 9 + 2 * (KWHashWriteStream::kStringAttributeHeadSize + kTangentTextSize) + 6 + 6 + 1;
-    static_assert(kMaxKeypoint <= KWHashWriteStream::kMaxRecord);
     for (const QVKeyframe& k : keys) {
         std::uint8_t* p = stream.reserve(kMaxKeypoint);
         p = KWHashWriteStream::encodeElementStart(p, kQVChannelScopeKeypoint);
@@ -318,7 +350,11 @@ bool QVCurve::supportsAssignmentOperator() const { return true; }
 double QVCurve::getMinimum() const { return _state->load()->minimum; }
 double QVCurve::getMaximum() const { return _state->load()->maximum; }
 double QVCurve::getStep() const { return _state->load()->step; }
-double QVCurve::getDefaultValue() const { return _state->load()->defaultValue; }
+double QVCurve::getDefaultValue() const
+{
+    QVReadSection section;
+    return _state->data.get()->defaultValue;
+}
 
 void QVCurve::setDefaultValue(double value)
 {
@@ -714,22 +750,88 @@ bool QVCurve::bake(const CMTimeRange& range, const CMTime& frameDuration)
 
 // ---- Serialisation ----------------------------------------------------------
 
-void QVCurve::writeHeader(KWSerializerWriteStream& /*stream*/, bool /*flag*/) {}
+const QVCurveEncodingCache::Block* QVCurveEncodingCache::publish(const std::uint8_t* bytes, std::size_t size) const
+{
+    void* memory = ::operator new(sizeof(Block) + size);
+    Block* mine = ::new (memory) Block{size};
+    if (size != 0)
+        std::memcpy(mine + 1, bytes, size);
+    const Block* first = nullptr;
+    if (_block.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+        return mine;
+    ::operator delete(memory);
+    return first;
+}
+
+void QVCurveEncodingCache::clear() noexcept
+{
+    if (const Block* block = _block.exchange(nullptr, std::memory_order_acquire))
+        ::operator delete(const_cast<Block*>(block));
+}
+
+std::size_t QVCurveEncodingCache::footprint() const noexcept
+{
+    const Block* block = get();
+    return block != nullptr ? sizeof(Block) + block->size : 0;
+}
+
+namespace {
+
+// Builds and keeps the curve element of d (with keys) as a hash stream
+// encodes it. Encoded first into memory of the largest size it can take (this
+// thread's scratch when that is small enough), then copied at its size.
+const QVCurveEncodingCache::Block& buildHashEncoding(const QVCurveData& d)
+{
+    constexpr std::size_t kScratchSize = 256 * 1024;
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    const std::size_t bound = kMaxCurveHead + kMaxKeypoint * d.keys.size();
+    std::unique_ptr<std::uint8_t[]> large;
+    std::uint8_t* memory = nullptr;
+    if (bound <= kScratchSize) {
+        if (!scratch)
+            scratch.reset(new std::uint8_t[kScratchSize]);
+        memory = scratch.get();
+    } else {
+        large.reset(new std::uint8_t[bound]);
+        memory = large.get();
+    }
+    EncodingSink sink(memory);
+    writeCurveElement(sink, d);
+    return *d.hashEncoding.publish(sink.data(), sink.size());
+}
+
+}  // namespace
+
+bool QVCurve::leftOutOfFiles(const QVCurveData& d) const
+{
+    return d.keys.empty() && d.interpolation == _state->builtInterpolation && d.spline == _state->builtSpline &&
+           d.extrapolation[0] == kQVExtrapolationHold && d.extrapolation[1] == kQVExtrapolationHold;
+}
 
 void QVCurve::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
-    DataPtr d = _state->load();
-    const bool builtSettings = d->interpolation == _state->builtInterpolation && d->spline == _state->builtSpline &&
-                               d->extrapolation[0] == kQVExtrapolationHold &&
-                               d->extrapolation[1] == kQVExtrapolationHold;
-    if (d->keys.empty() && builtSettings)
-        return;
-
-    // Hash streams need no scope.
+    // Hash streams need no scope. The keys' part of the encoding, tangent
+    // text included, is made once per state and kept with it, so hashing an
+    // unchanged curve again copies bytes.
     if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
-        writeCurveElement(*hash, *d);
+        QVReadSection section;
+        const QVCurveData& d = *_state->data.get();
+        const QVCurveEncodingCache::Block* bytes = d.hashEncoding.get();
+        if (bytes == nullptr) {
+            if (leftOutOfFiles(d))
+                return;
+            if (d.keys.empty()) {
+                writeCurveElement(*hash, d);
+                return;
+            }
+            bytes = &buildHashEncoding(d);
+        }
+        hash->writeData(bytes->data(), bytes->size);
         return;
     }
+    DataPtr d = _state->load();
+    if (leftOutOfFiles(*d))
+        return;
     ScopeGuard scope(stream);
     writeCurveElement(stream, *d);
 }

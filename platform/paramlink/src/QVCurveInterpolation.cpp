@@ -449,6 +449,7 @@ private:
 
 void QVCurveData::rebuildCache()
 {
+    hashEncoding.clear();
     std::vector<std::uint32_t> enabled;
     enabled.reserve(keys.size());
     seconds.clear();
@@ -508,7 +509,7 @@ std::size_t QVCurveData::footprint() const
 {
     return sizeof(QVCurveData) + keys.capacity() * sizeof(QVKeyframe) +
            (seconds.capacity() + values.capacity() + searchIndex.capacity()) * sizeof(double) + codes.capacity() +
-           coefficients.capacity() * sizeof(QVCurveCoefficients);
+           coefficients.capacity() * sizeof(QVCurveCoefficients) + hashEncoding.footprint();
 }
 
 namespace {

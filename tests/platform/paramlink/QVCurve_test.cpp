@@ -3,13 +3,21 @@
 #include <paramlink/QVCurvePercent.h>
 #include <paramlink/QVKeyframe.h>
 
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
+
 #include <cmtime/CMTime.h>
 #include <cmtime/CMTimeRange.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -306,6 +314,152 @@ TEST(QVCurveBake, ReplacesTheKeysInTheRangeByOneLinearKeyPerFrame)
     EXPECT_FALSE(self.bake(CMTimeRangeMake(kCMTimeInvalid, sec(1)), sec(1)));
     EXPECT_FALSE(self.bake(CMTimeRangeMake(sec(0), sec(100000)), CMTimeMake(1, 1000)));
     EXPECT_EQ(self.getNumberOfKeyframes(), 5u);
+}
+
+// ---- Hashing ------------------------------------------------------------------
+
+// n random keys of every interpolation, most with tangents whose text takes
+// both the fixed and the scientific form.
+std::vector<QVKeyframe> randomKeys(std::mt19937_64& random, int n)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::vector<QVKeyframe> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        QVKeyframe& k = keys[static_cast<std::size_t>(i)];
+        k.time = CMTimeMake(std::int64_t(i) * 20 + std::int64_t(random() % 20), 600);
+        k.value = unit(random) * 200 - 100;
+        k.interpolation = std::uint32_t(random() % 4);
+        if (random() % 4 != 0) {
+            k.inTangentTime = -unit(random);
+            k.inTangentValue = (unit(random) - 0.5) * std::pow(10.0, exponent(random));
+            k.outTangentTime = unit(random);
+            k.outTangentValue = (unit(random) - 0.5) * std::pow(10.0, exponent(random));
+        }
+        k.flags = random() % 5 == 0 ? std::uint32_t(random() % 16) : 0;
+        k.enabled = random() % 9 != 0;
+        k.locked = random() % 11 == 0;
+    }
+    return keys;
+}
+
+KWHash128 hashOf(QVCurve& curve)
+{
+    KWHashWriteStream stream;
+    curve.writeHeader(stream, false);
+    curve.writeBody(stream, false, true, true);
+    return stream.getHash();
+}
+
+// A curve built afresh from another's keys and settings: a state that was
+// never hashed.
+KWHash128 freshHashLike(const QVCurve& curve)
+{
+    QVCurveDouble fresh(curve.getDefaultValue());
+    fresh.setInterpolation(curve.getInterpolation());
+    fresh.setIsSpline(curve.isSpline());
+    fresh.setExtrapolation(curve.getExtrapolation(0), 0);
+    fresh.setExtrapolation(curve.getExtrapolation(1), 1);
+    fresh.setKeyframes(curve.getKeyframes());
+    return hashOf(fresh);
+}
+
+// The first hashes of a state race to keep its encoding; the losers use the
+// winner's. Every thread gets the hash of the same state hashed alone, the
+// first time and every time after.
+TEST(QVCurveHashing, ThreadsHashingOneUnchangedCurveAgree)
+{
+    std::mt19937_64 random(1217);
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 8; ++round) {
+        QVCurveDouble curve;
+        curve.setKeyframes(randomKeys(random, 50 + round * 40));
+        const KWHash128 expected = freshHashLike(curve);
+
+        std::atomic<int> ready{0};
+        std::vector<std::vector<KWHash128>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                for (int i = 0; i < 5; ++i)
+                    seen[static_cast<std::size_t>(t)].push_back(hashOf(curve));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const auto& hashes : seen)
+            for (const KWHash128& h : hashes)
+                EXPECT_EQ(h, expected) << "round " << round;
+    }
+}
+
+// Every edit publishes a state without the kept encoding: the hash after the
+// edit is that of a fresh curve with the same keys and settings, and differs
+// from the hash before it.
+TEST(QVCurveHashing, EditsDropTheKeptEncoding)
+{
+    struct Edit {
+        const char* what;
+        std::function<void(QVCurve&)> apply;
+    };
+    const Edit edits[] = {
+        {"key value", [](QVCurve& c) { c.setKeyframeValue(c.getKeyframes()[3].handle, 42.5); }},
+        {"tangent",
+         [](QVCurve& c) {
+             QVKeyframe k = c.getKeyframes()[5];
+             k.outTangentValue = k.outTangentValue * 3 + 1e-9;
+             c.setKeyframe(k);
+         }},
+        {"interpolation of a key",
+         [](QVCurve& c) {
+             const QVKeyframe k = c.getKeyframes()[2];
+             c.setKeyframeInterpolation(k.handle, k.interpolation == kQVInterpolationBezier
+                                                      ? kQVInterpolationLinear
+                                                      : kQVInterpolationBezier);
+         }},
+        {"new key", [](QVCurve& c) { c.setKeyframe(CMTimeMake(123456789, 600), 1.0); }},
+        {"removed key", [](QVCurve& c) { c.removeKeyframe(c.getKeyframes()[0].handle); }},
+        {"extrapolation", [](QVCurve& c) { c.setExtrapolation(kQVExtrapolationLinear, 1); }},
+        {"curve interpolation", [](QVCurve& c) { c.setInterpolation(kQVInterpolationConstant); }},
+        {"default", [](QVCurve& c) { c.setDefaultValue(-7.25); }},
+        {"time warp", [](QVCurve& c) { c.linearTimeWarp(2.0, CMTimeMake(30, 600)); }},
+        {"all keys deleted, other settings", [](QVCurve& c) {
+             c.setExtrapolation(kQVExtrapolationLinear, 0);
+             c.deleteAllKeyframes();
+         }},
+    };
+    std::mt19937_64 random(20261217);
+    for (const Edit& edit : edits) {
+        QVCurveDouble curve;
+        curve.setKeyframes(randomKeys(random, 40));
+        const KWHash128 before = hashOf(curve);
+        EXPECT_EQ(hashOf(curve), before) << edit.what;
+        edit.apply(curve);
+        const KWHash128 after = hashOf(curve);
+        EXPECT_NE(after, before) << edit.what;
+        EXPECT_EQ(after, freshHashLike(curve)) << edit.what;
+        EXPECT_EQ(hashOf(curve), after) << edit.what;
+    }
+}
+
+// A copy shares the published state and its encoding; an edit of the copy
+// leaves the original's hash alone.
+TEST(QVCurveHashing, CopiesHashAlikeUntilEdited)
+{
+    std::mt19937_64 random(77);
+    QVCurveDouble original;
+    original.setKeyframes(randomKeys(random, 30));
+    const KWHash128 hash = hashOf(original);
+    QVCurveDouble copy;
+    copy = original;
+    EXPECT_EQ(hashOf(copy), hash);
+    copy.setKeyframe(CMTimeMake(-5, 600), 3.0);
+    EXPECT_NE(hashOf(copy), hash);
+    EXPECT_EQ(hashOf(copy), freshHashLike(copy));
+    EXPECT_EQ(hashOf(original), hash);
 }
 
 }  // namespace

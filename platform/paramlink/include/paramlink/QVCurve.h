@@ -200,8 +200,11 @@ public:
     // default keeps the current one.
     void readCurveElement(KWSerializerReadStream& stream, const KWStreamElement& element);
 
-    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
-    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// Curves write no header: everything is in the body.
+    void writeHeader(KWSerializerWriteStream& /*stream*/, bool /*flag*/) final {}
+    /// The "curve" element, left out when the curve has no keys and the
+    /// settings it was built with.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) final;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
@@ -219,5 +222,8 @@ protected:
 
 private:
     struct State;
+    // Whether writeBody leaves out state d.
+    bool leftOutOfFiles(const QVCurveData& d) const;
+
     std::unique_ptr<State> _state;
 };

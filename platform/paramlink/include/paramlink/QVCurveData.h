@@ -5,6 +5,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,45 @@ class QVSplineState;
 /// control points (c[0] before, c[1] after). See QVCurveInterpolation.cpp.
 struct alignas(32) QVCurveCoefficients {
     double c[4] = {0, 0, 0, 0};
+};
+
+/// Bytes derived from a published curve state on first use and kept with it
+/// (the curve element as hash streams encode it, see QVCurve::writeBody).
+///
+/// Several threads may ask at once: each that finds nothing builds the bytes,
+/// the first to publish its copy wins (compare-and-swap) and the others free
+/// theirs and use the winner's. The bytes live as long as the state. Copies
+/// and assignments start empty: the bytes belong to the state they were
+/// derived from, and a copy is about to be edited.
+class PL_EXPORT QVCurveEncodingCache {
+public:
+    /// The bytes kept: this head, then `size` bytes, in one allocation.
+    struct Block {
+        std::size_t size;
+        const std::uint8_t* data() const noexcept { return reinterpret_cast<const std::uint8_t*>(this + 1); }
+    };
+
+    QVCurveEncodingCache() = default;
+    QVCurveEncodingCache(const QVCurveEncodingCache&) noexcept {}
+    QVCurveEncodingCache& operator=(const QVCurveEncodingCache&) noexcept
+    {
+        clear();
+        return *this;
+    }
+    ~QVCurveEncodingCache() { clear(); }
+
+    /// The bytes, or null before they are built.
+    const Block* get() const noexcept { return _block.load(std::memory_order_acquire); }
+    /// Keeps a copy of the size bytes at `bytes` unless another thread was
+    /// first; what is kept.
+    const Block* publish(const std::uint8_t* bytes, std::size_t size) const;
+    /// Drops the bytes; only while no other thread can see the owner.
+    void clear() noexcept;
+    /// Heap bytes held (0 before they are built).
+    std::size_t footprint() const noexcept;
+
+private:
+    mutable std::atomic<const Block*> _block{nullptr};
 };
 
 /// One published state of a curve: limits, default, settings and keys.
@@ -51,6 +91,12 @@ struct PL_EXPORT QVCurveData {
     bool stepped = false;
     /// Evaluation answers 0 or 1 (QVCurveBool).
     bool boolean = false;
+    /// The "curve" element with its keypoints as hash streams encode it,
+    /// built at the first hash of this state when it has keys (their tangents
+    /// are hashed as decimal text, the slow part of hashing a curve). About
+    /// 50 bytes a key, and 30 to 60 more for each tangent. Kept in the first
+    /// cache line with the settings, which hashing also reads.
+    QVCurveEncodingCache hashEncoding;
     QVSplineState* splineState = nullptr;
 
     std::vector<QVKeyframe> keys;
@@ -77,6 +123,7 @@ struct PL_EXPORT QVCurveData {
     /// first and last segments: what linear extrapolation continues.
     double endSlopes[2] = {0, 0};
 
+    /// Also drops hashEncoding.
     void rebuildCache();
     /// Bytes the state holds (what dropping it would free, roughly).
     std::size_t footprint() const;
