@@ -44,30 +44,14 @@ set(PLEXA_UNITY_EXCLUDE
   KWTransform_test.cpp              # M, Mf, P, kPi (KWBox_test.cpp)
   MSvd_test.cpp                     # Matrix, fromRows (MGenMatrix_test.cpp)
   KWXMLWriteStream_test.cpp         # kHead (KWSerializer_test.cpp)
-  # (sec, AddNode, Leaf, TestChannel, DocumentReader, read, write, TestObject,
-  # registry: each also in QVChannel_test.cpp, QVChannelBase_test.cpp,
-  # QVChannelText_test.cpp, QVFactory_test.cpp or
-  # QVChannelWrapperRegistry_test.cpp, which stay in the batches)
-  QVChannelColor_test.cpp
-  QVChannelConcurrency_test.cpp
-  QVChannelObjectRootBase_test.cpp
-  QVChannelRef_test.cpp
-  QVChannelRoundTrip_test.cpp
-  QVChannelSerialization_test.cpp
-  QVCompoundChannels_test.cpp
-  QVCurveChain_test.cpp
+  # read, write, animate (QVChannelText_test.cpp, QVChannelRoundTrip_test.cpp)
   QVCurveSerialization_test.cpp
-  QVCurve_test.cpp
-  QVFactories_test.cpp
-  QVValueChannels_test.cpp
   # FactoryCase, Maker, kElement, ... (QVChannelFactories_test.cpp)
   QVBehaviorFactories_test.cpp
   QVGeneratorEffectFactories_test.cpp
   QVSceneNodeFactories_test.cpp
   QVPluginScan_test.cpp             # RecordingPlugin (QVApplication_test.cpp)
   QVObjectManipulator_test.cpp      # TestScene (QVLocking_test.cpp)
-  QVChannelBool_test.cpp            # sec, DocumentReader, read (QVChannelText_test.cpp)
-  QVCurveBool_test.cpp              # sec (QVChannel_test.cpp)
   PickRecorder_test.cpp             # drawQuad (Framebuffer_test.cpp)
   YDOp_test.cpp                     # C, I (YDFunc_test.cpp)
   # Shading: asConst and notImplemented are also file-local in YDFunc.cpp.

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScope.h>
@@ -16,40 +18,14 @@
 
 namespace {
 
-CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+using channeltest::sec;
 
-// Hands the top "parameter" element of a document to the channel.
-class DocumentReader : public KWSerializer {
-public:
-    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
-            _target->parse(stream, element);
-        return true;
-    }
-
-private:
-    QVChannelBase* _target;
-};
-
-bool read(const std::string& parameter, QVChannelBase& channel)
+// Reads one "parameter" element, wrapped in a document, into the channel.
+bool readParameter(const std::string& parameter, QVChannelBase& channel)
 {
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n" + parameter +
                             "\n</qvml>\n";
-    KWXMLReadStream stream(xml.data(), xml.size());
-    DocumentReader reader(&channel);
-    stream.pushHandler(&reader);
-    return stream.parse();
+    return channeltest::read(xml, channel);
 }
 
 // Every path through which a number becomes a switch's value, each giving
@@ -101,19 +77,19 @@ std::vector<Path> paths()
         {"\"value\" attribute",
          [](const std::string& text, double) {
              QVChannelBool b("B", nullptr, 1, 0);
-             EXPECT_TRUE(read("<parameter id=\"1\" value=\"" + text + "\"/>", b));
+             EXPECT_TRUE(readParameter("<parameter id=\"1\" value=\"" + text + "\"/>", b));
              return b.getValueAsDouble(kCMTimeZero);
          }},
         {"\"default\" attribute",
          [](const std::string& text, double) {
              QVChannelBool b("B", nullptr, 1, 0);
-             EXPECT_TRUE(read("<parameter id=\"1\" default=\"" + text + "\"/>", b));
+             EXPECT_TRUE(readParameter("<parameter id=\"1\" default=\"" + text + "\"/>", b));
              return b.getDefaultValue();
          }},
         {"keypoint of a file",
          [](const std::string& text, double) {
              QVChannelBool b("B", nullptr, 1, 0);
-             EXPECT_TRUE(read("<parameter id=\"1\"><curve kind=\"0\"><keypoint time=\"600 600 1 0\" value=\"" + text +
+             EXPECT_TRUE(readParameter("<parameter id=\"1\"><curve kind=\"0\"><keypoint time=\"600 600 1 0\" value=\"" + text +
                                   "\"/></curve></parameter>",
                               b));
              EXPECT_EQ(b.getNumberOfKeyframes(), 1u);
@@ -162,7 +138,7 @@ TEST(QVChannelBool, ChannelAndKeyOfOneFileAgree)
 {
     // The same number as the channel's value, its default and a key's value.
     QVChannelBool b("B", nullptr, 1, 0);
-    ASSERT_TRUE(read("<parameter id=\"1\" value=\"-0.5\" default=\"-0.5\"><curve kind=\"0\">"
+    ASSERT_TRUE(readParameter("<parameter id=\"1\" value=\"-0.5\" default=\"-0.5\"><curve kind=\"0\">"
                      "<keypoint time=\"1200 600 1 0\" value=\"-0.5\"/></curve></parameter>",
                      b));
     EXPECT_EQ(b.getInitialValue(), 1);
@@ -174,7 +150,7 @@ TEST(QVChannelBool, ChannelsOfOtherKindsStillClampAndIgnoreNaN)
 {
     // A percentage has the same limits as a switch but no rule.
     QVChannelPercent p(0.25, "P", nullptr, 1, 0);
-    ASSERT_TRUE(read("<parameter id=\"1\" value=\"nan\" default=\"-0.5\"/>", p));
+    ASSERT_TRUE(readParameter("<parameter id=\"1\" value=\"nan\" default=\"-0.5\"/>", p));
     EXPECT_EQ(p.getInitialValue(), 0.25) << "NaN keeps the value";
     EXPECT_EQ(p.getDefaultValue(), 0) << "clamped";
     p.setValue(kCMTimeZero, -0.5);

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVCurve.h>
@@ -12,10 +14,7 @@
 
 namespace {
 
-CMTime sec(double s)
-{
-    return CMTimeMakeWithSeconds(s, 600);
-}
+using channeltest::sec;
 
 struct RGBA {
     float r, g, b, a;

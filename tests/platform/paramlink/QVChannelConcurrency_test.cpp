@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelBool.h>
@@ -22,21 +24,8 @@
 
 namespace {
 
-CMTime sec(double s)
-{
-    return CMTimeMakeWithSeconds(s, 600);
-}
-
-// Adds a constant: a behaviour in its simplest form.
-class AddNode : public QVCurveNode {
-public:
-    explicit AddNode(double amount) : _amount(amount) {}
-    double solveNode(const CMTime&, double, double incoming) override { return incoming + _amount; }
-    QVCurveNode* cloneNode() const override { return new AddNode(_amount); }
-
-private:
-    double _amount;
-};
+using channeltest::AddNode;
+using channeltest::sec;
 
 // Four threads evaluate channels of every family over many times while the
 // main thread edits their keys, chains, items and strings. Every value read

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
@@ -10,11 +12,11 @@
 
 namespace {
 
-CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+using channeltest::sec;
 
-class Leaf : public QVChannelBase {
+class RootLeaf : public QVChannelBase {
 public:
-    Leaf(QVChannelFolder* parent, std::uint32_t id) : QVChannelBase(nullptr, "leaf", parent, id, 0) {}
+    RootLeaf(QVChannelFolder* parent, std::uint32_t id) : QVChannelBase(nullptr, "leaf", parent, id, 0) {}
     QVChannelBase* clone() const override { return nullptr; }
 };
 
@@ -40,7 +42,7 @@ TEST(QVChannelObjectRootBase, TimeConversionUsesTheNearestRoot)
     auto* group = new QVChannelObjectRootBase(nullptr, "group", &scene, 2, 0);
     auto* layer = new QVChannelObjectRootBase(nullptr, "layer", group, 3, 0);
     auto* folder = new QVChannelFolder(nullptr, "props", layer, 4, 0);
-    auto* channel = new Leaf(folder, 5);
+    auto* channel = new RootLeaf(folder, 5);
     group->setTimeOffset(sec(2));
     layer->setTimeOffset(sec(10));
 
@@ -51,7 +53,7 @@ TEST(QVChannelObjectRootBase, TimeConversionUsesTheNearestRoot)
     EXPECT_EQ(layer->getChannelRoot(), layer) << "a root is its own nearest root";
     EXPECT_EQ(group->globalToLocalTime(sec(3)), sec(1));
 
-    Leaf orphan(nullptr, 6);
+    RootLeaf orphan(nullptr, 6);
     EXPECT_EQ(orphan.globalToLocalTime(sec(4)), sec(4));
     EXPECT_EQ(orphan.getObjectManipulator(), nullptr);
 }
@@ -101,7 +103,7 @@ TEST(QVChannelObjectRootBase, AdjustToFrameDurationSnapsToTheNearestFrame)
 TEST(QVChannelObjectRootBase, CopyAndCompareIncludeTiming)
 {
     QVChannelObjectRootBase root(nullptr, "r", 1);
-    new Leaf(&root, 2);
+    new RootLeaf(&root, 2);
     root.setTimeOffset(sec(3));
     QVChannelBase* copy = nullptr;
     {

@@ -11,18 +11,18 @@
 
 namespace {
 
-class Leaf : public QVChannelBase {
+class RefLeaf : public QVChannelBase {
 public:
-    Leaf(QVChannelFolder* parent, std::uint32_t id) : QVChannelBase(nullptr, "leaf", parent, id, 0) {}
-    QVChannelBase* clone() const override { return new Leaf(*this, nullptr); }
-    Leaf(const Leaf& other, QVChannelFolder* parent) : QVChannelBase(other, parent) {}
+    RefLeaf(QVChannelFolder* parent, std::uint32_t id) : QVChannelBase(nullptr, "leaf", parent, id, 0) {}
+    QVChannelBase* clone() const override { return new RefLeaf(*this, nullptr); }
+    RefLeaf(const RefLeaf& other, QVChannelFolder* parent) : QVChannelBase(other, parent) {}
 };
 
 struct Tree {
     QVChannelFolder scene{nullptr, "scene", 1};
     QVChannelObjectRootBase* layer = new QVChannelObjectRootBase(nullptr, "layer", &scene, 10001, 0);
     QVChannelFolder* props = new QVChannelFolder(nullptr, "props", layer, 1, 0);
-    Leaf* opacity = new Leaf(props, 7);
+    RefLeaf* opacity = new RefLeaf(props, 7);
 };
 
 TEST(QVChannelRef, MadeFromAChannelAndResolvedAgain)

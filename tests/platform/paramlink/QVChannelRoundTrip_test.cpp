@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -47,10 +49,7 @@
 
 namespace {
 
-CMTime sec(double s)
-{
-    return CMTimeMakeWithSeconds(s, 600);
-}
+using channeltest::sec;
 
 // The document's vocabulary: the factory table before the channels.
 const KWScope kDocumentScope[] = {
@@ -92,10 +91,10 @@ public:
     }
 };
 
-class DocumentReader : public KWSerializer {
+class ProjectReader : public KWSerializer {
 public:
-    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
-    ~DocumentReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
+    explicit ProjectReader(QVChannelBase* target) : _target(target) {}
+    ~ProjectReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
     void writeHeader(KWSerializerWriteStream&, bool) override {}
     void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
     void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
@@ -143,7 +142,7 @@ std::string writeDocument(QVChannelFolder& top)
 bool readDocument(const std::string& xml, QVChannelBase& top, std::string* error = nullptr)
 {
     KWXMLReadStream stream(xml.data(), xml.size());
-    DocumentReader reader(&top);
+    ProjectReader reader(&top);
     stream.pushHandler(&reader);
     const bool ok = stream.parse();
     if (error)
@@ -227,8 +226,8 @@ void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
     new QVChannelFolder(QVChannelFolder_Factory::getInstance(), "Empty folder", folder, id++, 0);
 }
 
-struct Tree {
-    Tree() : top("Top", nullptr, 1)
+struct ProjectTree {
+    ProjectTree() : top("Top", nullptr, 1)
     {
         animated = new LoadingFolder("Animated", &top, 100);
         still = new LoadingFolder("Static", &top, 200);
@@ -271,7 +270,7 @@ void expectSameValues(const QVChannelFolder& a, const QVChannelFolder& b)
 
 TEST(QVChannelRoundTrip, EveryKindWritesReadsAndWritesTheSameBytes)
 {
-    Tree original;
+    ProjectTree original;
     original.populate();
     const std::string first = writeDocument(original.top);
     EXPECT_NE(first.find("<factory "), std::string::npos) << first;
@@ -279,7 +278,7 @@ TEST(QVChannelRoundTrip, EveryKindWritesReadsAndWritesTheSameBytes)
 
     // The loaded tree has only the two folders: every channel is made from
     // the factory the file names.
-    Tree loaded;
+    ProjectTree loaded;
     std::string error;
     ASSERT_TRUE(readDocument(first, loaded.top, &error)) << error;
     ASSERT_EQ(loaded.animated->getNumberOfChildren(), original.animated->getNumberOfChildren());
@@ -294,11 +293,11 @@ TEST(QVChannelRoundTrip, EveryKindWritesReadsAndWritesTheSameBytes)
 
 TEST(QVChannelRoundTrip, ReadingIntoABuiltTreeMatchesChildrenByID)
 {
-    Tree original;
+    ProjectTree original;
     original.populate();
     const std::string xml = writeDocument(original.top);
 
-    Tree built;
+    ProjectTree built;
     built.populate();
     // Undo the edits so that only the file can bring them back.
     for (QVChannelBase* c : built.top.getAllDescendantsFlattened())

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -25,9 +27,11 @@
 
 namespace {
 
-CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+using channeltest::sec;
+using channeltest::read;
+using channeltest::write;
 
-class TestChannel : public QVChannel {
+class FactoryChannel : public QVChannel {
 public:
     static const QVChannelImpl* sharedImpl()
     {
@@ -39,8 +43,8 @@ public:
         static const QVChannelInfo* const info = new QVChannelInfo(0, 100, 1, 0.01, 1, "");
         return info;
     }
-    TestChannel(QVFactory* factory, double defaultValue, const KWString& name, QVChannelFolder* parent,
-                std::uint32_t id)
+    FactoryChannel(QVFactory* factory, double defaultValue, const KWString& name, QVChannelFolder* parent,
+                   std::uint32_t id)
         : QVChannel(factory, name, parent, id, 0, nullptr, nullptr)
     {
         setupInfo(sharedInfo());
@@ -48,63 +52,20 @@ public:
         setDefaultValue(defaultValue);
         setInitialValue(defaultValue, false);
     }
-    TestChannel(const TestChannel& other, QVChannelFolder* parent) : QVChannel(other, parent) {}
-    QVChannelBase* clone() const override { return new TestChannel(*this, nullptr); }
+    FactoryChannel(const FactoryChannel& other, QVChannelFolder* parent) : QVChannel(other, parent) {}
+    QVChannelBase* clone() const override { return new FactoryChannel(*this, nullptr); }
 };
-
-// The document's reader: hands the top "parameter" element to the channel.
-class DocumentReader : public KWSerializer {
-public:
-    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
-            _target->parse(stream, element);
-        return true;
-    }
-
-private:
-    QVChannelBase* _target;
-};
-
-std::string write(QVChannelBase& channel)
-{
-    std::ostringstream out;
-    KWXMLWriteStream stream(out, 1, 0);
-    channel.writeHeader(stream, false);
-    channel.writeBody(stream, false, true, true);
-    stream.endElement();
-    stream.close();
-    return out.str();
-}
-
-bool read(const std::string& xml, QVChannelBase& channel)
-{
-    KWXMLReadStream stream(xml.data(), xml.size());
-    DocumentReader reader(&channel);
-    stream.pushHandler(&reader);
-    return stream.parse();
-}
 
 // A folder with a static and an animated channel, a sub-folder and a child
 // that is never saved. Every instance has the same structure and IDs.
 struct Document {
     explicit Document(QVFactory* factory = nullptr)
     {
-        still = new TestChannel(factory, 1, "Still", &top, 2);
-        moving = new TestChannel(factory, 0, "Moving", &top, 3);
+        still = new FactoryChannel(factory, 1, "Still", &top, 2);
+        moving = new FactoryChannel(factory, 0, "Moving", &top, 3);
         sub = new QVChannelFolder(nullptr, "Sub", &top, 4, 0);
-        inner = new TestChannel(factory, 5, "Inner", sub, 5);
-        scratch = new TestChannel(factory, 0, "Scratch", &top, 6);
+        inner = new FactoryChannel(factory, 5, "Inner", sub, 5);
+        scratch = new FactoryChannel(factory, 0, "Scratch", &top, 6);
         scratch->setFlag(kQVChannelFlagNotSaved);
     }
     void edit()
@@ -120,11 +81,11 @@ struct Document {
     }
 
     QVChannelFolder top{nullptr, "Top", 1};
-    TestChannel* still;
-    TestChannel* moving;
+    FactoryChannel* still;
+    FactoryChannel* moving;
     QVChannelFolder* sub;
-    TestChannel* inner;
-    TestChannel* scratch;
+    FactoryChannel* inner;
+    FactoryChannel* scratch;
 };
 
 TEST(QVChannelSerialization, WriteReadWriteGivesTheSameBytes)
@@ -152,13 +113,13 @@ TEST(QVChannelSerialization, WriteReadWriteGivesTheSameBytes)
 TEST(QVChannelSerialization, RootTimingRoundTrips)
 {
     QVChannelObjectRootBase root(nullptr, "Layer", 10001);
-    new TestChannel(nullptr, 0, "Opacity", &root, 2);
+    new FactoryChannel(nullptr, 0, "Opacity", &root, 2);
     root.setTimeOffset(CMTimeMake(7, 30));
     root.setTimeExtent(KWTimeRange(CMTimeMake(7, 30), CMTimeMake(90, 30)));
     const std::string first = write(root);
 
     QVChannelObjectRootBase loaded(nullptr, "Layer", 10001);
-    new TestChannel(nullptr, 0, "Opacity", &loaded, 2);
+    new FactoryChannel(nullptr, 0, "Opacity", &loaded, 2);
     ASSERT_TRUE(read(first, loaded));
     EXPECT_EQ(loaded.getTimeOffset(), CMTimeMake(7, 30));
     EXPECT_EQ(loaded.getTimeExtent(), root.getTimeExtent());
@@ -183,8 +144,8 @@ TEST(QVChannelSerialization, MarkFactoriesCoversTheWrittenTree)
     QVFactory unsaved(KWUUID(2, 2, 2, 2), KWUUID(), 0);
     QVChannelFolder top(nullptr, "Top", 1);
     auto* sub = new QVChannelFolder(nullptr, "Sub", &top, 2, 0);
-    new TestChannel(&used, 0, "a", sub, 3);
-    auto* skipped = new TestChannel(&unsaved, 0, "b", sub, 4);
+    new FactoryChannel(&used, 0, "a", sub, 3);
+    auto* skipped = new FactoryChannel(&unsaved, 0, "b", sub, 4);
     skipped->setFlag(kQVChannelFlagNotSaved);
     KWHashWriteStream stream;
     top.markFactoriesForSerialization(stream, false);

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
@@ -20,48 +22,8 @@
 
 namespace {
 
-// Hands the document's top "parameter" element to a channel.
-class DocumentReader : public KWSerializer {
-public:
-    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
-            _target->parse(stream, element);
-        return true;
-    }
-
-private:
-    QVChannelBase* _target;
-};
-
-std::string write(QVChannelBase& channel)
-{
-    std::ostringstream out;
-    KWXMLWriteStream stream(out, 1, 0);
-    channel.writeHeader(stream, false);
-    channel.writeBody(stream, false, true, true);
-    stream.endElement();
-    stream.close();
-    return out.str();
-}
-
-bool read(const std::string& xml, QVChannelBase& channel)
-{
-    KWXMLReadStream stream(xml.data(), xml.size());
-    DocumentReader reader(&channel);
-    stream.pushHandler(&reader);
-    return stream.parse();
-}
+using channeltest::read;
+using channeltest::write;
 
 // A folder holding one text channel, as channels are read in a project.
 struct Holder {

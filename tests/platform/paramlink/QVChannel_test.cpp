@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelImpl.h>
@@ -19,7 +21,8 @@
 
 namespace {
 
-CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+using channeltest::AddNode;
+using channeltest::sec;
 
 // A value channel built the way the value-channel classes are: records
 // given to the constructor win, otherwise the class's shared ones.
@@ -47,17 +50,6 @@ public:
     }
     TestChannel(const TestChannel& other, QVChannelFolder* parent) : QVChannel(other, parent) {}
     QVChannelBase* clone() const override { return new TestChannel(*this, nullptr); }
-};
-
-class AddNode : public QVCurveNode {
-public:
-    explicit AddNode(double amount) : _amount(amount) {}
-    using QVCurveNode::solveNode;
-    double solveNode(const CMTime&, double, double incoming) override { return incoming + _amount; }
-    QVCurveNode* cloneNode() const override { return new AddNode(*this); }
-
-private:
-    double _amount;
 };
 
 class HookRoot : public QVChannelObjectRootBase {

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelColor.h>
@@ -29,10 +31,7 @@
 
 namespace {
 
-CMTime sec(double s)
-{
-    return CMTimeMakeWithSeconds(s, 600);
-}
+using channeltest::sec;
 
 struct Sub {
     std::string name;

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVCurveBool.h>
 #include <paramlink/QVCurveDouble.h>
 #include <paramlink/QVCurvePercent.h>
@@ -10,7 +12,7 @@
 
 namespace {
 
-CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+using channeltest::sec;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 

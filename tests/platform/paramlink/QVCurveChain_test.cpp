@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVCurveChain.h>
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVCurveDouble.h>
@@ -16,20 +18,20 @@
 
 namespace {
 
-CMTime sec(std::int64_t s) { return CMTimeMake(s, 1); }
+using channeltest::wholeSec;
 
 // in + k; counts its destructions when given a counter.
-class AddNode : public QVCurveNode {
+class CountedAddNode : public QVCurveNode {
 public:
-    explicit AddNode(double k, std::atomic<int>* destroyed = nullptr) : _k(k), _destroyed(destroyed) {}
-    ~AddNode() override
+    explicit CountedAddNode(double k, std::atomic<int>* destroyed = nullptr) : _k(k), _destroyed(destroyed) {}
+    ~CountedAddNode() override
     {
         if (_destroyed)
             _destroyed->fetch_add(1);
     }
     double solveNode(const CMTime&, double, double in) override { return in + _k; }
     using QVCurveNode::solveNode;
-    QVCurveNode* cloneNode() const override { return new AddNode(_k); }
+    QVCurveNode* cloneNode() const override { return new CountedAddNode(_k); }
 
 private:
     double _k;
@@ -84,7 +86,7 @@ private:
 class MirrorNode : public QVCurveNode {
 public:
     explicit MirrorNode(bool pointToPoint = true) : _pointToPoint(pointToPoint) {}
-    CMTime getNeededTime(const CMTime& t) override { return CMTimeSubtract(sec(10), t); }
+    CMTime getNeededTime(const CMTime& t) override { return CMTimeSubtract(wholeSec(10), t); }
     bool isRemappingTime() const override { return true; }
     bool isPointToPoint() const override { return _pointToPoint; }
 
@@ -95,8 +97,8 @@ private:
 std::shared_ptr<const QVCurveData> linearCurve(double v0, double v1, std::uint32_t after = kQVExtrapolationHold)
 {
     QVCurveDouble curve;
-    curve.setKeyframe(sec(0), v0);
-    curve.setKeyframe(sec(10), v1);
+    curve.setKeyframe(wholeSec(0), v0);
+    curve.setKeyframe(wholeSec(10), v1);
     curve.setExtrapolation(after, 1);
     return curve.snapshot();
 }
@@ -105,7 +107,7 @@ std::vector<double> samples(const QVCurveChain& chain, const QVCurveData& curve,
                             std::int64_t start, std::int64_t step, std::uint32_t count, double evalArg = 0)
 {
     std::vector<double> out(count);
-    chain.getSamples(curve, upTo, sec(start), sec(step), count, nullptr, out.data(), evalArg);
+    chain.getSamples(curve, upTo, wholeSec(start), wholeSec(step), count, nullptr, out.data(), evalArg);
     return out;
 }
 
@@ -114,7 +116,7 @@ std::vector<double> samples(const QVCurveChain& chain, const QVCurveData& curve,
                             std::int64_t step, std::uint32_t count, double evalArg = 0)
 {
     std::vector<double> out(count);
-    chain.getSamples(curve, sec(start), sec(step), count, nullptr, out.data(), evalArg);
+    chain.getSamples(curve, wholeSec(start), wholeSec(step), count, nullptr, out.data(), evalArg);
     return out;
 }
 
@@ -123,10 +125,10 @@ std::vector<double> samples(const QVCurveChain& chain, const QVCurveData& curve,
 TEST(QVCurveChainOrder, AppendInsertRemoveDeleteEnumerate)
 {
     QVCurveChain chain;
-    auto* a = new AddNode(1);
-    auto* b = new AddNode(2);
-    auto* c = new AddNode(3);
-    auto* d = new AddNode(4);
+    auto* a = new CountedAddNode(1);
+    auto* b = new CountedAddNode(2);
+    auto* c = new CountedAddNode(3);
+    auto* d = new CountedAddNode(4);
     EXPECT_TRUE(chain.append(a));
     EXPECT_TRUE(chain.append(b));
     EXPECT_TRUE(chain.insert(c, a));        // after a
@@ -137,11 +139,11 @@ TEST(QVCurveChainOrder, AppendInsertRemoveDeleteEnumerate)
     EXPECT_EQ(chain.previous(d), nullptr);
 
     // Refused, and left to the caller: null, twice, after a stranger.
-    AddNode stranger(0);
+    CountedAddNode stranger(0);
     EXPECT_FALSE(chain.append(nullptr));
     EXPECT_FALSE(chain.append(a));
     EXPECT_FALSE(chain.insert(a, nullptr));
-    auto* e = new AddNode(5);
+    auto* e = new CountedAddNode(5);
     EXPECT_FALSE(chain.insert(e, &stranger));
     EXPECT_EQ(chain.previous(&stranger), nullptr);
 
@@ -166,11 +168,11 @@ TEST(QVCurveChainOwnership, RemoveHandsBackDeleteDestroys)
     std::atomic<int> destroyed{0};
     {
         QVCurveChain chain;
-        auto* kept = new AddNode(1, &destroyed);
-        auto* deleted = new AddNode(1, &destroyed);
+        auto* kept = new CountedAddNode(1, &destroyed);
+        auto* deleted = new CountedAddNode(1, &destroyed);
         chain.append(kept);
         chain.append(deleted);
-        chain.append(new AddNode(1, &destroyed));
+        chain.append(new CountedAddNode(1, &destroyed));
 
         std::unique_ptr<QVCurveNode> back(chain.remove(kept));
         EXPECT_EQ(destroyed.load(), 0);
@@ -192,7 +194,7 @@ TEST(QVCurveChainOwnership, RemoveHandsBackDeleteDestroys)
 TEST(QVCurveChainOwnership, RemoveWaitsUntilNoReaderHoldsTheNode)
 {
     QVCurveChain chain;
-    auto* node = new AddNode(1);
+    auto* node = new CountedAddNode(1);
     chain.append(node);
     QVCurveChain::Snapshot reader = chain.snapshot();
 
@@ -204,7 +206,7 @@ TEST(QVCurveChainOwnership, RemoveWaitsUntilNoReaderHoldsTheNode)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned.load());
     // Still usable by the reader.
-    EXPECT_EQ(reader->nodes[0]->solveNode(sec(0), 0, 1), 2);
+    EXPECT_EQ(reader->nodes[0]->solveNode(wholeSec(0), 0, 1), 2);
     reader.reset();
     remover.join();
     EXPECT_TRUE(returned.load());
@@ -214,16 +216,16 @@ TEST(QVCurveChainOwnership, RemoveWaitsUntilNoReaderHoldsTheNode)
 TEST(QVCurveChainOwnership, AssignClonesCopiesWhatCanBeCloned)
 {
     QVCurveChain source;
-    source.append(new AddNode(1));
+    source.append(new CountedAddNode(1));
     source.append(new QVCurveNode);  // the base answers no clone
-    source.append(new AddNode(2));
+    source.append(new CountedAddNode(2));
     QVCurveChain copy;
-    copy.append(new AddNode(100));
+    copy.append(new CountedAddNode(100));
     copy.assignClones(source);
     ASSERT_EQ(copy.count(), 2u);
-    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), sec(5), 0, nullptr), 5);
-    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), sec(5), 0), 8);
-    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), sec(5), 0, copy.enumerate()[1]), 8);
+    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), wholeSec(5), 0, nullptr), 5);
+    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), wholeSec(5), 0), 8);
+    EXPECT_EQ(copy.evaluate(*linearCurve(0, 10), wholeSec(5), 0, copy.enumerate()[1]), 8);
     EXPECT_NE(copy.enumerate()[0], source.enumerate()[0]);
 }
 
@@ -233,19 +235,19 @@ TEST(QVCurveChainValues, ThroughANodeInclusive)
 {
     const auto curve = linearCurve(0, 10);
     QVCurveChain chain;
-    auto* add = new AddNode(1);
+    auto* add = new CountedAddNode(1);
     auto* scale = new ScaleNode(2);
     chain.append(add);
     chain.append(scale);
-    AddNode stranger(100);
+    CountedAddNode stranger(100);
 
     struct Case {
         const QVCurveNode* upTo;
         double expected;
     };
     for (const Case& c : std::vector<Case>{{nullptr, 5}, {add, 6}, {scale, 12}, {&stranger, 12}})
-        EXPECT_EQ(chain.evaluate(*curve, sec(5), 0, c.upTo), c.expected);
-    EXPECT_EQ(chain.evaluate(*curve, sec(5), 0), 12);
+        EXPECT_EQ(chain.evaluate(*curve, wholeSec(5), 0, c.upTo), c.expected);
+    EXPECT_EQ(chain.evaluate(*curve, wholeSec(5), 0), 12);
     EXPECT_EQ(samples(chain, *curve, scale, 0, 5, 3), (std::vector<double>{2, 12, 22}));
     EXPECT_EQ(samples(chain, *curve, nullptr, 0, 5, 3), (std::vector<double>{0, 5, 10}));
 }
@@ -257,9 +259,9 @@ TEST(QVCurveChainValues, EvalArgReachesEveryNode)
     chain.append(new ArgNode);
     chain.append(new AverageNode);
     chain.append(new ArgNode);
-    chain.setSampleStep(sec(1));
+    chain.setSampleStep(wholeSec(1));
     // 5 + 3 through the first node, + 3 in the average, + 3 at the end.
-    EXPECT_EQ(chain.evaluate(*curve, sec(5), 3), 14);
+    EXPECT_EQ(chain.evaluate(*curve, wholeSec(5), 3), 14);
     EXPECT_EQ(samples(chain, *curve, 4, 1, 2, 3), (std::vector<double>{13, 14}));
 }
 
@@ -268,8 +270,8 @@ TEST(QVCurveChainValues, BatchThroughANodeThatIsNotPointToPoint)
     // A step: 0 until 2 s, then 6 (hold after the last key).
     QVCurveDouble step;
     step.setInterpolation(kQVInterpolationConstant);
-    step.setKeyframe(sec(0), 0);
-    step.setKeyframe(sec(2), 6);
+    step.setKeyframe(wholeSec(0), 0);
+    step.setKeyframe(wholeSec(2), 6);
     const auto curve = step.snapshot();
 
     for (bool owning : {false, true}) {
@@ -280,14 +282,14 @@ TEST(QVCurveChainValues, BatchThroughANodeThatIsNotPointToPoint)
         EXPECT_EQ(samples(chain, *curve, 1, 1, 3), (std::vector<double>{2, 4, 6}));
 
         // A point-to-point node before it changes its input; one after, its output.
-        chain.insert(new AddNode(3), nullptr);
+        chain.insert(new CountedAddNode(3), nullptr);
         chain.append(new ScaleNode(10));
         EXPECT_EQ(samples(chain, *curve, 1, 1, 3), (std::vector<double>{50, 70, 90}));
         EXPECT_EQ(samples(chain, *curve, average, 1, 1, 3), (std::vector<double>{5, 7, 9}));
 
         // A single value is a batch of one at the chain's sample step.
-        chain.setSampleStep(sec(1));
-        EXPECT_EQ(chain.evaluate(*curve, sec(1), 0, average), 5);
+        chain.setSampleStep(wholeSec(1));
+        EXPECT_EQ(chain.evaluate(*curve, wholeSec(1), 0, average), 5);
     }
 }
 
@@ -306,17 +308,17 @@ TEST(QVCurveChainValues, TimeRemappingNodesReadTheirInputAtTheNeededTime)
     const auto curve = linearCurve(0, 10);
     for (bool pointToPoint : {true, false}) {
         QVCurveChain chain;
-        chain.append(new AddNode(1));
+        chain.append(new CountedAddNode(1));
         auto* mirror = new MirrorNode(pointToPoint);
         chain.append(mirror);
-        chain.setSampleStep(sec(1));
+        chain.setSampleStep(wholeSec(1));
         // At 3 the mirror shows the value of 7 after the +1 node.
-        EXPECT_EQ(chain.evaluate(*curve, sec(3), 0), 8);
+        EXPECT_EQ(chain.evaluate(*curve, wholeSec(3), 0), 8);
         std::vector<CMTime> times(3);
         std::vector<double> values(3);
-        chain.getSamples(*curve, mirror, sec(0), sec(2), 3, times.data(), values.data(), 0);
+        chain.getSamples(*curve, mirror, wholeSec(0), wholeSec(2), 3, times.data(), values.data(), 0);
         EXPECT_EQ(values, (std::vector<double>{11, 9, 7}));
-        EXPECT_EQ(times, (std::vector<CMTime>{sec(0), sec(2), sec(4)}));
+        EXPECT_EQ(times, (std::vector<CMTime>{wholeSec(0), wholeSec(2), wholeSec(4)}));
     }
 }
 
@@ -325,7 +327,7 @@ TEST(QVCurveChainValues, TimeRemappingNodesReadTheirInputAtTheNeededTime)
 TEST(QVCurveNodeDefaults, PassThroughAndEmptyAnswers)
 {
     QVCurveNode node;
-    EXPECT_EQ(node.solveNode(sec(1), 0, 4.5), 4.5);
+    EXPECT_EQ(node.solveNode(wholeSec(1), 0, 4.5), 4.5);
     EXPECT_EQ(node.getUForValue(3), 0);
     EXPECT_EQ(node.getNeededTime(CMTimeMake(7, 3)), CMTimeMake(7, 3));
     EXPECT_EQ(node.cloneNode(), nullptr);
@@ -343,20 +345,20 @@ TEST(QVCurveNodeDefaults, PassThroughAndEmptyAnswers)
 
     double buffer[3] = {1, 2, 3};
     QVCurveNodeParam p;
-    p.outputStart = sec(0);
-    p.outputStep = sec(1);
+    p.outputStart = wholeSec(0);
+    p.outputStep = wholeSec(1);
     p.outputCount = 3;
     p.output = buffer;
     p.inputOnOutputTimes = false;
     node.getNeededRange(&p);
     EXPECT_EQ(p.input, buffer);
     EXPECT_EQ(p.inputCount, 3u);
-    EXPECT_EQ(p.inputStart, sec(0));
-    EXPECT_EQ(p.inputStep, sec(1));
+    EXPECT_EQ(p.inputStart, wholeSec(0));
+    EXPECT_EQ(p.inputStep, wholeSec(1));
     EXPECT_TRUE(p.inputOnOutputTimes);
 
     // The batch form applies the point form sample by sample.
-    AddNode add(10);
+    CountedAddNode add(10);
     add.solveNode(p);
     EXPECT_EQ((std::vector<double>(buffer, buffer + 3)), (std::vector<double>{11, 12, 13}));
 }
@@ -369,10 +371,10 @@ TEST(QVCurveChainThreads, ReadersEvaluateWhileTheMainThreadEdits)
     // key is 10 or 20 and every node passes the value through (the average
     // of a straight line is the line).
     QVCurveDouble curve;
-    curve.setKeyframe(sec(0), 0);
-    curve.setKeyframe(sec(10), 10);
+    curve.setKeyframe(wholeSec(0), 0);
+    curve.setKeyframe(wholeSec(10), 10);
     QVCurveChain chain;
-    chain.setSampleStep(sec(1));
+    chain.setSampleStep(wholeSec(1));
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::atomic<long> evaluations{0};
@@ -384,10 +386,10 @@ TEST(QVCurveChainThreads, ReadersEvaluateWhileTheMainThreadEdits)
                 const auto data = curve.snapshot();
                 double v = 0;
                 if (r % 2 == 0) {
-                    v = chain.evaluate(*data, sec(5), 0);
+                    v = chain.evaluate(*data, wholeSec(5), 0);
                 } else {
                     double out[2];
-                    chain.getSamples(*data, sec(5), sec(1), 2, nullptr, out, 0);
+                    chain.getSamples(*data, wholeSec(5), wholeSec(1), 2, nullptr, out, 0);
                     v = out[0];
                 }
                 if (v != 5 && v != 10)
@@ -399,12 +401,12 @@ TEST(QVCurveChainThreads, ReadersEvaluateWhileTheMainThreadEdits)
 
     std::atomic<int> destroyed{0};
     for (int i = 0; i < 300; ++i) {
-        curve.setKeyframe(sec(10), i % 2 ? 20 : 10);
-        auto* a = new AddNode(0, &destroyed);
+        curve.setKeyframe(wholeSec(10), i % 2 ? 20 : 10);
+        auto* a = new CountedAddNode(0, &destroyed);
         auto* average = new AverageNode(i % 3 == 0);
         chain.append(a);
         chain.insert(average, nullptr);
-        chain.insert(new AddNode(0, &destroyed), a);
+        chain.insert(new CountedAddNode(0, &destroyed), a);
         if (i % 2)
             delete chain.remove(a);
         else

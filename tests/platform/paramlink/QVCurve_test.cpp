@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVCurveDouble.h>
 #include <paramlink/QVCurvePercent.h>
@@ -23,7 +25,7 @@
 
 namespace {
 
-CMTime sec(std::int64_t s) { return CMTimeMake(s, 1); }
+using channeltest::wholeSec;
 
 // (seconds, value) of every key, for comparing whole curves.
 std::vector<std::pair<double, double>> keyList(const QVCurve& curve)
@@ -39,9 +41,9 @@ using KeyList = std::vector<std::pair<double, double>>;
 TEST(QVCurveKeys, SetInsertsInOrderAndReplacesAtTheSameTime)
 {
     QVCurveDouble curve;
-    const std::uint64_t a = curve.setKeyframe(sec(2), 20);
-    const std::uint64_t b = curve.setKeyframe(sec(1), 10);
-    const std::uint64_t c = curve.setKeyframe(sec(3), 30);
+    const std::uint64_t a = curve.setKeyframe(wholeSec(2), 20);
+    const std::uint64_t b = curve.setKeyframe(wholeSec(1), 10);
+    const std::uint64_t c = curve.setKeyframe(wholeSec(3), 30);
     EXPECT_EQ(keyList(curve), (KeyList{{1, 10}, {2, 20}, {3, 30}}));
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
@@ -56,7 +58,7 @@ TEST(QVCurveKeys, SetInsertsInOrderAndReplacesAtTheSameTime)
     // New keys take the curve's interpolation.
     curve.setInterpolation(kQVInterpolationEaseIn);
     QVKeyframe k;
-    ASSERT_TRUE(curve.getKeyframe(curve.setKeyframe(sec(4), 40), k));
+    ASSERT_TRUE(curve.getKeyframe(curve.setKeyframe(wholeSec(4), 40), k));
     EXPECT_EQ(k.interpolation, kQVInterpolationEaseIn);
 
     // Times that are not numbers make no key.
@@ -68,12 +70,12 @@ TEST(QVCurveKeys, SetInsertsInOrderAndReplacesAtTheSameTime)
 TEST(QVCurveKeys, HandlesFollowTheirKeysThroughEdits)
 {
     QVCurveDouble curve;
-    const std::uint64_t h1 = curve.setKeyframe(sec(1), 10);
-    const std::uint64_t h2 = curve.setKeyframe(sec(2), 20);
-    const std::uint64_t h3 = curve.setKeyframe(sec(3), 30);
+    const std::uint64_t h1 = curve.setKeyframe(wholeSec(1), 10);
+    const std::uint64_t h2 = curve.setKeyframe(wholeSec(2), 20);
+    const std::uint64_t h3 = curve.setKeyframe(wholeSec(3), 30);
 
     // Move key 1 past key 3: its handle now finds it at 5 s.
-    EXPECT_TRUE(curve.moveValue(sec(1), sec(5)));
+    EXPECT_TRUE(curve.moveValue(wholeSec(1), wholeSec(5)));
     QVKeyframe k;
     ASSERT_TRUE(curve.getKeyframe(h1, k));
     EXPECT_EQ(CMTimeGetSeconds(k.time), 5);
@@ -81,14 +83,14 @@ TEST(QVCurveKeys, HandlesFollowTheirKeysThroughEdits)
     EXPECT_EQ(keyList(curve), (KeyList{{2, 20}, {3, 30}, {5, 10}}));
 
     // Moving onto another key replaces it.
-    EXPECT_TRUE(curve.moveValue(sec(5), sec(2)));
+    EXPECT_TRUE(curve.moveValue(wholeSec(5), wholeSec(2)));
     EXPECT_FALSE(curve.getKeyframe(h2, k));
     EXPECT_EQ(keyList(curve), (KeyList{{2, 10}, {3, 30}}));
-    EXPECT_FALSE(curve.moveValue(sec(7), sec(8)));
+    EXPECT_FALSE(curve.moveValue(wholeSec(7), wholeSec(8)));
 
     // Whole-key replacement re-sorts and keeps the handle.
     ASSERT_TRUE(curve.getKeyframe(h3, k));
-    k.time = sec(0);
+    k.time = wholeSec(0);
     k.value = -3;
     k.interpolation = kQVInterpolationBezier;
     k.outTangentTime = 0.5;
@@ -100,7 +102,7 @@ TEST(QVCurveKeys, HandlesFollowTheirKeysThroughEdits)
 
     EXPECT_TRUE(curve.setKeyframeValue(h1, 11));
     EXPECT_TRUE(curve.setKeyframeInterpolation(h1, kQVInterpolationConstant));
-    ASSERT_TRUE(curve.getKeyframeAt(sec(2), k));
+    ASSERT_TRUE(curve.getKeyframeAt(wholeSec(2), k));
     EXPECT_EQ(k.handle, h1);
     EXPECT_EQ(k.value, 11);
     EXPECT_EQ(k.interpolation, kQVInterpolationConstant);
@@ -112,20 +114,20 @@ TEST(QVCurveKeys, HandlesFollowTheirKeysThroughEdits)
     EXPECT_FALSE(curve.setKeyframeInterpolation(h1, 1));
     k.handle = h1;
     EXPECT_FALSE(curve.setKeyframe(k));
-    EXPECT_TRUE(curve.removeValue(sec(0)));
-    EXPECT_FALSE(curve.removeValue(sec(0)));
+    EXPECT_TRUE(curve.removeValue(wholeSec(0)));
+    EXPECT_FALSE(curve.removeValue(wholeSec(0)));
     EXPECT_FALSE(curve.hasKeypoints());
 }
 
 TEST(QVCurveKeys, NeighboursAndExtremes)
 {
     QVCurveDouble curve;
-    CMTime t = sec(1);
+    CMTime t = wholeSec(1);
     EXPECT_FALSE(curve.previousKeypoint(t));
     EXPECT_FALSE(curve.getKeyframeMinTime(t));
-    curve.setKeyframe(sec(1), 0);
-    curve.setKeyframe(sec(4), 0);
-    curve.setKeyframe(sec(6), 0);
+    curve.setKeyframe(wholeSec(1), 0);
+    curve.setKeyframe(wholeSec(4), 0);
+    curve.setKeyframe(wholeSec(6), 0);
 
     struct Case {
         double from;
@@ -156,17 +158,17 @@ TEST(QVCurveKeys, NeighboursAndExtremes)
 TEST(QVCurveKeys, BulkSetSortsKeepsTheLastOfEqualTimesAndDropsBadTimes)
 {
     QVCurveDouble curve;
-    const std::uint64_t existing = curve.setKeyframe(sec(9), 9);
+    const std::uint64_t existing = curve.setKeyframe(wholeSec(9), 9);
     std::vector<QVKeyframe> keys(5);
-    keys[0].time = sec(3);
+    keys[0].time = wholeSec(3);
     keys[0].value = 3;
-    keys[1].time = sec(1);
+    keys[1].time = wholeSec(1);
     keys[1].value = 1;
     keys[2].time = CMTimeMake(6, 2);  // 3 s again: wins over keys[0]
     keys[2].value = 33;
     keys[3].time = kCMTimeInvalid;
     keys[3].value = 99;
-    keys[4].time = sec(2);
+    keys[4].time = wholeSec(2);
     keys[4].value = 2;
     keys[4].handle = existing;  // a caller's handle is kept
     curve.setKeyframes(keys);
@@ -179,7 +181,7 @@ TEST(QVCurveKeys, BulkSetSortsKeepsTheLastOfEqualTimesAndDropsBadTimes)
     EXPECT_NE(out[0].handle, existing);
     EXPECT_NE(out[2].handle, existing);
     // Later keys get handles no bulk key holds.
-    const std::uint64_t fresh = curve.setKeyframe(sec(7), 7);
+    const std::uint64_t fresh = curve.setKeyframe(wholeSec(7), 7);
     for (const QVKeyframe& k : out)
         EXPECT_NE(k.handle, fresh);
 }
@@ -188,25 +190,25 @@ TEST(QVCurveKeys, LinearTimeWarp)
 {
     QVCurveDouble curve;
     QVKeyframe a;
-    a.time = sec(1);
+    a.time = wholeSec(1);
     a.value = 10;
     a.outTangentTime = 0.5;
     a.outTangentValue = 1;
     QVKeyframe b;
-    b.time = sec(2);
+    b.time = wholeSec(2);
     b.value = 20;
     b.inTangentTime = -0.25;
     b.inTangentValue = -2;
     curve.setKeyframes({a, b});
 
     // t → 2t + 1
-    curve.linearTimeWarp(2, sec(1));
+    curve.linearTimeWarp(2, wholeSec(1));
     EXPECT_EQ(keyList(curve), (KeyList{{3, 10}, {5, 20}}));
     EXPECT_EQ(curve.getKeyframes()[0].outTangentTime, 1);
     EXPECT_EQ(curve.getKeyframes()[1].inTangentTime, -0.5);
 
     // t → −t + 10 reverses the keys and turns in tangents into out tangents.
-    curve.linearTimeWarp(-1, sec(10));
+    curve.linearTimeWarp(-1, wholeSec(10));
     EXPECT_EQ(keyList(curve), (KeyList{{5, 20}, {7, 10}}));
     const std::vector<QVKeyframe> k = curve.getKeyframes();
     EXPECT_EQ(k[0].outTangentTime, 0.5);
@@ -216,7 +218,7 @@ TEST(QVCurveKeys, LinearTimeWarp)
     EXPECT_EQ(k[1].inTangentValue, 1);
 
     // A zero scale would merge the keys: ignored.
-    curve.linearTimeWarp(0, sec(0));
+    curve.linearTimeWarp(0, wholeSec(0));
     EXPECT_EQ(keyList(curve), (KeyList{{5, 20}, {7, 10}}));
 }
 
@@ -224,13 +226,13 @@ TEST(QVCurveValues, ClampedToTheLimits)
 {
     QVCurvePercent curve(2);
     EXPECT_EQ(curve.getDefaultValue(), 1);
-    curve.setKeyframe(sec(0), 1.5);
-    curve.setKeyframe(sec(1), -0.5);
+    curve.setKeyframe(wholeSec(0), 1.5);
+    curve.setKeyframe(wholeSec(1), -0.5);
     EXPECT_EQ(keyList(curve), (KeyList{{0, 1}, {1, 0}}));
 
     QVCurveDouble d(5);
-    d.setKeyframe(sec(0), -10);
-    d.setKeyframe(sec(1), 50);
+    d.setKeyframe(wholeSec(0), -10);
+    d.setKeyframe(wholeSec(1), 50);
     d.setLimits(0, 20);
     EXPECT_EQ(keyList(d), (KeyList{{0, 0}, {1, 20}}));
     EXPECT_EQ(d.getDefaultValue(), 5);
@@ -247,13 +249,13 @@ TEST(QVCurveValues, ClampedToTheLimits)
 TEST(QVCurveSnapshots, EditsPublishNewStatesAndCopiesAreIndependent)
 {
     QVCurveDouble curve;
-    curve.setKeyframe(sec(0), 0);
-    curve.setKeyframe(sec(2), 10);
+    curve.setKeyframe(wholeSec(0), 0);
+    curve.setKeyframe(wholeSec(2), 10);
     const std::shared_ptr<const QVCurveData> before = curve.snapshot();
 
-    curve.setKeyframe(sec(2), 20);
-    EXPECT_EQ(QVCurve::evaluate(*before, sec(1)), 5);
-    EXPECT_EQ(curve.getValue(sec(1)), 10);
+    curve.setKeyframe(wholeSec(2), 20);
+    EXPECT_EQ(QVCurve::evaluate(*before, wholeSec(1)), 5);
+    EXPECT_EQ(curve.getValue(wholeSec(1)), 10);
 
     std::unique_ptr<QVCurve> copy(curve.getCurveWorkingCopy());
     std::unique_ptr<QVCurve> clone(curve.cloneCurve());
@@ -267,15 +269,15 @@ TEST(QVCurveSnapshots, EditsPublishNewStatesAndCopiesAreIndependent)
     QVCurveDouble assigned;
     assigned = curve;
     EXPECT_EQ(assigned.getKeyframes(), curve.getKeyframes());
-    curve.removeValue(sec(0));
+    curve.removeValue(wholeSec(0));
     EXPECT_EQ(assigned.getNumberOfKeyframes(), 2u);
 }
 
 TEST(QVCurveValues, GetValuesSamplesAtSteps)
 {
     QVCurveDouble curve;
-    curve.setKeyframe(sec(0), 0);
-    curve.setKeyframe(sec(1), 3);
+    curve.setKeyframe(wholeSec(0), 0);
+    curve.setKeyframe(wholeSec(1), 3);
     double out[4] = {};
     curve.getValues(CMTimeMake(0, 3), CMTimeMake(1, 3), 4, out);
     EXPECT_DOUBLE_EQ(out[0], 0);
@@ -287,13 +289,13 @@ TEST(QVCurveValues, GetValuesSamplesAtSteps)
 TEST(QVCurveBake, ReplacesTheKeysInTheRangeByOneLinearKeyPerFrame)
 {
     QVCurveDouble curve;
-    curve.setKeyframe(sec(0), 100);
+    curve.setKeyframe(wholeSec(0), 100);
     curve.setKeyframe(CMTimeMake(3, 2), 200);  // inside the range: replaced
-    curve.setKeyframe(sec(2), 300);            // at the range's end: kept
+    curve.setKeyframe(wholeSec(2), 300);            // at the range's end: kept
     curve.setInterpolation(kQVInterpolationConstant);
 
     // Range [1, 2) at half-second frames: keys at 1 and 1.5.
-    const CMTimeRange range = CMTimeRangeMake(sec(1), sec(1));
+    const CMTimeRange range = CMTimeRangeMake(wholeSec(1), wholeSec(1));
     ASSERT_TRUE(curve.bake(range, CMTimeMake(1, 2), [](const CMTime& t) { return CMTimeGetSeconds(t) * 10; }));
     EXPECT_EQ(keyList(curve), (KeyList{{0, 100}, {1, 10}, {1.5, 15}, {2, 300}}));
     for (const QVKeyframe& k : curve.getKeyframes()) {
@@ -304,15 +306,15 @@ TEST(QVCurveBake, ReplacesTheKeysInTheRangeByOneLinearKeyPerFrame)
 
     // Baking the curve onto itself keeps its values at the frames.
     QVCurveDouble self;
-    self.setKeyframe(sec(0), 0);
-    self.setKeyframe(sec(4), 8);
-    ASSERT_TRUE(self.bake(CMTimeRangeMake(sec(0), sec(4)), sec(1)));
+    self.setKeyframe(wholeSec(0), 0);
+    self.setKeyframe(wholeSec(4), 8);
+    ASSERT_TRUE(self.bake(CMTimeRangeMake(wholeSec(0), wholeSec(4)), wholeSec(1)));
     EXPECT_EQ(keyList(self), (KeyList{{0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 8}}));
 
     // Refused: no positive frame duration, a range that is not numeric.
     EXPECT_FALSE(self.bake(range, kCMTimeZero));
-    EXPECT_FALSE(self.bake(CMTimeRangeMake(kCMTimeInvalid, sec(1)), sec(1)));
-    EXPECT_FALSE(self.bake(CMTimeRangeMake(sec(0), sec(100000)), CMTimeMake(1, 1000)));
+    EXPECT_FALSE(self.bake(CMTimeRangeMake(kCMTimeInvalid, wholeSec(1)), wholeSec(1)));
+    EXPECT_FALSE(self.bake(CMTimeRangeMake(wholeSec(0), wholeSec(100000)), CMTimeMake(1, 1000)));
     EXPECT_EQ(self.getNumberOfKeyframes(), 5u);
 }
 

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
@@ -19,19 +21,15 @@
 
 namespace {
 
-constexpr KWUUID kA{0x7E571A00u, 0, 0, 1};
-constexpr KWUUID kB{0x7E571B00u, 0, 0, 2};
-constexpr KWUUID kC{0x7E571C00u, 0, 0, 3};
-constexpr KWUUID kD{0x7E571D00u, 0, 0, 4};
-constexpr KWUUID kE{0x7E571E00u, 0, 0, 5};
+using channeltest::TestObject;
 
-class TestObject : public QVFactoryBase {
-public:
-    using QVFactoryBase::QVFactoryBase;
-    KWSerializer* getSerializer() override { return nullptr; }
-};
+constexpr KWUUID kFactoryA{0x7E571A00u, 0, 0, 1};
+constexpr KWUUID kFactoryB{0x7E571B00u, 0, 0, 2};
+constexpr KWUUID kFactoryC{0x7E571C00u, 0, 0, 3};
+constexpr KWUUID kFactoryD{0x7E571D00u, 0, 0, 4};
+constexpr KWUUID kFactoryE{0x7E571E00u, 0, 0, 5};
 
-QVFactories& registry()
+QVFactories& factories()
 {
     return QVFactories::getInstance();
 }
@@ -43,77 +41,77 @@ TEST(QVFactories, isOnePerProcess)
 
 TEST(QVFactories, findsRegisteredFactoriesByIdentifier)
 {
-    QVFactory a(kA, KWUUID(), 0);
-    QVFactory b(kB, kA, 0);
-    EXPECT_TRUE(registry().addFactory(&a));
-    EXPECT_TRUE(registry().addFactory(&b));
+    QVFactory a(kFactoryA, KWUUID(), 0);
+    QVFactory b(kFactoryB, kFactoryA, 0);
+    EXPECT_TRUE(factories().addFactory(&a));
+    EXPECT_TRUE(factories().addFactory(&b));
 
-    EXPECT_EQ(registry().findFactory(kA), &a);
-    EXPECT_EQ(registry().findFactory(kB), &b);
-    EXPECT_EQ(registry().findFactory(kC), nullptr);
-    EXPECT_EQ(registry().findFactory(KWUUID()), nullptr);
+    EXPECT_EQ(factories().findFactory(kFactoryA), &a);
+    EXPECT_EQ(factories().findFactory(kFactoryB), &b);
+    EXPECT_EQ(factories().findFactory(kFactoryC), nullptr);
+    EXPECT_EQ(factories().findFactory(KWUUID()), nullptr);
 }
 
 TEST(QVFactories, addingTheSameFactoryAgainDoesNothing)
 {
-    QVFactory a(kA, KWUUID(), 0);
+    QVFactory a(kFactoryA, KWUUID(), 0);
     rt::LogCapture log;
-    EXPECT_TRUE(registry().addFactory(&a));
-    EXPECT_TRUE(registry().addFactory(&a));
+    EXPECT_TRUE(factories().addFactory(&a));
+    EXPECT_TRUE(factories().addFactory(&a));
     EXPECT_TRUE(log.messages().empty());
-    EXPECT_EQ(registry().findFactory(kA), &a);
+    EXPECT_EQ(factories().findFactory(kFactoryA), &a);
 }
 
 TEST(QVFactories, aSecondFactoryWithTheSameIdentifierIsIgnoredWithAWarning)
 {
-    QVFactory first(kA, KWUUID(), 0);
-    ASSERT_TRUE(registry().addFactory(&first));
+    QVFactory first(kFactoryA, KWUUID(), 0);
+    ASSERT_TRUE(factories().addFactory(&first));
     {
-        QVFactory second(kA, kB, 0);
+        QVFactory second(kFactoryA, kFactoryB, 0);
         rt::LogCapture log;
-        EXPECT_FALSE(registry().addFactory(&second));
+        EXPECT_FALSE(factories().addFactory(&second));
         ASSERT_EQ(log.messages().size(), 1u);
         EXPECT_EQ(log.messages()[0], "QVFactories: class identifier 7E571A00-0000-0000-0000-000000000001 is "
                                      "already registered; the second factory is ignored");
-        EXPECT_EQ(registry().findFactory(kA), &first);
+        EXPECT_EQ(factories().findFactory(kFactoryA), &first);
     }
     // The ignored factory's destruction leaves the first in place.
-    EXPECT_EQ(registry().findFactory(kA), &first);
+    EXPECT_EQ(factories().findFactory(kFactoryA), &first);
 }
 
 TEST(QVFactories, refusesAFactoryWithoutIdentifier)
 {
-    QVFactory none(KWUUID(), kA, 0);
+    QVFactory none(KWUUID(), kFactoryA, 0);
     rt::LogCapture log;
-    EXPECT_FALSE(registry().addFactory(&none));
-    EXPECT_FALSE(registry().addFactory(nullptr));
+    EXPECT_FALSE(factories().addFactory(&none));
+    EXPECT_FALSE(factories().addFactory(nullptr));
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0], "QVFactories: a factory without class identifier is not registered");
-    EXPECT_EQ(registry().findFactory(KWUUID()), nullptr);
+    EXPECT_EQ(factories().findFactory(KWUUID()), nullptr);
 }
 
 TEST(QVFactories, aDestroyedFactoryLeavesTheRegistryAndTheFileNumbers)
 {
     {
-        QVFactory a(kA, KWUUID(), 0);
-        registry().addFactory(&a);
-        registry().setFactoryLoadID(7, &a);
-        ASSERT_EQ(registry().lookupFactory(7), &a);
+        QVFactory a(kFactoryA, KWUUID(), 0);
+        factories().addFactory(&a);
+        factories().setFactoryLoadID(7, &a);
+        ASSERT_EQ(factories().lookupFactory(7), &a);
     }
-    EXPECT_EQ(registry().findFactory(kA), nullptr);
-    EXPECT_EQ(registry().lookupFactory(7), nullptr);
+    EXPECT_EQ(factories().findFactory(kFactoryA), nullptr);
+    EXPECT_EQ(factories().lookupFactory(7), nullptr);
 }
 
 TEST(QVFactories, listsFactoriesInIdentifierOrder)
 {
-    QVFactory c(kC, KWUUID(), 0);
-    QVFactory a(kA, KWUUID(), 0);
-    QVFactory b(kB, KWUUID(), 0);
+    QVFactory c(kFactoryC, KWUUID(), 0);
+    QVFactory a(kFactoryA, KWUUID(), 0);
+    QVFactory b(kFactoryB, KWUUID(), 0);
     for (QVFactory* factory : {&c, &a, &b})
-        registry().addFactory(factory);
+        factories().addFactory(factory);
 
     std::vector<QVFactory*> ours;
-    for (QVFactory* factory : registry().getFactories()) {
+    for (QVFactory* factory : factories().getFactories()) {
         if (factory == &a || factory == &b || factory == &c)
             ours.push_back(factory);
     }
@@ -129,9 +127,9 @@ TEST(QVFactories, findOrAddFactoryMakesOneFactoryForConcurrentCallers)
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
-            answers[i] = registry().findOrAddFactory(kD, [&]() -> QVFactory* {
+            answers[i] = factories().findOrAddFactory(kFactoryD, [&]() -> QVFactory* {
                 ++made;
-                owned[i] = std::make_unique<QVFactory>(kD, KWUUID(), 0);
+                owned[i] = std::make_unique<QVFactory>(kFactoryD, KWUUID(), 0);
                 return owned[i].get();
             });
         });
@@ -141,24 +139,24 @@ TEST(QVFactories, findOrAddFactoryMakesOneFactoryForConcurrentCallers)
 
     EXPECT_EQ(made.load(), 1);
     for (QVFactory* answer : answers)
-        EXPECT_EQ(answer, registry().findFactory(kD));
-    EXPECT_NE(registry().findFactory(kD), nullptr);
+        EXPECT_EQ(answer, factories().findFactory(kFactoryD));
+    EXPECT_NE(factories().findFactory(kFactoryD), nullptr);
 }
 
 TEST(QVFactories, findOrAddFactoryKeepsARegisteredFactory)
 {
-    QVFactory a(kA, KWUUID(), 0);
-    registry().addFactory(&a);
+    QVFactory a(kFactoryA, KWUUID(), 0);
+    factories().addFactory(&a);
     bool called = false;
-    EXPECT_EQ(registry().findOrAddFactory(kA, [&]() -> QVFactory* {
+    EXPECT_EQ(factories().findOrAddFactory(kFactoryA, [&]() -> QVFactory* {
         called = true;
         return nullptr;
     }), &a);
     EXPECT_FALSE(called);
     // A maker that makes nothing registers nothing.
     const auto makeNothing = []() -> QVFactory* { return nullptr; };
-    EXPECT_EQ(registry().findOrAddFactory(kB, makeNothing), nullptr);
-    EXPECT_EQ(registry().findFactory(kB), nullptr);
+    EXPECT_EQ(factories().findOrAddFactory(kFactoryB, makeNothing), nullptr);
+    EXPECT_EQ(factories().findFactory(kFactoryB), nullptr);
 }
 
 // Tree: A root; B and D children of A; C child of B; E another root.
@@ -167,14 +165,14 @@ protected:
     void SetUp() override
     {
         for (QVFactory* factory : {&a, &b, &c, &d, &e})
-            registry().addFactory(factory);
+            factories().addFactory(factory);
     }
 
-    QVFactory a{kA, KWUUID(), 0};
-    QVFactory b{kB, kA, 0};
-    QVFactory c{kC, kB, 0};
-    QVFactory d{kD, kA, 0};
-    QVFactory e{kE, KWUUID(), 0};
+    QVFactory a{kFactoryA, KWUUID(), 0};
+    QVFactory b{kFactoryB, kFactoryA, 0};
+    QVFactory c{kFactoryC, kFactoryB, 0};
+    QVFactory d{kFactoryD, kFactoryA, 0};
+    QVFactory e{kFactoryE, KWUUID(), 0};
     TestObject objA{&a}, objB{&b}, objC{&c}, objC2{&c}, objD{&d}, objE{&e};
     TestObject noFactory{nullptr};
 };
@@ -199,29 +197,29 @@ TEST_F(QVFactoriesCommon, findCommonFactoryAnswersTheMostDerivedSharedKind)
         {"object without factory", {&objC, &noFactory}, nullptr},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(registry().findCommonFactory(test.objects), test.expected) << test.label;
+        EXPECT_EQ(factories().findCommonFactory(test.objects), test.expected) << test.label;
 }
 
 TEST(QVFactories, loadIDsNumberFactoriesWhileAFileIsRead)
 {
-    QVFactory a(kA, KWUUID(), 0);
-    QVFactory b(kB, KWUUID(), 0);
-    registry().setFactoryLoadID(1, &a);
-    registry().setFactoryLoadID(2, &b);
-    registry().setFactoryLoadID(0, &a); // 0 is "no number"
+    QVFactory a(kFactoryA, KWUUID(), 0);
+    QVFactory b(kFactoryB, KWUUID(), 0);
+    factories().setFactoryLoadID(1, &a);
+    factories().setFactoryLoadID(2, &b);
+    factories().setFactoryLoadID(0, &a); // 0 is "no number"
 
-    EXPECT_EQ(registry().lookupFactory(1), &a);
-    EXPECT_EQ(registry().lookupFactory(2), &b);
-    EXPECT_EQ(registry().lookupFactory(3), nullptr);
-    EXPECT_EQ(registry().lookupFactory(0), nullptr);
+    EXPECT_EQ(factories().lookupFactory(1), &a);
+    EXPECT_EQ(factories().lookupFactory(2), &b);
+    EXPECT_EQ(factories().lookupFactory(3), nullptr);
+    EXPECT_EQ(factories().lookupFactory(0), nullptr);
 
-    registry().setFactoryLoadID(1, &b); // renumbered
-    EXPECT_EQ(registry().lookupFactory(1), &b);
-    registry().setFactoryLoadID(1, nullptr);
-    EXPECT_EQ(registry().lookupFactory(1), nullptr);
+    factories().setFactoryLoadID(1, &b); // renumbered
+    EXPECT_EQ(factories().lookupFactory(1), &b);
+    factories().setFactoryLoadID(1, nullptr);
+    EXPECT_EQ(factories().lookupFactory(1), nullptr);
 
-    registry().clearFactoryLoadIDs();
-    EXPECT_EQ(registry().lookupFactory(2), nullptr);
+    factories().clearFactoryLoadIDs();
+    EXPECT_EQ(factories().lookupFactory(2), nullptr);
 }
 
 const KWScope kTestDocumentScope[] = {
@@ -236,7 +234,7 @@ std::string savedTable()
     std::ostringstream out;
     KWXMLWriteStream stream(out, 5, 10);
     stream.pushScope(kTestDocumentScope);
-    registry().saveFactories(stream);
+    factories().saveFactories(stream);
     stream.popScope();
     stream.close();
     return out.str();
@@ -244,12 +242,12 @@ std::string savedTable()
 
 TEST(QVFactories, saveFactoriesWritesTheMarkedFactoriesNumberedInIdentifierOrder)
 {
-    QVFactory c(kC, kA, 0);
-    QVFactory a(kA, KWUUID(), 0);
-    QVFactory b(kB, kA, 0);
+    QVFactory c(kFactoryC, kFactoryA, 0);
+    QVFactory a(kFactoryA, KWUUID(), 0);
+    QVFactory b(kFactoryB, kFactoryA, 0);
     for (QVFactory* factory : {&c, &a, &b})
-        registry().addFactory(factory);
-    registry().clearNeedsSaving();
+        factories().addFactory(factory);
+    factories().clearNeedsSaving();
     c.setNeedsSaving(true);
     a.setNeedsSaving(true);
     b.setFileRefID(9); // stale number of an earlier file
@@ -263,7 +261,7 @@ TEST(QVFactories, saveFactoriesWritesTheMarkedFactoriesNumberedInIdentifierOrder
     EXPECT_EQ(c.fileRefID(), 2u);
     EXPECT_EQ(b.fileRefID(), 0u);
 
-    registry().clearNeedsSaving();
+    factories().clearNeedsSaving();
     EXPECT_FALSE(a.needsSaving());
     EXPECT_FALSE(c.needsSaving());
     EXPECT_EQ(savedTable(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
@@ -15,6 +17,8 @@
 
 namespace {
 
+using channeltest::TestObject;
+
 // Identifiers of the test's own factories; none is a library kind.
 constexpr KWUUID kA{0x7E570A00u, 0, 0, 1};
 constexpr KWUUID kB{0x7E570B00u, 0, 0, 2};
@@ -31,12 +35,6 @@ public:
     KWString getIconNameBWInternal() const override { return "icon-bw"; }
     std::uint32_t getIconIDInternal() const override { return 42; }
     KWString getLibraryIconNameInternal() const override { return "library-icon"; }
-};
-
-class TestObject : public QVFactoryBase {
-public:
-    using QVFactoryBase::QVFactoryBase;
-    KWSerializer* getSerializer() override { return nullptr; }
 };
 
 // A registered chain C → B → A (A is the root) and an unrelated root.

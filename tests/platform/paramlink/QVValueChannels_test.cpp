@@ -1,3 +1,5 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelAspectRatio.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
@@ -36,13 +38,10 @@
 
 namespace {
 
+using channeltest::sec;
+
 constexpr double kDblMax = 1.7976931348623157e308;
 constexpr double kFltMax = 3.4028234663852886e38;
-
-CMTime sec(double s)
-{
-    return CMTimeMakeWithSeconds(s, 600);
-}
 
 // One row per value-channel class: how to make one without a default, and
 // every value its construction must give it.

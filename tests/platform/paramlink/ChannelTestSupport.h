@@ -1,0 +1,101 @@
+#pragma once
+
+// Helpers shared by the channel and curve tests: times, a channel's document
+// written and read back, a curve node and a bare factory object.
+
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVCurveNode.h>
+#include <paramlink/QVFactoryBase.h>
+
+#include <cmtime/CMTime.h>
+
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace channeltest {
+
+/// A time in seconds, on the 600-per-second scale.
+inline CMTime sec(double s)
+{
+    return CMTimeMakeWithSeconds(s, 600);
+}
+
+/// A whole number of seconds, on the one-per-second scale.
+inline CMTime wholeSec(std::int64_t s)
+{
+    return CMTimeMake(s, 1);
+}
+
+/// Hands a document's top "parameter" element to a channel.
+class DocumentReader : public KWSerializer {
+public:
+    explicit DocumentReader(QVChannelBase* target) : _target(target) {}
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
+            _target->parse(stream, element);
+        return true;
+    }
+
+private:
+    QVChannelBase* _target;
+};
+
+/// The channel's element as a document of its own.
+inline std::string write(QVChannelBase& channel)
+{
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 1, 0);
+    channel.writeHeader(stream, false);
+    channel.writeBody(stream, false, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+/// Reads a whole document into the channel; false if it does not parse.
+inline bool read(const std::string& xml, QVChannelBase& channel)
+{
+    KWXMLReadStream stream(xml.data(), xml.size());
+    DocumentReader reader(&channel);
+    stream.pushHandler(&reader);
+    return stream.parse();
+}
+
+/// A node that adds a constant to what comes in.
+class AddNode : public QVCurveNode {
+public:
+    explicit AddNode(double amount) : _amount(amount) {}
+    using QVCurveNode::solveNode;
+    double solveNode(const CMTime&, double, double incoming) override { return incoming + _amount; }
+    QVCurveNode* cloneNode() const override { return new AddNode(*this); }
+
+private:
+    double _amount;
+};
+
+/// A factory object that serializes nothing.
+class TestObject : public QVFactoryBase {
+public:
+    using QVFactoryBase::QVFactoryBase;
+    KWSerializer* getSerializer() override { return nullptr; }
+};
+
+} // namespace channeltest
