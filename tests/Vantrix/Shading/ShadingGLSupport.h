@@ -93,3 +93,79 @@ inline Tintwork::Value floatValue(Tintwork::Shape shape, std::vector<double> val
 }
 
 } // namespace shadingtest
+
+namespace shadingtest {
+
+/// A GL dispatch that records uniform sends and counts shader compiles on
+/// the calling thread while it lives; every call still reaches GL.
+class RecordingDispatch {
+public:
+    RecordingDispatch() : _override((install(), _table)) {}
+
+    /// "location:f v1 v2..." per float send, "location:i ..." per int send,
+    /// "location:m" per matrix send.
+    static std::vector<std::string>& sent()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static int& compiles()
+    {
+        static int count = 0;
+        return count;
+    }
+
+private:
+    static Rasterine::GL::Dispatch& real()
+    {
+        static Rasterine::GL::Dispatch table;
+        return table;
+    }
+    static void record(int location, const char* kind, std::vector<double> values)
+    {
+        std::string s = std::to_string(location) + ":" + kind;
+        for (double v : values)
+            s += " " + std::to_string(v);
+        sent().push_back(s);
+    }
+    void install()
+    {
+        real() = Rasterine::GL::defaultDispatch();
+        _table = real();
+        sent().clear();
+        compiles() = 0;
+        _table.compileShader = [](unsigned s) {
+            ++compiles();
+            real().compileShader(s);
+        };
+        _table.uniform1f = [](int l, float a) {
+            record(l, "f", {a});
+            real().uniform1f(l, a);
+        };
+        _table.uniform2f = [](int l, float a, float b) {
+            record(l, "f", {a, b});
+            real().uniform2f(l, a, b);
+        };
+        _table.uniform3f = [](int l, float a, float b, float c) {
+            record(l, "f", {a, b, c});
+            real().uniform3f(l, a, b, c);
+        };
+        _table.uniform4f = [](int l, float a, float b, float c, float d) {
+            record(l, "f", {a, b, c, d});
+            real().uniform4f(l, a, b, c, d);
+        };
+        _table.uniform1i = [](int l, int a) {
+            record(l, "i", {double(a)});
+            real().uniform1i(l, a);
+        };
+        _table.uniformMatrix4fv = [](int l, int n, unsigned char t, const float* v) {
+            record(l, t ? "mt" : "m", {v[1]});
+            real().uniformMatrix4fv(l, n, t, v);
+        };
+    }
+
+    Rasterine::GL::Dispatch _table;
+    Rasterine::GL::DispatchOverride _override;
+};
+
+} // namespace shadingtest
