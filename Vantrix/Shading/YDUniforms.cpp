@@ -235,6 +235,13 @@ void UniformWorkspace::setUniform(int index)
 
 void UniformWorkspace::sendChangedUniforms()
 {
+    // Finding the current context costs more than the scan: look only when
+    // there is something to send.
+    bool any = false;
+    for (int i : program->outputs)
+        any = any || states[static_cast<std::size_t>(i)].changed;
+    if (!any)
+        return;
     Rasterine::GL gl;
     GLUniformSink sink(gl);
     sendChangedUniforms(sink);
