@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <set>
 #include <cmath>
 #include <string>
@@ -219,6 +220,10 @@ TEST_F(ProgramBaseTest, RenderThreadsUseOneProgramInTheirOwnContexts)
     KWPtr<Program> program = paintProgram(u);
     std::atomic<int> failures{0};
     std::vector<std::string> errors(2);
+    // Both threads finish drawing before either context goes: Mesa frees
+    // objects of the share group under locks of its own that the thread
+    // sanitizer cannot see.
+    std::latch drawn(2);
     auto render = [&](int index) {
         try {
             Rasterine::PerThreadContextSentry sentry;
@@ -234,6 +239,7 @@ TEST_F(ProgramBaseTest, RenderThreadsUseOneProgramInTheirOwnContexts)
             ++failures;
             errors[std::size_t(index)] = error.what();
         }
+        drawn.arrive_and_wait();
         Rasterine::releasePerThreadContext();
     };
     std::thread first(render, 0);
