@@ -224,6 +224,10 @@ TEST_F(ProgramBaseTest, RenderThreadsUseOneProgramInTheirOwnContexts)
     // objects of the share group under locks of its own that the thread
     // sanitizer cannot see.
     std::latch drawn(2);
+    // Drawn once here first, so that llvmpipe's code generator is set up
+    // before the threads (its first use is not thread-safe as the sanitizer
+    // sees it); the threads still link the program concurrently.
+    ASSERT_TRUE(paintedWith(drawProgram(*program, {{u, floatValue(ShapeScalar, {0.05})}}), 0.05));
     auto render = [&](int index) {
         try {
             Rasterine::PerThreadContextSentry sentry;
@@ -247,7 +251,7 @@ TEST_F(ProgramBaseTest, RenderThreadsUseOneProgramInTheirOwnContexts)
     first.join();
     second.join();
     EXPECT_EQ(failures.load(), 0) << errors[0] << " " << errors[1];
-    EXPECT_EQ(program->executableCount(), 2u);
+    EXPECT_EQ(program->executableCount(), 3u);
 }
 
 TEST_F(ProgramBaseTest, ContextMadeAtADestroyedOnesAddressGetsFreshExecutables)
