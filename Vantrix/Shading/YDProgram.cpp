@@ -3,14 +3,20 @@
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/Shading/YDTexture.h>
 #include <Vantrix/VxDebug.h>
+#include <Vantrix/VxGL.h>
+#include <Vantrix/VxPerContext.h>
 
 #include <kernwell/KWHashWriteStream.h>
+
+#include <rasterine/GL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cstdio>
 #include <deque>
 #include <iostream>
+#include <sstream>
 
 namespace Tintwork {
 
@@ -326,7 +332,21 @@ std::atomic<ProgramLimitsQuery*> limitsQuery{nullptr};
 ProgramLimits currentLimits()
 {
     ProgramLimitsQuery* q = limitsQuery.load(std::memory_order_acquire);
-    return q ? q->query() : ProgramLimits();
+    if (q)
+        return q->query();
+    ProgramLimits limits;
+    if (Rasterine::currentContext()) {
+        Rasterine::GL gl;
+        int varyings = 0;
+        int units = 0;
+        gl.getIntegerv(0x8B4B, &varyings); // GL_MAX_VARYING_FLOATS
+        gl.getIntegerv(0x8872, &units);    // GL_MAX_TEXTURE_IMAGE_UNITS
+        if (varyings > 0)
+            limits.maxVaryingFloats = varyings;
+        if (units > 0)
+            limits.maxTextureImageUnits = units;
+    }
+    return limits;
 }
 
 const char* const kHeader = "#version 120\n#extension GL_EXT_gpu_shader4 : require\n";
@@ -338,8 +358,247 @@ void setProgramLimitsQuery(ProgramLimitsQuery* query)
     limitsQuery.store(query, std::memory_order_release);
 }
 
-ProgramBase::ProgramBase() = default;
+// ------------------------------------------------- shader objects ----
+
+unsigned YDShaderBase::id()
+{
+    if (shader.empty()) {
+        Rasterine::GL gl;
+        shader = Rasterine::createShaderObject(gl, _type);
+    }
+    return shader.name();
+}
+
+namespace {
+
+void printNumbered(std::ostream& out, const std::string& text)
+{
+    int line = 1;
+    std::size_t start = 0;
+    char number[16];
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+        std::snprintf(number, sizeof number, "%4d: ", line++);
+        out << number << text.substr(start, stop - start);
+        start = stop;
+    }
+}
+
+} // namespace
+
+void YDShaderBase::compile()
+{
+    if (compiled)
+        return;
+    unsigned name = id();
+    Rasterine::GL gl;
+    std::vector<const char*> texts;
+    for (const auto& seg : segments)
+        if (!seg.empty())
+            texts.push_back(seg.c_str());
+    gl.shaderSource(name, static_cast<int>(texts.size()), texts.data(), nullptr);
+    gl.compileShader(name);
+    int ok = 0;
+    gl.getShaderiv(name, 0x8B81, &ok); // GL_COMPILE_STATUS
+    if (ok) {
+        compiled = true;
+        infoLog = KWString();
+        return;
+    }
+    int length = 0;
+    gl.getShaderiv(name, 0x8B84, &length); // GL_INFO_LOG_LENGTH
+    if (length <= 0)
+        throw KWGLSLException("compile failed");
+    std::string text(static_cast<std::size_t>(length), '\0');
+    int written = 0;
+    gl.getShaderInfoLog(name, length, &written, text.data());
+    text.resize(static_cast<std::size_t>(std::clamp(written, 0, length)));
+    text.resize(std::strlen(text.c_str()));
+    std::ostringstream out;
+    out << "YDShader compile failed\n" << text << "\n";
+    printNumbered(out, source().c_str());
+    out << "\n\n";
+    std::cerr << out.str() << std::flush;
+    infoLog = KWString(text);
+    throw KWGLSLException("compile failed", infoLog);
+}
+
+KWString YDShaderBase::log()
+{
+    try {
+        compile();
+    } catch (const KWGLSLException&) {
+    }
+    return infoLog;
+}
+
+// ------------------------------------------- per-context executables ----
+
+ProgramBase::Exe::Exe() = default;
+
+ProgramBase::Exe::~Exe()
+{
+    delete workspace;
+}
+
+struct ProgramBase::Executables {
+    VxPerContext<Exe*, VxPerContextObject_Traits<Exe>, VxOpenGLContextGetter> exes;
+};
+
+ProgramBase::ProgramBase() : _exes(std::make_unique<Executables>()) {}
 ProgramBase::~ProgramBase() = default;
+
+ProgramBase::Exe& ProgramBase::currentExe()
+{
+    return *_exes->exes.get();
+}
+
+std::size_t ProgramBase::executableCount() const
+{
+    return _exes->exes.size();
+}
+
+unsigned ProgramBase::id()
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Exe& exe = currentExe();
+    if (!exe.usable)
+        return 0;
+    if (exe.program.empty()) {
+        Rasterine::GL gl;
+        exe.program = Rasterine::createProgramObject(gl);
+        exe.linked = false;
+        exe.attached.clear();
+    }
+    return exe.program.name();
+}
+
+bool ProgramBase::link()
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Exe& exe = currentExe();
+    if (exe.linked || !exe.usable)
+        return false;
+    try {
+        unsigned program = id();
+        compileShaders();
+        Rasterine::GL gl;
+        auto attach = [&](YDShaderBase& shader) {
+            unsigned name = shader.id();
+            if (exe.attached.insert(name).second)
+                gl.attachShader(program, name);
+        };
+        if (hasVertexShader)
+            attach(vertexShader);
+        if (hasFragmentShader)
+            attach(fragmentShader);
+        gl.linkProgram(program);
+        int ok = 0;
+        gl.getProgramiv(program, 0x8B82, &ok); // GL_LINK_STATUS
+        if (!ok) {
+            int length = 0;
+            gl.getProgramiv(program, 0x8B84, &length);
+            std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+            if (length > 0) {
+                int written = 0;
+                gl.getProgramInfoLog(program, length, &written, text.data());
+                text.resize(std::strlen(text.c_str()));
+            }
+            throw KWGLSLException("link failed", KWString(text));
+        }
+        computeHash();
+        exe.linked = true;
+        exe.usable = true;
+        exe.uniformLocations.clear();
+        initializeExe(exe);
+        status = built;
+        return true;
+    } catch (const KWException& error) {
+        exe.usable = false;
+        exe.uniformLocations.clear();
+        status = failed;
+        computeHash();
+        throw KWException(error.message(), error.file(), error.line());
+    }
+}
+
+void ProgramBase::use()
+{
+    link();
+    Rasterine::GL gl;
+    gl.useProgram(id());
+    VxGL().setCurrentProgram(nullptr);
+}
+
+void ProgramBase::unuse()
+{
+    VxGL().useProgram(nullptr);
+}
+
+void ProgramBase::reset()
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Exe& exe = currentExe();
+    exe.linked = false;
+    exe.uniformLocations.clear();
+}
+
+void ProgramBase::compileShaders()
+{
+    bool vertex = !vertexShader.segments.empty();
+    bool fragment = !fragmentShader.segments.empty();
+    if (!vertex && !fragment)
+        throw KWException("no shader specified");
+    if (vertex)
+        vertexShader.compile();
+    if (fragment)
+        fragmentShader.compile();
+}
+
+void ProgramBase::initializeExe(Exe&) {}
+
+int ProgramBase::getUniformLocation(const char* name)
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Exe& exe = currentExe();
+    auto it = exe.uniformLocations.find(name);
+    if (it != exe.uniformLocations.end())
+        return it->second;
+    link();
+    unsigned program = id();
+    int location = -1;
+    if (program != 0) {
+        Rasterine::GL gl;
+        location = gl.getUniformLocation(program, name);
+    }
+    exe.uniformLocations[name] = location;
+    return location;
+}
+
+int ProgramBase::getAttributeLocation(const KWString& name)
+{
+    link();
+    unsigned program = id();
+    if (program == 0)
+        return -1;
+    Rasterine::GL gl;
+    return gl.getAttribLocation(program, name.toUTF8().c_str());
+}
+
+void ProgramBase::computeHash()
+{
+    KWHashWriteStream out;
+    out.writeValue(KWString(vertexShader.source().c_str()));
+    out.writeValue(KWString(fragmentShader.source().c_str()));
+    sourceHash = out.getHash();
+}
+
+KWHash128 ProgramBase::hash()
+{
+    link();
+    return sourceHash;
+}
 
 const char* ProgramBase::typestring(unsigned t)
 {
@@ -438,6 +697,64 @@ void Program::code()
         }
         throw;
     }
+}
+
+void Program::compileShaders()
+{
+    code();
+    ProgramBase::compileShaders();
+}
+
+void Program::initializeExe(Exe& exe)
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Rasterine::GL gl;
+    gl.useProgram(exe.program.name());
+    VxGL().setCurrentProgram(nullptr);
+    for (std::size_t i = 0; i < samplers.size(); ++i) {
+        SamplerNode* node = samplers[i].get();
+        int location = getUniformLocation(node->name.c_str());
+        exe.samplerUnits[node] = static_cast<std::int32_t>(i);
+        gl.uniform1i(location, static_cast<int>(i));
+    }
+    if (uniformProgram.registers.empty()) {
+        for (auto& variable : insertUniform.variables)
+            variable.location = getUniformLocation(variable.uniform->name.c_str());
+        uniformProgram.initialize(insertUniform.variables);
+    }
+    delete exe.workspace;
+    exe.workspace = nullptr;
+    exe.workspace = new UniformWorkspace(&uniformProgram);
+}
+
+void Program::bindTextures()
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    Exe& exe = currentExe();
+    if (exe.samplerUnits.empty())
+        return;
+    Rasterine::GL gl;
+    for (const auto& [node, unit] : exe.samplerUnits) {
+        // A sampler given no texture in this context reads texture 0, so a
+        // texture another program left on the unit is never sampled.
+        int texture = 0;
+        if (!node->getTextureID(texture))
+            texture = 0;
+        unsigned target = node->target();
+        gl.activeTexture(0x84C0 + static_cast<unsigned>(unit)); // GL_TEXTURE0 + unit
+        gl.bindTexture(target, static_cast<unsigned>(texture));
+        int parameter = wrapModeParameter(node->getWrapMode(), target);
+        if (parameter != 0) {
+            gl.texParameteri(target, 0x2802, parameter); // GL_TEXTURE_WRAP_S
+            gl.texParameteri(target, 0x2803, parameter); // GL_TEXTURE_WRAP_T
+        }
+    }
+}
+
+UniformWorkspace* Program::getUniformWorkspace()
+{
+    KWLockGuard<KWRecursiveMutex> guard(lock);
+    return currentExe().workspace;
 }
 
 void Program::generate()

@@ -7,17 +7,26 @@
 #include <Vantrix/Shading/YDNode.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
+
+#include <rasterine/ObjectHandle.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
+
+namespace Rasterine {
+class GL;
+}
 
 namespace Tintwork {
 
 class SamplerNode;
+class UniformWorkspace;
 
 /// The failure of generation, compilation or linking; carries the compiler log.
 class VX_EXPORT KWGLSLException : public KWException {
@@ -166,10 +175,14 @@ public:
     std::vector<ProgramVar*>* vars;
 };
 
-/// The text of one shader in numbered segments.
+/// The text of one shader in numbered segments, and its GL shader object,
+/// shared by every context of the share group.
 class VX_EXPORT YDShaderBase {
 public:
     explicit YDShaderBase(unsigned type) : _type(type) {}
+    /// Copies the text only: the copy has no shader object and is not compiled.
+    YDShaderBase(const YDShaderBase& other) : segments(other.segments), _type(other._type) {}
+    YDShaderBase& operator=(const YDShaderBase&) = delete;
     virtual ~YDShaderBase();
     unsigned type() const { return _type; }
     void setSource(const VxString& text, int index);
@@ -177,8 +190,20 @@ public:
     int getNumSources() const { return static_cast<int>(segments.size()); }
     VxString source() const;
 
+    /// The shader object's GL name, made in the current context when missing.
+    unsigned id();
+    /// Compiles the current text once. On failure writes "YDShader compile
+    /// failed", the log and the numbered text on standard error.
+    /// @throws KWGLSLException "compile failed" carrying the log.
+    void compile();
+    /// Compiles (swallowing the failure) and returns the log of the last
+    /// failed compile; empty when the shader compiled.
+    KWString log();
+
+    Rasterine::ObjectHandle shader;
     bool compiled = false;
     std::vector<VxString> segments;
+    KWString infoLog;
 
 private:
     unsigned _type;
@@ -197,17 +222,63 @@ public:
     virtual ProgramLimits query() = 0;
 };
 
-/// Installs the limits query (null restores the built-in one, which answers
-/// the GLSL 1.20 minimum varyings and 16 texture units). Not owned.
+/// Installs the limits query (null restores the built-in one, which reads
+/// GL_MAX_VARYING_FLOATS and GL_MAX_TEXTURE_IMAGE_UNITS of the current
+/// context, and answers 32 varying floats and 16 units without one). Not owned.
 VX_EXPORT void setProgramLimitsQuery(ProgramLimitsQuery* query);
 
-/// The program's shaders and status; the per-context executables come with
-/// the GL layer.
+/// The program's shaders, its executable in each GL context and its status.
+/// Executable state is guarded by the program's recursive lock.
 class VX_EXPORT ProgramBase : public virtual KWShared {
 public:
     enum Status : std::int32_t { notBuilt = 0, built = 1, failed = 2, tooManyVaryings = 3, tooManySamplers = 4 };
+
+    /// The program in one context. Made empty on first use in a context.
+    struct VX_EXPORT Exe {
+        Exe();
+        ~Exe();
+        Exe(const Exe&) = delete;
+        Exe& operator=(const Exe&) = delete;
+        Rasterine::ObjectHandle program;
+        bool linked = false;
+        bool usable = true;
+        std::map<std::string, std::int32_t> uniformLocations;
+        std::map<SamplerNode*, std::int32_t> samplerUnits;
+        UniformWorkspace* workspace = nullptr;
+        /// Shader objects attached to the program object, so a relink after
+        /// reset() does not attach them twice.
+        std::set<unsigned> attached;
+    };
+
     ProgramBase();
     ~ProgramBase() override;
+
+    /// This context's program object name, made when missing; 0 when the
+    /// program failed in this context.
+    unsigned id();
+    /// Links this context's executable unless it is linked or failed here.
+    /// @returns true when it linked now.
+    /// @throws KWException with the message of the generation, compile or
+    ///         link failure; the executable is then unusable in this context.
+    virtual bool link();
+    /// link(), glUseProgram(id()), and no shading program recorded current.
+    virtual void use();
+    /// Makes no program current.
+    void unuse();
+    /// Marks this context's executable for relinking.
+    void reset();
+    /// @throws KWException "no shader specified" when neither stage has text.
+    virtual void compileShaders();
+    virtual void initializeExe(Exe& exe);
+    /// The uniform's location in this context, cached until the next link.
+    int getUniformLocation(const char* name);
+    int getAttributeLocation(const KWString& name);
+    void computeHash();
+    /// Links, then the hash of both texts.
+    KWHash128 hash();
+    /// How many contexts have an executable of this program (tests).
+    std::size_t executableCount() const;
+
     VxString wholeVertexShader() const { return vertexShader.source(); }
     VxString wholeFragmentShader() const { return fragmentShader.source(); }
     static const char* typestring(unsigned glType);
@@ -218,7 +289,16 @@ public:
     YDShaderBase vertexShader{0x8B31};
     YDShaderBase fragmentShader{0x8B30};
     KWHash128 sourceHash;
+    KWRecursiveMutex lock;
     Status status = notBuilt;
+
+protected:
+    /// This context's executable, made on first use. Call under lock.
+    Exe& currentExe();
+
+private:
+    struct Executables;
+    std::unique_ptr<Executables> _exes;
 };
 
 /// The CPU plan of a program's computed uniforms.
@@ -281,6 +361,9 @@ public:
     void computeAllOutputs();
     void setUniform(int index, UniformSink& sink);
     void sendChangedUniforms(UniformSink& sink);
+    /// Sends through the current context (glUniform*).
+    void setUniform(int index);
+    void sendChangedUniforms();
     RegisterState getRegisterState(int i) const { return states.at(static_cast<std::size_t>(i)); }
     const std::vector<unsigned char>& getRegisterData(int i) const { return data.at(static_cast<std::size_t>(i)); }
 
@@ -289,9 +372,23 @@ public:
     std::vector<std::vector<unsigned char>> data;
 };
 
+/// Sends uniform values with glUniform* on a GL call object.
+class VX_EXPORT GLUniformSink : public UniformSink {
+public:
+    explicit GLUniformSink(Rasterine::GL& gl) : _gl(gl) {}
+    void uniformInts(int location, int count, const std::int32_t* values) override;
+    void uniformFloats(int location, int count, const float* values) override;
+    void uniformMatrix(int location, int width, bool transpose, const float* values) override;
+
+private:
+    Rasterine::GL& _gl;
+};
+
 /// The current values of renderer-set uniforms in one context.
 class VX_EXPORT UniformData {
 public:
+    /// The current context's values, made empty on first use.
+    static UniformData& getCurrentContextUniformData();
     void set(UniformNode* node, const Value& value);
     template <class T>
     void set(const Uniform& uniform, const T& v);
@@ -316,6 +413,17 @@ public:
 
     Program();
     ~Program() override;
+
+    /// Generates the text when missing, then compiles both stages.
+    void compileShaders() override;
+    /// Gives the samplers their units, the uniform plan its locations (once
+    /// per program) and the executable its uniform workspace.
+    void initializeExe(Exe& exe) override;
+    /// Binds each sampler's texture of the current context to its unit with
+    /// its wrap mode. A sampler without a texture here binds texture 0.
+    void bindTextures();
+    /// This context's uniform workspace; null before the first link here.
+    UniformWorkspace* getUniformWorkspace();
 
     /// Generates the text of both stages once.
     /// @throws KWGLSLException at the GL limits or after a refused generation.

@@ -1,5 +1,6 @@
 #include <Vantrix/Shading/YDOp.h>
 #include <Vantrix/Shading/YDTexture.h>
+#include <Vantrix/VxPerContext.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -15,14 +16,6 @@ namespace {
 constexpr unsigned kTexture2D = 0x0DE1;
 constexpr unsigned kTextureRectangle = 0x84F5;
 constexpr unsigned kTextureCube = 0x8513;
-
-std::atomic<ContextKeyFunction> contextKeyFunction{nullptr};
-
-std::uint64_t currentContextKey()
-{
-    ContextKeyFunction fn = contextKeyFunction.load(std::memory_order_acquire);
-    return fn ? fn() : 0;
-}
 
 // Texture serial numbers; textures may be made on any thread.
 std::atomic<std::int32_t> serial_number{0};
@@ -52,14 +45,8 @@ int wrapModeParameter(WrapMode mode, unsigned target)
     }
 }
 
-void setSamplerContextKeyFunction(ContextKeyFunction fn)
-{
-    contextKeyFunction.store(fn, std::memory_order_release);
-}
-
 struct SamplerNode::Bindings {
-    std::mutex lock;
-    std::map<std::uint64_t, Binding> map;
+    VxPerContext<Binding, VxPerContextValue_Traits<Binding>, VxOpenGLContextGetter> map;
 };
 
 SamplerNode::SamplerNode(unsigned target, bool shadow, bool lod, bool bias)
@@ -113,9 +100,7 @@ void SamplerNode::getValue(Value& value, ValueVisitor&) const
 
 SamplerNode::Binding& SamplerNode::binding() const
 {
-    std::uint64_t key = currentContextKey();
-    std::lock_guard<std::mutex> guard(_bindings->lock);
-    return _bindings->map[key];
+    return _bindings->map.get();
 }
 
 void SamplerNode::setTexture(int textureID)
@@ -184,6 +169,17 @@ int Sampler::location() const
 Texture::Texture() : _data(new TextureData())
 {
     _data->serial = serial_number.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Texture::Texture(const Rasterine::TextureHandle& handle) : Texture()
+{
+    _data->handle = handle;
+}
+
+Texture& Texture::operator=(const Rasterine::TextureHandle& handle)
+{
+    _data->handle = handle;
+    return *this;
 }
 
 Texture::~Texture() = default;

@@ -4,6 +4,8 @@
 
 #include <Vantrix/Shading/YDNode.h>
 
+#include <rasterine/TextureHandle.h>
+
 #include <cstdint>
 
 namespace Tintwork {
@@ -14,11 +16,6 @@ enum WrapMode : std::int32_t { WrapNone = 0, WrapRepeat = 1, WrapMirror = 2, Wra
 /// 0 for none. Rectangle textures accept no repeating modes: repeat and
 /// mirror clamp to the edge there.
 VX_EXPORT int wrapModeParameter(WrapMode mode, unsigned target);
-
-/// The key of the current GL context for per-context sampler bindings. The
-/// GL layer installs its own; until then every caller shares key 0.
-using ContextKeyFunction = std::uint64_t (*)();
-VX_EXPORT void setSamplerContextKeyFunction(ContextKeyFunction fn);
 
 /// A sampler input with its texture and wrap mode per GL context.
 class VX_EXPORT SamplerNode : public InputNode {
@@ -117,6 +114,7 @@ public:
 class VX_EXPORT TextureData : public KWShared {
 public:
     VxString name;
+    Rasterine::TextureHandle handle;
     std::int32_t serial = 0;
 };
 
@@ -124,8 +122,11 @@ public:
 class VX_EXPORT Texture {
 public:
     Texture();
+    explicit Texture(const Rasterine::TextureHandle& handle);
     Texture(const Texture& other) = default;
     Texture& operator=(const Texture& other) = default;
+    /// Replaces the GL texture in the shared data: every copy sees it.
+    Texture& operator=(const Rasterine::TextureHandle& handle);
     virtual ~Texture();
     virtual void computeHash(KWHashWriteStream& out) const;
     VarT<Node> operator()(const VarT<Node>& coords) const;

@@ -1,10 +1,13 @@
 #include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxPerContext.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
+
+#include <rasterine/GL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -221,6 +224,64 @@ void UniformWorkspace::sendChangedUniforms(UniformSink& sink)
     for (int i : program->outputs)
         if (states[static_cast<std::size_t>(i)].changed)
             setUniform(i, sink);
+}
+
+void UniformWorkspace::setUniform(int index)
+{
+    Rasterine::GL gl;
+    GLUniformSink sink(gl);
+    setUniform(index, sink);
+}
+
+void UniformWorkspace::sendChangedUniforms()
+{
+    // Finding the current context costs more than the scan: look only when
+    // there is something to send.
+    bool any = false;
+    for (int i : program->outputs)
+        any = any || states[static_cast<std::size_t>(i)].changed;
+    if (!any)
+        return;
+    Rasterine::GL gl;
+    GLUniformSink sink(gl);
+    sendChangedUniforms(sink);
+}
+
+void GLUniformSink::uniformInts(int location, int count, const std::int32_t* v)
+{
+    switch (count) {
+    case 1: _gl.uniform1i(location, v[0]); break;
+    case 2: _gl.uniform2i(location, v[0], v[1]); break;
+    case 3: _gl.uniform3i(location, v[0], v[1], v[2]); break;
+    case 4: _gl.uniform4i(location, v[0], v[1], v[2], v[3]); break;
+    default: break;
+    }
+}
+
+void GLUniformSink::uniformFloats(int location, int count, const float* v)
+{
+    switch (count) {
+    case 1: _gl.uniform1f(location, v[0]); break;
+    case 2: _gl.uniform2f(location, v[0], v[1]); break;
+    case 3: _gl.uniform3f(location, v[0], v[1], v[2]); break;
+    case 4: _gl.uniform4f(location, v[0], v[1], v[2], v[3]); break;
+    default: break;
+    }
+}
+
+void GLUniformSink::uniformMatrix(int location, int width, bool transpose, const float* values)
+{
+    unsigned char t = transpose ? 1 : 0;
+    if (width == 3)
+        _gl.uniformMatrix3fv(location, 1, t, values);
+    else if (width == 4)
+        _gl.uniformMatrix4fv(location, 1, t, values);
+}
+
+UniformData& UniformData::getCurrentContextUniformData()
+{
+    static VxPerContextObject<UniformData> data;
+    return data.get();
 }
 
 void UniformData::set(UniformNode* node, const Value& value)

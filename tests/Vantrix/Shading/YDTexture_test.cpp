@@ -82,22 +82,6 @@ TEST(Samplers, LookupFrequencyAndSampling)
                                                        "vector size mismatch"));
 }
 
-TEST(Samplers, BindingsPerContext)
-{
-    static std::uint64_t key = 1;
-    setSamplerContextKeyFunction([] { return key; });
-    Sampler2D s("s");
-    int id = 99;
-    EXPECT_EQ(s->getWrapMode(), WrapRepeat);
-    EXPECT_FALSE(s->getTextureID(id));
-    s.setTexture(0);
-    EXPECT_TRUE(s->getTextureID(id));
-    EXPECT_EQ(id, 0);
-    key = 2;
-    EXPECT_FALSE(s->getTextureID(id));
-    setSamplerContextKeyFunction(nullptr);
-}
-
 TEST(Samplers, WrapModesMapToGLParameters)
 {
     struct Case {

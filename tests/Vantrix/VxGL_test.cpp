@@ -1,0 +1,64 @@
+#include "support/GLTestContext.h"
+
+#include <Vantrix/Shading/YDOp.h>
+#include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxGL.h>
+#include <Vantrix/VxGLState.h>
+
+#include <rasterine/GL.h>
+
+#include <gtest/gtest.h>
+
+using namespace Tintwork;
+
+namespace {
+
+class VxGLTest : public plexa::test::GLContextTest {};
+
+int currentGLProgram()
+{
+    Rasterine::GL gl;
+    int name = -1;
+    gl.getIntegerv(0x8B8D, &name); // GL_CURRENT_PROGRAM
+    return name;
+}
+
+TEST_F(VxGLTest, UseProgramLinksBindsAndRecords)
+{
+    KWPtr<Program> program(new Program());
+    program->fragmentProgram.gl_FragColor = Vec4(1.0, 0.5, 0.25, 1.0);
+    VxGL vx;
+    Program* recorded = nullptr;
+    VxGLState::get()->reset();
+    EXPECT_FALSE(vx.currentProgram(recorded));
+
+    vx.useProgram(program.get());
+    EXPECT_EQ(program->status, ProgramBase::built);
+    EXPECT_EQ(currentGLProgram(), int(program->id()));
+    EXPECT_TRUE(vx.currentProgram(recorded));
+    EXPECT_EQ(recorded, program.get());
+
+    // Null makes no GL call: the GL program stays, the record is cleared.
+    vx.useProgram(nullptr);
+    EXPECT_EQ(currentGLProgram(), int(program->id()));
+    EXPECT_TRUE(vx.currentProgram(recorded));
+    EXPECT_EQ(recorded, nullptr);
+
+    vx.setCurrentProgram(program.get());
+    EXPECT_TRUE(VxGL().currentProgram(recorded));
+    EXPECT_EQ(recorded, program.get());
+}
+
+TEST_F(VxGLTest, UseProgramPassesOnTheLinkFailure)
+{
+    KWPtr<Program> program(new Program());
+    program->fragmentProgram.gl_FragColor = Vec4(VarT<Node>(1.0) / VarT<Node>(0.0));
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(VxGL().useProgram(program.get()), KWException);
+    testing::internal::GetCapturedStderr();
+    // Used again, the failed program binds program 0 in this context.
+    VxGL().useProgram(program.get());
+    EXPECT_EQ(currentGLProgram(), 0);
+}
+
+} // namespace
