@@ -638,7 +638,5 @@ public:
 };
 
 extern template class VarT<Node>;
-extern template class VarT<Const>;
-extern template class VarT<UniformNode>;
 
 } // namespace Tintwork
