@@ -53,10 +53,6 @@ set(PLEXA_UNITY_EXCLUDE
   QVPluginScan_test.cpp             # RecordingPlugin (QVApplication_test.cpp)
   QVObjectManipulator_test.cpp      # TestScene (QVLocking_test.cpp)
   PickRecorder_test.cpp             # drawQuad (Framebuffer_test.cpp)
-  YDOp_test.cpp                     # C, I (YDFunc_test.cpp)
-  # Shading: asConst and notImplemented are also file-local in YDFunc.cpp.
-  YDOp.cpp
-  YDTexture.cpp
   CACHE INTERNAL "")
 
 # Standard headers almost every file includes. Only standard headers go here:

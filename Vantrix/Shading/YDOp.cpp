@@ -214,7 +214,7 @@ private:
     VarT<Node> _right;
 };
 
-const Const* asConst(const VarT<Node>& x)
+const Const* constantOf(const VarT<Node>& x)
 {
     return dynamic_cast<const Const*>(x.operator->());
 }
@@ -255,7 +255,7 @@ VarT<Node> foldUnary(OpKind kind, const Const* c)
 
 VarT<Node> unary(OpKind kind, const VarT<Node>& x)
 {
-    if (const Const* c = asConst(x))
+    if (const Const* c = constantOf(x))
         return foldUnary(kind, c);
     return VarT<Node>(new UnaryOpNode(kind, x.get(), FrequencyFragment));
 }
@@ -510,8 +510,8 @@ bool simplify(OpKind kind, const VarT<Node>& a, const VarT<Node>& b, VarT<Node>&
 
 VarT<Node> binary(OpKind kind, const VarT<Node>& a, const VarT<Node>& b)
 {
-    const Const* ca = asConst(a);
-    const Const* cb = asConst(b);
+    const Const* ca = constantOf(a);
+    const Const* cb = constantOf(b);
     if (ca && cb) {
         Value va, vb, r;
         ca->getValue(va);
@@ -537,7 +537,7 @@ VarT<Node> compare(OpKind kind, int which, const VarT<Node>& a, const VarT<Node>
 template <class T>
 bool allElements(const VarT<Node>& x, T wanted)
 {
-    const Const* c = asConst(x);
+    const Const* c = constantOf(x);
     if (!c)
         return false;
     std::vector<T> d;
@@ -550,7 +550,7 @@ bool allElements(const VarT<Node>& x, T wanted)
 
 bool testConstant(const VarT<Node>& x, bool one)
 {
-    const Const* c = asConst(x);
+    const Const* c = constantOf(x);
     if (!c)
         return false;
     switch (c->type) {

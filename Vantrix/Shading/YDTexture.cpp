@@ -27,7 +27,7 @@ KWPtr<SamplerNode> asSampler(const VarT<Node>& s)
     return p;
 }
 
-[[noreturn]] void notImplemented(int line)
+[[noreturn]] void textureNotImplemented(int line)
 {
     throw KWUnsupportedOperationException("not implemented yet", "Shading/YDTexture", line);
 }
@@ -90,7 +90,7 @@ VarT<Node> SamplerNode::apply(NodeOperator&) const
 
 Node* SamplerNode::clone() const
 {
-    notImplemented(124);
+    textureNotImplemented(124);
 }
 
 void SamplerNode::getValue(Value& value, ValueVisitor&) const
@@ -163,7 +163,7 @@ VarT<Node> Sampler::sample(const VarT<Node>& c) const
 
 int Sampler::location() const
 {
-    notImplemented(170);
+    textureNotImplemented(170);
 }
 
 Texture::Texture() : _data(new TextureData())
@@ -264,15 +264,15 @@ VxString TextureFunc::repr() const
     switch (s.target()) {
     case kTexture2D:
         if (s.lod())
-            notImplemented(269);
+            textureNotImplemented(269);
         if (s.bias())
             return VxString("texture2D(") + sn + ", " + c + ", " + x() + ")";
         return VxString("texture2D(") + sn + ", " + c + ")";
     case kTextureRectangle:
         if (s.lod())
-            notImplemented(275);
+            textureNotImplemented(275);
         if (s.bias())
-            notImplemented(276);
+            textureNotImplemented(276);
         return VxString("texture2DRect(") + sn + ", " + c + ")";
     case kTextureCube:
         if (s.shadow())
@@ -282,7 +282,7 @@ VxString TextureFunc::repr() const
         if (s.bias())
             return VxString("textureCube(") + sn + ", " + c + ", " + x() + ")";
         return VxString("textureCube(") + sn + ", " + c + ")";
-    default: notImplemented(286);
+    default: textureNotImplemented(286);
     }
 }
 

@@ -45,4 +45,15 @@ inline VarT<Node> uniform(const char* name, Tintwork::Shape shape = Tintwork::Sh
     return Tintwork::Uniform(name, type, shape, Tintwork::material);
 }
 
+/// A float constant and an int constant.
+inline VarT<Node> C(double v)
+{
+    return VarT<Node>(v);
+}
+
+inline VarT<Node> I(int v)
+{
+    return VarT<Node>(v);
+}
+
 } // namespace shadingtest

@@ -10,6 +10,8 @@
 #include <cmath>
 
 using namespace Tintwork;
+using shadingtest::C;
+using shadingtest::I;
 using shadingtest::text;
 using shadingtest::throwsWith;
 using shadingtest::uniform;
@@ -17,16 +19,6 @@ using shadingtest::uniform;
 namespace {
 
 using Var = VarT<Node>;
-
-Var C(double v)
-{
-    return Var(v);
-}
-
-Var I(int v)
-{
-    return Var(v);
-}
 
 Var vec(std::vector<double> v)
 {

@@ -11,6 +11,8 @@
 #include <cmath>
 
 using namespace Tintwork;
+using shadingtest::C;
+using shadingtest::I;
 using shadingtest::text;
 using shadingtest::throwsWith;
 using shadingtest::uniform;
@@ -18,16 +20,6 @@ using shadingtest::uniform;
 namespace {
 
 using Var = VarT<Node>;
-
-Var C(double v)
-{
-    return Var(v);
-}
-
-Var I(int v)
-{
-    return Var(v);
-}
 
 Var vec3c(double a, double b, double c)
 {
