@@ -1770,6 +1770,6 @@ Mat4::Mat4(const KWMatrix44Tmpl<double>& m) : VarT<Node>(Const::create(m)) {}
 
 // Only the expression handle has members defined here; the handles of other
 // node kinds are made wherever they are used.
-template class VarT<Node>;
+template class VX_EXPORT_INSTANTIATION VarT<Node>;
 
 } // namespace Tintwork

@@ -637,6 +637,6 @@ public:
     explicit Mat4(const KWMatrix44Tmpl<double>& m);
 };
 
-extern template class VarT<Node>;
+extern template class VX_EXPORT_INSTANTIATION VarT<Node>;
 
 } // namespace Tintwork

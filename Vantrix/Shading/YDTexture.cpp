@@ -127,8 +127,6 @@ bool SamplerNode::getTextureID(int& out) const
     return true;
 }
 
-template class VarT<SamplerNode>;
-
 Sampler::Sampler() = default;
 Sampler::Sampler(SamplerNode* node) : VarT<SamplerNode>(node) {}
 Sampler::~Sampler() = default;

@@ -56,7 +56,6 @@ private:
     Bindings* _bindings;
 };
 
-extern template class VarT<SamplerNode>;
 
 /// A client's sampler: the node plus the texture rectangle and matrix
 /// uniforms that `sample` maps coordinates through.

@@ -38,7 +38,8 @@ TEST(VxString, CopiesShareOneCountedBlock)
         EXPECT_EQ(a.refCount(), 2);
     }
     EXPECT_EQ(a.refCount(), 1);
-    a = a; // self-assignment keeps the block
+    VxString& same = a;
+    a = same; // self-assignment keeps the block
     EXPECT_STREQ(a.c_str(), "shade");
 }
 

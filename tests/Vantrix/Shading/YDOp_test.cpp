@@ -193,12 +193,12 @@ TEST(Comparisons, NodesAndFolding)
     Var sv = x < v;
     EXPECT_EQ(sv->shape, ShapeVec3);
     EXPECT_EQ(text(sv), "(x < v)");
-    EXPECT_TRUE(throwsWith<KWException>([&] { uniform("a", ShapeVec2) < v; }, "width mismatch (first argument)"));
-    EXPECT_TRUE(throwsWith<KWException>([&] { v < uniform("a", ShapeVec2); }, "width mismatch (second argument)"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { (void)(uniform("a", ShapeVec2) < v); }, "width mismatch (first argument)"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { (void)(v < uniform("a", ShapeVec2)); }, "width mismatch (second argument)"));
     EXPECT_EQ(text(vec3c(1, 2, 3) < vec3c(2, 2, 2)), "bvec3(true, false, false)");
     Var ints(Const::create(std::vector<int>{1, 2, 3}));
     EXPECT_EQ(text(ints == vec3c(1, 2.5, 3)), "bvec3(true, false, true)");
-    EXPECT_THROW(vec3c(1, 2, 3) == C(1.0), KWUnsupportedOperationException);
+    EXPECT_THROW((void)(vec3c(1, 2, 3) == C(1.0)), KWUnsupportedOperationException);
     Var bv = uniform("bv", ShapeVec3, TypeBool);
     EXPECT_EQ(text(bv != bv), "notEqual(bv, bv)");
 }
