@@ -4,6 +4,7 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -589,36 +590,12 @@ bool invertPacked(int n, const double* m, double* out)
         out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
         return true;
     }
-    // 4x4: Gauss-Jordan with partial pivoting; fails only on an exactly
-    // singular matrix.
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 8; ++c)
-            a[r][c] = c < 4 ? m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
-    for (int c = 0; c < 4; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
-                p = r;
-        if (a[p][c] == 0)
-            return false;
-        if (p != c)
-            for (int k = 0; k < 8; ++k)
-                std::swap(a[p][k], a[c][k]);
-        double inv = 1.0 / a[c][c];
-        for (int k = 0; k < 8; ++k)
-            a[c][k] *= inv;
-        for (int r = 0; r < 4; ++r) {
-            if (r == c || a[r][c] == 0)
-                continue;
-            double f = a[r][c];
-            for (int k = 0; k < 8; ++k)
-                a[r][k] -= f * a[c][k];
-        }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r * 4 + c] = a[r][c + 4];
+    // 4x4: the base library's inverse (adjugate over determinant), failing
+    // only on an exactly singular matrix.
+    KWMatrix44Tmpl<double> inverse;
+    if (!inverse.invert(KWMatrix44Tmpl<double>(m), 0.0))
+        return false;
+    std::memcpy(out, inverse.data(), 16 * sizeof(double));
     return true;
 }
 
