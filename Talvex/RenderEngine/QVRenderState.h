@@ -1,0 +1,115 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/TalvexFwd.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWVector2.h>
+
+#include <cstdint>
+#include <set>
+
+class VxCamera;
+
+/// The small value that travels with every evaluation of a scene node
+/// (bounds, transforms, hit tests) and opens every set of render parameters:
+/// the time, the resolution scale, the pixel aspect ratio, the parts of a
+/// transform to apply and a handful of switches. A plain copyable value; it
+/// takes no locks.
+class QV_EXPORT QVRenderState {
+public:
+    /// Which parts of a node's transform apply: 14 bits in a 16-bit word,
+    /// 0x3fff for everything. Parts whose bits are clear count as 0 (scale
+    /// as 1).
+    class QV_EXPORT TransformSet {
+    public:
+        static constexpr std::uint16_t kPivot = 0x0007;
+        static constexpr std::uint16_t kRotation = 0x0038;
+        static constexpr std::uint16_t kScale = 0x01c0;
+        static constexpr std::uint16_t kShear = 0x0600;
+        static constexpr std::uint16_t kTranslation = 0x3800;
+        static constexpr std::uint16_t kAll = 0x3fff;
+
+        constexpr TransformSet() = default;
+        constexpr explicit TransformSet(std::uint16_t bits) : _bits(bits) {}
+
+        /// Sets or clears the three (shear: two) bits of each part.
+        void pivot(bool on) { set(kPivot, on); }
+        void rotation(bool on) { set(kRotation, on); }
+        void scale(bool on) { set(kScale, on); }
+        void shear(bool on) { set(kShear, on); }
+        void translation(bool on) { set(kTranslation, on); }
+
+        std::uint16_t bits() const { return _bits; }
+        void setBits(std::uint16_t bits) { _bits = bits; }
+        bool isAll() const { return (_bits & kAll) == kAll; }
+        bool operator==(const TransformSet& other) const { return _bits == other._bits; }
+
+    private:
+        void set(std::uint16_t mask, bool on) { _bits = on ? (_bits | mask) : (_bits & ~mask); }
+
+        std::uint16_t _bits = kAll;
+    };
+
+    QVRenderState();
+    QVRenderState(const QVRenderState&) = default;
+    QVRenderState& operator=(const QVRenderState&) = default;
+
+    /// Sets eyeMatrix to the camera's local-to-world matrix, moved to the
+    /// focal point along the view axis for a viewpoint camera and scaled by
+    /// the camera's scale, and sets eyeMatrixSet.
+    void setEyeMatrix(const VxCamera* camera);
+
+    /// The time being rendered or evaluated.
+    CMTime time = kCMTimeZero;
+    /// The effective resolution scale of the request.
+    KWVector2<double> resolution{1.0, 1.0};
+    /// Pixel aspect ratio of the output; transform nodes divide their own by
+    /// it.
+    double pixelAspectRatio = 1.0;
+    /// When set, a transform node's matrix stops after its own transform (and
+    /// four-corner pin): its parents are not applied.
+    std::uint32_t localTransformOnly = 0;
+    /// The node rendered in its own space: its transform is the identity
+    /// (corrected only for pixel aspect), and hit checks ignore it.
+    QVTransformNode* ownSpaceNode = nullptr;
+    bool eyeMatrixSet = false;
+    /// Camera-to-world matrix of the render camera (setEyeMatrix).
+    KWMatrix44Tmpl<double> eyeMatrix;
+    /// When set, groups apply their flatten transform.
+    bool applyFlattenTransform = true;
+    /// When set, transform nodes neither read their parent's pixel aspect
+    /// ratio nor correct their own.
+    bool ignorePixelAspectRatio = false;
+    /// When set, a single render node is framed by its own bounds.
+    bool useNodeBounds = false;
+    bool stateFlag1 = false;
+    bool stateFlag2 = false;
+    bool stateFlag3 = false;
+    std::uint64_t reserved64 = 0;
+    /// Intermediate pixel format of the request.
+    KWPixelFormat::ChannelOrder pixelFormat = KWPixelFormat::kARGB8;
+    /// When set, a transform node's matrix is right-multiplied by its
+    /// four-corner-pin matrix.
+    bool applyFourCornerPin = false;
+    /// When set, the render and the fit-bounds search are restricted to this
+    /// group, which then reports itself flattened.
+    QVGroup* flattenGroup = nullptr;
+    bool includeCropInBounds = true;
+    bool includeFourCornerInBounds = true;
+    bool boundsOption = true;
+    bool stateFlag4 = false;
+    bool stateFlag5 = false;
+    bool stateFlag6 = false;
+    /// When set, a group's local volume counts only children active at time.
+    bool activeOnlyInLocalVolume = false;
+    /// The request renders the full 3D view (equirectangular, 360).
+    bool fullViewRender = false;
+    std::uint32_t reserved32 = 3;
+    TransformSet transformSet;
+    /// When present, the identifier of every node in it joins the parameters'
+    /// hash.
+    const std::set<QVSceneNode*>* nodeSet = nullptr;
+};
