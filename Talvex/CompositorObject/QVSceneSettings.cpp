@@ -22,90 +22,90 @@ namespace {
 
 // Element and attribute numbers of the project file: frozen.
 enum : std::uint32_t {
-    kWidth = 2,
-    kHeight = 3,
-    kDuration = 4,
-    kFrameRate = 5,
-    kNTSC = 6,
-    kPixelAspectRatio = 9,
-    kBackgroundColor = 10,
-    kAudioChannels = 11,
-    kAudioBitsPerSample = 12,
-    kAudioSampleRate = 13,
-    kFieldRenderingMode = 15,
-    kMotionBlurSamples = 17,
-    kMotionBlurDuration = 18,
-    kRenderMethod = 19,
-    kStartTimecode = 20,
-    kPresetPath = 25,
-    kUse3D = 27,
-    kLightingQuality = 28,
-    kRenderBackground = 29,
-    kAntialiasing = 30,
-    kGlyphOSCMode = 34,
-    kReflectionRecursionLimit = 35,
-    kBlendBackground = 36,
-    kBackgroundMode = 38,
-    kAnimateFlag = 39,
-    kParameterGamma = 40,
-    kParameterColorSpaceID = 41,
-    kShouldOverrideRltDuration = 42,
-    kSavePreviewMovie = 43,
-    kIntroducesAlpha = 44,
-    kSharpScaling = 45,
-    kGamut = 46,
-    kWorkingGamut = 47,
-    kViewGamut = 48,
-    kProject360Mode = 49,
-    kSceneSettings = 74,
+    kSSWidth = 2,
+    kSSHeight = 3,
+    kSSDuration = 4,
+    kSSFrameRate = 5,
+    kSSNTSC = 6,
+    kSSPixelAspectRatio = 9,
+    kSSBackgroundColor = 10,
+    kSSAudioChannels = 11,
+    kSSAudioBitsPerSample = 12,
+    kSSAudioSampleRate = 13,
+    kSSFieldRenderingMode = 15,
+    kSSMotionBlurSamples = 17,
+    kSSMotionBlurDuration = 18,
+    kSSRenderMethod = 19,
+    kSSStartTimecode = 20,
+    kSSPresetPath = 25,
+    kSSUse3D = 27,
+    kSSLightingQuality = 28,
+    kSSRenderBackground = 29,
+    kSSAntialiasing = 30,
+    kSSGlyphOSCMode = 34,
+    kSSReflectionRecursionLimit = 35,
+    kSSBlendBackground = 36,
+    kSSBackgroundMode = 38,
+    kSSAnimateFlag = 39,
+    kSSParameterGamma = 40,
+    kSSParameterColorSpaceID = 41,
+    kSSShouldOverrideRltDuration = 42,
+    kSSSavePreviewMovie = 43,
+    kSSIntroducesAlpha = 44,
+    kSSSharpScaling = 45,
+    kSSGamut = 46,
+    kSSWorkingGamut = 47,
+    kSSViewGamut = 48,
+    kSSProject360Mode = 49,
+    kSSSceneSettings = 74,
 
-    kRed = 1,
-    kGreen = 2,
-    kBlue = 3,
-    kAlpha = 4,
+    kSSRed = 1,
+    kSSGreen = 2,
+    kSSBlue = 3,
+    kSSAlpha = 4,
 };
 
 const KWScope kQVSceneSettingsScope[] = {
-    {"sceneSettings", kSceneSettings, 0},
-    {"width", kWidth, 0},
-    {"height", kHeight, 0},
-    {"duration", kDuration, 0},
-    {"frameRate", kFrameRate, 0},
-    {"NTSC", kNTSC, 0},
-    {"pixelAspectRatio", kPixelAspectRatio, 0},
-    {"backgroundColor", kBackgroundColor, 0},
-    {"red", kBackgroundColor, kRed},
-    {"green", kBackgroundColor, kGreen},
-    {"blue", kBackgroundColor, kBlue},
-    {"alpha", kBackgroundColor, kAlpha},
-    {"audioChannels", kAudioChannels, 0},
-    {"audioBitsPerSample", kAudioBitsPerSample, 0},
-    {"audioSampleRate", kAudioSampleRate, 0},
-    {"fieldRenderingMode", kFieldRenderingMode, 0},
-    {"motionBlurSamples", kMotionBlurSamples, 0},
-    {"motionBlurDuration", kMotionBlurDuration, 0},
-    {"renderMethod", kRenderMethod, 0},
-    {"startTimecode", kStartTimecode, 0},
-    {"presetPath", kPresetPath, 0},
-    {"use3D", kUse3D, 0},
-    {"lightingQuality", kLightingQuality, 0},
-    {"renderBackground", kRenderBackground, 0},
-    {"antialiasing", kAntialiasing, 0},
-    {"glyphOSCMode", kGlyphOSCMode, 0},
-    {"reflectionRecursionLimit", kReflectionRecursionLimit, 0},
-    {"blendBackground", kBlendBackground, 0},
-    {"backgroundMode", kBackgroundMode, 0},
-    {"animateFlag", kAnimateFlag, 0},
-    {"parameterGamma", kParameterGamma, 0},
-    {"parameterColorSpaceID", kParameterColorSpaceID, 0},
-    {"shouldOverrideRltDuration", kShouldOverrideRltDuration, 0},
-    {"savePreviewMovie", kSavePreviewMovie, 0},
-    {"introducesAlpha", kIntroducesAlpha, 0},
-    {"sharpScaling", kSharpScaling, 0},
-    {"gamut", kGamut, 0},
-    {"workingGamut", kWorkingGamut, 0},
-    {"viewGamut", kViewGamut, 0},
-    {"project360Mode", kProject360Mode, 0},
+    {"sceneSettings", kSSSceneSettings, 0},
+    {"width", kSSWidth, 0},
+    {"height", kSSHeight, 0},
+    {"duration", kSSDuration, 0},
+    {"frameRate", kSSFrameRate, 0},
+    {"NTSC", kSSNTSC, 0},
+    {"pixelAspectRatio", kSSPixelAspectRatio, 0},
+    {"backgroundColor", kSSBackgroundColor, 0},
+    {"red", kSSBackgroundColor, kSSRed},
+    {"green", kSSBackgroundColor, kSSGreen},
+    {"blue", kSSBackgroundColor, kSSBlue},
+    {"alpha", kSSBackgroundColor, kSSAlpha},
+    {"audioChannels", kSSAudioChannels, 0},
+    {"audioBitsPerSample", kSSAudioBitsPerSample, 0},
+    {"audioSampleRate", kSSAudioSampleRate, 0},
+    {"fieldRenderingMode", kSSFieldRenderingMode, 0},
+    {"motionBlurSamples", kSSMotionBlurSamples, 0},
+    {"motionBlurDuration", kSSMotionBlurDuration, 0},
+    {"renderMethod", kSSRenderMethod, 0},
+    {"startTimecode", kSSStartTimecode, 0},
+    {"presetPath", kSSPresetPath, 0},
+    {"use3D", kSSUse3D, 0},
+    {"lightingQuality", kSSLightingQuality, 0},
+    {"renderBackground", kSSRenderBackground, 0},
+    {"antialiasing", kSSAntialiasing, 0},
+    {"glyphOSCMode", kSSGlyphOSCMode, 0},
+    {"reflectionRecursionLimit", kSSReflectionRecursionLimit, 0},
+    {"blendBackground", kSSBlendBackground, 0},
+    {"backgroundMode", kSSBackgroundMode, 0},
+    {"animateFlag", kSSAnimateFlag, 0},
+    {"parameterGamma", kSSParameterGamma, 0},
+    {"parameterColorSpaceID", kSSParameterColorSpaceID, 0},
+    {"shouldOverrideRltDuration", kSSShouldOverrideRltDuration, 0},
+    {"savePreviewMovie", kSSSavePreviewMovie, 0},
+    {"introducesAlpha", kSSIntroducesAlpha, 0},
+    {"sharpScaling", kSSSharpScaling, 0},
+    {"gamut", kSSGamut, 0},
+    {"workingGamut", kSSWorkingGamut, 0},
+    {"viewGamut", kSSViewGamut, 0},
+    {"project360Mode", kSSProject360Mode, 0},
     {nullptr, 0, 0},
 };
 
@@ -327,7 +327,7 @@ void QVSceneSettings::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/
 {
     guardedWrite([&] {
         stream.pushScope(kQVSceneSettingsScope);
-        stream.startElement(kSceneSettings);
+        stream.startElement(kSSSceneSettings);
         stream.popScope();
     });
 }
@@ -336,40 +336,40 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
 {
     guardedWrite([&] {
         stream.pushScope(kQVSceneSettingsScope);
-        writeElement(stream, kWidth, width);
-        writeElement(stream, kHeight, height);
-        writeElement(stream, kDuration, duration);
-        writeFlag(stream, kShouldOverrideRltDuration, overrideHostDuration);
-        writeElement(stream, kFrameRate, frameRate);
-        writeFlag(stream, kNTSC, ntsc);
-        writeElement(stream, kPixelAspectRatio, pixelAspectRatio);
-        writeElement(stream, kWorkingGamut, static_cast<std::int32_t>(workingGamut));
-        writeElement(stream, kViewGamut, static_cast<std::int32_t>(viewGamut));
-        stream.startElement(kBackgroundColor);
-        stream.writeAttribute(kRed, backgroundColor.getRed());
-        stream.writeAttribute(kGreen, backgroundColor.getGreen());
-        stream.writeAttribute(kBlue, backgroundColor.getBlue());
-        stream.writeAttribute(kAlpha, backgroundColor.getAlpha());
+        writeElement(stream, kSSWidth, width);
+        writeElement(stream, kSSHeight, height);
+        writeElement(stream, kSSDuration, duration);
+        writeFlag(stream, kSSShouldOverrideRltDuration, overrideHostDuration);
+        writeElement(stream, kSSFrameRate, frameRate);
+        writeFlag(stream, kSSNTSC, ntsc);
+        writeElement(stream, kSSPixelAspectRatio, pixelAspectRatio);
+        writeElement(stream, kSSWorkingGamut, static_cast<std::int32_t>(workingGamut));
+        writeElement(stream, kSSViewGamut, static_cast<std::int32_t>(viewGamut));
+        stream.startElement(kSSBackgroundColor);
+        stream.writeAttribute(kSSRed, backgroundColor.getRed());
+        stream.writeAttribute(kSSGreen, backgroundColor.getGreen());
+        stream.writeAttribute(kSSBlue, backgroundColor.getBlue());
+        stream.writeAttribute(kSSAlpha, backgroundColor.getAlpha());
         stream.endElement();
-        writeElement(stream, kAudioChannels, audioChannels);
-        writeElement(stream, kAudioBitsPerSample, static_cast<std::uint32_t>(audioBytesPerSample * 8));
-        writeElement(stream, kFieldRenderingMode, static_cast<std::uint32_t>(fieldRenderingMode));
-        writeElement(stream, kMotionBlurSamples, motionBlurSamples);
-        writeElement(stream, kMotionBlurDuration, motionBlurDuration);
-        writeFlag(stream, kSharpScaling, sharpScaling);
-        writeElement(stream, kStartTimecode, startTimecode);
-        writeElement(stream, kPresetPath, presetPath);
-        writeElement(stream, kBackgroundMode, backgroundMode);
-        writeElement(stream, kReflectionRecursionLimit, reflectionRecursionLimit);
-        writeElement(stream, kGlyphOSCMode, glyphOSCMode);
-        writeFlag(stream, kAnimateFlag, animateFlag);
-        writeElement(stream, kParameterColorSpaceID,
+        writeElement(stream, kSSAudioChannels, audioChannels);
+        writeElement(stream, kSSAudioBitsPerSample, static_cast<std::uint32_t>(audioBytesPerSample * 8));
+        writeElement(stream, kSSFieldRenderingMode, static_cast<std::uint32_t>(fieldRenderingMode));
+        writeElement(stream, kSSMotionBlurSamples, motionBlurSamples);
+        writeElement(stream, kSSMotionBlurDuration, motionBlurDuration);
+        writeFlag(stream, kSSSharpScaling, sharpScaling);
+        writeElement(stream, kSSStartTimecode, startTimecode);
+        writeElement(stream, kSSPresetPath, presetPath);
+        writeElement(stream, kSSBackgroundMode, backgroundMode);
+        writeElement(stream, kSSReflectionRecursionLimit, reflectionRecursionLimit);
+        writeElement(stream, kSSGlyphOSCMode, glyphOSCMode);
+        writeFlag(stream, kSSAnimateFlag, animateFlag);
+        writeElement(stream, kSSParameterColorSpaceID,
                      static_cast<std::int32_t>(KWColorSpaceCache::colorSpaceIDToInt(parameterColorSpaceID)));
-        writeFlag(stream, kSavePreviewMovie, savePreviewMovie);
+        writeFlag(stream, kSSSavePreviewMovie, savePreviewMovie);
         if (!introducesAlpha)
-            writeFlag(stream, kIntroducesAlpha, false);
+            writeFlag(stream, kSSIntroducesAlpha, false);
         if (project360Mode != 0)
-            writeElement(stream, kProject360Mode, static_cast<std::int32_t>(project360Mode));
+            writeElement(stream, kSSProject360Mode, static_cast<std::int32_t>(project360Mode));
         stream.popScope();
     });
 }
@@ -407,75 +407,75 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
     std::uint32_t u = 0;
     bool b = false;
     switch (element.getTag()) {
-    case kWidth:
+    case kSSWidth:
         stream.getAsInt32(element, width);
         break;
-    case kHeight:
+    case kSSHeight:
         stream.getAsInt32(element, height);
         break;
-    case kDuration:
+    case kSSDuration:
         stream.getAsUInt32(element, duration);
         break;
-    case kShouldOverrideRltDuration:
+    case kSSShouldOverrideRltDuration:
         stream.getAsBool(element, overrideHostDuration);
         break;
-    case kPixelAspectRatio:
+    case kSSPixelAspectRatio:
         stream.getAsDouble(element, pixelAspectRatio);
         break;
-    case kAudioChannels:
+    case kSSAudioChannels:
         stream.getAsUInt32(element, audioChannels);
         break;
-    case kAudioBitsPerSample:
+    case kSSAudioBitsPerSample:
         if (stream.getAsUInt32(element, u))
             audioBytesPerSample = u / 8;
         break;
-    case kFieldRenderingMode:
+    case kSSFieldRenderingMode:
         if (stream.getAsUInt32(element, u))
             fieldRenderingMode = static_cast<QVFieldRenderingMode>(u);
         break;
-    case kMotionBlurSamples:
+    case kSSMotionBlurSamples:
         stream.getAsUInt32(element, motionBlurSamples);
         break;
-    case kMotionBlurDuration:
+    case kSSMotionBlurDuration:
         stream.getAsDouble(element, motionBlurDuration);
         break;
-    case kStartTimecode:
+    case kSSStartTimecode:
         stream.getAsUInt32(element, startTimecode);
         break;
-    case kPresetPath:
+    case kSSPresetPath:
         stream.getAsString(element, presetPath);
         break;
-    case kGlyphOSCMode:
+    case kSSGlyphOSCMode:
         stream.getAsUInt32(element, glyphOSCMode);
         break;
-    case kReflectionRecursionLimit:
+    case kSSReflectionRecursionLimit:
         stream.getAsInt32(element, reflectionRecursionLimit);
         break;
-    case kAnimateFlag:
+    case kSSAnimateFlag:
         // The field only: loading a project does not switch record mode on.
         stream.getAsBool(element, animateFlag);
         break;
-    case kSavePreviewMovie:
+    case kSSSavePreviewMovie:
         stream.getAsBool(element, savePreviewMovie);
         break;
-    case kIntroducesAlpha:
+    case kSSIntroducesAlpha:
         stream.getAsBool(element, introducesAlpha);
         break;
-    case kSharpScaling:
+    case kSSSharpScaling:
         stream.getAsBool(element, sharpScaling);
         break;
-    case kWorkingGamut:
+    case kSSWorkingGamut:
         stream.getAsInt32(element, workingGamut);
         break;
-    case kViewGamut:
+    case kSSViewGamut:
         stream.getAsInt32(element, viewGamut);
         break;
-    case kProject360Mode:
+    case kSSProject360Mode:
         stream.getAsInt32(element, project360Mode);
         break;
-    case kFrameRate:
-    case kNTSC: {
-        const bool read = element.getTag() == kFrameRate ? stream.getAsDouble(element, frameRate)
+    case kSSFrameRate:
+    case kSSNTSC: {
+        const bool read = element.getTag() == kSSFrameRate ? stream.getAsDouble(element, frameRate)
                                                          : stream.getAsBool(element, ntsc);
         // Old files count times in frames; the scene's reader converts them
         // with the frame duration read so far.
@@ -483,15 +483,15 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
             stream.setTimeScale(GetFrameDuration(frameRate, ntsc));
         break;
     }
-    case kBackgroundColor: {
+    case kSSBackgroundColor: {
         double r = 0;
         double g = 0;
         double bl = 0;
         double a = 1;
-        stream.getAttributeAsDouble(element, kRed, r);
-        stream.getAttributeAsDouble(element, kGreen, g);
-        stream.getAttributeAsDouble(element, kBlue, bl);
-        stream.getAttributeAsDouble(element, kAlpha, a);
+        stream.getAttributeAsDouble(element, kSSRed, r);
+        stream.getAttributeAsDouble(element, kSSGreen, g);
+        stream.getAttributeAsDouble(element, kSSBlue, bl);
+        stream.getAttributeAsDouble(element, kSSAlpha, a);
         const KWColorSpaceHandle ui = KWGetUIColorSpace(workingGamut);
         const KWColorSpaceHandle given = stream.getMajorVersion() >= 4 ? ui : KWColorSpaceCache::cgGenericRGB();
         const KWColor color(static_cast<float>(r), static_cast<float>(g), static_cast<float>(bl),
@@ -499,19 +499,19 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         backgroundColor = inSpace(color, ui);
         break;
     }
-    case kBackgroundMode:
+    case kSSBackgroundMode:
         if (stream.getAsInt32(element, backgroundMode))
             backgroundModeSet = true;
         break;
-    case kParameterColorSpaceID:
+    case kSSParameterColorSpaceID:
         if (stream.getAsInt32(element, i))
             parameterColorSpaceID = KWColorSpaceCache::intToColorSpaceID(i, KWColorSpaceCache::kSRGB);
         break;
-    case kGamut:
+    case kSSGamut:
         if (stream.getAsInt32(element, i))
             workingGamut = i > 2 ? 1 : 0;
         break;
-    case kRenderBackground:
+    case kSSRenderBackground:
         if (stream.getAsBool(element, b)) {
             if (b)
                 backgroundMode = backgroundModeSet ? std::max(backgroundMode, 1) : 1;
@@ -520,7 +520,7 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
             backgroundModeSet = true;
         }
         break;
-    case kBlendBackground:
+    case kSSBlendBackground:
         if (stream.getAsBool(element, b) && b) {
             backgroundMode = 2;
             backgroundModeSet = true;

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace scenesettingstest {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -425,4 +425,4 @@ TEST_F(QVSceneSettingsTest, OldFilesSetTheTimeScaleAndTakeTheColourAsGenericRGB)
     EXPECT_EQ(v5.backgroundColor.getRed(), 1.0f) << "already in the interface colour space";
 }
 
-} // namespace
+} // namespace scenesettingstest
