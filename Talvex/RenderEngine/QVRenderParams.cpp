@@ -12,6 +12,8 @@ QVRenderParams::SharedInfo::~SharedInfo() = default;
 
 QVRenderParams::QVRenderParams() : _sharedInfo(new SharedInfo) {}
 
+QVRenderParams::QVRenderParams(const QVRenderState& s) : state(s), _sharedInfo(new SharedInfo) {}
+
 QVRenderParams::QVRenderParams(const QVRenderParams& other)
     : state(other.state),
       _isPlaying(other._isPlaying),

@@ -37,6 +37,7 @@ public:
     };
 
     QVRenderParams();
+    explicit QVRenderParams(const QVRenderState& s);
     /// Copies every field; the copy's hashes start at zero, and the shared
     /// record and cameras are shared.
     QVRenderParams(const QVRenderParams& other);
@@ -48,6 +49,9 @@ public:
 
     /// Assigns the state and forgets the hashes.
     void setState(const QVRenderState& s);
+    QVRenderState& getRenderState() { return state; }
+    const QVRenderState& getRenderState() const { return state; }
+    const CMTime& getTime() const { return state.time; }
 
     bool isPlaying() const { return _isPlaying; }
     void setIsPlaying(bool playing) { _isPlaying = playing; }
@@ -66,6 +70,12 @@ public:
     void setShowDepthOfField(bool on);
     bool getDisplay3DGrid() const { return _display3DGrid; }
     void setDisplay3DGrid(bool on);
+    bool getShadows() const { return _showShadows; }
+    void setShadows(bool on) { setShowShadows(on); }
+    bool getDepthOfField() const { return _showDepthOfField; }
+    void setDepthOfField(bool on) { setShowDepthOfField(on); }
+    bool getShow3DGrid() const { return _display3DGrid; }
+    void setShow3DGrid(bool on) { setDisplay3DGrid(on); }
 
     /// The hash of all parameters, the time included; computed on first use
     /// and kept until a hashed field changes.
@@ -76,6 +86,15 @@ public:
     void calcHashWithoutTime(KWHashWriteStream& stream) const;
     /// Forgets both hashes.
     void clearHashes();
+    /// The cached hashes as they stand (zero when not computed).
+    const KWHash128& getCachedHashWithTime() const { return _hash; }
+    const KWHash128& getCachedHashWithoutTime() const { return _hashWithoutTime; }
+    void setCachedHashes(const KWHash128& withTime, const KWHash128& withoutTime)
+    {
+        _hash = withTime;
+        _hashWithoutTime = withoutTime;
+    }
+    void clearCachedHashes() { clearHashes(); }
 
     const KWPtr<SharedInfo>& getSharedInfo() const { return _sharedInfo; }
     /// The extra parameter stored under name, or null. Throws

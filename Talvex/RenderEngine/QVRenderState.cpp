@@ -4,6 +4,8 @@
 
 QVRenderState::QVRenderState() = default;
 
+QVRenderState::QVRenderState(const CMTime& t) : time(t) {}
+
 void QVRenderState::setEyeMatrix(const VxCamera* camera)
 {
     eyeMatrixSet = true;

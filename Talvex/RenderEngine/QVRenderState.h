@@ -54,6 +54,7 @@ public:
     };
 
     QVRenderState();
+    explicit QVRenderState(const CMTime& t);
     QVRenderState(const QVRenderState&) = default;
     QVRenderState& operator=(const QVRenderState&) = default;
 
@@ -61,6 +62,26 @@ public:
     /// focal point along the view axis for a viewpoint camera and scaled by
     /// the camera's scale, and sets eyeMatrixSet.
     void setEyeMatrix(const VxCamera* camera);
+
+    // Accessors of the fields below, by the names the transform code uses.
+    const CMTime& getTime() const { return time; }
+    void setTime(const CMTime& t) { time = t; }
+    double getPixelAspectRatio() const { return pixelAspectRatio; }
+    void setPixelAspectRatio(double ratio) { pixelAspectRatio = ratio; }
+    bool getLocalOnly() const { return localTransformOnly != 0; }
+    void setLocalOnly(bool on) { localTransformOnly = on ? 1 : 0; }
+    const QVTransformNode* getLocalOriginNode() const { return ownSpaceNode; }
+    void setLocalOriginNode(const QVTransformNode* node) { ownSpaceNode = node; }
+    bool getIncludeFlattenTransform() const { return applyFlattenTransform; }
+    void setIncludeFlattenTransform(bool on) { applyFlattenTransform = on; }
+    bool getIgnorePixelAspect() const { return ignorePixelAspectRatio; }
+    void setIgnorePixelAspect(bool on) { ignorePixelAspectRatio = on; }
+    bool getFourCorner() const { return applyFourCornerPin; }
+    void setFourCorner(bool on) { applyFourCornerPin = on; }
+    std::uint32_t getComponentMask() const { return transformSet.bits(); }
+    void setComponentMask(std::uint32_t mask) { transformSet.setBits(static_cast<std::uint16_t>(mask & 0xffff)); }
+    bool get360() const { return fullViewRender; }
+    void set360(bool on) { fullViewRender = on; }
 
     /// The time being rendered or evaluated.
     CMTime time = kCMTimeZero;
@@ -74,7 +95,7 @@ public:
     std::uint32_t localTransformOnly = 0;
     /// The node rendered in its own space: its transform is the identity
     /// (corrected only for pixel aspect), and hit checks ignore it.
-    QVTransformNode* ownSpaceNode = nullptr;
+    const QVTransformNode* ownSpaceNode = nullptr;
     bool eyeMatrixSet = false;
     /// Camera-to-world matrix of the render camera (setEyeMatrix).
     KWMatrix44Tmpl<double> eyeMatrix;
