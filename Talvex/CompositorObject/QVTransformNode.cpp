@@ -101,6 +101,17 @@ KWVector3<double> tnDirection(const TnMatrix& m, const KWVector3<double>& v)
                              m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
 }
 
+// Whether the node or one of its ancestors is a 360 group.
+bool tnIsIn360Group(const QVSceneNode* node)
+{
+    for (const QVSceneNode* n = node; n; n = n->getParent()) {
+        const auto* group = dynamic_cast<const QVGroup*>(n);
+        if (group && group->is360Group())
+            return true;
+    }
+    return false;
+}
+
 QVRenderState tnLocalOnly(const QVRenderState& state)
 {
     QVRenderState local = state;
@@ -229,7 +240,7 @@ void QVTransformNode::setOwner(QVSceneNode* owner)
 void QVTransformNode::hideOrShowChannelsBasedOnOwner(QVSceneNode* owner)
 {
     constexpr std::uint64_t kHiddenAndOff = kQVChannelFlagHidden | kQVChannelFlagDisabled;
-    const bool in360 = owner && owner->isDescendantOf360Group();
+    const bool in360 = tnIsIn360Group(owner);
     const bool hidden = _transformFolder.testFlag(kQVChannelFlagHidden);
     if (in360 && !hidden) {
         _transformFolder.willBeModified();
