@@ -1,3 +1,4 @@
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -11,6 +12,7 @@
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVIDGenerator.h>
 
 #include <gtest/gtest.h>
@@ -510,4 +512,197 @@ TEST(QVTransformNode, relativeTranslation)
     BoxNode node;
     EXPECT_EQ(node.calcTranslationRelativeToCamera(NV(1, 2, 3), NV(4, 6, 8), nullptr, QVRenderState()),
               NV(3, 4, 5));
+}
+
+namespace qvtransformnode_test {
+
+/// A behaviour that is not a simulation behaviour.
+class PlainBehavior : public QVBehavior {
+public:
+    explicit PlainBehavior(bool bakes) : QVBehavior(nullptr, "Plain", 0), _bakes(bakes) {}
+    bool canBake() override { return _bakes; }
+
+private:
+    bool _bakes;
+};
+
+/// A group that keeps its own world, as 3D groups with their own camera do.
+class WorldGroup : public QVGroup {
+public:
+    WorldGroup() : QVGroup(nullptr, "World", 0) { setDimensionType(kDimension3D, false); }
+    bool partitionsWorld() const override { return true; }
+};
+
+CMTime secs(double s) { return CMTimeMake(static_cast<CMTimeValue>(s * 600), 600); }
+
+} // namespace qvtransformnode_test
+
+TEST(QVTransformNode, eyeMatrices)
+{
+    BoxNode node;
+    node.setTranslation(1, 2, 3, kT0);
+    node.setRotation(0.2, -0.1, 0.4, kT0);
+    QVRenderParams params;
+    auto* camera = new VxSimpleCamera;
+    camera->setTranslation(NV(0, 0, 10));
+    params.setCamera(KWPtr<VxCamera>(camera));
+
+    NM eye, inverseEye, world;
+    node.getEyeMatrix(&eye, params);
+    node.getInvEyeMatrix(&inverseEye, params);
+    node.getTransformMatrix(&world, params.state);
+    expectNear(mapped(eye, NV(0, 0, 0)), NV(1, 2, -7));
+    expectNear(eye * inverseEye, NM());
+    expectNear(eye, camera->worldToLocalMatrix() * world);
+
+    // Facing the camera undoes the node's rotation.
+    NM face;
+    node.getFaceProjectionMatrix(&face, params);
+    NM rotationInverse = world;
+    rotationInverse(0, 3) = rotationInverse(1, 3) = rotationInverse(2, 3) = 0;
+    rotationInverse.transpose();
+    expectNear(face, rotationInverse, 1e-12);
+
+    // Without a camera the eye is the world.
+    QVRenderParams noCamera;
+    node.getEyeMatrix(&eye, noCamera);
+    expectNear(eye, world);
+}
+
+TEST(QVTransformNode, initialPlacementInFrontOfTheCamera)
+{
+    VxSimpleCamera camera; // a frame camera: its focal point is its position
+    camera.setTranslation(NV(0, 0, 10));
+    camera.setEulerRotation(NV(0, 0, 0.3));
+    const QVRenderState state;
+
+    BoxNode centred;
+    centred.setInitialTransform(&camera, KWVector2<double>(0, 0), nullptr, state);
+    NV r, t;
+    centred.getRotation(&r, kT0);
+    centred.getTranslation(&t, kT0);
+    expectNear(r, NV(0, 0, 0.3), 1e-12);
+    expectNear(t, NV(0, 0, 10));
+
+    BoxNode offset;
+    offset.setInitialTransform(&camera, KWVector2<double>(1, 0), nullptr, state);
+    offset.getTranslation(&t, kT0);
+    expectNear(t, NV(std::cos(0.3), std::sin(0.3), 10));
+
+    BoxNode untouched;
+    untouched.setInitialTransform(nullptr, KWVector2<double>(1, 0), nullptr, state);
+    untouched.getTranslation(&t, kT0);
+    EXPECT_EQ(t, NV(0, 0, 0));
+
+    // Under a 3D group the placement is expressed in the group's space.
+    QVScene scene(nullptr);
+    QVGroup* group = makeGroup(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setTranslation(0, 0, 4, kT0);
+    auto* child = new BoxNode;
+    group->addDescendantAfter(child, nullptr);
+    child->setInitialTransform(&camera, KWVector2<double>(0, 0), group, state);
+    child->getTranslation(&t, kT0);
+    expectNear(t, NV(0, 0, 6));
+    child->getRotation(&r, kT0);
+    expectNear(r, NV(0, 0, 0.3), 1e-9);
+}
+
+TEST(QVTransformNode, pointsIntoLocalSpace)
+{
+    QVScene scene(nullptr);
+    QVGroup* group = makeGroup(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setTranslation(100, 0, 0, kT0);
+    auto* node = new BoxNode("Node");
+    auto* other = new BoxNode("Other");
+    group->addDescendantAfter(node, nullptr);
+    scene.addRootNode(other);
+    node->setTranslation(10, 0, 0, kT0);
+    other->setTranslation(0, 50, 0, kT0);
+    const QVRenderState state;
+
+    expectNear(node->projectPointToLocalFromObject(nullptr, NV(110, 5, 1), state), NV(0, 5, 1));
+
+    // Through a flattened (2D) group the point is found on the frame the
+    // group shows.
+    QVGroup* flat = makeGroup(QVGroup::kDimension2D);
+    scene.addRootNode(flat);
+    auto* inside = new BoxNode("Inside");
+    flat->addDescendantAfter(inside, nullptr);
+    inside->setTranslation(10, 0, 0, kT0);
+    expectNear(inside->projectPointToLocalFromObject(nullptr, NV(30, 40, 0), state), NV(20, 40, 0), 1e-6);
+}
+
+TEST(QVTransformNode, translationKeysFromScaleKeys)
+{
+    BoxNode node;
+    node.setTimeExtent(KWTimeRange{kT0, secs(10)}, true);
+    node.getScaleChannel().getX().getCurve()->setKeyframe(secs(1), 1);
+    node.getScaleChannel().getY().getCurve()->setKeyframe(secs(2), 2);
+    node.getScaleChannel().getZ().getCurve()->setKeyframe(secs(12), 2); // outside the node's time
+    node.getPositionChannel().getX().getCurve()->setKeyframe(secs(2), 7);
+    node.setTranslationKeyframesFromScale();
+    QVChannelPosition3D& p = node.getPositionChannel();
+    EXPECT_TRUE(p.hasKeypointAt(secs(1)));
+    EXPECT_TRUE(p.getY().hasKeypointAt(secs(1)));
+    EXPECT_FALSE(p.getY().hasKeypointAt(secs(2))); // position had a key there already
+    EXPECT_FALSE(p.hasKeypointAt(secs(12)));
+    EXPECT_TRUE(node.hasTranslationKeyframes());
+    EXPECT_TRUE(node.hasScaleKeyframes());
+}
+
+TEST(QVTransformNode, copyAtTime)
+{
+    BoxNode source;
+    source.getPositionChannel().getX().getCurve()->setKeyframe(kT0, 0);
+    source.getPositionChannel().getX().getCurve()->setKeyframe(secs(2), 20);
+    source.setScale(2, 3, 4, kT0);
+    source.setPixelAspectRatio(0.9);
+    BoxNode target;
+    target.getScaleChannel().getX().getCurve()->setKeyframe(secs(5), 9);
+    target.copyAtTime(&source, secs(1));
+    NV t, s;
+    target.getTranslation(&t, secs(7));
+    EXPECT_NEAR(t.x, source.getPositionChannel().getX().getValueAsDouble(secs(1)), 1e-9);
+    EXPECT_FALSE(target.hasTranslationKeyframes());
+    target.getScale(s, QVRenderState(), false);
+    EXPECT_EQ(s, NV(2, 3, 4));
+    EXPECT_EQ(target.getPixelAspectRatio(), 0.9);
+}
+
+TEST(QVTransformNode, behaviorsThatMoveTheNode)
+{
+    BoxNode node;
+    EXPECT_FALSE(node.isAffectedByBehaviors());
+    auto* notBaking = new PlainBehavior(false);
+    node.addBehavior(notBaking, nullptr);
+    EXPECT_TRUE(node.isAffectedByBehaviors());
+    EXPECT_FALSE(node.isAffectedByBakeableBehaviors());
+    node.addBehavior(new PlainBehavior(true), notBaking);
+    EXPECT_TRUE(node.isAffectedByBakeableBehaviors());
+    node.setFlags(node.getFlags() | kQVSceneNodeBehaviorsOff);
+    EXPECT_FALSE(node.isAffectedByBehaviors());
+    EXPECT_FALSE(node.isAffectedByBakeableBehaviors());
+}
+
+TEST(QVTransformNode, worlds)
+{
+    QVScene scene(nullptr);
+    auto* world = new WorldGroup;
+    QVGroup* flat = makeGroup(QVGroup::kDimension2D);
+    scene.addRootNode(world);
+    scene.addRootNode(flat);
+    auto* a = new BoxNode("A");
+    auto* b = new BoxNode("B");
+    auto* c = new BoxNode("C");
+    world->addDescendantAfter(a, nullptr);
+    world->addDescendantAfter(b, a);
+    flat->addDescendantAfter(c, nullptr);
+    EXPECT_FALSE(a->isInRootWorld());
+    EXPECT_TRUE(c->isInRootWorld());
+    EXPECT_TRUE(a->isInSameWorld(b));
+    EXPECT_FALSE(a->isInSameWorld(c));
+    EXPECT_TRUE(c->isInsideFlattenedGroup());
+    EXPECT_FALSE(a->isInsideFlattenedGroup());
 }
