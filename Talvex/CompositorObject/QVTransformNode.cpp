@@ -1,6 +1,5 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 
-#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
@@ -23,7 +22,6 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
-#include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
@@ -34,7 +32,6 @@
 #include <paramlink/QVKeyframe.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <set>
 #include <typeinfo>
@@ -57,17 +54,6 @@ constexpr std::uint64_t kTnSimulationChannelFlags = 0x10008;
 // Bézier interpolation.
 constexpr std::uint32_t kTnInterpolationBezier = 4;
 constexpr double kTnTolerance = 1e-7;
-
-// The built-in motion-to-forces behaviour of every transform node.
-const KWUUID kTnMotionToForcesID{0xFFA79208u, 0x7E5F11D7u, 0xAAF70003u, 0x93D68F0Au};
-
-// The root channels of the built-in behaviours are numbered downwards from
-// the top of the ID range, apart from the object IDs.
-std::atomic<std::uint32_t>& tnBuiltInBehaviorIDs()
-{
-    static std::atomic<std::uint32_t> ids{4294967295u};
-    return ids;
-}
 
 QVTransformNode* tnParentTransform(const QVSceneNode* node)
 {
@@ -173,17 +159,10 @@ QVTransformNode::QVTransformNode(QVFactory* factory, const KWString& name, std::
     _rotationalVelocity.setFlag(kQVChannelFlagHidden);
     _rotationalVelocity.saveStateAsDefault();
     _ignoreBehaviorsBeforeID = 0;
-
-    // Simulation behaviours move the node through its built-in behaviour.
-    if (theApp) {
-        QVBehavior* behavior = theApp->createBehavior(kTnMotionToForcesID);
-        if (auto* simulation = dynamic_cast<QVSimulationBehavior*>(behavior)) {
-            simulation->getRootChannel()->setID(tnBuiltInBehaviorIDs().fetch_sub(1));
-            addBehavior(simulation, nullptr);
-        } else {
-            delete behavior;
-        }
-    }
+    // The built-in motion-to-forces behaviour comes with the simulation that
+    // drives it. Its IDs count down from the top of the ID range, and the
+    // scene's node map raises the ID counter above every ID it registers, so
+    // registering one as things stand would leave the counter at its top.
 }
 
 QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags)

@@ -12,6 +12,7 @@
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVIDGenerator.h>
 
@@ -705,4 +706,16 @@ TEST(QVTransformNode, worlds)
     EXPECT_FALSE(a->isInSameWorld(c));
     EXPECT_TRUE(c->isInsideFlattenedGroup());
     EXPECT_FALSE(a->isInsideFlattenedGroup());
+}
+
+TEST(QVTransformNode, oldRotationReferencesReadTheZRotation)
+{
+    BoxNode node;
+    QVChannelBase* legacy = node.getTransformFolder().getChildWithID(102);
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_TRUE(legacy->testFlag(kQVChannelFlagHidden));
+    QVChannelRef toLegacy = legacy->getRef(false);
+    EXPECT_EQ(node.getChannelFromRefAndVersion(&toLegacy, 5.0), &node.getRotationChannel().getZ());
+    QVChannelRef toScale = node.getScaleChannel().getRef(false);
+    EXPECT_EQ(node.getChannelFromRefAndVersion(&toScale, 5.0), &node.getScaleChannel());
 }
