@@ -27,11 +27,17 @@ V3 polygonNormal(const VxPolygon::Vertices& v)
 {
     const std::size_t n = v.size();
     V3 sum;
-    for (std::size_t i = 0; i < n; ++i) {
-        const V3& a = v[i].pos;
-        const V3& b = v[(i + 1) % n].pos;
-        const V3& c = v[(i + 2) % n].pos;
+    if (n == 0)
+        return sum;
+    // (c − b) × (b − a) for every three consecutive vertices a, b, c.
+    std::size_t ib = 1 % n, ic = 2 % n;
+    for (std::size_t ia = 0; ia < n; ++ia) {
+        const V3& a = v[ia].pos;
+        const V3& b = v[ib].pos;
+        const V3& c = v[ic].pos;
         sum += (c - b).cross(b - a);
+        ib = ib + 1 == n ? 0 : ib + 1;
+        ic = ic + 1 == n ? 0 : ic + 1;
     }
     return sum;
 }
@@ -249,7 +255,14 @@ bool VxPolygon::doClip(const KWPlane<double>& clipPlane, int32_t cutKind, bool i
         return false;
     }
     const KWPlane<double> poly = computePlane();
-    std::vector<double> d(static_cast<std::size_t>(n));
+    // Small polygons keep their distances on the stack.
+    double small[32];
+    std::vector<double> large;
+    double* d = small;
+    if (n > 32) {
+        large.resize(static_cast<std::size_t>(n));
+        d = large.data();
+    }
     for (int i = 0; i < n; ++i)
         d[i] = clipPlane.evaluate(_vertices[i].pos);
 
@@ -260,41 +273,55 @@ bool VxPolygon::doClip(const KWPlane<double>& clipPlane, int32_t cutKind, bool i
     if (e < 0)
         return false;
 
-    const auto at = [n](int i) { return ((i % n) + n) % n; };
     int l = -1;
-    for (int k = 1; k <= n; ++k)
-        if (d[at(e - k)] >= 0) {
-            l = at(e - k);
+    for (int k = 1, i = e; k <= n; ++k) {
+        i = i == 0 ? n - 1 : i - 1;
+        if (d[i] >= 0) {
+            l = i;
             break;
         }
+    }
     if (l < 0) {
         _vertices.clear();
         return true;
     }
     int r = -1;
-    for (int k = 1; k <= n; ++k)
-        if (d[at(e + k)] > 0) {
-            r = at(e + k);
+    for (int k = 1, i = e; k <= n; ++k) {
+        i = i + 1 == n ? 0 : i + 1;
+        if (d[i] > 0) {
+            r = i;
             break;
         }
+    }
     if (r < 0) {
         // Nothing lies strictly inside: only a sliver on the plane is left.
         _vertices.clear();
         return true;
     }
-    const int u = at(l + 1);
-    const int beforeR = at(r - 1);
+    const int u = l + 1 == n ? 0 : l + 1;
+    const int beforeR = r == 0 ? n - 1 : r - 1;
 
     // Both cut points from the original positions: the edge into r may start
     // at u, which moves.
+    // The point where the polygon's plane, the clip plane and the plane of
+    // the edge (perpendicular to the polygon) meet. When the edge lies in
+    // the polygon's plane that is where the edge crosses the clip plane,
+    // which the distances give directly.
+    const double planeScale = poly.normal.length();
+    const auto inPolygonPlane = [&](const V3& p) {
+        const double off = poly.normal.dot(p - poly.point);
+        return std::abs(off) <= 1e-12 * planeScale * (1 + std::abs(p.x) + std::abs(p.y) + std::abs(p.z));
+    };
     const auto cutPoint = [&](int a, int b) {
         const V3& pa = _vertices[a].pos;
         const V3& pb = _vertices[b].pos;
+        const double den = d[a] - d[b];
+        if (den != 0 && inPolygonPlane(pa) && inPolygonPlane(pb))
+            return pa + (pb - pa) * (d[a] / den);
         V3 x;
         if (poly.intersect(clipPlane, edgePlane(pa, pb, poly.normal), x))
             return x;
         // A degenerate polygon plane: cut the segment itself.
-        const double den = d[a] - d[b];
         return den != 0 ? pa + (pb - pa) * (d[a] / den) : pb;
     };
     const V3 uPos = cutPoint(l, u);
@@ -306,18 +333,27 @@ bool VxPolygon::doClip(const KWPlane<double>& clipPlane, int32_t cutKind, bool i
     _vertices[u].pos = uPos;
     if (imageKinds)
         _vertices[u].kind = cutKind;
-    _vertices.insert(_vertices.begin() + r, PosEdge(newPos, newKind));
-    const int m = n + 1;
-    const int uu = u >= r ? u + 1 : u;
-    std::vector<char> drop(static_cast<std::size_t>(m), 0);
-    for (int i = (uu + 1) % m; i != r; i = (i + 1) % m)
-        drop[i] = 1;
-    Vertices out;
-    out.reserve(static_cast<std::size_t>(m));
-    for (int i = 0; i < m; ++i)
-        if (!drop[i])
-            out.push_back(_vertices[i]);
-    _vertices.swap(out);
+    const PosEdge added(newPos, newKind);
+    const auto begin = _vertices.begin();
+    if (u < r) {
+        // Vertices u + 1 … r − 1 go; the new vertex takes the first place.
+        if (u + 1 < r) {
+            _vertices[u + 1] = added;
+            _vertices.erase(begin + u + 2, begin + r);
+        } else {
+            _vertices.insert(begin + r, added);
+        }
+    } else {
+        // The run wraps: u + 1 … n − 1 and 0 … r − 1 go, and the new vertex
+        // (just before r) becomes vertex 0.
+        _vertices.erase(begin + u + 1, _vertices.end());
+        if (r > 0) {
+            _vertices[r - 1] = added;
+            _vertices.erase(_vertices.begin(), _vertices.begin() + (r - 1));
+        } else {
+            _vertices.insert(_vertices.begin(), added);
+        }
+    }
     return true;
 }
 

@@ -114,6 +114,8 @@ bool VxSeam::defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info)
     return _pivot && _pivot->defocus(matrix, info);
 }
 
+NBNode* VxSeam::getMask() { throw KWUnsupportedOperationException("not implemented yet"); }
+
 bool VxSeam::reset()
 {
     const bool had = _mask != nullptr;

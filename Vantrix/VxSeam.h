@@ -44,6 +44,9 @@ public:
     /// The first layer's answer when true, else the second's.
     bool defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info) override;
 
+    /// The band as a mask, cut against neighbouring seams (with the image graph).
+    virtual NBNode* getMask();
+
     /// Drops the cached mask; answers whether there was one.
     bool reset();
 
