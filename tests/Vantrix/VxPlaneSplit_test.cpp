@@ -249,3 +249,50 @@ TEST(VxPlaneSplitDeathTest, storeBeforeComputeStops)
         },
         "File VxPlaneSplit, line 607 should not have been reached:\n\tunexpected _order");
 }
+
+namespace vxplanesplit_test {
+
+// A pivot known only by its plane: no bounds of its own.
+class PlaneOnlyDrawer : public TestDrawer {
+public:
+    explicit PlaneOnlyDrawer(const SV4& plane) : TestDrawer(VxImagePolygon(), "plane"), _plane(plane) {}
+    bool isPlanar() override { return true; }
+    KWVector4<double> getPlane() override { return _plane; }
+
+private:
+    SV4 _plane;
+};
+
+} // namespace vxplanesplit_test
+
+TEST(VxPlaneSplit, pivotWithoutBoundsSeamsAlongTheWholeCut)
+{
+    PlaneOnlyDrawer pivot(SV4(1, 0, 0, -5)); // x = 5
+    TestDrawer target(makePolygon({{0, 2, 5}, {0, 8, 5}, {10, 8, -5}, {10, 2, -5}}), "target");
+    VxDrawerCollector collector;
+    VxPlaneSplit split;
+    split.collector = &collector;
+    split._pivot = &pivot;
+    split._target = &target;
+    split.compute();
+    EXPECT_EQ(split._order, kVxSpanning);
+    EXPECT_TRUE(split.splitValid);
+    EXPECT_NEAR(split.interval.hi - split.interval.lo, 6.0 / split.lineDirection.length(), 1e-9);
+    for (const VxShard& s : split.shards) {
+        EXPECT_EQ(countCode(s, 1), 1);
+        EXPECT_EQ(countCode(s, 2), 0);
+    }
+}
+
+TEST(VxPlaneSplit, drawerDefaults)
+{
+    TestDrawer line(makePolygon({{0, 0, 0}, {1, 1, 0}}), "line");
+    EXPECT_EQ(line.getPlane(), SV4());
+    const KWBox<double> none = TestDrawer(VxImagePolygon(), "none").getBox();
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FALSE(line.farAway());
+    EXPECT_EQ(line.parent(), nullptr);
+    ::testing::internal::CaptureStderr();
+    line.dump(VxString("* "));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "* line\n");
+}
