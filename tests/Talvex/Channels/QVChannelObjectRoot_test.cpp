@@ -1,0 +1,446 @@
+#include <Talvex/Application/Factories/QVChannelBehaviorRoot_Factory.h>
+#include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
+#include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Channels/QVChannelBehaviorRoot.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace objectroottest {
+
+CMTime sec(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+// A reference channel with the value records of an unsigned channel.
+class Ref : public QVChanObjectManipRef {
+public:
+    Ref(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint32_t target)
+        : QVChanObjectManipRef(nullptr, name, id)
+    {
+        setupInfo(QVChannelUint32::getSharedInfo());
+        setupImpl(QVChannelUint32::getSharedImpl());
+        setInitialValue(target);
+        if (parent != nullptr)
+            parent->push_back(this);
+    }
+};
+
+class Object : public QVObjectManipulator {
+public:
+    explicit Object(const KWString& name) : QVObjectManipulator(nullptr, name, 0) {}
+    std::map<std::uint32_t, std::uint32_t> handed;
+    void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& map) override { handed = map; }
+};
+
+// A nested root spanning [start, start + duration).
+QVChannelObjectRoot* child(QVChannelFolder* parent, std::uint32_t id, double start, double duration,
+                           double offset = 0)
+{
+    auto* root = new QVChannelObjectRoot("Child", parent, id, 0);
+    root->setTimeExtent(KWTimeRange(sec(start), sec(duration)), true);
+    root->setTimeOffset(sec(offset), true);
+    return root;
+}
+
+std::string write(QVChannelObjectRoot& root, bool selfOnly = false)
+{
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 5, 0);
+    root.writeHeader(stream, false);
+    if (selfOnly)
+        root.serializeSelfOnly(stream, false, true);
+    else
+        root.writeBody(stream, false, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+class Reader : public KWSerializer {
+public:
+    explicit Reader(QVChannelBase* target) : _target(target) {}
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
+            _target->parse(stream, element);
+        return true;
+    }
+
+private:
+    QVChannelBase* _target;
+};
+
+void read(const std::string& xml, QVChannelBase& root)
+{
+    KWXMLReadStream stream(xml.data(), xml.size());
+    Reader reader(&root);
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse()) << xml;
+}
+
+QVTimeMarkerSet* markersAt(std::initializer_list<double> seconds)
+{
+    auto* set = new QVTimeMarkerSet;
+    for (double s : seconds)
+        set->insert(QVTimeMarker(sec(s)));
+    return set;
+}
+
+TEST(QVChannelObjectRoot, FactoriesAndConstruction)
+{
+    QVChannelObjectRoot root("Layer", nullptr, 10001, 0);
+    EXPECT_EQ(root.getFactory(), QVChannelObjectRoot_Factory::getInstance());
+    EXPECT_TRUE(root.testFlag(kQVChannelFlagObjectRoot));
+    EXPECT_EQ(root.getManipulator(), nullptr);
+    EXPECT_EQ(root.getTimeMarkers(), nullptr);
+    EXPECT_TRUE(root.getSimulationBehaviors().empty());
+    QVChannelSceneNode node("Node", nullptr, 10002, 0);
+    EXPECT_EQ(node.getFactory(), QVChannelSceneNode_Factory::getInstance());
+    QVChannelBehaviorRoot behavior("Behavior", nullptr, 10003, 0);
+    EXPECT_EQ(behavior.getFactory(), QVChannelBehaviorRoot_Factory::getInstance());
+
+    std::unique_ptr<QVChannelBase> made(QVChannelSceneNode_Factory::getInstance()->createChannel("Made", 7));
+    EXPECT_NE(dynamic_cast<QVChannelSceneNode*>(made.get()), nullptr);
+    EXPECT_EQ(made->getID(), 7u);
+}
+
+TEST(QVChannelObjectRoot, GroupSpansItsChildren)
+{
+    QVGroup group(nullptr, "Group", 0);
+    QVChannelObjectRoot root("Group", nullptr, 10001, 0);
+    root.setManipulator(&group);
+    child(&root, 10002, 10, 5, 10);
+    child(&root, 10003, 2, 3, 2);
+    EXPECT_TRUE(root.recomputeTimeRangeFromChildren(true, true, true, true, false));
+    EXPECT_EQ(root.getTimeExtent().start, sec(2));
+    EXPECT_EQ(root.getTimeExtent().duration, sec(13));
+    EXPECT_EQ(root.getTimeOffset(), kCMTimeZero) << "a group keeps its offset";
+    EXPECT_FALSE(root.recomputeTimeRangeFromChildren(true, true, true, true, false)) << "nothing left to change";
+
+    // Without a group owner the offset follows the children.
+    QVChannelObjectRoot plain("Plain", nullptr, 10011, 0);
+    child(&plain, 10012, 10, 5, 10);
+    child(&plain, 10013, 2, 3, 2);
+    EXPECT_TRUE(plain.recomputeTimeRangeFromChildren(false, false, true, true, false));
+    EXPECT_EQ(plain.getTimeOffset(), sec(2));
+    QVChannelObjectRoot fromStart("Start", nullptr, 10021, 0);
+    child(&fromStart, 10022, 4, 1, 1);
+    EXPECT_TRUE(fromStart.recomputeTimeRangeFromChildren(false, false, true, true, true));
+    EXPECT_EQ(fromStart.getTimeOffset(), sec(4)) << "the offset from the extent start";
+}
+
+TEST(QVChannelObjectRoot, ChildrenThatDoNotCount)
+{
+    QVChannelObjectRoot root("Root", nullptr, 10001, 0);
+    child(&root, 10002, 4, 2, 4);
+    child(&root, 10003, 1, 0, 1); // no duration: only the offset
+    QVAudioMasterTrack master(nullptr, "Master", 0);
+    child(&root, 10004, 0, 100)->setManipulator(&master);
+    new QVChannelDouble(0.0, "Opacity", &root, 5, 0);
+    EXPECT_TRUE(root.recomputeTimeRangeFromChildren(false, false, true, true, false));
+    EXPECT_EQ(root.getTimeExtent().start, sec(4));
+    EXPECT_EQ(root.getTimeExtent().duration, sec(2));
+    EXPECT_EQ(root.getTimeOffset(), kCMTimeZero) << "the master track's offset 0 is the lowest";
+
+    QVChannelObjectRoot empty("Empty", nullptr, 10010, 0);
+    empty.setTimeExtent(KWTimeRange(sec(1), sec(1)), true);
+    EXPECT_FALSE(empty.recomputeTimeRangeFromChildren(true, true, true, true, false));
+    new QVChannelDouble(0.0, "Opacity", &empty, 5, 0);
+    EXPECT_FALSE(empty.recomputeTimeRangeFromChildren(true, true, true, true, false)) << "no counted child";
+    EXPECT_EQ(empty.getTimeExtent().start, sec(1));
+}
+
+TEST(QVChannelObjectRoot, TimeIndependentRootKeepsItsExtentButTellsItsParent)
+{
+    QVChannelObjectRoot top("Top", nullptr, 10001, 0);
+    QVChannelObjectRoot* middle = child(&top, 10002, 0, 1);
+    middle->setFoldFlag(kQVFoldFlagTimeIndependent);
+    child(middle, 10003, 5, 5);
+    EXPECT_TRUE(middle->recomputeTimeRangeFromChildren(false, true, false, true, false));
+    EXPECT_EQ(middle->getTimeExtent().duration, sec(1)) << "its own extent stays";
+    EXPECT_EQ(top.getTimeExtent().duration, sec(1)) << "the parent was recomputed";
+    middle->lock(true);
+    EXPECT_FALSE(middle->recomputeTimeRangeFromChildren(true, false, true, true, false));
+}
+
+TEST(QVChannelObjectRoot, ResetTimeIndependentFlagWhenTheChildrenSpanTheExtent)
+{
+    struct Case {
+        const char* name;
+        double start;
+        double duration;
+        bool hiddenOutlier;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"children span the extent", 2, 6, false, true},
+        {"extent set apart", 0, 10, false, false},
+        {"a hidden child does not count", 2, 6, true, true},
+    };
+    for (const Case& c : cases) {
+        QVChannelObjectRoot root("Root", nullptr, 10001, 0);
+        root.setTimeExtent(KWTimeRange(sec(c.start), sec(c.duration)), true);
+        root.setFoldFlag(kQVFoldFlagTimeIndependent);
+        child(&root, 10002, 2, 3);
+        child(&root, 10003, 5, 3);
+        if (c.hiddenOutlier)
+            child(&root, 10004, 0, 20)->setFlag(kQVChannelFlagHidden);
+        root.resetTimeIndependentFlagIfNeeded(true, false);
+        EXPECT_EQ(!root.testFoldFlag(kQVFoldFlagTimeIndependent), c.cleared) << c.name;
+    }
+    QVChannelObjectRoot bare("Bare", nullptr, 10010, 0);
+    bare.setFoldFlag(kQVFoldFlagTimeIndependent);
+    bare.resetTimeIndependentFlagIfNeeded(true, false);
+    EXPECT_FALSE(bare.testFoldFlag(kQVFoldFlagTimeIndependent)) << "no children: nothing to be independent of";
+}
+
+TEST(QVChannelObjectRoot, RenumberingKeepsFixedIdentifiers)
+{
+    QVChannelBase::updateIDGenerator(50000);
+    QVChannelObjectRoot fixed("Fixed", nullptr, 42, 0);
+    new QVChannelDouble(0.0, "Fixed child", &fixed, 7, 0);
+    auto* dynamic = new QVChannelDouble(0.0, "Dynamic child", &fixed, 20001, 0);
+    QVChannelObjectRoot::IDMap map;
+    fixed.renumberIDs(&map, false);
+    EXPECT_EQ(fixed.getID(), 42u);
+    EXPECT_EQ(fixed.getChild(0)->getID(), 7u);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.at(20001), dynamic->getID());
+    EXPECT_GT(dynamic->getID(), 50000u);
+
+    QVChannelObjectRoot object("Object", nullptr, 10015, 0);
+    QVChannelObjectRoot* nested = child(&object, 10016, 0, 1);
+    auto* deep = new QVChannelDouble(0.0, "Deep", nested, 10017, 0);
+    const std::uint32_t next = QVChannelBase::nextID() + 1;
+    map.clear();
+    object.renumberIDs(&map, false);
+    EXPECT_EQ(object.getID(), next);
+    EXPECT_EQ(map.at(10015), next);
+    EXPECT_EQ(map.at(10016), nested->getID());
+    EXPECT_EQ(map.at(10017), deep->getID()) << "nested objects are renumbered too";
+    object.renumberIDs(nullptr, true); // a local map; nothing to fix
+    EXPECT_GT(object.getID(), next);
+}
+
+TEST(QVChannelObjectRoot, ReferencesFollowTheMap)
+{
+    Object owner("Owner");
+    QVChannelObjectRoot root("Root", nullptr, 10001, 0);
+    root.setManipulator(&owner);
+    auto* mapped = new Ref("Mapped", &root, 3, 20001);
+    auto* outside = new Ref("Outside", &root, 4, 20002);
+    auto* folder = new QVChannelFolder(nullptr, "Folder", &root, 5, 0);
+    auto* inFolder = new Ref("In folder", folder, 6, 20001);
+    Object nestedOwner("Nested");
+    QVChannelObjectRoot* nested = child(&root, 10007, 0, 1);
+    nested->setManipulator(&nestedOwner);
+    auto* nestedRef = new Ref("Nested", nested, 8, 20001);
+
+    owner.lock();
+    mapped->lock(true, false);
+    const QVChannelObjectRoot::IDMap map{{20001, 30001}};
+    root.updateReferenceIDs(&map);
+    EXPECT_EQ(mapped->getValueAsUint(kCMTimeZero), 30001u) << "rewritten even though locked";
+    EXPECT_TRUE(mapped->isLocked()) << "and locked again";
+    EXPECT_EQ(outside->getValueAsUint(kCMTimeZero), 20002u);
+    EXPECT_EQ(inFolder->getValueAsUint(kCMTimeZero), 30001u);
+    EXPECT_EQ(nestedRef->getValueAsUint(kCMTimeZero), 20001u) << "a nested object rewrites its own";
+    EXPECT_EQ(nestedOwner.handed, map);
+    root.updateReferenceIDs(nullptr);
+}
+
+TEST(QVChannelObjectRoot, SimulationBehaviourList)
+{
+    QVSimulationBehavior a(nullptr, "A", 0);
+    QVSimulationBehavior b(nullptr, "B", 0);
+    QVSimulationBehavior c(nullptr, "C", 0);
+    QVSimulationBehavior stranger(nullptr, "D", 0);
+    QVChannelObjectRoot root("Root", nullptr, 10001, 0);
+    root.addBehavior(&a);
+    root.addBehavior(&b);
+    root.insertBehaviorAfter(&c, &a);
+    EXPECT_EQ(root.getSimulationBehaviors(), (QVChannelObjectRoot::SimulationBehaviors{&a, &c, &b}));
+    root.insertBehaviorAfter(&stranger, &stranger);
+    EXPECT_EQ(root.getSimulationBehaviors().back(), &stranger) << "an entry not in the list appends";
+    root.removeBehavior(&c);
+    root.removeBehavior(&c);
+    EXPECT_EQ(root.getSimulationBehaviors(), (QVChannelObjectRoot::SimulationBehaviors{&a, &b, &stranger}));
+}
+
+TEST(QVChannelObjectRoot, MarkersComeBeforeTheFolderAndAfterTheRootsOwnContent)
+{
+    QVChannelObjectRoot root("Layer", nullptr, 10001, 0);
+    new QVChannelDouble(0.0, "Opacity", &root, 2, 0);
+    root.setTimeMarkers(markersAt({1, 2}));
+    const std::string whole = write(root);
+    ASSERT_NE(whole.find("<timemarkerset>"), std::string::npos) << whole;
+    EXPECT_LT(whole.find("<timemarkerset>"), whole.find("<timing")) << whole;
+    EXPECT_LT(whole.find("<timemarkerset>"), whole.find("Opacity")) << whole;
+
+    const std::string self = write(root, true);
+    EXPECT_LT(self.find("<timing"), self.find("<timemarkerset>")) << self;
+    EXPECT_EQ(self.find("Opacity"), std::string::npos) << self;
+
+    QVChannelObjectRoot loaded("Layer", nullptr, 10001, 0);
+    new QVChannelDouble(0.0, "Opacity", &loaded, 2, 0);
+    read(whole, loaded);
+    ASSERT_NE(loaded.getTimeMarkers(), nullptr);
+    EXPECT_EQ(loaded.getTimeMarkers()->size(), 2u);
+    EXPECT_EQ(write(loaded), whole);
+
+    // Two marker sets in one element: the second replaces the first.
+    QVChannelObjectRoot twice("Layer", nullptr, 10001, 0);
+    twice.setTimeMarkers(markersAt({7}));
+    std::string doubled = whole;
+    const std::size_t end = doubled.find("</timemarkerset>") + std::string("</timemarkerset>").size();
+    doubled.insert(end, "<timemarkerset><timemarker><inpoint>0 0 0 0</inpoint></timemarker></timemarkerset>");
+    read(doubled, twice);
+    ASSERT_NE(twice.getTimeMarkers(), nullptr);
+    EXPECT_EQ(twice.getTimeMarkers()->size(), 1u) << doubled;
+}
+
+TEST(QVChannelObjectRoot, CopiesCarryMarkersButNoOwner)
+{
+    Object owner("Owner");
+    QVChannelObjectRoot root("Layer", nullptr, 10001, 0);
+    root.setManipulator(&owner);
+    root.setTimeMarkers(markersAt({1}));
+    std::unique_ptr<QVChannelBase> copy(root.clone());
+    auto* typed = dynamic_cast<QVChannelObjectRoot*>(copy.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->getManipulator(), nullptr);
+    ASSERT_NE(typed->getTimeMarkers(), nullptr);
+    EXPECT_NE(typed->getTimeMarkers(), root.getTimeMarkers()) << "a deep copy";
+    EXPECT_FALSE(typed->compare(&root)) << "owners differ";
+    typed->setManipulator(&owner);
+    EXPECT_TRUE(typed->compare(&root));
+    typed->getTimeMarkers()->insert(QVTimeMarker(sec(3)));
+    EXPECT_FALSE(typed->compare(&root)) << "markers differ";
+    typed->setTimeMarkers(nullptr);
+    EXPECT_FALSE(typed->compare(&root));
+
+    QVChannelObjectRoot target("Other", nullptr, 10002, 0);
+    EXPECT_TRUE(target.copy(&root, false));
+    ASSERT_NE(target.getTimeMarkers(), nullptr);
+    EXPECT_EQ(target.getTimeMarkers()->size(), 1u);
+}
+
+TEST(QVChannelObjectRoot, FrameDurationChangeScalesTheMarkers)
+{
+    QVChannelObjectRoot root("Layer", nullptr, 10001, 0);
+    auto* set = new QVTimeMarkerSet;
+    set->insert(QVTimeMarker(KWTimeRange(CMTimeMake(10, 1), CMTimeMake(5, 1)), "", "", 1, kQVMarkerStandard));
+    root.setTimeMarkers(set);
+    root.adjustToFrameDuration(CMTimeMake(1, 30));
+    const QVTimeMarker& marker = *root.getTimeMarkers()->begin();
+    EXPECT_EQ(CMTimeCompare(marker.range.start, CMTimeMake(10, 30)), 0);
+    EXPECT_EQ(CMTimeCompare(marker.range.duration, CMTimeMake(5, 30)), 0);
+}
+
+TEST(QVChannelObjectRoot, AnswersWithoutOwnerOrScene)
+{
+    QVChannelObjectRoot root("Layer", nullptr, 10001, 0);
+    EXPECT_EQ(root.getCurrentTime(), kCMTimeZero);
+    EXPECT_EQ(root.getFrameDuration(), CMTimeMake(1, 30));
+    EXPECT_FALSE(root.isObjectSelected());
+    root.setFlag(kQVChannelFlagSelected);
+    EXPECT_TRUE(root.isObjectSelected());
+}
+
+TEST(QVChannelSceneNode, FindsTheNodeOfAnyChannelBelow)
+{
+    QVSceneNode node(nullptr, "Node", 0);
+    QVChannelSceneNode root("Node", nullptr, 10001, 0);
+    root.setSceneNode(&node);
+    EXPECT_EQ(root.getManipulator(), &node);
+    auto* behaviors = new QVChannelFolder(nullptr, "Behaviors", &root, 4, kQVChannelFlagHidden);
+    auto* behaviorRoot = new QVChannelBehaviorRoot("Behavior", behaviors, 10002, 0);
+    auto* parameter = new QVChannelDouble(0.0, "Amount", behaviorRoot, 1, 0);
+    EXPECT_EQ(QVChannelSceneNode::getSceneNodeFromChan(&root), &node);
+    EXPECT_EQ(QVChannelSceneNode::getSceneNodeFromChan(parameter), &node);
+    EXPECT_EQ(QVChannelSceneNode::getSceneNodeFromChan(nullptr), nullptr);
+    QVChannelObjectRoot other("Other", nullptr, 10003, 0);
+    EXPECT_EQ(QVChannelSceneNode::getSceneNodeFromChan(new QVChannelDouble(0.0, "X", &other, 1, 0)), nullptr);
+    EXPECT_TRUE(parameter->isEnabled(true)) << "a hidden behaviours folder does not switch its content off";
+    root.setSceneNode(nullptr);
+    EXPECT_EQ(root.getManipulator(), nullptr);
+}
+
+TEST(QVChannelSceneNode, ResetLeavesEffectsAndBehavioursAlone)
+{
+    QVSceneNode node(nullptr, "Node", 0);
+    QVChannelSceneNode root("Node", nullptr, 10001, 0);
+    const char* names[] = {"Properties", "Object", "Effects", "Behaviors", "Styles"};
+    QVChannelDouble* values[5];
+    for (std::uint32_t id = 1; id <= 5; ++id) {
+        auto* folder = new QVChannelFolder(nullptr, names[id - 1], &root, id, 0);
+        values[id - 1] = new QVChannelDouble(0.0, "Value", folder, 1, 0);
+        values[id - 1]->setValue(kCMTimeZero, 0.5);
+    }
+    root.reset();
+    EXPECT_EQ(values[0]->getInitialValue(), 0.5) << "without a node nothing is reset";
+    root.setSceneNode(&node);
+    root.reset();
+    const double expected[] = {0, 0, 0.5, 0.5, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(values[i]->getInitialValue(), expected[i]) << names[i];
+}
+
+TEST(QVChannelSceneNode, ClonesCompareUnequalUntilTheSameObjectIsAttached)
+{
+    QVSceneNode node(nullptr, "Node", 0);
+    QVChannelSceneNode root("Node", nullptr, 10001, 0);
+    root.setSceneNode(&node);
+    std::unique_ptr<QVChannelBase> copy(root.clone());
+    auto* typed = dynamic_cast<QVChannelSceneNode*>(copy.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->getSceneNode(), nullptr);
+    EXPECT_FALSE(typed->compare(&root));
+    typed->setSceneNode(&node);
+    EXPECT_TRUE(typed->compare(&root));
+    EXPECT_EQ(typed->channelValueWillBeSet(nullptr, kCMTimeZero, 0.25), 0.25);
+
+    QVSimulationBehavior behavior(nullptr, "Behavior", 0);
+    QVChannelBehaviorRoot behaviorRoot("Behavior", nullptr, 10002, 0);
+    behaviorRoot.setBehavior(&behavior);
+    EXPECT_EQ(behaviorRoot.getManipulator(), &behavior);
+    std::unique_ptr<QVChannelBase> behaviorCopy(behaviorRoot.clone());
+    auto* typedBehavior = dynamic_cast<QVChannelBehaviorRoot*>(behaviorCopy.get());
+    ASSERT_NE(typedBehavior, nullptr);
+    EXPECT_FALSE(typedBehavior->compare(&behaviorRoot));
+    typedBehavior->setBehavior(&behavior);
+    EXPECT_TRUE(typedBehavior->compare(&behaviorRoot));
+}
+
+} // namespace objectroottest
