@@ -47,11 +47,25 @@ public:
     }
 };
 
+// An object with a root of its own; it keeps the map handed to it.
 class Object : public QVObjectManipulator {
 public:
-    explicit Object(const KWString& name) : QVObjectManipulator(nullptr, name, 0) {}
-    std::map<std::uint32_t, std::uint32_t> handed;
+    explicit Object(const KWString& name, QVManipulatorScene* scene = nullptr)
+        : QVObjectManipulator(nullptr), _root(name, nullptr, takeObjectID(0), 0), _scene(scene)
+    {
+        _root.setManipulator(this);
+    }
+    QVChannelObjectRoot* getRootChannel() const override { return const_cast<QVChannelObjectRoot*>(&_root); }
+    QVManipulatorScene* getScene() const override { return _scene; }
     void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& map) override { handed = map; }
+    void dirty() override { ++dirtied; }
+
+    std::map<std::uint32_t, std::uint32_t> handed;
+    int dirtied = 0;
+
+private:
+    QVChannelObjectRoot _root;
+    QVManipulatorScene* _scene;
 };
 
 // A nested root spanning [start, start + duration).
