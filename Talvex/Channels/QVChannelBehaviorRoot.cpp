@@ -35,7 +35,14 @@ bool QVChannelBehaviorRoot::compare(const QVChannelBase* other) const
     return root != nullptr && root->_behavior == _behavior && QVChannelFolder::compare(other);
 }
 
-void QVChannelBehaviorRoot::reset() { QVChannelObjectRoot::reset(); }
+void QVChannelBehaviorRoot::reset()
+{
+    if (_behavior != nullptr)
+        _behavior->willReset();
+    QVChannelObjectRoot::reset();
+    if (_behavior != nullptr)
+        _behavior->reset();
+}
 
 void QVChannelBehaviorRoot::setBehavior(QVBehavior* behavior)
 {

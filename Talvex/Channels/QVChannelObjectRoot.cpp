@@ -4,15 +4,22 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 
 #include <paramlink/QVChannelFlags.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -172,6 +179,8 @@ bool QVChannelObjectRoot::recomputeTimeRangeFromChildren(bool recurseIntoChildre
                     CMTimeCompare(extent.duration, stored.duration) != 0) {
                     setTimeExtent(extent, false);
                     changed = true;
+                    if (dynamic_cast<QVAudioLayer*>(_owner) != nullptr)
+                        stretchMasterAudioTrack(extent);
                 }
             }
         }
@@ -386,4 +395,89 @@ CMTime QVChannelObjectRoot::getFrameDuration() const
 {
     QVManipulatorScene* scene = getOwnerScene();
     return scene != nullptr ? scene->getFrameDuration() : CMTimeMake(1, 30);
+}
+
+QVScene* QVChannelObjectRoot::getScene() const { return dynamic_cast<QVScene*>(getOwnerScene()); }
+
+void QVChannelObjectRoot::stretchMasterAudioTrack(const KWTimeRange& extent)
+{
+    QVScene* scene = getScene();
+    if (scene == nullptr)
+        return;
+    for (auto it = scene->begin(); it != scene->end(); ++it) {
+        auto* master = dynamic_cast<QVAudioMasterTrack*>(*it);
+        if (master == nullptr)
+            continue;
+        // The master track lasts until the end of the layer: from zero to
+        // the layer's last frame, plus that frame.
+        const CMTime frame = scene->getFrameDuration();
+        const CMTime end = KW_CMTimeSaferAdd(extent.start, extent.duration);
+        const CMTime duration =
+            KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(end, frame), kCMTimeZero), frame);
+        master->setTimeExtent(KWTimeRange(kCMTimeZero, duration), false);
+        return;
+    }
+}
+
+KWTimeRange QVChannelObjectRoot::getGlobalTimeRange()
+{
+    QVScene* scene = getScene();
+    return scene != nullptr ? scene->getTimeRange() : KWTimeRange();
+}
+
+std::uint32_t QVChannelObjectRoot::getDefaultParameterColorSpaceID() const
+{
+    QVScene* scene = getScene();
+    if (scene == nullptr)
+        return QVChannelObjectRootBase::getDefaultParameterColorSpaceID();
+    return static_cast<std::uint32_t>(KWGetUIColorSpaceID(scene->getWorkingGamut()));
+}
+
+bool QVChannelObjectRoot::checkSolo()
+{
+    QVScene* scene = getScene();
+    return scene != nullptr && scene->testFlag(QVScene::kFlagSoloActive);
+}
+
+bool QVChannelObjectRoot::shouldAddKeypointAt0(const CMTime& t)
+{
+    if (_owner == nullptr || CMTimeCompare(t, getTimeExtent().start) == 0)
+        return false;
+    QVScene* scene = getScene();
+    return scene != nullptr && !scene->testFlag(QVScene::kFlagPlaying);
+}
+
+void QVChannelObjectRoot::willModifyChannel(QVChannelBase* channel, std::uint32_t kind)
+{
+    if (_owner == nullptr)
+        return;
+    QVScene* scene = getScene();
+    if (scene == nullptr || scene->isLoading())
+        return;
+    _owner->dirty();
+    scene->willModifyChannel(channel, kind);
+}
+
+bool QVChannelObjectRoot::wasChannelModified(QVChannelBase* channel, bool* byBehaviour)
+{
+    if (byBehaviour != nullptr)
+        *byBehaviour = false;
+    QVScene* scene = _owner != nullptr ? getScene() : nullptr;
+    QVDocument* document = scene != nullptr ? scene->getDocument() : nullptr;
+    if (document == nullptr)
+        return false;
+    QVNotificationManager* manager = document->getNotificationManager();
+    return manager != nullptr && manager->wasChannelModified(channel);
+}
+
+void QVChannelObjectRoot::rootUndoDidReplace(QVChannelBase* channel)
+{
+    if (QVSceneNode* node = QVChannelSceneNode::getSceneNodeFromChan(channel))
+        node->didUndoDeleteChannel(channel);
+}
+
+void QVChannelObjectRoot::rootUndoWillReplace(QVChannelBase* channel)
+{
+    if (QVSceneNode* node = QVChannelSceneNode::getSceneNodeFromChan(channel))
+        node->willDeleteChannel(channel);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QVManipulatorScene;
+class QVScene;
 class QVObjectManipulator;
 class QVSceneNode;
 class QVSimulationBehavior;
@@ -138,13 +139,41 @@ public:
     CMTime getCurrentTime(bool global = false) override;
     /// The frame duration of the owner's scene (1/30 s without one).
     CMTime getFrameDuration() const override;
+    /// The scene's time range (empty without owner or scene).
+    KWTimeRange getGlobalTimeRange() override;
+    /// The interface colour space of the scene's working gamut (3 without
+    /// owner or scene).
+    std::uint32_t getDefaultParameterColorSpaceID() const override;
+    /// Whether some node of the owner's scene is soloed.
+    bool checkSolo() override;
+    /// With an owner in a scene that is not playing, for a time other than
+    /// the start of the extent.
+    bool shouldAddKeypointAt0(const CMTime& t) override;
+    /// Marks the owner changed and hands the channel to its scene (capture,
+    /// undo, notification); nothing without owner or scene, or while the
+    /// scene is loading.
+    void willModifyChannel(QVChannelBase* channel, std::uint32_t kind) override;
+    /// Whether the document's notification manager saw the channel change
+    /// since its last pass. `byBehaviour` is set false: no behaviour acts on
+    /// a channel through this root yet.
+    bool wasChannelModified(QVChannelBase* channel, bool* byBehaviour = nullptr) override;
+    /// The node that owns the channel is told that an undo brought it back
+    /// (QVSceneNode::didUndoDeleteChannel) or is about to remove it
+    /// (willDeleteChannel); nothing without a node.
+    void rootUndoDidReplace(QVChannelBase* channel) override;
+    void rootUndoWillReplace(QVChannelBase* channel) override;
 
 protected:
     /// The scene of the owner, or null.
     QVManipulatorScene* getOwnerScene() const;
+    /// The same as the scene class, or null (also for scene stand-ins).
+    QVScene* getScene() const;
 
 private:
     void writeTimeMarkers(KWSerializerWriteStream& stream, bool flag);
+    /// The first master audio track of the scene lasts until the end of an
+    /// audio layer's new extent.
+    void stretchMasterAudioTrack(const KWTimeRange& extent);
     void enumerateIDs(QVChannelFolder* folder, IDMap& map);
     void updateReferenceIDsRecursive(QVChannelFolder* folder, const IDMap& map);
 

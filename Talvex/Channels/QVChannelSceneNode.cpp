@@ -3,15 +3,6 @@
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
-namespace {
-
-// The folders a scene node makes under its root, in the order reset visits
-// them: properties, styles, object. Effects (3) and behaviours (4) keep
-// their parameters.
-constexpr std::uint32_t kResetFolderIDs[] = {1, 5, 2};
-
-} // namespace
-
 QVChannelSceneNode::QVChannelSceneNode(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
                                        std::uint32_t id, std::uint32_t flags)
     : QVChannelObjectRoot(factory, name, parent, id, flags)
@@ -46,16 +37,18 @@ bool QVChannelSceneNode::compare(const QVChannelBase* other) const
 
 void QVChannelSceneNode::reset()
 {
+    // The effects and behaviours folders hold other objects' roots: their
+    // parameters are theirs to reset.
     if (_sceneNode == nullptr)
         return;
-    for (const std::uint32_t id : kResetFolderIDs)
-        if (QVChannelBase* folder = getChildWithID(id))
-            folder->reset();
+    _sceneNode->getPropertiesFolder().reset();
+    _sceneNode->getStylesFolder().reset();
+    _sceneNode->getObjectFolder().reset();
 }
 
 double QVChannelSceneNode::channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value)
 {
-    return QVChannelObjectRoot::channelValueWillBeSet(channel, t, value);
+    return _sceneNode != nullptr ? _sceneNode->channelValueWillBeSet(channel, t, value) : value;
 }
 
 void QVChannelSceneNode::setSceneNode(QVSceneNode* node)

@@ -7,8 +7,10 @@
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 
@@ -18,6 +20,7 @@
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
@@ -411,24 +414,117 @@ TEST(QVChannelSceneNode, FindsTheNodeOfAnyChannelBelow)
     EXPECT_EQ(root.getManipulator(), nullptr);
 }
 
+// A node that records what its root tells it.
+class RecordingNode : public QVSceneNode {
+public:
+    RecordingNode() : QVSceneNode(nullptr, "Node", 0) { getRootChannel()->setSceneNode(this); }
+    double channelValueWillBeSet(QVChannel*, const CMTime&, double value) override { return value * 2; }
+    void willDeleteChannel(QVChannelBase* channel) override { willDelete = channel; }
+    void didUndoDeleteChannel(QVChannelBase* channel) override { didUndoDelete = channel; }
+    QVChannelBase* willDelete = nullptr;
+    QVChannelBase* didUndoDelete = nullptr;
+};
+
 TEST(QVChannelSceneNode, ResetLeavesEffectsAndBehavioursAlone)
 {
-    QVSceneNode node(nullptr, "Node", 0);
-    QVChannelSceneNode root("Node", nullptr, 10001, 0);
-    const char* names[] = {"Properties", "Object", "Effects", "Behaviors", "Styles"};
+    RecordingNode node;
+    QVChannelFolder* folders[] = {&node.getPropertiesFolder(), &node.getObjectFolder(), &node.getEffectsFolder(),
+                                  &node.getBehaviorsFolder(), &node.getStylesFolder()};
     QVChannelDouble* values[5];
-    for (std::uint32_t id = 1; id <= 5; ++id) {
-        auto* folder = new QVChannelFolder(nullptr, names[id - 1], &root, id, 0);
-        values[id - 1] = new QVChannelDouble(0.0, "Value", folder, 1, 0);
-        values[id - 1]->setValue(kCMTimeZero, 0.5);
+    for (int i = 0; i < 5; ++i) {
+        values[i] = new QVChannelDouble(0.0, "Value", folders[i], 1, 0);
+        values[i]->setValueAndIgnoreRecordOption(kCMTimeZero, 0.25);
+        ASSERT_EQ(values[i]->getInitialValue(), 0.5) << "the node's answer doubles it";
     }
-    root.reset();
-    EXPECT_EQ(values[0]->getInitialValue(), 0.5) << "without a node nothing is reset";
-    root.setSceneNode(&node);
-    root.reset();
+    node.getRootChannel()->reset();
     const double expected[] = {0, 0, 0.5, 0.5, 0};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(values[i]->getInitialValue(), expected[i]) << names[i];
+        EXPECT_EQ(values[i]->getInitialValue(), expected[i]) << folders[i]->getName().toUTF8();
+
+    QVChannelSceneNode detached("Node", nullptr, 10001, 0);
+    auto* value = new QVChannelDouble(0.0, "Value", &detached, 1, 0);
+    value->setValueAndIgnoreRecordOption(kCMTimeZero, 0.25);
+    detached.reset();
+    EXPECT_EQ(value->getInitialValue(), 0.25) << "without a node nothing is reset, nor doubled";
+}
+
+TEST(QVChannelSceneNode, UndoReplacementsReachTheNode)
+{
+    RecordingNode node;
+    auto* value = new QVChannelDouble(0.0, "Value", &node.getPropertiesFolder(), 1, 0);
+    QVChannelSceneNode* root = node.getRootChannel();
+    root->rootUndoWillReplace(value);
+    EXPECT_EQ(node.willDelete, value);
+    root->rootUndoDidReplace(value);
+    EXPECT_EQ(node.didUndoDelete, value);
+    QVChannelObjectRoot loose("Loose", nullptr, 10001, 0);
+    auto* other = new QVChannelDouble(0.0, "Other", &loose, 1, 0);
+    loose.rootUndoDidReplace(other); // no node: nothing to tell
+    EXPECT_EQ(node.didUndoDelete, value);
+}
+
+TEST(QVChannelSceneNode, HiddenFoldersOfANodeDoNotSwitchTheirContentOff)
+{
+    RecordingNode node;
+    auto* behaviorRoot = new QVChannelBehaviorRoot("Behavior", &node.getBehaviorsFolder(), 10002, 0);
+    auto* amount = new QVChannelDouble(0.0, "Amount", behaviorRoot, 1, 0);
+    ASSERT_TRUE(node.getBehaviorsFolder().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(behaviorRoot->isEnabled(true));
+    EXPECT_TRUE(amount->isEnabled(true));
+    EXPECT_FALSE(amount->isAnyAncestorDisabled());
+    node.getRootChannel()->disable(false);
+    EXPECT_FALSE(amount->isEnabled(true)) << "switching the node off does";
+}
+
+// Roots of objects in a scene answer from the scene.
+class QVChannelObjectRootInScene : public ::testing::Test {
+protected:
+    QVScene scene{nullptr};
+    Object object{"Object", &scene};
+    QVChannelObjectRoot* root() { return object.getRootChannel(); }
+};
+
+TEST_F(QVChannelObjectRootInScene, AnswersFromTheScene)
+{
+    scene.setCurrentTime(sec(5));
+    root()->setTimeOffset(sec(2), true);
+    EXPECT_EQ(root()->getCurrentTime(true), sec(5));
+    EXPECT_EQ(root()->getCurrentTime(), sec(3)) << "local to the root";
+    EXPECT_EQ(root()->getFrameDuration(), scene.getFrameDuration());
+    scene.setTimeRange(KWTimeRange(sec(1), sec(9)));
+    EXPECT_EQ(root()->getGlobalTimeRange().duration, sec(9));
+    scene.setWorkingGamut(kKWWorkingGamutLinearRec2020);
+    EXPECT_EQ(root()->getDefaultParameterColorSpaceID(),
+              static_cast<std::uint32_t>(KWGetUIColorSpaceID(kKWWorkingGamutLinearRec2020)));
+
+    EXPECT_FALSE(root()->checkSolo());
+    scene.setFlag(QVScene::kFlagSoloActive);
+    EXPECT_TRUE(root()->checkSolo());
+
+    root()->setTimeExtent(KWTimeRange(sec(1), sec(4)), true);
+    EXPECT_TRUE(root()->shouldAddKeypointAt0(sec(2)));
+    EXPECT_FALSE(root()->shouldAddKeypointAt0(sec(1))) << "at the start of the extent";
+    scene.setFlag(QVScene::kFlagPlaying);
+    EXPECT_FALSE(root()->shouldAddKeypointAt0(sec(2))) << "not while playing";
+
+    bool byBehaviour = true;
+    EXPECT_FALSE(root()->wasChannelModified(root(), &byBehaviour)) << "no document";
+    EXPECT_FALSE(byBehaviour);
+}
+
+TEST_F(QVChannelObjectRootInScene, ChangesMarkTheOwnerUnlessTheSceneIsLoading)
+{
+    auto* value = new QVChannelDouble(0.0, "Value", root(), 1, 0);
+    value->setValue(kCMTimeZero, 0.5);
+    EXPECT_EQ(object.dirtied, 1);
+    scene.setIsLoading(true);
+    value->setValue(kCMTimeZero, 0.75);
+    EXPECT_EQ(object.dirtied, 1) << "nothing is reported while the scene reads its element";
+    scene.setIsLoading(false);
+    QVChannelObjectRoot alone("Alone", nullptr, 10001, 0);
+    auto* loose = new QVChannelDouble(0.0, "Loose", &alone, 1, 0);
+    loose->setValue(kCMTimeZero, 0.5); // no owner, no scene: nothing to tell
+    EXPECT_EQ(loose->getInitialValue(), 0.5);
 }
 
 TEST(QVChannelSceneNode, ClonesCompareUnequalUntilTheSameObjectIsAttached)
@@ -455,6 +551,45 @@ TEST(QVChannelSceneNode, ClonesCompareUnequalUntilTheSameObjectIsAttached)
     EXPECT_FALSE(typedBehavior->compare(&behaviorRoot));
     typedBehavior->setBehavior(&behavior);
     EXPECT_TRUE(typedBehavior->compare(&behaviorRoot));
+}
+
+TEST_F(QVChannelObjectRootInScene, AnAudioLayerStretchesTheMasterTrack)
+{
+    auto* master = new QVAudioMasterTrack(nullptr, "Master", 0);
+    scene.addRootNode(master);
+    auto* layer = new QVAudioLayer(nullptr, "Audio", 0);
+    scene.addRootNode(layer);
+    layer->getRootChannel()->setSceneNode(layer);
+    ASSERT_EQ(layer->getScene(), &scene);
+    child(layer->getRootChannel(), 10100, 3, 4);
+    EXPECT_TRUE(layer->getRootChannel()->recomputeTimeRangeFromChildren(false, false, false, true, false));
+    EXPECT_EQ(CMTimeCompare(master->getRootChannel()->getTimeExtent().start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(master->getRootChannel()->getTimeExtent().duration, sec(7)), 0)
+        << "until the end of the layer";
+}
+
+// Records the order of the hooks around a reset of its channels.
+class ResettingBehavior : public QVBehavior {
+public:
+    ResettingBehavior() : QVBehavior(nullptr, "Behavior", 0)
+    {
+        getRootChannel()->setBehavior(this);
+        amount = new QVChannelDouble(0.0, "Amount", getRootChannel(), 1, 0);
+    }
+    void willReset() override { log += "will:" + std::to_string(amount->getInitialValue()) + " "; }
+    void reset() override { log += "did:" + std::to_string(amount->getInitialValue()); }
+    QVChannelDouble* amount;
+    std::string log;
+};
+
+TEST(QVChannelBehaviorRoot, ResetTellsTheBehaviourBeforeAndAfter)
+{
+    ResettingBehavior behavior;
+    EXPECT_EQ(behavior.getRootChannel()->getManipulator(), &behavior);
+    behavior.amount->setValue(kCMTimeZero, 1);
+    behavior.getRootChannel()->reset();
+    EXPECT_EQ(behavior.log, "will:1.000000 did:0.000000");
+    EXPECT_EQ(behavior.amount->getInitialValue(), 0);
 }
 
 } // namespace objectroottest
