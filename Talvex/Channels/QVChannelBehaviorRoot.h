@@ -25,6 +25,12 @@ public:
     /// it is null.
     QVChannelBehaviorRoot(const QVChannelBehaviorRoot& other, QVChannelFolder* parent);
     ~QVChannelBehaviorRoot() override;
+    /// The virtual copy, identifier kept.
+    QVChannelBehaviorRoot& operator=(const QVChannelBehaviorRoot& other)
+    {
+        copy(&other, false);
+        return *this;
+    }
 
     /// A copy of the same class without parent folder and without behaviour.
     QVChannelBase* clone() const override;

@@ -53,6 +53,12 @@ public:
     QVChannelObjectRoot(const QVChannelObjectRoot& other, QVChannelFolder* parent);
     /// Deletes the marker set; the behaviours are not the root's.
     ~QVChannelObjectRoot() override;
+    /// The virtual assign (value, animation, flags and timing of the tree).
+    QVChannelObjectRoot& operator=(const QVChannelObjectRoot& other)
+    {
+        assign(&other);
+        return *this;
+    }
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;

@@ -25,6 +25,12 @@ public:
     /// is null.
     QVChannelSceneNode(const QVChannelSceneNode& other, QVChannelFolder* parent);
     ~QVChannelSceneNode() override;
+    /// The virtual assign.
+    QVChannelSceneNode& operator=(const QVChannelSceneNode& other)
+    {
+        assign(&other);
+        return *this;
+    }
 
     /// A copy of the same class without parent folder and without node.
     QVChannelBase* clone() const override;

@@ -367,6 +367,11 @@ TEST(QVChannelObjectRoot, CopiesCarryMarkersButNoOwner)
     typed->setTimeMarkers(nullptr);
     EXPECT_FALSE(typed->compare(&root));
 
+    QVChannelObjectRoot assigned("Assigned", nullptr, 10003, 0);
+    assigned = root;
+    EXPECT_EQ(assigned.getName().toUTF8(), "Assigned") << "assignment takes state, not identity";
+    EXPECT_EQ(assigned.getID(), 10003u);
+
     QVChannelObjectRoot target("Other", nullptr, 10002, 0);
     EXPECT_TRUE(target.copy(&root, false));
     ASSERT_NE(target.getTimeMarkers(), nullptr);
