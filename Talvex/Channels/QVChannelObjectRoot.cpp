@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
@@ -291,6 +292,22 @@ void QVChannelObjectRoot::updateReferenceIDsRecursive(QVChannelFolder* folder, c
                 object->updateReferenceIDs(map);
         }
     }
+}
+
+QVChanSceneNodeRef* QVChannelObjectRoot::findNodeRefDescendant(QVSceneNode* node, const QVChannelFolder* folder)
+{
+    if (folder == nullptr)
+        return nullptr;
+    for (QVChannelBase* child : folder->getChildren()) {
+        if (auto* ref = dynamic_cast<QVChanSceneNodeRef*>(child)) {
+            if (ref->canReferenceObject(node))
+                return ref;
+        } else if (auto* sub = dynamic_cast<const QVChannelFolder*>(child)) {
+            if (QVChanSceneNodeRef* found = findNodeRefDescendant(node, sub))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 // ---- Serialisation ----------------------------------------------------------------------------

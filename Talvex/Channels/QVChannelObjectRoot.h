@@ -12,6 +12,7 @@
 class QVManipulatorScene;
 class QVScene;
 class QVObjectManipulator;
+class QVChanSceneNodeRef;
 class QVSceneNode;
 class QVSimulationBehavior;
 class QVTimeMarkerSet;
@@ -120,6 +121,10 @@ public:
     /// target when the map holds it (locked references too, locked again
     /// afterwards); nested objects are handed the map. Nothing for null.
     void updateReferenceIDs(const IDMap* map);
+
+    /// The first scene-node reference below `folder` (depth first, in child
+    /// order) that may point at `node`; null when none may.
+    static QVChanSceneNodeRef* findNodeRefDescendant(QVSceneNode* node, const QVChannelFolder* folder);
 
     // --- Serialisation ---------------------------------------------------------------------------
 

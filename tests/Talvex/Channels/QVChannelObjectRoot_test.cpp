@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
@@ -595,6 +596,52 @@ TEST(QVChannelBehaviorRoot, ResetTellsTheBehaviourBeforeAndAfter)
     behavior.getRootChannel()->reset();
     EXPECT_EQ(behavior.log, "will:1.000000 did:0.000000");
     EXPECT_EQ(behavior.amount->getInitialValue(), 0);
+}
+
+// A scene-node reference with the value records of an unsigned channel.
+class NodeRef : public QVChanSceneNodeRef {
+public:
+    NodeRef(const KWString& name, QVChannelFolder* parent, std::uint32_t id) : QVChanSceneNodeRef(nullptr, name, id)
+    {
+        setupInfo(QVChannelUint32::getSharedInfo());
+        setupImpl(QVChannelUint32::getSharedImpl());
+        parent->push_back(this);
+    }
+};
+
+class SceneNode : public QVSceneNode {
+public:
+    explicit SceneNode(const KWString& name) : QVSceneNode(nullptr, name, 0) { getRootChannel()->setSceneNode(this); }
+};
+
+TEST_F(QVChannelObjectRootInScene, FindsTheReferenceThatTakesANode)
+{
+    auto* a = new SceneNode("A");
+    auto* b = new SceneNode("B");
+    scene.addRootNode(a);
+    scene.addRootNode(b);
+    auto* folder = new QVChannelFolder(nullptr, "Targets", &a->getPropertiesFolder(), 200, 0);
+    auto* first = new NodeRef("First", folder, 201);
+    new NodeRef("Second", &a->getPropertiesFolder(), 202);
+
+    EXPECT_EQ(QVChannelObjectRoot::findNodeRefDescendant(b, a->getRootChannel()), first) << "depth first";
+    EXPECT_EQ(QVChannelObjectRoot::findNodeRefDescendant(a, a->getRootChannel()), nullptr)
+        << "never the node the reference belongs to";
+    EXPECT_FALSE(first->canReferenceObject(nullptr));
+
+    QVScene elsewhere(nullptr);
+    auto* stranger = new SceneNode("Stranger");
+    elsewhere.addRootNode(stranger);
+    EXPECT_FALSE(first->canReferenceObject(stranger)) << "another scene";
+
+    // B already depends on A: A pointing at B would close a cycle.
+    scene.addNodeDependency(a->getObjectID(), b->getObjectID());
+    EXPECT_FALSE(first->canReferenceObject(b));
+    EXPECT_EQ(QVChannelObjectRoot::findNodeRefDescendant(b, a->getRootChannel()), nullptr);
+    first->setAllowsCyclicDependencies(true);
+    EXPECT_TRUE(first->canReferenceObject(b));
+    std::unique_ptr<QVChannelBase> copy(first->clone());
+    EXPECT_TRUE(dynamic_cast<QVChanSceneNodeRef&>(*copy).getAllowsCyclicDependencies());
 }
 
 } // namespace objectroottest
