@@ -9,14 +9,16 @@
 #include <paramlink/QVChannelBase.h>
 
 QVEffect::QVEffect(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
+    : QVObjectManipulator(factory), _rootChannel(name, nullptr, takeObjectID(objectID), 0)
 {
+    _rootChannel.setManipulator(this);
 }
 
 QVEffect::QVEffect(const QVEffect& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), QVImageNode(source), _rootChannel(source._rootChannel, nullptr),
       _version(source._version)
 {
+    _rootChannel.setManipulator(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }
