@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class KWURL;
+class KWXMLReadStream;
 class QVCanvasState;
 class QVChannelBase;
 class QVCPPObserver;
@@ -44,6 +46,27 @@ enum : std::uint32_t {
     kQVTemplateDesignedFor4k = 0x1,
     kQVTemplateOverrideRLTColorSpace = 0x4,
 };
+
+/// What a default preset gives a project read without scene settings.
+struct QV_EXPORT QVDocumentPresetSettings {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double frameRate = 0.0;
+    double pixelAspectRatio = 0.0;
+    std::uint32_t fieldRenderingMode = 0;
+};
+/// Fills the default preset's settings and answers true, or answers false
+/// when there is no default preset.
+using QVDocumentPresetHook = bool (*)(QVDocumentPresetSettings& settings);
+
+/// The default duration of a scene, in frames, from the preference's value in
+/// frames: truncated and at most 432,000; NaN, infinities and negative values
+/// give 432,000.
+QV_EXPORT std::uint32_t QVDocumentDefaultDurationInFrames(double preferenceFrames);
+
+namespace rt {
+class UndoManager;
+}
 
 /// One thing that reading a project dropped or repaired: the line of the
 /// file (0 when none applies), what it was and what was done.
@@ -90,6 +113,15 @@ public:
     /// Registers how documents make and reach their scenes.
     static void setSceneHooks(const QVDocumentSceneHooks& hooks);
     static const QVDocumentSceneHooks& getSceneHooks();
+    /// The default preset of new projects (none until presets exist).
+    static void setDefaultPresetHook(QVDocumentPresetHook hook);
+    /// Told when a modal export starts and ends (the application delegate).
+    static void setModalExportRunningHook(void (*hook)(bool running));
+    /// The channel library's global animate flag: off while a project is
+    /// read, then the scene settings' flag.
+    static void setAnimateFlagHook(void (*hook)(bool on));
+    /// The alert about a project of a newer format (through rt::Interaction).
+    static void showNewerVersionAlert(const KWString& displayVersion);
 
     // --- Scene -----------------------------------------------------------------
 
@@ -151,6 +183,8 @@ public:
     KWString getUndoDescription() const;
     void setUndoDescription(const KWString& name);
     void clearTemporaryUndoItems();
+    /// The window document's undo manager, or null.
+    rt::UndoManager* getUndoManager() const;
     bool isInTemporaryUndo() const { return _temporaryUndo; }
     void setTemporaryUndo(bool on) { _temporaryUndo = on; }
     bool isUndoRegistered() const { return _undoRegistered; }
@@ -221,9 +255,9 @@ public:
     bool isEncodraDoc() const;
     /// Does nothing: the answer follows from the export state.
     void setIsEncodraDoc(bool) {}
-    std::uint64_t getExportToken() const { return _exportToken; }
+    std::uint64_t getExportToken() const;
     /// For the reader: the token as stored in a file.
-    void setExportToken(std::uint64_t token) { _exportToken = token; }
+    void setExportToken(std::uint64_t token);
 
     // --- Project file ---------------------------------------------------------------------------
 
@@ -233,6 +267,8 @@ public:
     /// Reads the project; false when the file cannot be read, is damaged or
     /// is refused (see getReadError). The file is never changed.
     bool open(const KWURL& url);
+    /// open's reading from a stream made by the caller (memory, tests).
+    bool readFrom(KWXMLReadStream& stream);
     /// Why the last open failed (names the file and line), or empty.
     const KWString& getReadError() const { return _readError; }
     std::uint64_t getReadErrorLine() const { return _readErrorLine; }
@@ -257,6 +293,9 @@ private:
     void createScene();
     void destroyScene();
     void recordChannel(const QVChannelBase* channel);
+    bool refuseNewerFile(KWSerializerReadStream& stream, const KWString& versionText);
+    void runHostCorrections();
+    void convertViewerQualities(std::uint32_t antialiasing);
 
     QVScene* _scene = nullptr;
     KWString _description;
@@ -290,6 +329,7 @@ private:
 
     bool _sceneBeingRead = false;
     bool _newerFile = false;
+    std::string _rootVersionText;
     KWString _readError;
     std::uint64_t _readErrorLine = 0;
     std::vector<QVLoadProblem> _loadReport;
