@@ -55,6 +55,8 @@ struct QV_EXPORT QVDocumentSceneHooks {
     bool (*isLoading)(const QVScene* scene) = nullptr;
     /// The root channel of the scene's object with this ID, or null.
     QVChannelObjectRootBase* (*objectRoot)(const QVScene* scene, std::uint32_t objectID) = nullptr;
+    /// The document the scene belongs to.
+    QVDocument* (*document)(const QVScene* scene) = nullptr;
     /// The scene's publish settings.
     QVPublishSettings* (*publishSettings)(QVScene* scene) = nullptr;
 

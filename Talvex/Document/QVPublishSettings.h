@@ -112,6 +112,7 @@ private:
     void removeChannelRec(QVChannelBase* channel);
     void recordUndo();
     QVChannelBase* makeProxy(const KWString& name, std::uint32_t index, QVChannelBase* anchor, bool append);
+    void insertAfter(QVChannelBase* channel, QVChannelBase* anchor);
     static void removeProxyChannelWithValue(QVChannelFolder* folder, std::uint32_t index);
     long findEntry(const QVChannelBase* channel) const;
     QVChannelObjectRootBase* objectRoot(std::uint32_t objectID) const;
