@@ -11,6 +11,7 @@ class QVChannelObjectRootBase;
 class QVDocument;
 class QVPublishSettings;
 class QVScene;
+class QVSceneNode;
 
 /// The scene settings the document reads and sets around the reading of a
 /// project (defaults, viewer-quality conversion of old files).
@@ -55,6 +56,8 @@ struct QV_EXPORT QVDocumentSceneHooks {
     bool (*isLoading)(const QVScene* scene) = nullptr;
     /// The root channel of the scene's object with this ID, or null.
     QVChannelObjectRootBase* (*objectRoot)(const QVScene* scene, std::uint32_t objectID) = nullptr;
+    /// Adds a node read by a probe as the last root node of the scene.
+    void (*addRootNode)(QVScene* scene, QVSceneNode* node) = nullptr;
     /// The document the scene belongs to.
     QVDocument* (*document)(const QVScene* scene) = nullptr;
     /// The scene's publish settings.
