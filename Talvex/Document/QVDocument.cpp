@@ -29,6 +29,7 @@
 #include <reelbase/Reelbase.h>
 
 #include <runtime/Bundle.h>
+#include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -667,7 +669,63 @@ bool QVDocument::save(const KWURL& fileURL, const KWURL& documentURL)
 bool QVDocument::open(const KWURL& url)
 {
     KWXMLReadStream stream(url);
-    return readFrom(stream);
+    if (!readFrom(stream))
+        return false;
+    if (_localizesContent)
+        localizeContent(url);
+    return true;
+}
+
+namespace {
+std::vector<std::string> gSystemTemplatePaths;
+} // namespace
+
+void QVDocument::setSystemTemplatePaths(const std::vector<std::string>& paths)
+{
+    gSystemTemplatePaths = paths;
+}
+
+void QVDocument::localizeContent(const KWURL& url)
+{
+    const std::vector<std::string> languages = rt::Bundle::preferredLanguages();
+    if (languages.empty() || languages.front().rfind("en", 0) == 0)
+        return;
+    const std::string path = url.getPath().toUTF8();
+    std::vector<std::string> markers = gSystemTemplatePaths;
+    for (const char* folder : {"PlexaEffect.etbx/Contents/Resources/Templates.localized",
+                               "PlexaEffect.etbx/Contents/Resources/PETemplates.localized",
+                               "PlexaEffect.etbx/Contents/Resources/CETemplates.localized"})
+        markers.emplace_back(folder);
+    bool systemTemplate = false;
+    for (const std::string& marker : markers)
+        systemTemplate |= !marker.empty() && path.find(marker) != std::string::npos;
+    bool localize = systemTemplate;
+    const std::string translateMe = path + "/.translateMe";
+    if (rt::FileSystem::exists(translateMe)) {
+        rt::FileSystem::removeConfined(path, translateMe);
+        localize = true;
+    }
+    if (localize && _scene && gSceneHooks.localizeContent)
+        gSceneHooks.localizeContent(_scene);
+}
+
+QVDocumentType QVDocument::documentTypeForPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                ? path.substr(dot + 1)
+                                : std::string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "plxt")
+        return kQVDocumentTypeTransition;
+    if (extension == "plxe")
+        return kQVDocumentTypeEffect;
+    if (extension == "plxi")
+        return kQVDocumentTypeTitle;
+    return path.find("Generators.localized") != std::string::npos ? kQVDocumentTypeGenerator
+                                                                   : kQVDocumentTypeComposition;
 }
 
 bool QVDocument::readFrom(KWXMLReadStream& stream)

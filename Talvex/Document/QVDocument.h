@@ -267,6 +267,22 @@ public:
     /// Reads the project; false when the file cannot be read, is damaged or
     /// is refused (see getReadError). The file is never changed.
     bool open(const KWURL& url);
+    /// Whether open localises the content of templates afterwards (which may
+    /// delete the package's ".translateMe" marker). On by default; tools that
+    /// only inspect a file turn it off.
+    void setLocalizesContent(bool on) { _localizesContent = on; }
+    /// After a file is read: under a first preferred language other than
+    /// English, localises a system template's content, or a package's whose
+    /// ".translateMe" marker it deletes.
+    void localizeContent(const KWURL& url);
+    /// The system's template folders (the template manager's two system
+    /// collections; none until it exists).
+    static void setSystemTemplatePaths(const std::vector<std::string>& paths);
+    /// The document type of a file from its extension and path: "plxt"
+    /// transition, "plxe" effect, "plxi" title, other project files
+    /// generator when the path holds "Generators.localized", else
+    /// composition.
+    static QVDocumentType documentTypeForPath(const std::string& path);
     /// open's reading from a stream made by the caller (memory, tests).
     bool readFrom(KWXMLReadStream& stream);
     /// Why the last open failed (names the file and line), or empty.
@@ -328,6 +344,7 @@ private:
     bool _postLoadDone = false;
 
     bool _sceneBeingRead = false;
+    bool _localizesContent = true;
     bool _newerFile = false;
     std::string _rootVersionText;
     KWString _readError;

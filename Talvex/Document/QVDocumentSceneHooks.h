@@ -71,6 +71,9 @@ struct QV_EXPORT QVDocumentSceneHooks {
     /// The project range (kind 0) and the play range (kind 1).
     void (*getRange)(const QVScene* scene, int kind, QVDocumentSceneRange& range) = nullptr;
     void (*setRange)(QVScene* scene, int kind, const QVDocumentSceneRange& range) = nullptr;
+    /// Localises the scene's content (system templates read under another
+    /// language).
+    void (*localizeContent)(QVScene* scene) = nullptr;
     /// The scene's part of the corrections of projects made by the host
     /// editor, at level 1, 2 or 3 (the document sets the preference).
     void (*correctForHost)(QVScene* scene, std::uint32_t level) = nullptr;

@@ -10,6 +10,7 @@
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
+#include <runtime/Bundle.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/UndoManager.h>
@@ -481,4 +482,48 @@ TEST_F(QVDocumentTest, IsEncodraDocOnRenderThreadsWhileExportsStartAndEnd)
     other.join();
     done = true;
     reader.join();
+}
+
+TEST_F(QVDocumentTest, DocumentTypeFromExtensionAndPath)
+{
+    const struct {
+        const char* path;
+        QVDocumentType type;
+    } cases[] = {
+        {"/a/b.plxn", kQVDocumentTypeComposition},
+        {"/x/Generators.localized/Sky/Sky.plxn", kQVDocumentTypeGenerator},
+        {"/x/Generators.localized/Sky/Sky.plxi", kQVDocumentTypeTitle},
+        {"/a/b.PLXT", kQVDocumentTypeTransition},
+        {"/a/b.plxe", kQVDocumentTypeEffect},
+        {"/a.plxe/b", kQVDocumentTypeComposition},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVDocument::documentTypeForPath(c.path), c.type) << c.path;
+}
+
+TEST_F(QVDocumentTest, ReadingWithoutLocalisingLeavesThePackageAlone)
+{
+    const std::string package = _folder + "/T.plxn";
+    std::filesystem::create_directories(package);
+    std::ofstream(package + "/.translateMe") << "";
+    QVDocument document(false);
+    document.getViewerState(0)->cameraLoaded();
+    save(document, "plain.plxn");
+    QVDocument reader(false);
+    reader.setLocalizesContent(false);
+    ASSERT_TRUE(reader.open(KWURL(KWString(_folder + "/plain.plxn"))));
+    // The language is pinned: English localises nothing and deletes nothing;
+    // another language deletes the package's marker.
+    const char* old = std::getenv("LANGUAGE");
+    const std::string saved = old ? old : "";
+    setenv("LANGUAGE", "en", 1);
+    reader.localizeContent(KWURL(KWString(package)));
+    EXPECT_TRUE(std::filesystem::exists(package + "/.translateMe"));
+    setenv("LANGUAGE", "fr", 1);
+    reader.localizeContent(KWURL(KWString(package)));
+    EXPECT_FALSE(std::filesystem::exists(package + "/.translateMe"));
+    if (old)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
 }
