@@ -8,6 +8,7 @@ namespace {
 
 const Command kCommands[] = {
     {"gl-info", "report the OpenGL renderer, versions, limits and extensions", &glInfoCommand, &glInfoUsage},
+    {"info", "report what a project file holds, without changing it", &infoCommand, &infoUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -20,5 +20,7 @@ const Command* findCommand(const char* name);
 
 int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
+int infoCommand(int argc, char** argv);
+void infoUsage();
 
 } // namespace plexa

@@ -527,3 +527,33 @@ TEST_F(QVDocumentTest, ReadingWithoutLocalisingLeavesThePackageAlone)
     else
         unsetenv("LANGUAGE");
 }
+
+TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)
+{
+    for (const char* name : {"current.plxn", "older.plxn", "host-corrected.plxn"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + name;
+        const std::string original = readFile(path);
+        QVDocument first(false);
+        first.setLocalizesContent(false);
+        ASSERT_TRUE(first.open(KWURL(KWString(path)))) << first.getReadError().toUTF8();
+        const std::string a = save(first, "a.plxn");
+        QVDocument second(false);
+        ASSERT_TRUE(second.open(KWURL(KWString(_folder + "/a.plxn")))) << second.getReadError().toUTF8();
+        EXPECT_EQ(save(second, "b.plxn"), a);
+        EXPECT_EQ(readFile(path), original) << "reading never touches the input";
+    }
+}
+
+TEST_F(QVDocumentTest, RefusedFixturesNameTheirLine)
+{
+    const struct {
+        const char* name;
+        std::uint64_t line;
+    } cases[] = {{"damaged.plxn", 4}, {"doctype.plxn", 2}, {"bad-version.plxn", 2}};
+    for (const auto& c : cases) {
+        QVDocument document(false);
+        EXPECT_FALSE(document.open(KWURL(KWString(std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + c.name))));
+        EXPECT_EQ(document.getReadErrorLine(), c.line) << c.name << ": " << document.getReadError().toUTF8();
+    }
+}
