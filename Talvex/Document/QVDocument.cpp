@@ -211,6 +211,17 @@ void QVDocument::setDefaultPresetHook(QVDocumentPresetHook hook)
 
 // --- Construction ---------------------------------------------------------------
 
+void QVDocument::registerWithPreferences()
+{
+    QVPreferenceManager::DocumentHook hook;
+    hook.notificationManager = _notificationManager.get();
+    hook.abortRender = [this] {
+        if (_scene && gSceneHooks.abortPendingRenders)
+            gSceneHooks.abortPendingRenders(_scene);
+    };
+    _preferenceHook = QVPreferenceManager::addDocumentHook(std::move(hook));
+}
+
 QVDocument::QVDocument(bool withNotifications)
 {
     createScene();
@@ -226,6 +237,7 @@ QVDocument::QVDocument(bool withNotifications)
     _canvasState = std::make_unique<QVCanvasState>();
     for (std::uint32_t i = 0; i < 4; ++i)
         _viewerStates[i] = std::make_unique<QVViewerState>(i);
+    registerWithPreferences();
 }
 
 QVDocument::QVDocument(const QVDocument& source, bool withNotifications)
@@ -258,12 +270,14 @@ QVDocument::QVDocument(const QVDocument& source, bool withNotifications)
         _viewerStates[i] = std::make_unique<QVViewerState>(*source._viewerStates[i]);
     if (source._scene)
         copyScene(*source._scene);
+    registerWithPreferences();
 }
 
 QVDocument::~QVDocument()
 {
     if (theApp)
         theApp->documentWillDie(this);
+    QVPreferenceManager::removeDocumentHook(_preferenceHook);
     destroyScene();
     _notificationManager.reset();
     _projectPanelState.reset();
@@ -571,6 +585,24 @@ void QVDocument::setFileVersion(std::uint32_t major, std::uint32_t minor)
 {
     _majorVersion = major;
     _minorVersion = minor;
+}
+
+bool QVDocument::adjustCanvasStateFor360Projection()
+{
+    if (!_scene || !gSceneHooks.getSettings)
+        return false;
+    QVDocumentSceneSettings settings;
+    gSceneHooks.getSettings(_scene, settings);
+    if (!settings.is360Project)
+        return false;
+    _canvasState->setLayout(2);
+    _viewerStates[0]->setCameraType(10);
+    _viewerStates[1]->setCameraType(9);
+    for (int i = 0; i < 2; ++i) {
+        _viewerStates[i]->setApplyCamera(true);
+        _viewerStates[i]->setZoomMode(2);
+    }
+    return true;
 }
 
 QVViewerState* QVDocument::getViewerState(std::uint32_t subview) const

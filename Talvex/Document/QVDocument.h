@@ -131,6 +131,9 @@ public:
     void resetScene();
     /// Replaces the scene with a copy of source.
     void copyScene(const QVScene& source);
+    /// For a 360 project: canvas layout 2, viewer 0 on camera 10 and viewer
+    /// 1 on camera 9 (both applied, zoom mode 2); answers whether it was one.
+    bool adjustCanvasStateFor360Projection();
     /// True while the scene reads its element from a file: captures are then
     /// ignored.
     bool isSceneBeingRead() const;
@@ -307,6 +310,7 @@ public:
 
 private:
     void createScene();
+    void registerWithPreferences();
     void destroyScene();
     void recordChannel(const QVChannelBase* channel);
     bool refuseNewerFile(KWSerializerReadStream& stream, const KWString& versionText);
@@ -343,6 +347,7 @@ private:
     QVDocumentType _documentType = kQVDocumentTypeComposition;
     bool _postLoadDone = false;
 
+    std::uint64_t _preferenceHook = 0;
     bool _sceneBeingRead = false;
     bool _localizesContent = true;
     bool _newerFile = false;

@@ -557,3 +557,33 @@ TEST_F(QVDocumentTest, RefusedFixturesNameTheirLine)
         EXPECT_EQ(document.getReadErrorLine(), c.line) << c.name << ": " << document.getReadError().toUTF8();
     }
 }
+
+TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
+{
+    QVDocument document(false);
+    EXPECT_FALSE(document.adjustCanvasStateFor360Projection());
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 0u);
+    sceneOf(document)->settings.is360Project = true;
+    EXPECT_TRUE(document.adjustCanvasStateFor360Projection());
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 2u);
+    EXPECT_EQ(document.getViewerState(0)->getCameraType(), 10u);
+    EXPECT_EQ(document.getViewerState(1)->getCameraType(), 9u);
+    EXPECT_TRUE(document.getViewerState(1)->getApplyCamera());
+    EXPECT_EQ(document.getViewerState(0)->getZoomMode(), 2u);
+}
+
+TEST_F(QVDocumentTest, PreferencePostsReachOpenDocuments)
+{
+    QVApplication app;
+    app.noUI = true;
+    QVApplication* previous = theApp;
+    theApp = &app;
+    {
+        QVDocument document(true);
+        document.setIsProcessingNotificationsAutomatically(false);
+        document.getNotificationManager()->processNotifications();
+        _preferences.store().postNotification(0x40);
+        EXPECT_TRUE(document.isNotificationPending(0x40));
+    }
+    theApp = previous;
+}
