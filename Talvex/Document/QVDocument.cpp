@@ -965,10 +965,13 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         }
         break;
     case kDocScene:
-        if (_scene && gSceneHooks.serializer)
+        if (_scene && gSceneHooks.serializer) {
             stream.pushHandler(gSceneHooks.serializer(_scene));
-        else
+        } else {
+            addLoadProblem(QVLoadProblem::skippedElement, element.getLineNumber(),
+                           KWString("the scene was not read (no scene reader)"));
             stream.skip();
+        }
         break;
     case kDocProjectPanel:
         if (isHosted())

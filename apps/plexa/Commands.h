@@ -22,5 +22,7 @@ int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
 int infoCommand(int argc, char** argv);
 void infoUsage();
+int convertCommand(int argc, char** argv);
+void convertUsage();
 
 } // namespace plexa
