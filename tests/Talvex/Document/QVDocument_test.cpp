@@ -15,6 +15,11 @@
 #include <runtime/Log.h>
 #include <runtime/UndoManager.h>
 
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -586,4 +591,38 @@ TEST_F(QVDocumentTest, PreferencePostsReachOpenDocuments)
         EXPECT_TRUE(document.isNotificationPending(0x40));
     }
     theApp = previous;
+}
+
+namespace {
+
+// An object root that counts the undo steps asked of it.
+struct CountingRoot : QVChannelObjectRootBase {
+    mutable std::vector<std::string> recorded;
+    CountingRoot() : QVChannelObjectRootBase(QVChannelFolder_Factory::getInstance(), KWString("Root"), 500u) {}
+    void addToUndo(const QVChannelBase* channel, const KWString& name) const override
+    {
+        recorded.push_back(channel->getName().toUTF8() + ":" + name.toUTF8());
+    }
+};
+
+} // namespace
+
+TEST_F(QVDocumentTest, ACaptureRecordsEachSavedChannelOnce)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    CountingRoot root;
+    auto* width = new QVChannelDouble(1.0, KWString("Width"), &root, 10, 0);
+    auto* hidden = new QVChannelDouble(1.0, KWString("Hidden"), &root, 11, kQVChannelFlagNotSaved);
+    document.willModifyChannel(width, 0);
+    EXPECT_TRUE(root.recorded.empty()) << "nothing is recorded outside a capture";
+    document.startCaptureModifiedChannels("Undo Width");
+    document.willModifyChannel(width, 0);
+    document.willModifyChannel(width, 0);
+    document.willModifyChannel(hidden, 0);
+    document.willModifyChannel(nullptr, 0);
+    EXPECT_EQ(root.recorded, (std::vector<std::string>{"Width:Undo Width"}));
+    EXPECT_EQ(document.getCapturedChannels().size(), 1u);
+    document.endCaptureModifiedChannels();
+    EXPECT_TRUE(document.getCapturedChannels().empty());
 }
