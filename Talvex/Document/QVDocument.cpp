@@ -26,6 +26,7 @@
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 
+#include <reelbase/RBPMRSimpleTimer.h>
 #include <reelbase/Reelbase.h>
 
 #include <runtime/Bundle.h>
@@ -698,8 +699,29 @@ bool QVDocument::save(const KWURL& fileURL, const KWURL& documentURL)
     return true;
 }
 
+namespace {
+
+// Times one reading of a project, reported when it ends either way.
+class OpenTimer {
+public:
+    OpenTimer() { RBPMRSimpleTimerStart(&_timer); }
+    ~OpenTimer()
+    {
+        RBPMRSimpleTimerStopAndReportElapsedTime(&_timer, "Plexa Effect", "QVDocument::open", "milliseconds",
+                                                 1000.0);
+    }
+    OpenTimer(const OpenTimer&) = delete;
+    OpenTimer& operator=(const OpenTimer&) = delete;
+
+private:
+    RBPMRSimpleTimer _timer{};
+};
+
+} // namespace
+
 bool QVDocument::open(const KWURL& url)
 {
+    const OpenTimer timer;
     KWXMLReadStream stream(url);
     if (!readFrom(stream))
         return false;
