@@ -60,7 +60,7 @@ KWMutex gDocListLock;
 
 namespace {
 
-QVDocumentSceneHooks gSceneHooks;
+QVDocumentSceneHooks gDocumentSceneHooks;
 
 // Tags of the document's table.
 enum DocDocTag : std::uint32_t {
@@ -93,25 +93,25 @@ enum DocTemplateTag : std::uint32_t {
 };
 
 // The longest scene the engine makes, in frames.
-constexpr std::uint32_t kMaxSceneDurationFrames = 432000;
+constexpr std::uint32_t kDocMaxSceneDurationFrames = 432000;
 
 // The particle emitter's and the layered material's factories: their hidden
 // channels are undone with their objects.
-constexpr KWUUID kParticleEmitterFactoryID{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
-constexpr KWUUID kLayeredMaterialFactoryID{0xAEE0A639u, 0x27494ED1u, 0x9A9667C9u, 0xF83BADFDu};
+constexpr KWUUID kDocParticleEmitterFactoryID{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
+constexpr KWUUID kDocLayeredMaterialFactoryID{0xAEE0A639u, 0x27494ED1u, 0x9A9667C9u, 0xF83BADFDu};
 
-bool isHosted()
+bool documentIsHosted()
 {
     return theApp && theApp->hosted;
 }
 
-bool isNewer(std::uint32_t major, std::uint32_t minor)
+bool fileIsNewer(std::uint32_t major, std::uint32_t minor)
 {
     return major > QVDocument::kCurrentMajorVersion ||
            (major == QVDocument::kCurrentMajorVersion && minor > QVDocument::kCurrentMinorVersion);
 }
 
-bool isOlder(std::uint32_t major, std::uint32_t minor)
+bool fileIsOlder(std::uint32_t major, std::uint32_t minor)
 {
     return major < QVDocument::kCurrentMajorVersion ||
            (major == QVDocument::kCurrentMajorVersion && minor < QVDocument::kCurrentMinorVersion);
@@ -194,8 +194,8 @@ std::uint32_t QVDocumentDefaultDurationInFrames(double preferenceFrames)
     // NaN, infinities and negative values give the maximum, as an unsigned
     // comparison of a negative value would; others are truncated and capped.
     if (!std::isfinite(preferenceFrames) || preferenceFrames < 0.0 ||
-        preferenceFrames >= double(kMaxSceneDurationFrames))
-        return kMaxSceneDurationFrames;
+        preferenceFrames >= double(kDocMaxSceneDurationFrames))
+        return kDocMaxSceneDurationFrames;
     return std::uint32_t(preferenceFrames);
 }
 
@@ -217,8 +217,8 @@ void QVDocument::registerWithPreferences()
     QVPreferenceManager::DocumentHook hook;
     hook.notificationManager = _notificationManager.get();
     hook.abortRender = [this] {
-        if (_scene && gSceneHooks.abortPendingRenders)
-            gSceneHooks.abortPendingRenders(_scene);
+        if (_scene && gDocumentSceneHooks.abortPendingRenders)
+            gDocumentSceneHooks.abortPendingRenders(_scene);
     };
     _preferenceHook = QVPreferenceManager::addDocumentHook(std::move(hook));
 }
@@ -230,7 +230,7 @@ QVDocument::QVDocument(bool withNotifications)
         _notificationManager = std::make_unique<QVNotificationManager>(this, true);
         _notificationManager->postNotification(0x30);
     }
-    if (!isHosted()) {
+    if (!documentIsHosted()) {
         _timelineState = std::make_unique<QVTimelineState>();
         _curveEditorState = std::make_unique<QVCurveEditorState>();
         _inspectorState = std::make_unique<QVInspectorState>();
@@ -255,7 +255,7 @@ QVDocument::QVDocument(const QVDocument& source, bool withNotifications)
     }
     if (source._projectPanelState)
         _projectPanelState = std::make_unique<QVProjectPanelState>(*source._projectPanelState);
-    if (isHosted()) {
+    if (documentIsHosted()) {
         _canvasState = std::make_unique<QVCanvasState>();
     } else {
         _canvasState = source._canvasState ? std::make_unique<QVCanvasState>(*source._canvasState)
@@ -292,36 +292,36 @@ QVDocument::~QVDocument()
 
 void QVDocument::setSceneHooks(const QVDocumentSceneHooks& hooks)
 {
-    gSceneHooks = hooks;
+    gDocumentSceneHooks = hooks;
 }
 
 const QVDocumentSceneHooks& QVDocument::getSceneHooks()
 {
-    return gSceneHooks;
+    return gDocumentSceneHooks;
 }
 
 // --- Scene ------------------------------------------------------------------------
 
 void QVDocument::createScene()
 {
-    if (gSceneHooks.create)
-        _scene = gSceneHooks.create(*this);
+    if (gDocumentSceneHooks.create)
+        _scene = gDocumentSceneHooks.create(*this);
 }
 
 void QVDocument::destroyScene()
 {
     QVScene* scene = _scene;
     _scene = nullptr;
-    if (scene && gSceneHooks.destroy)
-        gSceneHooks.destroy(scene);
+    if (scene && gDocumentSceneHooks.destroy)
+        gDocumentSceneHooks.destroy(scene);
 }
 
 void QVDocument::resetScene()
 {
     if (!_scene)
         return;
-    if (gSceneHooks.abortPendingRenders)
-        gSceneHooks.abortPendingRenders(_scene);
+    if (gDocumentSceneHooks.abortPendingRenders)
+        gDocumentSceneHooks.abortPendingRenders(_scene);
     for (auto& viewer : _viewerStates)
         viewer->resetCamera();
     destroyScene();
@@ -331,15 +331,15 @@ void QVDocument::resetScene()
 void QVDocument::copyScene(const QVScene& source)
 {
     destroyScene();
-    if (gSceneHooks.copy)
-        _scene = gSceneHooks.copy(*this, source);
+    if (gDocumentSceneHooks.copy)
+        _scene = gDocumentSceneHooks.copy(*this, source);
 }
 
 bool QVDocument::isSceneBeingRead() const
 {
     if (_sceneBeingRead)
         return true;
-    return _scene && gSceneHooks.isLoading && gSceneHooks.isLoading(_scene);
+    return _scene && gDocumentSceneHooks.isLoading && gDocumentSceneHooks.isLoading(_scene);
 }
 
 // --- Notifications --------------------------------------------------------------
@@ -454,8 +454,8 @@ void QVDocument::willModifyChannel(const QVChannelBase* channel, std::uint32_t f
 {
     if (_notificationManager)
         _notificationManager->willModifyChannel(channel, flags);
-    if (!_rendersUndisturbed && _scene && gSceneHooks.abortPendingRenders)
-        gSceneHooks.abortPendingRenders(_scene);
+    if (!_rendersUndisturbed && _scene && gDocumentSceneHooks.abortPendingRenders)
+        gDocumentSceneHooks.abortPendingRenders(_scene);
     if (channel && _captureDepth > 0)
         recordChannel(channel);
 }
@@ -472,8 +472,8 @@ void QVDocument::recordChannel(const QVChannelBase* channel)
             return;
         const QVObjectManipulator* object = channel->getObjectManipulator();
         const QVFactory* factory = object ? object->getFactory() : nullptr;
-        if (!factory || !(factory->isKindOfClass(kParticleEmitterFactoryID) ||
-                          factory->isKindOfClass(kLayeredMaterialFactoryID)))
+        if (!factory || !(factory->isKindOfClass(kDocParticleEmitterFactoryID) ||
+                          factory->isKindOfClass(kDocLayeredMaterialFactoryID)))
             return;
     }
     if (QVChannelObjectRootBase* root = channel->getChannelRoot())
@@ -590,10 +590,10 @@ void QVDocument::setFileVersion(std::uint32_t major, std::uint32_t minor)
 
 bool QVDocument::adjustCanvasStateFor360Projection()
 {
-    if (!_scene || !gSceneHooks.getSettings)
+    if (!_scene || !gDocumentSceneHooks.getSettings)
         return false;
     QVDocumentSceneSettings settings;
-    gSceneHooks.getSettings(_scene, settings);
+    gDocumentSceneHooks.getSettings(_scene, settings);
     if (!settings.is360Project)
         return false;
     _canvasState->setLayout(2);
@@ -702,16 +702,16 @@ bool QVDocument::save(const KWURL& fileURL, const KWURL& documentURL)
 namespace {
 
 // Times one reading of a project, reported when it ends either way.
-class OpenTimer {
+class DocumentOpenTimer {
 public:
-    OpenTimer() { RBPMRSimpleTimerStart(&_timer); }
-    ~OpenTimer()
+    DocumentOpenTimer() { RBPMRSimpleTimerStart(&_timer); }
+    ~DocumentOpenTimer()
     {
         RBPMRSimpleTimerStopAndReportElapsedTime(&_timer, "Plexa Effect", "QVDocument::open", "milliseconds",
                                                  1000.0);
     }
-    OpenTimer(const OpenTimer&) = delete;
-    OpenTimer& operator=(const OpenTimer&) = delete;
+    DocumentOpenTimer(const DocumentOpenTimer&) = delete;
+    DocumentOpenTimer& operator=(const DocumentOpenTimer&) = delete;
 
 private:
     RBPMRSimpleTimer _timer{};
@@ -721,7 +721,7 @@ private:
 
 bool QVDocument::open(const KWURL& url)
 {
-    const OpenTimer timer;
+    const DocumentOpenTimer timer;
     KWXMLReadStream stream(url);
     if (!readFrom(stream))
         return false;
@@ -759,8 +759,8 @@ void QVDocument::localizeContent(const KWURL& url)
         rt::FileSystem::removeConfined(path, translateMe);
         localize = true;
     }
-    if (localize && _scene && gSceneHooks.localizeContent)
-        gSceneHooks.localizeContent(_scene);
+    if (localize && _scene && gDocumentSceneHooks.localizeContent)
+        gDocumentSceneHooks.localizeContent(_scene);
 }
 
 QVDocumentType QVDocument::documentTypeForPath(const std::string& path)
@@ -809,9 +809,9 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
             _notificationManager.reset();
         return false;
     }
-    if (_scene && gSceneHooks.getSettings) {
+    if (_scene && gDocumentSceneHooks.getSettings) {
         QVDocumentSceneSettings settings;
-        gSceneHooks.getSettings(_scene, settings);
+        gDocumentSceneHooks.getSettings(_scene, settings);
         if (gAnimateFlagHook)
             gAnimateFlagHook(settings.animateFlag);
     }
@@ -832,7 +832,7 @@ void QVDocument::writeHeader(KWSerializerWriteStream&, bool) {}
 
 namespace {
 
-void writeState(KWSerializerWriteStream& stream, KWSerializer* state, bool flag2)
+void writeInterfaceState(KWSerializerWriteStream& stream, KWSerializer* state, bool flag2)
 {
     state->writeHeader(stream, true);
     state->writeBody(stream, true, flag2, true);
@@ -875,23 +875,23 @@ void QVDocument::writeBody(KWSerializerWriteStream& stream, bool, bool flag2, bo
     stream.endElement();
     stream.writeBlankLine();
     if (_canvasState) {
-        writeState(stream, _canvasState.get(), flag2);
+        writeInterfaceState(stream, _canvasState.get(), flag2);
         stream.writeBlankLine();
     }
     for (const auto& viewer : _viewerStates)
         if (viewer && viewer->isCameraLoaded())
-            writeState(stream, viewer.get(), flag2);
+            writeInterfaceState(stream, viewer.get(), flag2);
     stream.writeBlankLine();
     const bool saveUI = QVPreferenceManager::Instance()->getShouldSaveUISettings();
     KWSerializer* states[] = {_projectPanelState.get(), _timelineState.get(), _curveEditorState.get(),
                               _inspectorState.get()};
     for (KWSerializer* state : states) {
         if (state && saveUI)
-            writeState(stream, state, flag2);
+            writeInterfaceState(stream, state, flag2);
         stream.writeBlankLine();
     }
-    if (_scene && gSceneHooks.serializer) {
-        KWSerializer* scene = gSceneHooks.serializer(_scene);
+    if (_scene && gDocumentSceneHooks.serializer) {
+        KWSerializer* scene = gDocumentSceneHooks.serializer(_scene);
         scene->writeHeader(stream, true);
         scene->writeBody(stream, true, flag2, flag3);
         stream.endElement();
@@ -901,8 +901,8 @@ void QVDocument::writeBody(KWSerializerWriteStream& stream, bool, bool flag2, bo
 
 void QVDocument::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool)
 {
-    if (_scene && gSceneHooks.serializer)
-        gSceneHooks.serializer(_scene)->markFactoriesForSerialization(stream, false);
+    if (_scene && gDocumentSceneHooks.serializer)
+        gDocumentSceneHooks.serializer(_scene)->markFactoriesForSerialization(stream, false);
 }
 
 bool QVDocument::parseBegin(KWSerializerReadStream& stream)
@@ -911,21 +911,21 @@ bool QVDocument::parseBegin(KWSerializerReadStream& stream)
     QVFactories::getInstance().clearFactoryLoadIDs();
     if (theApp)
         theApp->primaryObjectIDs.clear();
-    if (_scene && gSceneHooks.getSettings && gSceneHooks.setSettings) {
+    if (_scene && gDocumentSceneHooks.getSettings && gDocumentSceneHooks.setSettings) {
         QVDocumentSceneSettings settings;
-        gSceneHooks.getSettings(_scene, settings);
+        gDocumentSceneHooks.getSettings(_scene, settings);
         settings.width = 0;
         settings.height = 0;
         settings.duration = 0;
         settings.frameRate = 0.0;
         settings.pixelAspectRatio = 0.0;
-        gSceneHooks.setSettings(_scene, settings);
+        gDocumentSceneHooks.setSettings(_scene, settings);
     }
     _majorVersion = 0;
     _minorVersion = 0;
-    if (_scene && gSceneHooks.setRange) {
-        gSceneHooks.setRange(_scene, 0, QVDocumentSceneRange{kCMTimeZero, kCMTimeZero});
-        gSceneHooks.setRange(_scene, 1, QVDocumentSceneRange{kCMTimeZero, kCMTimeZero});
+    if (_scene && gDocumentSceneHooks.setRange) {
+        gDocumentSceneHooks.setRange(_scene, 0, QVDocumentSceneRange{kCMTimeZero, kCMTimeZero});
+        gDocumentSceneHooks.setRange(_scene, 1, QVDocumentSceneRange{kCMTimeZero, kCMTimeZero});
     }
     _hostCorrectionLevel = 0;
     return true;
@@ -933,7 +933,7 @@ bool QVDocument::parseBegin(KWSerializerReadStream& stream)
 
 bool QVDocument::refuseNewerFile(KWSerializerReadStream& stream, const KWString& versionText)
 {
-    if (!isHosted())
+    if (!documentIsHosted())
         showNewerVersionAlert(versionText);
     _readError = KWString::ssprintf("The project was saved by a newer version (%s) and cannot be opened",
                                     versionText.toUTF8().c_str());
@@ -987,8 +987,8 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         }
         break;
     case kDocScene:
-        if (_scene && gSceneHooks.serializer) {
-            stream.pushHandler(gSceneHooks.serializer(_scene));
+        if (_scene && gDocumentSceneHooks.serializer) {
+            stream.pushHandler(gDocumentSceneHooks.serializer(_scene));
         } else {
             addLoadProblem(QVLoadProblem::skippedElement, element.getLineNumber(),
                            KWString("the scene was not read (no scene reader)"));
@@ -996,13 +996,13 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         }
         break;
     case kDocProjectPanel:
-        if (isHosted())
+        if (documentIsHosted())
             stream.skip();
         else
             stream.pushHandler(getProjectPanelState());
         break;
     case kDocTimeline:
-        if (isHosted())
+        if (documentIsHosted())
             stream.skip();
         else {
             if (!_timelineState)
@@ -1011,7 +1011,7 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         }
         break;
     case kDocCurveEditor:
-        if (isHosted())
+        if (documentIsHosted())
             stream.skip();
         else {
             if (!_curveEditorState)
@@ -1020,7 +1020,7 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         }
         break;
     case kDocInspector:
-        if (isHosted())
+        if (documentIsHosted())
             stream.skip();
         else {
             if (!_inspectorState)
@@ -1059,7 +1059,7 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         stream.setVersion(major, minor);
         _majorVersion = std::uint32_t(major);
         _minorVersion = std::uint32_t(minor);
-        if (isNewer(_majorVersion, _minorVersion)) {
+        if (fileIsNewer(_majorVersion, _minorVersion)) {
             _newerFile = true;
             break;
         }
@@ -1095,12 +1095,12 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
 
 void QVDocument::checkVersionForReadStream(KWSerializerReadStream& stream)
 {
-    if (!_displayVersion.empty() && isNewer(_majorVersion, _minorVersion)) {
+    if (!_displayVersion.empty() && fileIsNewer(_majorVersion, _minorVersion)) {
         refuseNewerFile(stream, _displayVersion);
         return;
     }
     if (_majorVersion != 0 && _displayVersion != KWString(kOlderVersionText) &&
-        isOlder(_majorVersion, _minorVersion)) {
+        fileIsOlder(_majorVersion, _minorVersion)) {
         _displayVersion = KWString(kOlderVersionText);
         addLoadProblem(QVLoadProblem::olderFormat, 0,
                        KWString::ssprintf("older format %u.%u", _majorVersion, _minorVersion));
@@ -1115,10 +1115,10 @@ bool QVDocument::parseEnd(KWSerializerReadStream& stream)
         _majorVersion = kCurrentMajorVersion;
         _minorVersion = kCurrentMinorVersion;
     }
-    if (!_scene || !gSceneHooks.getSettings || !gSceneHooks.setSettings)
+    if (!_scene || !gDocumentSceneHooks.getSettings || !gDocumentSceneHooks.setSettings)
         return true;
     QVDocumentSceneSettings settings;
-    gSceneHooks.getSettings(_scene, settings);
+    gDocumentSceneHooks.getSettings(_scene, settings);
     if (settings.width == 0 || settings.height == 0 || settings.frameRate == 0.0 || settings.pixelAspectRatio == 0.0) {
         QVDocumentPresetSettings preset;
         if (!(gDefaultPresetHook && gDefaultPresetHook(preset))) {
@@ -1134,27 +1134,27 @@ bool QVDocument::parseEnd(KWSerializerReadStream& stream)
         settings.pixelAspectRatio = preset.pixelAspectRatio;
         settings.fieldRenderingMode = preset.fieldRenderingMode;
     }
-    std::uint32_t defaultFrames = kMaxSceneDurationFrames;
-    if (!isHosted())
+    std::uint32_t defaultFrames = kDocMaxSceneDurationFrames;
+    if (!documentIsHosted())
         defaultFrames = QVDocumentDefaultDurationInFrames(
             QVPreferenceManager::Instance()->getDefaultProjectDurInFrames(settings.frameRate));
     if (settings.duration == 0)
         settings.duration = defaultFrames;
     if (_majorVersion <= 3)
         settings.parameterColorSpaceID = 2;
-    gSceneHooks.setSettings(_scene, settings);
-    if (gSceneHooks.getRange && gSceneHooks.setRange) {
+    gDocumentSceneHooks.setSettings(_scene, settings);
+    if (gDocumentSceneHooks.getRange && gDocumentSceneHooks.setRange) {
         QVDocumentSceneRange range;
-        gSceneHooks.getRange(_scene, 0, range);
+        gDocumentSceneHooks.getRange(_scene, 0, range);
         if (CMTimeCompare(range.duration, kCMTimeZero) == 0) {
-            const CMTime frame = gSceneHooks.frameDuration ? gSceneHooks.frameDuration(_scene) : CMTimeMake(1, 30);
+            const CMTime frame = gDocumentSceneHooks.frameDuration ? gDocumentSceneHooks.frameDuration(_scene) : CMTimeMake(1, 30);
             range = QVDocumentSceneRange{kCMTimeZero, CMTimeMultiply(frame, std::int32_t(defaultFrames))};
-            gSceneHooks.setRange(_scene, 0, range);
+            gDocumentSceneHooks.setRange(_scene, 0, range);
         }
         QVDocumentSceneRange play;
-        gSceneHooks.getRange(_scene, 1, play);
+        gDocumentSceneHooks.getRange(_scene, 1, play);
         if (CMTimeCompare(play.duration, kCMTimeZero) == 0)
-            gSceneHooks.setRange(_scene, 1, range);
+            gDocumentSceneHooks.setRange(_scene, 1, range);
     }
     runHostCorrections();
     convertViewerQualities(settings.antialiasing);
@@ -1169,8 +1169,8 @@ void QVDocument::runHostCorrections()
     // Level 1 sets the preference last, the others first.
     if (_hostCorrectionLevel != 1)
         preferences->setCompensateAspectRatio(true);
-    if (gSceneHooks.correctForHost)
-        gSceneHooks.correctForHost(_scene, _hostCorrectionLevel);
+    if (gDocumentSceneHooks.correctForHost)
+        gDocumentSceneHooks.correctForHost(_scene, _hostCorrectionLevel);
     if (_hostCorrectionLevel == 1)
         preferences->setCompensateAspectRatio(true);
     addLoadProblem(QVLoadProblem::correction, 0,

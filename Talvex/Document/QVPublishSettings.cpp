@@ -21,23 +21,23 @@
 
 namespace {
 
-constexpr std::uint32_t kPublishedFolderID = 1;
-constexpr std::uint64_t kNotSavedFlag = 0x8;
+constexpr std::uint32_t kPSPublishedFolderID = 1;
+constexpr std::uint64_t kPSNotSavedFlag = 0x8;
 
-std::unique_ptr<QVChannelFolder> makePublishedFolder()
+std::unique_ptr<QVChannelFolder> makePSPublishedFolder()
 {
     return std::make_unique<QVChannelFolder>(QVChannelFolder_Factory::getInstance(), KWString("Published Folder"),
-                                             nullptr, kPublishedFolderID, kNotSavedFlag);
+                                             nullptr, kPSPublishedFolderID, kPSNotSavedFlag);
 }
 
 } // namespace
 
-QVPublishSettings::QVPublishSettings(QVScene* scene) : _publishedFolder(makePublishedFolder()), _scene(scene) {}
+QVPublishSettings::QVPublishSettings(QVScene* scene) : _publishedFolder(makePSPublishedFolder()), _scene(scene) {}
 
 QVPublishSettings::QVPublishSettings(const QVPublishSettings& other) : QVPublishSettings(other, other._scene) {}
 
 QVPublishSettings::QVPublishSettings(const QVPublishSettings& other, QVScene* scene)
-    : KWSerializer(other), _publishedFolder(makePublishedFolder()), _scene(scene)
+    : KWSerializer(other), _publishedFolder(makePSPublishedFolder()), _scene(scene)
 {
     copyFrom(other);
 }
@@ -62,46 +62,46 @@ void QVPublishSettings::copyFrom(const QVPublishSettings& other)
 
 namespace {
 
-constexpr std::uint32_t kUnitFoldFlag = 0x20000;
+constexpr std::uint32_t kPSUnitFoldFlag = 0x20000;
 
 enum PSTag : std::uint32_t { kPSPublishSettings = 34, kPSVersion = 1, kPSTarget = 2 };
 enum PSAttribute : std::uint32_t { kPSChannel = 1, kPSObject = 2, kPSName = 3 };
 
-bool isObjectRoot(const QVChannelBase* channel)
+bool psIsObjectRoot(const QVChannelBase* channel)
 {
     return (channel->getFlags() & kQVChannelFlagObjectRoot) ||
            dynamic_cast<const QVChannelObjectRootBase*>(channel) != nullptr;
 }
 
-bool isPlainFolder(const QVChannelBase* channel)
+bool psIsPlainFolder(const QVChannelBase* channel)
 {
     return channel && channel->isFolder() && !QVPublishSettings::TreatTargetFolderAsUnit(channel);
 }
 
 // A folder the walks over proxies go into: any folder but a compound one.
-const QVChannelFolder* walkableFolder(const QVChannelBase* channel)
+const QVChannelFolder* psWalkableFolder(const QVChannelBase* channel)
 {
     if (!channel || !channel->isFolder() || channel->isCompoundChannel())
         return nullptr;
     return static_cast<const QVChannelFolder*>(channel);
 }
 
-const QVChannelUint32* asProxy(const QVChannelBase* channel)
+const QVChannelUint32* psAsProxy(const QVChannelBase* channel)
 {
     return dynamic_cast<const QVChannelUint32*>(channel);
 }
 
-std::uint32_t proxyIndex(const QVChannelUint32* proxy)
+std::uint32_t psProxyIndex(const QVChannelUint32* proxy)
 {
     return proxy->getValueAsUint(kCMTimeZero);
 }
 
 // Appends the proxies below folder depth first, in folder order.
-void collectProxies(const QVChannelFolder* folder, std::vector<QVChannelUint32*>& proxies)
+void psCollectProxies(const QVChannelFolder* folder, std::vector<QVChannelUint32*>& proxies)
 {
     for (QVChannelBase* child : folder->getChildren()) {
-        if (const QVChannelFolder* sub = walkableFolder(child))
-            collectProxies(sub, proxies);
+        if (const QVChannelFolder* sub = psWalkableFolder(child))
+            psCollectProxies(sub, proxies);
         else if (auto* proxy = dynamic_cast<QVChannelUint32*>(child))
             proxies.push_back(proxy);
     }
@@ -165,8 +165,8 @@ bool QVPublishSettings::isChannelPublished(const QVChannelBase* channel) const
         return false;
     for (const QVChannelBase* c = channel; c && c != root->getParent(); c = c->getParent()) {
         const bool tested = c == channel || (c->isFolder() && !(static_cast<const QVChannelFolder*>(c)->getFoldFlags() &
-                                                                  kUnitFoldFlag) &&
-                                             !isObjectRoot(c));
+                                                                  kPSUnitFoldFlag) &&
+                                             !psIsObjectRoot(c));
         if (tested && findEntry(c) >= 0)
             return true;
         if (c == root)
@@ -179,9 +179,9 @@ bool QVPublishSettings::TreatTargetFolderAsUnit(const QVChannelBase* folder)
 {
     if (!folder)
         return false;
-    if (folder->isCompoundChannel() || isObjectRoot(folder))
+    if (folder->isCompoundChannel() || psIsObjectRoot(folder))
         return true;
-    return folder->isFolder() && (static_cast<const QVChannelFolder*>(folder)->getFoldFlags() & kUnitFoldFlag);
+    return folder->isFolder() && (static_cast<const QVChannelFolder*>(folder)->getFoldFlags() & kPSUnitFoldFlag);
 }
 
 QVChannelBase* QVPublishSettings::makeProxy(const KWString& name, std::uint32_t index, QVChannelBase* anchor,
@@ -211,7 +211,7 @@ void QVPublishSettings::insertAfter(QVChannelBase* channel, QVChannelBase* ancho
 
 QVChannelBase* QVPublishSettings::addChannelRec(QVChannelBase* channel, QVChannelBase* anchor)
 {
-    if (isPlainFolder(channel)) {
+    if (psIsPlainFolder(channel)) {
         QVChannelBase* last = nullptr;
         const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
         for (QVChannelBase* child : children) {
@@ -243,7 +243,7 @@ QVChannelBase* QVPublishSettings::addChannelRec(QVChannelBase* channel, QVChanne
 
 void QVPublishSettings::removeChannelRec(QVChannelBase* channel)
 {
-    if (isPlainFolder(channel)) {
+    if (psIsPlainFolder(channel)) {
         const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
         for (QVChannelBase* child : children)
             removeChannelRec(child);
@@ -291,7 +291,7 @@ void QVPublishSettings::removeProxyChannelWithValue(QVChannelFolder* folder, std
         auto* proxy = dynamic_cast<QVChannelUint32*>(child);
         if (!proxy)
             continue;
-        const std::uint32_t value = proxyIndex(proxy);
+        const std::uint32_t value = psProxyIndex(proxy);
         if (value == index && !found) {
             found = proxy;
         } else if (value > index) {
@@ -323,16 +323,16 @@ QVChannelBase* QVPublishSettings::getProxyChannelForTarget(QVChannelBase* target
 
 QVChannelBase* QVPublishSettings::getTargetChannelForProxy(QVChannelBase* channel) const
 {
-    if (!channel || !channel->isDescendantOf(_publishedFolder.get()) || !asProxy(channel))
+    if (!channel || !channel->isDescendantOf(_publishedFolder.get()) || !psAsProxy(channel))
         return channel;
-    return resolveEntry(proxyIndex(asProxy(channel)));
+    return resolveEntry(psProxyIndex(psAsProxy(channel)));
 }
 
 QVChannelBase* QVPublishSettings::getTargetChannel(const KWString& name) const
 {
     for (QVChannelBase* child : _publishedFolder->getChildren())
-        if (const QVChannelUint32* proxy = asProxy(child); proxy && proxy->getName() == name)
-            return resolveEntry(proxyIndex(proxy));
+        if (const QVChannelUint32* proxy = psAsProxy(child); proxy && proxy->getName() == name)
+            return resolveEntry(psProxyIndex(proxy));
     return nullptr;
 }
 
@@ -346,10 +346,10 @@ QVChannelBase* QVPublishSettings::findChannelWithValue(const QVChannelFolder* fo
     if (!folder)
         return nullptr;
     for (QVChannelBase* child : folder->getChildren()) {
-        if (const QVChannelFolder* sub = walkableFolder(child)) {
+        if (const QVChannelFolder* sub = psWalkableFolder(child)) {
             if (QVChannelBase* found = findChannelWithValue(sub, index))
                 return found;
-        } else if (const QVChannelUint32* proxy = asProxy(child); proxy && proxyIndex(proxy) == index) {
+        } else if (const QVChannelUint32* proxy = psAsProxy(child); proxy && psProxyIndex(proxy) == index) {
             return child;
         }
     }
@@ -363,7 +363,7 @@ std::uint32_t QVPublishSettings::getHighestChanID(const QVChannelFolder* folder)
         return 0;
     for (QVChannelBase* child : folder->getChildren()) {
         highest = std::max(highest, child->getID());
-        if (const QVChannelFolder* sub = walkableFolder(child))
+        if (const QVChannelFolder* sub = psWalkableFolder(child))
             highest = std::max(highest, getHighestChanID(sub));
     }
     return highest;
@@ -437,11 +437,11 @@ void QVPublishSettings::writeBody(KWSerializerWriteStream& stream, bool, bool, b
     // Every proxy of the folder tree, depth first: proxies moved into folders
     // made in the published folder stay published across a save.
     std::vector<QVChannelUint32*> proxies;
-    collectProxies(_publishedFolder.get(), proxies);
+    psCollectProxies(_publishedFolder.get(), proxies);
     for (const QVChannelUint32* proxy : proxies) {
         if (proxy->getFlags() & kQVChannelFlagNotSaved)
             continue;
-        const std::uint32_t index = proxyIndex(proxy);
+        const std::uint32_t index = psProxyIndex(proxy);
         if (index >= _entries.size() || !resolved[index])
             continue;
         stream.startElement(kPSTarget);

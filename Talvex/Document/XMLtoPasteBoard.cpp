@@ -20,10 +20,10 @@
 namespace {
 
 // The entry kind of objects read from a copy.
-constexpr std::uint32_t kPasteEntryKind = 3;
+constexpr std::uint32_t kPasteReaderEntryKind = 3;
 
 // The project node's factory: project nodes are never pasted.
-bool isProjectNodeFactory(const QVFactory* factory)
+bool pasteIsProjectNodeFactory(const QVFactory* factory)
 {
     const QVFactory* projectNode = QVXMLHelpers::builtInFactory("QVProjectNode_Factory");
     return factory && projectNode && factory->isKindOfClass(projectNode->getClassID());
@@ -52,7 +52,7 @@ void XMLtoPasteBoard::addEntry(QVFactoryBase* object, KWSerializerReadStream& st
 {
     _created.push_back(object);
     auto entry = std::make_unique<QVPasteEntry>(object, object->getSerializer(), nullptr, _name1, _name2,
-                                                kPasteEntryKind);
+                                                kPasteReaderEntryKind);
     if (effect) {
         _list->getMainList().push_back(std::move(entry));
     } else if (_insideScene) {
@@ -108,7 +108,7 @@ bool XMLtoPasteBoard::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         break;
     }
     }
-    if (!factory || isProjectNodeFactory(factory)) {
+    if (!factory || pasteIsProjectNodeFactory(factory)) {
         stream.skip();
         return true;
     }

@@ -7,11 +7,11 @@
 
 namespace {
 
-struct CodePoints {
+struct QVColorCodePoints {
     int primaries, transfer, matrix;
 };
 
-CodePoints gamutCodePoints(KWColorGamutValue gamut)
+QVColorCodePoints qvGamutCodePoints(KWColorGamutValue gamut)
 {
     if (gamut == kKWColorGamutRec709)
         return {1, 1, 1};
@@ -20,7 +20,7 @@ CodePoints gamutCodePoints(KWColorGamutValue gamut)
     return {0, 0, 0};
 }
 
-void writeOutput(rt::PropertyList::Dictionary& settings, const KWColorSpaceHandle& space, CodePoints codes)
+void writeOutputColorKeys(rt::PropertyList::Dictionary& settings, const KWColorSpaceHandle& space, QVColorCodePoints codes)
 {
     if (space) {
         // An in-process handle: the address of the colour space object.
@@ -36,23 +36,23 @@ void writeOutput(rt::PropertyList::Dictionary& settings, const KWColorSpaceHandl
 
 void QVAddOutputColorSpaceKeys(rt::PropertyList::Dictionary& settings, KWColorGamutValue viewGamut)
 {
-    writeOutput(settings, KWGetGamutColorSpace(viewGamut), gamutCodePoints(viewGamut));
+    writeOutputColorKeys(settings, KWGetGamutColorSpace(viewGamut), qvGamutCodePoints(viewGamut));
 }
 
 void QVAddOutputColorSpaceKeys(rt::PropertyList::Dictionary& settings, QVExportColorSpace colorSpace,
                                KWColorGamutValue viewGamut)
 {
     switch (colorSpace) {
-    case 1: writeOutput(settings, KWGetGamutColorSpace(kKWColorGamutRec2020), {9, 1, 9}); break;
-    case 2: writeOutput(settings, KWColorSpaceCache::cgsRGB(), {1, 13, 1}); break;
+    case 1: writeOutputColorKeys(settings, KWGetGamutColorSpace(kKWColorGamutRec2020), {9, 1, 9}); break;
+    case 2: writeOutputColorKeys(settings, KWColorSpaceCache::cgsRGB(), {1, 13, 1}); break;
     case 3: QVAddOutputColorSpaceKeys(settings, viewGamut); break;
-    default: writeOutput(settings, KWGetGamutColorSpace(kKWColorGamutRec709), {1, 1, 1}); break;
+    default: writeOutputColorKeys(settings, KWGetGamutColorSpace(kKWColorGamutRec709), {1, 1, 1}); break;
     }
 }
 
 void QVAddWorkingColorSpaceKeys(rt::PropertyList::Dictionary& settings, KWWorkingGamutValue workingGamut)
 {
-    CodePoints codes{0, 0, 0};
+    QVColorCodePoints codes{0, 0, 0};
     if (workingGamut >= 0 && workingGamut <= 2)
         codes = {workingGamut == 0 ? 1 : 9, 8, 2};
     settings["working-color-primaries"] = rt::PropertyList(codes.primaries);

@@ -8,7 +8,7 @@
 namespace {
 
 // The whole text as a decimal number (white space around it allowed).
-bool parseNumber(std::string_view text, double& out)
+bool parseResolutionNumber(std::string_view text, double& out)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
@@ -23,7 +23,7 @@ bool parseNumber(std::string_view text, double& out)
 
 // The leading integer of the text (after white space and a sign), saturated;
 // 0 without digits.
-double leadingInteger(std::string_view text)
+double resolutionLeadingInteger(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -49,8 +49,8 @@ bool QVResolutionNumberFormatter::getObjectValue(std::int64_t& value, std::strin
         return true;
     }
     double number = 0;
-    if (!parseNumber(text, number))
-        number = leadingInteger(text);
+    if (!parseResolutionNumber(text, number))
+        number = resolutionLeadingInteger(text);
     if (number < double(kMinimum))
         value = kMinimum;
     else if (number > double(kMaximum))

@@ -36,13 +36,13 @@ using namespace doctest;
 
 namespace {
 
-std::string project(const std::string& root, const std::string& body)
+std::string docProject(const std::string& root, const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root + "\n" + body + "\n</" +
            root.substr(1, root.find_first_of(" >") - 1) + ">\n";
 }
 
-std::string readFile(const std::string& path)
+std::string docReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -70,7 +70,7 @@ protected:
     {
         const std::string path = _folder + "/" + name;
         EXPECT_TRUE(document.save(KWURL(KWString(path)), KWURL(KWString(path))));
-        return readFile(path);
+        return docReadFile(path);
     }
 
     ScratchPreferences _preferences;
@@ -80,7 +80,7 @@ protected:
     std::string _folder;
 };
 
-FakeScene* sceneOf(const QVDocument& document)
+FakeScene* docSceneOf(const QVDocument& document)
 {
     return fake(document.getScene());
 }
@@ -117,7 +117,7 @@ TEST_F(QVDocumentTest, VersionRulesOfTheRoot)
         SCOPED_TRACE(std::string(c.root) + c.body);
         _interaction = rt::ScriptedInteraction();
         QVDocument document(false);
-        const bool opened = readXML(document, project(c.root, c.body));
+        const bool opened = readXML(document, docProject(c.root, c.body));
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(_interaction.alerts().size(), c.alerts);
         if (c.opens || c.alerts) {
@@ -168,8 +168,8 @@ TEST_F(QVDocumentTest, EmptySettingsTakeTheFallbackPresetAndTheDefaultDuration)
     _preferences.store().setIsDefaultProjectDurInFrames(true);
     _preferences.store().setDefaultProjectDuration(2000000.0);
     QVDocument document(false);
-    ASSERT_TRUE(readXML(document, project("<qvml version=\"5.10\">", "<scene></scene>")));
-    const FakeScene& scene = *sceneOf(document);
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">", "<scene></scene>")));
+    const FakeScene& scene = *docSceneOf(document);
     EXPECT_EQ(scene.settings.width, 720u);
     EXPECT_EQ(scene.settings.height, 486u);
     EXPECT_EQ(scene.settings.frameRate, 30.0);
@@ -177,7 +177,7 @@ TEST_F(QVDocumentTest, EmptySettingsTakeTheFallbackPresetAndTheDefaultDuration)
     EXPECT_EQ(scene.settings.fieldRenderingMode, 2u);
     EXPECT_EQ(scene.settings.duration, 432000u);
     EXPECT_EQ(scene.ranges[0].duration, CMTimeMake(432000, 30));
-    EXPECT_EQ(scene.ranges[1].duration, CMTimeMake(432000, 30)) << "the play range follows the project range";
+    EXPECT_EQ(scene.ranges[1].duration, CMTimeMake(432000, 30)) << "the play range follows the docProject range";
 }
 
 TEST_F(QVDocumentTest, DefaultDurationConversionHasNoUndefinedCases)
@@ -198,11 +198,11 @@ TEST_F(QVDocumentTest, HostCorrectionLevels)
         SCOPED_TRACE(level);
         _preferences.store().setCompensateAspectRatio(false);
         QVDocument document(false);
-        ASSERT_TRUE(readXML(document, project("<qvml version=\"5.10\">",
+        ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
                                               "<RLTOriginated>" + std::to_string(level) + "</RLTOriginated>")));
         const bool corrected = level >= 1 && level <= 3;
         EXPECT_EQ(document.getHostCorrectionLevel(), corrected ? std::uint32_t(level) : 0u);
-        EXPECT_EQ(sceneOf(document)->corrections, corrected ? 1 : 0);
+        EXPECT_EQ(docSceneOf(document)->corrections, corrected ? 1 : 0);
         EXPECT_EQ(_preferences.store().getCompensateAspectRatio(), corrected);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(QVDocumentTest, ViewerQualitiesOfOldFiles)
     const std::string settings2 = "<scene><sceneSettings><antialiasing>6</antialiasing>"
                                   "<parameterColorSpaceID>1</parameterColorSpaceID></sceneSettings></scene>";
     QVDocument old(false);
-    ASSERT_TRUE(readXML(old, project("<qvml version=\"2.0\">", settings2)));
+    ASSERT_TRUE(readXML(old, docProject("<qvml version=\"2.0\">", settings2)));
     for (std::uint32_t i = 0; i < 4; ++i) {
         const QVViewerState& v = *old.getViewerState(i);
         EXPECT_EQ(v.getRenderQuality(), 6u);
@@ -221,23 +221,23 @@ TEST_F(QVDocumentTest, ViewerQualitiesOfOldFiles)
         EXPECT_TRUE(v.getShapeAntialiasing());
         EXPECT_TRUE(v.get3DIntersectionAntialiasing());
     }
-    EXPECT_EQ(sceneOf(old)->settings.parameterColorSpaceID, 2u);
+    EXPECT_EQ(docSceneOf(old)->settings.parameterColorSpaceID, 2u);
 
     QVDocument v3(false);
-    ASSERT_TRUE(readXML(v3, project("<qvml version=\"3.0\">",
+    ASSERT_TRUE(readXML(v3, docProject("<qvml version=\"3.0\">",
                                     "<viewer subview=\"1\"><renderQuality>0</renderQuality></viewer>" + settings2)));
     EXPECT_EQ(v3.getViewerState(1)->getRenderQuality(), 0u);
     EXPECT_EQ(v3.getViewerState(1)->getTextRenderQuality(), 0u);
     EXPECT_FALSE(v3.getViewerState(1)->getShapeAntialiasing());
     EXPECT_EQ(v3.getViewerState(0)->getTextRenderQuality(), 2u);
-    EXPECT_EQ(sceneOf(v3)->settings.parameterColorSpaceID, 2u);
+    EXPECT_EQ(docSceneOf(v3)->settings.parameterColorSpaceID, 2u);
 
     QVDocument v4(false);
-    ASSERT_TRUE(readXML(v4, project("<qvml version=\"4.0\">",
+    ASSERT_TRUE(readXML(v4, docProject("<qvml version=\"4.0\">",
                                     "<viewer subview=\"1\"><renderQuality>0</renderQuality>"
                                     "<textRenderQuality>6</textRenderQuality></viewer>" + settings2)));
     EXPECT_EQ(v4.getViewerState(1)->getTextRenderQuality(), 6u);
-    EXPECT_EQ(sceneOf(v4)->settings.parameterColorSpaceID, 1u);
+    EXPECT_EQ(docSceneOf(v4)->settings.parameterColorSpaceID, 1u);
 }
 
 TEST_F(QVDocumentTest, RowsWrittenOrNot)
@@ -284,7 +284,7 @@ TEST_F(QVDocumentTest, HostedDocumentsHaveNoPanelStates)
         EXPECT_EQ(text.find("<inspector>"), std::string::npos);
         EXPECT_EQ(text.find("<curveeditor>"), std::string::npos);
         // Reading skips them too.
-        ASSERT_TRUE(readXML(document, project("<qvml version=\"5.10\">", "<timeline><displayVideo>0</displayVideo>"
+        ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">", "<timeline><displayVideo>0</displayVideo>"
                                                                         "</timeline>")));
         EXPECT_EQ(document.getTimelineState(), nullptr);
     }
@@ -294,7 +294,7 @@ TEST_F(QVDocumentTest, HostedDocumentsHaveNoPanelStates)
 TEST_F(QVDocumentTest, WriteReadWriteKeepsTheBytes)
 {
     QVDocument document(false);
-    document.setDescription("A <small> & \"quoted\" project");
+    document.setDescription("A <small> & \"quoted\" docProject");
     document.setTheme("Sky");
     document.setIsTemplateDesignedFor4k(true);
     document.getViewerState(0)->cameraLoaded();
@@ -303,11 +303,11 @@ TEST_F(QVDocumentTest, WriteReadWriteKeepsTheBytes)
     document.getCanvasState()->setLayout(2);
     document.getInspectorState()->setCollapseState(12, 1);
     document.getTimelineState()->setDisplayRange(CMTimeMake(10, 30), CMTimeMake(90, 30));
-    sceneOf(document)->settings.width = 1920;
-    sceneOf(document)->settings.height = 1080;
-    sceneOf(document)->settings.duration = 300;
-    sceneOf(document)->settings.frameRate = 25.0;
-    sceneOf(document)->settings.pixelAspectRatio = 1.0;
+    docSceneOf(document)->settings.width = 1920;
+    docSceneOf(document)->settings.height = 1080;
+    docSceneOf(document)->settings.duration = 300;
+    docSceneOf(document)->settings.frameRate = 25.0;
+    docSceneOf(document)->settings.pixelAspectRatio = 1.0;
     const std::string first = save(document, "a.plxn");
 
     QVDocument reread(false);
@@ -325,7 +325,7 @@ TEST_F(QVDocumentTest, ReadingLeavesProjectPanelPreferencesAlone)
     _preferences.store().setLayersPreviewColumn(true);
     _preferences.store().setMediaVerticalZoom(1.5);
     QVDocument document(false);
-    ASSERT_TRUE(readXML(document, project("<qvml version=\"5.10\">",
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
                                           "<projectPanel><layersPreviewColumn>0</layersPreviewColumn>"
                                           "<mediaDileModifiedColumn>1</mediaDileModifiedColumn></projectPanel>")));
     QVProjectPanelState* state = document.peekProjectPanelState();
@@ -341,7 +341,7 @@ TEST_F(QVDocumentTest, ReadingLeavesProjectPanelPreferencesAlone)
 TEST_F(QVDocumentTest, ViewerSubviewsAndUnknownContent)
 {
     QVDocument document(false);
-    ASSERT_TRUE(readXML(document, project("<qvml version=\"5.10\">",
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
                                           "<viewer><zoom>2</zoom></viewer><viewer subview=\"7\"><zoom>3</zoom></viewer>"
                                           "<mystery/><factory id=\"4\" uuid=\"00000000-0000-0000-0000-0000000000ab\"/>")));
     EXPECT_EQ(document.getViewerState(0)->getZoom(), 2.0);
@@ -363,7 +363,7 @@ TEST_F(QVDocumentTest, CopiesKeepFlagsAndTokenButNotTexts)
     source.setExportToken(99);
     source.setDocumentType(kQVDocumentTypeTitle);
     source.getViewerState(2)->setZoom(4.0);
-    sceneOf(source)->settings.width = 640;
+    docSceneOf(source)->settings.width = 640;
     QVDocument copy(source, false);
     EXPECT_TRUE(copy.getDescription().empty());
     EXPECT_TRUE(copy.getTheme().empty());
@@ -372,14 +372,14 @@ TEST_F(QVDocumentTest, CopiesKeepFlagsAndTokenButNotTexts)
     EXPECT_EQ(copy.getDocumentType(), kQVDocumentTypeTitle);
     EXPECT_EQ(copy.getViewerState(2)->getZoom(), 4.0);
     EXPECT_EQ(copy.getViewerState(2)->getSubview(), 2u);
-    EXPECT_EQ(sceneOf(copy)->settings.width, 640u);
+    EXPECT_EQ(docSceneOf(copy)->settings.width, 640u);
 }
 
 namespace {
 
-struct CountingAction : QVUndoAction {
+struct DocCountingAction : QVUndoAction {
     int* swaps;
-    explicit CountingAction(int* s) : swaps(s) {}
+    explicit DocCountingAction(int* s) : swaps(s) {}
     void Swap() override { ++*swaps; }
 };
 
@@ -396,7 +396,7 @@ TEST_F(QVDocumentTest, CaptureNestingOpensOneGroupNamedAtTheOutermostLevel)
     EXPECT_EQ(undo.groupingLevel(), 2) << "an inner capture opens no group";
     EXPECT_EQ(document.getCaptureName().toUTF8(), "Undo Outer");
     int swaps = 0;
-    document.addToUndo(new CountingAction(&swaps), "Undo Thing");
+    document.addToUndo(new DocCountingAction(&swaps), "Undo Thing");
     document.endCaptureModifiedChannels();
     EXPECT_EQ(undo.groupingLevel(), 2);
     document.endCaptureModifiedChannels();
@@ -426,7 +426,7 @@ TEST_F(QVDocumentTest, UndoWithoutAWindowDocumentDeletesTheAction)
 {
     QVDocument document(false);
     int swaps = 0;
-    document.addToUndo(new CountingAction(&swaps), "Undo Thing");
+    document.addToUndo(new DocCountingAction(&swaps), "Undo Thing");
     EXPECT_FALSE(document.isUndoRegistered());
     EXPECT_FALSE(document.isUndoing());
     EXPECT_TRUE(document.getUndoDescription().empty());
@@ -438,10 +438,10 @@ TEST_F(QVDocumentTest, TemporaryUndoItemsAreClearedTogether)
     QVDocument& document = *window.getDocument();
     rt::UndoManager& undo = *window.undoManager();
     int kept = 0, temporary = 0;
-    document.addToUndo(new CountingAction(&kept), "Undo Kept");
+    document.addToUndo(new DocCountingAction(&kept), "Undo Kept");
     undo.closeEventGroup();
     document.setTemporaryUndo(true);
-    document.addToUndo(new CountingAction(&temporary), "Undo Temporary");
+    document.addToUndo(new DocCountingAction(&temporary), "Undo Temporary");
     undo.closeEventGroup();
     document.setTemporaryUndo(false);
     document.clearTemporaryUndoItems();
@@ -538,7 +538,7 @@ TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)
     for (const char* name : {"current.plxn", "older.plxn", "host-corrected.plxn"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + name;
-        const std::string original = readFile(path);
+        const std::string original = docReadFile(path);
         QVDocument first(false);
         first.setLocalizesContent(false);
         ASSERT_TRUE(first.open(KWURL(KWString(path)))) << first.getReadError().toUTF8();
@@ -546,7 +546,7 @@ TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)
         QVDocument second(false);
         ASSERT_TRUE(second.open(KWURL(KWString(_folder + "/a.plxn")))) << second.getReadError().toUTF8();
         EXPECT_EQ(save(second, "b.plxn"), a);
-        EXPECT_EQ(readFile(path), original) << "reading never touches the input";
+        EXPECT_EQ(docReadFile(path), original) << "reading never touches the input";
     }
 }
 
@@ -568,7 +568,7 @@ TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
     QVDocument document(false);
     EXPECT_FALSE(document.adjustCanvasStateFor360Projection());
     EXPECT_EQ(document.getCanvasState()->getLayout(), 0u);
-    sceneOf(document)->settings.is360Project = true;
+    docSceneOf(document)->settings.is360Project = true;
     EXPECT_TRUE(document.adjustCanvasStateFor360Projection());
     EXPECT_EQ(document.getCanvasState()->getLayout(), 2u);
     EXPECT_EQ(document.getViewerState(0)->getCameraType(), 10u);
@@ -596,9 +596,9 @@ TEST_F(QVDocumentTest, PreferencePostsReachOpenDocuments)
 namespace {
 
 // An object root that counts the undo steps asked of it.
-struct CountingRoot : QVChannelObjectRootBase {
+struct DocCountingRoot : QVChannelObjectRootBase {
     mutable std::vector<std::string> recorded;
-    CountingRoot() : QVChannelObjectRootBase(QVChannelFolder_Factory::getInstance(), KWString("Root"), 500u) {}
+    DocCountingRoot() : QVChannelObjectRootBase(QVChannelFolder_Factory::getInstance(), KWString("Root"), 500u) {}
     void addToUndo(const QVChannelBase* channel, const KWString& name) const override
     {
         recorded.push_back(channel->getName().toUTF8() + ":" + name.toUTF8());
@@ -611,7 +611,7 @@ TEST_F(QVDocumentTest, ACaptureRecordsEachSavedChannelOnce)
 {
     QVObjCDocument window;
     QVDocument& document = *window.getDocument();
-    CountingRoot root;
+    DocCountingRoot root;
     auto* width = new QVChannelDouble(1.0, KWString("Width"), &root, 10, 0);
     auto* hidden = new QVChannelDouble(1.0, KWString("Hidden"), &root, 11, kQVChannelFlagNotSaved);
     document.willModifyChannel(width, 0);

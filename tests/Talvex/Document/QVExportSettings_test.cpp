@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string write(QVExportSettings& settings)
+std::string writeExportSettings(QVExportSettings& settings)
 {
     std::ostringstream out;
     KWXMLWriteStream stream(out, 5, 10);
@@ -26,7 +26,7 @@ std::string write(QVExportSettings& settings)
 }
 
 // Reads the "exportSettings" element of a project-like text.
-bool read(QVExportSettings& settings, const std::string& xml)
+bool readExportSettings(QVExportSettings& settings, const std::string& xml)
 {
     struct Root : KWSerializer {
         QVExportSettings* settings;
@@ -121,7 +121,7 @@ TEST(QVExportSettings, ElementWritesVersionOneAndReadsBack)
     s.setLocationMode(1);
     s.setPremultiplyAlpha(false);
     s.setRenderQuality(2);
-    const std::string text = write(s);
+    const std::string text = writeExportSettings(s);
     EXPECT_NE(text.find("<exportSettings>\n\t\t<version>1</version>\n\t\t<locationMode>1</locationMode>"),
               std::string::npos)
         << text;
@@ -129,7 +129,7 @@ TEST(QVExportSettings, ElementWritesVersionOneAndReadsBack)
     EXPECT_NE(text.find("<depthOfFieldMode>2</depthOfFieldMode>\n\t</exportSettings>"), std::string::npos);
 
     QVExportSettings back;
-    ASSERT_TRUE(read(back, text));
+    ASSERT_TRUE(readExportSettings(back, text));
     EXPECT_TRUE(back == s);
     EXPECT_EQ(back.getVersion(), 1u);
 }
@@ -137,7 +137,7 @@ TEST(QVExportSettings, ElementWritesVersionOneAndReadsBack)
 TEST(QVExportSettings, ReadingKeepsTheFileVersionAndClampsColorSpaces)
 {
     QVExportSettings s;
-    ASSERT_TRUE(read(s, "<qvml version=\"5.10\"><exportSettings><version>3</version><colorSpace>7</colorSpace>"
+    ASSERT_TRUE(readExportSettings(s, "<qvml version=\"5.10\"><exportSettings><version>3</version><colorSpace>7</colorSpace>"
                         "<colorSpaceUserSetting>4</colorSpaceUserSetting><camera>2</camera><bogus>1</bogus>"
                         "</exportSettings></qvml>"));
     EXPECT_EQ(s.getVersion(), 3u);

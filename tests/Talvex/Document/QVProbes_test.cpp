@@ -20,7 +20,7 @@
 
 namespace {
 
-bool parse(KWSerializer& probe, const std::string& xml)
+bool parseProbe(KWSerializer& probe, const std::string& xml)
 {
     KWXMLReadStream stream(xml.data(), xml.size());
     stream.pushHandler(&probe);
@@ -47,7 +47,7 @@ protected:
     QVApplication* _previous = nullptr;
 };
 
-std::string nameOf(const QVPasteEntry& entry)
+std::string pasteEntryName(const QVPasteEntry& entry)
 {
     auto* object = dynamic_cast<QVObjectManipulator*>(entry.getObject());
     return object ? object->getName().toUTF8() : std::string();
@@ -58,7 +58,7 @@ std::string nameOf(const QVPasteEntry& entry)
 TEST_F(QVProbesTest, ProjectInfoReadsDescriptionTemplateAndSettings)
 {
     XMLGetProjectInfo info;
-    ASSERT_TRUE(parse(info, "<qvml version=\"5.10\"><description>Hello</description>"
+    ASSERT_TRUE(parseProbe(info, "<qvml version=\"5.10\"><description>Hello</description>"
                             "<template><theme>Sky</theme><flags>5</flags></template>"
                             "<scene><sceneSettings><width>1920</width><height>1080</height>"
                             "<frameRate>25</frameRate></sceneSettings><layer name=\"x\" id=\"9\"/></scene></qvml>"));
@@ -79,18 +79,18 @@ TEST_F(QVProbesTest, EveryProbeRefusesNewerAndMalformedVersions)
         const std::string xml = std::string(root) + "<description>d</description></" +
                                 (root[1] == 'x' ? "xmeml>" : "qvml>");
         XMLGetProjectInfo info;
-        EXPECT_FALSE(parse(info, xml));
+        EXPECT_FALSE(parseProbe(info, xml));
         std::vector<KWUUID> ids;
         XMLtoFactoryIDs factoryIDs(&ids);
-        EXPECT_FALSE(parse(factoryIDs, xml));
+        EXPECT_FALSE(parseProbe(factoryIDs, xml));
         XMLtoFactoryBase base;
-        EXPECT_FALSE(parse(base, xml));
+        EXPECT_FALSE(parseProbe(base, xml));
         QVPasteList list;
         XMLtoPasteBoard paste(&list, "", "");
-        EXPECT_FALSE(parse(paste, xml));
+        EXPECT_FALSE(parseProbe(paste, xml));
     }
     XMLGetProjectInfo current;
-    EXPECT_TRUE(parse(current, "<qvml version=\"5.10\"/>"));
+    EXPECT_TRUE(parseProbe(current, "<qvml version=\"5.10\"/>"));
 }
 
 TEST_F(QVProbesTest, FactoryIDsTakesIdsAndUuidsAndStopsAtTheScene)
@@ -100,7 +100,7 @@ TEST_F(QVProbesTest, FactoryIDsTakesIdsAndUuidsAndStopsAtTheScene)
     ASSERT_FALSE(group.empty());
     std::vector<KWUUID> ids;
     XMLtoFactoryIDs probe(&ids);
-    ASSERT_TRUE(parse(probe, "<qvml version=\"5.10\"><factory id=\"3\" uuid=\"" + group +
+    ASSERT_TRUE(parseProbe(probe, "<qvml version=\"5.10\"><factory id=\"3\" uuid=\"" + group +
                                  "\"/><description>D</description><theme>T</theme>"
                                  "<primaryFactories><id>3</id><uuid>" + layer +
                                  "</uuid></primaryFactories><scene><layer/></scene><description>late</description>"
@@ -116,7 +116,7 @@ TEST_F(QVProbesTest, FactoryIDsTakesIdsAndUuidsAndStopsAtTheScene)
 TEST_F(QVProbesTest, FactoryBaseKeepsTheFirstObject)
 {
     XMLtoFactoryBase probe;
-    ASSERT_TRUE(parse(probe, "<qvml version=\"5.10\"><group name=\"G\" id=\"12\"/>"
+    ASSERT_TRUE(parseProbe(probe, "<qvml version=\"5.10\"><group name=\"G\" id=\"12\"/>"
                              "<scenenode factoryID=\"77\" name=\"unknown\" id=\"13\"/></qvml>"));
     auto* object = dynamic_cast<QVObjectManipulator*>(probe.getResult());
     ASSERT_NE(object, nullptr);
@@ -129,7 +129,7 @@ TEST_F(QVProbesTest, PasteListsByVersionAndScene)
     {
         QVPasteList list;
         XMLtoPasteBoard paste(&list, "a", "b");
-        ASSERT_TRUE(parse(paste, "<qvml version=\"2.0\"><layer name=\"L1\" id=\"1\"/><layer name=\"L2\" id=\"2\"/>"
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"2.0\"><layer name=\"L1\" id=\"1\"/><layer name=\"L2\" id=\"2\"/>"
                                  "</qvml>"));
         EXPECT_EQ(list.getMainList().size(), 2u);
         EXPECT_TRUE(list.getSecondaryList().empty());
@@ -138,12 +138,12 @@ TEST_F(QVProbesTest, PasteListsByVersionAndScene)
     {
         QVPasteList list;
         XMLtoPasteBoard paste(&list, "a", "b");
-        ASSERT_TRUE(parse(paste, "<qvml version=\"5.10\"><primaryObjects><id>1</id></primaryObjects>"
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><primaryObjects><id>1</id></primaryObjects>"
                                  "<layer name=\"L1\" id=\"1\"/><layer name=\"L2\" id=\"2\"/></qvml>"));
         ASSERT_EQ(list.getMainList().size(), 1u);
         ASSERT_EQ(list.getSecondaryList().size(), 1u);
-        EXPECT_EQ(nameOf(*list.getMainList()[0]), "L1");
-        EXPECT_EQ(nameOf(*list.getSecondaryList()[0]), "L2");
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[0]), "L1");
+        EXPECT_EQ(pasteEntryName(*list.getSecondaryList()[0]), "L2");
         EXPECT_EQ(list.getMainList()[0]->getName1().toUTF8(), "a");
         EXPECT_TRUE(list.isFrameRateKnown());
         EXPECT_TRUE(_app.primaryObjectIDs.empty()) << "cleared at the end";
@@ -151,10 +151,10 @@ TEST_F(QVProbesTest, PasteListsByVersionAndScene)
     {
         QVPasteList list;
         XMLtoPasteBoard paste(&list, "", "");
-        ASSERT_TRUE(parse(paste, "<qvml version=\"5.10\"><scene><layer name=\"A\" id=\"1\"/>"
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><scene><layer name=\"A\" id=\"1\"/>"
                                  "<layer name=\"B\" id=\"2\"/><layer name=\"C\" id=\"3\"/></scene></qvml>"));
         ASSERT_EQ(list.getMainList().size(), 3u);
-        EXPECT_EQ(nameOf(*list.getMainList()[0]), "C") << "objects of a scene come out in reverse order";
-        EXPECT_EQ(nameOf(*list.getMainList()[2]), "A");
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[0]), "C") << "objects of a scene come out in reverse order";
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[2]), "A");
     }
 }

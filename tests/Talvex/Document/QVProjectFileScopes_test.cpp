@@ -13,12 +13,12 @@
 
 namespace {
 
-struct Table {
+struct ScopeTableCase {
     const char* name;
     const KWScope* scope;
 };
 
-const Table kTables[] = {
+const ScopeTableCase kScopeTableCases[] = {
     {"QVDocumentScope", QVDocumentScope}, {"TemplateScope", TemplateScope}, {"FactoryScope", FactoryScope},
     {"QVSceneScope", QVSceneScope}, {"QVSceneNodeWriteScope", QVSceneNodeWriteScope},
     {"QVSceneNodeReadScope", QVSceneNodeReadScope}, {"QVElementScope", QVElementScope},
@@ -50,7 +50,7 @@ const Table kTables[] = {
 
 TEST(QVProjectFileScopes, EveryTableNamesEachElementAndAttributeOnce)
 {
-    for (const Table& table : kTables) {
+    for (const ScopeTableCase& table : kScopeTableCases) {
         SCOPED_TRACE(table.name);
         std::set<std::pair<std::uint32_t, std::uint32_t>> codes;
         std::set<std::pair<std::string, std::uint32_t>> names;

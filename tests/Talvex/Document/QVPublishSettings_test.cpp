@@ -26,7 +26,7 @@
 namespace {
 
 // Objects of a stand-in scene, by ID.
-std::map<std::uint32_t, QVChannelObjectRootBase*> gRoots;
+std::map<std::uint32_t, QVChannelObjectRootBase*> gPublishTestRoots;
 
 class QVPublishSettingsTest : public ::testing::Test {
 protected:
@@ -35,8 +35,8 @@ protected:
         _previous = QVDocument::getSceneHooks();
         QVDocumentSceneHooks hooks;
         hooks.objectRoot = [](const QVScene*, std::uint32_t id) -> QVChannelObjectRootBase* {
-            auto it = gRoots.find(id);
-            return it == gRoots.end() ? nullptr : it->second;
+            auto it = gPublishTestRoots.find(id);
+            return it == gPublishTestRoots.end() ? nullptr : it->second;
         };
         QVDocument::setSceneHooks(hooks);
         QVFactory* folders = QVChannelFolder_Factory::getInstance();
@@ -47,11 +47,11 @@ protected:
         _a = new QVChannelDouble(0.0, KWString("A"), _folder, 104, 0);
         _b = new QVChannelDouble(0.0, KWString("B"), _folder, 105, 0);
         _hidden = new QVChannelDouble(0.0, KWString("H"), _folder, 106, kQVChannelFlagHidden);
-        gRoots[100] = _root.get();
+        gPublishTestRoots[100] = _root.get();
     }
     void TearDown() override
     {
-        gRoots.clear();
+        gPublishTestRoots.clear();
         QVDocument::setSceneHooks(_previous);
     }
 
@@ -91,7 +91,7 @@ protected:
     QVChannelDouble *_a, *_b, *_hidden;
 };
 
-QVChannelBase* axis(QVChannelPosition3D* position, std::size_t i)
+QVChannelBase* positionAxis(QVChannelPosition3D* position, std::size_t i)
 {
     return position->getChild(i);
 }
@@ -101,12 +101,12 @@ QVChannelBase* axis(QVChannelPosition3D* position, std::size_t i)
 TEST_F(QVPublishSettingsTest, PublishingACompoundReplacesItsPublishedAxis)
 {
     QVPublishSettings settings(_scene);
-    ASSERT_NE(settings.addChannel(axis(_position, 0), false, nullptr), nullptr);
-    EXPECT_TRUE(settings.isChannelPublished(axis(_position, 0)));
+    ASSERT_NE(settings.addChannel(positionAxis(_position, 0), false, nullptr), nullptr);
+    EXPECT_TRUE(settings.isChannelPublished(positionAxis(_position, 0)));
     EXPECT_FALSE(settings.isChannelPublished(_position));
     settings.addChannel(_position, false, nullptr);
     EXPECT_EQ(settings.getNumChannels(), 1u);
-    EXPECT_TRUE(settings.isChannelPublished(axis(_position, 1))) << "an axis of a published compound counts";
+    EXPECT_TRUE(settings.isChannelPublished(positionAxis(_position, 1))) << "an positionAxis of a published compound counts";
     EXPECT_EQ(settings.getTargetChannelForProxy(settings.getProxyChannelForTarget(_position)), _position);
     EXPECT_TRUE(settings.isObjectPublished(100));
     EXPECT_FALSE(settings.isObjectPublished(7));
@@ -118,13 +118,13 @@ TEST_F(QVPublishSettingsTest, UnpublishingOneAxisKeepsTheOthersInPlace)
     settings.addChannel(_opacity, false, nullptr);
     QVChannelBase* proxy = settings.addChannel(_position, false, settings.getProxyChannelForTarget(_opacity));
     ASSERT_NE(proxy, nullptr);
-    settings.removeChannel(axis(_position, 1), false);
+    settings.removeChannel(positionAxis(_position, 1), false);
     std::vector<std::string> names = proxyNames(settings.getPublishedFolder());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0].substr(0, 7), "Opacity");
-    EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(1)), axis(_position, 0));
-    EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(2)), axis(_position, 2));
-    EXPECT_FALSE(settings.isChannelPublished(axis(_position, 1)));
+    EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(1)), positionAxis(_position, 0));
+    EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(2)), positionAxis(_position, 2));
+    EXPECT_FALSE(settings.isChannelPublished(positionAxis(_position, 1)));
     EXPECT_FALSE(settings.isChannelPublished(_position));
 }
 
