@@ -7,7 +7,9 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -392,6 +394,68 @@ QVChannelBase* QVPublishSettings::resolveEntry(std::size_t index) const
     const Entry& entry = *_entries[index];
     QVChannelObjectRootBase* root = objectRoot(entry.objectID);
     return root ? entry.channelRef.getChannel(root) : nullptr;
+}
+
+std::vector<QVChannelBase*>* QVPublishSettings::getTargetChannelsForObjectRoot(const QVChannelObjectRootBase* root) const
+{
+    auto* targets = new std::vector<QVChannelBase*>();
+    if (!root)
+        return targets;
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (_entries[i]->objectID == root->getID())
+            targets->push_back(resolveEntry(i));
+    return targets;
+}
+
+bool QVPublishSettings::hasAnimatedValues() const
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (const auto* channel = dynamic_cast<const QVChannel*>(resolveEntry(i)))
+            if (channel->getCurve() && channel->getCurve()->getNumberOfKeyframes() > 1)
+                return true;
+    return false;
+}
+
+void QVPublishSettings::resetPublishedChannels()
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (QVChannelBase* target = resolveEntry(i))
+            target->reset();
+}
+
+void QVPublishSettings::copyParameterNamesFromProxyToTarget()
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i) {
+        QVChannelBase* target = resolveEntry(i);
+        QVChannelBase* proxy = findChannelWithValue(_publishedFolder.get(), std::uint32_t(i));
+        if (target && proxy)
+            target->setName(proxy->getName(), false);
+    }
+}
+
+bool QVPublishSettings::publishFlaggedChansRec(QVChannelFolder* folder)
+{
+    bool published = false;
+    if (!folder)
+        return false;
+    for (std::size_t i = 0; i < folder->getNumberOfChildren(); ++i) {
+        QVChannelBase* child = folder->getChild(i);
+        if (!child)
+            break;
+        const bool requested = (child->getFlags() & kQVChannelFlagPublishRequest) != 0;
+        const auto& direct = _publishedFolder->getChildren();
+        QVChannelBase* anchor = direct.empty() ? nullptr : direct.back();
+        if (child->isFolder()) {
+            if (requested && TreatTargetFolderAsUnit(child))
+                addChannel(child, true, anchor);
+            else
+                published |= publishFlaggedChansRec(static_cast<QVChannelFolder*>(child));
+        } else if (requested) {
+            addChannel(child, true, anchor);
+            published = true;
+        }
+    }
+    return published;
 }
 
 void QVPublishSettings::cleanUpMissingChannels()

@@ -193,3 +193,20 @@ TEST_F(QVPublishSettingsTest, ElementRoundTripAndMissingTargets)
     EXPECT_EQ(copy.getNumChannels(), 3u);
     EXPECT_EQ(proxyNames(copy.getPublishedFolder()), proxyNames(read.getPublishedFolder()));
 }
+
+TEST_F(QVPublishSettingsTest, FlaggedChannelsAndHostLoops)
+{
+    QVPublishSettings settings(_scene);
+    _opacity->setFlag(kQVChannelFlagPublishRequest);
+    _position->setFlag(kQVChannelFlagPublishRequest);
+    EXPECT_TRUE(settings.publishFlaggedChansRec(_root.get()));
+    EXPECT_EQ(settings.getNumChannels(), 2u);
+    EXPECT_TRUE(settings.isChannelPublished(_position));
+    EXPECT_TRUE(settings.isChannelPublished(_opacity));
+    std::unique_ptr<std::vector<QVChannelBase*>> targets(settings.getTargetChannelsForObjectRoot(_root.get()));
+    EXPECT_EQ(targets->size(), 2u);
+    EXPECT_FALSE(settings.hasAnimatedValues());
+    settings.getProxyChannelForTarget(_opacity)->setName(KWString("Fade"));
+    settings.copyParameterNamesFromProxyToTarget();
+    EXPECT_EQ(_opacity->getName().toUTF8(), "Fade");
+}
