@@ -104,7 +104,11 @@ public:
     /// Creates the scene and the interface states; with withNotifications a
     /// notification manager that processes automatically.
     explicit QVDocument(bool withNotifications);
-    /// A copy of source (see the class notes of copying in the source).
+    /// A copy of source: capture depth, undo flags, correction level,
+    /// template flags, export token, file version, renders-undisturbed flag,
+    /// rig widget, document type and the interface states (only a default
+    /// canvas state when hosted); description, theme and display version
+    /// start empty; the scene is a copy of source's (copyScene).
     QVDocument(const QVDocument& source, bool withNotifications);
     ~QVDocument() override;
     QVDocument(const QVDocument&) = delete;
