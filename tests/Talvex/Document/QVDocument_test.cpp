@@ -537,7 +537,7 @@ TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)
 {
     for (const char* name : {"current.plxn", "older.plxn", "host-corrected.plxn"}) {
         SCOPED_TRACE(name);
-        const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + name;
+        const std::string path = (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "Document" / name).string();
         const std::string original = docReadFile(path);
         QVDocument first(false);
         first.setLocalizesContent(false);
@@ -555,10 +555,11 @@ TEST_F(QVDocumentTest, RefusedFixturesNameTheirLine)
     const struct {
         const char* name;
         std::uint64_t line;
-    } cases[] = {{"damaged.plxn", 4}, {"doctype.plxn", 2}, {"bad-version.plxn", 2}};
+    } cases[] = {{"damaged.plxn", 4}, {"doctype.plxn", 2}, {"bad-version.plxn", 2}, {"truncated.plxn", 4}};
     for (const auto& c : cases) {
         QVDocument document(false);
-        EXPECT_FALSE(document.open(KWURL(KWString(std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + c.name))));
+        const std::filesystem::path path = std::filesystem::path(PLEXA_TEST_DATA_DIR) / "Document" / c.name;
+        EXPECT_FALSE(document.open(KWURL(KWString(path.string()))));
         EXPECT_EQ(document.getReadErrorLine(), c.line) << c.name << ": " << document.getReadError().toUTF8();
     }
 }

@@ -59,7 +59,8 @@ TEST(InfoCommandTest, ExitCodesByFile)
         int exitCode;
     } cases[] = {{"current.plxn", 0},   {"older.plxn", 1},        {"newer.plxn", 3},
                  {"damaged.plxn", 3},   {"doctype.plxn", 3},      {"bad-version.plxn", 3},
-                 {"newer-without-display-version.plxn", 3},       {"missing.plxn", 3}};
+                 {"newer-without-display-version.plxn", 3},       {"missing.plxn", 3},
+                 {"truncated.plxn", 3}};
     for (const auto& c : cases) {
         const std::string before = slurp(fixture(c.file));
         EXPECT_EQ(runInfo("info '" + fixture(c.file) + "'").exitCode, c.exitCode) << c.file;
