@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVCurveEditorState.h>

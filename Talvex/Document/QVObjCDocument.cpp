@@ -6,6 +6,8 @@
 #include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Undo/QVUndoWrapper.h>
 
+#include <runtime/UndoManager.h>
+
 QVObjCDocument::QVObjCDocument() : QVObjCDocument(std::make_unique<QVDocument>(true)) {}
 
 QVObjCDocument::QVObjCDocument(std::unique_ptr<QVDocument> document)

@@ -4,6 +4,7 @@
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 

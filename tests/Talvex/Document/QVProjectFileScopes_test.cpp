@@ -1,5 +1,6 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <kernwell/KWSerializer.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
