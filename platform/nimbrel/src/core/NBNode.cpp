@@ -120,6 +120,8 @@ const char* NBNode::GetClassName() const { return "NBNode"; }
 
 NBRef<NBNode> NBNode::Concatenate(NBNode*) { return nullptr; }
 
+bool NBNode::GetDirectPixels(NBRect*, const NBVec4f**, int*) { return false; }
+
 int NBNode::SetInput(int index, NBNode* node)
 {
     if (index < 0)

@@ -91,6 +91,19 @@ float cpuQuantize(float v, NBFormat f)
     }
 }
 
+// A source's own float pixels, when they hold all of `need`.
+bool directPixels(NBNode* node, NBRect need, NBRect* held, CPUBuffer* b)
+{
+    const NBVec4f* pixels = nullptr;
+    int stride = 0;
+    if (!node->GetDirectPixels(held, &pixels, &stride) || !pixels || !NBRectContains(*held, need))
+        return false;
+    b->rect = *held;
+    b->pixels = const_cast<NBVec4f*>(pixels);
+    b->stride = stride;
+    return true;
+}
+
 } // namespace
 
 NBCPURenderer::NBCPURenderer()
@@ -164,6 +177,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 b.rect = rect;
                 b.pixels = static_cast<NBVec4f*>(dest.GetData());
                 b.stride = static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f));
+            } else if (NBRect held; !isRoot && !NBRectIsNull(e.need) && directPixels(e.node, e.need, &held, &b)) {
+                continue; // read in place
             } else if (!NBRectIsNull(e.need)) {
                 b.rect = e.need;
                 b.stride = e.need.x1 - e.need.x0;

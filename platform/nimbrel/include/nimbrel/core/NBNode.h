@@ -80,6 +80,10 @@ public:
     /// is this node's input 0) into one node reading inner's input, or null
     /// when they do not fold.
     virtual NBRef<NBNode> Concatenate(NBNode* inner);
+    /// A source whose result already lies in memory as float pixels answers
+    /// them (the rectangle they cover, the first pixel, pixels a row); the
+    /// CPU renderer then reads them in place instead of rendering the node.
+    virtual bool GetDirectPixels(NBRect* rect, const NBVec4f** pixels, int* stride);
 
     // Inputs.
 
