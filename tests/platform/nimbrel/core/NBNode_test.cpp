@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace nbnode_test {
 
 // A node with three parameters that counts how often its cache is cleared.
 class ThreeParams : public NBNode {
@@ -125,4 +125,4 @@ TEST(NBNode, GLPathFoundByClassName)
     EXPECT_EQ(plain->GetProgram(nullptr), nullptr);
 }
 
-} // namespace
+} // namespace nbnode_test

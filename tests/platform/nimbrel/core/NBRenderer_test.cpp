@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace nbrenderer_test {
 
 // A source with a fixed domain whose pixels are (x, y, 0, 1).
 class Ramp : public NBNode {
@@ -177,4 +177,4 @@ TEST(NBRenderer, ThrowingNodeFailsTheRender)
     EXPECT_EQ(r->GetOption(kNBOptionStatus), 2);
 }
 
-} // namespace
+} // namespace nbrenderer_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace nbrect_test {
 
 constexpr int L = kNBRectLimit;
 const NBRect kInf{-L, -L, L, L};
@@ -79,4 +79,4 @@ TEST(NBRect, OffsetContainsArea)
     EXPECT_EQ(NBRectArea(kNull), 0);
 }
 
-} // namespace
+} // namespace nbrect_test
