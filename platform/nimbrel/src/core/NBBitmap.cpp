@@ -114,6 +114,20 @@ void NBBitmap::ReadTile(NBRect rect, NBVec4f* out, int stride) const
         const unsigned char* src =
             rowIn ? static_cast<const unsigned char*>(_data) + static_cast<std::size_t>(y - _rect.y0) * _rowBytes
                   : nullptr;
+        if (_format == kNBFormatRGBAFloat) {
+            // Float rows are copied; the rest of the row is transparent.
+            const int x0 = std::clamp(_rect.x0, rect.x0, rect.x1);
+            const int x1 = std::clamp(_rect.x1, x0, rect.x1);
+            if (!src || x0 >= x1) {
+                std::memset(static_cast<void*>(row), 0, sizeof(NBVec4f) * static_cast<std::size_t>(rect.x1 - rect.x0));
+                continue;
+            }
+            std::memset(static_cast<void*>(row), 0, sizeof(NBVec4f) * static_cast<std::size_t>(x0 - rect.x0));
+            std::memcpy(static_cast<void*>(row + (x0 - rect.x0)), src + static_cast<std::size_t>(x0 - _rect.x0) * 16,
+                        sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+            std::memset(static_cast<void*>(row + (x1 - rect.x0)), 0, sizeof(NBVec4f) * static_cast<std::size_t>(rect.x1 - x1));
+            continue;
+        }
         for (int x = rect.x0; x < rect.x1; ++x) {
             NBVec4f& p = row[x - rect.x0];
             if (!src || x < _rect.x0 || x >= _rect.x1) {

@@ -25,6 +25,8 @@ struct CPUBuffer {
     NBVec4f* pixels = nullptr;
     int stride = 0;
     void* owned = nullptr;
+    std::size_t bytes = 0;
+    NBCPURenderer* renderer = nullptr;
 
     CPUBuffer() = default;
     CPUBuffer(NBRect r, NBVec4f* p, int s) : rect(r), pixels(p), stride(s) {}
@@ -34,7 +36,8 @@ struct CPUBuffer {
 
     void release()
     {
-        std::free(owned);
+        if (owned)
+            renderer->FreeBuffer(owned, bytes);
         owned = nullptr;
         pixels = nullptr;
     }
@@ -111,7 +114,52 @@ NBCPURenderer::NBCPURenderer()
     SetOption(kNBOptionSoftwareMode, 1);
 }
 
-NBCPURenderer::~NBCPURenderer() = default;
+NBCPURenderer::~NBCPURenderer()
+{
+    for (auto& [bytes, p] : _blocks)
+        std::free(p);
+}
+
+namespace {
+
+// Blocks kept between renders, at most this many bytes in all.
+constexpr std::size_t kKeptBlockBytes = std::size_t(512) << 20;
+
+std::size_t cpuBlockSize(std::size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
+} // namespace
+
+void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
+{
+    const std::size_t size = cpuBlockSize(bytes);
+    {
+        std::lock_guard lock(_blocksMutex);
+        // The smallest kept block that fits, if it is not much larger.
+        auto it = _blocks.lower_bound(size);
+        if (it != _blocks.end() && it->first <= size + size / 4) {
+            void* p = it->second;
+            _blockBytes -= it->first;
+            _blocks.erase(it);
+            return p;
+        }
+    }
+    void* p = std::aligned_alloc(4096, size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
+{
+    const std::size_t size = cpuBlockSize(bytes);
+    std::lock_guard lock(_blocksMutex);
+    if (_blockBytes + size > kKeptBlockBytes) {
+        std::free(p);
+        return;
+    }
+    _blocks.emplace(size, p);
+    _blockBytes += size;
+}
 
 int NBCPURenderer::SetOption(int option, int value)
 {
@@ -182,10 +230,9 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             } else if (!NBRectIsNull(e.need)) {
                 b.rect = e.need;
                 b.stride = e.need.x1 - e.need.x0;
-                const std::size_t bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(e.need));
-                b.owned = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
-                if (!b.owned)
-                    throw std::bad_alloc();
+                b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(e.need));
+                b.renderer = this;
+                b.owned = AllocateBuffer(b.bytes);
                 b.pixels = static_cast<NBVec4f*>(b.owned);
             } else {
                 continue;
@@ -197,8 +244,17 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
 
             const auto start = Clock::now();
             const NBFormat keep = e.node->IntermediateFormat(inter);
-            const int tilesX = (work.x1 - work.x0 + kTileSize - 1) / kTileSize;
-            const int tilesY = (work.y1 - work.y0 + kTileSize - 1) / kTileSize;
+            // Tiles of kTileSize x kTileSize pixels; a node that reads only the
+            // pixel it writes gets the same number of pixels as bands of whole
+            // rows, which memory streams through faster.
+            int tileW = kTileSize;
+            int tileH = kTileSize;
+            if (e.node->GetFlags(-1) & kNBFlagPointwise) {
+                tileW = work.x1 - work.x0;
+                tileH = std::max(1, kTileSize * kTileSize / tileW);
+            }
+            const int tilesX = (work.x1 - work.x0 + tileW - 1) / tileW;
+            const int tilesY = (work.y1 - work.y0 + tileH - 1) / tileH;
             std::atomic<int> failed{0};
             ParallelFor(tilesX * tilesY, [&](int t) {
                 if (failed.load(std::memory_order_relaxed) != 0)
@@ -208,10 +264,10 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                     return;
                 }
                 NBTile tile;
-                tile.rect.x0 = work.x0 + (t % tilesX) * kTileSize;
-                tile.rect.y0 = work.y0 + (t / tilesX) * kTileSize;
-                tile.rect.x1 = std::min(tile.rect.x0 + kTileSize, work.x1);
-                tile.rect.y1 = std::min(tile.rect.y0 + kTileSize, work.y1);
+                tile.rect.x0 = work.x0 + (t % tilesX) * tileW;
+                tile.rect.y0 = work.y0 + (t / tilesX) * tileH;
+                tile.rect.x1 = std::min(tile.rect.x0 + tileW, work.x1);
+                tile.rect.y1 = std::min(tile.rect.y0 + tileH, work.y1);
                 tile.output = const_cast<NBVec4f*>(cpuPixelAddress(b, tile.rect.x0, tile.rect.y0));
                 tile.outputStride = b.stride;
                 tile.renderer = this;

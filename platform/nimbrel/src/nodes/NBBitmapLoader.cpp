@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-NBBitmapLoader::NBBitmapLoader(NBBitmap* bitmap, bool flipped) : NBNode(0, 0), _bitmap(bitmap), _flipped(flipped) {}
+NBBitmapLoader::NBBitmapLoader(NBBitmap* bitmap, bool flipped) : NBNode(0, 0), _bitmap(bitmap), _flipped(flipped) { OrFlags(kNBFlagPointwise); }
 
 NBRect NBBitmapLoader::GetDOD(NBRenderer*, int input, NBRect)
 {

@@ -6,7 +6,7 @@
 
 #include "NBPixelLoop.h"
 
-NBBlend::NBBlend() : NBNode(2, 2) { InitParameter(1, 1, 0, 0, 0); }
+NBBlend::NBBlend() : NBNode(2, 2) { OrFlags(kNBFlagPointwise); InitParameter(1, 1, 0, 0, 0); }
 
 int NBBlend::GetOperator() const
 {

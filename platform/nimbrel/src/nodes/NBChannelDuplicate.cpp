@@ -8,6 +8,7 @@ NBChannelDuplicate::NBChannelDuplicate() : NBChannelDuplicate(3) {}
 
 NBChannelDuplicate::NBChannelDuplicate(int channel) : NBNode(1, 1)
 {
+    OrFlags(kNBFlagPointwise);
     InitParameter(0, static_cast<float>(channel), 0, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 
 NBColorMatrix::NBColorMatrix() : NBNode(1, 4)
 {
+    OrFlags(kNBFlagPointwise);
     InitParameter(0, 1, 0, 0, 0);
     InitParameter(1, 0, 1, 0, 0);
     InitParameter(2, 0, 0, 1, 0);

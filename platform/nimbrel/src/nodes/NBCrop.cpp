@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-NBCrop::NBCrop() : NBNode(1, 1) {}
+NBCrop::NBCrop() : NBNode(1, 1) { OrFlags(kNBFlagPointwise); }
 
 NBCrop::NBCrop(int x0, int y0, int x1, int y1) : NBNode(1, 1)
 {
+    OrFlags(kNBFlagPointwise);
     InitParameter(0, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
 }
 
-NBCrop::NBCrop(float x0, float y0, float x1, float y1) : NBNode(1, 1) { InitParameter(0, x0, y0, x1, y1); }
+NBCrop::NBCrop(float x0, float y0, float x1, float y1) : NBNode(1, 1) { OrFlags(kNBFlagPointwise); InitParameter(0, x0, y0, x1, y1); }
 
 namespace {
 

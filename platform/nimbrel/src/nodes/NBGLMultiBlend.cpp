@@ -9,6 +9,7 @@
 
 NBGLMultiBlend::NBGLMultiBlend() : NBNode(0, 6)
 {
+    OrFlags(kNBFlagPointwise);
     InitParameter(0, 9, 0, 0, 0);
     InitParameter(5, 1, 0, 0, 0);
 }

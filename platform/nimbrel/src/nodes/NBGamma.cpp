@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-NBGamma::NBGamma() : NBNode(1, 1) { InitParameter(0, 1, 1, 1, 1); }
+NBGamma::NBGamma() : NBNode(1, 1) { OrFlags(kNBFlagPointwise); InitParameter(0, 1, 1, 1, 1); }
 
 int NBGamma::RenderTile(NBTile* tile)
 {

@@ -66,6 +66,91 @@ NBVec4f* scratch(std::vector<NBVec4f>& v, long long n)
 
 } // namespace
 
+namespace {
+
+// Two pixels (eight floats) as one vector; on processors with AVX the hot
+// loops are compiled a second time for 256-bit registers.
+typedef float GaussV8 __attribute__((vector_size(32)));
+typedef float GaussV4 __attribute__((vector_size(16)));
+
+inline GaussV8 loadV8(const float* p)
+{
+    GaussV8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeV8(float* p, GaussV8 v) { std::memcpy(p, &v, sizeof v); }
+
+inline GaussV4 loadV4(const float* p)
+{
+    GaussV4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeV4(float* p, GaussV4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Along x: `rows` rows of `w` output pixels; source row j starts r pixels
+// left of its first output pixel.
+__attribute__((target_clones("avx2", "default")))
+void gaussRows(const float* src, long srcStride, float* dst, long dstStride, int rows, int w, const float* wk, int r)
+{
+    for (int j = 0; j < rows; ++j) {
+        const float* s = src + static_cast<long>(j) * srcStride * 4 + 4L * r;
+        float* d = dst + static_cast<long>(j) * dstStride * 4;
+        int i = 0;
+        for (; i + 2 <= w; i += 2) {
+            const float* c = s + 4L * i;
+            GaussV8 acc = loadV8(c) * wk[0];
+            for (int k = 1; k <= r; ++k)
+                acc += (loadV8(c - 4L * k) + loadV8(c + 4L * k)) * wk[k];
+            storeV8(d + 4L * i, acc);
+        }
+        for (; i < w; ++i) {
+            const float* c = s + 4L * i;
+            GaussV4 acc = loadV4(c) * wk[0];
+            for (int k = 1; k <= r; ++k)
+                acc += (loadV4(c - 4L * k) + loadV4(c + 4L * k)) * wk[k];
+            storeV4(d + 4L * i, acc);
+        }
+    }
+}
+
+// Along y: output row j mixes source rows j .. j + 2r (row j + r at the
+// centre), in strips of columns that stay in the first-level cache.
+__attribute__((target_clones("avx2", "default")))
+void gaussColumns(const float* src, long srcStride, float* dst, long dstStride, int rows, int w, const float* wk, int r)
+{
+    constexpr int kStrip = 64;
+    for (int x0 = 0; x0 < w; x0 += kStrip) {
+        const int x1 = std::min(w, x0 + kStrip);
+        for (int j = 0; j < rows; ++j) {
+            const float* c = src + static_cast<long>(j + r) * srcStride * 4;
+            float* d = dst + static_cast<long>(j) * dstStride * 4;
+            int i = x0;
+            for (; i + 2 <= x1; i += 2) {
+                GaussV8 acc = loadV8(c + 4L * i) * wk[0];
+                for (int k = 1; k <= r; ++k)
+                    acc += (loadV8(c + 4L * i - static_cast<long>(k) * srcStride * 4) +
+                            loadV8(c + 4L * i + static_cast<long>(k) * srcStride * 4)) *
+                           wk[k];
+                storeV8(d + 4L * i, acc);
+            }
+            for (; i < x1; ++i) {
+                GaussV4 acc = loadV4(c + 4L * i) * wk[0];
+                for (int k = 1; k <= r; ++k)
+                    acc += (loadV4(c + 4L * i - static_cast<long>(k) * srcStride * 4) +
+                            loadV4(c + 4L * i + static_cast<long>(k) * srcStride * 4)) *
+                           wk[k];
+                storeV4(d + 4L * i, acc);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void blur(const NBTile& t, int input, float sx, float sy, NBVec4f* out, int stride)
 {
     const NBRect r = t.rect;
@@ -74,45 +159,29 @@ void blur(const NBTile& t, int input, float sx, float sy, NBVec4f* out, int stri
     const std::vector<float> wx = weights(sx);
     const std::vector<float> wy = weights(sy);
     const NBRect area{r.x0 - rx, r.y0 - ry, r.x1 + rx, r.y1 + ry};
-    const int aw = area.x1 - area.x0;
-    const int ah = area.y1 - area.y0;
     const int w = r.x1 - r.x0;
-    NBVec4f* src = scratch(tlsSource, static_cast<long long>(aw) * ah);
-    gather(t, input, area, src);
-    // Along x: every row of the grown area, the tile's columns.
-    NBVec4f* mid = scratch(tlsMiddle, static_cast<long long>(w) * ah);
-    const int nx = 2 * rx + 1;
-    for (int j = 0; j < ah; ++j) {
-        const float* s = reinterpret_cast<const float*>(src + static_cast<long>(j) * aw);
-        float* m = reinterpret_cast<float*>(mid + static_cast<long>(j) * w);
-        for (int i = 0; i < w; ++i) {
-            float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            const float* p = s + 4 * i;
-            for (int k = 0; k < nx; ++k) {
-                const float c = wx[static_cast<std::size_t>(k)];
-                a0 += c * p[4 * k];
-                a1 += c * p[4 * k + 1];
-                a2 += c * p[4 * k + 2];
-                a3 += c * p[4 * k + 3];
-            }
-            m[4 * i] = a0;
-            m[4 * i + 1] = a1;
-            m[4 * i + 2] = a2;
-            m[4 * i + 3] = a3;
-        }
+    const int h = r.y1 - r.y0;
+    const int ah = area.y1 - area.y0;
+    // Read the input in place when it holds the whole grown area.
+    const NBVec4f* src;
+    long srcStride;
+    if (t.input[input] && NBRectContains(t.inputRect[input], area)) {
+        src = t.input[input] + static_cast<long>(area.y0 - r.y0) * t.inputStride[input] + (area.x0 - r.x0);
+        srcStride = t.inputStride[input];
+    } else {
+        NBVec4f* copy = scratch(tlsSource, NBRectArea(area));
+        gather(t, input, area, copy);
+        src = copy;
+        srcStride = area.x1 - area.x0;
     }
-    // Along y: rows of the tile.
-    const int ny = 2 * ry + 1;
-    for (int j = 0; j < r.y1 - r.y0; ++j) {
-        float* o = reinterpret_cast<float*>(out + static_cast<long>(j) * stride);
-        std::memset(o, 0, sizeof(float) * 4 * static_cast<std::size_t>(w));
-        for (int k = 0; k < ny; ++k) {
-            const float c = wy[static_cast<std::size_t>(k)];
-            const float* m = reinterpret_cast<const float*>(mid + static_cast<long>(j + k) * w);
-            for (int i = 0; i < 4 * w; ++i)
-                o[i] += c * m[i];
-        }
-    }
+    // Rows of the middle buffer are padded so that the rows one column
+    // reads do not all fall into the same cache set.
+    const int midStride = w + 3;
+    NBVec4f* mid = scratch(tlsMiddle, static_cast<long long>(midStride) * ah);
+    gaussRows(reinterpret_cast<const float*>(src), srcStride, reinterpret_cast<float*>(mid), midStride, ah, w,
+              wx.data() + rx, rx);
+    gaussColumns(reinterpret_cast<const float*>(mid), midStride, reinterpret_cast<float*>(out), stride, h, w,
+                 wy.data() + ry, ry);
 }
 
 void minMax(const NBTile& t, int input, int rx, int ry, bool max, NBVec4f* out, int stride)

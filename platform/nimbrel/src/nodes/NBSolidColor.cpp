@@ -2,9 +2,9 @@
 
 #include "NBPixelLoop.h"
 
-NBSolidColor::NBSolidColor() : NBNode(0, 1) {}
+NBSolidColor::NBSolidColor() : NBNode(0, 1) { OrFlags(kNBFlagPointwise); }
 
-NBSolidColor::NBSolidColor(float r, float g, float b, float a) : NBNode(0, 1) { InitParameter(0, r, g, b, a); }
+NBSolidColor::NBSolidColor(float r, float g, float b, float a) : NBNode(0, 1) { OrFlags(kNBFlagPointwise); InitParameter(0, r, g, b, a); }
 
 int NBSolidColor::RenderTile(NBTile* tile)
 {

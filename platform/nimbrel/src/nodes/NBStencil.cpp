@@ -5,7 +5,7 @@
 
 #include "NBPixelLoop.h"
 
-NBStencil::NBStencil() : NBNode(2, 2) { InitParameter(1, 1, 0, 0, 0); }
+NBStencil::NBStencil() : NBNode(2, 2) { OrFlags(kNBFlagPointwise); InitParameter(1, 1, 0, 0, 0); }
 
 NBRect NBStencil::GetDOD(NBRenderer* renderer, int input, NBRect rect)
 {

@@ -123,6 +123,7 @@ protected:
     void SetParameterCount(int count);
     /// ORs bits into the flag word, as constructors do.
     void OrFlags(unsigned flags) { _flags |= flags; }
+    void ClearFlagBits(unsigned flags) { _flags &= ~flags; }
     /// Stores a parameter without comparing (constructors' defaults).
     void InitParameter(int index, float x, float y, float z, float w);
 

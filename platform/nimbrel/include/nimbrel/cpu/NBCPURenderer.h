@@ -3,6 +3,10 @@
 #include <nimbrel/NimbrelExport.h>
 #include <nimbrel/core/NBRenderer.h>
 
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 
 class NBWorkerPool;
@@ -29,6 +33,14 @@ public:
     /// thread; returns when all are done.
     void ParallelFor(int count, const std::function<void(int)>& fn);
 
+    /// Result memory: blocks are kept between renders (page-aligned, reused
+    /// by size) so a render does not fault fresh pages in every time.
+    void* AllocateBuffer(std::size_t bytes);
+    void FreeBuffer(void* p, std::size_t bytes);
+
 private:
     std::unique_ptr<NBWorkerPool> _pool;
+    std::mutex _blocksMutex;
+    std::multimap<std::size_t, void*> _blocks;
+    std::size_t _blockBytes = 0;
 };

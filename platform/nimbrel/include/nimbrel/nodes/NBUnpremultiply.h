@@ -5,7 +5,7 @@
 /// Input 0 with its colour divided by alpha (0 where alpha is 0).
 class NB_EXPORT NBUnpremultiply : public NBNode {
 public:
-    NBUnpremultiply() : NBNode(1, 0) {}
+    NBUnpremultiply() : NBNode(1, 0) { OrFlags(kNBFlagPointwise); }
     int RenderTile(NBTile* tile) override;
     const char* GetClassName() const override { return "NBUnpremultiply"; }
 };
