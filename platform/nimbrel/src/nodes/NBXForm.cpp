@@ -93,9 +93,10 @@ double xformShrink(const NBTransform& inverse)
 
 double NBXForm::halfWidth() const
 {
-    if (!Averages())
+    const double shrink = xformShrink(*_inverse);
+    if (!Averages() || shrink <= 1.0)
         return 0.5;
-    return 0.5 * std::min(16.0, std::max(1.0, xformShrink(*_inverse))) + 0.5;
+    return 0.5 * std::min(16.0, shrink) + 0.5;
 }
 
 NBRect NBXForm::GetDOD(NBRenderer*, int input, NBRect rect)
@@ -222,6 +223,10 @@ int NBXForm::RenderTile(NBTile* tile)
             const double dvdy = (h[4] * w - (h[3] * cx + h[4] * cy + h[5]) * h[7]) / w2;
             const int n = std::clamp(static_cast<int>(std::ceil(std::hypot(dudx, dvdx) - 1e-9)), 1, 16);
             const int m = std::clamp(static_cast<int>(std::ceil(std::hypot(dudy, dvdy) - 1e-9)), 1, 16);
+            if (n == 1 && m == 1) { // not shrinking here: plain sampling
+                out[x - r.x0] = nbsample::sample(*tile, 0, u, v, linear);
+                continue;
+            }
             NBVec4f acc{};
             const float weight = 1.0f / static_cast<float>(n * m);
             for (int j = 0; j < m; ++j)

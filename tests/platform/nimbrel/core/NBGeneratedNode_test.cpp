@@ -214,7 +214,7 @@ TEST(NBGeneratedNode, ArithmeticHelpers)
     EXPECT_NEAR(NBGeneratedNode::Reciprocal(3.0f), 1.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(NBGeneratedNode::ReciprocalEstimate(4.0f), 0.25f, 0.25f * 1e-3f);
     EXPECT_NEAR(NBGeneratedNode::ReciprocalSqrtEstimate(4.0f), 0.5f, 0.5f * 1e-3f);
-    EXPECT_FALSE(std::isnan(NBGeneratedNode::Reciprocal(0.0f))); // the clamped estimate keeps zero finite-ish
+    EXPECT_FALSE(std::isnan(NBGeneratedNode::Reciprocal(0.0f))); // dividing by zero never gives NaN
 }
 
 } // namespace nbgeneratednode_test
