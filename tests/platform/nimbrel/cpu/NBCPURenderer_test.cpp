@@ -47,6 +47,10 @@ TEST(NBCPURenderer, SharedNodeRendersOncePerPixelOnSeveralThreads)
     EXPECT_EQ(src->pixels.load(), 700LL * 600);
     EXPECT_GT(src->threads.size(), 1u);
     EXPECT_NEAR(out.at(5, 5).x, 0.2f, 1e-6f);
+    // Kept result memory may be dropped between renders.
+    r->Purge();
+    const nbtest::Image again = nbtest::render(blend.get(), NBRectMake4i(0, 0, 700, 600), r.get());
+    EXPECT_EQ(nbtest::maxError(out, again), 0.0f);
 }
 
 TEST(NBCPURenderer, IntermediateFormatRoundsResults)
