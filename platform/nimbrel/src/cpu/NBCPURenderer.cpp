@@ -283,6 +283,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
                 for (int i = 0; i < tile.numInputs; ++i) {
                     const int j = e.inputs[static_cast<std::size_t>(i)];
+                    if (j >= 0)
+                        tile.inputDOD[i] = entries[static_cast<std::size_t>(j)].dod;
                     if (j < 0 || !buffers[static_cast<std::size_t>(j)].pixels)
                         continue;
                     const CPUBuffer& in = buffers[static_cast<std::size_t>(j)];
