@@ -68,6 +68,12 @@ NBVec4f* scratch(std::vector<NBVec4f>& v, long long n)
 
 namespace {
 
+// The vectors below never cross a library boundary, so how a processor
+// without AVX passes them does not matter.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // Two pixels (eight floats) as one vector; on processors with AVX the hot
 // loops are compiled a second time for 256-bit registers.
 typedef float GaussV8 __attribute__((vector_size(32)));
