@@ -123,7 +123,7 @@ NBCPURenderer::~NBCPURenderer()
 namespace {
 
 // Blocks kept between renders, at most this many bytes in all.
-constexpr std::size_t kKeptBlockBytes = std::size_t(512) << 20;
+constexpr std::size_t kKeptBlockBytes = std::size_t(256) << 20;
 
 std::size_t cpuBlockSize(std::size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
@@ -147,6 +147,15 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
     if (!p)
         throw std::bad_alloc();
     return p;
+}
+
+void NBCPURenderer::Purge()
+{
+    std::lock_guard lock(_blocksMutex);
+    for (auto& [bytes, p] : _blocks)
+        std::free(p);
+    _blocks.clear();
+    _blockBytes = 0;
 }
 
 void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
@@ -274,6 +283,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
                 for (int i = 0; i < tile.numInputs; ++i) {
                     const int j = e.inputs[static_cast<std::size_t>(i)];
+                    if (j >= 0)
+                        tile.inputDOD[i] = entries[static_cast<std::size_t>(j)].dod;
                     if (j < 0 || !buffers[static_cast<std::size_t>(j)].pixels)
                         continue;
                     const CPUBuffer& in = buffers[static_cast<std::size_t>(j)];

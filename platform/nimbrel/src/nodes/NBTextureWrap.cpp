@@ -78,7 +78,7 @@ int wrapIndex(int i, int lo, int hi, int mode)
 
 int NBTextureWrap::RenderTile(NBTile* tile)
 {
-    const NBRect crop = GetCropRect(tile->Renderer());
+    const NBRect crop = _hasCrop ? _crop : tile->inputDOD[0];
     nbpixel::forEach(tile, [&](int x, int y, NBVec4f& out) {
         if (NBRectIsNull(crop)) {
             out = NBVec4f{};

@@ -72,7 +72,7 @@ void NBXForm::SetClipDistance(float distance)
 
 NBNode* NBXForm::GetOutput(NBRenderer*)
 {
-    if (_forward->IsIdentity2D() && _chain.empty() && GetInput(0))
+    if (_forward->IsIdentity2D() && _chain.empty() && GetInput(0) && !(GetFlags(0) & kNBInputFlipped))
         return GetInput(0);
     return this;
 }
@@ -93,9 +93,10 @@ double xformShrink(const NBTransform& inverse)
 
 double NBXForm::halfWidth() const
 {
-    if (!Averages())
+    const double shrink = xformShrink(*_inverse);
+    if (!Averages() || shrink <= 1.0)
         return 0.5;
-    return 0.5 * std::min(16.0, std::max(1.0, xformShrink(*_inverse))) + 0.5;
+    return 0.5 * std::min(16.0, shrink) + 0.5;
 }
 
 NBRect NBXForm::GetDOD(NBRenderer*, int input, NBRect rect)
@@ -112,10 +113,24 @@ NBRect NBXForm::GetDOD(NBRenderer*, int input, NBRect rect)
     return rect;
 }
 
-NBRect NBXForm::GetROI(NBRenderer*, int input, NBRect rect)
+NBRect NBXForm::GetROI(NBRenderer* renderer, int input, NBRect rect)
 {
     if (input != 0 || !_invertible)
         return NBRectNull();
+    if ((GetFlags(0) & kNBInputFlipped) && renderer) {
+        // The rows read, mirrored about the input's domain.
+        const NBRect dod = renderer->GetDOD(GetInput(0));
+        const NBRect roi = unflippedROI(rect);
+        if (NBRectIsNull(roi) || NBRectIsNull(dod) || NBRectIsUnbounded(roi) || NBRectIsUnbounded(dod))
+            return roi;
+        const long long m = static_cast<long long>(dod.y0) + dod.y1;
+        return NBRectMake4i(roi.x0, static_cast<int>(m - roi.y1), roi.x1, static_cast<int>(m - roi.y0));
+    }
+    return unflippedROI(rect);
+}
+
+NBRect NBXForm::unflippedROI(NBRect rect)
+{
     if (_chain.empty())
         return NBTransformUtils::GetROI(*_forward, rect, halfWidth(), NBTransformUtils::MinW());
     NBTransform t;
@@ -129,7 +144,7 @@ NBRect NBXForm::GetROI(NBRenderer*, int input, NBRect rect)
 NBRef<NBNode> NBXForm::Concatenate(NBNode* innerNode)
 {
     auto* inner = dynamic_cast<NBXForm*>(innerNode);
-    if (!inner || !inner->_invertible || !_invertible)
+    if (!inner || !inner->_invertible || !_invertible || ((GetFlags(0) | inner->GetFlags(0)) & kNBInputFlipped))
         return nullptr;
     NBRef<NBXForm> folded = NBMakeRef<NBXForm>();
     NBTransform product;
@@ -173,8 +188,12 @@ int NBXForm::RenderTile(NBTile* tile)
             std::memset(static_cast<void*>(tile->OutputRow(y)), 0, sizeof(NBVec4f) * static_cast<std::size_t>(r.x1 - r.x0));
         return 0;
     }
+    // An input stored bottom-up (input flag 32) is read mirrored about its
+    // domain's middle row.
+    const bool flipped = (GetFlags(0) & kNBInputFlipped) != 0;
+    const double mirror = static_cast<double>(tile->inputDOD[0].y0) + tile->inputDOD[0].y1;
     int dx, dy;
-    if (_inverse->IsIntegerTranslation(&dx, &dy)) {
+    if (!flipped && _inverse->IsIntegerTranslation(&dx, &dy)) {
         // Whole-pixel move: rows are copied.
         for (int y = r.y0; y < r.y1; ++y) {
             NBVec4f* out = tile->OutputRow(y);
@@ -205,7 +224,8 @@ int NBXForm::RenderTile(NBTile* tile)
                 continue;
             }
             const double u = (h[0] * cx + h[1] * cy + h[2]) / w;
-            const double v = (h[3] * cx + h[4] * cy + h[5]) / w;
+            const double v0 = (h[3] * cx + h[4] * cy + h[5]) / w;
+            const double v = flipped ? mirror - v0 : v0;
             if (grid) {
                 out[x - r.x0] = nbsample::nearest(*tile, 0, u, v);
                 continue;
@@ -222,6 +242,11 @@ int NBXForm::RenderTile(NBTile* tile)
             const double dvdy = (h[4] * w - (h[3] * cx + h[4] * cy + h[5]) * h[7]) / w2;
             const int n = std::clamp(static_cast<int>(std::ceil(std::hypot(dudx, dvdx) - 1e-9)), 1, 16);
             const int m = std::clamp(static_cast<int>(std::ceil(std::hypot(dudy, dvdy) - 1e-9)), 1, 16);
+            if (n == 1 && m == 1) { // not shrinking here: plain sampling
+                out[x - r.x0] = nbsample::sample(*tile, 0, u, v, linear);
+                continue;
+            }
+            const double fs = flipped ? -1.0 : 1.0;
             NBVec4f acc{};
             const float weight = 1.0f / static_cast<float>(n * m);
             for (int j = 0; j < m; ++j)
@@ -229,7 +254,7 @@ int NBXForm::RenderTile(NBTile* tile)
                     const double sx = (i + 0.5) / n - 0.5;
                     const double sy = (j + 0.5) / m - 0.5;
                     nbsample::addScaled(acc,
-                                        nbsample::bilinear(*tile, 0, u + sx * dudx + sy * dudy, v + sx * dvdx + sy * dvdy),
+                                        nbsample::bilinear(*tile, 0, u + sx * dudx + sy * dudy, v + fs * (sx * dvdx + sy * dvdy)),
                                         weight);
                 }
             out[x - r.x0] = acc;

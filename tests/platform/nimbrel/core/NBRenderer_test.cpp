@@ -178,3 +178,35 @@ TEST(NBRenderer, ThrowingNodeFailsTheRender)
 }
 
 } // namespace nbrenderer_test
+
+#include <nimbrel/core/NBBuffer.h>
+
+namespace nbrenderer_buffer_test {
+
+TEST(NBBitmapFormats, RoundTripThroughEveryFormat)
+{
+    const NBRect r = NBRectMake4i(-2, 3, 3, 5);
+    const NBVec4f px{0.25f, 0.5f, 0.75f, 1.0f};
+    for (NBFormat f : {kNBFormatGray8, kNBFormatARGB8, kNBFormatRGBA8, kNBFormatRGBA16, kNBFormatGrayHalf,
+                       kNBFormatRGBAHalf, kNBFormatRGBAFloat, kNBFormatARGBFloat}) {
+        NBRef<NBBitmap> b = NBMakeRef<NBBitmap>(r, f);
+        std::vector<NBVec4f> in(10, px), out(12);
+        b->WriteTile(r, in.data(), 5);
+        b->ReadTile(NBRectMake4i(-2, 3, 4, 5), out.data(), 6); // one column more: transparent
+        const bool grey = f == kNBFormatGray8 || f == kNBFormatGrayHalf;
+        const float tol = f == kNBFormatRGBAFloat || f == kNBFormatARGBFloat ? 0.0f : 1.0f / 255.0f;
+        const float wantR = grey ? 0.2126f * 0.25f + 0.7152f * 0.5f + 0.0722f * 0.75f : 0.25f;
+        EXPECT_NEAR(out[0].x, wantR, tol) << f;
+        EXPECT_NEAR(out[0].w, 1.0f, tol) << f;
+        EXPECT_EQ(out[5].w, 0.0f) << f;
+    }
+    NBRef<NBBuffer> buf = NBMakeRef<NBBuffer>(r);
+    ASSERT_NE(buf->Pixel(-2, 3), nullptr);
+    EXPECT_EQ(buf->Pixel(3, 3), nullptr);
+    *buf->Pixel(0, 4) = px;
+    std::vector<NBVec4f> one(1);
+    buf->ReadTile(NBRectMake4i(0, 4, 1, 5), one.data(), 1);
+    EXPECT_EQ(one[0].y, 0.5f);
+}
+
+} // namespace nbrenderer_buffer_test

@@ -101,6 +101,31 @@ TEST(NBXForm, PixelsAgainstTheSamplingFormula)
     }
 }
 
+TEST(NBXForm, FlippedInputIsReadBottomUp)
+{
+    const Image in = nbtest::randomImage(kDomain, 5);
+    for (double dx : {0.0, 2.0, 0.5}) {
+        NBRef<NBXForm> x = translate(dx, 0, nbtest::source(in).get());
+        x->SetFlags(0, kNBInputFlipped);
+        EXPECT_EQ(x->GetOutput(nullptr), x.get());
+        const NBRect want = NBRectMake4i(10, 20, 60, 70);
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        // The rows read are the mirror of the rows written.
+        const NBRect roi = x->GetROI(r.get(), 0, want);
+        EXPECT_EQ(roi.y0, kDomain.y0 + kDomain.y1 - want.y1);
+        EXPECT_EQ(roi.y1, kDomain.y0 + kDomain.y1 - want.y0);
+        const Image out = nbtest::render(x.get(), want);
+        const float err = nbtest::maxError(out, [&](int px, int py) {
+            const int my = kDomain.y0 + kDomain.y1 - 1 - py;
+            if (dx != 0.5)
+                return in.at(px - int(dx), my);
+            const NBVec4f a = in.at(px - 1, my), b = in.at(px, my);
+            return NBVec4f{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.w + b.w) / 2};
+        });
+        EXPECT_LE(err, 1e-6f) << dx;
+    }
+}
+
 TEST(NBXForm, WholePixelMoveDomainIsExact)
 {
     NBRef<NBNode> src = nbtest::source(nbtest::randomImage(kDomain, 3));

@@ -25,6 +25,8 @@ struct NB_EXPORT NBTile {
     const NBVec4f* input[kMaxInputs] = {};
     int inputStride[kMaxInputs] = {};
     NBRect inputRect[kMaxInputs] = {};
+    /// Domain of definition of each input (as rendered).
+    NBRect inputDOD[kMaxInputs] = {};
     NBRenderer* renderer = nullptr;
 
     NBRenderer* Renderer() const { return renderer; }

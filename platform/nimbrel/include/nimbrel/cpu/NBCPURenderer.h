@@ -37,6 +37,8 @@ public:
     /// by size) so a render does not fault fresh pages in every time.
     void* AllocateBuffer(std::size_t bytes);
     void FreeBuffer(void* p, std::size_t bytes);
+    /// Frees the result memory kept between renders (a purge).
+    void Purge();
 
 private:
     std::unique_ptr<NBWorkerPool> _pool;

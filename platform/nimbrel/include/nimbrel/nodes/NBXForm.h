@@ -14,6 +14,9 @@
 /// the footprint of each output pixel where the map shrinks (at most 16 x
 /// 16 samples). A pure 2-D identity renders its input itself (`GetOutput`).
 ///
+/// Input flag 32 (`SetFlags(0, 32)`) marks input 0 as stored bottom-up: it
+/// is read mirrored about its domain's middle row.
+///
 /// With option 22 a chain of transforms folds into one node that samples
 /// once through the product map and answers the chain's domains and regions.
 class NB_EXPORT NBXForm : public NBNode {
@@ -59,6 +62,7 @@ private:
     };
     double halfWidth() const;
     void update();
+    NBRect unflippedROI(NBRect rect);
 
     NBRef<NBTransform> _forward;
     NBRef<NBTransform> _inverse;
