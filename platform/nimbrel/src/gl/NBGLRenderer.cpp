@@ -5,7 +5,7 @@
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBTile.h>
-#include <nimbrel/gl/NBProgramText.h>
+#include <nimbrel/core/NBProgramText.h>
 
 #include "NBGLInternal.h"
 
@@ -324,10 +324,9 @@ Rasterine::ProgramHandle programFor(const char* text, std::string* why)
         *why = "only GLSL program texts run on this renderer";
         return {};
     }
-    if (t.substr(0, 10) == "//GLfs2.0 ") {
-        NBProgramTextInfo info;
-        if (!NBParseProgramText(t, &info, why))
-            return {};
+    if (t.substr(0, NBProgramText::kGLSLTag.size()) == NBProgramText::kGLSLTag && !NBProgramText::Check(t)) {
+        *why = "the program text's LEN or MD5 line does not match the text";
+        return {};
     }
     Rasterine::ProgramHandle h = Rasterine::makeProgramHandle(kVertexStage, std::string(t));
     c.programs.emplace(std::string(t), h);
@@ -495,15 +494,21 @@ void BindSampled(NBHandler& h, int unit, int slot)
 
 void BindPosition(NBHandler& h, int set) { h.TexCoord(set, 0, 0, nullptr); }
 
+namespace {
+
+unsigned countOccurrences(std::string_view text, std::string_view what)
+{
+    unsigned n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
 std::string StockProgram(std::string_view body, std::string_view more)
 {
-    static const char* const prelude = R"(#ifndef GL_ES
-#define lowp
-#define mediump
-#define highp
-#endif
-#define defaultp mediump
-vec4 nb_texel(sampler2D t, vec4 slot, vec2 i)
+    static const char* const helpers = R"(vec4 nb_texel(sampler2D t, vec4 slot, vec2 i)
 {
     return texture2D(t, (i + 0.5 + slot.xy) * slot.zw);
 }
@@ -527,10 +532,19 @@ vec4 nb_sample(sampler2D t, vec4 slot, vec2 p, float linear)
     return linear > 0.5 ? nb_bilinear(t, slot, p) : nb_nearest(t, slot, p);
 }
 )";
-    std::string text(prelude);
+    std::string text(NBProgramText::GLSLPrelude());
+    text.append(helpers);
     text.append(body);
     text.append(more);
-    return NBMakeGLSLProgramText(text);
+    if (text.back() != '\n')
+        text += '\n';
+    const std::size_t main = text.find("void main");
+    const std::string_view program = main == std::string::npos ? std::string_view(text) : std::string_view(text).substr(main);
+    const NBProgramText::Signature sig = NBProgramText::MakeSignature(
+        0, countOccurrences(program, ";"), countOccurrences(text, "texture2D("), 0,
+        countOccurrences(text, "uniform highp vec4 nb_ProgramLocal"), 0,
+        countOccurrences(text, "varying highp vec4 nb_TexCoord"), countOccurrences(text, "sampler2D nb_Texture"));
+    return NBProgramText::Make(NBProgramText::kGLSLTag, text, sig);
 }
 
 } // namespace nbgl
