@@ -65,6 +65,9 @@ void BindPosition(NBHandler& h, int set);
 /// Uploads a parameter from a vector.
 inline void SetLocal(NBHandler& h, int index, const NBVec4f& v) { h.SetProgramLocal(index, v.x, v.y, v.z, v.w); }
 
+/// The page renderer of the transform nodes.
+int XFormPage(NBNode& node, NBPage* page);
+
 /// The textures of the page's inputs as a list (null where missing).
 std::vector<NBGLTexture*> PageInputs(const NBPage* page);
 

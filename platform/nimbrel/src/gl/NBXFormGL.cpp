@@ -6,6 +6,7 @@
 #include "NBGLInternal.h"
 
 #include <nimbrel/core/NBGLPath.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBXForm.h>
 #include <nimbrel/region/NBTransform.h>
 
@@ -54,6 +55,10 @@ void main()
     vec2 dy = vec2(h0.y * w - nu * h2.y, h1.y * w - nv * h2.y) / w2;
     float n = clamp(ceil(length(dx) - 1e-9), 1.0, 16.0);
     float m = clamp(ceil(length(dy) - 1e-9), 1.0, 16.0);
+    if (n == 1.0 && m == 1.0) {
+        gl_FragColor = nb_sample(nb_Texture0, nb_ProgramLocal0, q, nb_ProgramLocal4.z);
+        return;
+    }
     float weight = 1.0 / (n * m);
     vec4 acc = vec4(0.0);
     for (float j = 0.0; j < m; j += 1.0)
@@ -68,7 +73,9 @@ void main()
     return text.c_str();
 }
 
-int xformPage(NBNode& n, NBPage* page)
+} // namespace
+
+int nbgl::XFormPage(NBNode& n, NBPage* page)
 {
     auto& x = static_cast<NBXForm&>(n);
     NBGLTexture* src = page->inputs.empty() ? nullptr : page->inputs[0].get();
@@ -76,6 +83,8 @@ int xformPage(NBNode& n, NBPage* page)
         return 0; // transparent
     const NBTransform& inv = x.GetInverse();
     const bool grid = inv.IsGridPreserving();
+    const bool flippedInput = (x.GetFlags(0) & kNBInputFlipped) != 0;
+    const float linear = !grid && x.GetFilter(page->renderer) > 0 ? 1.0f : 0.0f;
     const float mode = grid ? 0.0f : x.Averages() ? 2.0f : x.GetFilter(page->renderer) > 0 ? 1.0f : 0.0f;
     // M = T(-in.x0, -in.y0) * H * T(out.x0, out.y0), rows in double.
     const double* h = inv.H();
@@ -86,6 +95,13 @@ int xformPage(NBNode& n, NBPage* page)
         r[row][0] = h[3 * row + 0];
         r[row][1] = h[3 * row + 1];
         r[row][2] = h[3 * row + 0] * ox + h[3 * row + 1] * oy + h[3 * row + 2];
+    }
+    if (flippedInput) {
+        // A bottom-up input is read mirrored about its domain's middle row.
+        const NBRect dod = page->renderer->GetDOD(x.GetInput(0));
+        const double mirror = static_cast<double>(dod.y0) + dod.y1;
+        for (int c = 0; c < 3; ++c)
+            r[1][c] = mirror * r[2][c] - r[1][c];
     }
     for (int c = 0; c < 3; ++c) {
         r[0][c] -= ix * r[2][c];
@@ -100,10 +116,12 @@ int xformPage(NBNode& n, NBPage* page)
         for (int row = 0; row < 3; ++row)
             hd.SetProgramLocal(1 + row, static_cast<float>(r[row][0]), static_cast<float>(r[row][1]),
                                static_cast<float>(r[row][2]), 0.0f);
-        hd.SetProgramLocal(4, mode, static_cast<float>(NBTransformUtils::MinW()), 0, 0);
+        hd.SetProgramLocal(4, mode, static_cast<float>(NBTransformUtils::MinW()), linear, 0);
     });
 }
 
-const NBGLPathRegistrar nbXFormGL("NBXForm", {.renderPage = &xformPage});
+namespace {
+
+const NBGLPathRegistrar nbXFormGL("NBXForm", {.renderPage = &nbgl::XFormPage});
 
 } // namespace
