@@ -632,8 +632,9 @@ int glTilePath(NBGLRenderer* r, const NBGraphPlan& plan, const NBGraphPlan::Entr
         if (j < 0)
             continue;
         const auto& in = plan.Entries()[static_cast<std::size_t>(j)];
-        NBRect need = NBRectUnion(in.need, work); // pointwise nodes address the tile's own rectangle
-        need = NBGraphPlan::Bounded(need, NBRectUnion(in.dod, work));
+        // The region the plan holds for the input, as the tile renderer holds it.
+        const NBRect need = in.need;
+        tile.inputDOD[i] = in.dod;
         if (NBRectIsNull(need))
             continue;
         auto& buf = held[static_cast<std::size_t>(i)];

@@ -17,6 +17,8 @@ namespace {
 
 // ---- NBAnisotropicXForm: the transform's page renderer (footprint averaging).
 const NBGLPathRegistrar nbAnisotropicXFormGL("NBAnisotropicXForm", {.renderPage = &nbgl::XFormPage});
+// The fat-pixel resampler is a transform too.
+const NBGLPathRegistrar nbHFatPixelGL("HFatPixel", {.renderPage = &nbgl::XFormPage});
 
 // ---- NBMipmapLevel: the mean of each 2^level square.
 const char* mipmapLevelProgram()
@@ -127,9 +129,9 @@ void main()
     float lat = pi / 2.0 - pos.y / h * pi;
     vec3 d = vec3(cos(lat) * sin(lon), sin(lat), cos(lat) * cos(lon));
     vec3 r = nb_ProgramLocal2.xyz * d.x + nb_ProgramLocal3.xyz * d.y + nb_ProgramLocal4.xyz * d.z;
-    float len = length(r);
     float lon2 = atan(r.x, r.z);
-    float lat2 = asin(clamp(r.y / len, -1.0, 1.0));
+    // asin(r.y / |r|), in the form that stays exact near the poles.
+    float lat2 = atan(r.y, length(r.xz));
     float u = (lon2 + pi) / (2.0 * pi) * w * nb_ProgramLocal5.x;
     float v = (pi / 2.0 - lat2) / pi * h * nb_ProgramLocal5.y;
     float a = u - 0.5;
