@@ -170,6 +170,7 @@ TEST_F(NBGLNeighbourhoodTest, EveryStockNodeHasAGLSide)
     for (const char* name : {"NBSolidColor", "NBPremultiply", "NBUnpremultiply", "NBColorClamp", "NBChannelDuplicate",
                              "NBColorMatrix", "NBGamma", "NBCrop", "NBBlend", "NBGLBlend", "NBGLMultiBlend",
                              "NBStencil", "NBBlur", "NBBlurGroup", "NBModulatedBlur", "NBMinMax", "NBXForm",
-                             "NBGradient", "NBTextureWrap", "NBBitmapLoader"})
+                             "NBGradient", "NBTextureWrap", "NBBitmapLoader", "NBAnisotropicXForm", "NBMipmapLevel",
+                             "NBReflectionClip", "NBEquirectReorient", "NBTexture", "HFatPixel", "NBCubeToEquirect"})
         EXPECT_NE(NBFindGLPath(name), nullptr) << name;
 }
