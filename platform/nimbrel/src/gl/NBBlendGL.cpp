@@ -10,7 +10,11 @@
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 #include <nimbrel/nodes/NBStencil.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace nbgl {
 
@@ -119,11 +123,19 @@ vec4 nb_blend(float op, vec4 b, vec4 f, float o, float g)
 
 namespace {
 
-// One program for every two-input blend: parameter 0 = (operator, opacity,
-// gamma, 0).
-const char* blendTwoProgram(const NBNode&, NBRenderer*)
+// The two-input blend program of one operator (parameter 0 = (operator,
+// opacity, gamma, 0)): the operator is written into the text so the
+// compiler drops every other operator's code, and so is whether the gamma
+// is 1.
+const char* blendProgramFor(int op, bool linear)
 {
-    static const std::string text = nbgl::StockProgram(nbgl::BlendFunctions(), R"(
+    static std::mutex mutex;
+    static std::map<std::pair<int, bool>, std::string> texts;
+    std::lock_guard lock(mutex);
+    const auto key = std::make_pair(op, linear);
+    if (auto it = texts.find(key); it != texts.end())
+        return it->second.c_str();
+    std::string body = R"(
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform highp vec4 nb_ProgramLocal0;
@@ -133,10 +145,23 @@ void main()
 {
     vec4 b = texture2D(nb_Texture0, nb_TexCoord0.xy);
     vec4 f = texture2D(nb_Texture1, nb_TexCoord1.xy);
-    gl_FragColor = nb_blend(nb_ProgramLocal0.x, b, f, nb_ProgramLocal0.y, nb_ProgramLocal0.z);
+)";
+    body += "    const float op = " + std::to_string(op) + ".0;\n";
+    body += linear ? "    gl_FragColor = nb_blendLinear(op, b, f, nb_ProgramLocal0.y);\n}\n"
+                   : "    gl_FragColor = nb_blend(op, b, f, nb_ProgramLocal0.y, nb_ProgramLocal0.z);\n}\n";
+    return texts.emplace(key, nbgl::StockProgram(nbgl::BlendFunctions(), body)).first->second.c_str();
 }
-)");
-    return text.c_str();
+
+bool blendGammaIsOne(float g) { return g == 1.0f || !(g > 0.0f); }
+
+const char* blendTwoProgram(const NBNode& n, NBRenderer*)
+{
+    if (std::string_view(n.GetClassName()) == "NBBlend") {
+        const auto& b = static_cast<const NBBlend&>(n);
+        return blendProgramFor(b.GetOperator(), true);
+    }
+    const auto& b = static_cast<const NBGLBlend&>(n);
+    return blendProgramFor(b.GetOperator(), blendGammaIsOne(b.GetGamma()));
 }
 
 int blendBindTwo(const NBNode&, NBHandler* h, int unit)
@@ -233,7 +258,8 @@ int multiBlendPage(NBNode& n, NBPage* page)
         NBRef<NBGLTexture> next = last ? page->target : nbgl::NewTexture(page, page->rect, kNBFormatRGBAFloat);
         if (!next)
             return -1;
-        if (nbgl::Draw(page, blendTwoProgram(n, nullptr), next.get(), page->rect, {acc.get(), layer},
+        if (nbgl::Draw(page, blendProgramFor(l.op, blendGammaIsOne(m.GetGamma())), next.get(), page->rect,
+                       {acc.get(), layer},
                        [&](NBHandler& h) {
                            h.SetProgramLocal(0, static_cast<float>(l.op), l.opacity, m.GetGamma(), 0.0f);
                        }) != 0)

@@ -12,6 +12,9 @@
 #include <nimbrel/nodes/NBModulatedBlur.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <string>
 
@@ -112,6 +115,46 @@ NBVec4f gaussAxis(float sigma, float dx, float dy, float* invSum)
     return NBVec4f{dx, dy, static_cast<float>(r), e};
 }
 
+// Kernels up to this reach are written out with the tile path's own
+// weights as constants (one program per sigma); longer ones loop.
+constexpr int kUnrolledReach = 24;
+
+const char* unrolledGaussProgram(float sigma)
+{
+    static std::mutex mutex;
+    static std::map<float, std::string> texts;
+    std::lock_guard lock(mutex);
+    auto it = texts.find(sigma);
+    if (it != texts.end())
+        return it->second.c_str();
+    const std::vector<float> w = nbgauss::weights(sigma);
+    const int r = static_cast<int>(w.size() / 2);
+    std::string body = R"(
+uniform defaultp sampler2D nb_Texture0;
+uniform highp vec4 nb_ProgramLocal0;
+uniform highp vec4 nb_ProgramLocal1;
+varying highp vec4 nb_TexCoord1;
+void main()
+{
+    vec2 p = floor(nb_TexCoord1.xy);
+    vec2 d = nb_ProgramLocal1.xy;
+    vec4 acc = vec4(0.0);
+)";
+    char line[160];
+    for (int k = -r; k <= r; ++k) {
+        std::snprintf(line, sizeof line, "    acc += %.9e * nb_texel(nb_Texture0, nb_ProgramLocal0, p + %d.0 * d);\n",
+                      static_cast<double>(w[static_cast<std::size_t>(k + r)]), k);
+        body += line;
+    }
+    body += "    gl_FragColor = acc;\n}\n";
+    return texts.emplace(sigma, nbgl::StockProgram(body)).first->second.c_str();
+}
+
+const char* gaussProgramFor(float sigma)
+{
+    return nbgauss::reach(sigma) <= kUnrolledReach ? unrolledGaussProgram(sigma) : gaussPassProgram();
+}
+
 NBRef<NBGLTexture> blurInto(NBPage* page, NBGLTexture* source, NBRect rect, float sx, float sy, NBGLTexture* target)
 {
     if (NBRectIsNull(rect))
@@ -121,10 +164,10 @@ NBRef<NBGLTexture> blurInto(NBPage* page, NBGLTexture* source, NBRect rect, floa
     const NBVec4f ax = gaussAxis(sx, 1, 0, &invX);
     const NBVec4f ay = gaussAxis(sy, 0, 1, &invY);
     const NBRect mid{rect.x0, rect.y0 - ry, rect.x1, rect.y1 + ry};
-    NBRef<NBGLTexture> m = blurPass(page, gaussPassProgram(), source, mid, nullptr, ax, NBVec4f{invX, 0, 0, 0});
+    NBRef<NBGLTexture> m = blurPass(page, gaussProgramFor(sx), source, mid, nullptr, ax, NBVec4f{invX, 0, 0, 0});
     if (!m)
         return nullptr;
-    return blurPass(page, gaussPassProgram(), m.get(), rect, target, ay, NBVec4f{invY, 0, 0, 0});
+    return blurPass(page, gaussProgramFor(sy), m.get(), rect, target, ay, NBVec4f{invY, 0, 0, 0});
 }
 
 // ---- NBBlur
