@@ -110,6 +110,10 @@ void glRenderLoop(benchmark::State& state, NBNode* node)
     state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 16);
 }
 
+// The first renders compile programs and fill the texture pool; warm up
+// past them.
+constexpr double kGLWarmUp = 4.0;
+
 constexpr float kSigma = 3.0f;
 
 void BM_GLGaussianBlur(benchmark::State& state)
@@ -118,7 +122,7 @@ void BM_GLGaussianBlur(benchmark::State& state)
     blur->SetInput(0, NBMakeRef<NBBitmapLoader>(frameA().get()));
     glRenderLoop(state, blur.get());
 }
-BENCHMARK(BM_GLGaussianBlur)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(BM_GLGaussianBlur)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(kGLWarmUp);
 
 void BM_OpenCVGaussianBlur(benchmark::State& state)
 {
@@ -145,7 +149,7 @@ void BM_GLBlend(benchmark::State& state)
     blend->SetInput(1, NBMakeRef<NBBitmapLoader>(frameB().get()));
     glRenderLoop(state, blend.get());
 }
-BENCHMARK(BM_GLBlend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(BM_GLBlend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(kGLWarmUp);
 
 void BM_BareLoopBlend(benchmark::State& state)
 {
@@ -171,7 +175,7 @@ void BM_GLIdentityTransform(benchmark::State& state)
     x->SetInput(0, NBMakeRef<NBBitmapLoader>(frameA().get()));
     glRenderLoop(state, x.get());
 }
-BENCHMARK(BM_GLIdentityTransform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(BM_GLIdentityTransform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(kGLWarmUp);
 
 void BM_GLOnePixelMove(benchmark::State& state)
 {
@@ -183,7 +187,7 @@ void BM_GLOnePixelMove(benchmark::State& state)
     x->SetInput(0, NBMakeRef<NBBitmapLoader>(frameA().get()));
     glRenderLoop(state, x.get());
 }
-BENCHMARK(BM_GLOnePixelMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(BM_GLOnePixelMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(kGLWarmUp);
 
 void BM_MemcpyFrame(benchmark::State& state)
 {

@@ -160,3 +160,22 @@ TEST_F(NBGLPixelNodesTest, LightWrapMatchesTheTilePath)
     b->SetInput(1, source(randomImage(kB, 32, 5)));
     expectSame(b.get(), NBRect{-5, -5, 41, 31});
 }
+
+TEST_F(NBGLPixelNodesTest, ADefaultGLBlendIsPlainOverOnGL)
+{
+    // What callers that set nothing get (the drop shadow's composite):
+    // operator 9, opacity 1, gamma 1.
+    const Image bg = randomImage(kA, 41);
+    const Image fg = randomImage(kB, 42);
+    NBRef<NBGLBlend> b = NBMakeRef<NBGLBlend>();
+    b->SetInput(0, source(bg));
+    b->SetInput(1, source(fg));
+    const Image g = renderGL(b.get(), NBRect{-5, -5, 41, 31});
+    EXPECT_LE(maxError(g,
+                       [&](int x, int y) {
+                           const NBVec4f s = fg.at(x, y), d = bg.at(x, y);
+                           const float k = 1.0f - s.w;
+                           return NBVec4f{s.x + d.x * k, s.y + d.y * k, s.z + d.z * k, s.w + d.w * k};
+                       }),
+              1e-6f);
+}
