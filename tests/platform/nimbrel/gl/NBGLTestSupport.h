@@ -67,8 +67,9 @@ protected:
         const Image c = render(node, rect);
         const float err = maxError(g, c);
         EXPECT_LE(err, tolerance) << node->GetClassName() << " worst at " << worstPixel(g, c);
-        if (!allowTilePath)
+        if (!allowTilePath) {
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << node->GetClassName() << " fell back to its tile path";
+        }
     }
 };
 
