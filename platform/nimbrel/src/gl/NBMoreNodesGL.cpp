@@ -4,6 +4,7 @@
 #include "NBGLInternal.h"
 
 #include <nimbrel/core/NBGLPath.h>
+#include <nimbrel/nodes/NBEquirectProject.h>
 #include <nimbrel/nodes/NBEquirectReorient.h>
 #include <nimbrel/nodes/NBMipmap.h>
 #include <nimbrel/nodes/NBReflectionClip.h>
@@ -95,20 +96,11 @@ const NBGLPathRegistrar nbReflectionClipGL("NBReflectionClip", {.program = &refl
                                                                 .bind = &reflectionClipBind,
                                                                 .bindTexture = &reflectionClipTexture});
 
-// ---- NBEquirectReorient
-// Parameters: 0 sampling slot; 1 = (1 / outPTX, 1 / outPTY, texW, texH);
-// 2, 3, 4 = columns of the rotation; 5 = (inPTX, inPTY, wrap, 0).
-const char* equirectReorientProgram()
-{
-    static const std::string text = nbgl::StockProgram(R"(
-uniform defaultp sampler2D nb_Texture0;
-uniform highp vec4 nb_ProgramLocal0;
-uniform highp vec4 nb_ProgramLocal1;
-uniform highp vec4 nb_ProgramLocal2;
-uniform highp vec4 nb_ProgramLocal3;
-uniform highp vec4 nb_ProgramLocal4;
-uniform highp vec4 nb_ProgramLocal5;
-varying highp vec4 nb_TexCoord1;
+// Bilinear reading of an equirectangular input of w x h (sampling slot
+// `slot`) in direction d, as the tile paths read it: longitude wraps when
+// asked, latitude and unwrapped longitude hold their edge pixels; (sx, sy)
+// scale the input position.
+const char* const kEquirectSampleGLSL = R"(
 float nb_col(float c, float w, float wrap)
 {
     if (wrap > 0.5) {
@@ -119,6 +111,45 @@ float nb_col(float c, float w, float wrap)
     }
     return clamp(c, 0.0, w - 1.0);
 }
+vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, vec2 scale)
+{
+    const float pi = 3.14159265358979;
+    if (!(length(r) > 0.0))
+        return vec4(0.0);
+    float lon2 = atan(r.x, r.z);
+    // asin(r.y / |r|), in the form that stays exact near the poles.
+    float lat2 = atan(r.y, length(r.xz));
+    float u = (lon2 + pi) / (2.0 * pi) * w * scale.x;
+    float v = (pi / 2.0 - lat2) / pi * h * scale.y;
+    float a = u - 0.5;
+    float b = clamp(v, 0.5, h - 0.5) - 0.5;
+    float i = floor(a);
+    float j = floor(b);
+    float fx = a - i;
+    float fy = b - j;
+    float j1 = min(j + 1.0, h - 1.0);
+    float c0 = nb_col(i, w, wrap);
+    float c1 = nb_col(i + 1.0, w, wrap);
+    vec4 top = mix(nb_texel(t, slot, vec2(c0, j)), nb_texel(t, slot, vec2(c1, j)), fx);
+    vec4 bottom = mix(nb_texel(t, slot, vec2(c0, j1)), nb_texel(t, slot, vec2(c1, j1)), fx);
+    return mix(top, bottom, fy);
+}
+)";
+
+// ---- NBEquirectReorient
+// Parameters: 0 sampling slot; 1 = (1 / outPTX, 1 / outPTY, texW, texH);
+// 2, 3, 4 = columns of the rotation; 5 = (inPTX, inPTY, wrap, 0).
+const char* equirectReorientProgram()
+{
+    static const std::string text = nbgl::StockProgram(kEquirectSampleGLSL, R"(
+uniform defaultp sampler2D nb_Texture0;
+uniform highp vec4 nb_ProgramLocal0;
+uniform highp vec4 nb_ProgramLocal1;
+uniform highp vec4 nb_ProgramLocal2;
+uniform highp vec4 nb_ProgramLocal3;
+uniform highp vec4 nb_ProgramLocal4;
+uniform highp vec4 nb_ProgramLocal5;
+varying highp vec4 nb_TexCoord1;
 void main()
 {
     const float pi = 3.14159265358979;
@@ -129,23 +160,7 @@ void main()
     float lat = pi / 2.0 - pos.y / h * pi;
     vec3 d = vec3(cos(lat) * sin(lon), sin(lat), cos(lat) * cos(lon));
     vec3 r = nb_ProgramLocal2.xyz * d.x + nb_ProgramLocal3.xyz * d.y + nb_ProgramLocal4.xyz * d.z;
-    float lon2 = atan(r.x, r.z);
-    // asin(r.y / |r|), in the form that stays exact near the poles.
-    float lat2 = atan(r.y, length(r.xz));
-    float u = (lon2 + pi) / (2.0 * pi) * w * nb_ProgramLocal5.x;
-    float v = (pi / 2.0 - lat2) / pi * h * nb_ProgramLocal5.y;
-    float a = u - 0.5;
-    float b = clamp(v, 0.5, h - 0.5) - 0.5;
-    float i = floor(a);
-    float j = floor(b);
-    float fx = a - i;
-    float fy = b - j;
-    float j1 = min(j + 1.0, h - 1.0);
-    float c0 = nb_col(i, w, nb_ProgramLocal5.z);
-    float c1 = nb_col(i + 1.0, w, nb_ProgramLocal5.z);
-    vec4 top = mix(nb_texel(nb_Texture0, nb_ProgramLocal0, vec2(c0, j)), nb_texel(nb_Texture0, nb_ProgramLocal0, vec2(c1, j)), fx);
-    vec4 bottom = mix(nb_texel(nb_Texture0, nb_ProgramLocal0, vec2(c0, j1)), nb_texel(nb_Texture0, nb_ProgramLocal0, vec2(c1, j1)), fx);
-    gl_FragColor = mix(top, bottom, fy);
+    gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, r, w, h, nb_ProgramLocal5.z, nb_ProgramLocal5.xy);
 }
 )");
     return text.c_str();
@@ -168,6 +183,54 @@ int equirectReorientPage(NBNode& n, NBPage* page)
     });
 }
 const NBGLPathRegistrar nbEquirectReorientGL("NBEquirectReorient", {.renderPage = &equirectReorientPage});
+
+// ---- NBEquirectProject: parameters 0 sampling slot; 1 = (width, height,
+// flip, 0); 2 = frustum (left, right, bottom, top); 3 = (near, texW, texH,
+// wrap); 4-6 rows of the rotation.
+const char* equirectProjectProgram()
+{
+    static const std::string text = nbgl::StockProgram(kEquirectSampleGLSL, R"(
+uniform defaultp sampler2D nb_Texture0;
+uniform highp vec4 nb_ProgramLocal0;
+uniform highp vec4 nb_ProgramLocal1;
+uniform highp vec4 nb_ProgramLocal2;
+uniform highp vec4 nb_ProgramLocal3;
+uniform highp vec4 nb_ProgramLocal4;
+uniform highp vec4 nb_ProgramLocal5;
+uniform highp vec4 nb_ProgramLocal6;
+varying highp vec4 nb_TexCoord1;
+void main()
+{
+    vec2 f = (floor(nb_TexCoord1.xy) + 0.5) / nb_ProgramLocal1.xy;
+    if (nb_ProgramLocal1.z > 0.5)
+        f.y = 1.0 - f.y;
+    vec4 fr = nb_ProgramLocal2;
+    vec3 p = vec3(fr.x + f.x * (fr.y - fr.x), fr.w - f.y * (fr.w - fr.z), nb_ProgramLocal3.x);
+    vec3 d = vec3(dot(nb_ProgramLocal4.xyz, p), dot(nb_ProgramLocal5.xyz, p), dot(nb_ProgramLocal6.xyz, p));
+    gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, d, nb_ProgramLocal3.y, nb_ProgramLocal3.z,
+                               nb_ProgramLocal3.w, vec2(1.0));
+}
+)");
+    return text.c_str();
+}
+int equirectProjectPage(NBNode& n, NBPage* page)
+{
+    const NBEquirectProjectParams& p = static_cast<NBEquirectProject&>(n).GetParams();
+    NBGLTexture* src = page->inputs.empty() ? nullptr : page->inputs[0].get();
+    if (!src || p.texWidth < 1 || p.texHeight < 1 || p.width < 1 || p.height < 1)
+        return 0;
+    return nbgl::Draw(page, equirectProjectProgram(), page->target.get(), page->rect, {src}, [&](NBHandler& h) {
+        nbgl::BindPosition(h, 1);
+        nbgl::BindSampled(h, 0, 0);
+        h.SetProgramLocal(1, static_cast<float>(p.width), static_cast<float>(p.height), p.flipY ? 1.0f : 0.0f, 0);
+        h.SetProgramLocal(2, p.frustum[0], p.frustum[1], p.frustum[2], p.frustum[3]);
+        h.SetProgramLocal(3, p.frustum[4], static_cast<float>(p.texWidth), static_cast<float>(p.texHeight),
+                          p.wrap ? 1.0f : 0.0f);
+        for (int row = 0; row < 3; ++row)
+            h.SetProgramLocal(4 + row, p.rotation[3 * row], p.rotation[3 * row + 1], p.rotation[3 * row + 2], 0);
+    });
+}
+const NBGLPathRegistrar nbEquirectProjectGL("NBEquirectProject", {.renderPage = &equirectProjectPage});
 
 // ---- NBTexture: the texture copied into the page (rows turned unless flipped).
 int texturePage(NBNode& n, NBPage* page)

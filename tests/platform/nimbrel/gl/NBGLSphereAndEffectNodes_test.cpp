@@ -95,6 +95,21 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
              return NBRef<NBNode>(r);
          },
          kIn, 2e-3f, true},
+        {"equirect projection",
+         [] {
+             NBEquirectProjectParams p;
+             p.width = 33;
+             p.height = 21;
+             p.texWidth = kIn.x1;
+             p.texHeight = kIn.y1;
+             p.angles[0] = 100;
+             p.angles[1] = 70;
+             const float c = std::cos(0.4f), s = std::sin(0.4f);
+             const float r[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+             std::copy(r, r + 9, p.rotation);
+             return NewEquirectProjectNode(p, in(11, 0).get());
+         },
+         NBRect{0, 0, 33, 21}, 2e-3f, true},
         {"colour conform",
          [] {
              NBRef<NBColorConform> c = NBMakeRef<NBColorConform>();
