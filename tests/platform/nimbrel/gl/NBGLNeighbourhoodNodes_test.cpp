@@ -171,6 +171,6 @@ TEST_F(NBGLNeighbourhoodTest, EveryStockNodeHasAGLSide)
                              "NBColorMatrix", "NBGamma", "NBCrop", "NBBlend", "NBGLBlend", "NBGLMultiBlend",
                              "NBStencil", "NBBlur", "NBBlurGroup", "NBModulatedBlur", "NBMinMax", "NBXForm",
                              "NBGradient", "NBTextureWrap", "NBBitmapLoader", "NBAnisotropicXForm", "NBMipmapLevel",
-                             "NBReflectionClip", "NBEquirectReorient", "NBTexture", "HFatPixel", "NBCubeToEquirect", "NBEquirectProject"})
+                             "NBReflectionClip", "NBEquirectReorient", "NBTexture", "HFatPixel", "NBCubeToEquirect", "NBEquirectProject", "NBColorConform"})
         EXPECT_NE(NBFindGLPath(name), nullptr) << name;
 }

@@ -113,12 +113,20 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
         {"colour conform",
          [] {
              NBRef<NBColorConform> c = NBMakeRef<NBColorConform>();
-             c->SetConversion({0, 8, 0}, {3, 1, 0});
+             c->SetConversion({0, 8, 0}, {3, 2, 0});
              c->SetPremultiplyState(true, true);
              c->SetInput(0, in(6));
              return NBRef<NBNode>(c);
          },
-         kIn, 1e-3f, false},
+         kIn, 1e-3f, true},
+        {"colour conform, premultiply state only",
+         [] {
+             NBRef<NBColorConform> c = NBMakeRef<NBColorConform>();
+             c->SetPremultiplyState(true, false);
+             c->SetInput(0, in(16));
+             return NBRef<NBNode>(c);
+         },
+         kIn, 1e-5f, true},
         {"dither", [] { return makeDither(in(7).get()); }, kIn, 1e-5f, false},
         {"retime add blend",
          [] { return FxSupport::makeRetimeAddBlend2({in(8), 0.25f}, {in(9), 0.75f}); }, kIn, 1e-5f, false},
