@@ -171,6 +171,7 @@ TEST_F(NBGLNeighbourhoodTest, EveryStockNodeHasAGLSide)
                              "NBColorMatrix", "NBGamma", "NBCrop", "NBBlend", "NBGLBlend", "NBGLMultiBlend",
                              "NBStencil", "NBBlur", "NBBlurGroup", "NBModulatedBlur", "NBMinMax", "NBXForm",
                              "NBGradient", "NBTextureWrap", "NBBitmapLoader", "NBAnisotropicXForm", "NBMipmapLevel",
-                             "NBReflectionClip", "NBEquirectReorient", "NBTexture", "HFatPixel", "NBCubeToEquirect", "NBEquirectProject", "NBColorConform"})
+                             "NBReflectionClip", "NBEquirectReorient", "NBTexture", "HFatPixel", "NBCubeToEquirect", "NBEquirectProject", "NBColorConform", "NBDither",
+                             "NBGradientMap", "NBWeightedAdd"})
         EXPECT_NE(NBFindGLPath(name), nullptr) << name;
 }

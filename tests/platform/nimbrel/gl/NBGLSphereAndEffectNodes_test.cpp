@@ -1,6 +1,6 @@
 // GL paths of the level, sphere, colour and plug-in helper nodes against
-// their CPU paths; nodes without a GL side of their own run their tile path
-// on GL pages and must match too.
+// their CPU paths, and the equirect made from cube faces checked by probe
+// pixels computed from view directions.
 
 #include "NBGLTestSupport.h"
 
@@ -127,15 +127,15 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
              return NBRef<NBNode>(c);
          },
          kIn, 1e-5f, true},
-        {"dither", [] { return makeDither(in(7).get()); }, kIn, 1e-5f, false},
+        {"dither", [] { return makeDither(in(7).get()); }, NBRect{-3, -2, 40, 25}, 1e-5f, true},
         {"retime add blend",
-         [] { return FxSupport::makeRetimeAddBlend2({in(8), 0.25f}, {in(9), 0.75f}); }, kIn, 1e-5f, false},
+         [] { return FxSupport::makeRetimeAddBlend2({in(8), 0.25f}, {in(9), 0.75f}); }, kIn, 1e-5f, true},
         {"gradient blend request",
          [] {
              Image row{NBRect{0, 0, 4, 1}, {NBVec4f{0, 0, 0, 1}, NBVec4f{1, 0, 0, 1}, NBVec4f{0, 1, 0, 1}, NBVec4f{1, 1, 1, 1}}};
              return FxApplyGradientBlendRequest(in(10).get(), source(row).get());
          },
-         kIn, 1e-4f, false},
+         kIn, 1e-4f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
