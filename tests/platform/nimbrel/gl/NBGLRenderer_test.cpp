@@ -257,3 +257,64 @@ TEST(NBRenderLock, OneHolderPerScreenAndOnlyItsTokenUnlocks)
 }
 
 } // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST_F(NBGLRendererTest, HalfFloatPagesRoundLikeTheCPU)
+{
+    // Option 19 = 26 keeps every intermediate result in half floats on
+    // both paths: they agree within a half-float step (2^-11 relative).
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.2f, 2.0f);
+    b->SetInput(0, source(randomImage(kImage, 9)));
+    NBRef<NBGLBlend> top = NBMakeRef<NBGLBlend>();
+    top->SetParameter(0, 17, 0, 0, 0);
+    top->SetInput(0, b);
+    top->SetInput(1, source(randomImage(NBRect{3, 4, 20, 18}, 10)));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    cpu->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    const NBRect r{-4, -1, 31, 24};
+    const Image g = renderGL(top.get(), r, gl.get());
+    const Image c = render(top.get(), r, cpu.get());
+    EXPECT_LE(maxError(g, c), 2e-3f) << worstPixel(g, c);
+}
+
+TEST(NBGLRendererThreads, RenderersOnTheirOwnThreadsUseTheirOwnContexts)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(2.0f, 2.0f);
+    b->SetInput(0, source(randomImage(kImage, 12)));
+    const Image want = render(b.get(), kImage);
+    std::vector<float> errors(3, INFINITY);
+    std::vector<std::uint64_t> contexts(3, 0); // generations: unique even when an address is reused
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>(); // the thread's own context
+            for (int i = 0; i < 4; ++i) {
+                NBRendererOutput out;
+                out.node = b;
+                out.rect = kImage;
+                out.format = kNBFormatRGBAFloat;
+                if (gl->RenderNode(out) != 0)
+                    return;
+                Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+                out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+                errors[static_cast<std::size_t>(t)] = maxError(got, want);
+            }
+            contexts[static_cast<std::size_t>(t)] = gl->GetCurrentContext()->generation();
+            Rasterine::releasePerThreadContext();
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 3; ++t)
+        EXPECT_LE(errors[static_cast<std::size_t>(t)], 1e-5f) << "thread " << t;
+    EXPECT_NE(contexts[0], 0u);
+    EXPECT_NE(contexts[0], contexts[1]);
+    EXPECT_NE(contexts[1], contexts[2]);
+    EXPECT_NE(contexts[0], contexts[2]);
+}
+
+} // namespace nbglrenderer_test
