@@ -68,6 +68,12 @@ NBVec4f* scratch(std::vector<NBVec4f>& v, long long n)
 
 namespace {
 
+// The vectors below never cross a library boundary, so how a processor
+// without AVX passes them does not matter.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // Two pixels (eight floats) as one vector; on processors with AVX the hot
 // loops are compiled a second time for 256-bit registers.
 typedef float GaussV8 __attribute__((vector_size(32)));
@@ -80,23 +86,10 @@ typedef float GaussV8 __attribute__((vector_size(32)));
 #endif
 typedef float GaussV4 __attribute__((vector_size(16)));
 
-inline GaussV8 loadV8(const float* p)
-{
-    GaussV8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeV8(float* p, GaussV8 v) { std::memcpy(p, &v, sizeof v); }
-
-inline GaussV4 loadV4(const float* p)
-{
-    GaussV4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeV4(float* p, GaussV4 v) { std::memcpy(p, &v, sizeof v); }
+// Loads and stores through memcpy, written in place: a helper function
+// returning a 256-bit vector would have to be compiled for AVX as well.
+#define NB_GAUSS_LOAD(v, p) std::memcpy(&(v), (p), sizeof(v))
+#define NB_GAUSS_STORE(p, v) std::memcpy((p), &(v), sizeof(v))
 
 // Along x: `rows` rows of `w` output pixels; source row j starts r pixels
 // left of its first output pixel.
@@ -109,17 +102,27 @@ void gaussRows(const float* src, long srcStride, float* dst, long dstStride, int
         int i = 0;
         for (; i + 2 <= w; i += 2) {
             const float* c = s + 4L * i;
-            GaussV8 acc = loadV8(c) * wk[0];
-            for (int k = 1; k <= r; ++k)
-                acc += (loadV8(c - 4L * k) + loadV8(c + 4L * k)) * wk[k];
-            storeV8(d + 4L * i, acc);
+            GaussV8 acc, lo, hi;
+            NB_GAUSS_LOAD(acc, c);
+            acc *= wk[0];
+            for (int k = 1; k <= r; ++k) {
+                NB_GAUSS_LOAD(lo, c - 4L * k);
+                NB_GAUSS_LOAD(hi, c + 4L * k);
+                acc += (lo + hi) * wk[k];
+            }
+            NB_GAUSS_STORE(d + 4L * i, acc);
         }
         for (; i < w; ++i) {
             const float* c = s + 4L * i;
-            GaussV4 acc = loadV4(c) * wk[0];
-            for (int k = 1; k <= r; ++k)
-                acc += (loadV4(c - 4L * k) + loadV4(c + 4L * k)) * wk[k];
-            storeV4(d + 4L * i, acc);
+            GaussV4 acc, lo, hi;
+            NB_GAUSS_LOAD(acc, c);
+            acc *= wk[0];
+            for (int k = 1; k <= r; ++k) {
+                NB_GAUSS_LOAD(lo, c - 4L * k);
+                NB_GAUSS_LOAD(hi, c + 4L * k);
+                acc += (lo + hi) * wk[k];
+            }
+            NB_GAUSS_STORE(d + 4L * i, acc);
         }
     }
 }
@@ -137,20 +140,26 @@ void gaussColumns(const float* src, long srcStride, float* dst, long dstStride, 
             float* d = dst + static_cast<long>(j) * dstStride * 4;
             int i = x0;
             for (; i + 2 <= x1; i += 2) {
-                GaussV8 acc = loadV8(c + 4L * i) * wk[0];
-                for (int k = 1; k <= r; ++k)
-                    acc += (loadV8(c + 4L * i - static_cast<long>(k) * srcStride * 4) +
-                            loadV8(c + 4L * i + static_cast<long>(k) * srcStride * 4)) *
-                           wk[k];
-                storeV8(d + 4L * i, acc);
+                GaussV8 acc, lo, hi;
+                NB_GAUSS_LOAD(acc, c + 4L * i);
+                acc *= wk[0];
+                for (int k = 1; k <= r; ++k) {
+                    NB_GAUSS_LOAD(lo, c + 4L * i - static_cast<long>(k) * srcStride * 4);
+                    NB_GAUSS_LOAD(hi, c + 4L * i + static_cast<long>(k) * srcStride * 4);
+                    acc += (lo + hi) * wk[k];
+                }
+                NB_GAUSS_STORE(d + 4L * i, acc);
             }
             for (; i < x1; ++i) {
-                GaussV4 acc = loadV4(c + 4L * i) * wk[0];
-                for (int k = 1; k <= r; ++k)
-                    acc += (loadV4(c + 4L * i - static_cast<long>(k) * srcStride * 4) +
-                            loadV4(c + 4L * i + static_cast<long>(k) * srcStride * 4)) *
-                           wk[k];
-                storeV4(d + 4L * i, acc);
+                GaussV4 acc, lo, hi;
+                NB_GAUSS_LOAD(acc, c + 4L * i);
+                acc *= wk[0];
+                for (int k = 1; k <= r; ++k) {
+                    NB_GAUSS_LOAD(lo, c + 4L * i - static_cast<long>(k) * srcStride * 4);
+                    NB_GAUSS_LOAD(hi, c + 4L * i + static_cast<long>(k) * srcStride * 4);
+                    acc += (lo + hi) * wk[k];
+                }
+                NB_GAUSS_STORE(d + 4L * i, acc);
             }
         }
     }

@@ -126,3 +126,28 @@ TEST(NBNode, GLPathFoundByClassName)
 }
 
 } // namespace nbnode_test
+
+#include <nimbrel/core/NBArray.h>
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBNodeCacheEntry.h>
+
+namespace nbnode_cache_test {
+
+TEST(NBNodeCacheEntry, ServesUntilTheNodeChanges)
+{
+    NBRef<NBNode> n(new NBNode(1, 1));
+    NBNodeCacheEntry e(n.get(), NBMakeRef<NBBitmap>(NBRectMake4i(0, 0, 8, 8), kNBFormatRGBAFloat));
+    EXPECT_TRUE(e.Serves(n.get(), NBRectMake4i(1, 1, 4, 4)));
+    EXPECT_FALSE(e.Serves(n.get(), NBRectMake4i(1, 1, 9, 4)));
+    EXPECT_EQ(n->SetParameter(0, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(e.Serves(n.get(), NBRectMake4i(1, 1, 4, 4)));
+    EXPECT_EQ(n->SetParameter(0, 1, 0, 0, 0), 1);
+    EXPECT_FALSE(e.Serves(n.get(), NBRectMake4i(1, 1, 4, 4)));
+
+    NBRef<NBArray<NBVec3f>> a = NBMakeRef<NBArray<NBVec3f>>();
+    a->Append(NBVec3f{1, 2, 3});
+    EXPECT_EQ(a->GetCount(), 1u);
+    EXPECT_EQ((*a)[0].z, 3.0f);
+}
+
+} // namespace nbnode_cache_test

@@ -96,8 +96,9 @@ TEST(NBXForm, PixelsAgainstTheSamplingFormula)
         // Nothing lands outside the domain.
         for (int py = out.rect.y0; py < out.rect.y1; ++py)
             for (int px = out.rect.x0; px < out.rect.x1; ++px)
-                if (px < dod.x0 || px >= dod.x1 || py < dod.y0 || py >= dod.y1)
+                if (px < dod.x0 || px >= dod.x1 || py < dod.y0 || py >= dod.y1) {
                     ASSERT_EQ(out.at(px, py).w, 0.0f) << mc.name;
+                }
     }
 }
 
@@ -198,8 +199,9 @@ TEST(NBXForm, ConcatenationMatchesTheChain)
         once->SetInput(0, nbtest::source(in));
         const Image single = nbtest::render(once.get(), want);
         EXPECT_LE(nbtest::maxError(folded, single), 1e-6f) << cc.name;
-        if (cc.exact)
+        if (cc.exact) {
             EXPECT_EQ(nbtest::maxError(folded, chain), 0.0f) << cc.name;
+        }
     }
 }
 
