@@ -11,6 +11,7 @@
 #include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBEquirectProject.h>
 #include <nimbrel/nodes/NBEquirectReorient.h>
+#include <nimbrel/nodes/NBGLNode.h>
 #include <nimbrel/nodes/NBMipmap.h>
 #include <nimbrel/nodes/NBReflectionClip.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -195,6 +196,28 @@ TEST_F(NBGLSphereAndEffectNodesTest, TextureSourcesReadTheirTexture)
         const Image back = renderGL(t.get(), NBRect{-2, -1, 40, 25}, gl.get());
         EXPECT_LE(maxError(back, [&](int x, int y) { return img.at(x, flipped ? y : kIn.y1 - 1 - y); }), 0.0f);
     }
+}
+
+} // namespace nbglsphere_test
+
+namespace nbglsphere_test {
+
+TEST_F(NBGLSphereAndEffectNodesTest, DrawingNodesReplayOnGLPages)
+{
+    // The drawing node replays its recorded calls through its tile path on
+    // the GL renderer's pages (its inputs read back, its result uploaded).
+    const Image tex = randomImage(NBRect{0, 0, 8, 8}, 61, 0);
+    NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
+    g->SetInput(0, source(tex));
+    g->nbglEnable(NBGLNode::kTextureRectangle);
+    g->nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMinFilter, NBGLNode::kLinear);
+    const float v[8] = {10, 10, 21, 11, 19, 20, 9, 18};
+    const float t[8] = {0, 0, 8, 0, 8, 8, 0, 8};
+    g->nbglVertexArray(2, v, 4);
+    g->nbglTexCoordArray(2, t, 4);
+    const unsigned idx[6] = {0, 1, 2, 0, 2, 3};
+    g->nbglDrawElements(NBGLNode::kTriangles, idx, 6);
+    expectSame(g.get(), NBRect{5, 6, 24, 23}, 1e-6f, true);
 }
 
 } // namespace nbglsphere_test
