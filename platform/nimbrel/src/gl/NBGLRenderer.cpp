@@ -556,6 +556,7 @@ struct NBGLRenderer::Impl {
     std::atomic<Rasterine::Context*> last{nullptr};
     mutable std::mutex statsMutex;
     Stats stats;
+    std::mutex renderMutex;
 };
 
 NBGLRenderer::NBGLRenderer(Rasterine::ContextPtr context) : _impl(std::make_unique<Impl>())
@@ -695,7 +696,9 @@ struct GLStateSaver {
 int NBGLRenderer::RenderNode(NBRendererOutput& out)
 {
     using Clock = std::chrono::steady_clock;
-    std::lock_guard renderLock(GetMutex());
+    // Renders on one renderer take turns; the renderer's own mutex stays
+    // free so that another thread can ask for an abort meanwhile.
+    std::lock_guard renderLock(_impl->renderMutex);
     SetStatus(0);
     if (AbortRequested()) {
         SetStatus(1);

@@ -13,6 +13,7 @@
 #include <rasterine/TextureHandle.h>
 
 #include <atomic>
+#include <future>
 #include <cmath>
 #include <thread>
 
@@ -315,6 +316,33 @@ TEST(NBGLRendererThreads, RenderersOnTheirOwnThreadsUseTheirOwnContexts)
     EXPECT_NE(contexts[0], contexts[1]);
     EXPECT_NE(contexts[1], contexts[2]);
     EXPECT_NE(contexts[0], contexts[2]);
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST(NBGLRendererThreads, ARenderDoesNotHoldTheMutexAnAbortIsAskedUnder)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.0f, 1.0f);
+    b->SetInput(0, source(randomImage(kImage, 13)));
+    std::unique_lock abortLock(gl->GetMutex()); // someone about to ask for an abort
+    auto done = std::async(std::launch::async, [&] {
+        NBRendererOutput out;
+        out.node = b;
+        out.rect = kImage;
+        out.format = kNBFormatRGBAFloat;
+        const int status = gl->RenderNode(out);
+        Rasterine::releasePerThreadContext();
+        return status;
+    });
+    const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    abortLock.unlock(); // a render stuck on the mutex ends now, so the test does not hang
+    EXPECT_TRUE(finished) << "the render waited for the mutex";
+    EXPECT_EQ(done.get(), 0);
 }
 
 } // namespace nbglrenderer_test

@@ -29,7 +29,10 @@ using ContextPtr = std::shared_ptr<Context>;
 ///
 /// The renderer works in its context (the one given, or when none was given
 /// the context current on the calling thread, or the thread's own context).
-/// One render at a time: `RenderNode` holds the renderer's mutex.
+/// One render at a time per renderer (a second caller waits); the
+/// renderer's own mutex (`GetMutex`) is not held while rendering, so an
+/// abort (option 13) can be asked for under it from another thread and is
+/// seen between pages.
 class NB_EXPORT NBGLRenderer : public NBRenderer {
 public:
     /// A renderer on `context`; null: whatever context is current when it
