@@ -36,6 +36,10 @@ public:
     int GetTexH() const { return _h; }
     const NBVec3f* GetColumns() const { return _col; }
     bool GetWrapTexture() const { return _wrap; }
+    float GetInputPTX() const { return _inPTX; }
+    float GetInputPTY() const { return _inPTY; }
+    float GetInverseOutputPTX() const { return _invOutPTX; }
+    float GetInverseOutputPTY() const { return _invOutPTY; }
 
 private:
     int _w = 0;
