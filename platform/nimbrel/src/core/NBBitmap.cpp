@@ -9,7 +9,7 @@
 
 namespace {
 
-std::uint16_t floatToHalf(float f)
+std::uint16_t nbbmFloatToHalf(float f)
 {
     std::uint32_t x;
     std::memcpy(&x, &f, 4);
@@ -29,7 +29,7 @@ std::uint16_t floatToHalf(float f)
     return static_cast<std::uint16_t>(sign | ((mant - 0x38000000u) >> 13));
 }
 
-float halfToFloat(std::uint16_t h)
+float nbbmHalfToFloat(std::uint16_t h)
 {
     const std::uint32_t sign = (h & 0x8000u) << 16;
     const std::uint32_t exp = (h >> 10) & 0x1Fu;
@@ -48,7 +48,7 @@ float halfToFloat(std::uint16_t h)
     return f;
 }
 
-std::uint8_t toByte(float v)
+std::uint8_t nbbmToByte(float v)
 {
     if (!(v > 0.0f))
         return 0;
@@ -57,7 +57,7 @@ std::uint8_t toByte(float v)
     return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
-std::uint16_t toShort(float v)
+std::uint16_t nbbmToShort(float v)
 {
     if (!(v > 0.0f))
         return 0;
@@ -66,7 +66,7 @@ std::uint16_t toShort(float v)
     return static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
 }
 
-float bitmapLuma(const NBVec4f& p) { return 0.2126f * p.x + 0.7152f * p.y + 0.0722f * p.z; }
+float nbbmLuma(const NBVec4f& p) { return 0.2126f * p.x + 0.7152f * p.y + 0.0722f * p.z; }
 
 } // namespace
 
@@ -160,14 +160,14 @@ void NBBitmap::ReadTile(NBRect rect, NBVec4f* out, int stride) const
             case kNBFormatGrayHalf: {
                 std::uint16_t s;
                 std::memcpy(&s, src + i * 2, 2);
-                const float g = halfToFloat(s);
+                const float g = nbbmHalfToFloat(s);
                 p = NBVec4f{g, g, g, 1.0f};
                 break;
             }
             case kNBFormatRGBAHalf: {
                 std::uint16_t s[4];
                 std::memcpy(s, src + i * 8, 8);
-                p = NBVec4f{halfToFloat(s[0]), halfToFloat(s[1]), halfToFloat(s[2]), halfToFloat(s[3])};
+                p = NBVec4f{nbbmHalfToFloat(s[0]), nbbmHalfToFloat(s[1]), nbbmHalfToFloat(s[2]), nbbmHalfToFloat(s[3])};
                 break;
             }
             case kNBFormatRGBAFloat:
@@ -202,29 +202,29 @@ void NBBitmap::WriteTile(NBRect rect, const NBVec4f* in, int stride)
             const NBVec4f& p = row[x - rect.x0];
             const long i = x - _rect.x0;
             switch (_format) {
-            case kNBFormatGray8: dst[i] = toByte(bitmapLuma(p)); break;
+            case kNBFormatGray8: dst[i] = nbbmToByte(nbbmLuma(p)); break;
             case kNBFormatARGB8: {
                 unsigned char* d = dst + i * 4;
-                d[0] = toByte(p.w); d[1] = toByte(p.x); d[2] = toByte(p.y); d[3] = toByte(p.z);
+                d[0] = nbbmToByte(p.w); d[1] = nbbmToByte(p.x); d[2] = nbbmToByte(p.y); d[3] = nbbmToByte(p.z);
                 break;
             }
             case kNBFormatRGBA8: {
                 unsigned char* d = dst + i * 4;
-                d[0] = toByte(p.x); d[1] = toByte(p.y); d[2] = toByte(p.z); d[3] = toByte(p.w);
+                d[0] = nbbmToByte(p.x); d[1] = nbbmToByte(p.y); d[2] = nbbmToByte(p.z); d[3] = nbbmToByte(p.w);
                 break;
             }
             case kNBFormatRGBA16: {
-                const std::uint16_t s[4] = {toShort(p.x), toShort(p.y), toShort(p.z), toShort(p.w)};
+                const std::uint16_t s[4] = {nbbmToShort(p.x), nbbmToShort(p.y), nbbmToShort(p.z), nbbmToShort(p.w)};
                 std::memcpy(dst + i * 8, s, 8);
                 break;
             }
             case kNBFormatGrayHalf: {
-                const std::uint16_t s = floatToHalf(bitmapLuma(p));
+                const std::uint16_t s = nbbmFloatToHalf(nbbmLuma(p));
                 std::memcpy(dst + i * 2, &s, 2);
                 break;
             }
             case kNBFormatRGBAHalf: {
-                const std::uint16_t s[4] = {floatToHalf(p.x), floatToHalf(p.y), floatToHalf(p.z), floatToHalf(p.w)};
+                const std::uint16_t s[4] = {nbbmFloatToHalf(p.x), nbbmFloatToHalf(p.y), nbbmFloatToHalf(p.z), nbbmFloatToHalf(p.w)};
                 std::memcpy(dst + i * 8, s, 8);
                 break;
             }

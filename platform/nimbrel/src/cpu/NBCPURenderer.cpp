@@ -95,11 +95,11 @@ float cpuQuantize(float v, NBFormat f)
 }
 
 // A source's own float pixels, when they hold all of `need`.
-bool directPixels(NBNode* node, NBRect need, NBRect* held, CPUBuffer* b)
+bool directPixels(NBNode* node, NBRect need, bool partial, NBRect* held, CPUBuffer* b)
 {
     const NBVec4f* pixels = nullptr;
     int stride = 0;
-    if (!node->GetDirectPixels(held, &pixels, &stride) || !pixels || !NBRectContains(*held, need))
+    if (!node->GetDirectPixels(held, &pixels, &stride) || !pixels || (!partial && !NBRectContains(*held, need)))
         return false;
     b->rect = *held;
     b->pixels = const_cast<NBVec4f*>(pixels);
@@ -216,10 +216,17 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
         const NBFormat inter = static_cast<NBFormat>(GetOption(kNBOptionIntermediateFormat));
         std::vector<CPUBuffer> buffers(entries.size());
         std::vector<int> readers(entries.size(), 0);
+        // Whether every reader of a node checks its reads against the
+        // region held: then a source's own pixels serve even when they hold
+        // less than was asked.
+        std::vector<char> checkedReaders(entries.size(), 1);
         for (const auto& e : entries)
             for (int j : e.inputs)
-                if (j >= 0)
+                if (j >= 0) {
                     ++readers[static_cast<std::size_t>(j)];
+                    if (!(e.node->GetFlags(-1) & kNBFlagCheckedReads))
+                        checkedReaders[static_cast<std::size_t>(j)] = 0;
+                }
 
         // The output node writes straight into a float bitmap of the request.
         const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
@@ -234,7 +241,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 b.rect = rect;
                 b.pixels = static_cast<NBVec4f*>(dest.GetData());
                 b.stride = static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f));
-            } else if (NBRect held; !isRoot && !NBRectIsNull(e.need) && directPixels(e.node, e.need, &held, &b)) {
+            } else if (NBRect held; !isRoot && !NBRectIsNull(e.need) &&
+                                    directPixels(e.node, e.need, checkedReaders[k] != 0, &held, &b)) {
                 continue; // read in place
             } else if (!NBRectIsNull(e.need)) {
                 b.rect = e.need;

@@ -29,7 +29,7 @@ int NBBlendOperatorForMode(int mode)
 namespace {
 
 // The separable blend function B(cb, cs) of unpremultiplied values.
-float blendChannel(int op, float b, float s)
+float nbopChannel(int op, float b, float s)
 {
     switch (op) {
     case kNBBlendSubtract: return std::max(b - s, 0.0f);
@@ -47,7 +47,7 @@ float blendChannel(int op, float b, float s)
         if (s >= 1.0f) return 1.0f;
         return std::min(1.0f, b / (1.0f - s));
     case kNBBlendLinearDodge: return std::min(1.0f, b + s);
-    case kNBBlendOverlay: return blendChannel(kNBBlendHardLight, s, b);
+    case kNBBlendOverlay: return nbopChannel(kNBBlendHardLight, s, b);
     case kNBBlendSoftLight: {
         if (s <= 0.5f)
             return b - (1.0f - 2.0f * s) * b * (1.0f - b);
@@ -55,9 +55,9 @@ float blendChannel(int op, float b, float s)
         return b + (2.0f * s - 1.0f) * (d - b);
     }
     case kNBBlendHardLight:
-        return s <= 0.5f ? b * 2.0f * s : blendChannel(kNBBlendScreen, b, 2.0f * s - 1.0f);
+        return s <= 0.5f ? b * 2.0f * s : nbopChannel(kNBBlendScreen, b, 2.0f * s - 1.0f);
     case kNBBlendVividLight:
-        return s <= 0.5f ? blendChannel(kNBBlendColorBurn, b, 2.0f * s) : blendChannel(kNBBlendColorDodge, b, 2.0f * s - 1.0f);
+        return s <= 0.5f ? nbopChannel(kNBBlendColorBurn, b, 2.0f * s) : nbopChannel(kNBBlendColorDodge, b, 2.0f * s - 1.0f);
     case kNBBlendLinearLight: return std::clamp(b + 2.0f * s - 1.0f, 0.0f, 1.0f);
     case kNBBlendPinLight: return s <= 0.5f ? std::min(b, 2.0f * s) : std::max(b, 2.0f * s - 1.0f);
     case kNBBlendHardMix: return b + s >= 1.0f ? 1.0f : 0.0f;
@@ -67,15 +67,15 @@ float blendChannel(int op, float b, float s)
     }
 }
 
-bool isSeparable(int op)
+bool nbopSeparable(int op)
 {
     return (op >= kNBBlendSubtract && op <= kNBBlendLinearBurn) || (op >= kNBBlendLighten && op <= kNBBlendExclusion);
 }
 
-NBVec4f scaled(const NBVec4f& p, float k) { return NBVec4f{p.x * k, p.y * k, p.z * k, p.w * k}; }
+NBVec4f nbopScaled(const NBVec4f& p, float k) { return NBVec4f{p.x * k, p.y * k, p.z * k, p.w * k}; }
 
 // Unpremultiplied colour raised to e, premultiplied again.
-NBVec4f gammaAdjust(const NBVec4f& p, float e)
+NBVec4f nbopGamma(const NBVec4f& p, float e)
 {
     if (p.w <= 0.0f)
         return p;
@@ -83,9 +83,9 @@ NBVec4f gammaAdjust(const NBVec4f& p, float e)
     return NBVec4f{f(p.x), f(p.y), f(p.z), p.w};
 }
 
-NBVec4f blendLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
+NBVec4f nbopLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
 {
-    const NBVec4f s = scaled(f, o);
+    const NBVec4f s = nbopScaled(f, o);
     const float as = s.w;
     const float ab = b.w;
     switch (op) {
@@ -94,26 +94,26 @@ NBVec4f blendLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
     case kNBBlendAlphaAdd:
         return NBVec4f{b.x + s.x, b.y + s.y, b.z + s.z, std::min(1.0f, as + ab)};
     case kNBBlendStencilAlpha:
-        return scaled(b, 1.0f - o + o * f.w);
+        return nbopScaled(b, 1.0f - o + o * f.w);
     case kNBBlendStencilLuma:
-        return scaled(b, 1.0f - o + o * NBLuma(f));
+        return nbopScaled(b, 1.0f - o + o * NBLuma(f));
     case kNBBlendSilhouetteAlpha:
-        return scaled(b, 1.0f - o * f.w);
+        return nbopScaled(b, 1.0f - o * f.w);
     case kNBBlendSilhouetteLuma:
-        return scaled(b, 1.0f - o * NBLuma(f));
+        return nbopScaled(b, 1.0f - o * NBLuma(f));
     case kNBBlendBehind: {
         const float k = 1.0f - ab;
         return NBVec4f{b.x + s.x * k, b.y + s.y * k, b.z + s.z * k, ab + as * k};
     }
     case kNBBlendMaskIn:
-        return scaled(b, as);
+        return nbopScaled(b, as);
     case kNBBlendReplace: {
         const float k = 1.0f - o;
         return NBVec4f{s.x + b.x * k, s.y + b.y * k, s.z + b.z * k, s.w + b.w * k};
     }
     case kNBBlendLighterColor: {
-        const NBVec4f cb = ab > 0.0f ? scaled(b, 1.0f / ab) : NBVec4f{};
-        const NBVec4f cs = as > 0.0f ? scaled(s, 1.0f / as) : NBVec4f{};
+        const NBVec4f cb = ab > 0.0f ? nbopScaled(b, 1.0f / ab) : NBVec4f{};
+        const NBVec4f cs = as > 0.0f ? nbopScaled(s, 1.0f / as) : NBVec4f{};
         const NBVec4f& m = NBLuma(cs) > NBLuma(cb) ? cs : cb;
         const float both = as * ab;
         return NBVec4f{s.x * (1 - ab) + b.x * (1 - as) + both * m.x, s.y * (1 - ab) + b.y * (1 - as) + both * m.y,
@@ -122,13 +122,13 @@ NBVec4f blendLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
     default:
         break;
     }
-    if (!isSeparable(op)) // over, and numbers without a meaning of their own
+    if (!nbopSeparable(op)) // over, and numbers without a meaning of their own
         return NBVec4f{s.x + b.x * (1 - as), s.y + b.y * (1 - as), s.z + b.z * (1 - as), as + ab * (1 - as)};
     const float ib = ab > 0.0f ? 1.0f / ab : 0.0f;
     const float is = as > 0.0f ? 1.0f / as : 0.0f;
     const float both = as * ab;
     auto ch = [&](float cb, float cs) {
-        return cs * (1.0f - ab) + cb * (1.0f - as) + both * blendChannel(op, cb * ib, cs * is);
+        return cs * (1.0f - ab) + cb * (1.0f - as) + both * nbopChannel(op, cb * ib, cs * is);
     };
     return NBVec4f{ch(b.x, s.x), ch(b.y, s.y), ch(b.z, s.z), as + ab - both};
 }
@@ -138,7 +138,7 @@ NBVec4f blendLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
 NBVec4f NBBlendPixel(int op, const NBVec4f& bg, const NBVec4f& fg, float opacity, float gamma)
 {
     if (gamma == 1.0f || !(gamma > 0.0f))
-        return blendLinear(op, bg, fg, opacity);
-    const NBVec4f out = blendLinear(op, gammaAdjust(bg, 1.0f / gamma), gammaAdjust(fg, 1.0f / gamma), opacity);
-    return gammaAdjust(out, gamma);
+        return nbopLinear(op, bg, fg, opacity);
+    const NBVec4f out = nbopLinear(op, nbopGamma(bg, 1.0f / gamma), nbopGamma(fg, 1.0f / gamma), opacity);
+    return nbopGamma(out, gamma);
 }

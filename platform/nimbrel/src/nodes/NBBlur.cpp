@@ -2,9 +2,13 @@
 
 #include "NBGaussian.h"
 
-NBBlur::NBBlur() : NBNode(1, 1) {}
+NBBlur::NBBlur() : NBNode(1, 1) { OrFlags(kNBFlagCheckedReads); }
 
-NBBlur::NBBlur(float rx, float ry) : NBNode(1, 1) { InitParameter(0, rx, ry, 0, 0); }
+NBBlur::NBBlur(float rx, float ry) : NBNode(1, 1)
+{
+    OrFlags(kNBFlagCheckedReads);
+    InitParameter(0, rx, ry, 0, 0);
+}
 
 int NBBlur::GetReachX() const { return nbgauss::reach(GetRadiusX()); }
 int NBBlur::GetReachY() const { return nbgauss::reach(GetRadiusY()); }

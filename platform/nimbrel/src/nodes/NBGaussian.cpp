@@ -71,6 +71,13 @@ namespace {
 // Two pixels (eight floats) as one vector; on processors with AVX the hot
 // loops are compiled a second time for 256-bit registers.
 typedef float GaussV8 __attribute__((vector_size(32)));
+// Clones are chosen by a resolver that runs while the program is loaded,
+// before a sanitizer's run time is ready, so sanitized builds keep one.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define NB_GAUSS_CLONES
+#else
+#define NB_GAUSS_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 typedef float GaussV4 __attribute__((vector_size(16)));
 
 inline GaussV8 loadV8(const float* p)
@@ -93,7 +100,7 @@ inline void storeV4(float* p, GaussV4 v) { std::memcpy(p, &v, sizeof v); }
 
 // Along x: `rows` rows of `w` output pixels; source row j starts r pixels
 // left of its first output pixel.
-__attribute__((target_clones("avx2", "default")))
+NB_GAUSS_CLONES
 void gaussRows(const float* src, long srcStride, float* dst, long dstStride, int rows, int w, const float* wk, int r)
 {
     for (int j = 0; j < rows; ++j) {
@@ -119,7 +126,7 @@ void gaussRows(const float* src, long srcStride, float* dst, long dstStride, int
 
 // Along y: output row j mixes source rows j .. j + 2r (row j + r at the
 // centre), in strips of columns that stay in the first-level cache.
-__attribute__((target_clones("avx2", "default")))
+NB_GAUSS_CLONES
 void gaussColumns(const float* src, long srcStride, float* dst, long dstStride, int rows, int w, const float* wk, int r)
 {
     constexpr int kStrip = 64;

@@ -52,7 +52,7 @@ NBRect NBTextureWrap::GetROI(NBRenderer* renderer, int input, NBRect rect)
 
 namespace {
 
-int wrapIndex(int i, int lo, int hi, int mode)
+int nbwrapIndex(int i, int lo, int hi, int mode)
 {
     const int n = hi - lo;
     if (i >= lo && i < hi)
@@ -89,7 +89,7 @@ int NBTextureWrap::RenderTile(NBTile* tile)
             out = NBVec4f{};
             return;
         }
-        out = tile->InputPixel(0, wrapIndex(x, crop.x0, crop.x1, _mode), wrapIndex(y, crop.y0, crop.y1, _mode));
+        out = tile->InputPixel(0, nbwrapIndex(x, crop.x0, crop.x1, _mode), nbwrapIndex(y, crop.y0, crop.y1, _mode));
     });
     return 0;
 }

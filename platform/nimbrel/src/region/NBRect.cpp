@@ -4,17 +4,17 @@
 
 namespace {
 
-int clampEdge(long long v)
+int nbrectClampEdge(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, -kNBRectLimit, kNBRectLimit));
 }
 
 // Moves one edge, keeping an edge at the limit where it is.
-int moveEdge(int edge, long long by)
+int nbrectMoveEdge(int edge, long long by)
 {
     if (edge <= -kNBRectLimit || edge >= kNBRectLimit)
         return edge;
-    return clampEdge(static_cast<long long>(edge) + by);
+    return nbrectClampEdge(static_cast<long long>(edge) + by);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ bool NBRectIsUnbounded(const NBRect& r)
 
 NBRect NBRectCanonical(const NBRect& r)
 {
-    NBRect c{clampEdge(r.x0), clampEdge(r.y0), clampEdge(r.x1), clampEdge(r.y1)};
+    NBRect c{nbrectClampEdge(r.x0), nbrectClampEdge(r.y0), nbrectClampEdge(r.x1), nbrectClampEdge(r.y1)};
     return NBRectIsNull(c) ? NBRectNull() : c;
 }
 
@@ -48,7 +48,7 @@ NBRect NBRectGrow(const NBRect& r, const NBRect& d)
 {
     if (NBRectIsNull(r))
         return NBRectNull();
-    NBRect g{moveEdge(r.x0, d.x0), moveEdge(r.y0, d.y0), moveEdge(r.x1, d.x1), moveEdge(r.y1, d.y1)};
+    NBRect g{nbrectMoveEdge(r.x0, d.x0), nbrectMoveEdge(r.y0, d.y0), nbrectMoveEdge(r.x1, d.x1), nbrectMoveEdge(r.y1, d.y1)};
     return NBRectIsNull(g) ? NBRectNull() : g;
 }
 

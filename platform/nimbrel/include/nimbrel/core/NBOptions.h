@@ -101,6 +101,7 @@ enum NBNodeFlag : unsigned {
     kNBFlagWrapSampling = 0x0001,     ///< node samples its input beyond its domain (wrap)
     kNBFlagKeepPage = 0x0002,         ///< node: give it a page of its own (no folding into neighbours)
     kNBFlagPointwise = 0x0004,        ///< node reads each input only at the pixel it writes
+    kNBFlagCheckedReads = 0x0008,     ///< node reads inputs only inside `NBTile::inputRect` (any region held will do)
     kNBFlagProgramNode = 0x0E00,      ///< node carries its own programs and tile path
 };
 enum NBInputFlag : unsigned {
