@@ -228,19 +228,16 @@ QVManipulatorScene::~QVManipulatorScene() = default;
 
 // --- Construction -------------------------------------------------------------------
 
-QVObjectManipulator::QVObjectManipulator(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVFactoryBase(factory),
-      _rootChannel(std::make_unique<QVChannelObjectRootBase>(
-          factory, name, objectID != 0 ? objectID : QVChannelBase::nextID()))
+QVObjectManipulator::QVObjectManipulator(QVFactory* factory) : QVFactoryBase(factory) {}
+
+QVObjectManipulator::QVObjectManipulator(const QVObjectManipulator& source)
+    : QVFactoryBase(source), KWSerializer(), KWSafe()
 {
 }
 
-QVObjectManipulator::QVObjectManipulator(const QVObjectManipulator& source, std::uint32_t copyFlags)
-    : QVFactoryBase(source), KWSerializer(), KWSafe(),
-      _rootChannel(std::make_unique<QVChannelObjectRootBase>(*source._rootChannel, nullptr))
+std::uint32_t QVObjectManipulator::takeObjectID(std::uint32_t objectID)
 {
-    if (copyFlags & kQVCopyNewID)
-        _rootChannel->setID(QVChannelBase::nextID());
+    return objectID != 0 ? objectID : QVChannelBase::nextID();
 }
 
 QVObjectManipulator::~QVObjectManipulator() = default;
@@ -405,7 +402,7 @@ bool QVObjectManipulator::rename(QVChannelBase*, KWString*) { return false; }
 
 // --- Structure ---------------------------------------------------------------------------
 
-QVChannelObjectRootBase* QVObjectManipulator::getRootChannel() const { return _rootChannel.get(); }
+QVChannelObjectRootBase* QVObjectManipulator::getRootChannel() const { return nullptr; }
 
 QVChannelBase* QVObjectManipulator::getChannelFromRefAndVersion(QVChannelRef* ref, double)
 {
@@ -575,15 +572,28 @@ bool QVObjectManipulator::hasCustomGradientChannels() { return false; }
 void QVObjectManipulator::getCustomGradientChannels(std::vector<QVChannelRef>&) {}
 bool QVObjectManipulator::shouldDrawGradientOSC() { return false; }
 
-void QVObjectManipulator::finishInitializing() { _rootChannel->finishInitializing(); }
+void QVObjectManipulator::finishInitializing()
+{
+    if (QVChannelObjectRootBase* root = getRootChannel())
+        root->finishInitializing();
+}
 
 // --- Identity and naming ------------------------------------------------------------------------------
 
-std::uint32_t QVObjectManipulator::getObjectID() const { return getRootChannel()->getID(); }
+std::uint32_t QVObjectManipulator::getObjectID() const
+{
+    const QVChannelObjectRootBase* root = getRootChannel();
+    return root ? root->getID() : 0;
+}
 
 void QVObjectManipulator::setObjectID(std::uint32_t id) { getRootChannel()->setID(id); }
 
-const KWString& QVObjectManipulator::getName() const { return getRootChannel()->getName(); }
+const KWString& QVObjectManipulator::getName() const
+{
+    static const KWString kNoName;
+    const QVChannelObjectRootBase* root = getRootChannel();
+    return root ? root->getName() : kNoName;
+}
 
 const KWString& QVObjectManipulator::getInternalName() const { return getRootChannel()->getInternalName(); }
 

@@ -125,12 +125,14 @@ public:
 /// channel folder.
 class QV_EXPORT QVObjectManipulator : public QVFactoryBase, public KWSerializer, public KWSafe {
 public:
-    /// objectID 0 draws the next value of the global object-ID counter.
-    QVObjectManipulator(QVFactory* factory, const KWString& name, std::uint32_t objectID);
-    /// Copies the source's root channel tree; with kQVCopyNewID in
-    /// `copyFlags` the copy takes the next object ID, else keeps the source's.
-    /// The static hash starts invalid.
-    QVObjectManipulator(const QVObjectManipulator& source, std::uint32_t copyFlags);
+    /// The object part alone: every object class owns its root channel
+    /// (scene nodes a QVChannelSceneNode, behaviours a QVChannelBehaviorRoot,
+    /// effects, styles and materials a QVChannelObjectRoot) and answers it
+    /// from getRootChannel.
+    explicit QVObjectManipulator(QVFactory* factory);
+    /// Copies the factory; the copying class copies its root. The static hash
+    /// starts invalid.
+    QVObjectManipulator(const QVObjectManipulator& source);
     QVObjectManipulator& operator=(const QVObjectManipulator&) = delete;
     ~QVObjectManipulator() override;
 
@@ -190,7 +192,7 @@ public:
     // --- Structure ------------------------------------------------------------------
 
     /// The object's root channel folder: its ID is the object ID and its name
-    /// the object's name.
+    /// the object's name. Null here; every object class answers its own.
     virtual QVChannelObjectRootBase* getRootChannel() const;
     /// The reference resolved against the root channel; the version is not
     /// used.
@@ -267,6 +269,10 @@ public:
 
     // --- Non-virtual operations ---------------------------------------------------------
 
+    /// The object ID a new object takes: objectID, or the next value of the
+    /// global object-ID counter when it is 0.
+    static std::uint32_t takeObjectID(std::uint32_t objectID);
+
     std::uint32_t getObjectID() const;
     void setObjectID(std::uint32_t id);
     const KWString& getName() const;
@@ -313,6 +319,5 @@ public:
 private:
     bool isFootage() const;
 
-    std::unique_ptr<QVChannelObjectRootBase> _rootChannel;
     KWHash128 _staticHash;
 };

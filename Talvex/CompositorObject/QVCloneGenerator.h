@@ -11,4 +11,11 @@ public:
     QVCloneGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVCloneGenerator(const QVCloneGenerator& source, std::uint32_t copyFlags);
     ~QVCloneGenerator() override;
+
+    /// The node the clone shows, or null.
+    QVSceneNode* getSourceNode() const { return _sourceNode; }
+    void setSourceNode(QVSceneNode* node) { _sourceNode = node; }
+
+private:
+    QVSceneNode* _sourceNode = nullptr;
 };

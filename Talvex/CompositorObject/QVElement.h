@@ -1,14 +1,40 @@
 #pragma once
-// API: ready
 
+// API: ready
 #include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 
 /// A transform node that shows in the layer list and the canvas: the base of
-/// groups, shapes, image elements and generators.
-class QV_EXPORT QVElement : public QVTransformNode {
+/// groups, shapes, image elements and generators. An element is an image node
+/// and may carry masks (nodes marked as masks, in order).
+class QV_EXPORT QVElement : public QVTransformNode, public QVImageNode {
 public:
     QVElement(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVElement(const QVElement& source, std::uint32_t copyFlags);
+    /// Deletes its masks.
     ~QVElement() override;
+
+    /// This element.
+    QVObjectManipulator* getObjectManipulator() override;
+    QVImageNode* getImageNode() override;
+    KWColorSpaceHandle getWorkingColorSpace() const override;
+    double getBlendingGamma() const override;
+
+    // --- Masks ----------------------------------------------------------------------------
+
+    /// Inserts the mask after `reference` (a mask of this element); at the end
+    /// when there is none or it is not in the list. The mask is marked as a
+    /// mask, owned by the element and registered with the element's scene.
+    void addMaskAfter(QVSceneNode* mask, QVSceneNode* reference) override;
+    /// Inserts the mask before `reference`; at the start when there is none or
+    /// it is not in the list.
+    void addMaskBefore(QVSceneNode* mask, QVSceneNode* reference) override;
+    /// Takes the mask out (it is not deleted) and unregisters it.
+    void removeMask(QVSceneNode* mask) override;
+    /// True unless the element lies inside a 360 group.
+    virtual bool acceptsShapeMasks();
+
+private:
+    void insertMask(QVSceneNode* mask, QVSceneNodeList::iterator at);
 };

@@ -11,3 +11,9 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
 }
 
 QVImageElement::~QVImageElement() = default;
+
+bool QVImageElement::isInputSource() const { return false; }
+bool QVImageElement::isPassthroughPlaceholder() const { return false; }
+bool QVImageElement::isBackgroundDropZone() const { return false; }
+bool QVImageElement::useDisplayAspect() const { return false; }
+void QVImageElement::resetFitModeToSceneDims(double, double) {}

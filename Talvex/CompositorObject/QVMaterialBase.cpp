@@ -1,15 +1,21 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
+#include <paramlink/QVChannelBase.h>
+
 QVMaterialBase::QVMaterialBase(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVObjectManipulator(factory, name, objectID)
+    : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
 }
 
 QVMaterialBase::QVMaterialBase(const QVMaterialBase& source, std::uint32_t copyFlags)
-    : QVObjectManipulator(source, copyFlags)
+    : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr)
 {
+    if (copyFlags & kQVCopyNewID)
+        _rootChannel.setID(QVChannelBase::nextID());
 }
 
 QVMaterialBase::~QVMaterialBase() = default;
 
 void QVMaterialBase::finishInitializing() {}
+
+QVChannelObjectRoot* QVMaterialBase::getRootChannel() const { return const_cast<QVChannelObjectRoot*>(&_rootChannel); }

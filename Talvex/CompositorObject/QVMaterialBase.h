@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 
 #include <cstdint>
 
@@ -18,4 +19,10 @@ public:
 
     /// Does nothing: a material's channels are complete once it is built.
     void finishInitializing() override;
+
+    QVChannelObjectRoot* getRootChannel() const override;
+
+private:
+    QVChannelObjectRoot _rootChannel;
 };
+

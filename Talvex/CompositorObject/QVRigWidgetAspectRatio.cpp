@@ -11,3 +11,5 @@ QVRigWidgetAspectRatio::QVRigWidgetAspectRatio(const QVRigWidgetAspectRatio& sou
 }
 
 QVRigWidgetAspectRatio::~QVRigWidgetAspectRatio() = default;
+
+bool QVRigWidgetAspectRatio::setTargetDisplayAspectRatio(double, bool) { return true; }

@@ -9,4 +9,8 @@ public:
     QVRigWidgetAspectRatio(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVRigWidgetAspectRatio(const QVRigWidgetAspectRatio& source, std::uint32_t copyFlags);
     ~QVRigWidgetAspectRatio() override;
+
+    /// Switches the project to the display aspect ratio; true (the switch is
+    /// taken).
+    virtual bool setTargetDisplayAspectRatio(double ratio, bool fromRig);
 };

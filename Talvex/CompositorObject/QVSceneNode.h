@@ -2,31 +2,408 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneIterator.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KernwellFwd.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
-/// The base of every node of a scene tree: an editable object made by a
-/// scene-node factory. Its identity (object ID and name) lives on the root
-/// channel folder of QVObjectManipulator.
+class FLFrameRequest;
+class QVBehavior;
+class QVChannel;
+class QVEffect;
+class QVMaterialBase;
+class QVOnScreenControl;
+class QVRenderParams;
+class QVRenderState;
+class QVSimulatedSystem;
+class QVStyle;
+class QVTextInfoDelegate;
+class RBPrerollSync;
+class RBScheduleToken;
+class VxCamera;
+
+/// Node flag word of a scene node.
+enum : std::uint32_t {
+    kQVSceneNodeEffectsOff = 0x1,
+    kQVSceneNodeBehaviorsOff = 0x2,
+    kQVSceneNodeMasksOff = 0x4,
+    kQVSceneNodeIsMask = 0x8,
+    /// Set while the node's body is written during a save; never stored.
+    kQVSceneNodeWritten = 0x10000,
+};
+
+/// Fold flags of a scene node's root channel.
+enum : std::uint32_t {
+    kQVSceneNodeFoldSelected = 0x2000,
+    kQVSceneNodeFoldLinked = 0x4000,
+    kQVSceneNodeFoldFrozen = 0x8000,
+};
+
+/// The IDs of the five folders under a scene node's root channel.
+enum : std::uint32_t {
+    kQVSceneNodePropertiesFolderID = 1,
+    kQVSceneNodeObjectFolderID = 2,
+    kQVSceneNodeEffectsFolderID = 3,
+    kQVSceneNodeBehaviorsFolderID = 4,
+    kQVSceneNodeStylesFolderID = 5,
+};
+
+/// One frame to show and the media times it needs (token scheduling).
+using QVTokenRequest = std::pair<CMTime, std::vector<CMTime>>;
+using QVTokenRequestList = std::vector<QVTokenRequest>;
+using QVScheduleTokenList = std::vector<RBScheduleToken*>;
+
+/// The base of every node of a scene tree (layers, groups, elements, footage,
+/// audio, masks, cameras, lights, rigs, the project node): an editable object
+/// made by a scene-node factory that owns its channels (a root channel with
+/// five folders: properties 1, object 2, effects 3, behaviours 4, styles 5),
+/// its effects and behaviours, knows its parent and its scene, and carries a
+/// flag word, a version, the IDs of its linked nodes and a copy generation.
+///
+/// Every node remembers its position in the list that holds it (the scene's
+/// root list, a group's descendants or an element's masks), written when it
+/// is inserted, so that walks only read the tree.
 class QV_EXPORT QVSceneNode : public QVObjectManipulator {
 public:
-    /// Binds the node to `factory` and builds its root channel folder with
-    /// `name` and `objectID`; an objectID of 0 draws the next value of the
-    /// global object-ID counter.
+    /// Builds a node; objectID 0 takes the next value of the object-ID
+    /// counter.
     QVSceneNode(QVFactory* factory, const KWString& name, std::uint32_t objectID);
-    /// A copy with the source's factory and copies of its channel folders;
-    /// with kQVCopyNewID in `copyFlags` it draws the next object ID, else it
-    /// keeps the source's.
+    /// The copy every factory's createCopy makes: copies of the root channel
+    /// and folders, no effects or behaviours yet (cloneBehaviorsEffects adds
+    /// them), no parent or scene. kQVCopyNewID in copyFlags takes a new ID.
     QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags);
     ~QVSceneNode() override;
 
-    /// Run on every node a scene-node factory has just made from its
-    /// prototype. Does nothing here.
-    virtual void didCreateCopyForCopyOnWrite();
+    // --- 2. Assignment, evaluation and media ---------------------------------------------
 
-    /// Attaches copies of the source's behaviours and effects (made by their
-    /// own factories with `copyFlags`) to this node. A node without
-    /// behaviours and effects has nothing to clone; the scene graph adds the
-    /// lists this walks.
+    virtual QVSceneNode& operator=(const QVSceneNode& other);
+    void finishInitializing() override;
+    /// 0 here; 1 stops the scene's evaluation.
+    virtual long eval(const QVRenderParams& params);
+    virtual std::int64_t openMedia();
+    virtual std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                      RBPrerollSync* sync);
+    virtual std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request);
+    virtual std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate);
+    virtual std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                        FLFrameRequest& request, QVScheduleTokenList* tokens);
+    virtual std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                             FLFrameRequest& request);
+    virtual std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                        FLFrameRequest& request);
+    virtual void pruneTokensAtTime(const CMTime& time, const char* reason);
+    virtual void pruneTokensExceptAtTime(const CMTime& time, const char* reason);
+    virtual void pruneAllTokens(const char* reason);
+    virtual std::int64_t remapTokens(std::vector<CMTime>& times);
+    virtual void drawGeometry(const QVRenderParams& params);
+
+    // --- 3. Copies, scene and ownership ------------------------------------------------------
+
     virtual void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t copyFlags);
+    virtual void copyLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags);
+    virtual void copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags);
+    virtual void updateLinkedObjects();
+    virtual bool behaviorChangedState(QVBehavior* behavior);
+    virtual bool is3D() const;
+    virtual QVTextInfoDelegate* getTextInfoDelegate();
+    /// Sets the parent only.
+    virtual void setOwner(QVSceneNode* owner);
+    /// getSuccessor.
+    virtual QVSceneNode* getInput();
+    QVScene* getScene() const override;
+    /// Sets the scene of the node, its masks and its descendants.
+    virtual void setScene(QVScene* scene);
+    virtual double channelValueWillBeSet(QVChannel* channel, const CMTime& time, double value);
+    virtual void bake();
+    virtual void bakeChannels(const KWTimeRange& range, const CMTime& frameDuration);
+    virtual QVMaterialBase* getMaterial();
+
+    // --- 4. Effects, behaviours and styles ----------------------------------------------------
+
+    virtual bool addEffect(QVEffect* effect, QVEffect* after);
+    virtual bool insertEffectBefore(QVEffect* effect, QVEffect* before);
+    virtual bool insertEffectAfter(QVEffect* effect, QVEffect* after);
+    virtual void addBehavior(QVBehavior* behavior, QVBehavior* after);
+    virtual void removeBehavior(QVBehavior* behavior);
+    /// Does nothing (styles are held by shared pointer).
+    virtual void addStyle(QVStyle* style);
+    virtual void addStyle(const std::shared_ptr<QVStyle>& style);
+    virtual void removeStyle(const std::shared_ptr<QVStyle>& style);
+    virtual bool isAffectedByBehaviors();
+    virtual bool isAffectedByBakeableBehaviors();
+    virtual bool hasEnabledEffects();
+    virtual bool canHaveEffects();
+    virtual bool canHaveBehaviors();
+
+    /// Inserts after `after` (at the front without one); true when the
+    /// effect had no scene before.
+    bool _internalInsertEffectAfter(QVEffect* effect, QVEffect* after, bool flag);
+    /// Unlinks an effect (the caller deletes it).
+    void removeEffect(QVEffect* effect);
+    QVEffect* getEffect(QVChannelFolder* folder);
+    QVEffect* getEffect(std::uint32_t id);
+    /// Re-chains the effects' inputs: the last effect takes the node, every
+    /// other the effect after it.
+    void _sequenceEffectInputs();
+    void insertBehaviorBefore(QVBehavior* behavior, QVBehavior* before);
+    void insertBehaviorAfter(QVBehavior* behavior, QVBehavior* after);
+    QVBehavior* getBehavior(std::uint32_t id);
+    int getNumVisibleBehaviors();
+
+    QVEffectList& getEffects() { return _effects; }
+    const QVEffectList& getEffects() const { return _effects; }
+    QVBehaviorList& getBehaviors() { return _behaviors; }
+    const QVBehaviorList& getBehaviors() const { return _behaviors; }
+    const std::vector<std::shared_ptr<QVStyle>>& getStyles() const { return _styles; }
+
+    // --- 5. File element and hashes -----------------------------------------------------------
+
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    virtual bool saveInternalName();
+    void dirty() override;
+    void invalidateStaticHash() override;
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
+    virtual void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects);
+    virtual void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                  QVObjectList& visited, bool withEffects);
+    bool areStaticHashesInvalid() override;
+    const KWHash128& getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited);
+    KWHash128 getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                            QVObjectList& visited);
+
+    // --- 6. Drag and drop, undo, structure -------------------------------------------------------
+
+    std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool flag) override;
+    QVPasteEntry* getPasteEntry(QVChannelBase* channel) override;
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t itemCount) override;
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
+                                 std::uint32_t b) override;
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1, std::uint32_t op2,
+                              std::uint32_t op3, std::uint32_t flags, const CMTime& t) override;
+    virtual bool allowReplace();
+    void addToUndo(const KWString& name, int kind) override;
+    bool deleteThis(QVChannelBase* channel) override;
+    bool copy(QVChannelBase* channel) override;
+    bool paste(QVChannelBase* channel) override;
+    bool rename(QVChannelBase* channel, KWString* name) override;
+    QVChannelSceneNode* getRootChannel() const override;
+    QVSceneNode* getSceneNode() override;
+    virtual const QVSceneNode* getSceneNodeConst() const;
+    QVFactoryBase* getFactoryBase() override;
+    virtual const QVFactoryBase* getFactoryBaseConst() const;
+
+    // --- 7. Selection, solo, links, locks and freeze ------------------------------------------------
+
+    bool isSelected() const override;
+    void select() override;
+    void deselect() override;
+    bool isAnyParentSelected() const override;
+    virtual bool getSolo() const;
+    virtual void setSolo(bool on);
+    virtual bool canIsolateInViewer();
+    virtual bool isLinkable();
+    virtual bool isLinked();
+    virtual void link();
+    virtual void unlink();
+    void lock() override;
+    void unlock() override;
+    virtual bool canBeExported();
+    virtual bool isFreezable();
+    virtual bool isFrozen() const;
+    virtual void freeze();
+    virtual void unfreeze();
+    void deselectEffectsAndBehaviors();
+
+    // --- 8. Identifiers and scene hooks ----------------------------------------------------------------
+
+    void renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag) override;
+    void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
+    virtual void updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew);
+    void didFinishLoadingIntoScene() override;
+    void didFinishLoadingIntoPlexaEffect() override;
+    virtual void didAddToScene(QVScene* scene);
+    virtual void willRemoveFromScene(QVScene* scene);
+    virtual void didUndoDeleteOfObject(QVObjectManipulator* object);
+    virtual void willDeleteChannel(QVChannelBase* channel);
+    virtual void didUndoDeleteChannel(QVChannelBase* channel);
+    virtual void didUndoLastChange();
+    virtual void didChangeDisplayAspectRatio();
+    virtual void didCreateCopyForCopyOnWrite();
+    virtual void willDeleteFromScene(QVScene* scene);
+    virtual void getOnScreenControls(std::vector<QVOnScreenControl*>& controls);
+
+    // --- 9. Hit checks and descendants ----------------------------------------------------------------
+
+    /// No hit here.
+    virtual QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                                  KWVector3<double>& hitPoint, std::uint32_t flags);
+    virtual bool hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera);
+    virtual bool canHaveDescendants() const;
+    virtual bool hasDescendants() const;
+    virtual std::uint32_t numberOfDescendants() const;
+    /// The layers-list row under the node: effects first (list order), then
+    /// the behaviours that are not hidden; null past the end.
+    virtual QVObjectManipulator* getDescendantAtIndex(std::uint32_t index);
+    virtual void addDescendantAfter(QVSceneNode* node, QVSceneNode* sibling);
+    virtual void addDescendantBefore(QVSceneNode* node, QVSceneNode* sibling);
+    virtual void removeDescendant(QVSceneNode* node);
+    virtual bool isSimulationGroup();
+    virtual QVSimulatedSystem* getSimulatedSystem();
+    virtual QVSceneNodeList::iterator begin_descendants();
+    virtual QVSceneNodeList::iterator end_descendants();
+
+    // --- 10. Masks ----------------------------------------------------------------------------------------
+
+    /// Sets node flag 0x8 and clears channel flag 0x80000 on the root.
+    virtual void setIsMask();
+    /// Clears node flag 0x8 and sets channel flag 0x80000 on the root.
+    virtual void clearIsMask();
+    virtual bool hasMasks() const;
+    virtual bool shouldWrapTexture();
+    virtual std::uint32_t numberOfMasks() const;
+    virtual void addMaskAfter(QVSceneNode* mask, QVSceneNode* reference);
+    virtual void addMaskBefore(QVSceneNode* mask, QVSceneNode* reference);
+    virtual void removeMask(QVSceneNode* mask);
+    virtual QVSceneNodeList::iterator masks_begin();
+    virtual QVSceneNodeList::iterator masks_end();
+
+    // --- 11. Time, version, content ---------------------------------------------------------------------------
+
+    virtual void setTimeOffset(const CMTime& offset, bool noAnnounce = false);
+    virtual KWTimeRange getTimeExtent() const;
+    virtual void setTimeExtent(const KWTimeRange& extent, bool noAnnounce = false);
+    virtual CMTime globalToLocalTime(const CMTime& t) const;
+    virtual CMTime localToGlobalTime(const CMTime& t) const;
+    virtual double getVersion() const;
+    virtual void setVersion(double version);
+    virtual void localizeContent();
+    virtual void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index);
+
+    // --- Tree (not virtual) ----------------------------------------------------------------------------------
+
+    QVSceneNode* getParent() const { return _parent; }
+    /// Leaves the parent (removeMask or removeDescendant) or the scene's root
+    /// list, then drops the scene.
+    void removeFromParent();
+    QVSceneNode* getSuccessor();
+    QVSceneNode* getPredecessor();
+    QVSceneNode* getRootAncestor();
+    QVSceneNode* getCommonAncestor(QVSceneNode* other, bool fromParents);
+    bool isDescendantOf(const QVSceneNode* other) const;
+    bool isDescendantOf360Group() const;
+
+    using iterator = QVObject::iterator_t<QVSceneNode>;
+    using reverse_iterator = QVObject::iterator_t<QVSceneNode, true>;
+    using sel_iterator = QVObject::iterator_t<QVSceneNode, false, QVObject::selectedValidator>;
+    using reverse_sel_iterator = QVObject::iterator_t<QVSceneNode, true, QVObject::selectedValidator>;
+    /// Walks over the node's descendants (and down through theirs), in the
+    /// scene's orders; a node without descendants gives empty ranges.
+    iterator begin() { return iterator(QVObject::startOf(_descendants, this)); }
+    iterator end() { return iterator(QVObject::endOf(_descendants, this)); }
+    reverse_iterator rbegin() { return reverse_iterator::last(QVObject::endOf(_descendants, this)); }
+    reverse_iterator rend() { return reverse_iterator(QVObject::endOf(_descendants, this)); }
+    sel_iterator begin_sel() { return sel_iterator(QVObject::startOf(_descendants, this)); }
+    sel_iterator end_sel() { return sel_iterator(QVObject::endOf(_descendants, this)); }
+    reverse_sel_iterator rbegin_sel() { return reverse_sel_iterator::last(QVObject::endOf(_descendants, this)); }
+    reverse_sel_iterator rend_sel() { return reverse_sel_iterator(QVObject::endOf(_descendants, this)); }
+    template <class T>
+    QVObject::iterator_t<T> begin_t()
+    {
+        return QVObject::iterator_t<T>(QVObject::startOf(_descendants, this));
+    }
+    template <class T>
+    QVObject::iterator_t<T> end_t()
+    {
+        return QVObject::iterator_t<T>(QVObject::endOf(_descendants, this));
+    }
+
+    // --- State (not virtual) ------------------------------------------------------------------------------------
+
+    std::uint32_t getFlags() const { return _flags; }
+    void setFlags(std::uint32_t flags) { _flags = flags; }
+    bool testNodeFlag(std::uint32_t bits) const { return (_flags & bits) != 0; }
+    bool isMask() const { return (_flags & kQVSceneNodeIsMask) != 0; }
+    std::int32_t getCopyGeneration() const { return _copyGeneration; }
+    KWColorSpaceHandle getWorkingColorSpace() const;
+    double getBlendingGamma() const;
+    double getScenePixelAspectRatio() const;
+
+    QVChannelFolder& getPropertiesFolder() { return _propertiesFolder; }
+    QVChannelFolder& getObjectFolder() { return _objectFolder; }
+    QVChannelFolder& getEffectsFolder() { return _effectsFolder; }
+    QVChannelFolder& getBehaviorsFolder() { return _behaviorsFolder; }
+    QVChannelFolder& getStylesFolder() { return _stylesFolder; }
+
+    // --- Linked objects ----------------------------------------------------------------------------------------
+
+    void addLinkedID(std::uint32_t id);
+    void removeLinkedID(std::uint32_t id);
+    void removeFromLinked();
+    const std::vector<std::uint32_t>& getLinkedIDs() const { return _linkedIDs; }
+
+    // --- Hooks forwarded to behaviours and effects ------------------------------------------------------------
+
+    // (didAddToScene, willRemoveFromScene, didFinishLoadingIntoScene,
+    // didFinishLoadingIntoPlexaEffect, didUndoDeleteOfObject,
+    // didUndoLastChange, willDeleteChannel, didUndoDeleteChannel above.)
+
+    // --- Lists of the tree --------------------------------------------------------------------------------------
+
+    /// The list that holds this node's descendants (empty unless the node is
+    /// a container) and its masks (empty unless it is masked).
+    QVSceneNodeList& descendantList() { return _descendants; }
+    const QVSceneNodeList& descendantList() const { return _descendants; }
+    QVSceneNodeList& maskList() { return _masks; }
+    const QVSceneNodeList& maskList() const { return _masks; }
+    /// The node's position in the list that holds it (the bookmark walks
+    /// climb through). Written by the code that inserts the node.
+    QVSceneNodeList::iterator getListPosition() const { return _listPosition; }
+    void setListPosition(QVSceneNodeList::iterator position) { _listPosition = position; }
+    /// Inserts `node` into `list` before `position`, records its bookmark and
+    /// answers it.
+    static QVSceneNodeList::iterator placeInList(QVSceneNodeList& list, QVSceneNodeList::iterator position,
+                                                 QVSceneNode* node);
+
+protected:
+    std::uint32_t _flags = 0;
+    /// A container's descendants (groups) and an element's masks, in order.
+    QVSceneNodeList _descendants;
+    QVSceneNodeList _masks;
+
+private:
+    QVChannelSceneNode _rootChannel;
+    QVChannelFolder _propertiesFolder;
+    QVChannelFolder _objectFolder;
+    QVChannelFolder _effectsFolder;
+    QVChannelFolder _behaviorsFolder;
+    QVChannelFolder _stylesFolder;
+    QVSceneNode* _parent = nullptr;
+    QVScene* _scene = nullptr;
+    QVEffectList _effects;
+    QVBehaviorList _behaviors;
+    std::vector<std::shared_ptr<QVStyle>> _styles;
+    double _version = 5.0;
+    KWHash128 _staticHashWithoutEffects;
+    std::vector<std::uint32_t> _linkedIDs;
+    std::int32_t _copyGeneration = 0;
+    QVSceneNodeList::iterator _listPosition{};
 };

@@ -1,13 +1,19 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 
+#include <paramlink/QVChannelBase.h>
+
 QVStyle::QVStyle(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVObjectManipulator(factory, name, objectID)
+    : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
 }
 
 QVStyle::QVStyle(const QVStyle& source, std::uint32_t copyFlags)
-    : QVObjectManipulator(source, copyFlags)
+    : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr)
 {
+    if (copyFlags & kQVCopyNewID)
+        _rootChannel.setID(QVChannelBase::nextID());
 }
 
 QVStyle::~QVStyle() = default;
+
+QVChannelObjectRoot* QVStyle::getRootChannel() const { return const_cast<QVChannelObjectRoot*>(&_rootChannel); }

@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 
 #include <cstdint>
 
@@ -16,4 +17,10 @@ public:
     /// it keeps the source's.
     QVStyle(const QVStyle& source, std::uint32_t copyFlags);
     ~QVStyle() override;
+
+    QVChannelObjectRoot* getRootChannel() const override;
+
+private:
+    QVChannelObjectRoot _rootChannel;
 };
+

@@ -3,10 +3,138 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
-/// A scene node placed in space (cameras, lights, elements).
+#include <kernwell/KernwellFwd.h>
+
+#include <cstdint>
+#include <vector>
+
+class QVElement;
+class QVObjectSimulator;
+class QVRenderParams;
+class QVRenderState;
+class VxCamera;
+template <class T> class KWBox;
+
+/// A scene node placed in space (elements, groups, cameras, lights): the
+/// transform channels (position, rotation, scale, shear, anchor point and the
+/// hidden velocities of simulation), a pixel aspect ratio, and the matrices
+/// that map its local space into its parent's, the world's and a camera's.
 class QV_EXPORT QVTransformNode : public QVSceneNode {
 public:
     QVTransformNode(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags);
     ~QVTransformNode() override;
+
+    // --- Scene-node operations overridden -------------------------------------------------
+
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+    void setOwner(QVSceneNode* owner) override;
+    void bake() override;
+    bool isAffectedByBehaviors() override;
+    bool isAffectedByBakeableBehaviors() override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    void didAddToScene(QVScene* scene) override;
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          KWVector3<double>& hitPoint, std::uint32_t flags) override;
+    bool hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera) override;
+
+    // --- Virtual operations added, in slot order ------------------------------------------------
+
+    virtual void copyAtTime(QVSceneNode* source, const CMTime& time);
+    virtual void transform(double* x, double* y, const QVRenderState& state);
+    virtual void invTransform(double* x, double* y, const QVRenderState& state);
+    virtual void transform(double* x, double* y, double* z, const QVRenderState& state);
+    virtual void transform(KWVector3<double>& point, const QVRenderState& state);
+    virtual void invTransform(double* x, double* y, double* z, const QVRenderState& state);
+    virtual void invTransform(KWVector3<double>& point, const QVRenderState& state);
+    virtual void getTransformMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderState& state);
+    virtual void getInvTransformMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderState& state);
+    /// Identity here.
+    virtual void getFlattenTransformMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderState& state);
+    /// Identity here.
+    virtual void getFourCornerMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderState& state);
+    virtual void getEyeMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderParams& params);
+    virtual void getInvEyeMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderParams& params);
+    virtual void getFaceProjectionMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderParams& params);
+    virtual void getScale(double* x, double* y, double* z, const QVRenderState& state, bool cumulative);
+    virtual void getScale(KWVector3<double>& scale, const QVRenderState& state, bool cumulative);
+    virtual double getPixelAspectRatio() const;
+    virtual void setDefaultTranslation(double x, double y, double z);
+    virtual void setPixelAspectRatio(double ratio);
+    virtual KWVector3<double> computeSpin(const CMTime& time);
+    /// Leaves the box unchanged here.
+    virtual void getLocalVolume(KWBox<double>& box, const QVRenderState& state);
+    virtual bool projectPointToObject(const VxCamera* camera, double* x, double* y, double* z,
+                                      const QVRenderState& state, KWMatrix44Tmpl<double>* matrix);
+    virtual KWVector3<double> calcTranslationRelativeToCamera(const KWVector3<double>& a, const KWVector3<double>& b,
+                                                              const VxCamera* camera, const QVRenderState& state);
+    virtual KWRay3<double> computeRay(const KWVector3<double>& filmPoint, const VxCamera* camera,
+                                      const QVRenderState& state, KWMatrix44Tmpl<double>* ownMatrix);
+    virtual void invTransformRay(KWRay3<double>& ray, const QVRenderState& state);
+    virtual void setInitialTransform(const VxCamera* camera, const KWVector2<double>& point,
+                                     const QVTransformNode* parent, const QVRenderState& state);
+    virtual void clipOutline(const VxCamera* camera, const QVRenderState& state, const KWVector2<double>* points,
+                             int count, KWVector2<double>* segments, std::vector<bool>& visible);
+    virtual void clipPoints(const VxCamera* camera, const QVRenderState& state,
+                            const std::vector<KWVector3<double>>& points, std::vector<bool>& visible);
+    /// False here.
+    virtual bool partitionsWorld() const;
+    QVChannelBase* getChannelFromRefAndVersion(QVChannelRef* ref, double version) override;
+
+    // --- Accessors (channel values at a time) ----------------------------------------------------
+
+    void getTranslation(double* x, double* y, const CMTime& time) const;
+    void getTranslation(double* x, double* y, double* z, const CMTime& time) const;
+    void getTranslation(KWVector3<double>* translation, const CMTime& time) const;
+    void setTranslation(double x, double y, const CMTime& time);
+    void setTranslation(double x, double y, double z, const CMTime& time);
+    void offsetTranslation(double dx, double dy, const CMTime& time);
+    void offsetTranslation(double dx, double dy, double dz, const CMTime& time, bool allKeyframes);
+    double getRotation(const CMTime& time) const;
+    void getRotation(KWVector3<double>* rotation, const CMTime& time) const;
+    double getRotationX(const CMTime& time) const;
+    double getRotationY(const CMTime& time) const;
+    double getRotationZ(const CMTime& time) const;
+    void setRotation(double z, const CMTime& time);
+    void setRotation(double x, double y, double z, const CMTime& time);
+    void setRotation(const KWVector3<double>& rotation, const CMTime& time);
+    void setRotationX(double x, const CMTime& time);
+    void setRotationY(double y, const CMTime& time);
+    void setRotationZ(double z, const CMTime& time);
+    void getShear(double* x, double* y, const CMTime& time) const;
+    void setShear(double x, double y, const CMTime& time);
+    void getPivot(double* x, double* y, double* z, const CMTime& time) const;
+    void getPivot(KWVector3<double>* pivot, const CMTime& time) const;
+    void setPivot(double x, double y, double z, const CMTime& time);
+    void setScale(double x, double y, double z, const CMTime& time);
+    double getParentPixelAspectRatio(const QVRenderState& state) const;
+    bool hasScaleKeyframes() const;
+    bool hasTranslationKeyframes() const;
+    void setTranslationKeyframesFromScale();
+    bool isInsideFlattenedGroup() const;
+    bool isInRootWorld() const;
+    bool isInSameWorld(const QVTransformNode* other) const;
+    void hideOrShowChannelsBasedOnOwner(QVSceneNode* owner);
+    QVObjectSimulator* getObjectSimulator();
+    std::uint32_t getIgnoreBehaviorsBeforeID() const { return _ignoreBehaviorsBeforeID; }
+
+    // --- Geometry (not virtual) -----------------------------------------------------------------
+
+    bool getCommonAncestorTransforms(QVTransformNode* other, const QVRenderState& state,
+                                     KWMatrix44Tmpl<double>* toAncestor, KWMatrix44Tmpl<double>* fromAncestor);
+    KWVector3<double> projectPointToLocalFromObject(QVElement* object, const KWVector3<double>& point,
+                                                    const QVRenderState& state);
+
+protected:
+    double _pixelAspectRatio = 0.0;
+    std::uint32_t _ignoreBehaviorsBeforeID = 0;
 };

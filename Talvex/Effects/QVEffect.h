@@ -2,18 +2,75 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
 
 #include <cstdint>
 
+class QVScene;
+class QVSceneNode;
+
 /// The base of every filter applied to a scene node: an editable object made
-/// by an effect factory. Its identity (object ID and name) lives on its root
-/// channel folder; `finishInitializing` finishes that folder.
-class QV_EXPORT QVEffect : public QVObjectManipulator {
+/// by an effect factory, and an image node in its node's effect chain. It
+/// owns its root channel folder, which holds its identity (object ID and
+/// name); `finishInitializing` finishes that folder.
+///
+/// The node that holds the effect sets its owner and its input: the last
+/// effect of a node takes the node itself as input, every other effect the
+/// effect after it.
+class QV_EXPORT QVEffect : public QVObjectManipulator, public QVImageNode {
 public:
     /// objectID 0 draws the next value of the global object-ID counter.
     QVEffect(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// With kQVCopyNewID in `copyFlags` the copy draws a new object ID, else
-    /// it keeps the source's.
+    /// it keeps the source's. The copy has no owner and no input.
     QVEffect(const QVEffect& source, std::uint32_t copyFlags);
     ~QVEffect() override;
+
+    QVChannelObjectRoot* getRootChannel() const override;
+    /// The owner node, or null.
+    QVSceneNode* getSceneNode() override;
+    /// The scene of the owner node; null while the effect has no owner in a
+    /// scene.
+    QVManipulatorScene* getScene() const override;
+    /// The owner node's scene as the scene class, or null.
+    QVScene* getOwnerScene() const;
+
+    QVSceneNode* getOwner() const { return _owner; }
+    void setOwner(QVSceneNode* node) { _owner = node; }
+    QVImageNode* getInput() const { return _input; }
+    void setInput(QVImageNode* input) { _input = input; }
+
+    /// This effect.
+    QVObjectManipulator* getObjectManipulator() override;
+    /// This effect.
+    QVImageNode* getImageNode() override;
+
+    /// Node flag 0x1 of the owner (effects switched off) makes every effect of
+    /// it inactive; otherwise as every object.
+    bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
+                        bool checkEnabled = true) const override;
+
+    // --- Hooks the node calls (defaults do nothing) ----------------------------
+
+    /// A newly added effect; the answer is not used. True here.
+    virtual bool didAddToNode(QVSceneNode* node, bool flag);
+    virtual void willRemove();
+    /// True here.
+    virtual bool canAddToSceneNode(QVSceneNode* node);
+    virtual void didAddSceneNodeToScene(QVScene* scene);
+    virtual void willRemoveSceneNodeFromScene(QVScene* scene);
+    double getVersion() const { return _version; }
+    virtual void setVersion(double version);
+
+    /// The owner's scene's working colour space (the default one without).
+    KWColorSpaceHandle getWorkingColorSpace() const override;
+    /// The owner's scene's blending gamma (the default one without).
+    double getBlendingGamma() const override;
+
+private:
+    QVChannelObjectRoot _rootChannel;
+    QVSceneNode* _owner = nullptr;
+    QVImageNode* _input = nullptr;
+    double _version = 0.0;
 };

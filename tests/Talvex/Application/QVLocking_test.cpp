@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVLockingScene.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <kernwell/KWDirectedGraph.h>
@@ -51,15 +52,18 @@ private:
 class TestLink : public QVObjectManipulator, public QVLocking {
 public:
     TestLink(TestScene* scene, std::uint32_t id, QVSceneNode* followed)
-        : QVObjectManipulator(nullptr, "Link", id), _scene(scene), _followed(followed)
+        : QVObjectManipulator(nullptr), _root(nullptr, "Link", takeObjectID(id)), _scene(scene), _followed(followed)
     {
     }
+
+    QVChannelObjectRoot* getRootChannel() const override { return const_cast<QVChannelObjectRoot*>(&_root); }
 
     std::uint32_t getLockingID() const override { return getObjectID(); }
     QVLockingGroupList* getLockingGroups() override;
     void getLockDependencies(QVLocking* source, Graph& graph, PathSet& path) override;
 
 private:
+    QVChannelObjectRoot _root;
     TestScene* _scene;
     QVSceneNode* _followed;
 };

@@ -1,5 +1,6 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -54,9 +55,11 @@ public:
 class TestObject : public QVObjectManipulator {
 public:
     TestObject(const KWString& name, TestScene* scene, QVFactory* factory = nullptr)
-        : QVObjectManipulator(factory, name, 0), _scene(scene)
+        : QVObjectManipulator(factory), _root(factory, name, takeObjectID(0)), _scene(scene)
     {
     }
+
+    QVChannelObjectRoot* getRootChannel() const override { return const_cast<QVChannelObjectRoot*>(&_root); }
 
     QVManipulatorScene* getScene() const override { return _scene; }
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override
@@ -77,6 +80,7 @@ public:
     bool insideDuringCalc = false;
 
 private:
+    QVChannelObjectRoot _root;
     TestScene* _scene;
 };
 
@@ -525,9 +529,10 @@ private:
 class AnimatedObject : public QVObjectManipulator {
 public:
     AnimatedObject(TestScene* scene, FakeHashCache* cache)
-        : QVObjectManipulator(nullptr, "Shape", 0), _scene(scene), _cache(cache)
+        : QVObjectManipulator(nullptr), _root(nullptr, "Shape", takeObjectID(0)), _scene(scene), _cache(cache)
     {
     }
+    QVChannelObjectRoot* getRootChannel() const override { return const_cast<QVChannelObjectRoot*>(&_root); }
     QVManipulatorScene* getScene() const override { return _scene; }
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList&) override
     {
@@ -537,6 +542,7 @@ public:
     int stateCalcs = 0;
 
 private:
+    QVChannelObjectRoot _root;
     TestScene* _scene;
     FakeHashCache* _cache;
 };

@@ -1,3 +1,4 @@
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Application/Factories/QVAudioLayer_Factory.h>
 #include <Talvex/Application/Factories/QVAudioMasterTrack_Factory.h>
 #include <Talvex/Application/Factories/QVAudioTrackBase_Factory.h>
@@ -583,7 +584,7 @@ TEST(QVSceneNodeFactory, GenericOperationsForwardToTheNodeOperations)
 {
     ForwardingFactory factory;
     ForeignNode node;
-    QVObjectManipulator notANode(nullptr, "Plain", 2);
+    QVStyle notANode(nullptr, "Plain", 2);
 
     EXPECT_EQ(factory.create("N", 5), &factory.answer);
     EXPECT_EQ(factory.createCopy(&node, 3), &factory.answer);

@@ -1,0 +1,1435 @@
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVLocking.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
+#include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettingsStandIn.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/RSNBRenderQueue.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWDirectedGraph.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWUUID.h>
+#include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Application/Factories/QVChanObjectRefWithPicker_Factory.h>
+#include <Talvex/Application/Factories/QVChanSceneNodeRef_Factory.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+/// The text layout's class: its 3D instances are counted by the scene.
+constexpr KWUUID kTextLayoutClassID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+
+constexpr std::int32_t kNodeMapStep = 1000;
+
+bool isQuiet() { return theApp && theApp->noUI; }
+
+std::uint64_t edgeKey(std::uint32_t id, std::uint32_t dependantID)
+{
+    return (std::uint64_t(id) << 32) | dependantID;
+}
+
+} // namespace
+
+// =============================================================================================
+// Node map
+// =============================================================================================
+
+QVScene::QVNodeMap::QVNodeMap()
+    : _ids(new std::uint32_t[kNodeMapStep]),
+      _objects(new QVObjectManipulator*[kNodeMapStep]),
+      _capacity(kNodeMapStep)
+{
+}
+
+QVScene::QVNodeMap::~QVNodeMap()
+{
+    delete[] _ids;
+    delete[] _objects;
+}
+
+std::int32_t QVScene::QVNodeMap::find(std::uint32_t id) const
+{
+    const std::uint32_t* at = std::lower_bound(_ids, _ids + _count, id);
+    return static_cast<std::int32_t>(at - _ids);
+}
+
+std::int32_t QVScene::QVNodeMap::getNode(std::uint32_t id)
+{
+    KWLockGuard guard(_mutex);
+    return find(id);
+}
+
+QVObjectManipulator* QVScene::QVNodeMap::operator[](std::uint32_t id)
+{
+    KWLockGuard guard(_mutex);
+    if (id == _cachedID)
+        return _cachedObject;
+    const std::int32_t at = find(id);
+    QVObjectManipulator* object = (at < _count && _ids[at] == id) ? _objects[at] : nullptr;
+    _cachedID = id;
+    _cachedObject = object;
+    return object;
+}
+
+void QVScene::QVNodeMap::growLocked()
+{
+    const std::int32_t capacity = _capacity + kNodeMapStep;
+    auto* ids = new std::uint32_t[capacity];
+    auto* objects = new QVObjectManipulator*[capacity];
+    std::copy(_ids, _ids + _count, ids);
+    std::copy(_objects, _objects + _count, objects);
+    delete[] _ids;
+    delete[] _objects;
+    _ids = ids;
+    _objects = objects;
+    _capacity = capacity;
+}
+
+void QVScene::QVNodeMap::grow()
+{
+    KWLockGuard guard(_mutex);
+    growLocked();
+}
+
+void QVScene::QVNodeMap::setNode(QVObjectManipulator* object)
+{
+    if (!object)
+        return;
+    const std::uint32_t id = object->getFactoryBase()->getInstanceID();
+    QVChannelBase::updateIDGenerator(id);
+    KWLockGuard guard(_mutex);
+    if (_count == 0 || id > _ids[_count - 1]) {
+        if (_count == _capacity)
+            growLocked();
+        _ids[_count] = id;
+        _objects[_count] = object;
+        ++_count;
+    } else {
+        const std::int32_t at = find(id);
+        if (at < _count && _ids[at] == id) {
+            _objects[at] = object;
+        } else {
+            if (_count == _capacity)
+                growLocked();
+            std::copy_backward(_ids + at, _ids + _count, _ids + _count + 1);
+            std::copy_backward(_objects + at, _objects + _count, _objects + _count + 1);
+            _ids[at] = id;
+            _objects[at] = object;
+            ++_count;
+        }
+    }
+    if (id == _cachedID)
+        _cachedObject = object;
+}
+
+void QVScene::QVNodeMap::removeNode(QVObjectManipulator* object)
+{
+    if (!object)
+        return;
+    const std::uint32_t id = object->getFactoryBase()->getInstanceID();
+    KWLockGuard guard(_mutex);
+    const std::int32_t at = find(id);
+    if (at < _count && _ids[at] == id)
+        _objects[at] = nullptr;
+    if (id == _cachedID)
+        _cachedObject = nullptr;
+}
+
+bool QVScene::QVNodeMap::removeNodeIfOwner(std::uint32_t id, const QVObjectManipulator* object)
+{
+    KWLockGuard guard(_mutex);
+    const std::int32_t at = find(id);
+    if (at >= _count || _ids[at] != id || _objects[at] != object)
+        return false;
+    _objects[at] = nullptr;
+    if (id == _cachedID)
+        _cachedObject = nullptr;
+    return true;
+}
+
+std::vector<QVObjectManipulator*> QVScene::QVNodeMap::getAllNodes()
+{
+    KWLockGuard guard(_mutex);
+    return std::vector<QVObjectManipulator*>(_objects, _objects + _count);
+}
+
+void QVScene::QVNodeMap::debugDump()
+{
+    KWLockGuard guard(_mutex);
+    std::printf("\n");
+    std::printf("\n");
+    std::printf("\n\nNode Map:\n");
+    for (std::int32_t i = 0; i < _count; ++i)
+        std::printf("%ld %lx\n", static_cast<long>(_ids[i]), static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
+    std::fflush(stdout);
+}
+
+std::int32_t QVScene::QVNodeMap::count()
+{
+    KWLockGuard guard(_mutex);
+    return _count;
+}
+
+std::int32_t QVScene::QVNodeMap::capacity()
+{
+    KWLockGuard guard(_mutex);
+    return _capacity;
+}
+
+// =============================================================================================
+// Scene list
+// =============================================================================================
+
+namespace {
+std::atomic<QVSceneList*> gSceneList{nullptr};
+std::mutex gSceneListCreation;
+} // namespace
+
+QVSceneList::QVSceneList() : KWSingleton(0) {}
+
+QVSceneList::~QVSceneList()
+{
+    QVSceneList* self = this;
+    gSceneList.compare_exchange_strong(self, nullptr);
+}
+
+QVSceneList* QVSceneList::instance()
+{
+    QVSceneList* list = gSceneList.load(std::memory_order_acquire);
+    if (list)
+        return list;
+    std::lock_guard<std::mutex> guard(gSceneListCreation);
+    list = gSceneList.load(std::memory_order_acquire);
+    if (!list) {
+        list = new QVSceneList();
+        gSceneList.store(list, std::memory_order_release);
+    }
+    return list;
+}
+
+void QVSceneList::addScene(QVScene* scene)
+{
+    KWLockGuard guard(_iterationMutex);
+    _scenes.insert(scene);
+}
+
+void QVSceneList::removeScene(QVScene* scene)
+{
+    KWLockGuard guard(_iterationMutex);
+    _scenes.erase(scene);
+}
+
+// =============================================================================================
+// Construction and destruction
+// =============================================================================================
+
+QVScene::QVScene(QVDocument* document)
+    : _settings(std::make_unique<QVSceneSettingsStandIn>()),
+      _rootChannel(nullptr, QVLocalizedString("Channel Scene Root"), kRootChannelID),
+      _currentTime(kCMTimeZero),
+      _timeRange{kCMTimeZero, kCMTimeZero},
+      _playRange{kCMTimeZero, kCMTimeZero},
+      _playAroundRange{kCMTimeZero, kCMTimeZero},
+      _document(document)
+{
+    applyRecordingPreferences();
+    createProjectNode(true);
+    QVSceneList::instance()->addScene(this);
+}
+
+QVScene::QVScene(const QVScene& other, QVDocument* document)
+    : KWSerializer(), QVRenderNode(other), QVManipulatorScene(), QVLockingScene(),
+      _settings(std::make_unique<QVSceneSettingsStandIn>(*other._settings)),
+      _rootChannel(other._rootChannel, nullptr),
+      _currentTime(kCMTimeZero),
+      _timeRange(other._timeRange),
+      _playRange(other._playRange),
+      _playAroundRange{kCMTimeZero, kCMTimeZero},
+      _document(document),
+      _num3DTextObjects(other._num3DTextObjects),
+      _memoryPurged(other._memoryPurged.load()),
+      _desperationMode(other._desperationMode.load()),
+      _hostKind(other._hostKind),
+      _renderModel(other._renderModel)
+{
+    // The copied root channel lists copies of the other scene's root channels;
+    // the document fills this scene with copies of its nodes instead.
+    _rootChannel.deleteAllDescendants();
+    applyRecordingPreferences();
+    _flags |= other._flags & ~std::uint32_t(kFlagsNotCopied);
+    createProjectNode(false);
+    QVSceneList::instance()->addScene(this);
+}
+
+void QVScene::applyRecordingPreferences()
+{
+    if (isQuiet())
+        return;
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    if (preferences->getRecordWhilePlayback())
+        _flags |= kFlagRecordWhilePlaying;
+    switch (preferences->getRecordingOptions()) {
+    case 1:
+        _flags = (_flags | kFlagRecordingOption1) & ~std::uint32_t(kFlagRecordingOption2);
+        break;
+    case 2:
+        _flags = (_flags | kFlagRecordingOption2) & ~std::uint32_t(kFlagRecordingOption1);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVScene::createProjectNode(bool clearNameUnset)
+{
+    QVProjectNode* node = QVProjectNode::create(QVLocalizedString("Project Node Name"), QVChannelBase::nextID());
+    if (!node)
+        return;
+    if (clearNameUnset)
+        node->getRootChannel()->resetFlag(kQVChannelFlagNameUnset);
+    addRootNode(node);
+}
+
+QVScene::~QVScene()
+{
+    _beingDestroyed = true;
+    _lockDependenciesEnabled = false;
+    try {
+        QVSceneList::instance()->removeScene(this);
+        for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it)
+            if (*it)
+                QVOpticalFlow::Analyzer::cancel(*it);
+        clearLockingGroups();
+        delete _renderManager;
+        _renderManager = nullptr;
+    } catch (...) {
+        std::terminate();
+    }
+    while (!_rootNodes.empty()) {
+        QVSceneNode* node = _rootNodes.front();
+        _rootNodes.pop_front();
+        if (!node)
+            continue;
+        unregisterNode(node);
+        removeAllDependencies(node);
+        _rootChannel.removeDescendant(node->getRootChannel());
+        // The node is off the root list already: it must not look for itself
+        // there when it goes.
+        node->setScene(nullptr);
+        delete node;
+    }
+    _dependencyGraph.clear();
+    _dependencyCounts.clear();
+}
+
+void QVScene::setRenderManager(QVRenderManager* manager)
+{
+    if (manager == _renderManager)
+        return;
+    delete _renderManager;
+    _renderManager = manager;
+}
+
+void QVScene::abortRenders(bool includeRunning)
+{
+    if (_renderManager)
+        _renderManager->abort(includeRunning);
+}
+
+// =============================================================================================
+// Registry
+// =============================================================================================
+
+QVObjectManipulator* QVScene::getObject(std::uint32_t id) { return _nodeMap[id]; }
+
+QVSceneNode* QVScene::getNode(std::uint32_t id) { return dynamic_cast<QVSceneNode*>(_nodeMap[id]); }
+
+bool QVScene::isTextLayout3D(QVSceneNode* node) const
+{
+    QVFactory* factory = node->getFactory();
+    return factory && factory->isKindOfClass(kTextLayoutClassID) && node->is3D() && node->getFactoryBase();
+}
+
+void QVScene::registerNode(QVSceneNode* node)
+{
+    if (!node)
+        return;
+    const std::uint32_t id = node->getInstanceID();
+    QVObjectManipulator* found = _nodeMap[id];
+    if (found && _isLoading && found != node &&
+        std::find(_duplicateIDObjects.begin(), _duplicateIDObjects.end(), node) == _duplicateIDObjects.end())
+        _duplicateIDObjects.push_back(node);
+    if (dynamic_cast<QVSceneNode*>(found))
+        return;
+    _nodeMap.setNode(node);
+    node->setScene(this);
+    node->didAddToScene(this);
+    if (isTextLayout3D(node))
+        incNum3DTextObjects();
+    for (QVEffect* effect : node->getEffects())
+        registerObject(effect);
+    for (QVBehavior* behavior : node->getBehaviors())
+        registerObject(behavior);
+    for (QVSceneNode* mask : node->maskList()) {
+        if (!mask)
+            continue;
+        registerNode(mask);
+        if (!testFlag(kFlagDependenciesSuspended)) {
+            if (QVSceneNode* parent = mask->getParent())
+                addNodeDependency(mask->getInstanceID(), parent->getInstanceID());
+            addAllDependencies(mask->getRootChannel(), mask->getInstanceID());
+        }
+    }
+    if (!node->descendantList().empty()) {
+        for (auto it = node->begin(); it != node->end(); ++it)
+            if (*it)
+                registerNode(*it);
+    }
+    QVChannelSceneNode* root = node->getRootChannel();
+    if (root->testFlag(kQVChannelFlagNameUnset)) {
+        if (!isQuiet())
+            node->appendIndexToName();
+        root->resetFlag(kQVChannelFlagNameUnset);
+    }
+    sceneDidChange();
+}
+
+void QVScene::registerObject(QVObjectManipulator* object)
+{
+    if (!object)
+        return;
+    const std::uint32_t id = object->getFactoryBase()->getInstanceID();
+    QVObjectManipulator* found = _nodeMap[id];
+    if (_isLoading && found && !isQuiet() && found != object &&
+        std::find(_duplicateIDObjects.begin(), _duplicateIDObjects.end(), object) == _duplicateIDObjects.end())
+        _duplicateIDObjects.push_back(object);
+    if (found)
+        return;
+    _nodeMap.setNode(object);
+    QVChannelObjectRootBase* root = object->getRootChannel();
+    if (root && root->testFlag(kQVChannelFlagNameUnset)) {
+        object->appendIndexToName();
+        root->resetFlag(kQVChannelFlagNameUnset);
+    }
+}
+
+void QVScene::eraseDependencyEntry(std::uint32_t id)
+{
+    auto entry = _dependencyGraph.find(id);
+    if (entry == _dependencyGraph.end())
+        return;
+    for (std::uint32_t dependant : entry->second)
+        _dependencyCounts.erase(edgeKey(id, dependant));
+    _dependencyGraph.erase(entry);
+}
+
+void QVScene::unregisterNode(QVSceneNode* node)
+{
+    if (!node)
+        return;
+    node->willRemoveFromScene(this);
+    const std::uint32_t id = node->getInstanceID();
+    // Only the object that owns the ID leaves the map: a node whose
+    // registration was refused (its ID taken) must not null the owner's entry.
+    if (_nodeMap.removeNodeIfOwner(id, node) && isTextLayout3D(node))
+        decNum3DTextObjects();
+    eraseDependencyEntry(id);
+    for (QVEffect* effect : node->getEffects())
+        unregisterObject(effect);
+    for (QVBehavior* behavior : node->getBehaviors())
+        unregisterObject(behavior);
+    for (QVSceneNode* mask : node->maskList()) {
+        if (!mask)
+            continue;
+        unregisterNode(mask);
+        removeAllDependencies(mask->getInstanceID());
+        removeAllDependencies(mask->getRootChannel(), mask->getInstanceID());
+    }
+    for (QVSceneNode* child : node->descendantList())
+        if (child)
+            unregisterNode(child);
+    if (_currentObject == node) {
+        clearSelection();
+        _currentObject = nullptr;
+    }
+    if (_activeLayer && static_cast<QVSceneNode*>(_activeLayer) == node)
+        _activeLayer = nullptr;
+}
+
+void QVScene::unregisterObject(QVObjectManipulator* object)
+{
+    if (!object)
+        return;
+    if (std::find(_duplicateIDObjects.begin(), _duplicateIDObjects.end(), object) != _duplicateIDObjects.end())
+        return;
+    const std::uint32_t id = object->getFactoryBase()->getInstanceID();
+    _nodeMap.removeNodeIfOwner(id, object);
+    eraseDependencyEntry(id);
+}
+
+void QVScene::setUnrenderedElements(const std::set<QVElement*>& elements)
+{
+    if (&elements == &_unrenderedElements)
+        return;
+    _unrenderedElements = elements;
+}
+
+void QVScene::sceneDidChange()
+{
+    for (auto it = begin(); it != end(); ++it) {
+        QVSceneNode* node = *it;
+        if (!node)
+            continue;
+        for (QVEffect* effect : node->getEffects())
+            effect->sceneDidChange();
+        for (QVBehavior* behavior : node->getBehaviors())
+            behavior->sceneDidChange();
+        for (QVSceneNode* mask : node->maskList())
+            if (mask)
+                mask->sceneDidChange();
+        for (auto sub = node->begin(); sub != node->end(); ++sub)
+            if (*sub)
+                (*sub)->sceneDidChange();
+    }
+}
+
+void QVScene::destroyAllPlugins()
+{
+    // Plug-in effects and generators destroy their instances through the
+    // plug-in host; until it is part of the engine there is nothing to do.
+}
+
+// =============================================================================================
+// Root nodes
+// =============================================================================================
+
+void QVScene::registerAndAddDependencies(QVSceneNode* node)
+{
+    registerNode(node);
+    if (!testFlag(kFlagDependenciesSuspended))
+        addAllDependencies(node);
+}
+
+void QVScene::placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore)
+{
+    QVSceneNode::placeInList(_rootNodes, before, node);
+    QVChannelBase* channel = node->getRootChannel();
+    if (channelBefore)
+        _rootChannel.insertDescendantBefore(channel, channelBefore);
+    else
+        _rootChannel.push_back(channel);
+    node->setOwner(nullptr);
+}
+
+void QVScene::addRootNode(QVSceneNode* node)
+{
+    if (!node || getNode(node->getInstanceID()))
+        return;
+    if (!_rootNodes.empty() && dynamic_cast<QVProjectNode*>(_rootNodes.front())) {
+        addRootNodeAfter(node, _rootNodes.front());
+        return;
+    }
+    QVSceneNode* first = _rootNodes.empty() ? nullptr : _rootNodes.front();
+    placeRoot(node, _rootNodes.begin(), first ? first->getRootChannel() : nullptr);
+    if (!first) {
+        // The channel goes to the front as well.
+        _rootChannel.removeDescendant(node->getRootChannel());
+        _rootChannel.push_front(node->getRootChannel());
+    }
+    registerAndAddDependencies(node);
+}
+
+void QVScene::addRootNodeAfter(QVSceneNode* node, QVSceneNode* reference)
+{
+    if (!node || getNode(node->getInstanceID()))
+        return;
+    if (!reference && !_rootNodes.empty())
+        reference = _rootNodes.front();
+    auto at = reference ? std::find(_rootNodes.begin(), _rootNodes.end(), reference) : _rootNodes.end();
+    if (at != _rootNodes.end()) {
+        auto next = std::next(at);
+        placeRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr);
+    } else {
+        // A reference that is not a root: the node goes to the end, so that
+        // the scene owns it like every other root.
+        placeRoot(node, _rootNodes.end(), nullptr);
+    }
+    registerAndAddDependencies(node);
+}
+
+void QVScene::addRootNodeBefore(QVSceneNode* node, QVSceneNode* reference)
+{
+    if (!node || getNode(node->getInstanceID()))
+        return;
+    auto at = reference ? std::find(_rootNodes.begin(), _rootNodes.end(), reference) : _rootNodes.end();
+    if (at != _rootNodes.end() && at == _rootNodes.begin()) {
+        auto next = std::next(at);
+        placeRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr);
+    } else if (at != _rootNodes.end()) {
+        placeRoot(node, at, reference->getRootChannel());
+    } else {
+        placeRoot(node, _rootNodes.end(), nullptr);
+    }
+    registerAndAddDependencies(node);
+}
+
+void QVScene::removeRootNode(QVSceneNode* node)
+{
+    if (!node)
+        return;
+    auto at = std::find(_rootNodes.begin(), _rootNodes.end(), node);
+    if (at != _rootNodes.end())
+        _rootNodes.erase(at);
+    unregisterNode(node);
+    _rootChannel.removeDescendant(node->getRootChannel());
+}
+
+bool QVScene::isRootNode(QVSceneNode* node) const
+{
+    return dynamic_cast<QVProjectNode*>(node) || dynamic_cast<QVGroup*>(node) || dynamic_cast<QVCamera*>(node) ||
+           dynamic_cast<QVLight*>(node) || dynamic_cast<QVRig*>(node);
+}
+
+QVSceneNode* QVScene::getRootNode(std::uint32_t index)
+{
+    std::uint32_t skipped = 0;
+    for (QVSceneNode* node : _rootNodes) {
+        if (!node || dynamic_cast<QVFootageLayer*>(node) || dynamic_cast<QVAudioLayer*>(node) || !isRootNode(node))
+            continue;
+        if (skipped == index)
+            return node;
+        ++skipped;
+    }
+    return nullptr;
+}
+
+// =============================================================================================
+// Selection and solo
+// =============================================================================================
+
+void QVScene::selectObject(QVObjectManipulator* object, bool addToSelection, bool keepActiveLayer)
+{
+    if (!object)
+        return;
+    if (!addToSelection)
+        clearSelection();
+    object->select();
+    QVSceneNode* node = object->getSceneNode();
+    const bool isAttachment = dynamic_cast<QVBehavior*>(object) || dynamic_cast<QVEffect*>(object);
+    if (isAttachment && node)
+        node->getRootChannel()->setFoldFlag(kQVSceneNodeFoldSelected);
+    _currentObject = nullptr;
+    if (addToSelection)
+        return;
+    _currentObject = node;
+    if (keepActiveLayer)
+        return;
+    for (QVSceneNode* n = node; n; n = n->getParent()) {
+        if (auto* group = dynamic_cast<QVGroup*>(n)) {
+            _activeLayer = group;
+            return;
+        }
+    }
+}
+
+void QVScene::deselectObject(QVObjectManipulator* object)
+{
+    if (!object)
+        return;
+    object->deselect();
+    qvSceneDocument::clearLastModifiedChannels(_document);
+    QVSceneNode* node = object->getSceneNode();
+    const bool isAttachment = dynamic_cast<QVBehavior*>(object) || dynamic_cast<QVEffect*>(object);
+    if (isAttachment && node) {
+        bool anySelected = false;
+        for (QVBehavior* behavior : node->getBehaviors())
+            anySelected = anySelected || QVObject::isSelectedObject(behavior);
+        for (QVEffect* effect : node->getEffects())
+            anySelected = anySelected || QVObject::isSelectedObject(effect);
+        if (!anySelected)
+            node->getRootChannel()->resetFoldFlag(kQVSceneNodeFoldSelected);
+    }
+    if (_currentObject && _currentObject == node)
+        _currentObject = nullptr;
+}
+
+void QVScene::clearSelection()
+{
+    std::vector<QVSceneNode*> selected;
+    for (auto it = begin_sel(); it != end_sel(); ++it)
+        if (*it)
+            selected.push_back(*it);
+    for (QVSceneNode* node : selected)
+        node->deselect();
+    qvSceneDocument::clearLastModifiedChannels(_document);
+    _currentObject = nullptr;
+}
+
+void QVScene::setCurrentObject(QVSceneNode* node)
+{
+    clearSelection();
+    if (node)
+        node->select();
+    _currentObject = node;
+}
+
+bool QVScene::isAnyObjectSelected()
+{
+    for (auto it = begin_all_sel(); it != end_all_sel(); ++it)
+        return true;
+    return false;
+}
+
+bool QVScene::areMultipleObjectsSelected()
+{
+    int count = 0;
+    for (auto it = begin_all_sel(); it != end_all_sel(); ++it)
+        if (++count >= 2)
+            return true;
+    return false;
+}
+
+void QVScene::clearSelectionThenCallBlockThenRestoreSelection(const std::function<bool()>& block)
+{
+    std::vector<std::uint32_t> ids;
+    for (auto it = begin_sel(); it != end_sel(); ++it)
+        if (*it)
+            ids.push_back((*it)->getInstanceID());
+    const std::uint32_t currentID = _currentObject ? _currentObject->getInstanceID() : 0;
+    const std::uint32_t layerID = _activeLayer ? _activeLayer->getInstanceID() : 0;
+    clearSelection();
+    if (block && block())
+        clearSelection();
+    for (std::uint32_t id : ids)
+        if (QVSceneNode* node = getNode(id))
+            selectObject(node, true, true);
+    // The saved node and layer come back only while they are still in the
+    // scene (looked up by ID, so a deleted one is never pointed at).
+    _currentObject = currentID ? getNode(currentID) : nullptr;
+    _activeLayer = layerID ? dynamic_cast<QVGroup*>(getNode(layerID)) : nullptr;
+    postNotification(0x20);
+}
+
+void QVScene::addKeyframeToLastModified()
+{
+    qvSceneDocument::addKeyframesToLastModified(_document, *this);
+    postNotification(0x8);
+}
+
+void QVScene::startCaptureModifiedChannels(const KWString& undoName)
+{
+    qvSceneDocument::startCapture(_document, undoName);
+}
+
+void QVScene::endCaptureModifiedChannels() { qvSceneDocument::endCapture(_document); }
+
+void QVScene::solo(QVSceneNode* node, bool addToSolo)
+{
+    if (!addToSolo)
+        clearSolos();
+    if (node)
+        node->setSolo(true);
+    updateSoloFlag();
+}
+
+void QVScene::clearSolos()
+{
+    std::vector<QVSceneNode*> soloed;
+    for (auto it = begin_v<QVSoloNodeValidator>(); it != end_v<QVSoloNodeValidator>(); ++it)
+        if (*it)
+            soloed.push_back(*it);
+    for (QVSceneNode* node : soloed)
+        node->setSolo(false);
+    for (auto it = begin(); it != end(); ++it)
+        if (*it && (*it)->getRootChannel()->testFlag(kQVChannelFlagChildSolo))
+            (*it)->getRootChannel()->resetFlag(kQVChannelFlagChildSolo);
+    resetFlag(kFlagSoloActive);
+}
+
+void QVScene::updateSoloFlag()
+{
+    for (auto it = begin(); it != end(); ++it)
+        if (*it && (*it)->getRootChannel()->testFlag(kQVChannelFlagChildSolo))
+            (*it)->getRootChannel()->resetFlag(kQVChannelFlagChildSolo);
+    std::vector<QVSceneNode*> soloed;
+    for (auto it = begin_v<QVSoloNodeValidator>(); it != end_v<QVSoloNodeValidator>(); ++it)
+        if (*it)
+            soloed.push_back(*it);
+    if (soloed.empty()) {
+        resetFlag(kFlagSoloActive);
+        return;
+    }
+    setFlag(kFlagSoloActive);
+    for (QVSceneNode* node : soloed)
+        node->getRootChannel()->setChildSolo(true);
+}
+
+// =============================================================================================
+// Time, ranges, geometry
+// =============================================================================================
+
+CMTime QVScene::getFrameDuration() const { return _settings->getFrameDuration(); }
+
+CMTime QVScene::getTimeForFrame(double frame) const
+{
+    CMTime time = getFrameDuration();
+    time.value = static_cast<CMTimeValue>(static_cast<double>(time.value) * frame);
+    return time;
+}
+
+CMTime QVScene::getTimeForSample(double) const
+{
+    const auto rate = static_cast<std::int32_t>(_settings->audioSampleRate);
+    return CMTimeMake(1, rate > 0 ? rate : 1);
+}
+
+void QVScene::incrementFrame(CMTime& time) const { time = KW_CMTimeSaferAdd(time, getFrameDuration()); }
+
+double QVScene::getDisplayRate(const CMTime&) const { return _settings->frameRate; }
+
+void QVScene::setTimeRange(const KWTimeRange& range)
+{
+    if (&range != &_timeRange)
+        _timeRange = range;
+    if (!(_settings->frameRate > 0.0)) {
+        _settings->durationFrames = 1;
+        return;
+    }
+    const CMTime frame = getFrameDuration();
+    if (CMTIME_IS_NUMERIC(_timeRange.duration) && CMTIME_IS_NUMERIC(frame)) {
+        const double frames = std::trunc(CMTimeGetSeconds(_timeRange.duration) / CMTimeGetSeconds(frame));
+        // A count the frame counter cannot hold is as good as no count.
+        if (std::isfinite(frames) && frames >= 0.0 && frames <= 4294967295.0) {
+            _settings->durationFrames = static_cast<std::uint32_t>(frames);
+            return;
+        }
+    }
+    std::printf("QVScene::setTimeRange range is not numeric, setting num frames to 1.\n");
+    std::fflush(stdout);
+    _settings->durationFrames = 1;
+}
+
+const KWTimeRange& QVScene::getPlayRange() const { return _savedPlayMode == -1 ? _playRange : _playAroundRange; }
+
+void QVScene::setPlayRange(const KWTimeRange& range)
+{
+    KWTimeRange& target = _savedPlayMode == -1 ? _playRange : _playAroundRange;
+    if (&range != &target)
+        target = range;
+}
+
+void QVScene::getSceneBounds(KWRect<double>* rect) const
+{
+    if (!rect)
+        return;
+    rect->x = -_settings->width / 2.0;
+    rect->y = -_settings->height / 2.0;
+    rect->width = _settings->width;
+    rect->height = _settings->height;
+}
+
+double QVScene::getPixelAspectRatio() const { return _settings->pixelAspectRatio; }
+
+void QVScene::setPixelAspectRatio(double ratio)
+{
+    const double old = _settings->pixelAspectRatio;
+    _settings->pixelAspectRatio = ratio;
+    for (QVSceneNode* node : _rootNodes) {
+        auto* group = dynamic_cast<QVGroup*>(node);
+        if (group && !group->getParent() && std::fabs(group->getPixelAspectRatio() - old) < 1e-7)
+            group->setPixelAspectRatio(ratio);
+    }
+}
+
+double QVScene::getTargetDisplayAspectRatio() const
+{
+    const double width = static_cast<float>(_settings->width);
+    const double height = static_cast<float>(_settings->height);
+    return width * _settings->pixelAspectRatio / height;
+}
+
+bool QVScene::setTargetDisplayAspectRatio(double ratio, bool fromRig, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    const double pixelAspect = _settings->pixelAspectRatio;
+    // A ratio that is not a positive number, a zero height or a zero pixel
+    // aspect gives no width: nothing changes.
+    if (!std::isfinite(ratio) || ratio <= 0.0 || _settings->height == 0 || !(pixelAspect > 0.0) ||
+        !std::isfinite(pixelAspect))
+        return false;
+    const double current = getTargetDisplayAspectRatio();
+    if (std::fabs(ratio - current) < 1e-7)
+        return false;
+    const double height = static_cast<float>(_settings->height);
+    const double width = std::floor(height * ratio / pixelAspect + 0.5 + 1e-7);
+    if (!(width >= 1.0 && width <= double(std::numeric_limits<std::int32_t>::max())))
+        return false;
+    const auto newWidth = static_cast<std::int32_t>(width);
+    if (newWidth == _settings->width)
+        return false;
+    if (changed)
+        *changed = true;
+    qvSceneDocument::addSceneSettingsUndo(_document, *this);
+    if (!_settings->originalWidthSaved) {
+        _settings->originalWidth = _settings->width;
+        _settings->originalWidthSaved = true;
+    } else if (newWidth == _settings->originalWidth) {
+        _settings->originalWidthSaved = false;
+    }
+    _settings->width = newWidth;
+    for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it) {
+        QVImageElement* element = *it;
+        if (element && (element->isInputSource() || element->isPassthroughPlaceholder() ||
+                        (element->isBackgroundDropZone() && element->useDisplayAspect()))) {
+            element->addToUndo(KWString(), 0);
+            element->resetFitModeToSceneDims(current, ratio);
+        }
+    }
+    for (auto it = begin(); it != end(); ++it)
+        if (*it)
+            (*it)->didChangeDisplayAspectRatio();
+    for (auto it = begin_t<QVProjectNode>(); it != end_t<QVProjectNode>(); ++it) {
+        if (!*it)
+            continue;
+        if (QVRigWidgetAspectRatio* widget = (*it)->getAspectRatioWidget())
+            return widget->setTargetDisplayAspectRatio(ratio, fromRig);
+        // Without its widget the project takes the switch as the widget would.
+        return true;
+    }
+    return true;
+}
+
+// =============================================================================================
+// Locks
+// =============================================================================================
+
+bool QVScene::isLocked() const { return _rootChannel.isLocked(true); }
+
+void QVScene::lock() { _rootChannel.lock(true, true); }
+
+void QVScene::unlock() { _rootChannel.lock(false, true); }
+
+void QVScene::getLockedAncestorsIncludingSelf(QVSceneNode* node, std::set<std::uint32_t>* ids)
+{
+    if (!node || !ids)
+        return;
+    if (node->isLocked(false))
+        ids->insert(node->getInstanceID());
+    if (node->isAnyAncestorLocked()) {
+        for (QVSceneNode* parent = node->getParent(); parent; parent = parent->getParent())
+            if (parent->isLocked(false))
+                ids->insert(parent->getInstanceID());
+    }
+}
+
+void QVScene::unlockIncludingAncestorsThenCallBlockThenRestoreLocks(QVSceneNode* node,
+                                                                    const std::function<void()>& block)
+{
+    if (!node)
+        return;
+    std::set<std::uint32_t> ids;
+    getLockedAncestorsIncludingSelf(node, &ids);
+    for (std::uint32_t id : ids)
+        if (QVSceneNode* locked = getNode(id))
+            locked->unlock();
+    if (block)
+        block();
+    for (std::uint32_t id : ids)
+        if (QVSceneNode* locked = getNode(id))
+            locked->lock();
+}
+
+// =============================================================================================
+// Settings access and colour
+// =============================================================================================
+
+void QVScene::getExportSettings(QVExportSettings& out) const { qvSceneDocument::getExportSettings(*this, out); }
+
+void QVScene::setExportSettings(const QVExportSettings* in)
+{
+    if (in)
+        qvSceneDocument::setExportSettings(*this, *in);
+}
+
+void QVScene::copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const
+{
+    if (from)
+        qvSceneDocument::copyExportSettings(to, from);
+}
+
+void QVScene::publishChannel(const QVChannelBase* channel, bool publish)
+{
+    qvSceneDocument::publishChannel(*this, channel, publish);
+    postNotification(0x8000000);
+}
+
+bool QVScene::isChannelPublished(const QVChannelBase* channel) const
+{
+    return qvSceneDocument::isChannelPublished(*this, channel);
+}
+
+KWWorkingGamutValue QVScene::getWorkingGamut() const
+{
+    KWLockGuard guard(_gamutMutex);
+    return _settings->workingGamut;
+}
+
+void QVScene::setWorkingGamut(KWWorkingGamutValue gamut)
+{
+    KWLockGuard guard(_gamutMutex);
+    _settings->workingGamut = gamut;
+}
+
+KWColorGamutValue QVScene::getViewGamut() const { return _settings->viewGamut; }
+
+void QVScene::setViewGamut(KWColorGamutValue gamut) { _settings->viewGamut = gamut; }
+
+KWColorGamutValue QVScene::getSanitizedViewGamut() const
+{
+    KWLockGuard guard(_gamutMutex);
+    if (_settings->viewGamut == -1)
+        return KWGetColorGamut(_settings->workingGamut);
+    return _settings->viewGamut;
+}
+
+KWColorSpaceHandle QVScene::getWorkingColorSpace() const
+{
+    if (_renderModel.getType() == 1)
+        return _renderModel.getWorkingColorSpace();
+    return KWGetWorkingColorSpace(getWorkingGamut());
+}
+
+double QVScene::getBlendingGamma() const { return _renderModel.getBlendingGamma(); }
+
+void QVScene::addSimulator(QVCPPObserver* simulator) { _simulators.push_back(simulator); }
+
+void QVScene::removeSimulator(QVCPPObserver* simulator)
+{
+    _simulators.erase(std::remove(_simulators.begin(), _simulators.end(), simulator), _simulators.end());
+}
+
+void QVScene::invalidateSimulatorCaches()
+{
+    // Simulators join the engine with the simulation subsystem; observers
+    // that are neither system nor object simulators are skipped.
+}
+
+void QVScene::dirty()
+{
+    for (auto it = begin(); it != end(); ++it)
+        if (*it)
+            (*it)->dirty();
+}
+
+void QVScene::invalidateStaticHash() { _staticHash = KWHash128(); }
+
+void QVScene::willModifyChannel(const QVChannelBase* channel, std::uint32_t flags)
+{
+    qvSceneDocument::willModifyChannel(_document, channel, flags);
+}
+
+void QVScene::postNotification(std::uint32_t flags) { qvSceneDocument::postNotification(_document, flags); }
+
+// =============================================================================================
+// Dependencies
+// =============================================================================================
+
+void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+{
+    if (testFlag(kFlagDependenciesSuspended))
+        return;
+    _dependencyGraph[id].insert(dependantID);
+    ++_dependencyCounts[edgeKey(id, dependantID)];
+    if (getLockHolder(id) && getLockHolder(dependantID))
+        computeLockDependencies();
+}
+
+void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+{
+    auto entry = _dependencyGraph.find(id);
+    if (entry != _dependencyGraph.end()) {
+        auto count = _dependencyCounts.find(edgeKey(id, dependantID));
+        // The edge stays while another reference (or the parent link) still
+        // needs it.
+        if (count != _dependencyCounts.end() && count->second > 1) {
+            --count->second;
+            return;
+        }
+        if (count != _dependencyCounts.end())
+            _dependencyCounts.erase(count);
+        entry->second.erase(dependantID);
+        if (entry->second.empty())
+            _dependencyGraph.erase(entry);
+    }
+    if (getLockHolder(id) && getLockHolder(dependantID))
+        computeLockDependencies();
+}
+
+void QVScene::addAllDependencies(QVSceneNode* node)
+{
+    if (!node || testFlag(kFlagDependenciesSuspended))
+        return;
+    if (QVSceneNode* parent = node->getParent())
+        addNodeDependency(node->getInstanceID(), parent->getInstanceID());
+    addAllDependencies(node->getRootChannel(), node->getInstanceID());
+}
+
+namespace {
+
+bool isSceneNodeReference(const QVChannelBase* channel)
+{
+    return dynamic_cast<const QVChanSceneNodeRef*>(channel) != nullptr;
+}
+
+/// The reference classes whose targets are dependency edges, told apart by
+/// C++ class (subclasses included) wherever edges are added or removed.
+bool isReferenceClass(const QVChannelBase* channel)
+{
+    return isSceneNodeReference(channel) || dynamic_cast<const QVChanObjectRefWithPicker*>(channel) != nullptr;
+}
+
+/// The factory test kept for clearing refused references.
+bool isReferenceFactory(const QVChannelBase* channel)
+{
+    QVFactory* factory = channel->getFactory();
+    return factory && (factory->isKindOfClass(QVChanSceneNodeRef_Factory::kClassID) ||
+                       factory->isKindOfClass(QVChanObjectRefWithPicker_Factory::kClassID));
+}
+
+} // namespace
+
+void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
+{
+    if (!folder || testFlag(kFlagDependenciesSuspended) || folder->getNumberOfChildren() == 0)
+        return;
+    const std::vector<QVChannelBase*> children = folder->getChildren();
+    for (QVChannelBase* child : children) {
+        if (!child)
+            continue;
+        if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
+            auto* inner = static_cast<QVChannelFolder*>(child);
+            const std::uint32_t innerID = child->getID();
+            addNodeDependency(innerID, id);
+            addAllDependencies(inner, innerID);
+        } else if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child)) {
+            addAllDependencies(subFolder, id);
+        } else if (auto* reference = dynamic_cast<QVChanObjectManipRef*>(child)) {
+            // Clearing refused references keeps the factory test of the
+            // reference classes (a copied tracker reference starts refusing
+            // its own node); edges are recorded by C++ class, as removal does.
+            const bool byFactory = isReferenceFactory(child);
+            const bool byClass = isReferenceClass(child);
+            if (!byFactory && !byClass)
+                continue;
+            const std::uint32_t target = qvSceneReference::targetOf(reference);
+            QVObjectManipulator* object = target ? getObject(target) : nullptr;
+            const bool mustResolve = isSceneNodeReference(child);
+            const bool allowed = target && qvSceneReference::mayReference(reference, object) && (!mustResolve || object);
+            if (allowed) {
+                if (byClass)
+                    addNodeDependency(target, id);
+            } else if (byFactory && object && !qvSceneReference::mayReference(reference, object)) {
+                qvSceneReference::clear(reference);
+            }
+        }
+    }
+}
+
+void QVScene::removeAllDependencies(std::uint32_t id)
+{
+    eraseDependencyEntry(id);
+    for (auto entry = _dependencyGraph.begin(); entry != _dependencyGraph.end();) {
+        if (entry->second.erase(id))
+            _dependencyCounts.erase(edgeKey(entry->first, id));
+        if (entry->second.empty())
+            entry = _dependencyGraph.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
+{
+    if (!folder)
+        return;
+    const std::vector<QVChannelBase*> children = folder->getChildren();
+    for (QVChannelBase* child : children) {
+        if (!child)
+            continue;
+        if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
+            const std::uint32_t innerID = child->getID();
+            removeAllDependencies(innerID);
+            removeAllDependencies(static_cast<QVChannelFolder*>(child), innerID);
+        } else if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child)) {
+            removeAllDependencies(subFolder, id);
+        } else if (auto* reference = dynamic_cast<QVChanObjectManipRef*>(child)) {
+            if (!isReferenceClass(child))
+                continue;
+            if (const std::uint32_t target = qvSceneReference::targetOf(reference))
+                removeNodeDependency(target, id);
+        }
+    }
+}
+
+void QVScene::removeAllDependencies(QVSceneNode* node)
+{
+    if (!node)
+        return;
+    removeAllDependencies(node->getInstanceID());
+    removeAllDependencies(node->getRootChannel(), node->getInstanceID());
+}
+
+void QVScene::recalcDependencies()
+{
+    const bool saved = _lockDependenciesEnabled;
+    _lockDependenciesEnabled = false;
+    _dependencyGraph.clear();
+    _dependencyCounts.clear();
+    for (QVSceneNode* root : _rootNodes) {
+        if (!root || testFlag(kFlagDependenciesSuspended))
+            continue;
+        if (QVSceneNode* parent = root->getParent())
+            addNodeDependency(root->getInstanceID(), parent->getInstanceID());
+        addAllDependencies(root->getRootChannel(), root->getInstanceID());
+    }
+    _lockDependenciesEnabled = saved;
+    computeLockDependencies();
+}
+
+const std::set<std::uint32_t>* QVScene::getDependantNodes(std::uint32_t id) const
+{
+    auto entry = _dependencyGraph.find(id);
+    return entry == _dependencyGraph.end() ? nullptr : &entry->second;
+}
+
+void QVScene::getReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const
+{
+    if (!out)
+        return;
+    // What depends on what, read backwards once: for each ID, the entries
+    // whose sets hold it. Then a depth-first walk with an explicit stack, so
+    // long chains cannot overflow the thread's stack.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> reverse;
+    for (const auto& [key, dependants] : _dependencyGraph)
+        for (std::uint32_t dependant : dependants)
+            reverse[dependant].push_back(key);
+    std::vector<std::uint32_t> stack{id};
+    while (!stack.empty()) {
+        const std::uint32_t current = stack.back();
+        stack.pop_back();
+        auto found = reverse.find(current);
+        if (found == reverse.end())
+            continue;
+        // Pushed in descending order so that ascending keys are visited first.
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+            if (out->insert(*it).second)
+                stack.push_back(*it);
+    }
+}
+
+void QVScene::getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const
+{
+    if (!out)
+        return;
+    for (const auto& [key, dependants] : _dependencyGraph)
+        if (dependants.count(id))
+            out->insert(key);
+}
+
+void QVScene::getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out)
+{
+    if (!out)
+        return;
+    QVObjectManipulator* object = getObject(id);
+    if (!dynamic_cast<QVImageNode*>(object))
+        return;
+    for (auto it = begin_t<QVCloneGenerator>(); it != end_t<QVCloneGenerator>(); ++it) {
+        QVCloneGenerator* clone = *it;
+        if (!clone || static_cast<QVObjectManipulator*>(clone->getSourceNode()) != object)
+            continue;
+        if (out->insert(clone->getInstanceID()).second)
+            getCloneNodes(clone->getInstanceID(), out);
+    }
+    if (auto* group = dynamic_cast<QVGroup*>(object))
+        for (QVSceneNode* child : group->descendantList())
+            if (child)
+                getCloneNodes(child->getInstanceID(), out);
+}
+
+void QVScene::removeFromCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out)
+{
+    if (!out)
+        return;
+    out->erase(id);
+    if (auto* group = dynamic_cast<QVGroup*>(getObject(id)))
+        for (QVSceneNode* child : group->descendantList())
+            if (child)
+                removeFromCloneNodes(child->getInstanceID(), out);
+}
+
+void QVScene::cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<std::uint32_t>* out)
+{
+    for (std::uint32_t id : ids)
+        removeFromCloneNodes(id, out);
+}
+
+std::uint32_t QVScene::getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const
+{
+    auto found = _dependencyCounts.find(edgeKey(id, dependantID));
+    return found == _dependencyCounts.end() ? 0 : found->second;
+}
+
+// =============================================================================================
+// Locking groups
+// =============================================================================================
+
+void QVScene::computeLockDependencies()
+{
+    if (_isLoading || _isCopying || !_lockDependenciesEnabled)
+        return;
+    abortRenders(true);
+    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::kEvaluationQueueID, true);
+    std::vector<QVLocking*> holders;
+    for (auto it = begin(); it != end(); ++it) {
+        QVSceneNode* node = *it;
+        if (!node)
+            continue;
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (auto* holder = dynamic_cast<QVLocking*>(behavior))
+                holders.push_back(holder);
+        if (auto* holder = dynamic_cast<QVLocking*>(node))
+            holders.push_back(holder);
+    }
+    rebuildLockingGroups(holders);
+}
+
+void QVScene::clearLockingGroups()
+{
+    QVLockingScene::clearLockingGroups();
+    for (auto it = begin(); it != end(); ++it) {
+        QVSceneNode* node = *it;
+        if (!node)
+            continue;
+        if (auto* holder = dynamic_cast<QVLocking*>(node))
+            holder->getGroupMutex().reset();
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (auto* holder = dynamic_cast<QVLocking*>(behavior))
+                holder->getGroupMutex().reset();
+    }
+}
+
+// =============================================================================================
+// The interfaces the object and lock code ask of the scene
+// =============================================================================================
+
+void QVScene::getDependants(std::uint32_t instanceID, std::vector<QVObjectManipulator*>& dependants)
+{
+    const std::set<std::uint32_t>* ids = getDependantNodes(instanceID);
+    if (!ids)
+        return;
+    for (std::uint32_t id : *ids)
+        if (QVObjectManipulator* object = getObject(id))
+            dependants.push_back(object);
+}
+
+void QVScene::getNamingCandidates(const QVObjectManipulator& object, std::vector<QVObjectManipulator*>& candidates)
+{
+    auto* mutableObject = const_cast<QVObjectManipulator*>(&object);
+    QVSceneNode* node = mutableObject->getSceneNode();
+    if (dynamic_cast<const QVEffect*>(&object)) {
+        if (node)
+            candidates.insert(candidates.end(), node->getEffects().begin(), node->getEffects().end());
+        return;
+    }
+    if (dynamic_cast<const QVBehavior*>(&object)) {
+        if (node)
+            candidates.insert(candidates.end(), node->getBehaviors().begin(), node->getBehaviors().end());
+        return;
+    }
+    if (node && node->isMask() && node->getParent()) {
+        candidates.insert(candidates.end(), node->getParent()->maskList().begin(),
+                          node->getParent()->maskList().end());
+        return;
+    }
+    QVFactory* factory = node ? node->getFactory() : object.getFactory();
+    for (auto it = begin(); it != end(); ++it)
+        if (*it && (*it)->getFactory() == factory)
+            candidates.push_back(*it);
+}
+
+QVLocking* QVScene::getLockHolder(std::uint32_t objectID) { return dynamic_cast<QVLocking*>(getObject(objectID)); }
+
+QVSceneNode* QVScene::getParentNode(QVSceneNode* node) { return node ? node->getParent() : nullptr; }
+
+void QVScene::getBehaviors(QVSceneNode* node, std::vector<QVObjectManipulator*>& behaviors)
+{
+    if (node)
+        behaviors.insert(behaviors.end(), node->getBehaviors().begin(), node->getBehaviors().end());
+}
+
+void QVScene::getDescendantElements(QVSceneNode* node, std::vector<QVSceneNode*>& elements)
+{
+    if (!dynamic_cast<QVGroup*>(node))
+        return;
+    for (QVSceneNode* child : node->descendantList())
+        if (dynamic_cast<QVElement*>(child))
+            elements.push_back(child);
+}
+
+// =============================================================================================
+// Render node face and file element
+// =============================================================================================
+
+void QVScene::getBounds(KWRect<double>* rect, const QVRenderState&) { getSceneBounds(rect); }
+
+double QVScene::getPixelAspectRatioRN() { return getPixelAspectRatio(); }
+
+void QVScene::writeHeader(KWSerializerWriteStream&, bool) {}
+void QVScene::writeBody(KWSerializerWriteStream&, bool, bool, bool) {}
+void QVScene::markFactoriesForSerialization(KWSerializerWriteStream&, bool) {}
+bool QVScene::parseBegin(KWSerializerReadStream&)
+{
+    _isLoading = true;
+    return true;
+}
+bool QVScene::parseEnd(KWSerializerReadStream&)
+{
+    _isLoading = false;
+    return true;
+}
+bool QVScene::parseElement(KWSerializerReadStream&, KWStreamElement&) { return true; }

@@ -1,0 +1,452 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/Application/QVLockingScene.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVSceneIterator.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWRenderModel.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSingleton.h>
+#include <kernwell/KWSpinLock.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QVCPPObserver;
+class QVChannelBase;
+class QVChannelFolder;
+class QVDocument;
+class QVElement;
+class QVExportSettings;
+class QVGroup;
+class QVPublishSettings;
+class QVRenderManager;
+class QVSceneNode;
+class QVSceneSettings;
+class QVSceneSettingsStandIn;
+class QVTimeMarkerSet;
+
+/// The composition of one document: the root-level scene nodes (and through
+/// them the whole tree), every object of the project by object ID, the
+/// settings, time ranges, selection, solo and locks, the dependency graph and
+/// the locking groups built from it, and the colour settings every render
+/// reads.
+///
+/// Edits run on the main thread. Render threads may resolve object IDs
+/// (getObject, getNode: the node map has its own mutex) and walk the tree
+/// while it does not change.
+class QV_EXPORT QVScene : public KWSerializer,
+                          public QVRenderNode,
+                          public QVManipulatorScene,
+                          public QVLockingScene {
+public:
+    // --- Object registry ------------------------------------------------------------
+
+    /// Every registered object by ID: two parallel arrays sorted by ID, with
+    /// a one-entry lookup cache. An ID once entered stays (removal nulls its
+    /// object). Every operation holds the map's mutex.
+    class QV_EXPORT QVNodeMap {
+    public:
+        QVNodeMap();
+        ~QVNodeMap();
+        QVNodeMap(const QVNodeMap&) = delete;
+        QVNodeMap& operator=(const QVNodeMap&) = delete;
+
+        /// The position of the ID, or where it would be inserted.
+        std::int32_t getNode(std::uint32_t id);
+        /// The object under the ID, or null; repeated lookups of one ID (hits
+        /// or misses) answer from the cache.
+        QVObjectManipulator* operator[](std::uint32_t id);
+        /// Inserts or replaces the entry of the object's ID (raising the
+        /// global ID generator above it first).
+        void setNode(QVObjectManipulator* object);
+        /// Nulls the entry of the object's ID.
+        void removeNode(QVObjectManipulator* object);
+        /// Nulls the entry of the ID when it holds `object`; answers whether it
+        /// did.
+        bool removeNodeIfOwner(std::uint32_t id, const QVObjectManipulator* object);
+        /// Adds 1000 entries of room.
+        void grow();
+        /// Every stored pointer in ID order, nulls included.
+        std::vector<QVObjectManipulator*> getAllNodes();
+        /// Prints the map through the base library's print function.
+        void debugDump();
+
+        std::int32_t count();
+        std::int32_t capacity();
+
+    private:
+        std::int32_t find(std::uint32_t id) const;
+        void growLocked();
+
+        std::uint32_t* _ids = nullptr;
+        QVObjectManipulator** _objects = nullptr;
+        std::int32_t _count = 0;
+        std::int32_t _capacity = 0;
+        std::uint32_t _cachedID = 0;
+        QVObjectManipulator* _cachedObject = nullptr;
+        KWMutex _mutex;
+    };
+
+    // --- Walk types ----------------------------------------------------------------------
+
+    using iterator = QVObject::iterator_t<QVSceneNode>;
+    using reverse_iterator = QVObject::iterator_t<QVSceneNode, true>;
+    using sel_iterator = QVObject::iterator_t<QVSceneNode, false, QVObject::selectedValidator>;
+    using reverse_sel_iterator = QVObject::iterator_t<QVSceneNode, true, QVObject::selectedValidator>;
+    using all_iterator = QVObject::all_iterator_t<false>;
+    using all_sel_iterator = QVObject::all_iterator_t<true>;
+    using reverse_all_iterator = QVObject::reverse_all_iterator_t<false>;
+    using reverse_all_sel_iterator = QVObject::reverse_all_iterator_t<true>;
+
+    /// Scene flag word.
+    enum : std::uint32_t {
+        kFlagRecordWhilePlaying = 0x1,
+        kFlagRecordingOption1 = 0x2,
+        kFlagRecordingOption2 = 0x4,
+        kFlagGuidesLocked = 0x8,
+        kFlagDependenciesSuspended = 0x10,
+        kFlagSoloActive = 0x20,
+        kFlagPlaying = 0x80,
+        /// Not inherited by a copied scene.
+        kFlagsNotCopied = 0x197,
+    };
+
+    /// The scene's root channel ID.
+    static constexpr std::uint32_t kRootChannelID = 9999;
+
+    // --- Construction ------------------------------------------------------------------
+
+    /// A new scene holding only the project node and an empty marker set.
+    explicit QVScene(QVDocument* document);
+    /// A scene with the other's settings, ranges, flags (less the
+    /// preference-derived and transient bits) and render model, and a fresh
+    /// project node; the document fills it.
+    QVScene(const QVScene& other, QVDocument* document);
+    QVScene& operator=(const QVScene&) = delete;
+    /// Cancels optical-flow analyses, deletes the locking groups and the
+    /// render manager, then unregisters and deletes the root nodes one by one.
+    ~QVScene() override;
+
+    QVDocument* getDocument() const { return _document; }
+    void setDocument(QVDocument* document) { _document = document; }
+    QVChannelObjectRoot* getRootChannel() { return &_rootChannel; }
+    const QVChannelObjectRoot* getRootChannel() const { return &_rootChannel; }
+    QVRenderManager* getRenderManager() const { return _renderManager; }
+    /// Installs the render manager, which the scene then owns (the previous
+    /// one is deleted).
+    void setRenderManager(QVRenderManager* manager);
+    /// Aborts the pending renders of the render manager, when there is one.
+    void abortRenders(bool includeRunning);
+
+    // --- Registry (4.101) --------------------------------------------------------------
+
+    QVObjectManipulator* getObject(std::uint32_t id);
+    QVSceneNode* getNode(std::uint32_t id);
+    void registerNode(QVSceneNode* node);
+    void registerObject(QVObjectManipulator* object);
+    void unregisterNode(QVSceneNode* node);
+    void unregisterObject(QVObjectManipulator* object);
+    QVNodeMap& getNodeMap() { return _nodeMap; }
+    /// Objects met while loading whose ID another object held.
+    const std::vector<QVObjectManipulator*>& getDuplicateIDObjects() const { return _duplicateIDObjects; }
+    void clearDuplicateIDObjects() { _duplicateIDObjects.clear(); }
+    void setUnrenderedElements(const std::set<QVElement*>& elements);
+    const std::set<QVElement*>& getUnrenderedElements() const { return _unrenderedElements; }
+    void sceneDidChange();
+    void destroyAllPlugins();
+
+    bool isLoading() const { return _isLoading; }
+    void setIsLoading(bool loading) { _isLoading = loading; }
+    bool isCopying() const { return _isCopying; }
+    void setIsCopying(bool copying) { _isCopying = copying; }
+    bool isBeingDestroyed() const { return _beingDestroyed; }
+    bool getRenderedImageRequested() const { return _renderedImageRequested; }
+    void setRenderedImageRequested(bool requested) { _renderedImageRequested = requested; }
+    std::uint32_t getLoadedCurrentObjectID() const { return _loadedCurrentObjectID; }
+    void setLoadedCurrentObjectID(std::uint32_t id) { _loadedCurrentObjectID = id; }
+    bool getMemoryPurged() const { return _memoryPurged.load(std::memory_order_relaxed); }
+    void setMemoryPurged(bool purged) { _memoryPurged.store(purged, std::memory_order_relaxed); }
+    /// Swaps the low-memory mode atomically; answers the previous value.
+    bool exchangeDesperationMode(bool on) { return _desperationMode.exchange(on); }
+    bool getDesperationMode() const { return _desperationMode.load(); }
+    std::int32_t getHostKind() const { return _hostKind; }
+    void setHostKind(std::int32_t kind) { _hostKind = kind; }
+    bool hasMisbehavingPlugins() const { return _hasMisbehavingPlugins; }
+    void setHasMisbehavingPlugins(bool value) { _hasMisbehavingPlugins = value; }
+    std::set<std::uint32_t>& getInvalidFreezeNodeIDs() { return _invalidFreezeNodeIDs; }
+    bool getHas3DObjectsCache() const { return _has3DObjectsCache; }
+    void setHas3DObjectsCache(bool value) { _has3DObjectsCache = value; }
+
+    // --- Root nodes, walks, selection and solo (4.102) -----------------------------------
+
+    void addRootNode(QVSceneNode* node);
+    void addRootNodeAfter(QVSceneNode* node, QVSceneNode* reference);
+    void addRootNodeBefore(QVSceneNode* node, QVSceneNode* reference);
+    void removeRootNode(QVSceneNode* node);
+    bool isRootNode(QVSceneNode* node) const;
+    QVSceneNode* getRootNode(std::uint32_t index);
+    QVSceneNodeList& getRootNodes() { return _rootNodes; }
+    QVSceneNodeList::iterator begin_descendants() { return _rootNodes.begin(); }
+    QVSceneNodeList::iterator end_descendants() { return _rootNodes.end(); }
+
+    iterator begin() { return iterator(QVObject::startOf(_rootNodes, nullptr)); }
+    iterator end() { return iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_iterator rbegin() { return reverse_iterator::last(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_iterator rend() { return reverse_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    sel_iterator begin_sel() { return sel_iterator(QVObject::startOf(_rootNodes, nullptr)); }
+    sel_iterator end_sel() { return sel_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_sel_iterator rbegin_sel() { return reverse_sel_iterator::last(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_sel_iterator rend_sel() { return reverse_sel_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    all_iterator begin_all() { return all_iterator(QVObject::startOf(_rootNodes, nullptr)); }
+    all_iterator end_all() { return all_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    all_sel_iterator begin_all_sel() { return all_sel_iterator(QVObject::startOf(_rootNodes, nullptr)); }
+    all_sel_iterator end_all_sel() { return all_sel_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_all_iterator rbegin_all() { return reverse_all_iterator::last(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_all_iterator rend_all() { return reverse_all_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    reverse_all_sel_iterator rbegin_all_sel()
+    {
+        return reverse_all_sel_iterator::last(QVObject::endOf(_rootNodes, nullptr));
+    }
+    reverse_all_sel_iterator rend_all_sel() { return reverse_all_sel_iterator(QVObject::endOf(_rootNodes, nullptr)); }
+    /// Every node whose dynamic type is T (or derives from it), pre-order.
+    template <class T>
+    QVObject::iterator_t<T> begin_t()
+    {
+        return QVObject::iterator_t<T>(QVObject::startOf(_rootNodes, nullptr));
+    }
+    template <class T>
+    QVObject::iterator_t<T> end_t()
+    {
+        return QVObject::iterator_t<T>(QVObject::endOf(_rootNodes, nullptr));
+    }
+    /// Every node the validator yields, entering the nodes it lets in.
+    template <class V>
+    QVObject::iterator_t<QVSceneNode, false, V> begin_v()
+    {
+        return QVObject::iterator_t<QVSceneNode, false, V>(QVObject::startOf(_rootNodes, nullptr));
+    }
+    template <class V>
+    QVObject::iterator_t<QVSceneNode, false, V> end_v()
+    {
+        return QVObject::iterator_t<QVSceneNode, false, V>(QVObject::endOf(_rootNodes, nullptr));
+    }
+
+    void selectObject(QVObjectManipulator* object, bool addToSelection, bool keepActiveLayer);
+    void deselectObject(QVObjectManipulator* object);
+    void clearSelection();
+    void setCurrentObject(QVSceneNode* node);
+    QVSceneNode* getCurrentObject() const { return _currentObject; }
+    void setActiveLayer(QVGroup* layer) { _activeLayer = layer; }
+    QVGroup* getActiveLayer() const { return _activeLayer; }
+    bool isAnyObjectSelected();
+    bool areMultipleObjectsSelected();
+    void clearSelectionThenCallBlockThenRestoreSelection(const std::function<bool()>& block);
+    void addKeyframeToLastModified();
+    void startCaptureModifiedChannels(const KWString& undoName);
+    void endCaptureModifiedChannels();
+
+    void solo(QVSceneNode* node, bool addToSolo);
+    void clearSolos();
+    void updateSoloFlag();
+
+    // --- Time, ranges, flags, locks and colour (4.103) ------------------------------------
+
+    void setFlag(std::uint32_t bits) { _flags |= bits; }
+    void resetFlag(std::uint32_t bits) { _flags &= ~bits; }
+    bool testFlag(std::uint32_t bits) const { return (_flags & bits) != 0; }
+    std::uint32_t getFlags() const { return _flags; }
+
+    CMTime getFrameDuration() const override;
+    CMTime getTimeForFrame(double frame) const;
+    CMTime getTimeForSample(double sample) const;
+    void incrementFrame(CMTime& time) const;
+    double getDisplayRate(const CMTime& time) const;
+    void setCurrentTime(const CMTime& time) { _currentTime = time; }
+    CMTime getCurrentTime() const override { return _currentTime; }
+    void setTimeRange(const KWTimeRange& range);
+    const KWTimeRange& getTimeRange() const { return _timeRange; }
+    const KWTimeRange& getPlayRange() const;
+    void setPlayRange(const KWTimeRange& range);
+    const KWTimeRange& getPlayAroundRange() const { return _playAroundRange; }
+    void setPlayAroundRange(const KWTimeRange& range) { _playAroundRange = range; }
+    std::int32_t getSavedPlayMode() const { return _savedPlayMode; }
+    void setSavedPlayMode(std::int32_t mode) { _savedPlayMode = mode; }
+
+    void getSceneBounds(KWRect<double>* rect) const;
+    double getPixelAspectRatio() const;
+    void setPixelAspectRatio(double ratio);
+    double getTargetDisplayAspectRatio() const;
+    bool setTargetDisplayAspectRatio(double ratio, bool fromRig, bool* changed);
+
+    bool isLocked() const;
+    void lock();
+    void unlock();
+    void getLockedAncestorsIncludingSelf(QVSceneNode* node, std::set<std::uint32_t>* ids);
+    void unlockIncludingAncestorsThenCallBlockThenRestoreLocks(QVSceneNode* node, const std::function<void()>& block);
+
+    void getExportSettings(QVExportSettings& out) const;
+    void setExportSettings(const QVExportSettings* in);
+    void copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const;
+    void publishChannel(const QVChannelBase* channel, bool publish);
+    bool isChannelPublished(const QVChannelBase* channel) const;
+
+    KWWorkingGamutValue getWorkingGamut() const;
+    void setWorkingGamut(KWWorkingGamutValue gamut);
+    KWColorGamutValue getViewGamut() const;
+    void setViewGamut(KWColorGamutValue gamut);
+    KWColorGamutValue getSanitizedViewGamut() const;
+    const KWRenderModel& getRenderModel() const { return _renderModel; }
+    void setRenderModel(const KWRenderModel& model) { _renderModel = model; }
+    KWColorSpaceHandle getWorkingColorSpace() const override;
+    double getBlendingGamma() const override;
+
+    void incNum3DTextObjects() { ++_num3DTextObjects; }
+    void decNum3DTextObjects() { --_num3DTextObjects; }
+    bool has3DTextObjects() const { return _num3DTextObjects > 0; }
+    std::int32_t num3DTextObjects() const { return _num3DTextObjects; }
+
+    void addSimulator(QVCPPObserver* simulator);
+    void removeSimulator(QVCPPObserver* simulator);
+    void invalidateSimulatorCaches();
+    const std::vector<QVCPPObserver*>& getSimulators() const { return _simulators; }
+
+    /// Marks every node changed.
+    void dirty();
+    /// Zeroes the scene's static hash.
+    void invalidateStaticHash() override;
+    const KWHash128& getStaticHashValue() const { return _staticHash; }
+    /// Forwards to the document (which aborts pending renders and records the
+    /// channel while a capture is open).
+    void willModifyChannel(const QVChannelBase* channel, std::uint32_t flags);
+    /// ORs the flags into the document's pending notifications.
+    void postNotification(std::uint32_t flags) override;
+
+    // --- Dependencies and locking groups (4.104) --------------------------------------------
+
+    void addNodeDependency(std::uint32_t id, std::uint32_t dependantID);
+    void removeNodeDependency(std::uint32_t id, std::uint32_t dependantID);
+    void addAllDependencies(QVSceneNode* node);
+    void addAllDependencies(QVChannelFolder* folder, std::uint32_t id);
+    void removeAllDependencies(std::uint32_t id);
+    void removeAllDependencies(QVChannelFolder* folder, std::uint32_t id);
+    void removeAllDependencies(QVSceneNode* node);
+    void recalcDependencies();
+    /// The IDs that depend on id (owned by the graph), or null.
+    const std::set<std::uint32_t>* getDependantNodes(std::uint32_t id) const;
+    void getReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const;
+    void getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const;
+    void getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
+    void removeFromCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
+    void cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<std::uint32_t>* out);
+    /// How many times the edge id → dependantID was added and not removed.
+    std::uint32_t getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const;
+    const std::map<std::uint32_t, std::set<std::uint32_t>>& getDependencyGraph() const { return _dependencyGraph; }
+
+    void computeLockDependencies();
+    void clearLockingGroups();
+    bool getLockDependenciesEnabled() const { return _lockDependenciesEnabled; }
+
+    // --- Project-file element (written and read by the scene-file code) ---------------------
+
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+    // --- Render node face -------------------------------------------------------------------
+
+    void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    double getPixelAspectRatioRN() override;
+
+    // --- QVManipulatorScene and QVLockingScene ---------------------------------------------------
+
+    void getDependants(std::uint32_t instanceID, std::vector<QVObjectManipulator*>& dependants) override;
+    void getNamingCandidates(const QVObjectManipulator& object,
+                             std::vector<QVObjectManipulator*>& candidates) override;
+    QVLocking* getLockHolder(std::uint32_t objectID) override;
+    QVSceneNode* getParentNode(QVSceneNode* node) override;
+    void getBehaviors(QVSceneNode* node, std::vector<QVObjectManipulator*>& behaviors) override;
+    void getDescendantElements(QVSceneNode* node, std::vector<QVSceneNode*>& elements) override;
+
+private:
+    void applyRecordingPreferences();
+    void createProjectNode(bool clearNameUnset);
+    void placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore);
+    void registerAndAddDependencies(QVSceneNode* node);
+    void eraseDependencyEntry(std::uint32_t id);
+    bool isTextLayout3D(QVSceneNode* node) const;
+
+    std::int32_t _savedPlayMode = -1;
+    std::unique_ptr<QVSceneSettingsStandIn> _settings;
+    QVChannelObjectRoot _rootChannel;
+    CMTime _currentTime;
+    QVSceneNodeList _rootNodes;
+    QVSceneNode* _currentObject = nullptr;
+    QVGroup* _activeLayer = nullptr;
+    std::set<QVElement*> _unrenderedElements;
+    std::map<std::uint32_t, std::set<std::uint32_t>> _dependencyGraph;
+    std::map<std::uint64_t, std::uint32_t> _dependencyCounts;
+    QVNodeMap _nodeMap;
+    KWTimeRange _timeRange;
+    KWTimeRange _playRange;
+    KWTimeRange _playAroundRange;
+    QVRenderManager* _renderManager = nullptr;
+    std::uint32_t _loadedCurrentObjectID = 0;
+    std::vector<QVObjectManipulator*> _duplicateIDObjects;
+    bool _isLoading = false;
+    bool _isCopying = false;
+    bool _lockDependenciesEnabled = true;
+    bool _renderedImageRequested = false;
+    QVDocument* _document = nullptr;
+    std::uint32_t _flags = 0;
+    KWHash128 _staticHash;
+    std::vector<QVCPPObserver*> _simulators;
+    std::set<std::uint32_t> _invalidFreezeNodeIDs;
+    bool _has3DObjectsCache = false;
+    std::int32_t _num3DTextObjects = 0;
+    std::atomic<bool> _memoryPurged{false};
+    std::atomic<bool> _desperationMode{false};
+    std::int32_t _hostKind = 2;
+    KWRenderModel _renderModel;
+    mutable KWMutex _gamutMutex;
+    bool _beingDestroyed = false;
+    bool _hasMisbehavingPlugins = false;
+};
+
+/// Every scene that exists, in address order, for the low-memory path and the
+/// exported render interface. Hold the iteration mutex while iterating.
+class QV_EXPORT QVSceneList : public KWSingleton {
+public:
+    /// The process-wide list, created on first use.
+    static QVSceneList* instance();
+    ~QVSceneList() override;
+
+    void addScene(QVScene* scene);
+    void removeScene(QVScene* scene);
+    std::set<QVScene*>::const_iterator begin() const { return _scenes.begin(); }
+    std::set<QVScene*>::const_iterator end() const { return _scenes.end(); }
+    std::size_t size() const { return _scenes.size(); }
+    KWMutex& getIterationMutex() { return _iterationMutex; }
+
+private:
+    QVSceneList();
+
+    KWMutex _iterationMutex;
+    std::set<QVScene*> _scenes;
+};

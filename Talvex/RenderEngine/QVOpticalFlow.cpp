@@ -1,0 +1,4 @@
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
+
+// No analysis runs until retiming builds optical-flow caches.
+void QVOpticalFlow::Analyzer::cancel(QVImageElement*) {}

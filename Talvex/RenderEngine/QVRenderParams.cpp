@@ -1,0 +1,1 @@
+#include <Talvex/RenderEngine/QVRenderParams.h>
