@@ -46,14 +46,14 @@ thread_local const void* tQueueOfWorker = nullptr;
 thread_local Rasterine::Context* tWorkerContext = nullptr;
 thread_local bool tWorkerContextTried = false;
 
-void markUserJobCancelled(NBUserJob* job, std::atomic<int>& state)
+// A waiting user job reads cancelled at once. A running one keeps reading
+// executing until its executing call returns (the job sees the cancel
+// through IsCancelled): a notify function that dispatches on the state must
+// not take the executing call for a cancellation.
+void markUserJobCancelled(std::atomic<int>& state)
 {
-    int s = state.load(std::memory_order_acquire);
-    while ((s == NBUserJob::kStateQueued || s == NBUserJob::kStateExecuting)
-           && !state.compare_exchange_weak(s, NBUserJob::kStateCancelled, std::memory_order_acq_rel))
-    {
-    }
-    (void)job;
+    int s = NBUserJob::kStateQueued;
+    state.compare_exchange_strong(s, NBUserJob::kStateCancelled, std::memory_order_acq_rel);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ NBRenderQueue::~NBRenderQueue()
                 }
                 if (e.user) {
                     e.user->_cancel.store(true, std::memory_order_release);
-                    markUserJobCancelled(e.user.get(), e.user->_state);
+                    markUserJobCancelled(e.user->_state);
                 }
                 _impl->reports.push_back(e);
             }
@@ -291,7 +291,7 @@ int NBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
         if (found != _impl->waiting.end()) {
             for (const QueueEntry& e : found->second) {
                 e.user->_cancel.store(true, std::memory_order_release);
-                markUserJobCancelled(e.user.get(), e.user->_state);
+                markUserJobCancelled(e.user->_state);
                 _impl->reports.push_back(e);
                 ++count;
             }
@@ -299,10 +299,8 @@ int NBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
         }
         if (includeRunning)
             for (const NBRef<NBUserJob>& job : _impl->runningUser)
-                if (job->GetQueueID() == queueID && !job->_cancel.exchange(true, std::memory_order_acq_rel)) {
-                    markUserJobCancelled(job.get(), job->_state);
+                if (job->GetQueueID() == queueID && !job->_cancel.exchange(true, std::memory_order_acq_rel))
                     ++count;
-                }
     }
     if (count)
         _impl->wake.notify_all();

@@ -399,6 +399,7 @@ TEST(NBRenderQueue, EveryUserJobIsToldOnceInEveryTerminalState)
         Gate running;
         Gate release;
         int stateSeenInside = 0;
+        bool cancelSeenInside = false;
         NBRef<NBUserJob> job = NBMakeRef<NBUserJob>();
         job->SetQueueID(2);
         job->SetNotifyFunc([&](NBUserJob* j) {
@@ -411,6 +412,7 @@ TEST(NBRenderQueue, EveryUserJobIsToldOnceInEveryTerminalState)
                 running.open();
                 release.wait();
                 stateSeenInside = j->GetState();
+                cancelSeenInside = j->IsCancelled();
             }
         });
         Gate gate;
@@ -443,7 +445,8 @@ TEST(NBRenderQueue, EveryUserJobIsToldOnceInEveryTerminalState)
             opener.join();
         EXPECT_EQ(log.states(job.get()), c.states);
         if (name == "cancelled while running") {
-            EXPECT_EQ(stateSeenInside, NBUserJob::kStateCancelled);
+            EXPECT_EQ(stateSeenInside, NBUserJob::kStateExecuting) << "still executing while the call runs";
+            EXPECT_TRUE(cancelSeenInside);
         }
         EXPECT_EQ(job->Threw(), name == "executing throws");
         EXPECT_EQ(job->GetRetainCount(), 1);

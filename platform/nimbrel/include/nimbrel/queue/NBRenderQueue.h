@@ -51,7 +51,8 @@ public:
     int CancelRenderJobsWithTag(std::uint64_t tag, bool includeRunning);
     int CancelQueuedRenderJobsWithTag(std::uint64_t tag) { return CancelRenderJobsWithTag(tag, false); }
     /// Cancels the user jobs of a queue: waiting ones, and with
-    /// `includeRunning` marks running ones cancelled.
+    /// `includeRunning` marks running ones cancelled (`IsCancelled`; they
+    /// are told 4 when their executing call returns).
     int CancelUserJobs(std::uint32_t queueID, bool includeRunning);
 
     /// Blocks until nothing waits, runs or is left to report.

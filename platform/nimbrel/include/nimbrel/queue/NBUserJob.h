@@ -14,8 +14,10 @@ class NBRenderQueue;
 /// user queues. The notify function is called with state 3 (executing: the
 /// job does its work in that call), then exactly once with the terminal
 /// state: 5 (finished) or 4 (cancelled: before it ran, while it ran, or the
-/// executing call threw). While it runs, `GetState` turns 4 as soon as a
-/// cancel reaches the job, so long work can stop early.
+/// executing call threw). While it runs, `IsCancelled` turns true as soon
+/// as a cancel reaches the job, so long work can stop early; `GetState`
+/// stays 3 until the executing call returns, so a notify function that
+/// dispatches on the state never takes that call for a cancellation.
 class NB_EXPORT NBUserJob : public NBObject {
 public:
     enum State : int {
