@@ -515,3 +515,75 @@ TEST(NBRenderQueue, EveryWorkerRendersInItsOwnContext)
         EXPECT_EQ(renderer->GetOwnership(rn->GetTexture()), 0);
     }
 }
+
+TEST(NBRenderQueue, ConcurrentEnqueuesAndCancelsTellEveryJobOnce)
+{
+    // Producers enqueue render and user jobs from several threads while
+    // another cancels by tag and by queue; every job and node must hear
+    // exactly one terminal state.
+    constexpr int kProducers = 3;
+    constexpr int kJobsEach = 60;
+    std::mutex m;
+    std::map<const void*, int> terminals;
+    auto count = [&](const void* who) {
+        std::lock_guard lock(m);
+        ++terminals[who];
+    };
+    std::vector<NBRef<NBRenderJob>> renderJobs;
+    std::vector<NBRef<NBRenderNode>> renderNodes;
+    std::vector<NBRef<NBUserJob>> userJobs;
+    for (int i = 0; i < kProducers * kJobsEach; ++i) {
+        NBRef<NBRenderJob> job = NBMakeRef<NBRenderJob>();
+        job->SetUserTag(static_cast<std::uint64_t>(i % 4));
+        job->SetPriority(i % 3);
+        job->SetNotifyFunc([&](NBRenderJob* j) {
+            if (j->GetState() != NBRenderJob::kStateExecuting)
+                count(j);
+        });
+        NBRef<NBRenderNode> node = NBMakeRef<NBRenderNode>();
+        node->SetNotifyFunc([&](NBRenderNode* n) { count(n); });
+        job->AddRenderNode(node.get());
+        NBRef<NBUserJob> user = NBMakeRef<NBUserJob>();
+        user->SetQueueID(1 + static_cast<std::uint32_t>(i % 2));
+        user->SetNotifyFunc([&](NBUserJob* j) {
+            if (j->GetState() == NBUserJob::kStateExecuting)
+                std::this_thread::yield();
+            else
+                count(j);
+        });
+        renderJobs.push_back(job);
+        renderNodes.push_back(node);
+        userJobs.push_back(user);
+    }
+    {
+        NBRenderQueue queue(3);
+        std::vector<std::thread> producers;
+        for (int p = 0; p < kProducers; ++p)
+            producers.emplace_back([&, p] {
+                for (int k = 0; k < kJobsEach; ++k) {
+                    const std::size_t i = static_cast<std::size_t>(p * kJobsEach + k);
+                    EXPECT_EQ(queue.EnqueueRenderJob(renderJobs[i].get()), 0);
+                    EXPECT_EQ(queue.EnqueueUserJob(userJobs[i].get()), 0);
+                }
+            });
+        std::thread canceller([&] {
+            for (int round = 0; round < 40; ++round) {
+                queue.CancelRenderJobsWithTag(static_cast<std::uint64_t>(round % 4), round % 2 == 0);
+                queue.CancelUserJobs(1 + static_cast<std::uint32_t>(round % 2), round % 3 == 0);
+                std::this_thread::yield();
+            }
+        });
+        for (std::thread& t : producers)
+            t.join();
+        canceller.join();
+        queue.WaitUntilIdle();
+    }
+    for (const NBRef<NBRenderJob>& j : renderJobs) {
+        EXPECT_EQ(terminals[j.get()], 1);
+        EXPECT_TRUE(j->GetState() == NBRenderJob::kStateFinished || j->GetState() == NBRenderJob::kStateCancelled);
+    }
+    for (const NBRef<NBRenderNode>& n : renderNodes)
+        EXPECT_EQ(terminals[n.get()], 1);
+    for (const NBRef<NBUserJob>& j : userJobs)
+        EXPECT_EQ(terminals[j.get()], 1);
+}
