@@ -24,7 +24,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
-#include <Talvex/RenderEngine/RSNBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWDirectedGraph.h>
@@ -1323,7 +1323,7 @@ void QVScene::computeLockDependencies()
     if (_isLoading || _isCopying || !_lockDependenciesEnabled)
         return;
     abortRenders(true);
-    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::kEvaluationQueueID, true);
+    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, true);
     std::vector<QVLocking*> holders;
     for (auto it = begin(); it != end(); ++it) {
         QVSceneNode* node = *it;
