@@ -2,7 +2,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelDouble.h>
 
 #include <gtest/gtest.h>
 
@@ -301,4 +304,29 @@ TEST_F(QVSceneNodeTest, SceneHooksReachEveryAttachment)
     EXPECT_EQ(node->getScene(), nullptr);
     EXPECT_EQ(scene.getObject(behavior->getInstanceID()), nullptr);
     delete node;
+}
+
+TEST_F(QVSceneNodeTest, DeletedFoldersAreAnnouncedChannelByChannel)
+{
+    static TestFactory singleChannelFactory(KWUUID{0x9BC4C1C4u, 0x239011D8u, 0xABA7000Au, 0x95B0025Au});
+    struct Recorder : QVSingleChannelBehavior {
+        Recorder() : QVSingleChannelBehavior(&singleChannelFactory, KWString("recorder"), 0) {}
+        void willDeleteChannel(QVChannelBase* channel) override { announced.push_back(channel); }
+        void didUndoDeleteChannel(QVChannelBase* channel) override { restored.push_back(channel); }
+        std::vector<QVChannelBase*> announced;
+        std::vector<QVChannelBase*> restored;
+    };
+    TestNode node("node");
+    auto* recorder = new Recorder;
+    node.insertBehaviorBefore(recorder, nullptr);
+    QVChannelFolder& folder = node.getObjectFolder();
+    auto* x = new QVChannelDouble(KWString("x"), &folder, 10, 0);
+    auto* y = new QVChannelDouble(KWString("y"), &folder, 11, 0);
+
+    node.willDeleteChannel(&folder);
+    EXPECT_EQ(recorder->announced, (std::vector<QVChannelBase*>{&folder, x, y}));
+    node.didUndoDeleteChannel(y);
+    EXPECT_EQ(recorder->restored, std::vector<QVChannelBase*>{y});
+    node.willDeleteChannel(nullptr);
+    EXPECT_EQ(recorder->announced.size(), 3u);
 }
