@@ -192,6 +192,22 @@ QVSceneNode::~QVSceneNode()
         }
     }
     _styles.clear();
+    // Descendants and masks are their container's to delete; any still
+    // listed here keep their roots, which must not die with this node's
+    // folders, and forget this node.
+    for (QVSceneNodeList* list : {&_descendants, &_masks}) {
+        for (QVSceneNode* node : *list) {
+            if (!node)
+                continue;
+            QVChannelSceneNode* root = node->getRootChannel();
+            QVChannelFolder* holder = root->getParent();
+            if (holder && (holder == &_rootChannel || holder->isDescendantOf(&_rootChannel)))
+                holder->removeDescendant(root);
+            if (node->_parent == this)
+                node->_parent = nullptr;
+        }
+        list->clear();
+    }
     leaveTree();
     setScene(nullptr);
     unlink();

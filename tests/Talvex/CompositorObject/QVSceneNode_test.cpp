@@ -330,3 +330,24 @@ TEST_F(QVSceneNodeTest, DeletedFoldersAreAnnouncedChannelByChannel)
     node.willDeleteChannel(nullptr);
     EXPECT_EQ(recorder->announced.size(), 3u);
 }
+
+TEST_F(QVSceneNodeTest, AContainerThatLeavesItsChildrenDoesNotTakeTheirRoots)
+{
+    struct Careless : TestNode {
+        Careless() : TestNode("careless") {}
+        bool canHaveDescendants() const override { return true; }
+        void adopt(QVSceneNode* child)
+        {
+            QVSceneNode::placeInList(_descendants, _descendants.end(), child);
+            getRootChannel()->push_back(child->getRootChannel());
+            child->setOwner(this);
+        }
+    };
+    auto* container = new Careless;
+    auto child = std::make_unique<TestNode>("child");
+    container->adopt(child.get());
+    delete container;
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(child->getRootChannel()->getParent(), nullptr);
+    EXPECT_EQ(child->getRootChannel()->getNumberOfChildren(), 5u);
+}
