@@ -13,6 +13,8 @@
 
 template <class T> class KWMatrix44Tmpl;
 template <class T> class KWRay3;
+template <class T> struct KWMatrix44Parameters;
+template <class T> class KWQuat;
 
 // Free functions over 2-D outlines, polygon facets and 4x4 matrices. All are
 // stateless and reentrant.
@@ -142,3 +144,15 @@ VX_EXPORT bool planarInverse(KWMatrix44Tmpl<double>& out, const KWVector4<double
 /// planarInverse of m with its third row and column made the identity's,
 /// the plane z = 0 and the direction (0, 0, 1).
 VX_EXPORT bool inverse2D(KWMatrix44Tmpl<double>& out, const KWMatrix44Tmpl<double>& m, double* det = nullptr);
+
+/// Decomposes m (KWMatrix44Tmpl::getTransformation, the Euler angles in
+/// params.rotationOrder) after repairing it in place so that degenerate
+/// matrices decompose too: each of the first three rows of the upper-left
+/// 3x3 that lies (within 1e-7) in the plane of the other two gets the unit
+/// normal of that plane added, provided the other two span one; a matrix whose
+/// determinant is then still within 1e-7 of 0 becomes the identity. Returns
+/// the decomposition's answer; never throws for a valid rotation order.
+VX_EXPORT bool vxSafeGetTransformation(KWMatrix44Tmpl<double>& m, KWMatrix44Parameters<double>& params);
+/// As above, with the rotation also returned as a quaternion.
+VX_EXPORT bool vxSafeGetTransformation(KWMatrix44Tmpl<double>& m, KWMatrix44Parameters<double>& params,
+                                       KWQuat<double>& q);
