@@ -8,7 +8,6 @@
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -114,6 +113,7 @@ QVSceneNode::QVSceneNode(QVFactory* factory, const KWString& name, std::uint32_t
                        kQVSceneNodeBehaviorsFolderID, 0),
       _stylesFolder(nullptr, QVLocalizedString("Channel Styles"), &_rootChannel, kQVSceneNodeStylesFolderID, 0)
 {
+    _rootChannel.setSceneNode(this);
     _rootChannel.setFlag(kQVChannelFlagNonMaskRoot);
     _rootChannel.saveStateAsDefault();
     _effectsFolder.setFlag(kQVChannelFlagHidden);
@@ -150,6 +150,7 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
     _rootChannel.push_back(&_effectsFolder);
     _rootChannel.push_back(&_behaviorsFolder);
     _rootChannel.push_back(&_stylesFolder);
+    _rootChannel.setSceneNode(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }
@@ -211,6 +212,7 @@ QVSceneNode::~QVSceneNode()
     leaveTree();
     setScene(nullptr);
     unlink();
+    _rootChannel.setSceneNode(nullptr);
 }
 
 void QVSceneNode::leaveTree()
@@ -1014,12 +1016,7 @@ bool QVSceneNode::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::u
 
 QVChanSceneNodeRef* QVSceneNode::findNodeReferenceFor(QVSceneNode* node)
 {
-    for (QVChannelBase* channel : _rootChannel.getAllDescendantsFlattened()) {
-        auto* reference = dynamic_cast<QVChanSceneNodeRef*>(channel);
-        if (reference && qvSceneReference::mayReference(reference, node))
-            return reference;
-    }
-    return nullptr;
+    return QVChannelObjectRoot::findNodeRefDescendant(node, &_rootChannel);
 }
 
 bool QVSceneNode::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a, std::uint32_t b)
@@ -1237,11 +1234,11 @@ void QVSceneNode::unfreeze()
 
 void QVSceneNode::renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag)
 {
-    QVObjectManipulator::renumberIDs(oldToNew, flag);
+    _rootChannel.renumberIDs(&oldToNew, flag);
 }
 void QVSceneNode::updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
 {
-    QVObjectManipulator::updateReferenceIDs(oldToNew);
+    _rootChannel.updateReferenceIDs(&oldToNew);
 }
 
 void QVSceneNode::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)

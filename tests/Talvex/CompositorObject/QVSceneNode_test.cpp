@@ -3,12 +3,15 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace qvnodetest;
@@ -350,4 +353,34 @@ TEST_F(QVSceneNodeTest, AContainerThatLeavesItsChildrenDoesNotTakeTheirRoots)
     EXPECT_EQ(child->getParent(), nullptr);
     EXPECT_EQ(child->getRootChannel()->getParent(), nullptr);
     EXPECT_EQ(child->getRootChannel()->getNumberOfChildren(), 5u);
+}
+
+TEST_F(QVSceneNodeTest, RenumberingGoesThroughTheRootAndFixesLockedReferences)
+{
+    TestNode fixed("fixed", 42);
+    TestNode drawn("drawn", 10015);
+    // A scene-node reference with the value records of an unsigned channel.
+    struct Reference : QVChanSceneNodeRef {
+        Reference() : QVChanSceneNodeRef(nullptr, KWString("target"), 20)
+        {
+            setupInfo(QVChannelUint32::getSharedInfo());
+            setupImpl(QVChannelUint32::getSharedImpl());
+        }
+    };
+    auto* reference = new Reference;
+    fixed.getObjectFolder().push_back(reference);
+    reference->setValue(kCMTimeZero, 10015.0);
+    fixed.lock(); // a locked node's references follow too
+
+    std::map<std::uint32_t, std::uint32_t> map;
+    drawn.renumberIDs(map, false);
+    ASSERT_EQ(map.count(10015), 1u);
+    EXPECT_EQ(drawn.getInstanceID(), map[10015]);
+    EXPECT_NE(drawn.getInstanceID(), 10015u);
+
+    fixed.renumberIDs(map, true);
+    EXPECT_EQ(fixed.getInstanceID(), 42u);
+    EXPECT_EQ(map.count(42), 0u);
+    EXPECT_EQ(reference->getObjectID(), drawn.getInstanceID());
+    EXPECT_TRUE(reference->isLocked());
 }
