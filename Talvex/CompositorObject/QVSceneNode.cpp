@@ -157,6 +157,9 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
 
 QVSceneNode::~QVSceneNode()
 {
+    // Effects taken out earlier still name this node: they forget it now.
+    for (QVEffect* effect : std::exchange(_formerEffects, {}))
+        effect->formerOwnerWillBeDestroyed(this);
     // Every attachment root leaves its folder before its object goes: the
     // folders delete whatever their lists still hold.
     while (!_effects.empty()) {
@@ -511,6 +514,7 @@ bool QVSceneNode::insertEffectAfter(QVEffect* effect, QVEffect* after)
 
 void QVSceneNode::didPlaceEffect(QVEffect* effect, bool wasListed)
 {
+    forgetFormerEffect(effect);
     effect->setOwner(this);
     // An effect moved within the list keeps its registration and its edge.
     if (_scene && !wasListed) {
@@ -566,6 +570,11 @@ bool QVSceneNode::insertEffectBefore(QVEffect* effect, QVEffect* before)
     return !hadScene;
 }
 
+void QVSceneNode::forgetFormerEffect(QVEffect* effect)
+{
+    _formerEffects.erase(std::remove(_formerEffects.begin(), _formerEffects.end(), effect), _formerEffects.end());
+}
+
 void QVSceneNode::removeEffect(QVEffect* effect)
 {
     if (!effect)
@@ -582,6 +591,9 @@ void QVSceneNode::removeEffect(QVEffect* effect)
         // The owner stays: an effect that moves on to another node is known
         // there as one that already lived in a scene.
         effect->setInput(nullptr);
+        if (effect->getOwner() == this &&
+            std::find(_formerEffects.begin(), _formerEffects.end(), effect) == _formerEffects.end())
+            _formerEffects.push_back(effect);
     }
     dirty();
     if (_scene)

@@ -387,6 +387,10 @@ public:
     static QVSceneNodeList::iterator placeInList(QVSceneNodeList& list, QVSceneNodeList::iterator position,
                                                  QVSceneNode* node);
 
+    /// Forgets an effect taken out of this node that still names it as its
+    /// owner (the effect moved on or died).
+    void forgetFormerEffect(QVEffect* effect);
+
 protected:
     std::uint32_t _flags = 0;
     /// A container's descendants (groups) and an element's masks, in order.
@@ -428,6 +432,9 @@ private:
     QVSceneNode* _parent = nullptr;
     QVScene* _scene = nullptr;
     QVEffectList _effects;
+    /// Effects taken out of this node that still name it as their owner;
+    /// they are told when the node dies.
+    std::vector<QVEffect*> _formerEffects;
     QVBehaviorList _behaviors;
     std::vector<std::shared_ptr<QVStyle>> _styles;
     double _version = 5.0;

@@ -23,7 +23,26 @@ QVEffect::QVEffect(const QVEffect& source, std::uint32_t copyFlags)
         _rootChannel.setID(QVChannelBase::nextID());
 }
 
-QVEffect::~QVEffect() = default;
+QVEffect::~QVEffect()
+{
+    if (_owner)
+        _owner->forgetFormerEffect(this);
+}
+
+void QVEffect::setOwner(QVSceneNode* node)
+{
+    if (_owner == node)
+        return;
+    if (_owner)
+        _owner->forgetFormerEffect(this);
+    _owner = node;
+}
+
+void QVEffect::formerOwnerWillBeDestroyed(const QVSceneNode* node)
+{
+    if (_owner == node)
+        _owner = nullptr;
+}
 
 QVChannelObjectRoot* QVEffect::getRootChannel() const { return const_cast<QVChannelObjectRoot*>(&_rootChannel); }
 

@@ -37,7 +37,12 @@ public:
     QVScene* getOwnerScene() const;
 
     QVSceneNode* getOwner() const { return _owner; }
-    void setOwner(QVSceneNode* node) { _owner = node; }
+    /// Makes `node` the owner. A node the effect was taken out of stays its
+    /// owner until another takes it; that node forgets the effect then, and
+    /// the effect forgets the node if the node dies first.
+    void setOwner(QVSceneNode* node);
+    /// Called by a dying node this effect was taken out of.
+    void formerOwnerWillBeDestroyed(const QVSceneNode* node);
     QVImageNode* getInput() const { return _input; }
     void setInput(QVImageNode* input) { _input = input; }
 

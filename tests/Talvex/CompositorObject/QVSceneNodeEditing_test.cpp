@@ -175,6 +175,48 @@ TEST_F(QVSceneNodeEditingTest, RemovedEffectLeavesRegistryAndGraphAndNotifies)
     EXPECT_EQ(scene.countPosted(0x10), 1);
 }
 
+TEST_F(QVSceneNodeEditingTest, ARemovedEffectForgetsItsOwnerWhenTheOwnerDies)
+{
+    // An effect taken out of a node (held by undo, say) keeps naming the
+    // node until the node dies; after that it has no owner and no scene.
+    NodeTestScene scene(nullptr);
+    auto* node = new TestNode("node");
+    scene.addRootNode(node);
+    std::unique_ptr<TestEffect> effect(new TestEffect("E"));
+    ASSERT_TRUE(node->addEffect(effect.get(), nullptr));
+    node->removeEffect(effect.get());
+    EXPECT_EQ(effect->getOwner(), node);
+    EXPECT_EQ(effect->getScene(), &scene);
+
+    scene.removeRootNode(node);
+    delete node;
+    EXPECT_EQ(effect->getOwner(), nullptr);
+    EXPECT_EQ(effect->getScene(), nullptr);
+
+    // Moved on first, then the old owner dies: the new owner stays.
+    auto* first = new TestNode("first");
+    auto* second = new TestNode("second");
+    scene.addRootNode(first);
+    scene.addRootNode(second);
+    auto* moved = new TestEffect("moved");
+    ASSERT_TRUE(first->addEffect(moved, nullptr));
+    first->removeEffect(moved);
+    EXPECT_FALSE(second->insertEffectAfter(moved, nullptr));
+    scene.removeRootNode(first);
+    delete first;
+    EXPECT_EQ(moved->getOwner(), second);
+
+    // An effect that dies before its former owner is forgotten by it.
+    auto* third = new TestNode("third");
+    scene.addRootNode(third);
+    auto* shortLived = new TestEffect("short");
+    ASSERT_TRUE(third->addEffect(shortLived, nullptr));
+    third->removeEffect(shortLived);
+    delete shortLived;
+    scene.removeRootNode(third);
+    delete third;
+}
+
 TEST_F(QVSceneNodeEditingTest, HiddenBehavioursStayAtTheEnd)
 {
     struct Case {
