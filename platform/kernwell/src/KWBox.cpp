@@ -3,6 +3,7 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
+#include <kernwell/KWVector4.h>
 
 template <class T>
 KWBox<T> KWBox<T>::transformedBox(const KWMatrix44Tmpl<T>& m) const
@@ -33,6 +34,20 @@ void KWBox<T>::getDimension(int axis, T* min, T* max) const
     case 1: *min = minY; *max = maxY; break;
     case 2: *min = minZ; *max = maxZ; break;
     default: KW_THROW(KWIllegalArgumentException, "axis out of range");
+    }
+}
+
+template <class T>
+void KWBox<T>::intersectsWithPlane(const KWVector4<T>& e, bool* below, bool* onOrAbove) const
+{
+    *below = false;
+    *onOrAbove = false;
+    for (int i = 0; i < 8; ++i) {
+        const T v = e.x * ((i & 1) ? maxX : minX) + e.y * ((i & 2) ? maxY : minY) + e.z * ((i & 4) ? maxZ : minZ) + e.w;
+        if (v < 0)
+            *below = true;
+        if (v >= 0)
+            *onOrAbove = true;
     }
 }
 

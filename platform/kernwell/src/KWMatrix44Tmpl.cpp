@@ -3,6 +3,7 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
 
@@ -335,6 +336,52 @@ bool KWMatrix44Tmpl<T>::planarInverseZ(const KWMatrix44Tmpl& m, T tolerance)
     return true;
 }
 
+template <class T>
+bool KWMatrix44Tmpl<T>::planarInverseW(const KWMatrix44Tmpl& m, T tolerance)
+{
+    const T* a = m._m;
+    const T c00 = a[5] * a[10] - a[6] * a[9];
+    const T c01 = -(a[4] * a[10] - a[6] * a[8]);
+    const T c02 = a[4] * a[9] - a[5] * a[8];
+    const T det = a[0] * c00 + a[1] * c01 + a[2] * c02;
+    if (det == 0 || tolerance > std::abs(det))
+        return false;
+    const T c10 = -(a[1] * a[10] - a[2] * a[9]);
+    const T c11 = a[0] * a[10] - a[2] * a[8];
+    const T c12 = -(a[0] * a[9] - a[1] * a[8]);
+    const T c20 = a[1] * a[6] - a[2] * a[5];
+    const T c21 = -(a[0] * a[6] - a[2] * a[4]);
+    const T c22 = a[0] * a[5] - a[1] * a[4];
+    const T r[16] = {c00 / det, c10 / det, c20 / det, 0,
+                     c01 / det, c11 / det, c21 / det, 0,
+                     c02 / det, c12 / det, c22 / det, 0,
+                     0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        _m[i] = r[i];
+    return true;
+}
+
+template <class T>
+bool KWMatrix44Tmpl<T>::flatten(const KWVector4<T>& plane, const KWVector3<T>& v)
+{
+    KWVector3<T> n(plane.x, plane.y, plane.z);
+    const T len2 = n.length2();
+    if (!(len2 >= static_cast<T>(1e-24)))
+        return false;
+    const T len = std::sqrt(len2);
+    n /= len;
+    const T d = plane.w / len;
+    const T l = n.dot(v);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            _m[4 * r + c] = (r == c ? l : T(0)) - v[r] * n[c];
+        _m[4 * r + 3] = -v[r] * d;
+    }
+    _m[12] = _m[13] = _m[14] = 0;
+    _m[15] = l;
+    return !(std::abs(l) < static_cast<T>(1e-7));
+}
+
 // ---------------------------------------------------------------------------
 // Transforming points and rectangles
 
@@ -363,6 +410,35 @@ KWVector4<T> KWMatrix44Tmpl<T>::transform(const KWVector4<T>& v) const
                         _m[4] * v.x + _m[5] * v.y + _m[6] * v.z + _m[7] * v.w,
                         _m[8] * v.x + _m[9] * v.y + _m[10] * v.z + _m[11] * v.w,
                         _m[12] * v.x + _m[13] * v.y + _m[14] * v.z + _m[15] * v.w);
+}
+
+template <class T>
+KWVector4<T> KWMatrix44Tmpl<T>::transform(const KWVector2<T>& p) const
+{
+    return KWVector4<T>(_m[0] * p.x + _m[1] * p.y + _m[3],
+                        _m[4] * p.x + _m[5] * p.y + _m[7],
+                        _m[8] * p.x + _m[9] * p.y + _m[11],
+                        _m[12] * p.x + _m[13] * p.y + _m[15]);
+}
+
+template <class T>
+KWVector4<T> KWMatrix44Tmpl<T>::transform_row(const KWVector4<T>& v) const
+{
+    return KWVector4<T>(v.x * _m[0] + v.y * _m[4] + v.z * _m[8] + v.w * _m[12],
+                        v.x * _m[1] + v.y * _m[5] + v.z * _m[9] + v.w * _m[13],
+                        v.x * _m[2] + v.y * _m[6] + v.z * _m[10] + v.w * _m[14],
+                        v.x * _m[3] + v.y * _m[7] + v.z * _m[11] + v.w * _m[15]);
+}
+
+template <class T>
+KWMatrix44Tmpl<T> KWMatrix44Tmpl<T>::jacobianPost(const KWVector4<T>& q) const
+{
+    KWMatrix44Tmpl j(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    const T w = q.w, w2 = q.w * q.w;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            j._m[4 * r + k] = (_m[4 * r + k] * w - q[r] * _m[12 + k]) / w2;
+    return j;
 }
 
 template <class T>
@@ -864,6 +940,32 @@ void KWMatrix44Tmpl<T>::orthoNormalize()
 
 template class KWMatrix44Tmpl<double>;
 template class KWMatrix44Tmpl<float>;
+
+template <class T>
+bool perspectiveToAffine(const KWMatrix44Tmpl<T>& m, const KWVector3<T>& point, KWMatrix44Tmpl<T>& out)
+{
+    const KWVector4<T> q = m.transform(KWVector4<T>(point.x, point.y, point.z, 1));
+    if (!(q.w != 0))
+        return false;
+    const KWMatrix44Tmpl<T> j = m.jacobianPost(q);
+    const KWVector3<T> f(q.x / q.w, q.y / q.w, q.z / q.w);
+    KWMatrix44Tmpl<T> a;
+    for (int r = 0; r < 3; ++r) {
+        T jp = 0;
+        for (int k = 0; k < 3; ++k) {
+            a(r, k) = j(r, k);
+            jp += j(r, k) * point[k];
+        }
+        a(r, 3) = f[r] - jp;
+    }
+    out = a;
+    return true;
+}
+
+template KW_EXPORT bool perspectiveToAffine<double>(const KWMatrix44Tmpl<double>&, const KWVector3<double>&,
+                                                    KWMatrix44Tmpl<double>&);
+template KW_EXPORT bool perspectiveToAffine<float>(const KWMatrix44Tmpl<float>&, const KWVector3<float>&,
+                                                   KWMatrix44Tmpl<float>&);
 
 template KW_EXPORT bool KWMatrix44Tmpl<double>::transformRect<double>(const KWRect<double>&, KWRect<double>&) const;
 template KW_EXPORT bool KWMatrix44Tmpl<double>::transformRect<float>(const KWRect<float>&, KWRect<float>&) const;

@@ -1,6 +1,7 @@
 #include <paramlink/QVChannel.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -224,16 +225,36 @@ double QVChannel::limitValue(double value) const { return clampToLimits(applyVal
 
 void QVChannel::setValue(const CMTime& t, double value, bool userEdit)
 {
+    setValue(t, value, userEdit, QVCoreGlobals::shouldRecord());
+}
+
+void QVChannel::setValueAndIgnoreRecordOption(const CMTime& t, double value, bool userEdit)
+{
+    setValue(t, value, userEdit, false);
+}
+
+void QVChannel::setValue(const CMTime& t, double value, bool userEdit, bool record)
+{
     if (isLocked())
         return;
     willBeModified(userEdit ? 1 : 0);
-    if (QVChannelObjectRootBase* root = getChannelRoot())
+    QVChannelObjectRootBase* root = getChannelRoot();
+    if (root != nullptr)
         value = root->channelValueWillBeSet(this, t, value);
     value = limitValue(value);
-    if (isAnimated())
+    if (isAnimated()) {
         _curve->setKeyframe(t, value);
-    else
-        _curve->setDefaultValue(value);
+        return;
+    }
+    if (record && isKeyframable() && !testFlag(kQVChannelFlagNotRecorded) && CMTIME_IS_NUMERIC(t)) {
+        // The first recorded key: the value the channel had stays at the
+        // start when the root asks for it.
+        if (root != nullptr && CMTimeCompare(t, kCMTimeZero) != 0 && root->shouldAddKeypointAt0(t))
+            _curve->setKeyframe(kCMTimeZero, _curve->getDefaultValue());
+        _curve->setKeyframe(t, value);
+        return;
+    }
+    _curve->setDefaultValue(value);
 }
 
 void QVChannel::setValue(const CMTime& t)
@@ -276,6 +297,42 @@ void QVChannel::resetToDefault()
 }
 
 bool QVChannel::isAnimated() const { return _curve->hasKeypoints(); }
+
+bool QVChannel::hasKeypointAt(const CMTime& t) const { return _curve->hasKeypointAt(t); }
+
+void QVChannel::addKeypointAt(const CMTime& t)
+{
+    if (isLocked() || !CMTIME_IS_NUMERIC(t))
+        return;
+    willBeModified(0);
+    _curve->setKeyframe(t, _curve->getValue(t));
+}
+
+bool QVChannel::flattenAtTime(const CMTime& t)
+{
+    QVKeyframe key;
+    if (isLocked() || !_curve->getKeyframeAt(t, key))
+        return false;
+    willBeModified(0);
+    CMTime before = t;
+    CMTime after = t;
+    const bool hasBefore = _curve->previousKeypoint(before);
+    const bool hasAfter = _curve->nextKeypoint(after);
+    key.inTangentTime = hasBefore ? -CMTimeGetSeconds(CMTimeSubtract(t, before)) / 3 : 0;
+    key.inTangentValue = 0;
+    key.outTangentTime = hasAfter ? CMTimeGetSeconds(CMTimeSubtract(after, t)) / 3 : 0;
+    key.outTangentValue = 0;
+    return _curve->setKeyframe(key);
+}
+
+bool QVChannel::setLinearAtTime(const CMTime& t)
+{
+    QVKeyframe key;
+    if (isLocked() || !_curve->getKeyframeAt(t, key))
+        return false;
+    willBeModified(0);
+    return _curve->setKeyframeInterpolation(key.handle, kQVInterpolationLinear);
+}
 
 void QVChannel::setKeyframable(bool keyframable, bool announce)
 {

@@ -1,4 +1,5 @@
 #include <kernwell/KWBox.h>
+#include <kernwell/KWVector4.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
@@ -83,5 +84,28 @@ TEST(KWBox, getDimensionRejectsAnUnknownAxis)
         }
         EXPECT_EQ(lo, -7.0);
         EXPECT_EQ(hi, -8.0);
+    }
+}
+
+TEST(KWBox, intersectsWithPlaneCases)
+{
+    const Box b(0, 1, 0, 1, 0, 1);
+    struct Case {
+        const char* name;
+        KWVector4<double> eq;
+        bool below, onOrAbove;
+    } cases[] = {
+        {"z = 0.5 cuts", {0, 0, 1, -0.5}, true, true},
+        {"z = 2: all below", {0, 0, 1, -2}, true, false},
+        {"z = -1: all above", {0, 0, 1, 1}, false, true},
+        {"touching face z = 1 counts as on", {0, 0, 1, -1}, true, true},
+        {"touching from beyond, facing away", {0, 0, -1, 0}, true, true},
+        {"x + y + z = 3.5 misses", {1, 1, 1, -3.5}, true, false},
+    };
+    for (const Case& c : cases) {
+        bool below = true, above = false;
+        b.intersectsWithPlane(c.eq, &below, &above);
+        EXPECT_EQ(below, c.below) << c.name;
+        EXPECT_EQ(above, c.onOrAbove) << c.name;
     }
 }

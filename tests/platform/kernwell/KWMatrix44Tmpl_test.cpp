@@ -1,5 +1,6 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
 
@@ -335,4 +336,124 @@ TEST(KWMatrix44Tmpl, transformRectInPlaceAndInFloat)
     KWRect<float> out;
     ASSERT_TRUE(mf.transformRect(KWRect<float>(1, 1, 2, 2), out));
     EXPECT_EQ(out, KWRect<float>(3, 2, 4, 6));
+}
+
+TEST(KWMatrix44Tmpl, planarInverseWInvertsTheUpperLeftBlock)
+{
+    const M g = general();
+    M inv;
+    ASSERT_TRUE(inv.planarInverseW(g, 0));
+    M block = g;
+    for (int i = 0; i < 3; ++i) {
+        block(i, 3) = 0;
+        block(3, i) = 0;
+    }
+    block(3, 3) = 1;
+    EXPECT_TRUE(elementsNear(inv * block, M(), 1e-12));
+    EXPECT_EQ(inv(3, 3), 1.0);
+    EXPECT_EQ(inv(0, 3), 0.0);
+
+    M singular = g;
+    for (int c = 0; c < 3; ++c)
+        singular(2, c) = singular(0, c) * 2;
+    M untouched = translation(1, 2, 3);
+    EXPECT_FALSE(untouched.planarInverseW(singular, 0));
+    EXPECT_TRUE(elementsEqual(untouched, translation(1, 2, 3)));
+    EXPECT_FALSE(untouched.planarInverseW(g, 1e6));
+}
+
+TEST(KWMatrix44Tmpl, flattenProjectsAlongTheDirection)
+{
+    struct Case {
+        const char* name;
+        KWVector4<double> plane;
+        KWVector3<double> dir;
+        bool ok;
+    } cases[] = {
+        {"z = 0 along z", {0, 0, 1, 0}, {0, 0, 1}, true},
+        {"z = 5, scaled equation, along z", {0, 0, 2, -10}, {0, 0, -3}, true},
+        {"tilted plane, slanted direction", {1, 2, 2, -6}, {0.3, -0.2, 1}, true},
+        {"direction in the plane", {0, 0, 1, 0}, {1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        M f = translation(5, 5, 5);
+        EXPECT_EQ(f.flatten(c.plane, c.dir), c.ok);
+        if (!c.ok)
+            continue;
+        const KWVector3<double> p(1.5, -2, 7);
+        const KWVector3<double> q = f.transform(p);
+        EXPECT_NEAR(c.plane.x * q.x + c.plane.y * q.y + c.plane.z * q.z + c.plane.w, 0.0, 1e-12);
+        // q − p runs along the direction.
+        const KWVector3<double> d = (q - p).cross(c.dir);
+        EXPECT_NEAR(d.length(), 0.0, 1e-12);
+    }
+    M untouched = translation(1, 0, 0);
+    EXPECT_FALSE(untouched.flatten(KWVector4<double>(0, 0, 0, 1), KWVector3<double>(0, 0, 1)));
+    EXPECT_TRUE(elementsEqual(untouched, translation(1, 0, 0)));
+}
+
+TEST(KWMatrix44Tmpl, transformRowAndTwoDimensionalTransform)
+{
+    const M g = general();
+    const KWVector4<double> e(1, -2, 0.5, 3);
+    const KWVector4<double> r = g.transform_row(e);
+    M t = g;
+    t.transpose();
+    EXPECT_EQ(r, t.transform(e));
+    // A plane e of the image space becomes e·M: points keep their side.
+    const KWVector4<double> p(0.3, 0.7, -1.1, 1);
+    EXPECT_NEAR(r.dot(p), e.dot(g.transform(p)), 1e-12);
+    EXPECT_EQ(g.transform(KWVector2<double>(2, -1)), g.transform(KWVector4<double>(2, -1, 0, 1)));
+}
+
+TEST(KWMatrix44Tmpl, jacobianPostMatchesFiniteDifferences)
+{
+    const M g = general();
+    const KWVector3<double> p(0.4, -0.3, 0.8);
+    const KWVector4<double> q = g.transform(KWVector4<double>(p.x, p.y, p.z, 1));
+    const M j = g.jacobianPost(q);
+    const double h = 1e-6;
+    for (int k = 0; k < 3; ++k) {
+        KWVector3<double> a = p, b = p;
+        a[k] -= h;
+        b[k] += h;
+        const KWVector3<double> d = (g.transform(b) - g.transform(a)) / (2 * h);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(j(r, k), d[r], 1e-6) << r << "," << k;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(j(3, i), 0.0);
+        EXPECT_EQ(j(i, 3), 0.0);
+    }
+    EXPECT_EQ(j(3, 3), 1.0);
+}
+
+TEST(KWMatrix44Tmpl, perspectiveToAffineIsTheFirstOrderExpansion)
+{
+    const M g = general();
+    const KWVector3<double> p(0.4, -0.3, 0.8);
+    M a = translation(9, 9, 9);
+    ASSERT_TRUE(perspectiveToAffine(g, p, a));
+    // Same image at the point, same derivative, affine bottom row.
+    const KWVector3<double> at = a.transform(p), exact = g.transform(p);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(at[i], exact[i], 1e-12);
+    EXPECT_EQ(a(3, 0), 0.0);
+    EXPECT_EQ(a(3, 3), 1.0);
+    const KWVector3<double> step(1e-4, -2e-4, 1e-4);
+    const KWVector3<double> near = a.transform(p + step), nearExact = g.transform(p + step);
+    EXPECT_NEAR((near - nearExact).length(), 0.0, 1e-6);
+
+    // An affine matrix is its own expansion everywhere.
+    M affine = translation(1, 2, 3);
+    affine.rightScale(2, 3, 4);
+    ASSERT_TRUE(perspectiveToAffine(affine, KWVector3<double>(5, 6, 7), a));
+    EXPECT_TRUE(elementsNear(a, affine, 1e-12));
+
+    // A point sent to w = 0 has no expansion.
+    const M proj(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0);
+    M untouched = translation(1, 1, 1);
+    EXPECT_FALSE(perspectiveToAffine(proj, KWVector3<double>(1, 1, 0), untouched));
+    EXPECT_TRUE(elementsEqual(untouched, translation(1, 1, 1)));
 }

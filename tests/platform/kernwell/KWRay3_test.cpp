@@ -1,4 +1,6 @@
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWBox.h>
+#include <kernwell/KWPlane.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
@@ -95,6 +97,87 @@ TEST(KWVector, arithmeticAndProducts)
 
     EXPECT_EQ(KWVector2<double>(1, 2).cross(KWVector2<double>(3, 4)), -2.0);
     KWVector4<double> h(0, 0, 3, 4);
-    EXPECT_EQ(h.normalize(), 5.0);
+    EXPECT_TRUE(h.normalize());
     EXPECT_EQ(h, KWVector4<double>(0, 0, 0.6, 0.8));
+}
+
+TEST(KWRay3, intersectRayWithPlaneCases)
+{
+    const KWPlane<double> z0(V(0, 0, 0), V(0, 0, -1));
+    struct Case {
+        const char* name;
+        Ray ray;
+        bool hit;
+        V point;
+    } cases[] = {
+        {"straight down", {V(1, 2, 5), V(0, 0, -1)}, true, V(1, 2, 0)},
+        {"slanted", {V(0, 0, 4), V(1, 0, -2)}, true, V(2, 0, 0)},
+        {"origin on the plane", {V(3, 3, 0), V(0, 1, 1)}, true, V(3, 3, 0)},
+        {"parallel", {V(0, 0, 1), V(1, 0, 0)}, false, V()},
+        {"plane behind", {V(0, 0, 1), V(0, 0, 1)}, false, V()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        V hit(9, 9, 9);
+        EXPECT_EQ(KWIntersectRayWithPlane(c.ray, z0, hit), c.hit);
+        EXPECT_EQ(hit, c.hit ? c.point : V(9, 9, 9));
+    }
+}
+
+TEST(KWRay3, intersectRayWithSphereCases)
+{
+    const V centre(0, 0, -10);
+    struct Case {
+        const char* name;
+        Ray ray;
+        bool hit;
+        double t;
+        V point;
+    } cases[] = {
+        {"head on", {V(0, 0, 0), V(0, 0, -1)}, true, 8, V(0, 0, -8)},
+        {"from inside leaves by the far side", {V(0, 0, -10), V(0, 0, -1)}, true, 2, V(0, 0, -12)},
+        {"grazing", {V(2, 0, 0), V(0, 0, -1)}, true, 10, V(2, 0, -10)},
+        {"miss", {V(3, 0, 0), V(0, 0, -1)}, false, 0, V()},
+        {"sphere behind", {V(0, 0, 0), V(0, 0, 1)}, false, 0, V()},
+        {"no direction", {V(0, 0, 0), V(0, 0, 0)}, false, 0, V()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double t = -1;
+        V hit(9, 9, 9);
+        EXPECT_EQ(KWIntersectRayWithSphere(c.ray, centre, 2.0, t, hit), c.hit);
+        if (c.hit) {
+            EXPECT_DOUBLE_EQ(t, c.t);
+            EXPECT_EQ(hit, c.point);
+        } else {
+            EXPECT_EQ(t, -1.0);
+        }
+    }
+}
+
+TEST(KWRay3, rayIntersectsBoxCases)
+{
+    const KWBox<double> box(-1, 1, -1, 1, -8, 8);
+    struct Case {
+        const char* name;
+        Ray ray;
+        bool hit;
+        V point;
+    } cases[] = {
+        {"down onto the top face", {V(0.5, 0.25, 20), V(0, 0, -1)}, true, V(0.5, 0.25, 8)},
+        {"origin inside", {V(0, 0, 0), V(1, 0, 0)}, true, V(0, 0, 0)},
+        {"from the side", {V(-5, 0.5, 0), V(1, 0, 0)}, true, V(-1, 0.5, 0)},
+        {"along a face", {V(1, -5, 0), V(0, 1, 0)}, true, V(1, -1, 0)},
+        {"misses beside", {V(2, 0, 20), V(0, 0, -1)}, false, V()},
+        {"points away", {V(0, 0, 20), V(0, 0, 1)}, false, V()},
+        {"slanted miss past a corner", {V(-3, 0, 0), V(1, 1, 0)}, false, V()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        V hit(9, 9, 9);
+        EXPECT_EQ(KWRayIntersectsBox(c.ray, box, hit), c.hit);
+        EXPECT_EQ(hit, c.hit ? c.point : V(9, 9, 9));
+    }
+    V hit(9, 9, 9);
+    EXPECT_FALSE(KWRayIntersectsBox(Ray(V(0, 0, 0), V(0, 0, 1)), KWBox<double>(), hit));
 }

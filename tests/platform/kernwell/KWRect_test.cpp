@@ -1,4 +1,5 @@
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,84 @@ TEST(KWRect, floatSubtract)
     KWRect<float> r(0, 0, 10, 10);
     r.subtract(KWRect<float>(-1, 5, 12, 6));
     EXPECT_EQ(r, KWRect<float>(0, 0, 10, 5));
+}
+
+TEST(KWRect, unionWithPointsAndRectangles)
+{
+    using P = KWVector2<double>;
+    Rect r;
+    r |= P(2, 3);
+    EXPECT_EQ(r, Rect(2, 3, 0, 0));
+    r |= P(-1, 5);
+    EXPECT_EQ(r, Rect(-1, 3, 3, 2));
+    r |= P(0, 4);
+    EXPECT_EQ(r, Rect(-1, 3, 3, 2));
+
+    Rect u(0, 0, 1, 1);
+    u |= Rect(3, -2, 1, 1);
+    EXPECT_EQ(u, Rect(0, -2, 4, 3));
+    u |= Rect();
+    EXPECT_EQ(u, Rect(0, -2, 4, 3));
+    Rect e;
+    e |= Rect(1, 2, 3, 4);
+    EXPECT_EQ(e, Rect(1, 2, 3, 4));
+
+    Rect i(0, 0, 4, 4);
+    i &= Rect(2, 1, 5, 1);
+    EXPECT_EQ(i, Rect(2, 1, 2, 1));
+    i &= Rect(10, 10, 1, 1);
+    EXPECT_TRUE(i.isEmpty());
+}
+
+TEST(KWRect, intersectsCases)
+{
+    const Rect a(0, 0, 10, 10);
+    struct Case {
+        const char* name;
+        Rect b;
+        bool meets;
+    } cases[] = {
+        {"overlap", {5, 5, 10, 10}, true},
+        {"inside", {2, 2, 1, 1}, true},
+        {"touching edge", {10, 0, 5, 5}, true},
+        {"zero-size point on the corner", {10, 10, 0, 0}, true},
+        {"apart in x", {10.5, 0, 5, 5}, false},
+        {"apart in y", {0, -3, 5, 2}, false},
+        {"empty", {1, 1, -1, -1}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.intersects(c.b), c.meets) << c.name;
+        EXPECT_EQ(c.b.intersects(a), c.meets) << c.name;
+    }
+}
+
+TEST(KWRect, clipLineCases)
+{
+    using P = KWVector2<double>;
+    const Rect box(0, 0, 10, 10);
+    struct Case {
+        const char* name;
+        P a, b;
+        bool hit;
+        P ca, cb;
+    } cases[] = {
+        {"inside stays", {1, 1}, {9, 2}, true, {1, 1}, {9, 2}},
+        {"crosses horizontally", {-5, 5}, {15, 5}, true, {0, 5}, {10, 5}},
+        {"enters from below", {5, -5}, {5, 5}, true, {5, 0}, {5, 5}},
+        {"diagonal through corners", {-1, -1}, {11, 11}, true, {0, 0}, {10, 10}},
+        {"runs along an edge", {-2, 10}, {12, 10}, true, {0, 10}, {10, 10}},
+        {"touches a corner", {8, 12}, {12, 8}, true, {10, 10}, {10, 10}},
+        {"misses past a corner", {9, 12}, {12, 9}, false, {9, 12}, {12, 9}},
+        {"outside parallel", {-1, -5}, {-1, 15}, false, {-1, -5}, {-1, 15}},
+        {"a point inside", {3, 3}, {3, 3}, true, {3, 3}, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        P a = c.a, b = c.b;
+        EXPECT_EQ(box.clipLine(a, b), c.hit);
+        EXPECT_EQ(a, c.ca);
+        EXPECT_EQ(b, c.cb);
+    }
+    P a(1, 1), b(2, 2);
+    EXPECT_FALSE(Rect().clipLine(a, b));
 }

@@ -161,6 +161,57 @@ TEST(QVChannelBase, EnableLockAndSoloLookAtAncestors)
     EXPECT_TRUE(b->isEnabled(true, false));
 }
 
+TEST(QVChannelBase, HiddenAndSwitchedOffAreSeparateBits)
+{
+    // Hidden (0x2) only keeps a channel out of the inspector; switched off
+    // is 0x8000. A hidden folder (the effects and behaviours folders of a
+    // node) must not switch off what it holds.
+    struct Case {
+        std::uint64_t own;
+        std::uint64_t parent;
+        bool enabled;
+        bool enabledWithAncestors;
+        bool anyAncestorDisabled;
+    };
+    const Case cases[] = {
+        {0, 0, true, true, false},
+        {kQVChannelFlagHidden, 0, true, true, false},
+        {0, kQVChannelFlagHidden, true, true, false},
+        {kQVChannelFlagHidden, kQVChannelFlagHidden, true, true, false},
+        {kQVChannelFlagDisabled, 0, false, false, false},
+        {0, kQVChannelFlagDisabled, true, false, true},
+        {kQVChannelFlagHidden, kQVChannelFlagDisabled, true, false, true},
+        {kQVChannelFlagDisabled | kQVChannelFlagHidden, kQVChannelFlagHidden, false, false, false},
+    };
+    for (const Case& c : cases) {
+        QVChannelFolder top(nullptr, "top", 1);
+        QVChannelFolder* folder = new QVChannelFolder(nullptr, "folder", &top, 2, c.parent);
+        Leaf* leaf = new Leaf("leaf", folder, 3, c.own);
+        EXPECT_EQ(leaf->isEnabled(), c.enabled) << std::hex << c.own << " under " << c.parent;
+        EXPECT_EQ(leaf->isDisabled(), !c.enabled) << std::hex << c.own << " under " << c.parent;
+        EXPECT_EQ(leaf->isEnabled(true), c.enabledWithAncestors) << std::hex << c.own << " under " << c.parent;
+        EXPECT_EQ(leaf->isDisabled(true), !c.enabledWithAncestors) << std::hex << c.own << " under " << c.parent;
+        EXPECT_EQ(leaf->isAnyAncestorDisabled(), c.anyAncestorDisabled) << std::hex << c.own << " under " << c.parent;
+    }
+}
+
+TEST(QVChannelBase, EnableAndDisableTouchOnlyTheSwitchedOffBit)
+{
+    RecordingRoot root;
+    Leaf* leaf = new Leaf("leaf", &root, 3, kQVChannelFlagHidden);
+    leaf->disable(false);
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagHidden | kQVChannelFlagDisabled);
+    EXPECT_TRUE(root.calls.empty());
+    leaf->enable(true);
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagHidden) << "switching on leaves a hidden channel hidden";
+    ASSERT_EQ(root.calls.size(), 1u) << "an announced switch is reported once";
+    leaf->setFlag(kQVChannelFlagHidden, false);
+    leaf->enable(false);
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagDisabled) << "switching off does not hide";
+    EXPECT_EQ(kQVChannelFlagDisabled, 0x8000u);
+    EXPECT_EQ(kQVChannelFlagHidden, 0x2u);
+}
+
 TEST(QVChannelBase, SetNameClearsNameUnset)
 {
     Leaf c("", nullptr, 1);

@@ -110,6 +110,26 @@ TEST(QVChannelSerialization, WriteReadWriteGivesTheSameBytes)
     EXPECT_EQ(write(loaded.top), first);
 }
 
+TEST(QVChannelSerialization, HiddenAndSwitchedOffBitsAreWrittenAsTheyStand)
+{
+    const std::uint64_t words[] = {
+        kQVChannelFlagHidden,
+        kQVChannelFlagDisabled,
+        kQVChannelFlagHidden | kQVChannelFlagDisabled,
+    };
+    for (const std::uint64_t word : words) {
+        Document original;
+        original.still->setFlag(word);
+        const std::string text = write(original.top);
+        const std::string expected = "name=\"Still\" id=\"2\" flags=\"" + std::to_string(word) + "\"";
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        Document loaded;
+        ASSERT_TRUE(read(text, loaded.top));
+        EXPECT_EQ(loaded.still->getFlags(), word);
+        EXPECT_EQ(loaded.still->isEnabled(), (word & kQVChannelFlagDisabled) == 0) << std::hex << word;
+    }
+}
+
 TEST(QVChannelSerialization, RootTimingRoundTrips)
 {
     QVChannelObjectRootBase root(nullptr, "Layer", 10001);

@@ -14,11 +14,19 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelShear.h>
+#include <paramlink/QVKeyframe.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactoryIDs.h>
 
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
 #include <kernwell/KWUUID.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +86,22 @@ const std::vector<Compound>& compounds()
          {{"X", 1, kSub, typeid(QVChannelDouble)},
           {"Y", 2, kSub, typeid(QVChannelDouble)},
           {"Z", 3, kSub, typeid(QVChannelDouble)}}},
+        {"Rotation3D",
+         [](QVChannelFolder* p) { return new QVChannelRotation3D("C", p, 9, 0, 4); },
+         QVFactoryIDs::kChannelRotation3D,
+         {{"X", 1, kSub, typeid(QVChannelDouble)},
+          {"Y", 2, kSub, typeid(QVChannelDouble)},
+          {"Z", 3, kSub, typeid(QVChannelDouble)}}},
+        {"Scale3D",
+         [](QVChannelFolder* p) { return new QVChannelScale3D(1, 1, 1, "C", p, 9, 0); },
+         QVFactoryIDs::kChannelScale3D,
+         {{"X", 1, kSub, typeid(QVChannelDouble)},
+          {"Y", 2, kSub, typeid(QVChannelDouble)},
+          {"Z", 3, kSub, typeid(QVChannelDouble)}}},
+        {"Shear",
+         [](QVChannelFolder* p) { return new QVChannelShear("C", p, 9, 0, 2); },
+         QVFactoryIDs::kChannelShear,
+         {{"X", 1, kSub, typeid(QVChannelDouble)}, {"Y", 2, kSub, typeid(QVChannelDouble)}}},
         {"Crop",
          [](QVChannelFolder* p) { return new QVChannelCrop("C", p, 9, 0, 4); },
          QVFactoryIDs::kChannelCrop,
@@ -215,6 +239,109 @@ TEST(QVCompoundChannels, ScaleComponentsAreFactorsShownInPercent)
     QVChannelScale custom("Scale", nullptr, 1, 0, 2, nullptr, &info);
     EXPECT_EQ(custom.getX().getInfo(), &info);
     EXPECT_EQ(custom.getX().getDefaultValue(), 1) << "the scale's implementation record still applies";
+}
+
+TEST(QVCompoundChannels, TransformComponentsTakeTheirKindsRecords)
+{
+    struct Case {
+        const char* name;
+        std::function<QVCompoundChannel*()> make;
+        double value;
+        double displayScale;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"rotation", [] { return new QVChannelRotation3D("R", nullptr, 109, 0, 4); }, 0,
+         QVChannelAngle::getSharedInfo()->getDisplayScale(), "°"},
+        {"shear", [] { return new QVChannelShear("S", nullptr, 106, 0, 2); }, 0,
+         QVChannelAngle::getSharedInfo()->getDisplayScale(), "°"},
+        {"scale", [] { return new QVChannelScale3D(1, 1, 1, "S", nullptr, 105, 0); }, 1, 100, "%"},
+        {"scale (2, 3, 4)", [] { return new QVChannelScale3D(2, 3, 4, "S", nullptr, 105, 0); }, 2, 100, "%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QVCompoundChannel> compound(c.make());
+        const auto* first = dynamic_cast<const QVChannel*>(compound->getChild(0));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getValueAsDouble(kCMTimeZero), c.value);
+        EXPECT_EQ(first->getDefaultValue(), c.value);
+        EXPECT_EQ(first->getDisplayScale(), c.displayScale);
+        EXPECT_EQ(first->getUnitSuffix().toUTF8(), c.suffix);
+        EXPECT_FALSE(compound->isModified(true)) << "the initial values are the defaults";
+    }
+    QVChannelScale3D scale(2, 3, 4, "S", nullptr, 105, 0);
+    double x = 0, y = 0, z = 0;
+    scale.getValue(kCMTimeZero, x, y, z);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(z, 4);
+}
+
+TEST(QVCompoundChannels, RotationAnglesAndQuaternions)
+{
+    QVChannelRotation3D rotation("Rotation", nullptr, 109, 0, 4);
+    EXPECT_EQ(rotation.getRotationOrder(), 4u);
+    EXPECT_EQ(QVChannelRotation3D("R", nullptr, 1, 0, 99).getRotationOrder(), 4u) << "unknown orders become 4";
+    EXPECT_EQ(QVChannelRotation3D("R", nullptr, 1, 0, 0).getRotationOrder(), 0u);
+
+    rotation.setValue(kCMTimeZero, 0.25, -0.5, 1.25);
+    const KWVector3<double> a = rotation.getValueAsEulerAngles(sec(3));
+    EXPECT_EQ(a.x, 0.25);
+    EXPECT_EQ(a.y, -0.5);
+    EXPECT_EQ(a.z, 1.25);
+
+    // Through a quaternion and back: the same angles.
+    const KWQuat<double> q = rotation.getValueAsQuatd(kCMTimeZero);
+    rotation.setValue(kCMTimeZero, 0, 0, 0);
+    rotation.setValueAsQuatd(kCMTimeZero, q);
+    const KWVector3<double> back = rotation.getValueAsEulerAngles(kCMTimeZero);
+    EXPECT_NEAR(back.x, 0.25, 1e-12);
+    EXPECT_NEAR(back.y, -0.5, 1e-12);
+    EXPECT_NEAR(back.z, 1.25, 1e-12);
+
+    // An animated rotation stays continuous: a full turn more is kept.
+    rotation.setValue(kCMTimeZero, 0, 0, 6.5);
+    KWQuat<double> turn;
+    turn.setEulerAngles(0, 0, 6.6, kRotationOrderZXY);
+    rotation.setValueAsQuatd(kCMTimeZero, turn);
+    EXPECT_NEAR(rotation.getValueAsEulerAngles(kCMTimeZero).z, 6.6, 1e-9);
+}
+
+TEST(QVCompoundChannels, KeysAtATime)
+{
+    QVChannelPosition3D position("Position", nullptr, 101, 0);
+    EXPECT_FALSE(position.hasKeypoints());
+    EXPECT_FALSE(position.flattenAtTime(sec(1))) << "no key there";
+    EXPECT_FALSE(position.setLinearAtTime(sec(1)));
+
+    position.setPosition(kCMTimeZero, 5, 6, 7);
+    position.addKeypointAt(sec(1));
+    EXPECT_TRUE(position.hasKeypoints());
+    EXPECT_TRUE(position.hasKeypointAt(sec(1)));
+    EXPECT_FALSE(position.hasKeypointAt(sec(2)));
+    EXPECT_EQ(position.getZ().getValueAsDouble(sec(1)), 7) << "the key holds the value there";
+
+    position.getX().setInterpolation(kQVInterpolationBezier);
+    position.getX().getCurve()->setKeyframe(sec(0), 0);
+    position.getX().getCurve()->setKeyframe(sec(1), 10);
+    position.getX().getCurve()->setKeyframe(sec(3), 0);
+    ASSERT_TRUE(position.flattenAtTime(sec(1)));
+    QVKeyframe key;
+    ASSERT_TRUE(position.getX().getCurve()->getKeyframeAt(sec(1), key));
+    EXPECT_EQ(key.inTangentValue, 0);
+    EXPECT_EQ(key.outTangentValue, 0);
+    EXPECT_NEAR(key.inTangentTime, -1.0 / 3, 1e-12);
+    EXPECT_NEAR(key.outTangentTime, 2.0 / 3, 1e-12);
+    // A flat key is a peak: nothing overshoots it.
+    for (double t = 0.05; t < 3; t += 0.05)
+        EXPECT_LE(position.getX().getValueAsDouble(sec(t)), 10 + 1e-9) << t;
+
+    ASSERT_TRUE(position.setLinearAtTime(sec(1)));
+    ASSERT_TRUE(position.getX().getCurve()->getKeyframeAt(sec(1), key));
+    EXPECT_EQ(key.interpolation, kQVInterpolationLinear);
+    EXPECT_NEAR(position.getX().getValueAsDouble(sec(2)), 5, 1e-9) << "linear from the key on";
+
+    position.getX().lock(true);
+    EXPECT_FALSE(position.getX().flattenAtTime(sec(1))) << "a locked channel is left alone";
 }
 
 TEST(QVCompoundChannels, PositionsSetOffsetAndCarryTheMotionPathSwitch)

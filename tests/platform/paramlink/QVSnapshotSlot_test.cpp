@@ -45,6 +45,14 @@ using Slot = QVSnapshotSlot<Tracked>;
 
 std::shared_ptr<const Tracked> make(int v, std::atomic<int>& live) { return std::make_shared<const Tracked>(v, &live); }
 
+// Reclaims when it goes. A batched slot's destructor only retires what it
+// still holds; declared between the counter and the slot, this runs the
+// retired objects' destructors while the counter they decrement is alive
+// (not in a later test, whose frame now holds the counter's old place).
+struct DrainOnExit {
+    ~DrainOnExit() { qv_detail::reclaim(); }
+};
+
 // Runs f on another thread and waits for it (a reader other than the test's).
 template <class F>
 void onOtherThread(F&& f)
@@ -72,6 +80,7 @@ TEST(QVSnapshotSlot, ReplacedStateGoesAtOnceWithoutReaders)
 TEST(QVSnapshotSlot, BatchedRetirementsGoOnReclaim)
 {
     std::atomic<int> live{0};
+    DrainOnExit drain;
     Slot slot;
     slot.store(make(1, live));
     slot.store(make(2, live));
@@ -111,6 +120,7 @@ TEST(QVSnapshotSlot, AReaderInASectionKeepsWhatItMayHold)
 TEST(QVSnapshotSlot, SectionsThatBeginLaterDoNotHoldBackOlderStates)
 {
     std::atomic<int> live{0};
+    DrainOnExit drain;
     Slot slot;  // batched: reclamation runs when the test asks
     slot.store(make(1, live));
     slot.store(make(2, live));  // 1 retired, not yet reclaimed
@@ -201,6 +211,7 @@ TEST(QVSnapshotSlot, EndedThreadsHoldNothingBack)
 TEST(QVSnapshotSlot, ReadersNeverSeeAFreedOrHalfBuiltState)
 {
     std::atomic<int> live{0};
+    DrainOnExit drain;
     Slot slot;
     slot.store(make(0, live));
     std::atomic<bool> stop{false};

@@ -43,6 +43,12 @@ public:
     /// Throws KWIllegalArgumentException ("axis out of range") for any other
     /// axis, without writing the outputs.
     void getDimension(int axis, T* min, T* max) const;
+
+    /// Evaluates the plane equation (a, b, c, d) at the eight corners (w = 1):
+    /// *below is set when some corner gives a value < 0, *onOrAbove when some
+    /// corner gives a value ≥ 0; both start false. The corners are taken as
+    /// stored, without testing the box for emptiness.
+    void intersectsWithPlane(const KWVector4<T>& plane, bool* below, bool* onOrAbove) const;
 };
 
 extern template class KW_EXPORT KWBox<double>;

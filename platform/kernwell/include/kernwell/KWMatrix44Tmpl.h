@@ -88,6 +88,21 @@ public:
     /// tolerance > |det|). m may be this matrix.
     bool planarInverseZ(const KWMatrix44Tmpl& m, T tolerance);
 
+    /// this ← the inverse of the upper-left 3x3 of m in the upper-left 3x3,
+    /// with (0, 0, 0, 1) as fourth row and column. Returns false and leaves
+    /// this unchanged when that 3x3 is singular (determinant exactly 0 or
+    /// tolerance > |det|). m may be this matrix.
+    bool planarInverseW(const KWMatrix44Tmpl& m, T tolerance);
+
+    /// this ← the projection along the direction v onto the plane
+    /// a·x + b·y + c·z + d = 0 (equation (a, b, c, d)). With n = (a, b, c)/|n|,
+    /// d' = d/|n| and l = n·v the rows are [l − v.x n.x, −v.x n.y, −v.x n.z,
+    /// −v.x d'], [−v.y n.x, l − v.y n.y, −v.y n.z, −v.y d'],
+    /// [−v.z n.x, −v.z n.y, l − v.z n.z, −v.z d'], [0, 0, 0, l]. Returns false
+    /// when |l| < 1e-7 (v parallel to the plane; the matrix is still written)
+    /// and when the equation has no normal (the matrix is left unchanged).
+    bool flatten(const KWVector4<T>& plane, const KWVector3<T>& v);
+
     // --- Transforming points and rectangles ---------------------------------
 
     /// M·(x, y, z, 1) with x', y', z' divided by w. No test of w: a zero w
@@ -97,6 +112,17 @@ public:
     KWVector3<T> transformAffine(const KWVector3<T>& p) const;
     /// M·v.
     KWVector4<T> transform(const KWVector4<T>& v) const;
+    /// M·(x, y, 0, 1).
+    KWVector4<T> transform(const KWVector2<T>& p) const;
+    /// v as a row vector times M (how plane equations are carried: a plane
+    /// e of the space M maps into becomes e·M in the space M maps from).
+    KWVector4<T> transform_row(const KWVector4<T>& v) const;
+
+    /// The Jacobian of the projected point (X/W, Y/W, Z/W) with respect to
+    /// the point that this matrix maps to q = (X, Y, Z, W): element (r, k) is
+    /// (m(r, k)·W − q[r]·m(3, k))/W² for r, k in 0..2, element (3, 3) is 1,
+    /// all others 0. W = 0 gives infinities or NaN values.
+    KWMatrix44Tmpl jacobianPost(const KWVector4<T>& q) const;
 
     /// out ← the bounding rectangle of the four projected corners of in.
     /// An empty in (width or height < 0) sets out.width = out.height = -1,
@@ -198,3 +224,10 @@ private:
 
 extern template class KW_EXPORT KWMatrix44Tmpl<double>;
 extern template class KW_EXPORT KWMatrix44Tmpl<float>;
+
+/// out ← the affine matrix that agrees with the projective map of m to first
+/// order at `point`: with f(p) the projected image of p and J its Jacobian at
+/// point (m.jacobianPost), out·p = f(point) + J·(p − point). Returns false,
+/// leaving out unchanged, when m sends the point to w = 0 (or NaN).
+template <class T>
+KW_EXPORT bool perspectiveToAffine(const KWMatrix44Tmpl<T>& m, const KWVector3<T>& point, KWMatrix44Tmpl<T>& out);

@@ -27,3 +27,24 @@ public:
 
 extern template class KW_EXPORT KWRay3<double>;
 extern template class KW_EXPORT KWRay3<float>;
+
+/// The point where the ray (parameters t ≥ 0) meets the plane. Returns false,
+/// leaving hit unwritten, when the ray runs parallel to the plane
+/// (normal · direction exactly 0) or the plane lies behind the origin.
+template <class T>
+KW_EXPORT bool KWIntersectRayWithPlane(const KWRay3<T>& ray, const KWPlane<T>& plane, KWVector3<T>& hit);
+
+/// The first point at t ≥ 0 where the ray meets the sphere of the given
+/// centre and radius (the exit point when the origin is inside): its ray
+/// parameter t (in units of the direction) and the point. Returns false,
+/// leaving both unwritten, when the ray misses the sphere, the sphere lies
+/// behind the origin, or the direction is zero.
+template <class T>
+KW_EXPORT bool KWIntersectRayWithSphere(const KWRay3<T>& ray, const KWVector3<T>& centre, T radius, T& t,
+                                        KWVector3<T>& hit);
+
+/// Whether the ray (t ≥ 0) meets the box (faces included); hit receives the
+/// first point of the box along the ray (the origin when it is inside).
+/// An empty box is never met; hit is left unwritten on a miss.
+template <class T>
+KW_EXPORT bool KWRayIntersectsBox(const KWRay3<T>& ray, const KWBox<T>& box, KWVector3<T>& hit);

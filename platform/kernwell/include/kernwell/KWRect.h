@@ -39,6 +39,24 @@ public:
     /// along both axes) this is unchanged: the bounding rectangle of what
     /// remains is this itself.
     KWRect& subtract(const KWRect& other);
+
+    /// Unites this with the point: an empty rectangle becomes the point with
+    /// zero width and height.
+    KWRect& operator|=(const KWVector2<T>& p);
+    /// Unites this with another rectangle; an empty one adds nothing.
+    KWRect& operator|=(const KWRect& r);
+    /// this ← the common part of this and r; empty (width = height = −1,
+    /// x and y kept) when they do not meet.
+    KWRect& operator&=(const KWRect& r);
+
+    /// Whether the two rectangles have a common point (edges included);
+    /// an empty rectangle meets nothing.
+    bool intersects(const KWRect& r) const;
+
+    /// Shortens the segment a→b to its part inside the rectangle (edges
+    /// included) and returns true; returns false, leaving a and b, when no
+    /// part of it is inside (always for an empty rectangle).
+    bool clipLine(KWVector2<T>& a, KWVector2<T>& b) const;
 };
 
 extern template class KW_EXPORT KWRect<double>;

@@ -41,14 +41,16 @@ public:
     T length2() const { return x * x + y * y + z * z + w * w; }
     T length() const { return std::sqrt(length2()); }
 
-    /// Divides by the length unless the length lies strictly between
-    /// -tolerance and tolerance. Returns the length before the division.
-    T normalize(T tolerance = kDefaultTolerance)
+    /// Divides all four components by the length of the 4-vector. Does
+    /// nothing and returns false when the length lies strictly between
+    /// -tolerance and tolerance (or is not a number); true otherwise.
+    bool normalize(T tolerance = kDefaultTolerance)
     {
-        T len = length();
-        if (!(-tolerance < len && len < tolerance))
-            *this /= len;
-        return len;
+        const T len = length();
+        if (!(len >= tolerance))
+            return false;
+        *this /= len;
+        return true;
     }
 };
 

@@ -71,6 +71,8 @@ template <class T> class KWQuat;
 template <class T> class KWRect;
 template <class T> class KWBox;
 template <class T> class KWRay3;
+template <class T> class KWPlane;
+class MMod;
 
 class KWImage;
 class KWBitmap;

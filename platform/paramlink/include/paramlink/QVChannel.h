@@ -106,7 +106,16 @@ public:
     /// — first becomes 1 when it is at least 1e-7 or at most −1e-7 (or NaN)
     /// and 0 otherwise, and only then meets the limits; so −0.5 reads 1 here
     /// as it does through a key of the same file.
+    ///
+    /// Record mode (QVCoreGlobals::shouldRecord): a keyframable channel
+    /// without keys and without flag 0x8000000 (not recorded) takes a key at
+    /// t instead of a new initial value; when the root asks for it
+    /// (shouldAddKeypointAt0) and t is not 0, a key at local time 0 first
+    /// keeps the value the channel had.
     virtual void setValue(const CMTime& t, double value, bool userEdit = false);
+    /// setValue as if record mode were off: a key only when the channel has
+    /// keys already.
+    void setValueAndIgnoreRecordOption(const CMTime& t, double value, bool userEdit = false);
     /// Sets the value at t to the value the curve has there (pins it as a
     /// key when animated); announces the edit.
     virtual void setValue(const CMTime& t);
@@ -124,6 +133,19 @@ public:
     void resetToDefault() override;
     /// The channel has keys.
     bool isAnimated() const;
+    /// A key lies exactly at local time t.
+    bool hasKeypointAt(const CMTime& t) const;
+    /// Sets a key at t holding the curve's value there (through no node),
+    /// even on a channel without keys; announces the edit. Nothing on a
+    /// locked channel.
+    void addKeypointAt(const CMTime& t);
+    /// Makes the key at t flat: horizontal in and out tangents, each a third
+    /// of the way to the neighbouring key (no tangent on a side without
+    /// one). False, nothing changed, without a key at t or when locked.
+    bool flattenAtTime(const CMTime& t);
+    /// Gives the key at t linear interpolation. False, nothing changed,
+    /// without a key at t or when locked.
+    bool setLinearAtTime(const CMTime& t);
     /// Whether keys may be set (the curve's keyframable switch).
     /// `announce` reports the change first.
     virtual void setKeyframable(bool keyframable, bool announce = false);
@@ -228,6 +250,7 @@ protected:
 
 private:
     void makeCurve();
+    void setValue(const CMTime& t, double value, bool userEdit, bool record);
     QVChannelInfo& ownInfo();
     double clampToLimits(double value) const;
     /// The switch rule (0 or 1) for channels with a Boolean curve; other

@@ -125,13 +125,14 @@ public:
     /// `includeState` also when isStateModified.
     virtual bool isModified(bool includeState = false) const;
 
-    /// Switches the channel on or off (flag 0x2). With `announce` the change
-    /// is reported first.
+    /// Switches the channel on or off (flag 0x8000; the hidden flag 0x2 is
+    /// left alone). With `announce` the change is reported first.
     virtual void enable(bool on, bool announce = true);
     void disable(bool announce = true) { enable(false, announce); }
-    /// Own state; with `checkAncestors` also every ancestor's; with
-    /// `checkSolo` also false while another channel of the same parent is
-    /// soloed and neither this channel nor an ancestor is.
+    /// Own state (flag 0x8000 clear); with `checkAncestors` also every
+    /// ancestor's; with `checkSolo` also false while another channel of the
+    /// same parent is soloed and neither this channel nor an ancestor is.
+    /// Hidden channels (flag 0x2) count as switched on.
     bool isEnabled(bool checkAncestors = false, bool checkSolo = false) const;
     bool isDisabled(bool checkAncestors = false, bool checkSolo = false) const
     {

@@ -13,10 +13,9 @@
 
 /// Selected (also "selected object root").
 inline constexpr std::uint64_t kQVChannelFlagSelected = 0x1;
-/// Hidden: not shown in the inspector. The library also uses it as the
-/// switched-off state: enable(false) sets it, isEnabled answers its absence.
+/// Hidden: not shown in the inspector. Nothing else: a hidden channel is
+/// evaluated and counts as switched on (see kQVChannelFlagDisabled).
 inline constexpr std::uint64_t kQVChannelFlagHidden = 0x2;
-inline constexpr std::uint64_t kQVChannelFlagDisabled = kQVChannelFlagHidden;
 /// Locked: setValue and the other value edits leave a locked channel alone.
 inline constexpr std::uint64_t kQVChannelFlagLocked = 0x4;
 /// Not saved: a folder does not write children carrying it.
@@ -37,6 +36,10 @@ inline constexpr std::uint64_t kQVChannelFlagForceRasterize = 0x800;
 inline constexpr std::uint64_t kQVChannelFlagFolder = 0x1000;
 /// An object root (skipped by the application's non-default tests).
 inline constexpr std::uint64_t kQVChannelFlagObjectRoot = 0x2000;
+/// Switched off: enable(false) and disable set it, enable(true) clears it;
+/// isEnabled, isDisabled and isAnyAncestorDisabled read this bit only.
+/// Written to files with the rest of the word.
+inline constexpr std::uint64_t kQVChannelFlagDisabled = 0x8000;
 inline constexpr std::uint64_t kQVChannelFlagSubChannel = 0x10000;
 inline constexpr std::uint64_t kQVChannelFlagNotRetimed = 0x20000;
 inline constexpr std::uint64_t kQVChannelFlagNonMaskRoot = 0x80000;

@@ -29,4 +29,24 @@ public:
     virtual bool setKeypointInterpolation(const CMTime& t, std::uint32_t code);
     /// Does nothing.
     virtual void setCurveInterpolation(std::uint32_t code);
+
+    // Key operations over every value component (nested compounds
+    // included), in declaration order.
+
+    /// Some component has keys.
+    bool hasKeypoints() const;
+    /// Some component has a key exactly at local time t.
+    bool hasKeypointAt(const CMTime& t) const;
+    /// Every component gets a key at t holding its curve's value there.
+    void addKeypointAt(const CMTime& t);
+    /// Flattens every component's key at t (QVChannel::flattenAtTime); true
+    /// when some component had one.
+    bool flattenAtTime(const CMTime& t);
+    /// Linear interpolation for every component's key at t; true when some
+    /// component had one.
+    bool setLinearAtTime(const CMTime& t);
+
+private:
+    template <class F>
+    void forEachComponent(F&& f) const;
 };

@@ -77,6 +77,8 @@ inline constexpr KWUUID kChannelCrop = ownID(13);
 inline constexpr KWUUID kChannelQuad = ownID(14);
 inline constexpr KWUUID kChannelColorNoAlpha = ownID(17);
 inline constexpr KWUUID kChannelColor = ownID(18);
+inline constexpr KWUUID kChannelRotation3D = ownID(19);
+inline constexpr KWUUID kChannelShear = ownID(20);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -117,10 +119,12 @@ inline constexpr Entry kTable[] = {
     {"QVChannel2D", kChannel2D, kCompoundChannel},
     {"QVChannelScale", kChannelScale, kChannel2D},
     {"QVChannelPosition", kChannelPosition, kChannel2D},
+    {"QVChannelShear", kChannelShear, kChannel2D},
     {"QVChannelPositionPercent", kChannelPositionPercent, kChannelPosition},
     {"QVChannel3D", kChannel3D, kCompoundChannel},
     {"QVChannelScale3D", kChannelScale3D, kChannel3D},
     {"QVChannelPosition3D", kChannelPosition3D, kChannel3D},
+    {"QVChannelRotation3D", kChannelRotation3D, kChannel3D},
     {"QVChannelCrop", kChannelCrop, kCompoundChannel},
     {"QVChannelQuad", kChannelQuad, kCompoundChannel},
     {"QVChannelColorNoAlpha", kChannelColorNoAlpha, kCompoundChannel},

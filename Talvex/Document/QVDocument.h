@@ -1,0 +1,296 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/TalvexFwd.h>
+
+#include <paramlink/QVChannelRef.h>
+
+#include <kernwell/KWSafePtr.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KWURL;
+class QVCanvasState;
+class QVChannelBase;
+class QVCPPObserver;
+class QVCurveEditorState;
+class QVInspectorState;
+class QVNotificationManager;
+class QVObjCDocument;
+class QVProjectPanelState;
+class QVRigWidget;
+class QVScene;
+class QVTimelineState;
+class QVUndoAction;
+class QVViewerState;
+struct QVDocumentSceneHooks;
+
+/// The kinds of document. Nothing in a project file records it: it follows
+/// from the file's type when the file is opened.
+enum QVDocumentType : std::uint32_t {
+    kQVDocumentTypeComposition = 0,
+    kQVDocumentTypeGenerator = 1,
+    kQVDocumentTypeTransition = 2,
+    kQVDocumentTypeEffect = 3,
+    kQVDocumentTypeTitle = 4,
+};
+
+/// Bits of the template flag word.
+enum : std::uint32_t {
+    kQVTemplateDesignedFor4k = 0x1,
+    kQVTemplateOverrideRLTColorSpace = 0x4,
+};
+
+/// One thing that reading a project dropped or repaired: the line of the
+/// file (0 when none applies), what it was and what was done.
+struct QV_EXPORT QVLoadProblem {
+    enum Kind : std::uint32_t {
+        unknownElement = 0,  ///< an element no reader knows, skipped
+        unknownFactory = 1,  ///< a factory identifier no factory answers
+        skippedElement = 2,  ///< an element a reader chose to skip
+        correction = 3,      ///< content corrected after reading
+        olderFormat = 4,     ///< the file is of an older format
+        other = 5,
+    };
+    Kind kind = other;
+    std::uint64_t line = 0;
+    KWString text;
+};
+
+/// The model side of one open project: it owns the scene, the document's
+/// notification manager and the saved interface states; it records which
+/// channels an edit touches so that the edit can be undone, hands undo
+/// records to the window document's undo manager, and marks the documents
+/// that take part in an export. It has no window: the window document
+/// (QVObjCDocument) holds it and is its only link to the interface.
+///
+/// Main thread only, except isEncodraDoc, which render and media threads
+/// call.
+class QV_EXPORT QVDocument : public KWSerializer, public KWSafe {
+public:
+    /// The project-file version written by this system.
+    static constexpr std::uint32_t kCurrentMajorVersion = 5;
+    static constexpr std::uint32_t kCurrentMinorVersion = 10;
+    /// The display version of a file of an older format.
+    static constexpr const char* kOlderVersionText = "older version";
+
+    /// Creates the scene and the interface states; with withNotifications a
+    /// notification manager that processes automatically.
+    explicit QVDocument(bool withNotifications);
+    /// A copy of source (see the class notes of copying in the source).
+    QVDocument(const QVDocument& source, bool withNotifications);
+    ~QVDocument() override;
+    QVDocument(const QVDocument&) = delete;
+    QVDocument& operator=(const QVDocument&) = delete;
+
+    /// Registers how documents make and reach their scenes.
+    static void setSceneHooks(const QVDocumentSceneHooks& hooks);
+    static const QVDocumentSceneHooks& getSceneHooks();
+
+    // --- Scene -----------------------------------------------------------------
+
+    QVScene* getScene() const { return _scene; }
+    /// Aborts the scene's renders, resets the viewer cameras, and replaces
+    /// the scene with a new empty one.
+    void resetScene();
+    /// Replaces the scene with a copy of source.
+    void copyScene(const QVScene& source);
+    /// True while the scene reads its element from a file: captures are then
+    /// ignored.
+    bool isSceneBeingRead() const;
+    /// Set by the reader around the reading of the scene.
+    void setSceneBeingRead(bool reading) { _sceneBeingRead = reading; }
+
+    // --- Notifications (no-ops, or false, without a manager) -----------------------
+
+    QVNotificationManager* getNotificationManager() const { return _notificationManager.get(); }
+    void postNotification(std::uint32_t flags);
+    void addObjCObserver(void* observer, long order);
+    void addCPPObserver(QVCPPObserver* observer, long order);
+    void removeObjCObserver(void* observer);
+    void removeCPPObserver(QVCPPObserver* observer);
+    bool hasObjCObserver(void* observer) const;
+    bool hasCPPObserver(QVCPPObserver* observer) const;
+    void ignoreObserver(void* observer, bool on, unsigned int mask);
+    void ignoreObserverOnce(void* observer, unsigned int mask);
+    void unignoreObserverOnce(void* observer, unsigned int mask);
+    void setIsProcessingNotificationsAutomatically(bool on);
+    /// Whether the manager's pending word shares a bit with flags.
+    bool isNotificationPending(std::uint32_t flags) const;
+    /// The channels changed by the last edit: the manager's list, or the
+    /// document's own list when it has no manager.
+    std::vector<QVChannelRef>& getLastModifiedChannels();
+    void clearLastModifiedChannels();
+
+    // --- Capture of modified channels and undo --------------------------------------
+
+    /// Nested: the outermost level opens one undo group under undoName.
+    /// Ignored while the scene is read.
+    void startCaptureModifiedChannels(const KWString& undoName);
+    /// The outermost level closes the group. Ignored while the scene is read.
+    void endCaptureModifiedChannels();
+    std::uint32_t getCaptureDepth() const { return _captureDepth; }
+    const KWString& getCaptureName() const { return _captureName; }
+    const std::vector<QVChannelRef>& getCapturedChannels() const { return _capturedChannels; }
+    /// A channel is about to change (flags: the channel library's change
+    /// kind): tells the rig widget in edit and the notification manager,
+    /// aborts pending renders (unless renders are undisturbed) and, inside a
+    /// capture, records the channel's undo state once per capture.
+    void willModifyChannel(const QVChannelBase* channel, std::uint32_t flags);
+    /// Hands action, described by description, to the window document's undo
+    /// manager; without a window document the action is deleted.
+    void addToUndo(QVUndoAction* action, const KWString& description);
+    void beginUndoGroup(const KWString& name);
+    void endUndoGroup();
+    bool isUndoing() const;
+    bool isRedoing() const;
+    KWString getUndoDescription() const;
+    void setUndoDescription(const KWString& name);
+    void clearTemporaryUndoItems();
+    bool isInTemporaryUndo() const { return _temporaryUndo; }
+    void setTemporaryUndo(bool on) { _temporaryUndo = on; }
+    bool isUndoRegistered() const { return _undoRegistered; }
+
+    // --- Window document ----------------------------------------------------------------
+
+    QVObjCDocument* getObjCDocument() const { return _objCDocument; }
+    void setObjCDocument(QVObjCDocument* document) { _objCDocument = document; }
+    /// The window document's file URL as an absolute path ("" without one).
+    KWString getFilename() const;
+    void resetFilename();
+
+    // --- Fields ----------------------------------------------------------------------------
+
+    const KWString& getDescription() const { return _description; }
+    void setDescription(const KWString& description) { _description = description; }
+    const KWString& getTheme() const { return _theme; }
+    void setTheme(const KWString& theme) { _theme = theme; }
+    std::uint32_t getTemplateFlags() const { return _templateFlags; }
+    void setTemplateFlags(std::uint32_t flags) { _templateFlags = flags; }
+    void setIsTemplateDesignedFor4k(bool on);
+    bool getIsTemplateDesignedFor4k() const { return (_templateFlags & kQVTemplateDesignedFor4k) != 0; }
+    void setOverrideRLTColorSpace(bool on);
+    bool getOverrideRLTColorSpace() const { return (_templateFlags & kQVTemplateOverrideRLTColorSpace) != 0; }
+    std::uint32_t getHostCorrectionLevel() const { return _hostCorrectionLevel; }
+    void setHostCorrectionLevel(std::uint32_t level) { _hostCorrectionLevel = level; }
+    const KWString& getMediaSearchBase() const { return _mediaSearchBase; }
+    void setMediaSearchBase(const KWString& base) { _mediaSearchBase = base; }
+    bool isReady() const { return _ready; }
+    void setIsReady(bool ready) { _ready = ready; }
+    bool isPostLoadDone() const { return _postLoadDone; }
+    void setPostLoadDone(bool done) { _postLoadDone = done; }
+    bool getRendersUndisturbed() const { return _rendersUndisturbed; }
+    void setRendersUndisturbed(bool on) { _rendersUndisturbed = on; }
+    QVRigWidget* getRigWidgetInEdit() const { return _rigWidgetInEdit; }
+    void setRigWidgetInEdit(QVRigWidget* widget) { _rigWidgetInEdit = widget; }
+    QVDocumentType getDocumentType() const { return _documentType; }
+    void setDocumentType(QVDocumentType type) { _documentType = type; }
+
+    /// The version of the file read (5.10 for a new document).
+    std::uint32_t getMajorVersion() const { return _majorVersion; }
+    std::uint32_t getMinorVersion() const { return _minorVersion; }
+    void setFileVersion(std::uint32_t major, std::uint32_t minor);
+    /// The application version that wrote the file, or "older version".
+    const KWString& getDisplayVersion() const { return _displayVersion; }
+    void setDisplayVersion(const KWString& version) { _displayVersion = version; }
+
+    // --- Interface states -------------------------------------------------------------------
+
+    /// Subviews 0 to 3; null for other numbers.
+    QVViewerState* getViewerState(std::uint32_t subview) const;
+    QVCanvasState* getCanvasState() const { return _canvasState.get(); }
+    /// Made from the preferences on first request.
+    QVProjectPanelState* getProjectPanelState();
+    QVProjectPanelState* peekProjectPanelState() const { return _projectPanelState.get(); }
+    QVTimelineState* getTimelineState() const { return _timelineState.get(); }
+    QVCurveEditorState* getCurveEditorState() const { return _curveEditorState.get(); }
+    QVInspectorState* getInspectorState() const { return _inspectorState.get(); }
+
+    // --- Export participation -----------------------------------------------------------------
+
+    /// Draws a non-zero token and lists it among the documents in export.
+    void modalExportBegin();
+    /// Unlists the token and sets it to 0.
+    void modalExportEnd();
+    /// Whether the engine renders this document for the encoding
+    /// application. Safe on any thread.
+    bool isEncodraDoc() const;
+    /// Does nothing: the answer follows from the export state.
+    void setIsEncodraDoc(bool) {}
+    std::uint64_t getExportToken() const { return _exportToken; }
+    /// For the reader: the token as stored in a file.
+    void setExportToken(std::uint64_t token) { _exportToken = token; }
+
+    // --- Project file ---------------------------------------------------------------------------
+
+    /// Writes the project to fileURL; documentURL is where it will finally
+    /// live (media paths are made relative to it). Stream errors throw.
+    bool save(const KWURL& fileURL, const KWURL& documentURL);
+    /// Reads the project; false when the file cannot be read, is damaged or
+    /// is refused (see getReadError). The file is never changed.
+    bool open(const KWURL& url);
+    /// Why the last open failed (names the file and line), or empty.
+    const KWString& getReadError() const { return _readError; }
+    std::uint64_t getReadErrorLine() const { return _readErrorLine; }
+    /// What the last reading dropped or corrected (readers of every part of
+    /// the file append here).
+    const std::vector<QVLoadProblem>& getLoadReport() const { return _loadReport; }
+    void addLoadProblem(QVLoadProblem::Kind kind, std::uint64_t line, const KWString& text);
+    void clearLoadReport() { _loadReport.clear(); }
+
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+    /// The version rules, run when the root and the display version are
+    /// read: abandons the reading of a newer file, marks an older one.
+    void checkVersionForReadStream(KWSerializerReadStream& stream);
+
+private:
+    void createScene();
+    void destroyScene();
+    void recordChannel(const QVChannelBase* channel);
+
+    QVScene* _scene = nullptr;
+    KWString _description;
+    std::vector<QVChannelRef> _capturedChannels;
+    KWString _captureName;
+    std::uint32_t _captureDepth = 0;
+    bool _undoRegistered = false;
+    bool _temporaryUndo = false;
+    std::uint32_t _hostCorrectionLevel = 0;
+    KWString _mediaSearchBase;
+    KWString _theme;
+    std::uint32_t _templateFlags = 0;
+    std::uint64_t _exportToken = 0;
+    std::unique_ptr<QVNotificationManager> _notificationManager;
+    QVObjCDocument* _objCDocument = nullptr;
+    bool _ready = false;
+    std::unique_ptr<QVViewerState> _viewerStates[4];
+    std::unique_ptr<QVCanvasState> _canvasState;
+    std::unique_ptr<QVProjectPanelState> _projectPanelState;
+    std::unique_ptr<QVTimelineState> _timelineState;
+    std::unique_ptr<QVCurveEditorState> _curveEditorState;
+    std::unique_ptr<QVInspectorState> _inspectorState;
+    std::uint32_t _majorVersion = kCurrentMajorVersion;
+    std::uint32_t _minorVersion = kCurrentMinorVersion;
+    KWString _displayVersion;
+    bool _rendersUndisturbed = false;
+    QVRigWidget* _rigWidgetInEdit = nullptr;
+    std::vector<QVChannelRef> _ownModifiedChannels;
+    QVDocumentType _documentType = kQVDocumentTypeComposition;
+    bool _postLoadDone = false;
+
+    bool _sceneBeingRead = false;
+    bool _newerFile = false;
+    KWString _readError;
+    std::uint64_t _readErrorLine = 0;
+    std::vector<QVLoadProblem> _loadReport;
+};
