@@ -20,7 +20,11 @@
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/CompositorObject/QVSceneSettingsStandIn.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -258,7 +262,9 @@ void QVSceneList::removeScene(QVScene* scene)
 // =============================================================================================
 
 QVScene::QVScene(QVDocument* document)
-    : _settings(std::make_unique<QVSceneSettingsStandIn>()),
+    : _settings(std::make_unique<QVSceneSettings>()),
+      _exportSettings(std::make_unique<QVExportSettings>()),
+      _publishSettings(std::make_unique<QVPublishSettings>(this)),
       _rootChannel(nullptr, QVLocalizedString("Channel Scene Root"), kRootChannelID),
       _currentTime(kCMTimeZero),
       _timeRange{kCMTimeZero, kCMTimeZero},
@@ -273,7 +279,9 @@ QVScene::QVScene(QVDocument* document)
 
 QVScene::QVScene(const QVScene& other, QVDocument* document)
     : KWSerializer(), QVRenderNode(other), QVManipulatorScene(), QVLockingScene(),
-      _settings(std::make_unique<QVSceneSettingsStandIn>(*other._settings)),
+      _settings(std::make_unique<QVSceneSettings>(*other._settings)),
+      _exportSettings(std::make_unique<QVExportSettings>()),
+      _publishSettings(std::make_unique<QVPublishSettings>(*other._publishSettings, this)),
       _rootChannel(other._rootChannel, nullptr),
       _currentTime(kCMTimeZero),
       _timeRange(other._timeRange),
@@ -293,6 +301,27 @@ QVScene::QVScene(const QVScene& other, QVDocument* document)
     _flags |= other._flags & ~std::uint32_t(kFlagsNotCopied);
     createProjectNode(false);
     QVSceneList::instance()->addScene(this);
+}
+
+void QVScene::fillFromCopy(const QVScene& other)
+{
+    _isCopying = true;
+    while (!_rootNodes.empty()) {
+        QVSceneNode* fresh = _rootNodes.front();
+        removeRootNode(fresh);
+        fresh->setScene(nullptr);
+        delete fresh;
+    }
+    for (QVSceneNode* node : other._rootNodes) {
+        QVFactory* factory = node ? node->getFactory() : nullptr;
+        QVFactoryBase* copy = factory ? factory->createCopy(node, 0) : nullptr;
+        if (auto* copied = dynamic_cast<QVSceneNode*>(copy))
+            addRootNodeBefore(copied, nullptr);
+        else
+            delete copy;
+    }
+    _isCopying = false;
+    recalcDependencies();
 }
 
 void QVScene::applyRecordingPreferences()
@@ -804,12 +833,7 @@ void QVScene::updateSoloFlag()
 
 CMTime QVScene::getFrameDuration() const { return _settings->getFrameDuration(); }
 
-CMTime QVScene::getTimeForFrame(double frame) const
-{
-    CMTime time = getFrameDuration();
-    time.value = static_cast<CMTimeValue>(static_cast<double>(time.value) * frame);
-    return time;
-}
+CMTime QVScene::getTimeForFrame(double frame) const { return _settings->getTimeForFrame(frame); }
 
 CMTime QVScene::getTimeForSample(double) const
 {
@@ -826,7 +850,7 @@ void QVScene::setTimeRange(const KWTimeRange& range)
     if (&range != &_timeRange)
         _timeRange = range;
     if (!(_settings->frameRate > 0.0)) {
-        _settings->durationFrames = 1;
+        _settings->duration = 1;
         return;
     }
     const CMTime frame = getFrameDuration();
@@ -834,13 +858,13 @@ void QVScene::setTimeRange(const KWTimeRange& range)
         const double frames = std::trunc(CMTimeGetSeconds(_timeRange.duration) / CMTimeGetSeconds(frame));
         // A count the frame counter cannot hold is as good as no count.
         if (std::isfinite(frames) && frames >= 0.0 && frames <= 4294967295.0) {
-            _settings->durationFrames = static_cast<std::uint32_t>(frames);
+            _settings->duration = static_cast<std::uint32_t>(frames);
             return;
         }
     }
     std::printf("QVScene::setTimeRange range is not numeric, setting num frames to 1.\n");
     std::fflush(stdout);
-    _settings->durationFrames = 1;
+    _settings->duration = 1;
 }
 
 const KWTimeRange& QVScene::getPlayRange() const { return _savedPlayMode == -1 ? _playRange : _playAroundRange; }
@@ -875,43 +899,23 @@ void QVScene::setPixelAspectRatio(double ratio)
     }
 }
 
-double QVScene::getTargetDisplayAspectRatio() const
-{
-    const double width = static_cast<float>(_settings->width);
-    const double height = static_cast<float>(_settings->height);
-    return width * _settings->pixelAspectRatio / height;
-}
+double QVScene::getTargetDisplayAspectRatio() const { return _settings->getTargetDisplayAspectRatio(); }
 
 bool QVScene::setTargetDisplayAspectRatio(double ratio, bool fromRig, bool* changed)
 {
     if (changed)
         *changed = false;
-    const double pixelAspect = _settings->pixelAspectRatio;
-    // A ratio that is not a positive number, a zero height or a zero pixel
-    // aspect gives no width: nothing changes.
-    if (!std::isfinite(ratio) || ratio <= 0.0 || _settings->height == 0 || !(pixelAspect > 0.0) ||
-        !std::isfinite(pixelAspect))
-        return false;
+    // The settings work out the new width (and refuse a ratio, height or
+    // pixel aspect that gives none); the undo step records the settings as
+    // they were, so the change is made on a copy first.
     const double current = getTargetDisplayAspectRatio();
-    if (std::fabs(ratio - current) < 1e-7)
-        return false;
-    const double height = static_cast<float>(_settings->height);
-    const double width = std::floor(height * ratio / pixelAspect + 0.5 + 1e-7);
-    if (!(width >= 1.0 && width <= double(std::numeric_limits<std::int32_t>::max())))
-        return false;
-    const auto newWidth = static_cast<std::int32_t>(width);
-    if (newWidth == _settings->width)
+    QVSceneSettings next(*_settings);
+    if (!next.setTargetDisplayAspectRatio(ratio))
         return false;
     if (changed)
         *changed = true;
     qvSceneDocument::addSceneSettingsUndo(_document, *this);
-    if (!_settings->originalWidthSaved) {
-        _settings->originalWidth = _settings->width;
-        _settings->originalWidthSaved = true;
-    } else if (newWidth == _settings->originalWidth) {
-        _settings->originalWidthSaved = false;
-    }
-    _settings->width = newWidth;
+    *_settings = next;
     for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it) {
         QVImageElement* element = *it;
         if (element && (element->isInputSource() || element->isPassthroughPlaceholder() ||
@@ -978,29 +982,33 @@ void QVScene::unlockIncludingAncestorsThenCallBlockThenRestoreLocks(QVSceneNode*
 // Settings access and colour
 // =============================================================================================
 
-void QVScene::getExportSettings(QVExportSettings& out) const { qvSceneDocument::getExportSettings(*this, out); }
+void QVScene::getExportSettings(QVExportSettings& out) const { out = *_exportSettings; }
 
 void QVScene::setExportSettings(const QVExportSettings* in)
 {
     if (in)
-        qvSceneDocument::setExportSettings(*this, *in);
+        *_exportSettings = *in;
 }
 
 void QVScene::copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const
 {
     if (from)
-        qvSceneDocument::copyExportSettings(to, from);
+        to = *from;
 }
 
 void QVScene::publishChannel(const QVChannelBase* channel, bool publish)
 {
-    qvSceneDocument::publishChannel(*this, channel, publish);
+    auto* target = const_cast<QVChannelBase*>(channel);
+    if (publish)
+        _publishSettings->addChannel(target);
+    else
+        _publishSettings->removeChannel(target);
     postNotification(0x8000000);
 }
 
 bool QVScene::isChannelPublished(const QVChannelBase* channel) const
 {
-    return qvSceneDocument::isChannelPublished(*this, channel);
+    return _publishSettings->isChannelPublished(channel);
 }
 
 KWWorkingGamutValue QVScene::getWorkingGamut() const

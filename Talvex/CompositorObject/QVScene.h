@@ -36,7 +36,6 @@ class QVPublishSettings;
 class QVRenderManager;
 class QVSceneNode;
 class QVSceneSettings;
-class QVSceneSettingsStandIn;
 class QVTimeMarkerSet;
 
 /// The composition of one document: the root-level scene nodes (and through
@@ -143,6 +142,13 @@ public:
 
     QVDocument* getDocument() const { return _document; }
     void setDocument(QVDocument* document) { _document = document; }
+    QVSceneSettings& getSettings() { return *_settings; }
+    const QVSceneSettings& getSettings() const { return *_settings; }
+    QVPublishSettings* getPublishSettings() { return _publishSettings.get(); }
+    /// Fills a scene made by the copy constructor with copies of the other
+    /// scene's root nodes (the project node's copy replaces the fresh one),
+    /// then recomputes the dependencies.
+    void fillFromCopy(const QVScene& other);
     QVChannelObjectRoot* getRootChannel() { return &_rootChannel; }
     const QVChannelObjectRoot* getRootChannel() const { return &_rootChannel; }
     QVRenderManager* getRenderManager() const { return _renderManager; }
@@ -393,7 +399,9 @@ private:
     bool isTextLayout3D(QVSceneNode* node) const;
 
     std::int32_t _savedPlayMode = -1;
-    std::unique_ptr<QVSceneSettingsStandIn> _settings;
+    std::unique_ptr<QVSceneSettings> _settings;
+    std::unique_ptr<QVExportSettings> _exportSettings;
+    std::unique_ptr<QVPublishSettings> _publishSettings;
     QVChannelObjectRoot _rootChannel;
     CMTime _currentTime;
     QVSceneNodeList _rootNodes;

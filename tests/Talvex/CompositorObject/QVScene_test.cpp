@@ -1,3 +1,4 @@
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -8,6 +9,11 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVPublishSettings.h>
+#include <Talvex/Undo/QVSceneSettingsUndo.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Effects/QVEffect.h>
 
@@ -76,6 +82,15 @@ public:
 
 class QVSceneTest : public ::testing::Test {
 protected:
+    QVSceneTest()
+    {
+        QVSceneSettings& settings = scene.getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        settings.setFrameRate(30.0, false);
+    }
+
     QVScene scene{nullptr};
 
     QVSceneNode* project() { return scene.getRootNodes().front(); }
@@ -518,6 +533,63 @@ TEST_F(QVSceneTest, DisplayAspectRatio)
     EXPECT_FALSE(changed);
     scene.getSceneBounds(&bounds);
     EXPECT_EQ(bounds.width, 1920);
+}
+
+// --- With a document -----------------------------------------------------------------------------
+
+TEST(QVSceneDocument, TheDocumentMakesItsSceneAndHearsFromIt)
+{
+    QVDocument document(true);
+    QVScene* scene = document.getScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getDocument(), &document);
+    EXPECT_EQ(scene->getPublishSettings()->getScene(), scene);
+
+    // Captures nest in the document: the outermost level is the one open.
+    scene->startCaptureModifiedChannels("Undo Name Change");
+    scene->startCaptureModifiedChannels("Undo Name Change");
+    EXPECT_EQ(document.getCaptureDepth(), 2u);
+    scene->endCaptureModifiedChannels();
+    scene->endCaptureModifiedChannels();
+    EXPECT_EQ(document.getCaptureDepth(), 0u);
+
+    // A copied document's scene holds copies of the nodes, not the nodes.
+    auto* layer = new QVLayer(nullptr, "Layer", 0);
+    scene->addRootNode(layer);
+    QVDocument copy(document, false);
+    ASSERT_NE(copy.getScene(), nullptr);
+    EXPECT_NE(copy.getScene(), scene);
+}
+
+TEST(QVSceneDocument, AnAspectChangeRecordsTheSettingsAsTheyWere)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().width = 1920;
+    scene.getSettings().height = 1080;
+    scene.getSettings().pixelAspectRatio = 1.0;
+    QVSceneSettingsUndo before(scene);
+    bool changed = false;
+    scene.setTargetDisplayAspectRatio(4.0 / 3.0, false, &changed);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(scene.getSettings().width, 1440);
+    EXPECT_EQ(scene.getSettings().originalWidth, 1920);
+    before.Swap();
+    EXPECT_EQ(scene.getSettings().width, 1920);
+    before.Swap();
+    EXPECT_EQ(scene.getSettings().width, 1440);
+}
+
+TEST(QVSceneDocument, ExportSettingsCopyInAndOut)
+{
+    QVScene scene(nullptr);
+    QVExportSettings custom;
+    custom.setCamera(42);
+    scene.setExportSettings(&custom);
+    scene.setExportSettings(nullptr);
+    QVExportSettings out;
+    scene.getExportSettings(out);
+    EXPECT_EQ(out.getCamera(), 42u);
+    EXPECT_FALSE(out != custom);
 }
 
 TEST_F(QVSceneTest, UnlockingAncestorsRestoresTheLocksAfterTheBlock)
