@@ -61,11 +61,6 @@ constexpr std::int32_t kNodeMapStep = 1000;
 
 bool isQuiet() { return theApp && theApp->noUI; }
 
-std::uint64_t edgeKey(std::uint32_t id, std::uint32_t dependantID)
-{
-    return (std::uint64_t(id) << 32) | dependantID;
-}
-
 } // namespace
 
 // =============================================================================================
@@ -382,7 +377,7 @@ QVScene::~QVScene()
         delete node;
     }
     _dependencyGraph.clear();
-    _dependencyCounts.clear();
+    _dependsOn.clear();
 }
 
 void QVScene::setRenderManager(QVRenderManager* manager)
@@ -476,13 +471,23 @@ void QVScene::registerObject(QVObjectManipulator* object)
     }
 }
 
+void QVScene::unlinkReverse(std::uint32_t id, std::uint32_t dependantID)
+{
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return;
+    reverse->second.erase(id);
+    if (reverse->second.empty())
+        _dependsOn.erase(reverse);
+}
+
 void QVScene::eraseDependencyEntry(std::uint32_t id)
 {
     auto entry = _dependencyGraph.find(id);
     if (entry == _dependencyGraph.end())
         return;
     for (std::uint32_t dependant : entry->second)
-        _dependencyCounts.erase(edgeKey(id, dependant));
+        unlinkReverse(id, dependant);
     _dependencyGraph.erase(entry);
 }
 
@@ -1082,7 +1087,7 @@ void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID)
     if (testFlag(kFlagDependenciesSuspended))
         return;
     _dependencyGraph[id].insert(dependantID);
-    ++_dependencyCounts[edgeKey(id, dependantID)];
+    ++_dependsOn[dependantID][id];
     if (getLockHolder(id) && getLockHolder(dependantID))
         computeLockDependencies();
 }
@@ -1090,16 +1095,15 @@ void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID)
 void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
 {
     auto entry = _dependencyGraph.find(id);
-    if (entry != _dependencyGraph.end()) {
-        auto count = _dependencyCounts.find(edgeKey(id, dependantID));
+    if (entry != _dependencyGraph.end() && entry->second.count(dependantID)) {
         // The edge stays while another reference (or the parent link) still
         // needs it.
-        if (count != _dependencyCounts.end() && count->second > 1) {
-            --count->second;
+        std::uint32_t& count = _dependsOn[dependantID][id];
+        if (count > 1) {
+            --count;
             return;
         }
-        if (count != _dependencyCounts.end())
-            _dependencyCounts.erase(count);
+        unlinkReverse(id, dependantID);
         entry->second.erase(dependantID);
         if (entry->second.empty())
             _dependencyGraph.erase(entry);
@@ -1181,14 +1185,18 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
 void QVScene::removeAllDependencies(std::uint32_t id)
 {
     eraseDependencyEntry(id);
-    for (auto entry = _dependencyGraph.begin(); entry != _dependencyGraph.end();) {
-        if (entry->second.erase(id))
-            _dependencyCounts.erase(edgeKey(entry->first, id));
+    auto reverse = _dependsOn.find(id);
+    if (reverse == _dependsOn.end())
+        return;
+    for (const auto& [key, count] : reverse->second) {
+        auto entry = _dependencyGraph.find(key);
+        if (entry == _dependencyGraph.end())
+            continue;
+        entry->second.erase(id);
         if (entry->second.empty())
-            entry = _dependencyGraph.erase(entry);
-        else
-            ++entry;
+            _dependencyGraph.erase(entry);
     }
+    _dependsOn.erase(reverse);
 }
 
 void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
@@ -1227,7 +1235,7 @@ void QVScene::recalcDependencies()
     const bool saved = _lockDependenciesEnabled;
     _lockDependenciesEnabled = false;
     _dependencyGraph.clear();
-    _dependencyCounts.clear();
+    _dependsOn.clear();
     for (QVSceneNode* root : _rootNodes) {
         if (!root || testFlag(kFlagDependenciesSuspended))
             continue;
@@ -1249,24 +1257,19 @@ void QVScene::getReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out)
 {
     if (!out)
         return;
-    // What depends on what, read backwards once: for each ID, the entries
-    // whose sets hold it. Then a depth-first walk with an explicit stack, so
-    // long chains cannot overflow the thread's stack.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> reverse;
-    for (const auto& [key, dependants] : _dependencyGraph)
-        for (std::uint32_t dependant : dependants)
-            reverse[dependant].push_back(key);
+    // Depth first with an explicit stack, so that long chains cannot
+    // overflow the thread's stack.
     std::vector<std::uint32_t> stack{id};
     while (!stack.empty()) {
         const std::uint32_t current = stack.back();
         stack.pop_back();
-        auto found = reverse.find(current);
-        if (found == reverse.end())
+        auto found = _dependsOn.find(current);
+        if (found == _dependsOn.end())
             continue;
-        // Pushed in descending order so that ascending keys are visited first.
+        // Pushed in descending order so that ascending IDs are visited first.
         for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-            if (out->insert(*it).second)
-                stack.push_back(*it);
+            if (out->insert(it->first).second)
+                stack.push_back(it->first);
     }
 }
 
@@ -1274,9 +1277,11 @@ void QVScene::getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint
 {
     if (!out)
         return;
-    for (const auto& [key, dependants] : _dependencyGraph)
-        if (dependants.count(id))
-            out->insert(key);
+    auto found = _dependsOn.find(id);
+    if (found == _dependsOn.end())
+        return;
+    for (const auto& [key, count] : found->second)
+        out->insert(key);
 }
 
 void QVScene::getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out)
@@ -1318,8 +1323,11 @@ void QVScene::cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<
 
 std::uint32_t QVScene::getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const
 {
-    auto found = _dependencyCounts.find(edgeKey(id, dependantID));
-    return found == _dependencyCounts.end() ? 0 : found->second;
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return 0;
+    auto found = reverse->second.find(id);
+    return found == reverse->second.end() ? 0 : found->second;
 }
 
 // =============================================================================================

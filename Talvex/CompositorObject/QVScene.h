@@ -396,6 +396,7 @@ private:
     void placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore);
     void registerAndAddDependencies(QVSceneNode* node);
     void eraseDependencyEntry(std::uint32_t id);
+    void unlinkReverse(std::uint32_t id, std::uint32_t dependantID);
     bool isTextLayout3D(QVSceneNode* node) const;
 
     std::int32_t _savedPlayMode = -1;
@@ -409,7 +410,9 @@ private:
     QVGroup* _activeLayer = nullptr;
     std::set<QVElement*> _unrenderedElements;
     std::map<std::uint32_t, std::set<std::uint32_t>> _dependencyGraph;
-    std::map<std::uint64_t, std::uint32_t> _dependencyCounts;
+    /// The graph read backwards, with the count of every edge: for each
+    /// dependant, the IDs it depends on.
+    std::map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> _dependsOn;
     QVNodeMap _nodeMap;
     KWTimeRange _timeRange;
     KWTimeRange _playRange;

@@ -672,6 +672,24 @@ TEST_F(QVSceneTest, ReferencedNodesAndRecalculationMatchingTheIncrementalGraph)
     EXPECT_EQ(scene.getDependantNodes(behavior->getInstanceID()), nullptr);
 }
 
+TEST_F(QVSceneTest, ReferencedNodesAlongALongChain)
+{
+    // Each ID depends on the one before it; the walk keeps its own stack.
+    constexpr std::uint32_t first = 3000000000u;
+    constexpr std::uint32_t length = 100000;
+    static_assert(length % 2 == 0);
+    for (std::uint32_t i = 1; i < length; ++i)
+        scene.addNodeDependency(first + i - 1, first + i);
+    std::set<std::uint32_t> referenced;
+    scene.getReferencedNodes(first + length - 1, &referenced);
+    EXPECT_EQ(referenced.size(), length - 1);
+    EXPECT_EQ(*referenced.begin(), first);
+    scene.removeAllDependencies(first + length / 2);
+    referenced.clear();
+    scene.getReferencedNodes(first + length - 1, &referenced);
+    EXPECT_EQ(referenced.size(), length / 2 - 2); // first + length/2 + 1 onwards
+}
+
 TEST_F(QVSceneTest, CloneNodesFollowClonesOfClonesAndAGroupsChildren)
 {
     auto* group = root<QVLayer>("G");
