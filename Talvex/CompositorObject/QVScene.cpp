@@ -32,6 +32,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWDirectedGraph.h>
+#include <kernwell/KWPrint.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
@@ -189,12 +190,12 @@ std::vector<QVObjectManipulator*> QVScene::QVNodeMap::getAllNodes()
 void QVScene::QVNodeMap::debugDump()
 {
     KWLockGuard guard(_mutex);
-    std::printf("\n");
-    std::printf("\n");
-    std::printf("\n\nNode Map:\n");
+    KWPrint("\n");
+    KWPrint("\n");
+    KWPrint("\n\nNode Map:\n");
     for (std::int32_t i = 0; i < _count; ++i)
-        std::printf("%ld %lx\n", static_cast<long>(_ids[i]), static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
-    std::fflush(stdout);
+        KWPrint("%ld %lx\n", static_cast<long>(_ids[i]),
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
 }
 
 std::int32_t QVScene::QVNodeMap::count()
