@@ -435,7 +435,7 @@ void QVScene::registerNode(QVSceneNode* node)
         registerNode(mask);
         if (!testFlag(kFlagDependenciesSuspended)) {
             if (QVSceneNode* parent = mask->getParent())
-                addNodeDependency(mask->getInstanceID(), parent->getInstanceID());
+                linkEdge(mask->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
             addAllDependencies(mask->getRootChannel(), mask->getInstanceID());
         }
     }
@@ -1083,28 +1083,66 @@ void QVScene::postNotification(std::uint32_t flags) { qvSceneDocument::postNotif
 // Dependencies
 // =============================================================================================
 
-void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+void QVScene::linkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID)
 {
     if (testFlag(kFlagDependenciesSuspended))
         return;
+    EdgeReasons& reasons = _dependsOn[dependantID][id];
+    const bool isNew = reasons.count() == 0;
+    switch (reason) {
+    case EdgeReason::Explicit:
+        ++reasons.explicitCount;
+        break;
+    case EdgeReason::Structural:
+        reasons.structural = true;
+        break;
+    case EdgeReason::Reference: {
+        auto at = std::lower_bound(reasons.references.begin(), reasons.references.end(), channelID);
+        if (at == reasons.references.end() || *at != channelID)
+            reasons.references.insert(at, channelID);
+        break;
+    }
+    }
+    if (!isNew)
+        return;
     _dependencyGraph[id].insert(dependantID);
-    ++_dependsOn[dependantID][id];
     if (getLockHolder(id) && getLockHolder(dependantID))
         computeLockDependencies();
 }
 
-void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+void QVScene::unlinkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID)
 {
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return;
+    auto found = reverse->second.find(id);
+    if (found == reverse->second.end())
+        return;
+    EdgeReasons& reasons = found->second;
+    switch (reason) {
+    case EdgeReason::Explicit:
+        if (reasons.explicitCount > 0)
+            --reasons.explicitCount;
+        break;
+    case EdgeReason::Structural:
+        reasons.structural = false;
+        break;
+    case EdgeReason::Reference: {
+        auto at = std::lower_bound(reasons.references.begin(), reasons.references.end(), channelID);
+        if (at != reasons.references.end() && *at == channelID)
+            reasons.references.erase(at);
+        break;
+    }
+    }
+    // The edge stays while another reference, the containment or another
+    // addition still needs it.
+    if (reasons.count() > 0)
+        return;
+    reverse->second.erase(found);
+    if (reverse->second.empty())
+        _dependsOn.erase(reverse);
     auto entry = _dependencyGraph.find(id);
-    if (entry != _dependencyGraph.end() && entry->second.count(dependantID)) {
-        // The edge stays while another reference (or the parent link) still
-        // needs it.
-        std::uint32_t& count = _dependsOn[dependantID][id];
-        if (count > 1) {
-            --count;
-            return;
-        }
-        unlinkReverse(id, dependantID);
+    if (entry != _dependencyGraph.end()) {
         entry->second.erase(dependantID);
         if (entry->second.empty())
             _dependencyGraph.erase(entry);
@@ -1113,12 +1151,28 @@ void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
         computeLockDependencies();
 }
 
+void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via)
+{
+    if (via)
+        linkEdge(id, dependantID, EdgeReason::Reference, via->getID());
+    else
+        linkEdge(id, dependantID, EdgeReason::Explicit, 0);
+}
+
+void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via)
+{
+    if (via)
+        unlinkEdge(id, dependantID, EdgeReason::Reference, via->getID());
+    else
+        unlinkEdge(id, dependantID, EdgeReason::Explicit, 0);
+}
+
 void QVScene::addAllDependencies(QVSceneNode* node)
 {
     if (!node || testFlag(kFlagDependenciesSuspended))
         return;
     if (QVSceneNode* parent = node->getParent())
-        addNodeDependency(node->getInstanceID(), parent->getInstanceID());
+        linkEdge(node->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
     addAllDependencies(node->getRootChannel(), node->getInstanceID());
 }
 
@@ -1157,7 +1211,7 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
         if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
             auto* inner = static_cast<QVChannelFolder*>(child);
             const std::uint32_t innerID = child->getID();
-            addNodeDependency(innerID, id);
+            linkEdge(innerID, id, EdgeReason::Structural, 0);
             addAllDependencies(inner, innerID);
         } else if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child)) {
             addAllDependencies(subFolder, id);
@@ -1175,7 +1229,7 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
             const bool allowed = target && qvSceneReference::mayReference(reference, object) && (!mustResolve || object);
             if (allowed) {
                 if (byClass)
-                    addNodeDependency(target, id);
+                    addNodeDependency(target, id, child);
             } else if (byFactory && object && !qvSceneReference::mayReference(reference, object)) {
                 qvSceneReference::clear(reference);
             }
@@ -1218,7 +1272,7 @@ void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
             if (!isReferenceClass(child))
                 continue;
             if (const std::uint32_t target = qvSceneReference::targetOf(reference))
-                removeNodeDependency(target, id);
+                removeNodeDependency(target, id, child);
         }
     }
 }
@@ -1241,7 +1295,7 @@ void QVScene::recalcDependencies()
         if (!root || testFlag(kFlagDependenciesSuspended))
             continue;
         if (QVSceneNode* parent = root->getParent())
-            addNodeDependency(root->getInstanceID(), parent->getInstanceID());
+            linkEdge(root->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
         addAllDependencies(root->getRootChannel(), root->getInstanceID());
     }
     _lockDependenciesEnabled = saved;
@@ -1328,7 +1382,7 @@ std::uint32_t QVScene::getDependencyCount(std::uint32_t id, std::uint32_t depend
     if (reverse == _dependsOn.end())
         return 0;
     auto found = reverse->second.find(id);
-    return found == reverse->second.end() ? 0 : found->second;
+    return found == reverse->second.end() ? 0 : found->second.count();
 }
 
 // =============================================================================================

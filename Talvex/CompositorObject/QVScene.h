@@ -343,8 +343,14 @@ public:
 
     // --- Dependencies and locking groups (4.104) --------------------------------------------
 
-    void addNodeDependency(std::uint32_t id, std::uint32_t dependantID);
-    void removeNodeDependency(std::uint32_t id, std::uint32_t dependantID);
+    /// Records that dependantID depends on id. An edge stays while any of its
+    /// reasons does: each reference channel that names the object (`via`,
+    /// recorded once however often it is added), the containment of one
+    /// object in another, and every addition without a channel (counted).
+    void addNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via = nullptr);
+    /// Takes one reason away: the reference channel `via`, or one addition
+    /// without a channel.
+    void removeNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via = nullptr);
     void addAllDependencies(QVSceneNode* node);
     void addAllDependencies(QVChannelFolder* folder, std::uint32_t id);
     void removeAllDependencies(std::uint32_t id);
@@ -358,7 +364,7 @@ public:
     void getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void removeFromCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<std::uint32_t>* out);
-    /// How many times the edge id → dependantID was added and not removed.
+    /// How many reasons the edge id → dependantID has (0: no edge).
     std::uint32_t getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const;
     const std::map<std::uint32_t, std::set<std::uint32_t>>& getDependencyGraph() const { return _dependencyGraph; }
 
@@ -410,9 +416,23 @@ private:
     QVGroup* _activeLayer = nullptr;
     std::set<QVElement*> _unrenderedElements;
     std::map<std::uint32_t, std::set<std::uint32_t>> _dependencyGraph;
-    /// The graph read backwards, with the count of every edge: for each
+    /// Why an edge is there.
+    struct EdgeReasons {
+        std::uint32_t explicitCount = 0;
+        bool structural = false;
+        /// IDs of the reference channels that make it, ascending.
+        std::vector<std::uint32_t> references;
+        std::uint32_t count() const
+        {
+            return explicitCount + (structural ? 1u : 0u) + static_cast<std::uint32_t>(references.size());
+        }
+    };
+    enum class EdgeReason { Explicit, Structural, Reference };
+    void linkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID);
+    void unlinkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID);
+    /// The graph read backwards, with the reasons of every edge: for each
     /// dependant, the IDs it depends on.
-    std::map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> _dependsOn;
+    std::map<std::uint32_t, std::map<std::uint32_t, EdgeReasons>> _dependsOn;
     QVNodeMap _nodeMap;
     KWTimeRange _timeRange;
     KWTimeRange _playRange;

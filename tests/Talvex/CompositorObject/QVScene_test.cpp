@@ -23,6 +23,7 @@
 #include <kernwell/KWString.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -610,33 +611,60 @@ TEST_F(QVSceneTest, UnlockingAncestorsRestoresTheLocksAfterTheBlock)
 
 // --- Dependencies ------------------------------------------------------------------------------------
 
-TEST_F(QVSceneTest, EdgesAreCountedAndTrackingCanBeSuspended)
+TEST_F(QVSceneTest, AnEdgeStaysWhileAnyOfItsReasonsDoes)
 {
     auto* group = root<QVLayer>("G");
     auto* child = new QVElement(nullptr, "C", 0);
+    auto* target = root<QVLayer>("T");
     group->addDescendantBefore(child, nullptr);
     const std::uint32_t c = child->getInstanceID();
     const std::uint32_t g = group->getInstanceID();
+    const std::uint32_t t = target->getInstanceID();
     ASSERT_NE(scene.getDependantNodes(c), nullptr);
     EXPECT_EQ(*scene.getDependantNodes(c), (std::set<std::uint32_t>{g}));
 
-    // A second reason for the same edge keeps it while the first goes.
-    scene.addNodeDependency(c, g);
+    // The group also follows its child through a reference: the reference
+    // going does not take the containment's edge with it.
+    QVChannelFolder first(nullptr, "First", 30);
+    QVChannelFolder second(nullptr, "Second", 31);
+    scene.addNodeDependency(c, g, &first);
     EXPECT_EQ(scene.getDependencyCount(c, g), 2u);
-    scene.removeNodeDependency(c, g);
-    EXPECT_NE(scene.getDependantNodes(c), nullptr);
-    scene.removeNodeDependency(c, g);
-    EXPECT_EQ(scene.getDependantNodes(c), nullptr);
+    scene.removeNodeDependency(c, g, &first);
+    EXPECT_EQ(scene.getDependencyCount(c, g), 1u);
 
+    // Two references to one target: one reference recorded twice counts
+    // once, and the edge goes with the last reference.
+    scene.addNodeDependency(t, c, &first);
+    scene.addNodeDependency(t, c, &first);
+    scene.addNodeDependency(t, c, &second);
+    EXPECT_EQ(scene.getDependencyCount(t, c), 2u);
+    scene.removeNodeDependency(t, c, &first);
+    EXPECT_EQ(*scene.getDependantNodes(t), (std::set<std::uint32_t>{c}));
+    scene.removeNodeDependency(t, c, &second);
+    EXPECT_EQ(scene.getDependantNodes(t), nullptr);
+
+    // Additions without a channel are counted.
+    scene.addNodeDependency(t, c);
+    scene.addNodeDependency(t, c);
+    scene.removeNodeDependency(t, c);
+    EXPECT_NE(scene.getDependantNodes(t), nullptr);
+    scene.removeNodeDependency(t, c);
+    EXPECT_EQ(scene.getDependantNodes(t), nullptr);
+
+    // While tracking is suspended additions are skipped, removals are not.
     scene.setFlag(QVScene::kFlagDependenciesSuspended);
-    scene.addNodeDependency(c, g);
-    EXPECT_EQ(scene.getDependantNodes(c), nullptr);
+    scene.addNodeDependency(t, c);
+    EXPECT_EQ(scene.getDependantNodes(t), nullptr);
     scene.resetFlag(QVScene::kFlagDependenciesSuspended);
-    scene.addNodeDependency(c, g);
+    scene.addNodeDependency(t, c);
     scene.setFlag(QVScene::kFlagDependenciesSuspended);
-    scene.removeNodeDependency(c, g);
-    EXPECT_EQ(scene.getDependantNodes(c), nullptr);
+    scene.removeNodeDependency(t, c);
+    EXPECT_EQ(scene.getDependantNodes(t), nullptr);
     scene.resetFlag(QVScene::kFlagDependenciesSuspended);
+
+    // Removing by ID takes every reason.
+    scene.removeAllDependencies(c);
+    EXPECT_EQ(scene.getDependantNodes(c), nullptr);
 }
 
 TEST_F(QVSceneTest, ReferencedNodesAndRecalculationMatchingTheIncrementalGraph)
