@@ -16,4 +16,16 @@ public:
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
+
+    /// The general test, then: the target's node (the object itself, or the
+    /// node carrying it) is not the node the channel belongs to, and, in a
+    /// scene and unless cycles are allowed, the target does not already
+    /// depend on that node (the new reference would close a cycle).
+    bool canReferenceObject(const QVObjectManipulator* object) const override;
+
+    bool getAllowsCyclicDependencies() const { return _allowsCyclicDependencies; }
+    void setAllowsCyclicDependencies(bool allows) { _allowsCyclicDependencies = allows; }
+
+private:
+    bool _allowsCyclicDependencies = false;
 };

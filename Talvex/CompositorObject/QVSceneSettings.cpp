@@ -139,7 +139,7 @@ void writeElement(KWSerializerWriteStream& stream, std::uint32_t tag, T value)
     stream.endElement();
 }
 
-void writeFlag(KWSerializerWriteStream& stream, std::uint32_t tag, bool value)
+void writeSettingsFlag(KWSerializerWriteStream& stream, std::uint32_t tag, bool value)
 {
     writeElement(stream, tag, static_cast<std::int32_t>(value ? 1 : 0));
 }
@@ -339,9 +339,9 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
         writeElement(stream, kSSWidth, width);
         writeElement(stream, kSSHeight, height);
         writeElement(stream, kSSDuration, duration);
-        writeFlag(stream, kSSShouldOverrideRltDuration, overrideHostDuration);
+        writeSettingsFlag(stream, kSSShouldOverrideRltDuration, overrideHostDuration);
         writeElement(stream, kSSFrameRate, frameRate);
-        writeFlag(stream, kSSNTSC, ntsc);
+        writeSettingsFlag(stream, kSSNTSC, ntsc);
         writeElement(stream, kSSPixelAspectRatio, pixelAspectRatio);
         writeElement(stream, kSSWorkingGamut, static_cast<std::int32_t>(workingGamut));
         writeElement(stream, kSSViewGamut, static_cast<std::int32_t>(viewGamut));
@@ -356,18 +356,18 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
         writeElement(stream, kSSFieldRenderingMode, static_cast<std::uint32_t>(fieldRenderingMode));
         writeElement(stream, kSSMotionBlurSamples, motionBlurSamples);
         writeElement(stream, kSSMotionBlurDuration, motionBlurDuration);
-        writeFlag(stream, kSSSharpScaling, sharpScaling);
+        writeSettingsFlag(stream, kSSSharpScaling, sharpScaling);
         writeElement(stream, kSSStartTimecode, startTimecode);
         writeElement(stream, kSSPresetPath, presetPath);
         writeElement(stream, kSSBackgroundMode, backgroundMode);
         writeElement(stream, kSSReflectionRecursionLimit, reflectionRecursionLimit);
         writeElement(stream, kSSGlyphOSCMode, glyphOSCMode);
-        writeFlag(stream, kSSAnimateFlag, animateFlag);
+        writeSettingsFlag(stream, kSSAnimateFlag, animateFlag);
         writeElement(stream, kSSParameterColorSpaceID,
                      static_cast<std::int32_t>(KWColorSpaceCache::colorSpaceIDToInt(parameterColorSpaceID)));
-        writeFlag(stream, kSSSavePreviewMovie, savePreviewMovie);
+        writeSettingsFlag(stream, kSSSavePreviewMovie, savePreviewMovie);
         if (!introducesAlpha)
-            writeFlag(stream, kSSIntroducesAlpha, false);
+            writeSettingsFlag(stream, kSSIntroducesAlpha, false);
         if (project360Mode != 0)
             writeElement(stream, kSSProject360Mode, static_cast<std::int32_t>(project360Mode));
         stream.popScope();

@@ -4,6 +4,13 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <kernwell/KernwellFwd.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelShear.h>
 
 #include <cstdint>
 #include <vector>
@@ -127,6 +134,19 @@ public:
     QVObjectSimulator* getObjectSimulator();
     std::uint32_t getIgnoreBehaviorsBeforeID() const { return _ignoreBehaviorsBeforeID; }
 
+    // --- The transform channels ------------------------------------------------------------------
+
+    /// The "Motion" folder (ID 100) under the properties folder that holds
+    /// the channels below.
+    QVChannelFolder& getTransformFolder() { return _transformFolder; }
+    QVChannelPosition3D& getPositionChannel() { return _position; }
+    QVChannelRotation3D& getRotationChannel() { return _rotation; }
+    QVChannelPosition3D& getVelocityChannel() { return _velocity; }
+    QVChannel3D& getRotationalVelocityChannel() { return _rotationalVelocity; }
+    QVChannelScale3D& getScaleChannel() { return _scale; }
+    QVChannelShear& getShearChannel() { return _shear; }
+    QVChannelPosition3D& getAnchorPointChannel() { return _anchorPoint; }
+
     // --- Geometry (not virtual) -----------------------------------------------------------------
 
     bool getCommonAncestorTransforms(QVTransformNode* other, const QVRenderState& state,
@@ -134,7 +154,30 @@ public:
     KWVector3<double> projectPointToLocalFromObject(QVElement* object, const KWVector3<double>& point,
                                                     const QVRenderState& state);
 
+private:
+    /// The local matrix of the node at the state's time (masked, with the
+    /// pixel-aspect stretch); a receives the stretch factor. With readAll
+    /// every channel is read whatever the mask.
+    KWMatrix44Tmpl<double> localMatrix(const QVRenderState& state, bool readAll, double* a);
+    /// The pixel aspect ratio the node's local matrix is stretched by: the
+    /// parent's, the scene's or the node's own; 1 for 0.
+    double stretchAspect() const;
+
+    QVChannelFolder _transformFolder;
+    QVChannelPosition3D _position;
+    QVChannelRotation3D _rotation;
+    QVChannelPosition3D _velocity;
+    QVChannel3D _rotationalVelocity;
+    QVChannelScale3D _scale;
+    QVChannelShear _shear;
+    QVChannelPosition3D _anchorPoint;
+
 protected:
     double _pixelAspectRatio = 0.0;
     std::uint32_t _ignoreBehaviorsBeforeID = 0;
+
+private:
+    /// The single rotation angle of old files; kept hidden, read as the Z
+    /// rotation.
+    QVChannelAngle _legacyRotation;
 };

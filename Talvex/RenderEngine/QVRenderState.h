@@ -1,57 +1,136 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/TalvexFwd.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWVector2.h>
 
 #include <cstdint>
+#include <set>
 
-class QVSceneNode;
+class VxCamera;
 
-/// What one render asks of the nodes it draws: the time first, then the
-/// switches that shape transforms. A plain value, copied freely.
+/// The small value that travels with every evaluation of a scene node
+/// (bounds, transforms, hit tests) and opens every set of render parameters:
+/// the time, the resolution scale, the pixel aspect ratio, the parts of a
+/// transform to apply and a handful of switches. A plain copyable value; it
+/// takes no locks.
 class QV_EXPORT QVRenderState {
 public:
-    QVRenderState() = default;
-    explicit QVRenderState(const CMTime& time) : _time(time) {}
+    /// Which parts of a node's transform apply: 14 bits in a 16-bit word,
+    /// 0x3fff for everything. Parts whose bits are clear count as 0 (scale
+    /// as 1).
+    class QV_EXPORT TransformSet {
+    public:
+        static constexpr std::uint16_t kPivot = 0x0007;
+        static constexpr std::uint16_t kRotation = 0x0038;
+        static constexpr std::uint16_t kScale = 0x01c0;
+        static constexpr std::uint16_t kShear = 0x0600;
+        static constexpr std::uint16_t kTranslation = 0x3800;
+        static constexpr std::uint16_t kAll = 0x3fff;
 
-    const CMTime& getTime() const { return _time; }
-    void setTime(const CMTime& time) { _time = time; }
+        constexpr TransformSet() = default;
+        constexpr explicit TransformSet(std::uint16_t bits) : _bits(bits) {}
 
-    /// The pixel aspect ratio of the render (1 by default).
-    double getPixelAspectRatio() const { return _pixelAspectRatio; }
-    void setPixelAspectRatio(double ratio) { _pixelAspectRatio = ratio; }
-    /// Transforms relative to the parent only (off by default).
-    bool getLocalOnly() const { return _localOnly; }
-    void setLocalOnly(bool on) { _localOnly = on; }
-    /// A node whose own transform counts as identity (null by default).
-    const QVSceneNode* getLocalOriginNode() const { return _localOriginNode; }
-    void setLocalOriginNode(const QVSceneNode* node) { _localOriginNode = node; }
-    /// Groups add their flatten transform (on by default).
-    bool getIncludeFlattenTransform() const { return _flattenTransform; }
-    void setIncludeFlattenTransform(bool on) { _flattenTransform = on; }
-    /// Leave the pixel-aspect correction out (off by default).
-    bool getIgnorePixelAspect() const { return _ignorePixelAspect; }
-    void setIgnorePixelAspect(bool on) { _ignorePixelAspect = on; }
-    /// Include four-corner distortion (off by default).
-    bool getFourCorner() const { return _fourCorner; }
-    void setFourCorner(bool on) { _fourCorner = on; }
-    /// Which transform parts count (pivot, rotation, scale, shear,
-    /// translation; three axes each): 0x3fff by default.
-    std::uint32_t getComponentMask() const { return _componentMask; }
-    void setComponentMask(std::uint32_t mask) { _componentMask = mask; }
-    /// A 360 render (off by default).
-    bool get360() const { return _is360; }
-    void set360(bool on) { _is360 = on; }
+        /// Sets or clears the three (shear: two) bits of each part.
+        void pivot(bool on) { set(kPivot, on); }
+        void rotation(bool on) { set(kRotation, on); }
+        void scale(bool on) { set(kScale, on); }
+        void shear(bool on) { set(kShear, on); }
+        void translation(bool on) { set(kTranslation, on); }
 
-private:
-    CMTime _time = kCMTimeZero;
-    double _pixelAspectRatio = 1.0;
-    bool _localOnly = false;
-    const QVSceneNode* _localOriginNode = nullptr;
-    bool _flattenTransform = true;
-    bool _ignorePixelAspect = false;
-    bool _fourCorner = false;
-    std::uint32_t _componentMask = 0x3fff;
-    bool _is360 = false;
+        std::uint16_t bits() const { return _bits; }
+        void setBits(std::uint16_t bits) { _bits = bits; }
+        bool isAll() const { return (_bits & kAll) == kAll; }
+        bool operator==(const TransformSet& other) const { return _bits == other._bits; }
+
+    private:
+        void set(std::uint16_t mask, bool on) { _bits = on ? (_bits | mask) : (_bits & ~mask); }
+
+        std::uint16_t _bits = kAll;
+    };
+
+    QVRenderState();
+    explicit QVRenderState(const CMTime& t);
+    QVRenderState(const QVRenderState&) = default;
+    QVRenderState& operator=(const QVRenderState&) = default;
+
+    /// Sets eyeMatrix to the camera's local-to-world matrix, moved to the
+    /// focal point along the view axis for a viewpoint camera and scaled by
+    /// the camera's scale, and sets eyeMatrixSet.
+    void setEyeMatrix(const VxCamera* camera);
+
+    // Accessors of the fields below, by the names the transform code uses.
+    const CMTime& getTime() const { return time; }
+    void setTime(const CMTime& t) { time = t; }
+    double getPixelAspectRatio() const { return pixelAspectRatio; }
+    void setPixelAspectRatio(double ratio) { pixelAspectRatio = ratio; }
+    bool getLocalOnly() const { return localTransformOnly != 0; }
+    void setLocalOnly(bool on) { localTransformOnly = on ? 1 : 0; }
+    const QVTransformNode* getLocalOriginNode() const { return ownSpaceNode; }
+    void setLocalOriginNode(const QVTransformNode* node) { ownSpaceNode = node; }
+    bool getIncludeFlattenTransform() const { return applyFlattenTransform; }
+    void setIncludeFlattenTransform(bool on) { applyFlattenTransform = on; }
+    bool getIgnorePixelAspect() const { return ignorePixelAspectRatio; }
+    void setIgnorePixelAspect(bool on) { ignorePixelAspectRatio = on; }
+    bool getFourCorner() const { return applyFourCornerPin; }
+    void setFourCorner(bool on) { applyFourCornerPin = on; }
+    std::uint32_t getComponentMask() const { return transformSet.bits(); }
+    void setComponentMask(std::uint32_t mask) { transformSet.setBits(static_cast<std::uint16_t>(mask & 0xffff)); }
+    bool get360() const { return fullViewRender; }
+    void set360(bool on) { fullViewRender = on; }
+
+    /// The time being rendered or evaluated.
+    CMTime time = kCMTimeZero;
+    /// The effective resolution scale of the request.
+    KWVector2<double> resolution{1.0, 1.0};
+    /// Pixel aspect ratio of the output; transform nodes divide their own by
+    /// it.
+    double pixelAspectRatio = 1.0;
+    /// When set, a transform node's matrix stops after its own transform (and
+    /// four-corner pin): its parents are not applied.
+    std::uint32_t localTransformOnly = 0;
+    /// The node rendered in its own space: its transform is the identity
+    /// (corrected only for pixel aspect), and hit checks ignore it.
+    const QVTransformNode* ownSpaceNode = nullptr;
+    bool eyeMatrixSet = false;
+    /// Camera-to-world matrix of the render camera (setEyeMatrix).
+    KWMatrix44Tmpl<double> eyeMatrix;
+    /// When set, groups apply their flatten transform.
+    bool applyFlattenTransform = true;
+    /// When set, transform nodes neither read their parent's pixel aspect
+    /// ratio nor correct their own.
+    bool ignorePixelAspectRatio = false;
+    /// When set, a single render node is framed by its own bounds.
+    bool useNodeBounds = false;
+    bool stateFlag1 = false;
+    bool stateFlag2 = false;
+    bool stateFlag3 = false;
+    std::uint64_t reserved64 = 0;
+    /// Intermediate pixel format of the request.
+    KWPixelFormat::ChannelOrder pixelFormat = KWPixelFormat::kARGB8;
+    /// When set, a transform node's matrix is right-multiplied by its
+    /// four-corner-pin matrix.
+    bool applyFourCornerPin = false;
+    /// When set, the render and the fit-bounds search are restricted to this
+    /// group, which then reports itself flattened.
+    QVGroup* flattenGroup = nullptr;
+    bool includeCropInBounds = true;
+    bool includeFourCornerInBounds = true;
+    bool boundsOption = true;
+    bool stateFlag4 = false;
+    bool stateFlag5 = false;
+    bool stateFlag6 = false;
+    /// When set, a group's local volume counts only children active at time.
+    bool activeOnlyInLocalVolume = false;
+    /// The request renders the full 3D view (equirectangular, 360).
+    bool fullViewRender = false;
+    std::uint32_t reserved32 = 3;
+    TransformSet transformSet;
+    /// When present, the identifier of every node in it joins the parameters'
+    /// hash.
+    const std::set<QVSceneNode*>* nodeSet = nullptr;
 };

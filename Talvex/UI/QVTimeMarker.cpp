@@ -9,6 +9,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <iterator>
 #include <mutex>
 
 namespace {

@@ -142,9 +142,7 @@ void QVTimeMarkerSet::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/
 void QVTimeMarkerSet::writeBody(KWSerializerWriteStream& stream, bool flag1, bool /*flag2*/, bool /*flag3*/)
 {
     stream.pushScope(kQVTimeMarkerSetScope);
-    for (const QVTimeMarker& marker : *this) {
-        // The set orders by start alone; writing does not change a marker.
-        auto& m = const_cast<QVTimeMarker&>(marker);
+    for (QVTimeMarker m : *this) { // set elements are constant; the writer takes a copy
         m.writeHeader(stream, flag1);
         m.writeBody(stream, flag1, true, true);
         stream.endElement();

@@ -36,12 +36,13 @@ bool KWPlane<T>::intersect(const KWPlane& p2, const KWPlane& p3, KWVector3<T>& o
     const KWVector3<T>& n2 = p2.normal;
     const KWVector3<T>& n3 = p3.normal;
     const KWVector3<T> d = n1.cross(n2);
-    const T l1 = n1.length(), l2 = n2.length(), l3 = n3.length();
-    const T eps = static_cast<T>(kPlaneParallelSine);
-    if (!(d.length() > eps * l1 * l2))
+    // Compared squared, so that no square root is taken.
+    const T l1 = n1.length2(), l2 = n2.length2(), l3 = n3.length2();
+    const T eps2 = static_cast<T>(kPlaneParallelSine * kPlaneParallelSine);
+    if (!(d.length2() > eps2 * l1 * l2))
         return false;
     const T det = n3.dot(d);
-    if (!(std::abs(det) > eps * l1 * l2 * l3))
+    if (!(det * det > eps2 * l1 * l2 * l3))
         return false;
     const T h1 = n1.dot(point), h2 = n2.dot(p2.point), h3 = n3.dot(p3.point);
     out = (n2.cross(n3) * h1 + n3.cross(n1) * h2 + d * h3) / det;

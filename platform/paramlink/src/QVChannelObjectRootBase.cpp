@@ -215,6 +215,12 @@ void QVChannelObjectRootBase::markVaryingFolderFactoriesForSerialization(QVChann
 
 void QVChannelObjectRootBase::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
+    serializeSelfOnly(stream, flag1, flag2);
+    QVChannelFolder::writeBody(stream, flag1, flag2, flag3);
+}
+
+void QVChannelObjectRootBase::serializeSelfOnly(KWSerializerWriteStream& stream, bool /*flag1*/, bool /*flag2*/)
+{
     const auto timing = _timing.load();
     stream.pushScope(kRootTimingScope);
     stream.startElement(kTimingElement);
@@ -223,7 +229,6 @@ void QVChannelObjectRootBase::writeBody(KWSerializerWriteStream& stream, bool fl
     stream.writeAttribute(kTimingDuration, timing->extent.duration);
     stream.endElement();
     stream.popScope();
-    QVChannelFolder::writeBody(stream, flag1, flag2, flag3);
 }
 
 bool QVChannelObjectRootBase::parseBegin(KWSerializerReadStream& stream)

@@ -146,6 +146,26 @@ TEST(QVChannelSerialization, RootTimingRoundTrips)
     EXPECT_EQ(write(loaded), first);
 }
 
+TEST(QVChannelSerialization, SerializeSelfOnlyLeavesTheChildrenOut)
+{
+    QVChannelObjectRootBase root(nullptr, "Layer", 10001);
+    new FactoryChannel(nullptr, 0, "Opacity", &root, 2);
+    root.setTimeOffset(CMTimeMake(7, 30));
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 1, 0);
+    root.writeHeader(stream, false);
+    root.serializeSelfOnly(stream, false, true);
+    stream.endElement();
+    stream.close();
+    const std::string self = out.str();
+    EXPECT_NE(self.find("<timing"), std::string::npos) << self;
+    EXPECT_EQ(self.find("Opacity"), std::string::npos) << self;
+    const std::string whole = write(root);
+    EXPECT_NE(whole.find(self.substr(self.find("<timing"), self.find("/>", self.find("<timing")) - self.find("<timing"))),
+              std::string::npos)
+        << "the same timing element as writeBody's";
+}
+
 TEST(QVChannelSerialization, FactoryNumberIsWrittenOnlyWhenTheFileHasOne)
 {
     QVFactory factory(KWUUID(1, 2, 3, 4), KWUUID(), 0);

@@ -100,6 +100,10 @@ public:
     /// Writes the root's "timing" element (offset, extent start and
     /// duration), then the folder's children.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    /// Writes the root's own content without its children (the "timing"
+    /// element): for owners that write their children themselves, as
+    /// objects of their own. The caller opens and closes the element.
+    void serializeSelfOnly(KWSerializerWriteStream& stream, bool flag1, bool flag2);
     bool parseBegin(KWSerializerReadStream& stream) override;
     /// Reads the "timing" element; the rest as a folder.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;

@@ -1,0 +1,307 @@
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWString.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace vxcamera_test {
+
+using CV = KWVector3<double>;
+using CM = KWMatrix44Tmpl<double>;
+constexpr double kCamTestPi = 3.14159265358979323846;
+
+void expectNear(const CV& a, const CV& b, double tol = 1e-9)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+void expectNear(const CM& a, const CM& b, double tol = 1e-9)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a(r, c), b(r, c), tol) << "element (" << r << "," << c << ")";
+}
+
+// A camera looking along −z from the origin.
+VxSimpleCamera makeCamera(VxCameraModel model, double aov, double filmbackWidth = 4)
+{
+    VxSimpleCamera c;
+    c.setCameraModel(model);
+    c.setAngleOfView(aov);
+    c.setFilmback(KWVector2<double>(filmbackWidth, 3));
+    return c;
+}
+
+} // namespace vxcamera_test
+using namespace vxcamera_test;
+
+TEST(VxCamera, focalDistanceAndCentreOfProjection)
+{
+    VxSimpleCamera view = makeCamera(kCameraModelViewpoint, 90, 2);
+    EXPECT_NEAR(view.getFocalDistance(), 1.0, 1e-12);
+    expectNear(view.getLocalCenterOfProjection(), CV(0, 0, 0));
+    EXPECT_EQ(view.getFarDepth(), view.getFarPlane());
+
+    VxSimpleCamera frame = makeCamera(kCameraModelFrame, 90, 2);
+    expectNear(frame.getLocalCenterOfProjection(), CV(0, 0, 1));
+    EXPECT_NEAR(frame.getFarDepth(), frame.getFarPlane() + 1, 1e-9);
+    EXPECT_NEAR(VxCamera::computeFocalDistance(90, 1, 1, 2, 0), 1.0, 1e-12);
+}
+
+TEST(VxCamera, orthographicCameraHasNoCentreOfProjection)
+{
+    VxSimpleCamera ortho = makeCamera(kCameraModelFrame, 0);
+    EXPECT_TRUE(ortho.isOrthographic());
+    EXPECT_EQ(ortho.getFocalDistance(), 0.0);
+    try {
+        ortho.getCenterOfProjection();
+        FAIL() << "expected an exception";
+    } catch (const KWException& e) {
+        EXPECT_EQ(e.message(), KWString("ortho cameras don't have a center of projection"));
+    }
+    const KWVector4<double> eye = ortho.getLocalEyePosition();
+    EXPECT_EQ(eye.w, 0.0);
+    EXPECT_EQ(eye.z, 2.0); // k = filmback width / 2
+
+    std::ostringstream out;
+    ortho.print(out, 0);
+    EXPECT_EQ(out.str().find(" cop="), std::string::npos);
+
+    VxSimpleCamera orthoView = makeCamera(kCameraModelViewpoint, 0);
+    EXPECT_THROW(orthoView.getFocalPoint(), KWException);
+    const KWVector4<double> dir = orthoView.getViewPoint();
+    EXPECT_EQ(dir.w, 0.0);
+    EXPECT_NEAR(dir.z, -1.0, 1e-12);
+}
+
+TEST(VxCamera, modelConversionKeepsTheEye)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 45);
+    const double d = c.getFocalDistance();
+    const double far = c.getFarPlane();
+    c.convertToModel(kCameraModelFrame);
+    EXPECT_EQ(c.getCameraModel(), kCameraModelFrame);
+    CV t;
+    c.getTranslation(&t);
+    expectNear(t, CV(0, 0, -d));
+    EXPECT_NEAR(c.getFarPlane(), far - d, 1e-9);
+    expectNear(c.getCenterOfProjection(), CV(0, 0, 0));
+
+    c.convertToModel(kCameraModelViewpoint);
+    c.getTranslation(&t);
+    expectNear(t, CV(0, 0, 0));
+    EXPECT_NEAR(c.getFarPlane(), far, 1e-9);
+
+    // The static form moves along the rotated axis.
+    CV moved(1, 2, 3);
+    KWQuat<double> quarter;
+    quarter.setEulerAngles(0, kCamTestPi / 2, 0, kRotationOrderZXY); // local z becomes world x
+    VxCamera::adjustTranslationForModel(kCameraModelViewpoint, kCameraModelFrame, 90, 1, 1, 2, 3, quarter, moved);
+    expectNear(moved, CV(0, 2, 3));
+}
+
+TEST(VxCamera, localToWorldKeepsUnitAxes)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);
+    c.setTranslation(CV(1, 2, 3));
+    CM parent;
+    parent(0, 0) = parent(1, 1) = parent(2, 2) = 2;
+    c.setParentTransform(parent);
+    const CM l = c.localToWorldMatrix();
+    for (int col = 0; col < 3; ++col)
+        EXPECT_NEAR(CV(l(0, col), l(1, col), l(2, col)).length(), 1.0, 1e-12);
+    expectNear(CV(l(0, 3), l(1, 3), l(2, 3)), CV(2, 4, 6));
+
+    // A parent that flattens z: the z axis is rebuilt from x × y.
+    CM flat;
+    flat(2, 2) = 0;
+    c.setParentTransform(flat);
+    const CM f = c.localToWorldMatrix();
+    expectNear(CV(f(0, 2), f(1, 2), f(2, 2)), CV(0, 0, 1));
+
+    CM degenerate;
+    degenerate(3, 3) = 0;
+    c.setParentTransform(degenerate);
+    EXPECT_THROW(c.localToWorldMatrix(), KWIllegalArgumentException);
+}
+
+TEST(VxCamera, imageMatricesAreInverses)
+{
+    for (double aov : {30.0, 2.0}) {
+        SCOPED_TRACE(aov);
+        VxSimpleCamera c = makeCamera(kCameraModelViewpoint, aov);
+        c.setTranslation(CV(5, -3, 20));
+        c.setEulerRotation(CV(0.2, -0.4, 0.1));
+        CM toWorld, toImage;
+        c.imageToWorldMatrix(toWorld);
+        c.worldToImageMatrix(toImage);
+        expectNear(toImage * toWorld, CM(), 1e-9);
+    }
+}
+
+TEST(VxCamera, filmSpace)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);
+    // Points of the frame plane land on film space unscaled.
+    const CM w2f = c.worldToFilmMatrix();
+    const CV corner = w2f.transform(CV(2, 1.5, 0));
+    EXPECT_NEAR(corner.x, 2, 1e-9);
+    EXPECT_NEAR(corner.y, 1.5, 1e-9);
+
+    // Clip depth runs from −1 at the near plane to 1 at the far depth.
+    const CM clip = c.localToClipMatrix();
+    const double d = c.getFocalDistance();
+    EXPECT_NEAR(clip.transform(CV(0, 0, d - c.getNearPlane())).z, -1, 1e-9);
+    EXPECT_NEAR(clip.transform(CV(0, 0, -c.getFarPlane())).z, 1, 1e-6);
+
+    // The film rectangle is fitted to the filmback's aspect about its centre.
+    KWRect<double> r(0, 0, 800, 480);
+    CM m;
+    c.calcFilmSpaceTransform(&r, &m);
+    EXPECT_EQ(r, KWRect<double>(80, 0, 640, 480));
+    EXPECT_NEAR(m(0, 0), 160, 1e-12);
+    EXPECT_NEAR(m(0, 3), 400, 1e-12);
+    EXPECT_NEAR(m(1, 1), 160, 1e-12);
+    EXPECT_NEAR(m(1, 3), 240, 1e-12);
+}
+
+TEST(VxCamera, rays)
+{
+    VxSimpleCamera view = makeCamera(kCameraModelViewpoint, 45);
+    KWRay3<double> r = view.ray(KWVector2<double>(0, 0));
+    expectNear(r.origin, CV(0, 0, 0));
+    expectNear(r.direction, CV(0, 0, -1));
+
+    VxSimpleCamera frame = makeCamera(kCameraModelFrame, 45);
+    frame.setTranslation(CV(0, 0, 10));
+    r = frame.ray(CV(0, 0, 7));
+    expectNear(r.origin, CV(0, 0, 10 + frame.getFocalDistance()));
+    // The ray through a film point crosses the frame plane at that point.
+    r = frame.ray(KWVector2<double>(1, 0.5));
+    const double t = (10 - r.origin.z) / r.direction.z;
+    expectNear(r.origin + r.direction * t, CV(1, 0.5, 10));
+
+    VxSimpleCamera ortho = makeCamera(kCameraModelFrame, 0);
+    ortho.setScale(2);
+    r = ortho.ray(KWVector2<double>(1, -1));
+    expectNear(r.origin, CV(2, -2, ortho.getFarPlane()));
+    expectNear(r.direction, CV(0, 0, -1));
+}
+
+TEST(VxCamera, clipPlanes)
+{
+    VxSimpleCamera ortho = makeCamera(kCameraModelViewpoint, 0);
+    ortho.setFarCrop(true);
+    KWPlane<double> p;
+    EXPECT_FALSE(ortho.getNearClip(&p));
+    EXPECT_FALSE(ortho.getFarClip(&p));
+
+    VxSimpleCamera view = makeCamera(kCameraModelViewpoint, 45);
+    view.setNearPlane(2);
+    ASSERT_TRUE(view.getNearClip(&p));
+    EXPECT_NEAR(p.evaluate(CV(0, 0, -2)), 0, 1e-12);
+    EXPECT_GT(p.evaluate(CV(0, 0, -5)), 0); // the normal points away from the eye
+    EXPECT_FALSE(view.getFarClip(&p));
+    view.setFarCrop(true);
+    ASSERT_TRUE(view.getFarClip(&p));
+    EXPECT_NEAR(p.evaluate(CV(0, 0, -view.getFarPlane())), 0, 1e-9);
+    EXPECT_GT(p.evaluate(CV(0, 0, 0)), 0);
+}
+
+TEST(VxCamera, eyeFrustum)
+{
+    VxSimpleCamera frame = makeCamera(kCameraModelFrame, 45);
+    frame.setFilmback(KWVector2<double>(2 * 10 * std::tan(22.5 * kCamTestPi / 180), 3)); // D = 10
+    ASSERT_NEAR(frame.getFocalDistance(), 10, 1e-9);
+    VxFrustum f;
+    frame.getEyeFrustum(f, frame.getEyeFilmbackRect(), false);
+    expectNear(f.nearPlane.point, CV(0, 0, 9));
+    expectNear(f.nearPlane.normal, CV(0, 0, -1));
+    // The side planes pass through the eye and hold the frame inside.
+    const CV eye(0, 0, 10);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(f[i].evaluate(eye), 0, 1e-9) << i;
+        EXPECT_GT(f[i].evaluate(CV(0, 0, 0)), 0) << i;
+    }
+
+    // Moved to world space with the camera.
+    frame.setTranslation(CV(0, 0, 5));
+    frame.getFrustum(f, true);
+    expectNear(f.nearPlane.point, CV(0, 0, 14));
+
+    CM singular;
+    singular(0, 0) = 0;
+    EXPECT_THROW(transform(singular, f), KWDivideByZeroException);
+}
+
+TEST(VxCamera, rotationAboutAPivot)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);
+    c.setTranslation(CV(0, 0, 10));
+    const CV pivot(1, 2, 0);
+    const CV before = c.worldToLocalMatrix().transform(pivot);
+    c.setEulerRotation(CV(0.3, 0.2, 0.1), pivot);
+    expectNear(c.worldToLocalMatrix().transform(pivot), before);
+    expectNear(c.getEulerRotation(), CV(0.3, 0.2, 0.1), 1e-12);
+}
+
+TEST(VxCamera, planeHelpers)
+{
+    CM m;
+    m.setTransformation(1, 2, 3, 0.1, 0.2, 0.3, 2, 3, 4, 0, 0, 0, 0, 0, 1, kScaleRotateTranslate, kRotationOrderZXY);
+    const KWPlane<double> p(CV(1, 1, 1), CV(0, 0, 1));
+    KWPlane<double> mapped, back;
+    ASSERT_TRUE(transformPlane(m, p, mapped));
+    ASSERT_TRUE(inverseTransformPlane(m, mapped, back));
+    EXPECT_TRUE(KWMath::equal(back, p, 1e-9));
+
+    CM inv = m;
+    svdInvert(inv);
+    expectNear(inv * m, CM(), 1e-9);
+
+    // A singular matrix gets the inverse of its invertible part.
+    CM flat;
+    flat(0, 0) = 2;
+    flat(2, 2) = 0;
+    svdInvert(flat);
+    CM expected;
+    expected(0, 0) = 0.5;
+    expected(2, 2) = 0;
+    expectNear(flat, expected, 1e-12);
+}
+
+TEST(VxCamera, otherOperations)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 45);
+    EXPECT_TRUE(c.isOkay());
+    EXPECT_EQ(c.getCropFraction(), 0.0);
+    c.setCrop(true);
+    EXPECT_EQ(c.getCropFraction(), 1.0);
+    c.setAngleOfView(-1);
+    EXPECT_FALSE(c.isOkay());
+    c.setAngleOfView(45);
+    c.setTranslation(CV(std::nan(""), 0, 0));
+    EXPECT_FALSE(c.isOkay());
+    EXPECT_FALSE(c.update());
+    EXPECT_FALSE(c.isAnimating());
+    EXPECT_FALSE(c.replacement());
+
+    VxSimpleCamera printed = makeCamera(kCameraModelViewpoint, 45);
+    printed.setNearPlane(10);
+    printed.setFarPlane(1000);
+    std::ostringstream out;
+    printed.print(out, 1);
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("  Viewpoint camera: aov=45", 0), 0u) << text;
+    EXPECT_NE(text.find(" cop=[0,0,0] "), std::string::npos) << text;
+    EXPECT_NE(text.find("near=10 far=1000 filmback=[4, 3]\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('/'), std::string::npos) << text;
+}
