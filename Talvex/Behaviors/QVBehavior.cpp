@@ -8,11 +8,13 @@
 QVBehavior::QVBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
+    _rootChannel.setBehavior(this);
 }
 
 QVBehavior::QVBehavior(const QVBehavior& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr), _initialized(source._initialized)
 {
+    _rootChannel.setBehavior(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }

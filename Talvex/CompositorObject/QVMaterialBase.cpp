@@ -5,11 +5,13 @@
 QVMaterialBase::QVMaterialBase(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
+    _rootChannel.setManipulator(this);
 }
 
 QVMaterialBase::QVMaterialBase(const QVMaterialBase& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr)
 {
+    _rootChannel.setManipulator(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }

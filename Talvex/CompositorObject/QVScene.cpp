@@ -27,6 +27,7 @@
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/RSNBRenderQueue.h>
 
@@ -269,6 +270,7 @@ QVScene::QVScene(QVDocument* document)
       _document(document)
 {
     applyRecordingPreferences();
+    _rootChannel.setTimeMarkers(new QVTimeMarkerSet());
     createProjectNode(true);
     QVSceneList::instance()->addScene(this);
 }

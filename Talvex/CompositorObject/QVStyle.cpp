@@ -5,11 +5,13 @@
 QVStyle::QVStyle(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
+    _rootChannel.setManipulator(this);
 }
 
 QVStyle::QVStyle(const QVStyle& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr)
 {
+    _rootChannel.setManipulator(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }

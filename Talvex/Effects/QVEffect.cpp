@@ -11,12 +11,14 @@
 QVEffect::QVEffect(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
 {
+    _rootChannel.setManipulator(this);
 }
 
 QVEffect::QVEffect(const QVEffect& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), QVImageNode(source), _rootChannel(source._rootChannel, nullptr),
       _version(source._version)
 {
+    _rootChannel.setManipulator(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }

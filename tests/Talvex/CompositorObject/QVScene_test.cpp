@@ -118,6 +118,7 @@ TEST_F(QVSceneTest, ANewSceneHoldsOnlyTheProjectNode)
     ASSERT_EQ(scene.getRootChannel()->getNumberOfChildren(), 1u);
     EXPECT_EQ(scene.getRootChannel()->getChild(0), node->getRootChannel());
     EXPECT_FALSE(node->getRootChannel()->testFlag(kQVChannelFlagNameUnset));
+    EXPECT_NE(scene.getRootChannel()->getTimeMarkers(), nullptr);
 }
 
 TEST(QVSceneNodeMap, LooksUpInsertsGrowsAndCachesMisses)
@@ -186,6 +187,9 @@ TEST_F(QVSceneTest, RegisteringAGroupRegistersItsSubtreeAndUnregisteringClearsTh
     EXPECT_EQ(mask->getScene(), &scene);
     EXPECT_EQ(behavior->getScene(), &scene);
     EXPECT_EQ(effect->getInput(), static_cast<QVImageNode*>(element));
+    // Every object owns its root, and the root knows its object.
+    EXPECT_EQ(behavior->getRootChannel()->getManipulator(), behavior);
+    EXPECT_EQ(effect->getRootChannel()->getManipulator(), effect);
 
     scene.selectObject(element, false, false);
     EXPECT_EQ(scene.getCurrentObject(), element);
