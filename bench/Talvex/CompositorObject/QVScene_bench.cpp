@@ -7,6 +7,12 @@
 //    inserting the same IDs into a std::set;
 //  - getReferencedNodes along a chain of 10,000 dependencies against
 //    inserting the same 10,000 IDs into a std::set (the result alone).
+//
+// Measured (RelWithDebInfo, 8 shared cores under a load of about 10; means
+// of three runs): lookups 125 ns against 113 ns (1.11×); registrations
+// 26.8 ms against 10.8 ms (2.5×, the arrays grow 1,000 entries at a time);
+// the chain 1.30 ms against 0.53 ms (2.4×). The lookup goal of 100 ns is
+// missed on this loaded machine by the baseline itself.
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
