@@ -6,7 +6,7 @@
 #include <paramlink/QVChannelBase.h>
 
 QVBehavior::QVBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
+    : QVObjectManipulator(factory), _rootChannel(name, nullptr, takeObjectID(objectID), 0)
 {
     _rootChannel.setBehavior(this);
 }

@@ -3,11 +3,14 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Undo/QVSceneSettingsUndo.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
@@ -97,8 +100,6 @@ QVScene* copyScene(QVDocument& document, const QVScene& source)
 
 void destroyScene(QVScene* scene) { delete scene; }
 
-KWSerializer* sceneSerializer(QVScene* scene) { return scene; }
-
 void abortPendingRenders(QVScene* scene)
 {
     if (scene)
@@ -117,6 +118,76 @@ QVChannelObjectRootBase* objectRoot(const QVScene* scene, std::uint32_t objectID
 
 QVPublishSettings* publishSettings(QVScene* scene) { return scene ? scene->getPublishSettings() : nullptr; }
 
+void addRootNode(QVScene* scene, QVSceneNode* node)
+{
+    if (scene && node)
+        scene->addRootNodeBefore(node, nullptr);
+}
+
+QVDocument* sceneDocument(const QVScene* scene) { return scene ? scene->getDocument() : nullptr; }
+
+void getSettings(const QVScene* scene, QVDocumentSceneSettings& out)
+{
+    if (!scene)
+        return;
+    const QVSceneSettings& settings = scene->getSettings();
+    out.width = static_cast<std::uint32_t>(settings.width);
+    out.height = static_cast<std::uint32_t>(settings.height);
+    out.duration = settings.duration;
+    out.frameRate = settings.frameRate;
+    out.pixelAspectRatio = settings.pixelAspectRatio;
+    out.fieldRenderingMode = static_cast<std::uint32_t>(settings.fieldRenderingMode);
+    out.parameterColorSpaceID = static_cast<std::uint32_t>(settings.parameterColorSpaceID);
+    out.animateFlag = settings.getAnimateFlag();
+    out.is360Project = settings.is360Project();
+}
+
+void setSettings(QVScene* scene, const QVDocumentSceneSettings& in)
+{
+    if (!scene)
+        return;
+    QVSceneSettings& settings = scene->getSettings();
+    settings.width = static_cast<std::int32_t>(in.width);
+    settings.height = static_cast<std::int32_t>(in.height);
+    settings.duration = in.duration;
+    settings.setFrameRate(in.frameRate, settings.ntsc);
+    settings.pixelAspectRatio = in.pixelAspectRatio;
+    settings.fieldRenderingMode = static_cast<QVFieldRenderingMode>(in.fieldRenderingMode);
+    settings.parameterColorSpaceID = static_cast<decltype(settings.parameterColorSpaceID)>(in.parameterColorSpaceID);
+    settings.setAnimateFlag(in.animateFlag);
+}
+
+CMTime frameDuration(const QVScene* scene) { return scene ? scene->getFrameDuration() : CMTimeMake(256, 7680); }
+
+void getRange(const QVScene* scene, int kind, QVDocumentSceneRange& out)
+{
+    if (!scene)
+        return;
+    const KWTimeRange& range = kind == 0 ? scene->getTimeRange() : scene->getPlayRange();
+    out.start = range.start;
+    out.duration = range.duration;
+}
+
+void setRange(QVScene* scene, int kind, const QVDocumentSceneRange& in)
+{
+    if (!scene)
+        return;
+    const KWTimeRange range{in.start, in.duration};
+    if (kind == 0)
+        scene->setTimeRange(range);
+    else
+        scene->setPlayRange(range);
+}
+
+void localizeContent(QVScene* scene)
+{
+    if (!scene)
+        return;
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        if (*it)
+            (*it)->localizeContent();
+}
+
 } // namespace
 
 void registerSceneHooks()
@@ -127,11 +198,20 @@ void registerSceneHooks()
         hooks.create = &createScene;
         hooks.copy = &copyScene;
         hooks.destroy = &destroyScene;
-        hooks.serializer = &sceneSerializer;
+        // The scene's file element joins the project file with the scene
+        // reader and writer; until then the document writes and reads none.
         hooks.abortPendingRenders = &abortPendingRenders;
         hooks.isLoading = &isLoading;
         hooks.objectRoot = &objectRoot;
         hooks.publishSettings = &publishSettings;
+        hooks.addRootNode = &addRootNode;
+        hooks.document = &sceneDocument;
+        hooks.getSettings = &getSettings;
+        hooks.setSettings = &setSettings;
+        hooks.frameDuration = &frameDuration;
+        hooks.getRange = &getRange;
+        hooks.setRange = &setRange;
+        hooks.localizeContent = &localizeContent;
         QVDocument::setSceneHooks(hooks);
     });
 }

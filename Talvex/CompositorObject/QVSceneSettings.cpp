@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
+#include <Talvex/UI/detail/QVStateIO.h>
 
 #include <paramlink/QVCoreGlobals.h>
 
@@ -17,6 +18,9 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+
+using QVStateIO::writeElement;
+using QVStateIO::writeFlag;
 
 namespace {
 
@@ -130,19 +134,6 @@ KWColor inSpace(const KWColor& color, const KWColorSpaceHandle& space)
 // r = the rate rounded to a whole number, as a double (no integer
 // conversion of a value that may not fit one).
 double wholeRate(double rate) { return std::floor(rate + 0.5 + 1e-7); }
-
-template <class T>
-void writeElement(KWSerializerWriteStream& stream, std::uint32_t tag, T value)
-{
-    stream.startElement(tag);
-    stream.writeValue(value);
-    stream.endElement();
-}
-
-void writeSettingsFlag(KWSerializerWriteStream& stream, std::uint32_t tag, bool value)
-{
-    writeElement(stream, tag, static_cast<std::int32_t>(value ? 1 : 0));
-}
 
 // Only exceptions of the base library's family leave a writer; anything
 // else is a bug that ends the process.
@@ -339,9 +330,9 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
         writeElement(stream, kSSWidth, width);
         writeElement(stream, kSSHeight, height);
         writeElement(stream, kSSDuration, duration);
-        writeSettingsFlag(stream, kSSShouldOverrideRltDuration, overrideHostDuration);
+        writeFlag(stream, kSSShouldOverrideRltDuration, overrideHostDuration);
         writeElement(stream, kSSFrameRate, frameRate);
-        writeSettingsFlag(stream, kSSNTSC, ntsc);
+        writeFlag(stream, kSSNTSC, ntsc);
         writeElement(stream, kSSPixelAspectRatio, pixelAspectRatio);
         writeElement(stream, kSSWorkingGamut, static_cast<std::int32_t>(workingGamut));
         writeElement(stream, kSSViewGamut, static_cast<std::int32_t>(viewGamut));
@@ -356,18 +347,18 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
         writeElement(stream, kSSFieldRenderingMode, static_cast<std::uint32_t>(fieldRenderingMode));
         writeElement(stream, kSSMotionBlurSamples, motionBlurSamples);
         writeElement(stream, kSSMotionBlurDuration, motionBlurDuration);
-        writeSettingsFlag(stream, kSSSharpScaling, sharpScaling);
+        writeFlag(stream, kSSSharpScaling, sharpScaling);
         writeElement(stream, kSSStartTimecode, startTimecode);
         writeElement(stream, kSSPresetPath, presetPath);
         writeElement(stream, kSSBackgroundMode, backgroundMode);
         writeElement(stream, kSSReflectionRecursionLimit, reflectionRecursionLimit);
         writeElement(stream, kSSGlyphOSCMode, glyphOSCMode);
-        writeSettingsFlag(stream, kSSAnimateFlag, animateFlag);
+        writeFlag(stream, kSSAnimateFlag, animateFlag);
         writeElement(stream, kSSParameterColorSpaceID,
                      static_cast<std::int32_t>(KWColorSpaceCache::colorSpaceIDToInt(parameterColorSpaceID)));
-        writeSettingsFlag(stream, kSSSavePreviewMovie, savePreviewMovie);
+        writeFlag(stream, kSSSavePreviewMovie, savePreviewMovie);
         if (!introducesAlpha)
-            writeSettingsFlag(stream, kSSIntroducesAlpha, false);
+            writeFlag(stream, kSSIntroducesAlpha, false);
         if (project360Mode != 0)
             writeElement(stream, kSSProject360Mode, static_cast<std::int32_t>(project360Mode));
         stream.popScope();

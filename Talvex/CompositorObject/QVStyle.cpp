@@ -3,7 +3,7 @@
 #include <paramlink/QVChannelBase.h>
 
 QVStyle::QVStyle(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVObjectManipulator(factory), _rootChannel(factory, name, takeObjectID(objectID))
+    : QVObjectManipulator(factory), _rootChannel(name, nullptr, takeObjectID(objectID), 0)
 {
     _rootChannel.setManipulator(this);
 }

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class KWURL;
+class KWXMLReadStream;
 class QVCanvasState;
 class QVChannelBase;
 class QVCPPObserver;
@@ -44,6 +46,27 @@ enum : std::uint32_t {
     kQVTemplateDesignedFor4k = 0x1,
     kQVTemplateOverrideRLTColorSpace = 0x4,
 };
+
+/// What a default preset gives a project read without scene settings.
+struct QV_EXPORT QVDocumentPresetSettings {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double frameRate = 0.0;
+    double pixelAspectRatio = 0.0;
+    std::uint32_t fieldRenderingMode = 0;
+};
+/// Fills the default preset's settings and answers true, or answers false
+/// when there is no default preset.
+using QVDocumentPresetHook = bool (*)(QVDocumentPresetSettings& settings);
+
+/// The default duration of a scene, in frames, from the preference's value in
+/// frames: truncated and at most 432,000; NaN, infinities and negative values
+/// give 432,000.
+QV_EXPORT std::uint32_t QVDocumentDefaultDurationInFrames(double preferenceFrames);
+
+namespace rt {
+class UndoManager;
+}
 
 /// One thing that reading a project dropped or repaired: the line of the
 /// file (0 when none applies), what it was and what was done.
@@ -81,7 +104,11 @@ public:
     /// Creates the scene and the interface states; with withNotifications a
     /// notification manager that processes automatically.
     explicit QVDocument(bool withNotifications);
-    /// A copy of source (see the class notes of copying in the source).
+    /// A copy of source: capture depth, undo flags, correction level,
+    /// template flags, export token, file version, renders-undisturbed flag,
+    /// rig widget, document type and the interface states (only a default
+    /// canvas state when hosted); description, theme and display version
+    /// start empty; the scene is a copy of source's (copyScene).
     QVDocument(const QVDocument& source, bool withNotifications);
     ~QVDocument() override;
     QVDocument(const QVDocument&) = delete;
@@ -90,6 +117,15 @@ public:
     /// Registers how documents make and reach their scenes.
     static void setSceneHooks(const QVDocumentSceneHooks& hooks);
     static const QVDocumentSceneHooks& getSceneHooks();
+    /// The default preset of new projects (none until presets exist).
+    static void setDefaultPresetHook(QVDocumentPresetHook hook);
+    /// Told when a modal export starts and ends (the application delegate).
+    static void setModalExportRunningHook(void (*hook)(bool running));
+    /// The channel library's global animate flag: off while a project is
+    /// read, then the scene settings' flag.
+    static void setAnimateFlagHook(void (*hook)(bool on));
+    /// The alert about a project of a newer format (through rt::Interaction).
+    static void showNewerVersionAlert(const KWString& displayVersion);
 
     // --- Scene -----------------------------------------------------------------
 
@@ -99,6 +135,9 @@ public:
     void resetScene();
     /// Replaces the scene with a copy of source.
     void copyScene(const QVScene& source);
+    /// For a 360 project: canvas layout 2, viewer 0 on camera 10 and viewer
+    /// 1 on camera 9 (both applied, zoom mode 2); answers whether it was one.
+    bool adjustCanvasStateFor360Projection();
     /// True while the scene reads its element from a file: captures are then
     /// ignored.
     bool isSceneBeingRead() const;
@@ -151,6 +190,8 @@ public:
     KWString getUndoDescription() const;
     void setUndoDescription(const KWString& name);
     void clearTemporaryUndoItems();
+    /// The window document's undo manager, or null.
+    rt::UndoManager* getUndoManager() const;
     bool isInTemporaryUndo() const { return _temporaryUndo; }
     void setTemporaryUndo(bool on) { _temporaryUndo = on; }
     bool isUndoRegistered() const { return _undoRegistered; }
@@ -221,9 +262,9 @@ public:
     bool isEncodraDoc() const;
     /// Does nothing: the answer follows from the export state.
     void setIsEncodraDoc(bool) {}
-    std::uint64_t getExportToken() const { return _exportToken; }
+    std::uint64_t getExportToken() const;
     /// For the reader: the token as stored in a file.
-    void setExportToken(std::uint64_t token) { _exportToken = token; }
+    void setExportToken(std::uint64_t token);
 
     // --- Project file ---------------------------------------------------------------------------
 
@@ -233,6 +274,24 @@ public:
     /// Reads the project; false when the file cannot be read, is damaged or
     /// is refused (see getReadError). The file is never changed.
     bool open(const KWURL& url);
+    /// Whether open localises the content of templates afterwards (which may
+    /// delete the package's ".translateMe" marker). On by default; tools that
+    /// only inspect a file turn it off.
+    void setLocalizesContent(bool on) { _localizesContent = on; }
+    /// After a file is read: under a first preferred language other than
+    /// English, localises a system template's content, or a package's whose
+    /// ".translateMe" marker it deletes.
+    void localizeContent(const KWURL& url);
+    /// The system's template folders (the template manager's two system
+    /// collections; none until it exists).
+    static void setSystemTemplatePaths(const std::vector<std::string>& paths);
+    /// The document type of a file from its extension and path: "plxt"
+    /// transition, "plxe" effect, "plxi" title, other project files
+    /// generator when the path holds "Generators.localized", else
+    /// composition.
+    static QVDocumentType documentTypeForPath(const std::string& path);
+    /// open's reading from a stream made by the caller (memory, tests).
+    bool readFrom(KWXMLReadStream& stream);
     /// Why the last open failed (names the file and line), or empty.
     const KWString& getReadError() const { return _readError; }
     std::uint64_t getReadErrorLine() const { return _readErrorLine; }
@@ -255,8 +314,12 @@ public:
 
 private:
     void createScene();
+    void registerWithPreferences();
     void destroyScene();
     void recordChannel(const QVChannelBase* channel);
+    bool refuseNewerFile(KWSerializerReadStream& stream, const KWString& versionText);
+    void runHostCorrections();
+    void convertViewerQualities(std::uint32_t antialiasing);
 
     QVScene* _scene = nullptr;
     KWString _description;
@@ -288,8 +351,11 @@ private:
     QVDocumentType _documentType = kQVDocumentTypeComposition;
     bool _postLoadDone = false;
 
+    std::uint64_t _preferenceHook = 0;
     bool _sceneBeingRead = false;
+    bool _localizesContent = true;
     bool _newerFile = false;
+    std::string _rootVersionText;
     KWString _readError;
     std::uint64_t _readErrorLine = 0;
     std::vector<QVLoadProblem> _loadReport;

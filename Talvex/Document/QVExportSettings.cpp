@@ -7,53 +7,39 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <Talvex/UI/detail/QVStateIO.h>
+
+using QVStateIO::writeElement;
+using QVStateIO::writeFlag;
+
 namespace {
 
-enum Tag : std::uint32_t {
-    kExportSettings = 33,
-    kVersion = 100,
-    kLocationMode = 5,
-    kResolutionMode = 10,
-    kColorMode = 11,
-    kPremultiplyAlpha = 12,
-    kRenderQuality = 13,
-    kTextRenderQuality = 14,
-    kUseHighQualityResampling = 15,
-    kUseShapeAntialiasing = 16,
-    kUse3DIntersectionAntialiasing = 17,
-    kFieldRenderingMode = 19,
-    kMotionBlurMode = 20,
-    kFrameBlendingMode = 21,
-    kColorSpace = 22,
-    kColorSpaceUserSetting = 23,
-    kCamera = 40,
-    kLightingMode = 41,
-    kShadowsMode = 42,
-    kReflectionsMode = 43,
-    kDepthOfFieldMode = 44,
+enum ESTag : std::uint32_t {
+    kESExportSettings = 33,
+    kESVersion = 100,
+    kESLocationMode = 5,
+    kESResolutionMode = 10,
+    kESColorMode = 11,
+    kESPremultiplyAlpha = 12,
+    kESRenderQuality = 13,
+    kESTextRenderQuality = 14,
+    kESUseHighQualityResampling = 15,
+    kESUseShapeAntialiasing = 16,
+    kESUse3DIntersectionAntialiasing = 17,
+    kESFieldRenderingMode = 19,
+    kESMotionBlurMode = 20,
+    kESFrameBlendingMode = 21,
+    kESColorSpace = 22,
+    kESColorSpaceUserSetting = 23,
+    kESCamera = 40,
+    kESLightingMode = 41,
+    kESShadowsMode = 42,
+    kESReflectionsMode = 43,
+    kESDepthOfFieldMode = 44,
 };
 
 // The highest colour-space value the settings know; larger ones read as it.
-constexpr std::uint32_t kLastColorSpace = 3;
-
-void writeElement(KWSerializerWriteStream& stream, std::uint32_t tag, std::uint32_t value)
-{
-    stream.startElement(tag);
-    stream.writeValue(value);
-    stream.endElement();
-}
-
-void writeElement(KWSerializerWriteStream& stream, std::uint32_t tag, std::int32_t value)
-{
-    stream.startElement(tag);
-    stream.writeValue(value);
-    stream.endElement();
-}
-
-void writeFlag(KWSerializerWriteStream& stream, std::uint32_t tag, bool value)
-{
-    writeElement(stream, tag, std::int32_t(value ? 1 : 0));
-}
+constexpr std::uint32_t kESLastColorSpace = 3;
 
 } // namespace
 
@@ -160,33 +146,33 @@ void QVExportSettings::writeToHashStream(KWHashWriteStream& stream) const
 void QVExportSettings::writeHeader(KWSerializerWriteStream& stream, bool)
 {
     stream.pushScope(QVExportSettingsScope);
-    stream.startElement(kExportSettings);
+    stream.startElement(kESExportSettings);
     stream.popScope();
 }
 
 void QVExportSettings::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
     stream.pushScope(QVExportSettingsScope);
-    writeElement(stream, kVersion, std::uint32_t(1));
-    writeElement(stream, kLocationMode, _locationMode);
-    writeElement(stream, kResolutionMode, _resolutionMode);
-    writeElement(stream, kColorMode, _colorMode);
-    writeElement(stream, kColorSpace, _colorSpace);
-    writeElement(stream, kColorSpaceUserSetting, _colorSpaceUserSetting);
-    writeFlag(stream, kPremultiplyAlpha, _premultiplyAlpha);
-    writeElement(stream, kRenderQuality, std::int32_t(_renderQuality));
-    writeElement(stream, kTextRenderQuality, _textRenderQuality);
-    writeFlag(stream, kUseHighQualityResampling, _useHighQualityResampling);
-    writeFlag(stream, kUseShapeAntialiasing, _useShapeAntialiasing);
-    writeFlag(stream, kUse3DIntersectionAntialiasing, _use3DIntersectionAntialiasing);
-    writeElement(stream, kFieldRenderingMode, _fieldRenderingMode);
-    writeElement(stream, kMotionBlurMode, _motionBlurMode);
-    writeElement(stream, kFrameBlendingMode, _frameBlendingMode);
-    writeElement(stream, kCamera, _camera);
-    writeElement(stream, kLightingMode, _lightingMode);
-    writeElement(stream, kShadowsMode, _shadowsMode);
-    writeElement(stream, kReflectionsMode, _reflectionsMode);
-    writeElement(stream, kDepthOfFieldMode, _depthOfFieldMode);
+    writeElement(stream, kESVersion, std::uint32_t(1));
+    writeElement(stream, kESLocationMode, _locationMode);
+    writeElement(stream, kESResolutionMode, _resolutionMode);
+    writeElement(stream, kESColorMode, _colorMode);
+    writeElement(stream, kESColorSpace, _colorSpace);
+    writeElement(stream, kESColorSpaceUserSetting, _colorSpaceUserSetting);
+    writeFlag(stream, kESPremultiplyAlpha, _premultiplyAlpha);
+    writeElement(stream, kESRenderQuality, std::int32_t(_renderQuality));
+    writeElement(stream, kESTextRenderQuality, _textRenderQuality);
+    writeFlag(stream, kESUseHighQualityResampling, _useHighQualityResampling);
+    writeFlag(stream, kESUseShapeAntialiasing, _useShapeAntialiasing);
+    writeFlag(stream, kESUse3DIntersectionAntialiasing, _use3DIntersectionAntialiasing);
+    writeElement(stream, kESFieldRenderingMode, _fieldRenderingMode);
+    writeElement(stream, kESMotionBlurMode, _motionBlurMode);
+    writeElement(stream, kESFrameBlendingMode, _frameBlendingMode);
+    writeElement(stream, kESCamera, _camera);
+    writeElement(stream, kESLightingMode, _lightingMode);
+    writeElement(stream, kESShadowsMode, _shadowsMode);
+    writeElement(stream, kESReflectionsMode, _reflectionsMode);
+    writeElement(stream, kESDepthOfFieldMode, _depthOfFieldMode);
     stream.popScope();
 }
 
@@ -209,26 +195,26 @@ bool QVExportSettings::parseElement(KWSerializerReadStream& stream, KWStreamElem
     bool* flag = nullptr;
     std::int32_t* quality = nullptr;
     switch (element.getTag()) {
-    case kVersion: field = &_version; break;
-    case kLocationMode: field = &_locationMode; break;
-    case kResolutionMode: field = &_resolutionMode; break;
-    case kColorMode: field = &_colorMode; break;
-    case kColorSpace: field = &_colorSpace; break;
-    case kColorSpaceUserSetting: field = &_colorSpaceUserSetting; break;
-    case kPremultiplyAlpha: flag = &_premultiplyAlpha; break;
-    case kRenderQuality: quality = &_renderQuality; break;
-    case kTextRenderQuality: quality = &_textRenderQuality; break;
-    case kUseHighQualityResampling: flag = &_useHighQualityResampling; break;
-    case kUseShapeAntialiasing: flag = &_useShapeAntialiasing; break;
-    case kUse3DIntersectionAntialiasing: flag = &_use3DIntersectionAntialiasing; break;
-    case kFieldRenderingMode: field = &_fieldRenderingMode; break;
-    case kMotionBlurMode: field = &_motionBlurMode; break;
-    case kFrameBlendingMode: field = &_frameBlendingMode; break;
-    case kCamera: field = &_camera; break;
-    case kLightingMode: field = &_lightingMode; break;
-    case kShadowsMode: field = &_shadowsMode; break;
-    case kReflectionsMode: field = &_reflectionsMode; break;
-    case kDepthOfFieldMode: field = &_depthOfFieldMode; break;
+    case kESVersion: field = &_version; break;
+    case kESLocationMode: field = &_locationMode; break;
+    case kESResolutionMode: field = &_resolutionMode; break;
+    case kESColorMode: field = &_colorMode; break;
+    case kESColorSpace: field = &_colorSpace; break;
+    case kESColorSpaceUserSetting: field = &_colorSpaceUserSetting; break;
+    case kESPremultiplyAlpha: flag = &_premultiplyAlpha; break;
+    case kESRenderQuality: quality = &_renderQuality; break;
+    case kESTextRenderQuality: quality = &_textRenderQuality; break;
+    case kESUseHighQualityResampling: flag = &_useHighQualityResampling; break;
+    case kESUseShapeAntialiasing: flag = &_useShapeAntialiasing; break;
+    case kESUse3DIntersectionAntialiasing: flag = &_use3DIntersectionAntialiasing; break;
+    case kESFieldRenderingMode: field = &_fieldRenderingMode; break;
+    case kESMotionBlurMode: field = &_motionBlurMode; break;
+    case kESFrameBlendingMode: field = &_frameBlendingMode; break;
+    case kESCamera: field = &_camera; break;
+    case kESLightingMode: field = &_lightingMode; break;
+    case kESShadowsMode: field = &_shadowsMode; break;
+    case kESReflectionsMode: field = &_reflectionsMode; break;
+    case kESDepthOfFieldMode: field = &_depthOfFieldMode; break;
     default: return true;
     }
     if (flag) {
@@ -241,8 +227,8 @@ bool QVExportSettings::parseElement(KWSerializerReadStream& stream, KWStreamElem
             *quality = std::int32_t(value);
     } else {
         stream.getAsUInt32(element, *field);
-        if ((field == &_colorSpace || field == &_colorSpaceUserSetting) && *field > kLastColorSpace)
-            *field = kLastColorSpace;
+        if ((field == &_colorSpace || field == &_colorSpaceUserSetting) && *field > kESLastColorSpace)
+            *field = kESLastColorSpace;
     }
     return true;
 }

@@ -7,26 +7,39 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Undo/QVPublishSettingsUndo.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <algorithm>
 
 namespace {
 
-constexpr std::uint32_t kPublishedFolderID = 1;
-constexpr std::uint64_t kNotSavedFlag = 0x8;
+constexpr std::uint32_t kPSPublishedFolderID = 1;
+constexpr std::uint64_t kPSNotSavedFlag = 0x8;
 
-std::unique_ptr<QVChannelFolder> makePublishedFolder()
+std::unique_ptr<QVChannelFolder> makePSPublishedFolder()
 {
     return std::make_unique<QVChannelFolder>(QVChannelFolder_Factory::getInstance(), KWString("Published Folder"),
-                                             nullptr, kPublishedFolderID, kNotSavedFlag);
+                                             nullptr, kPSPublishedFolderID, kPSNotSavedFlag);
 }
 
 } // namespace
 
-QVPublishSettings::QVPublishSettings(QVScene* scene) : _publishedFolder(makePublishedFolder()), _scene(scene) {}
+QVPublishSettings::QVPublishSettings(QVScene* scene) : _publishedFolder(makePSPublishedFolder()), _scene(scene) {}
 
 QVPublishSettings::QVPublishSettings(const QVPublishSettings& other) : QVPublishSettings(other, other._scene) {}
 
 QVPublishSettings::QVPublishSettings(const QVPublishSettings& other, QVScene* scene)
-    : KWSerializer(other), _publishedFolder(makePublishedFolder()), _scene(scene)
+    : KWSerializer(other), _publishedFolder(makePSPublishedFolder()), _scene(scene)
 {
     copyFrom(other);
 }
@@ -49,11 +62,249 @@ void QVPublishSettings::copyFrom(const QVPublishSettings& other)
         _entries.push_back(std::make_unique<Entry>(*entry));
 }
 
-QVChannelBase* QVPublishSettings::addChannel(QVChannelBase*) { return nullptr; }
-QVChannelBase* QVPublishSettings::addChannel(QVChannelBase*, bool, QVChannelBase*) { return nullptr; }
-void QVPublishSettings::removeChannel(QVChannelBase* channel) { removeChannel(channel, true); }
-void QVPublishSettings::removeChannel(QVChannelBase*, bool) {}
-bool QVPublishSettings::isChannelPublished(const QVChannelBase*) const { return false; }
+namespace {
+
+constexpr std::uint32_t kPSUnitFoldFlag = 0x20000;
+
+enum PSTag : std::uint32_t { kPSPublishSettings = 34, kPSVersion = 1, kPSTarget = 2 };
+enum PSAttribute : std::uint32_t { kPSChannel = 1, kPSObject = 2, kPSName = 3 };
+
+bool psIsObjectRoot(const QVChannelBase* channel)
+{
+    return (channel->getFlags() & kQVChannelFlagObjectRoot) ||
+           dynamic_cast<const QVChannelObjectRootBase*>(channel) != nullptr;
+}
+
+bool psIsPlainFolder(const QVChannelBase* channel)
+{
+    return channel && channel->isFolder() && !QVPublishSettings::TreatTargetFolderAsUnit(channel);
+}
+
+// A folder the walks over proxies go into: any folder but a compound one.
+const QVChannelFolder* psWalkableFolder(const QVChannelBase* channel)
+{
+    if (!channel || !channel->isFolder() || channel->isCompoundChannel())
+        return nullptr;
+    return static_cast<const QVChannelFolder*>(channel);
+}
+
+const QVChannelUint32* psAsProxy(const QVChannelBase* channel)
+{
+    return dynamic_cast<const QVChannelUint32*>(channel);
+}
+
+std::uint32_t psProxyIndex(const QVChannelUint32* proxy)
+{
+    return proxy->getValueAsUint(kCMTimeZero);
+}
+
+// Appends the proxies below folder depth first, in folder order.
+void psCollectProxies(const QVChannelFolder* folder, std::vector<QVChannelUint32*>& proxies)
+{
+    for (QVChannelBase* child : folder->getChildren()) {
+        if (const QVChannelFolder* sub = psWalkableFolder(child))
+            psCollectProxies(sub, proxies);
+        else if (auto* proxy = dynamic_cast<QVChannelUint32*>(child))
+            proxies.push_back(proxy);
+    }
+}
+
+} // namespace
+
+QVChannelBase* QVPublishSettings::addChannel(QVChannelBase* channel)
+{
+    const auto& children = _publishedFolder->getChildren();
+    return addChannel(channel, true, children.empty() ? nullptr : children.back());
+}
+
+QVChannelBase* QVPublishSettings::addChannel(QVChannelBase* channel, bool withUndo, QVChannelBase* anchor)
+{
+    if (!channel || isChannelPublished(channel))
+        return nullptr;
+    if (withUndo)
+        recordUndo();
+    return addChannelRec(channel, anchor);
+}
+
+void QVPublishSettings::removeChannel(QVChannelBase* channel)
+{
+    removeChannel(channel, true);
+}
+
+void QVPublishSettings::removeChannel(QVChannelBase* channel, bool withUndo)
+{
+    if (!channel)
+        return;
+    if (withUndo)
+        recordUndo();
+    removeChannelRec(channel);
+}
+
+void QVPublishSettings::recordUndo()
+{
+    const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
+    QVDocument* document = _scene && hooks.document ? hooks.document(_scene) : nullptr;
+    if (document)
+        document->addToUndo(new QVPublishSettingsUndo(*this), QVLocalizedString("Undo Publish Channel"));
+}
+
+long QVPublishSettings::findEntry(const QVChannelBase* channel) const
+{
+    const QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr;
+    if (!root)
+        return -1;
+    const QVChannelRef ref(channel, root);
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (_entries[i]->objectID == root->getID() && _entries[i]->channelRef == ref)
+            return long(i);
+    return -1;
+}
+
+bool QVPublishSettings::isChannelPublished(const QVChannelBase* channel) const
+{
+    const QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr;
+    if (!root)
+        return false;
+    for (const QVChannelBase* c = channel; c && c != root->getParent(); c = c->getParent()) {
+        const bool tested = c == channel || (c->isFolder() && !(static_cast<const QVChannelFolder*>(c)->getFoldFlags() &
+                                                                  kPSUnitFoldFlag) &&
+                                             !psIsObjectRoot(c));
+        if (tested && findEntry(c) >= 0)
+            return true;
+        if (c == root)
+            break;
+    }
+    return false;
+}
+
+bool QVPublishSettings::TreatTargetFolderAsUnit(const QVChannelBase* folder)
+{
+    if (!folder)
+        return false;
+    if (folder->isCompoundChannel() || psIsObjectRoot(folder))
+        return true;
+    return folder->isFolder() && (static_cast<const QVChannelFolder*>(folder)->getFoldFlags() & kPSUnitFoldFlag);
+}
+
+QVChannelBase* QVPublishSettings::makeProxy(const KWString& name, std::uint32_t index, QVChannelBase* anchor,
+                                            bool append)
+{
+    auto* proxy = new QVChannelUint32(index, name, nullptr, getNextAvailableChanID(), 0);
+    if (append)
+        _publishedFolder->push_back(proxy);
+    else if (anchor)
+        insertAfter(proxy, anchor);
+    else
+        _publishedFolder->push_front(proxy);
+    proxy->setIsSpline(false);
+    proxy->setDefaultValue(double(index));
+    proxy->resetToDefault();
+    return proxy;
+}
+
+void QVPublishSettings::insertAfter(QVChannelBase* channel, QVChannelBase* anchor)
+{
+    QVChannelFolder* parent = anchor->getParent();
+    if (parent && (parent == _publishedFolder.get() || parent->isDescendantOf(_publishedFolder.get())))
+        parent->insertDescendantAfter(channel, anchor);
+    else
+        _publishedFolder->push_front(channel);
+}
+
+QVChannelBase* QVPublishSettings::addChannelRec(QVChannelBase* channel, QVChannelBase* anchor)
+{
+    if (psIsPlainFolder(channel)) {
+        QVChannelBase* last = nullptr;
+        const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
+        for (QVChannelBase* child : children) {
+            if ((child->getFlags() & kQVChannelFlagHidden) || isChannelPublished(child))
+                continue;
+            if (QVChannelBase* proxy = addChannelRec(child, last ? last : anchor))
+                last = proxy;
+        }
+        return last;
+    }
+    if (channel->isCompoundChannel()) {
+        const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
+        for (QVChannelBase* child : children)
+            if (findEntry(child) >= 0)
+                removeChannel(child, true);
+    }
+    QVChannelObjectRootBase* root = channel->getChannelRoot();
+    if (!root)
+        return nullptr;
+    auto entry = std::make_unique<Entry>();
+    entry->objectID = root->getID();
+    entry->channelRef = QVChannelRef(channel, root);
+    const std::uint32_t index = std::uint32_t(_entries.size());
+    _entries.push_back(std::move(entry));
+    KWString name;
+    publishedNameForChannel(channel, name);
+    return makeProxy(name, index, anchor, false);
+}
+
+void QVPublishSettings::removeChannelRec(QVChannelBase* channel)
+{
+    if (psIsPlainFolder(channel)) {
+        const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
+        for (QVChannelBase* child : children)
+            removeChannelRec(child);
+        return;
+    }
+    const long index = findEntry(channel);
+    if (index >= 0) {
+        _entries.erase(_entries.begin() + index);
+        removeProxyChannelWithValue(_publishedFolder.get(), std::uint32_t(index));
+        return;
+    }
+    QVChannelFolder* parent = channel->getParent();
+    if (!parent || !parent->isCompoundChannel())
+        return;
+    QVChannelBase* compoundProxy = getProxyChannelForTarget(parent);
+    if (!compoundProxy)
+        return;
+    const std::vector<QVChannelBase*> siblings = parent->getChildren();
+    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+        if (*it == channel || ((*it)->getFlags() & kQVChannelFlagHidden))
+            continue;
+        // Straight to the entry: the compound itself is still published.
+        QVChannelObjectRootBase* root = (*it)->getChannelRoot();
+        auto entry = std::make_unique<Entry>();
+        entry->objectID = root->getID();
+        entry->channelRef = QVChannelRef(*it, root);
+        const std::uint32_t newIndex = std::uint32_t(_entries.size());
+        _entries.push_back(std::move(entry));
+        KWString name;
+        publishedNameForChannel(*it, name);
+        makeProxy(name, newIndex, compoundProxy, false);
+    }
+    removeChannelRec(parent);
+}
+
+void QVPublishSettings::removeProxyChannelWithValue(QVChannelFolder* folder, std::uint32_t index)
+{
+    QVChannelBase* found = nullptr;
+    const std::vector<QVChannelBase*> children = folder->getChildren();
+    for (QVChannelBase* child : children) {
+        if (child->isFolder() && !child->isCompoundChannel()) {
+            removeProxyChannelWithValue(static_cast<QVChannelFolder*>(child), index);
+            continue;
+        }
+        auto* proxy = dynamic_cast<QVChannelUint32*>(child);
+        if (!proxy)
+            continue;
+        const std::uint32_t value = psProxyIndex(proxy);
+        if (value == index && !found) {
+            found = proxy;
+        } else if (value > index) {
+            proxy->setDefaultValue(double(value - 1));
+            proxy->resetToDefault();
+        }
+    }
+    if (found)
+        folder->deleteDescendant(found);
+}
+
 bool QVPublishSettings::isObjectPublished(std::uint32_t objectID) const
 {
     for (const auto& entry : _entries)
@@ -61,38 +312,242 @@ bool QVPublishSettings::isObjectPublished(std::uint32_t objectID) const
             return true;
     return false;
 }
-bool QVPublishSettings::TreatTargetFolderAsUnit(const QVChannelBase*) { return false; }
-QVChannelBase* QVPublishSettings::getProxyChannelForTarget(QVChannelBase*) const { return nullptr; }
-QVChannelBase* QVPublishSettings::getTargetChannelForProxy(QVChannelBase* channel) const { return channel; }
-QVChannelBase* QVPublishSettings::getTargetChannel(const KWString&) const { return nullptr; }
-QVChannelBase* QVPublishSettings::getChannelAtIndex(std::uint32_t index) const { return resolveEntry(index); }
-QVChannelBase* QVPublishSettings::findChannelWithValue(const QVChannelFolder*, std::uint32_t) { return nullptr; }
-std::uint32_t QVPublishSettings::getHighestChanID(const QVChannelFolder*) { return 0; }
-std::uint32_t QVPublishSettings::getNextAvailableChanID() const { return getHighestChanID(_publishedFolder.get()) + 1; }
+
+QVChannelBase* QVPublishSettings::getProxyChannelForTarget(QVChannelBase* target) const
+{
+    if (!target)
+        return nullptr;
+    if ((target->getFlags() & kQVChannelFlagFolder) && target->isDescendantOf(_publishedFolder.get()))
+        return target;
+    const long index = findEntry(target);
+    return index < 0 ? nullptr : findChannelWithValue(_publishedFolder.get(), std::uint32_t(index));
+}
+
+QVChannelBase* QVPublishSettings::getTargetChannelForProxy(QVChannelBase* channel) const
+{
+    if (!channel || !channel->isDescendantOf(_publishedFolder.get()) || !psAsProxy(channel))
+        return channel;
+    return resolveEntry(psProxyIndex(psAsProxy(channel)));
+}
+
+QVChannelBase* QVPublishSettings::getTargetChannel(const KWString& name) const
+{
+    for (QVChannelBase* child : _publishedFolder->getChildren())
+        if (const QVChannelUint32* proxy = psAsProxy(child); proxy && proxy->getName() == name)
+            return resolveEntry(psProxyIndex(proxy));
+    return nullptr;
+}
+
+QVChannelBase* QVPublishSettings::getChannelAtIndex(std::uint32_t index) const
+{
+    return resolveEntry(index);
+}
+
+QVChannelBase* QVPublishSettings::findChannelWithValue(const QVChannelFolder* folder, std::uint32_t index)
+{
+    if (!folder)
+        return nullptr;
+    for (QVChannelBase* child : folder->getChildren()) {
+        if (const QVChannelFolder* sub = psWalkableFolder(child)) {
+            if (QVChannelBase* found = findChannelWithValue(sub, index))
+                return found;
+        } else if (const QVChannelUint32* proxy = psAsProxy(child); proxy && psProxyIndex(proxy) == index) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+std::uint32_t QVPublishSettings::getHighestChanID(const QVChannelFolder* folder)
+{
+    std::uint32_t highest = 0;
+    if (!folder)
+        return 0;
+    for (QVChannelBase* child : folder->getChildren()) {
+        highest = std::max(highest, child->getID());
+        if (const QVChannelFolder* sub = psWalkableFolder(child))
+            highest = std::max(highest, getHighestChanID(sub));
+    }
+    return highest;
+}
+
+std::uint32_t QVPublishSettings::getNextAvailableChanID() const
+{
+    return getHighestChanID(_publishedFolder.get()) + 1;
+}
+
 void QVPublishSettings::publishedNameForChannel(const QVChannelBase* channel, KWString& name)
 {
-    name = channel ? channel->getName() : KWString();
+    if (!channel) {
+        name = KWString();
+        return;
+    }
+    name = channel->getName();
+    if (const QVChannelFolder* parent = channel->getParent(); parent && parent->isCompoundChannel())
+        name = name + QVLocalizedString("Publish Channel Separator") + parent->getName();
 }
-QVChannelBase* QVPublishSettings::resolveEntry(std::size_t) const { return nullptr; }
-void QVPublishSettings::cleanUpMissingChannels() {}
-void QVPublishSettings::didFinishLoadingIntoScene() {}
+
+QVChannelBase* QVPublishSettings::resolveEntry(std::size_t index) const
+{
+    if (index >= _entries.size())
+        return nullptr;
+    const Entry& entry = *_entries[index];
+    QVChannelObjectRootBase* root = objectRoot(entry.objectID);
+    return root ? entry.channelRef.getChannel(root) : nullptr;
+}
+
+std::vector<QVChannelBase*>* QVPublishSettings::getTargetChannelsForObjectRoot(const QVChannelObjectRootBase* root) const
+{
+    auto* targets = new std::vector<QVChannelBase*>();
+    if (!root)
+        return targets;
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (_entries[i]->objectID == root->getID())
+            targets->push_back(resolveEntry(i));
+    return targets;
+}
+
+bool QVPublishSettings::hasAnimatedValues() const
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (const auto* channel = dynamic_cast<const QVChannel*>(resolveEntry(i)))
+            if (channel->getCurve() && channel->getCurve()->getNumberOfKeyframes() > 1)
+                return true;
+    return false;
+}
+
+void QVPublishSettings::resetPublishedChannels()
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (QVChannelBase* target = resolveEntry(i))
+            target->reset();
+}
+
+void QVPublishSettings::copyParameterNamesFromProxyToTarget()
+{
+    for (std::size_t i = 0; i < _entries.size(); ++i) {
+        QVChannelBase* target = resolveEntry(i);
+        QVChannelBase* proxy = findChannelWithValue(_publishedFolder.get(), std::uint32_t(i));
+        if (target && proxy)
+            target->setName(proxy->getName(), false);
+    }
+}
+
+bool QVPublishSettings::publishFlaggedChansRec(QVChannelFolder* folder)
+{
+    bool published = false;
+    if (!folder)
+        return false;
+    for (std::size_t i = 0; i < folder->getNumberOfChildren(); ++i) {
+        QVChannelBase* child = folder->getChild(i);
+        if (!child)
+            break;
+        const bool requested = (child->getFlags() & kQVChannelFlagPublishRequest) != 0;
+        const auto& direct = _publishedFolder->getChildren();
+        QVChannelBase* anchor = direct.empty() ? nullptr : direct.back();
+        if (child->isFolder()) {
+            if (requested && TreatTargetFolderAsUnit(child))
+                addChannel(child, true, anchor);
+            else
+                published |= publishFlaggedChansRec(static_cast<QVChannelFolder*>(child));
+        } else if (requested) {
+            addChannel(child, true, anchor);
+            published = true;
+        }
+    }
+    return published;
+}
+
+void QVPublishSettings::cleanUpMissingChannels()
+{
+    for (std::size_t i = 0; i < _entries.size();) {
+        if (resolveEntry(i)) {
+            ++i;
+            continue;
+        }
+        _entries.erase(_entries.begin() + long(i));
+        removeProxyChannelWithValue(_publishedFolder.get(), std::uint32_t(i));
+    }
+}
+
+void QVPublishSettings::didFinishLoadingIntoScene()
+{
+    _publishedFolder->setFlags(_publishedFolder->getFlags() | kQVChannelFlagNotSaved);
+    cleanUpMissingChannels();
+}
+
 void QVPublishSettings::clearAll()
 {
     _entries.clear();
     _publishedFolder->deleteAllDescendants();
 }
-void QVPublishSettings::writeHeader(KWSerializerWriteStream&, bool) {}
-void QVPublishSettings::writeBody(KWSerializerWriteStream&, bool, bool, bool) {}
+
+void QVPublishSettings::writeHeader(KWSerializerWriteStream& stream, bool)
+{
+    stream.pushScope(QVPublishSettingsScope);
+    stream.startElement(kPSPublishSettings);
+    stream.popScope();
+}
+
+void QVPublishSettings::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
+{
+    stream.pushScope(QVPublishSettingsScope);
+    stream.startElement(kPSVersion);
+    stream.writeValue(std::int32_t(2));
+    stream.endElement();
+    std::vector<bool> resolved(_entries.size());
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        resolved[i] = resolveEntry(i) != nullptr;
+    // Every proxy of the folder tree, depth first: proxies moved into folders
+    // made in the published folder stay published across a save.
+    std::vector<QVChannelUint32*> proxies;
+    psCollectProxies(_publishedFolder.get(), proxies);
+    for (const QVChannelUint32* proxy : proxies) {
+        if (proxy->getFlags() & kQVChannelFlagNotSaved)
+            continue;
+        const std::uint32_t index = psProxyIndex(proxy);
+        if (index >= _entries.size() || !resolved[index])
+            continue;
+        stream.startElement(kPSTarget);
+        stream.writeAttribute(kPSObject, _entries[index]->objectID);
+        stream.writeAttribute(kPSChannel, _entries[index]->channelRef.getRef());
+        stream.writeAttribute(kPSName, proxy->getName());
+        stream.endElement();
+    }
+    stream.popScope();
+}
+
 void QVPublishSettings::markFactoriesForSerialization(KWSerializerWriteStream&, bool) {}
-bool QVPublishSettings::parseBegin(KWSerializerReadStream&) { return true; }
-bool QVPublishSettings::parseEnd(KWSerializerReadStream&) { return true; }
-bool QVPublishSettings::parseElement(KWSerializerReadStream&, KWStreamElement&) { return true; }
-QVChannelBase* QVPublishSettings::addChannelRec(QVChannelBase*, QVChannelBase*) { return nullptr; }
-void QVPublishSettings::removeChannelRec(QVChannelBase*) {}
-void QVPublishSettings::recordUndo() {}
-QVChannelBase* QVPublishSettings::makeProxy(const KWString&, std::uint32_t, QVChannelBase*, bool) { return nullptr; }
-void QVPublishSettings::removeProxyChannelWithValue(QVChannelFolder*, std::uint32_t) {}
-long QVPublishSettings::findEntry(const QVChannelBase*) const { return -1; }
+
+bool QVPublishSettings::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVPublishSettingsScope);
+    clearAll();
+    return true;
+}
+
+bool QVPublishSettings::parseEnd(KWSerializerReadStream&)
+{
+    return true;
+}
+
+bool QVPublishSettings::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getTag() != kPSTarget)
+        return true;
+    std::uint32_t objectID = 0;
+    KWString channel, name;
+    stream.getAttributeAsUInt32(element, kPSObject, objectID);
+    stream.getAttributeAsString(element, kPSChannel, channel);
+    if (stream.getAttributeAsString(element, kPSName, name))
+        makeProxy(name, std::uint32_t(_entries.size()), nullptr, true);
+    auto entry = std::make_unique<Entry>();
+    entry->objectID = objectID;
+    entry->channelRef = QVChannelRef(channel);
+    _entries.push_back(std::move(entry));
+    return true;
+}
+
 QVChannelObjectRootBase* QVPublishSettings::objectRoot(std::uint32_t objectID) const
 {
     const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();

@@ -88,6 +88,19 @@ public:
     /// Resolves entry index; null when out of range or unresolved.
     QVChannelBase* resolveEntry(std::size_t index) const;
 
+    /// For each entry of the object with root's ID, its resolved target (null
+    /// where unresolved), in entry order. The caller owns the vector.
+    std::vector<QVChannelBase*>* getTargetChannelsForObjectRoot(const QVChannelObjectRootBase* root) const;
+    /// Whether any resolved target has more than one keyframe.
+    bool hasAnimatedValues() const;
+    /// Resets every resolved target.
+    void resetPublishedChannels();
+    /// Renames each resolved target to its proxy's name.
+    void copyParameterNamesFromProxyToTarget();
+    /// Publishes the channels below folder that carry the publish request
+    /// (0x200); true when a channel that is not a folder was published.
+    bool publishFlaggedChansRec(QVChannelFolder* folder);
+
     /// Drops the entries that do not resolve, with their proxies.
     void cleanUpMissingChannels();
     /// Called by the scene at the end of its reading.
@@ -112,6 +125,7 @@ private:
     void removeChannelRec(QVChannelBase* channel);
     void recordUndo();
     QVChannelBase* makeProxy(const KWString& name, std::uint32_t index, QVChannelBase* anchor, bool append);
+    void insertAfter(QVChannelBase* channel, QVChannelBase* anchor);
     static void removeProxyChannelWithValue(QVChannelFolder* folder, std::uint32_t index);
     long findEntry(const QVChannelBase* channel) const;
     QVChannelObjectRootBase* objectRoot(std::uint32_t objectID) const;

@@ -4,6 +4,11 @@
 
 #include <kernwell/KWSerializer.h>
 
+#include <cstdint>
+
+/// The saved state of a document's canvas: its layout (how many viewers and
+/// how they are arranged; 2 is the side-by-side layout of 360 projects) and
+/// which viewer is active.
 class QV_EXPORT QVCanvasState : public KWSerializer {
 public:
     QVCanvasState();
@@ -11,10 +16,20 @@ public:
     QVCanvasState& operator=(const QVCanvasState& other);
     ~QVCanvasState() override;
 
+    std::uint32_t getLayout() const { return _layout; }
+    void setLayout(std::uint32_t layout) { _layout = layout; }
+    std::uint32_t getActiveView() const { return _activeView; }
+    void setActiveView(std::uint32_t view) { _activeView = view; }
+
+    /// Starts "canvas" (the caller ends it).
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+private:
+    std::uint32_t _layout = 0;
+    std::uint32_t _activeView = 0;
 };

@@ -4,6 +4,10 @@
 
 #include <kernwell/KWSerializer.h>
 
+/// The saved state of a document's curve editor: automatic zoom, snapping
+/// and whether the audio waveform is shown. The document creates, copies,
+/// writes and reads it as the "curveeditor" element; the editor itself reads
+/// and changes it.
 class QV_EXPORT QVCurveEditorState : public KWSerializer {
 public:
     QVCurveEditorState();
@@ -11,10 +15,23 @@ public:
     QVCurveEditorState& operator=(const QVCurveEditorState& other);
     ~QVCurveEditorState() override;
 
+    bool getAutoZoom() const { return _autoZoom; }
+    void setAutoZoom(bool on) { _autoZoom = on; }
+    bool getSnapping() const { return _snapping; }
+    void setSnapping(bool on) { _snapping = on; }
+    bool getDisplayAudioWaveform() const { return _displayAudioWaveform; }
+    void setDisplayAudioWaveform(bool on) { _displayAudioWaveform = on; }
+
+    /// Starts "curveeditor" (the caller ends it).
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+private:
+    bool _autoZoom = true;
+    bool _snapping = false;
+    bool _displayAudioWaveform = false;
 };

@@ -20,5 +20,9 @@ const Command* findCommand(const char* name);
 
 int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
+int infoCommand(int argc, char** argv);
+void infoUsage();
+int convertCommand(int argc, char** argv);
+void convertUsage();
 
 } // namespace plexa

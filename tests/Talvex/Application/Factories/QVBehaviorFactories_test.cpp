@@ -177,9 +177,9 @@ const FactoryCase kFactories[] = {
         return ::testing::AssertionFailure() << "different factories";
     if (a->isInitialized() != b->isInitialized())
         return ::testing::AssertionFailure() << "initialised " << a->isInitialized() << " vs " << b->isInitialized();
-    // As channel trees: a behaviour root compared as a root also asks for the
-    // same behaviour, which two behaviours never are.
-    if (!a->getRootChannel()->QVChannelFolder::compare(b->getRootChannel()))
+    // Each behaviour owns its root, so the roots of a copy and its source
+    // differ in owner: compare their content.
+    if (!a->getRootChannel()->QVChannelObjectRootBase::compare(b->getRootChannel()))
         return ::testing::AssertionFailure() << "root channels differ: " << utf8(a->getName()) << "/"
                                              << a->getObjectID() << " vs " << utf8(b->getName()) << "/"
                                              << b->getObjectID();

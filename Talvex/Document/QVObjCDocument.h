@@ -1,0 +1,43 @@
+#pragma once
+
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/TalvexExport.h>
+
+#include <runtime/Document.h>
+
+#include <memory>
+
+class QVTemporaryUndoHandler;
+class QVUndoWrapper;
+
+/// The window document of a project: owns the core document and is its link
+/// to the platform's undo manager and file URL. Only what the core document
+/// needs is here so far; the window flows build on it.
+class QV_EXPORT QVObjCDocument : public rt::Document {
+public:
+    /// A new, empty project (a core document with notifications).
+    QVObjCDocument();
+    /// Takes document over (its window document becomes this one).
+    explicit QVObjCDocument(std::unique_ptr<QVDocument> document);
+    ~QVObjCDocument() override;
+
+    QVDocument* getDocument() const { return _document.get(); }
+    QVTemporaryUndoHandler* getTemporaryUndoHandler() const { return _temporaryUndoHandler.get(); }
+
+    /// Undoes or redoes the wrapped action and registers its inverse with the
+    /// same description.
+    void handleUndo(QVUndoWrapper* wrapper);
+
+    /// Clears untouched, then counts the change.
+    void updateChangeCount(Change change) override;
+    bool isUntouched() const { return _isUntouched; }
+    void setUntouched(bool untouched) { _isUntouched = untouched; }
+
+    QVDocumentType getType() const;
+    void setType(QVDocumentType type);
+
+private:
+    std::unique_ptr<QVDocument> _document;
+    std::unique_ptr<QVTemporaryUndoHandler> _temporaryUndoHandler;
+    bool _isUntouched = true;
+};

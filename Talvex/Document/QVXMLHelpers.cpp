@@ -1,0 +1,238 @@
+#include <Talvex/Document/QVXMLHelpers.h>
+
+#include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+
+#include <cstring>
+#include <optional>
+
+namespace QVXMLHelpers {
+
+namespace {
+
+enum XHTag : std::uint32_t {
+    kXHTheme = 35,
+    kXHFlags = 37,
+    kXHSceneSettings = 74,
+    kXHPrimaryObjectID = 28,
+    kXHPrimaryFactoryID = 30,
+    kXHPrimaryFactoryUUID = 31,
+};
+enum XHAttribute : std::uint32_t {
+    kXHId = 111,
+    kXHUUID = 117,
+    kXHName = 110,
+    kXHPluginUUID = 7,
+    kXHPluginVersion = 8,
+    kXHPluginDynamicParams = 9,
+    kXHPluginName = 118,
+};
+
+} // namespace
+
+bool checkVersion(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    // By name: the tables name "version" only under "qvml", and "xmeml"
+    // roots are checked the same way.
+    const std::string* text = element.findAttribute("version");
+    if (!text)
+        return true;
+    int major = 0, minor = 0;
+    if (!KWSerializerReadStream::parseVersion(*text, major, minor) || major < 0 || minor < 0) {
+        stream.abort();
+        return false;
+    }
+    stream.setVersion(major, minor);
+    if (major > 5 || (major == 5 && minor >= 11)) {
+        stream.abort();
+        return false;
+    }
+    return true;
+}
+
+void readFactory(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    std::uint32_t number = 0;
+    if (stream.getAttributeAsUInt32(element, kXHId, number)) {
+        std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, kXHUUID);
+        if (QVFactory* factory = uuid ? QVFactories::getInstance().findFactory(*uuid) : nullptr)
+            QVFactories::getInstance().setFactoryLoadID(number, factory);
+    }
+    stream.skip();
+}
+
+void clearLoadState()
+{
+    QVFactories::getInstance().clearFactoryLoadIDs();
+    if (theApp)
+        theApp->primaryObjectIDs.clear();
+}
+
+QVFactory* builtInFactory(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::strcmp(row.factoryName, factoryName) == 0)
+            return QVFactories::getInstance().findFactory(row.classID);
+    return nullptr;
+}
+
+bool TemplateParser::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVXMLHelpers::TemplateScope);
+    return true;
+}
+
+bool TemplateParser::parseEnd(KWSerializerReadStream&)
+{
+    return true;
+}
+
+bool TemplateParser::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getTag() == kXHTheme)
+        stream.getAsString(element, *_theme);
+    else if (element.getTag() == kXHFlags)
+        stream.getAsUInt32(element, *_flags);
+    return true;
+}
+
+bool SceneSettingsRecord::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVSceneSettingsScope);
+    return true;
+}
+
+bool SceneSettingsRecord::parseEnd(KWSerializerReadStream& stream)
+{
+    if (frameRate > 0.0)
+        stream.setTimeScale(CMTimeMake(1, std::int32_t(frameRate + 0.5)));
+    return true;
+}
+
+bool SceneSettingsRecord::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getTag() == KWStreamElement::kUnknownTag || element.getTag() == kXHSceneSettings)
+        return true;
+    values[element.getName()] = element.getText();
+    switch (element.getTag()) {
+    case 2: stream.getAsUInt32(element, width); break;
+    case 3: stream.getAsUInt32(element, height); break;
+    case 4: stream.getAsUInt32(element, duration); break;
+    case 5: stream.getAsDouble(element, frameRate); break;
+    case 9: stream.getAsDouble(element, pixelAspectRatio); break;
+    default: break;
+    }
+    return true;
+}
+
+bool SceneInfoParser::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVXMLHelpers::SceneScope);
+    return true;
+}
+
+bool SceneInfoParser::parseEnd(KWSerializerReadStream&)
+{
+    return true;
+}
+
+bool SceneInfoParser::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getTag() == kXHSceneSettings)
+        stream.pushHandler(_settings);
+    else
+        stream.skip();
+    return true;
+}
+
+bool PrimaryFactoriesHandler::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVScopePrimaryFactoriesScope);
+    return true;
+}
+
+bool PrimaryFactoriesHandler::parseEnd(KWSerializerReadStream&)
+{
+    return true;
+}
+
+bool PrimaryFactoriesHandler::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getTag() == kXHPrimaryFactoryID) {
+        std::uint32_t number = 0;
+        if (stream.getAsUInt32(element, number))
+            if (QVFactory* factory = QVFactories::getInstance().lookupFactory(number))
+                _factories->push_back(factory->getClassID());
+    } else if (element.getTag() == kXHPrimaryFactoryUUID) {
+        std::string text = element.getText();
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        if (std::optional<KWUUID> uuid = KWUUID::fromString(std::string_view(text)))
+            _factories->push_back(*uuid);
+    }
+    return true;
+}
+
+bool PrimaryObjectsHandler::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVScopePrimaryObjectsScope);
+    return true;
+}
+
+bool PrimaryObjectsHandler::parseEnd(KWSerializerReadStream&)
+{
+    return true;
+}
+
+bool PrimaryObjectsHandler::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    std::uint32_t id = 0;
+    if (element.getTag() == kXHPrimaryObjectID && stream.getAsUInt32(element, id) && theApp)
+        theApp->primaryObjectIDs.push_back(id);
+    return true;
+}
+
+QVFactoryBase* createObject(KWSerializerReadStream& stream, const KWStreamElement& element, QVFactory* factory,
+                            bool nameAlways)
+{
+    if (!factory)
+        return nullptr;
+    KWString name, pluginUUID, pluginName;
+    std::uint32_t id = 0;
+    std::int32_t pluginVersion = 0;
+    bool dynamicParams = false;
+    stream.getAttributeAsString(element, kXHName, name);
+    stream.getAttributeAsUInt32(element, kXHId, id);
+    stream.getAttributeAsInt32(element, kXHPluginVersion, pluginVersion);
+    stream.getAttributeAsBool(element, kXHPluginDynamicParams, dynamicParams);
+    const bool hasUUID = stream.getAttributeAsString(element, kXHPluginUUID, pluginUUID);
+    const bool hasName = stream.getAttributeAsString(element, kXHPluginName, pluginName);
+    QVFactoryBase* object = nullptr;
+    const bool plugin = hasUUID || hasName;
+    if (plugin) {
+        const KWString& plugID = hasUUID && !pluginUUID.empty() ? pluginUUID : pluginName;
+        if (auto* generators = dynamic_cast<QVFxGenerator_Factory*>(factory))
+            object = generators->create(plugID, id, pluginVersion, dynamicParams);
+        else
+            object = factory->create(plugID, id);
+    } else {
+        object = factory->create(name, id);
+    }
+    if (object && nameAlways)
+        if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
+            manipulator->setName(name);
+    return object;
+}
+
+} // namespace QVXMLHelpers

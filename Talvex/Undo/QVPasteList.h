@@ -1,0 +1,32 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <deque>
+#include <memory>
+
+class QVPasteEntry;
+
+/// The copied objects of one copy: a main list and a secondary list of
+/// entries (the secondary list holds objects copied along with the primary
+/// ones), and whether the frame rate of the content is known.
+class QV_EXPORT QVPasteList {
+public:
+    QVPasteList();
+    ~QVPasteList();
+    QVPasteList(const QVPasteList&) = delete;
+    QVPasteList& operator=(const QVPasteList&) = delete;
+
+    using Entries = std::deque<std::unique_ptr<QVPasteEntry>>;
+    Entries& getMainList() { return _main; }
+    Entries& getSecondaryList() { return _secondary; }
+    const Entries& getMainList() const { return _main; }
+    const Entries& getSecondaryList() const { return _secondary; }
+    bool isFrameRateKnown() const { return _frameRateKnown; }
+    void setFrameRateKnown(bool known) { _frameRateKnown = known; }
+
+private:
+    Entries _main;
+    Entries _secondary;
+    bool _frameRateKnown = true;
+};

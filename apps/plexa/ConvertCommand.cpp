@@ -1,0 +1,131 @@
+// plexa convert IN OUT: reads a project and writes it again in the current
+// format.
+
+#include "Commands.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWURL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <sys/stat.h>
+
+namespace plexa {
+
+namespace {
+
+bool dropsContent(const QVLoadProblem& problem)
+{
+    return problem.kind == QVLoadProblem::unknownElement || problem.kind == QVLoadProblem::unknownFactory ||
+           problem.kind == QVLoadProblem::skippedElement || problem.kind == QVLoadProblem::other;
+}
+
+} // namespace
+
+void convertUsage()
+{
+    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] IN OUT\n"
+                "\n"
+                "Reads the project IN and writes it to OUT in the current format. IN is\n"
+                "never changed. An existing OUT is replaced only with --overwrite (never\n"
+                "when it is IN itself); a reading that dropped anything is written only\n"
+                "with --allow-loss.\n"
+                "\n"
+                "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
+                "refused because data would be lost or the write failed (nothing changed).\n");
+}
+
+int convertCommand(int argc, char** argv)
+{
+    bool overwrite = false, allowLoss = false;
+    const char* paths[2] = {nullptr, nullptr};
+    int count = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(argv[i], "--allow-loss") == 0) {
+            allowLoss = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            convertUsage();
+            return 0;
+        } else if (argv[i][0] == '-' || count == 2) {
+            std::fprintf(stderr, "plexa: convert: unexpected argument '%s'\n", argv[i]);
+            convertUsage();
+            return 2;
+        } else {
+            paths[count++] = argv[i];
+        }
+    }
+    if (count != 2) {
+        convertUsage();
+        return 2;
+    }
+    const char* in = paths[0];
+    const char* out = paths[1];
+
+    struct stat inInfo{}, outInfo{};
+    const bool outExists = ::stat(out, &outInfo) == 0;
+    if (outExists && ::stat(in, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
+        std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
+        return 4;
+    }
+    if (outExists && !overwrite) {
+        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);
+        return 4;
+    }
+    if (QVDocument::documentTypeForPath(in) != QVDocument::documentTypeForPath(out)) {
+        std::fprintf(stderr, "plexa: %s: converting between document types is not available yet\n", out);
+        return 4;
+    }
+
+    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ScratchPreferenceDomain preferences;
+    registerBuiltInFactories(QVFactories::getInstance());
+
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(in)));
+    rt::Interaction::install(nullptr);
+    if (!opened) {
+        reportReadError(in, document);
+        return 3;
+    }
+    bool lossy = false;
+    for (const QVLoadProblem& problem : document.getLoadReport())
+        if (dropsContent(problem)) {
+            lossy = true;
+            if (problem.line)
+                std::fprintf(stderr, "plexa: %s:%llu: %s\n", in, (unsigned long long)problem.line,
+                             problem.text.toUTF8().c_str());
+            else
+                std::fprintf(stderr, "plexa: %s: %s\n", in, problem.text.toUTF8().c_str());
+        }
+    if (lossy && !allowLoss) {
+        std::fprintf(stderr, "plexa: %s: not written: the reading dropped what is listed above "
+                             "(use --allow-loss to write anyway)\n",
+                     out);
+        return 4;
+    }
+    try {
+        document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace plexa

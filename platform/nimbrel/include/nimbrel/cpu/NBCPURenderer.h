@@ -1,0 +1,48 @@
+#pragma once
+
+#include <nimbrel/NimbrelExport.h>
+#include <nimbrel/core/NBRenderer.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <memory>
+
+class NBWorkerPool;
+
+/// The processor renderer: plans the graph (NBGraphPlan), then renders each
+/// needed node once, inputs first, in tiles of kTileSize x kTileSize pixels
+/// spread over a pool of worker threads (option 5; 0 = one per core). Tiles
+/// of one node run at the same time, so `RenderTile` must only read its
+/// node. Results are kept as float pixels (rounded through option 19's
+/// format when it is not 27) for the length of one render and freed once
+/// their last reader is done. Output goes into an `NBBitmap` (buffer
+/// location 1); a request for a GL texture fails with status 2.
+class NB_EXPORT NBCPURenderer : public NBRenderer {
+public:
+    static constexpr int kTileSize = 256;
+
+    NBCPURenderer();
+    ~NBCPURenderer() override;
+
+    int RenderNode(NBRendererOutput& output) override;
+    int SetOption(int option, int value) override;
+
+    /// Runs fn(0) .. fn(count - 1) on the renderer's workers and the calling
+    /// thread; returns when all are done.
+    void ParallelFor(int count, const std::function<void(int)>& fn);
+
+    /// Result memory: blocks are kept between renders (page-aligned, reused
+    /// by size) so a render does not fault fresh pages in every time.
+    void* AllocateBuffer(std::size_t bytes);
+    void FreeBuffer(void* p, std::size_t bytes);
+    /// Frees the result memory kept between renders (a purge).
+    void Purge();
+
+private:
+    std::unique_ptr<NBWorkerPool> _pool;
+    std::mutex _blocksMutex;
+    std::multimap<std::size_t, void*> _blocks;
+    std::size_t _blockBytes = 0;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <nimbrel/NimbrelExport.h>
+#include <nimbrel/core/NBRenderer.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Rasterine {
+class Context;
+using ContextPtr = std::shared_ptr<Context>;
+} // namespace Rasterine
+
+/// The GL renderer: plans the graph like the CPU renderer (NBGraphPlan),
+/// then renders every needed node once, inputs first, into a page: a
+/// framebuffer texture covering the node's needed region cut to its domain,
+/// in the format of option 19 (27 RGBA float, 26 RGBA half, 23 RGBA8). The
+/// node's GLSL program draws one quad over the page with its inputs bound
+/// to texture units 0, 1, ... as 2-D textures read in normalised
+/// coordinates (property 42 is 0); texels outside an input's page read as
+/// transparent. Nodes with a page renderer of their own (multi-pass blurs,
+/// bitmap uploads) draw the page themselves; a node with no GL side at all
+/// runs its tile path on the page's pixels.
+///
+/// Output goes into an `NBBitmap` (location 1) or into a new GL texture
+/// (location 3) that the caller then owns: `GetOwnership` answers 0 for it,
+/// and `Rasterine::TextureHandle::wrap(...).takeOwnershipOfTexture()` in
+/// the renderer's context makes it the caller's handle.
+///
+/// The renderer works in its context (the one given, or when none was given
+/// the context current on the calling thread, or the thread's own context).
+/// One render at a time per renderer (a second caller waits); the
+/// renderer's own mutex (`GetMutex`) is not held while rendering, so an
+/// abort (option 13) can be asked for under it from another thread and is
+/// seen between pages.
+class NB_EXPORT NBGLRenderer : public NBRenderer {
+public:
+    /// A renderer on `context`; null: whatever context is current when it
+    /// renders (the thread's own context when none is).
+    explicit NBGLRenderer(Rasterine::ContextPtr context = nullptr);
+    ~NBGLRenderer() override;
+
+    int RenderNode(NBRendererOutput& output) override;
+    /// 13 -> 0, 19 -> the output format, 41 -> 0 (edge nodes take the GL
+    /// texture path), 42 -> 0 (inputs are 2-D textures in normalised
+    /// coordinates).
+    int GetProperty(int property) const override;
+    /// Edge nodes are not drawn on GL: the crop takes the rasterizer path.
+    bool SupportsEdgeNodes() const override;
+
+    /// The context the renderer draws in (null until it has rendered when
+    /// none was given).
+    Rasterine::Context* GetCurrentContext() const;
+    /// The renderer's name ("GL").
+    const char* GetName() const { return "GL"; }
+    /// 1 while the renderer owns the texture (deletes it when the last
+    /// reference goes), 0 once it belongs to the caller (every texture
+    /// handed out by a location-3 render), -1 for no texture.
+    int GetOwnership(const NBGLTexture* texture) const;
+    /// Capability of a format (4: renderable and filterable), 0 when the
+    /// renderer cannot keep pages in it.
+    int GetFormatCaps(NBFormat format) const;
+    /// The virtual screen the renderer draws on.
+    int GetVirtualScreen() const;
+    /// The primary virtual screen (always 0: one graphics device).
+    static int GetPrimaryVScreen() { return 0; }
+
+    /// Pages rendered by the last `RenderNode` and how many of them drew
+    /// with a program, drew themselves, or fell back to the tile path.
+    struct Stats {
+        int pages = 0;
+        int programPages = 0;
+        int selfDrawnPages = 0;
+        int tilePathPages = 0;
+    };
+    Stats GetLastStats() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};

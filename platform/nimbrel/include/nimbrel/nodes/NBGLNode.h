@@ -1,0 +1,121 @@
+#pragma once
+
+#include <nimbrel/core/NBNode.h>
+
+#include <vector>
+
+/// A node that draws: it records GL-style calls (clears, matrices, vertex
+/// and texture-coordinate arrays, indexed and immediate-mode primitives,
+/// texture parameters) and both renderers replay them into its output.
+///
+/// What a replay computes: the output starts transparent (or as input 0
+/// when in-place blending is on). Every primitive covers the pixels whose
+/// centres it contains (vertices mapped by projection x modelview into
+/// output pixels); a covered pixel gets the primitive's colour (the current
+/// colour, or the interpolated vertex colours) times, when unit 0 is
+/// textured (`nbglEnable(kTexture)`), input 0 read at the interpolated
+/// coordinate set 0 (in pixels for rectangle textures, else normalised to
+/// the input's domain; linear or nearest as set with `nbglTexParameteri`),
+/// times the fragment node's pixel there when a fragment node was added
+/// (`addFragmentShader`: it becomes the last input). The colour is blended
+/// over what is there (premultiplied over; blend mode 3 adds).
+class NB_EXPORT NBGLNode : public NBNode {
+public:
+    // Numbers of the calls, as GL's.
+    static constexpr int kPoints = 0, kTriangles = 4, kTriangleStrip = 5, kTriangleFan = 6;
+    static constexpr int kPolygon = 0xFF09; ///< one polygon over the whole contour (non-zero winding)
+    static constexpr int kModelView = 0x1700, kProjection = 0x1701, kTextureMatrix = 0x1702;
+    static constexpr int kTexture = 0x0DE1, kTextureRectangle = 34037;
+    static constexpr int kNearest = 9728, kLinear = 9729, kClampToEdge = 33071;
+    static constexpr int kMinFilter = 0x2801, kMagFilter = 0x2800;
+    static constexpr int kTexture0 = 33984;
+    static constexpr int kVertexArray = 0x8074, kTexCoordArray = 0x8078, kColorArray = 0x8076;
+
+    NBGLNode();
+    ~NBGLNode() override;
+
+    // Recording.
+    void nbglClear();
+    void nbglMatrixMode(int mode);
+    void nbglLoadMatrixf(const float* m16);
+    void nbglLoadIdentity();
+    void nbglEnable(int cap);
+    void nbglEnableClientState(int array);
+    void nbglActiveTexture(int unit);
+    void nbglTexParameteri(int target, int name, int value);
+    /// Copies `count` vertices of `size` (2 to 4) floats.
+    void nbglVertexArray(int size, const float* data, int count);
+    void nbglTexCoordArray(int size, const float* data, int count);
+    void nbglColorArray(const float* rgba, int count);
+    void nbglDrawArrays(int mode, int first, int count);
+    void nbglDrawElements(int mode, const unsigned* indices, int count);
+    void nblColor4f(float r, float g, float b, float a);
+    void nblBegin(int mode);
+    void nblMultiTexCoord4f(int unit, float s, float t, float r, float q);
+    void nblVertex2f(float x, float y);
+    void nblEnd();
+    void addFragmentShader(NBNode* fragment);
+    /// The fragment to use when this node's transform is folded into it.
+    void enableXFormConcatenation(NBNode* fragment);
+    void enableInplaceBlending();
+    /// 3: additive; anything else: premultiplied over.
+    void setBlendMode(int mode);
+    /// Parameter of the fragment node (the active shader).
+    int setActiveShaderParameter(int index, float x, float y, float z, float w);
+
+    NBNode* GetFragment() const { return _fragment.get(); }
+    NBNode* GetXFormFragment() const { return _xformFragment.get(); }
+    bool IsInplaceBlending() const { return _inplace; }
+    int GetBlendMode() const { return _blendMode; }
+
+    /// One recorded primitive after the matrices: vertices in output pixels.
+    struct Vertex {
+        float x = 0, y = 0;
+        float s = 0, t = 0;
+        NBVec4f color{1, 1, 1, 1};
+    };
+    struct Primitive {
+        int mode = kTriangles;
+        std::vector<Vertex> vertices;
+        bool textured = false;
+        bool rectangleTexture = false;
+        bool linear = true;
+    };
+    const std::vector<Primitive>& GetPrimitives() const { return _primitives; }
+    bool ClearsFirst() const { return _clear; }
+
+    int RenderTile(NBTile* tile) override;
+    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
+    NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
+    const char* GetClassName() const override { return "NBGLNode"; }
+
+private:
+    void emit(int mode, const std::vector<Vertex>& vertices);
+    Vertex transformed(float x, float y, float s, float t, const NBVec4f& c) const;
+    int fragmentInput() const;
+
+    std::vector<Primitive> _primitives;
+    float _modelView[16];
+    float _projection[16];
+    float _texMatrix[16];
+    int _matrixMode = kModelView;
+    bool _clear = false;
+    bool _textured = false;
+    bool _rectangle = false;
+    bool _linear = true;
+    bool _colorArrayOn = false;
+    std::vector<float> _vertexArray;
+    int _vertexSize = 2;
+    std::vector<float> _texArray;
+    int _texSize = 2;
+    std::vector<float> _colorArray;
+    NBVec4f _color{1, 1, 1, 1};
+    // Immediate mode.
+    int _beginMode = -1;
+    float _curS = 0, _curT = 0;
+    std::vector<Vertex> _immediate;
+    NBRef<NBNode> _fragment;
+    NBRef<NBNode> _xformFragment;
+    bool _inplace = false;
+    int _blendMode = 0;
+};

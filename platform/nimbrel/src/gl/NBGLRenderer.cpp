@@ -1,0 +1,870 @@
+#include <nimbrel/gl/NBGLRenderer.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBGraphPlan.h>
+#include <nimbrel/core/NBLogger.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBTile.h>
+#include <nimbrel/core/NBProgramText.h>
+
+#include "NBGLInternal.h"
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/ProgramHandle.h>
+#include <rasterine/TexturePool.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace nbgl {
+
+/// A page texture: its GL name lives in the Rasterine handle (pooled).
+struct PageTexture : NBGLTexture {
+    Rasterine::TextureHandle handle;
+};
+
+/// A texture handed to the caller: the renderer does not delete it.
+struct OutputTexture : NBGLTexture {};
+
+namespace {
+
+constexpr int kTexCoordSets = 6;
+
+const char* const kVertexStage = R"(
+uniform vec4 nb_PageRect;
+uniform mat4 nb_TexMatrix[6];
+varying vec4 nb_TexCoord0;
+varying vec4 nb_TexCoord1;
+varying vec4 nb_TexCoord2;
+varying vec4 nb_TexCoord3;
+varying vec4 nb_TexCoord4;
+varying vec4 nb_TexCoord5;
+void main()
+{
+    vec4 p = vec4(gl_Vertex.xy, 0.0, 1.0);
+    gl_Position = vec4((p.xy - nb_PageRect.xy) / (nb_PageRect.zw - nb_PageRect.xy) * 2.0 - 1.0, 0.0, 1.0);
+    nb_TexCoord0 = nb_TexMatrix[0] * p;
+    nb_TexCoord1 = nb_TexMatrix[1] * p;
+    nb_TexCoord2 = nb_TexMatrix[2] * p;
+    nb_TexCoord3 = nb_TexMatrix[3] * p;
+    nb_TexCoord4 = nb_TexMatrix[4] * p;
+    nb_TexCoord5 = nb_TexMatrix[5] * p;
+}
+)";
+
+/// Programs by text, compiled per context on first use.
+struct ProgramCache {
+    std::mutex mutex;
+    std::map<std::string, Rasterine::ProgramHandle, std::less<>> programs;
+};
+
+ProgramCache& programCache()
+{
+    static ProgramCache cache;
+    return cache;
+}
+
+// 4x4 column-major matrices.
+struct Mat4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Mat4 translate(float x, float y)
+    {
+        Mat4 t;
+        t.m[12] = x;
+        t.m[13] = y;
+        return t;
+    }
+    static Mat4 scale(float x, float y)
+    {
+        Mat4 s;
+        s.m[0] = x;
+        s.m[5] = y;
+        return s;
+    }
+    friend Mat4 operator*(const Mat4& a, const Mat4& b)
+    {
+        Mat4 r;
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                float v = 0;
+                for (int k = 0; k < 4; ++k)
+                    v += a.m[k * 4 + row] * b.m[c * 4 + k];
+                r.m[c * 4 + row] = v;
+            }
+        return r;
+    }
+};
+
+int internalFormatOf(NBFormat f)
+{
+    switch (f) {
+    case kNBFormatRGBAFloat:
+    case kNBFormatARGBFloat:
+        return GL_RGBA32F;
+    case kNBFormatRGBAHalf:
+    case kNBFormatGrayHalf:
+        return GL_RGBA16F;
+    case kNBFormatRGBA16:
+        return GL_RGBA16;
+    default:
+        return GL_RGBA8;
+    }
+}
+
+void setSamplingDefaults(unsigned name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {0, 0, 0, 0};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+} // namespace
+
+/// The GL renderer's state during one render (NBPage::impl points here).
+class RenderState {
+public:
+    NBGLRenderer* renderer = nullptr;
+    Rasterine::GL* gl = nullptr;
+    unsigned fbo = 0;
+    unsigned attached = 0;
+    int maxSize = 16384;
+    NBRef<NBGLTexture> empty;
+    std::string error;
+
+    void attach(NBGLTexture* t)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (attached != t->name) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
+            attached = t->name;
+        }
+        glViewport(0, 0, t->rect.Width(), t->rect.Height());
+    }
+
+    void clear(NBGLTexture* t)
+    {
+        attach(t);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    NBRef<NBGLTexture> newTexture(NBRect rect, NBFormat format)
+    {
+        if (NBRectIsNull(rect) || NBRectIsUnbounded(rect) || rect.Width() > maxSize || rect.Height() > maxSize)
+            return nullptr;
+        NBRef<PageTexture> t = NBMakeRef<PageTexture>();
+        t->handle = Rasterine::createTextureFromPool(
+            *gl, Rasterine::TextureDescription(GL_TEXTURE_2D, rect.Width(), rect.Height(), internalFormatOf(format)));
+        t->name = t->handle.getName();
+        t->target = GL_TEXTURE_2D;
+        t->internalFormat = static_cast<unsigned>(internalFormatOf(format));
+        t->format = format;
+        t->rect = rect;
+        t->offsetX = -rect.x0;
+        t->offsetY = -rect.y0;
+        t->context = gl->context();
+        t->owned = true;
+        setSamplingDefaults(t->name);
+        clear(t.get());
+        return t;
+    }
+
+    NBRef<NBGLTexture> outputTexture(NBRect rect, NBFormat format)
+    {
+        if (NBRectIsNull(rect) || rect.Width() > maxSize || rect.Height() > maxSize)
+            return nullptr;
+        NBRef<OutputTexture> t = NBMakeRef<OutputTexture>();
+        glGenTextures(1, &t->name);
+        setSamplingDefaults(t->name);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormatOf(format), rect.Width(), rect.Height(), 0, GL_RGBA, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        t->target = GL_TEXTURE_2D;
+        t->internalFormat = static_cast<unsigned>(internalFormatOf(format));
+        t->format = format;
+        t->rect = rect;
+        t->offsetX = -rect.x0;
+        t->offsetY = -rect.y0;
+        t->context = gl->context();
+        t->owned = false;
+        clear(t.get());
+        return t;
+    }
+
+    NBGLTexture* emptyTexture()
+    {
+        if (!empty)
+            empty = newTexture(NBRect{0, 0, 1, 1}, kNBFormatRGBA8);
+        return empty.get();
+    }
+};
+
+/// The handler nodes see while their program is set up.
+class GLHandler : public NBHandler {
+public:
+    GLHandler(NBRenderer* r, unsigned program, const std::vector<NBGLTexture*>& units)
+        : _renderer(r), _program(program), _units(units)
+    {
+    }
+
+    NBRenderer* Renderer() const override { return _renderer; }
+
+    void TexCoord(int set, int offsetX, int offsetY, const float* matrix) override
+    {
+        if (set < 0 || set >= kTexCoordSets)
+            return;
+        Mat4 base;
+        if (_inTexture && texture())
+            base = Mat4::translate(static_cast<float>(texture()->offsetX), static_cast<float>(texture()->offsetY));
+        Mat4 m;
+        if (matrix)
+            std::memcpy(m.m, matrix, sizeof m.m);
+        sets[set] = m * Mat4::translate(static_cast<float>(offsetX), static_cast<float>(offsetY)) * base;
+        _set = set;
+    }
+    void ActiveTexture(int unit, int) override
+    {
+        // From here on coordinate sets are in the space of this unit's texture.
+        _inTexture = true;
+        _unit = unit;
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(std::max(unit, 0)));
+    }
+    void SetFilter(int minFilter, int magFilter) override
+    {
+        if (!texture())
+            return;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter > 0 ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter > 0 ? GL_LINEAR : GL_NEAREST);
+    }
+    void NormalizeTexCoord() override
+    {
+        const NBGLTexture* t = texture();
+        if (!t || _set < 0)
+            return;
+        sets[_set] = Mat4::scale(1.0f / static_cast<float>(t->rect.Width()), 1.0f / static_cast<float>(t->rect.Height())) *
+                     sets[_set];
+    }
+    void LoadTexMatrix(const float* matrix) override
+    {
+        if (!matrix || _unit < 0 || _unit >= kTexCoordSets)
+            return;
+        Mat4 m;
+        std::memcpy(m.m, matrix, sizeof m.m);
+        sets[_unit] = m * sets[_unit];
+    }
+    void SetProgramLocal(int index, float x, float y, float z, float w) override
+    {
+        const std::string name = "nb_ProgramLocal" + std::to_string(index);
+        const int loc = glGetUniformLocation(_program, name.c_str());
+        if (loc >= 0)
+            glUniform4f(loc, x, y, z, w);
+    }
+    void SetProgramLocalv(int index, const float* v, int count) override
+    {
+        for (int k = 0; k < count && v; ++k)
+            SetProgramLocal(index + k, v[4 * k], v[4 * k + 1], v[4 * k + 2], v[4 * k + 3]);
+    }
+    NBRect BoundTextureRect() const override { return texture() ? texture()->rect : NBRectNull(); }
+    void BoundTextureOffset(int* x, int* y) const override
+    {
+        if (x)
+            *x = texture() ? texture()->offsetX : 0;
+        if (y)
+            *y = texture() ? texture()->offsetY : 0;
+    }
+
+    void beginTexture(int unit)
+    {
+        _inTexture = true;
+        _unit = unit;
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(unit));
+    }
+    void endTexture() { _inTexture = false; }
+
+    Mat4 sets[kTexCoordSets];
+
+private:
+    const NBGLTexture* texture() const
+    {
+        return _unit >= 0 && _unit < static_cast<int>(_units.size()) ? _units[static_cast<std::size_t>(_unit)] : nullptr;
+    }
+
+    NBRenderer* _renderer;
+    unsigned _program;
+    const std::vector<NBGLTexture*>& _units;
+    int _unit = 0;
+    int _set = -1;
+    bool _inTexture = false;
+};
+
+namespace {
+
+Rasterine::ProgramHandle programFor(const char* text, std::string* why)
+{
+    ProgramCache& c = programCache();
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.programs.find(std::string_view(text)); it != c.programs.end())
+        return it->second;
+    std::string_view t(text);
+    if (t.substr(0, 10) == "//Metal1.0" || t.substr(0, 10) == "!!ARBfp1.0") {
+        *why = "only GLSL program texts run on this renderer";
+        return {};
+    }
+    if (t.substr(0, NBProgramText::kGLSLTag.size()) == NBProgramText::kGLSLTag && !NBProgramText::Check(t)) {
+        *why = "the program text's LEN or MD5 line does not match the text";
+        return {};
+    }
+    Rasterine::ProgramHandle h = Rasterine::makeProgramHandle(kVertexStage, std::string(t));
+    c.programs.emplace(std::string(t), h);
+    return h;
+}
+
+} // namespace
+
+NBRef<NBGLTexture> NewTexture(NBPage* page, NBRect rect, NBFormat format)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    return s ? s->newTexture(rect, format) : nullptr;
+}
+
+int Draw(NBPage* page, const char* program, NBGLTexture* target, NBRect rect,
+         const std::vector<NBGLTexture*>& inputs, const std::function<void(NBHandler&)>& setup,
+         const std::function<void(NBHandler&)>& after)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    if (!s || !target || !program)
+        return -1;
+    rect = NBRectIntersection(rect, target->rect);
+    if (NBRectIsNull(rect))
+        return 0;
+    std::string why;
+    Rasterine::ProgramHandle p = programFor(program, &why);
+    if (p.empty()) {
+        s->error = why;
+        return -1;
+    }
+    unsigned id = 0;
+    try {
+        id = p.id(*s->gl);
+    } catch (const std::exception& e) {
+        s->error = e.what() + std::string(": ") + p.log();
+        return -1;
+    }
+    // Missing inputs first: making the empty texture clears it through the framebuffer.
+    std::vector<NBGLTexture*> units(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        units[i] = inputs[i] ? inputs[i] : s->emptyTexture();
+    s->attach(target);
+    glUseProgram(id);
+    GLHandler h(page->renderer, id, units);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
+        glBindTexture(GL_TEXTURE_2D, units[i]->name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const std::string name = "nb_Texture" + std::to_string(i);
+        if (const int loc = glGetUniformLocation(id, name.c_str()); loc >= 0)
+            glUniform1i(loc, static_cast<int>(i));
+        if (static_cast<int>(i) < kTexCoordSets) {
+            h.beginTexture(static_cast<int>(i));
+            h.TexCoord(static_cast<int>(i), 0, 0, nullptr);
+            h.NormalizeTexCoord();
+            h.endTexture();
+        }
+    }
+    if (setup)
+        setup(h);
+    if (const int loc = glGetUniformLocation(id, "nb_TexMatrix"); loc >= 0) {
+        float all[16 * kTexCoordSets];
+        for (int k = 0; k < kTexCoordSets; ++k)
+            std::memcpy(all + 16 * k, h.sets[k].m, sizeof h.sets[k].m);
+        glUniformMatrix4fv(loc, kTexCoordSets, GL_FALSE, all);
+    }
+    if (const int loc = glGetUniformLocation(id, "nb_PageRect"); loc >= 0)
+        glUniform4f(loc, static_cast<float>(target->rect.x0), static_cast<float>(target->rect.y0),
+                    static_cast<float>(target->rect.x1), static_cast<float>(target->rect.y1));
+    // Quad corners relative to the page keep the positions exact in float.
+    glBegin(GL_QUADS);
+    glVertex2f(static_cast<float>(rect.x0), static_cast<float>(rect.y0));
+    glVertex2f(static_cast<float>(rect.x1), static_cast<float>(rect.y0));
+    glVertex2f(static_cast<float>(rect.x1), static_cast<float>(rect.y1));
+    glVertex2f(static_cast<float>(rect.x0), static_cast<float>(rect.y1));
+    glEnd();
+    if (after)
+        after(h);
+    for (std::size_t i = units.size(); i-- > 0;) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    return 0;
+}
+
+void Upload(NBGLTexture* target, NBRect rect, const NBVec4f* pixels, int stride)
+{
+    const NBRect r = NBRectIntersection(rect, target->rect);
+    if (NBRectIsNull(r) || !pixels)
+        return;
+    const NBVec4f* first = pixels + static_cast<long>(r.y0 - rect.y0) * stride + (r.x0 - rect.x0);
+    glBindTexture(GL_TEXTURE_2D, target->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0 - target->rect.x0, r.y0 - target->rect.y0, r.Width(), r.Height(), GL_RGBA,
+                    GL_FLOAT, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Download(NBGLTexture* source, NBRect rect, NBVec4f* pixels, int stride)
+{
+    for (int y = rect.y0; y < rect.y1; ++y)
+        std::memset(static_cast<void*>(pixels + static_cast<long>(y - rect.y0) * stride), 0,
+                    sizeof(NBVec4f) * static_cast<std::size_t>(rect.Width()));
+    if (!source)
+        return;
+    const NBRect r = NBRectIntersection(rect, source->rect);
+    if (NBRectIsNull(r))
+        return;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->name, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, stride);
+    glReadPixels(r.x0 - source->rect.x0, r.y0 - source->rect.y0, r.Width(), r.Height(), GL_RGBA, GL_FLOAT,
+                 pixels + static_cast<long>(r.y0 - rect.y0) * stride + (r.x0 - rect.x0));
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &fbo);
+}
+
+std::vector<NBGLTexture*> PageInputs(const NBPage* page)
+{
+    std::vector<NBGLTexture*> v;
+    v.reserve(page->inputs.size());
+    for (const auto& t : page->inputs)
+        v.push_back(t.get());
+    return v;
+}
+
+NBVec4f Param(const NBNode& node, int index)
+{
+    float v[4] = {0, 0, 0, 0};
+    const_cast<NBNode&>(node).GetParameter(index, v);
+    return NBVec4f{v[0], v[1], v[2], v[3]};
+}
+
+void BindAligned(NBHandler& h, int unit)
+{
+    h.ActiveTexture(unit, 0);
+    h.SetFilter(0, 0);
+    h.TexCoord(unit, 0, 0, nullptr);
+    h.NormalizeTexCoord();
+}
+
+void BindSampled(NBHandler& h, int unit, int slot)
+{
+    h.ActiveTexture(unit, 0);
+    h.SetFilter(0, 0);
+    const NBRect r = h.BoundTextureRect();
+    int ox = 0, oy = 0;
+    h.BoundTextureOffset(&ox, &oy);
+    const float sx = r.Width() > 0 ? 1.0f / static_cast<float>(r.Width()) : 1.0f;
+    const float sy = r.Height() > 0 ? 1.0f / static_cast<float>(r.Height()) : 1.0f;
+    h.SetProgramLocal(slot, static_cast<float>(ox), static_cast<float>(oy), sx, sy);
+}
+
+void BindPosition(NBHandler& h, int set) { h.TexCoord(set, 0, 0, nullptr); }
+
+namespace {
+
+unsigned countOccurrences(std::string_view text, std::string_view what)
+{
+    unsigned n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+std::string StockProgram(std::string_view body, std::string_view more)
+{
+    static const char* const helpers = R"(vec4 nb_texel(sampler2D t, vec4 slot, vec2 i)
+{
+    return texture2D(t, (i + 0.5 + slot.xy) * slot.zw);
+}
+vec4 nb_nearest(sampler2D t, vec4 slot, vec2 p)
+{
+    return nb_texel(t, slot, floor(p));
+}
+vec4 nb_bilinear(sampler2D t, vec4 slot, vec2 p)
+{
+    vec2 a = p - 0.5;
+    vec2 i = floor(a);
+    vec2 f = a - i;
+    vec4 p00 = nb_texel(t, slot, i);
+    vec4 p10 = nb_texel(t, slot, i + vec2(1.0, 0.0));
+    vec4 p01 = nb_texel(t, slot, i + vec2(0.0, 1.0));
+    vec4 p11 = nb_texel(t, slot, i + vec2(1.0, 1.0));
+    return p00 * ((1.0 - f.x) * (1.0 - f.y)) + p10 * (f.x * (1.0 - f.y)) + p01 * ((1.0 - f.x) * f.y) + p11 * (f.x * f.y);
+}
+vec4 nb_sample(sampler2D t, vec4 slot, vec2 p, float linear)
+{
+    return linear > 0.5 ? nb_bilinear(t, slot, p) : nb_nearest(t, slot, p);
+}
+)";
+    std::string text(NBProgramText::GLSLPrelude());
+    text.append(helpers);
+    text.append(body);
+    text.append(more);
+    if (text.back() != '\n')
+        text += '\n';
+    const std::size_t main = text.find("void main");
+    const std::string_view program = main == std::string::npos ? std::string_view(text) : std::string_view(text).substr(main);
+    const NBProgramText::Signature sig = NBProgramText::MakeSignature(
+        0, countOccurrences(program, ";"), countOccurrences(text, "texture2D("), 0,
+        countOccurrences(text, "uniform highp vec4 nb_ProgramLocal"), 0,
+        countOccurrences(text, "varying highp vec4 nb_TexCoord"), countOccurrences(text, "sampler2D nb_Texture"));
+    return NBProgramText::Make(NBProgramText::kGLSLTag, text, sig);
+}
+
+} // namespace nbgl
+
+// ---- The renderer -----------------------------------------------------------
+
+struct NBGLRenderer::Impl {
+    Rasterine::ContextPtr given;
+    std::atomic<Rasterine::Context*> last{nullptr};
+    mutable std::mutex statsMutex;
+    Stats stats;
+    std::mutex renderMutex;
+};
+
+NBGLRenderer::NBGLRenderer(Rasterine::ContextPtr context) : _impl(std::make_unique<Impl>())
+{
+    _impl->given = std::move(context);
+    _impl->last = _impl->given.get();
+}
+
+NBGLRenderer::~NBGLRenderer() = default;
+
+int NBGLRenderer::GetProperty(int property) const
+{
+    switch (property) {
+    case kNBPropertyEdgeTexturePath:
+    case kNBPropertyRectangleTextures:
+    case kNBPropertyDoNotStore:
+        return 0;
+    default:
+        return NBRenderer::GetProperty(property);
+    }
+}
+
+bool NBGLRenderer::SupportsEdgeNodes() const { return false; }
+
+Rasterine::Context* NBGLRenderer::GetCurrentContext() const { return _impl->last.load(); }
+
+int NBGLRenderer::GetOwnership(const NBGLTexture* texture) const
+{
+    if (!texture)
+        return -1;
+    return texture->owned ? 1 : 0;
+}
+
+int NBGLRenderer::GetFormatCaps(NBFormat format) const
+{
+    switch (format) {
+    case kNBFormatRGBA8:
+    case kNBFormatARGB8:
+    case kNBFormatRGBA16:
+    case kNBFormatRGBAHalf:
+    case kNBFormatRGBAFloat:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int NBGLRenderer::GetVirtualScreen() const
+{
+    Rasterine::Context* c = GetCurrentContext();
+    return c ? c->getVirtualScreen() : 0;
+}
+
+NBGLRenderer::Stats NBGLRenderer::GetLastStats() const
+{
+    std::lock_guard lock(_impl->statsMutex);
+    return _impl->stats;
+}
+
+namespace {
+
+// Runs a node's tile path over `work` of its page: the inputs' pages are read
+// back over the regions the plan holds for them.
+int glTilePath(NBGLRenderer* r, const NBGraphPlan& plan, const NBGraphPlan::Entry& e,
+               const std::vector<NBRef<NBGLTexture>>& pages, NBGLTexture* target, NBRect work)
+{
+    std::vector<std::vector<NBVec4f>> held(e.inputs.size());
+    NBTile tile;
+    tile.rect = work;
+    tile.renderer = r;
+    tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
+    for (int i = 0; i < tile.numInputs; ++i) {
+        const int j = e.inputs[static_cast<std::size_t>(i)];
+        if (j < 0)
+            continue;
+        const auto& in = plan.Entries()[static_cast<std::size_t>(j)];
+        // The region the plan holds for the input, as the tile renderer holds it.
+        const NBRect need = in.need;
+        tile.inputDOD[i] = in.dod;
+        if (NBRectIsNull(need))
+            continue;
+        auto& buf = held[static_cast<std::size_t>(i)];
+        buf.resize(static_cast<std::size_t>(NBRectArea(need)));
+        nbgl::Download(pages[static_cast<std::size_t>(j)].get(), need, buf.data(), need.Width());
+        const std::intptr_t offset =
+            (static_cast<std::intptr_t>(work.y0 - need.y0) * need.Width() + (work.x0 - need.x0)) *
+            static_cast<std::intptr_t>(sizeof(NBVec4f));
+        tile.input[i] = reinterpret_cast<const NBVec4f*>(reinterpret_cast<std::intptr_t>(buf.data()) + offset);
+        tile.inputStride[i] = need.Width();
+        tile.inputRect[i] = need;
+    }
+    std::vector<NBVec4f> out(static_cast<std::size_t>(NBRectArea(work)));
+    tile.output = out.data();
+    tile.outputStride = work.Width();
+    if (e.node->RenderTile(&tile) != 0)
+        return -1;
+    nbgl::Upload(target, work, out.data(), work.Width());
+    return 0;
+}
+
+struct GLStateSaver {
+    GLint fbo = 0, program = 0, active = 0;
+    GLint viewport[4] = {};
+    GLboolean blend = GL_FALSE, depth = GL_FALSE, scissor = GL_FALSE, cull = GL_FALSE;
+
+    GLStateSaver()
+    {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        blend = glIsEnabled(GL_BLEND);
+        depth = glIsEnabled(GL_DEPTH_TEST);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
+        cull = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+    }
+    ~GLStateSaver()
+    {
+        auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+        restore(GL_BLEND, blend);
+        restore(GL_DEPTH_TEST, depth);
+        restore(GL_SCISSOR_TEST, scissor);
+        restore(GL_CULL_FACE, cull);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+        glUseProgram(static_cast<GLuint>(program));
+        glActiveTexture(static_cast<GLenum>(active));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+};
+
+} // namespace
+
+int NBGLRenderer::RenderNode(NBRendererOutput& out)
+{
+    using Clock = std::chrono::steady_clock;
+    // Renders on one renderer take turns; the renderer's own mutex stays
+    // free so that another thread can ask for an abort meanwhile.
+    std::lock_guard renderLock(_impl->renderMutex);
+    SetStatus(0);
+    if (AbortRequested()) {
+        SetStatus(1);
+        return 1;
+    }
+    Stats stats;
+    int status = 0;
+    NBLogger& log = GetLogger();
+    try {
+        Rasterine::Context* ctx = _impl->given.get();
+        if (!ctx)
+            ctx = Rasterine::currentContext();
+        if (!ctx)
+            ctx = Rasterine::getPerThreadContext();
+        std::optional<Rasterine::CurrentContextSentry> sentry;
+        if (!ctx->isCurrent())
+            sentry.emplace(ctx);
+        _impl->last = ctx;
+        Rasterine::GL gl;
+        GLStateSaver saved;
+
+        const NBRect rect = NBRectCanonical(out.rect);
+        if (out.location == kNBBufferMainMemory && !out.bitmap)
+            out.bitmap = NBMakeRef<NBBitmap>(rect, out.format);
+
+        nbgl::RenderState state;
+        state.renderer = this;
+        state.gl = &gl;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &state.maxSize);
+        glGenFramebuffers(1, &state.fbo);
+        struct FboGuard {
+            unsigned& fbo;
+            ~FboGuard() { glBindFramebuffer(GL_FRAMEBUFFER, 0); glDeleteFramebuffers(1, &fbo); }
+        } fboGuard{state.fbo};
+
+        NBGraphPlan plan(this, out.node.get(), rect);
+        const auto& entries = plan.Entries();
+        if (log.getLevel("graph") >= 2 && out.node)
+            log.log("graph", 2, PrintTree(out.node.get()));
+        const NBFormat inter = static_cast<NBFormat>(GetOption(kNBOptionIntermediateFormat));
+
+        std::vector<NBRef<NBGLTexture>> pages(entries.size());
+        std::vector<int> readers(entries.size(), 0);
+        for (const auto& e : entries)
+            for (int j : e.inputs)
+                if (j >= 0)
+                    ++readers[static_cast<std::size_t>(j)];
+
+        NBRef<NBGLTexture> result;
+        for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
+            if (AbortRequested()) {
+                status = 1;
+                break;
+            }
+            const auto& e = entries[k];
+            const bool isRoot = static_cast<int>(k) == plan.Root();
+            const NBRect work = NBRectIntersection(e.need, e.dod);
+            const NBFormat keep = isRoot ? (out.location == kNBBufferGLTexture ? out.format : kNBFormatRGBAFloat)
+                                         : e.node->IntermediateFormat(inter);
+            NBRef<NBGLTexture> target;
+            if (isRoot && out.location == kNBBufferGLTexture)
+                target = state.outputTexture(rect, keep);
+            else if (isRoot)
+                target = state.newTexture(rect, kNBFormatRGBAFloat);
+            else
+                target = state.newTexture(work, keep);
+            if (!target) {
+                if (isRoot || !NBRectIsNull(work)) {
+                    if (!NBRectIsNull(isRoot ? rect : work)) {
+                        log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
+                        status = 2;
+                    }
+                }
+                continue;
+            }
+            if (isRoot)
+                result = target;
+            pages[k] = target;
+            if (NBRectIsNull(work))
+                continue;
+            ++stats.pages;
+            const auto start = Clock::now();
+
+            NBPage page;
+            page.rect = work;
+            page.format = keep;
+            page.renderer = this;
+            page.node = e.node;
+            page.target = target;
+            page.impl = &state;
+            for (int j : e.inputs)
+                page.inputs.push_back(j >= 0 ? pages[static_cast<std::size_t>(j)] : nullptr);
+
+            int drawn = e.node->RenderPage(&page);
+            if (drawn == 0) {
+                ++stats.selfDrawnPages;
+            } else {
+                const char* program = e.node->GetProgram(this);
+                if (program) {
+                    NBNode* node = e.node;
+                    drawn = nbgl::Draw(&page, program, target.get(), work, nbgl::PageInputs(&page), [&](NBHandler& h) {
+                        node->Bind(&h);
+                        for (int i = 0; i < static_cast<int>(page.inputs.size()); ++i)
+                            node->BindTexture(&h, i);
+                    }, [&](NBHandler& h) { node->UnBind(&h); });
+                    if (drawn == 0) {
+                        ++stats.programPages;
+                    } else {
+                        log.log("graph", 0, std::string(e.node->GetClassName()) + ": " + state.error);
+                    }
+                } else {
+                    drawn = glTilePath(this, plan, e, pages, target.get(), work);
+                    if (drawn == 0)
+                        ++stats.tilePathPages;
+                }
+            }
+            if (drawn != 0)
+                status = 2;
+            if (log.getLevel("graph") >= 1) {
+                glFinish();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                char line[256];
+                std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms", e.node->GetClassName(), work.x0,
+                              work.y0, work.x1, work.y1, ms);
+                log.log("graph", 1, line);
+            }
+            for (int j : e.inputs)
+                if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
+                    pages[static_cast<std::size_t>(j)] = nullptr;
+        }
+
+        if (status == 0 && !NBRectIsNull(rect)) {
+            if (!result) {
+                // Nothing to draw: a transparent result.
+                result = out.location == kNBBufferGLTexture ? state.outputTexture(rect, out.format)
+                                                           : state.newTexture(rect, kNBFormatRGBAFloat);
+                if (!result)
+                    status = 2;
+            }
+            if (result && out.location == kNBBufferGLTexture) {
+                glFlush();
+                out.texture = result;
+            } else if (result) {
+                NBBitmap& dest = *out.bitmap;
+                const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
+                                    dest.GetRowBytes() % sizeof(NBVec4f) == 0;
+                if (direct) {
+                    nbgl::Download(result.get(), rect, static_cast<NBVec4f*>(dest.GetData()),
+                                   static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
+                } else {
+                    std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(rect)));
+                    nbgl::Download(result.get(), rect, px.data(), rect.Width());
+                    dest.WriteTile(rect, px.data(), rect.Width());
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        log.log("graph", 0, std::string("GL render failed: ") + e.what());
+        status = 2;
+    } catch (...) {
+        status = 2;
+    }
+    {
+        std::lock_guard lock(_impl->statsMutex);
+        _impl->stats = stats;
+    }
+    SetStatus(status);
+    return status;
+}

@@ -1,0 +1,388 @@
+#include <nimbrel/nodes/NBGLNode.h>
+
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/core/NBTile.h>
+
+#include "NBSampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <cstring>
+
+namespace {
+
+void glnIdentity(float* m)
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+// Column-major m times (x, y, 0, 1).
+void glnApply(const float* m, float x, float y, float* ox, float* oy, float* ow)
+{
+    *ox = m[0] * x + m[4] * y + m[12];
+    *oy = m[1] * x + m[5] * y + m[13];
+    *ow = m[3] * x + m[7] * y + m[15];
+}
+
+double glnEdge(double ax, double ay, double bx, double by, double px, double py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+} // namespace
+
+NBGLNode::NBGLNode() : NBNode(0, 0)
+{
+    glnIdentity(_modelView);
+    glnIdentity(_projection);
+    glnIdentity(_texMatrix);
+}
+
+NBGLNode::~NBGLNode() = default;
+
+void NBGLNode::nbglClear()
+{
+    _clear = true;
+    _primitives.clear();
+    ClearBits();
+}
+
+void NBGLNode::nbglMatrixMode(int mode) { _matrixMode = mode; }
+
+void NBGLNode::nbglLoadMatrixf(const float* m16)
+{
+    float* m = _matrixMode == kProjection ? _projection : _matrixMode == kTextureMatrix ? _texMatrix : _modelView;
+    std::memcpy(m, m16, 16 * sizeof(float));
+}
+
+void NBGLNode::nbglLoadIdentity()
+{
+    glnIdentity(_matrixMode == kProjection ? _projection : _matrixMode == kTextureMatrix ? _texMatrix : _modelView);
+}
+
+void NBGLNode::nbglEnable(int cap)
+{
+    if (cap == kTexture || cap == kTextureRectangle) {
+        _textured = true;
+        _rectangle = cap == kTextureRectangle;
+    }
+}
+
+void NBGLNode::nbglEnableClientState(int array)
+{
+    if (array == kColorArray)
+        _colorArrayOn = true;
+}
+
+void NBGLNode::nbglActiveTexture(int) {}
+
+void NBGLNode::nbglTexParameteri(int target, int name, int value)
+{
+    if (target == kTextureRectangle)
+        _rectangle = true;
+    if (name == kMinFilter || name == kMagFilter)
+        _linear = value != kNearest;
+}
+
+void NBGLNode::nbglVertexArray(int size, const float* data, int count)
+{
+    _vertexSize = std::clamp(size, 2, 4);
+    _vertexArray.assign(data, data + static_cast<std::size_t>(std::max(count, 0)) * _vertexSize);
+}
+
+void NBGLNode::nbglTexCoordArray(int size, const float* data, int count)
+{
+    _texSize = std::clamp(size, 1, 4);
+    _texArray.assign(data, data + static_cast<std::size_t>(std::max(count, 0)) * _texSize);
+}
+
+void NBGLNode::nbglColorArray(const float* rgba, int count)
+{
+    _colorArray.assign(rgba, rgba + static_cast<std::size_t>(std::max(count, 0)) * 4);
+    _colorArrayOn = true;
+}
+
+NBGLNode::Vertex NBGLNode::transformed(float x, float y, float s, float t, const NBVec4f& c) const
+{
+    float mx, my, mw, px, py, pw;
+    glnApply(_modelView, x, y, &mx, &my, &mw);
+    float m2[16];
+    std::memcpy(m2, _projection, sizeof m2);
+    // projection * (mx, my, 0, mw)
+    px = m2[0] * mx + m2[4] * my + m2[12] * mw;
+    py = m2[1] * mx + m2[5] * my + m2[13] * mw;
+    pw = m2[3] * mx + m2[7] * my + m2[15] * mw;
+    float ts, tt, tw;
+    glnApply(_texMatrix, s, t, &ts, &tt, &tw);
+    Vertex v;
+    v.x = pw != 0.0f ? px / pw : px;
+    v.y = pw != 0.0f ? py / pw : py;
+    v.s = tw != 0.0f ? ts / tw : ts;
+    v.t = tw != 0.0f ? tt / tw : tt;
+    v.color = c;
+    return v;
+}
+
+void NBGLNode::emit(int mode, const std::vector<Vertex>& vertices)
+{
+    if (vertices.size() < 3 && mode != kPoints)
+        return;
+    Primitive p;
+    p.mode = mode;
+    p.vertices = vertices;
+    p.textured = _textured;
+    p.rectangleTexture = _rectangle;
+    p.linear = _linear;
+    _primitives.push_back(std::move(p));
+    ClearBits();
+}
+
+void NBGLNode::nbglDrawArrays(int mode, int first, int count)
+{
+    std::vector<Vertex> vs;
+    const int n = static_cast<int>(_vertexArray.size()) / _vertexSize;
+    for (int i = first; i < first + count && i < n; ++i) {
+        if (i < 0)
+            continue;
+        const float* p = &_vertexArray[static_cast<std::size_t>(i) * _vertexSize];
+        const bool hasT = static_cast<std::size_t>(i + 1) * _texSize <= _texArray.size();
+        const float s = hasT ? _texArray[static_cast<std::size_t>(i) * _texSize] : 0.0f;
+        const float t = hasT && _texSize > 1 ? _texArray[static_cast<std::size_t>(i) * _texSize + 1] : 0.0f;
+        NBVec4f c = _color;
+        if (_colorArrayOn && static_cast<std::size_t>(i + 1) * 4 <= _colorArray.size())
+            c = NBVec4f{_colorArray[4 * i], _colorArray[4 * i + 1], _colorArray[4 * i + 2], _colorArray[4 * i + 3]};
+        vs.push_back(transformed(p[0], p[1], s, t, c));
+    }
+    emit(mode, vs);
+}
+
+void NBGLNode::nbglDrawElements(int mode, const unsigned* indices, int count)
+{
+    std::vector<Vertex> vs;
+    const int n = static_cast<int>(_vertexArray.size()) / _vertexSize;
+    for (int k = 0; k < count; ++k) {
+        const int i = static_cast<int>(indices[k]);
+        if (i < 0 || i >= n)
+            continue; // an index past the arrays draws nothing
+        const float* p = &_vertexArray[static_cast<std::size_t>(i) * _vertexSize];
+        const bool hasT = static_cast<std::size_t>(i + 1) * _texSize <= _texArray.size();
+        vs.push_back(transformed(p[0], p[1], hasT ? _texArray[static_cast<std::size_t>(i) * _texSize] : 0.0f,
+                                 hasT && _texSize > 1 ? _texArray[static_cast<std::size_t>(i) * _texSize + 1] : 0.0f,
+                                 _color));
+    }
+    emit(mode, vs);
+}
+
+void NBGLNode::nblColor4f(float r, float g, float b, float a) { _color = NBVec4f{r, g, b, a}; }
+
+void NBGLNode::nblBegin(int mode)
+{
+    _beginMode = mode;
+    _immediate.clear();
+}
+
+void NBGLNode::nblMultiTexCoord4f(int unit, float s, float t, float, float q)
+{
+    if (unit == 0 || unit == kTexture0) {
+        _curS = q != 0.0f ? s / q : s;
+        _curT = q != 0.0f ? t / q : t;
+    }
+}
+
+void NBGLNode::nblVertex2f(float x, float y)
+{
+    if (_beginMode >= 0)
+        _immediate.push_back(transformed(x, y, _curS, _curT, _color));
+}
+
+void NBGLNode::nblEnd()
+{
+    if (_beginMode >= 0)
+        emit(_beginMode, _immediate);
+    _beginMode = -1;
+    _immediate.clear();
+}
+
+void NBGLNode::addFragmentShader(NBNode* fragment)
+{
+    _fragment = fragment;
+    SetInput(std::max(GetNumInputs(), 1), fragment);
+}
+
+void NBGLNode::enableXFormConcatenation(NBNode* fragment) { _xformFragment = fragment; }
+
+void NBGLNode::enableInplaceBlending()
+{
+    _inplace = true;
+    ClearBits();
+}
+
+void NBGLNode::setBlendMode(int mode)
+{
+    _blendMode = mode;
+    ClearBits();
+}
+
+int NBGLNode::setActiveShaderParameter(int index, float x, float y, float z, float w)
+{
+    return _fragment ? _fragment->SetParameter(index, x, y, z, w) : -1;
+}
+
+int NBGLNode::fragmentInput() const
+{
+    if (!_fragment)
+        return -1;
+    for (int i = GetNumInputs() - 1; i >= 1; --i)
+        if (GetInput(i) == _fragment.get())
+            return i;
+    return -1;
+}
+
+NBRect NBGLNode::GetDOD(NBRenderer*, int input, NBRect rect)
+{
+    if (input == 0) {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const Primitive& p : _primitives)
+            for (const Vertex& v : p.vertices) {
+                x0 = std::min(x0, v.x);
+                y0 = std::min(y0, v.y);
+                x1 = std::max(x1, v.x);
+                y1 = std::max(y1, v.y);
+            }
+        NBRect drawn = NBRectNull();
+        if (x0 <= x1 && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
+            auto edge = [](float v) { return static_cast<int>(std::clamp<double>(v, -kNBRectLimit, kNBRectLimit)); };
+            drawn = NBRectMake4i(edge(std::floor(x0)), edge(std::floor(y0)), edge(std::ceil(x1)), edge(std::ceil(y1)));
+        }
+        return _inplace ? NBRectUnion(drawn, rect) : drawn;
+    }
+    return NBRectNull();
+}
+
+NBRect NBGLNode::GetROI(NBRenderer* renderer, int input, NBRect rect)
+{
+    if (input == 0) {
+        bool textured = false;
+        for (const Primitive& p : _primitives)
+            textured = textured || p.textured;
+        NBNode* in = GetInput(0);
+        NBRect whole = textured && in && renderer ? NBRectGrow(renderer->GetDOD(in), NBRect{-1, -1, 1, 1}) : NBRectNull();
+        return _inplace ? NBRectUnion(whole, rect) : whole;
+    }
+    if (input == fragmentInput())
+        return rect;
+    return NBRectNull();
+}
+
+int NBGLNode::RenderTile(NBTile* tile)
+{
+    const NBRect r = tile->rect;
+    if (r.y0 >= r.y1 || r.x0 >= r.x1)
+        return 0;
+    for (int y = r.y0; y < r.y1; ++y) {
+        NBVec4f* out = tile->OutputRow(y);
+        for (int x = r.x0; x < r.x1; ++x)
+            out[x - r.x0] = _inplace ? tile->InputPixel(0, x, y) : NBVec4f{};
+    }
+    const int frag = fragmentInput();
+    const NBRect texRect = tile->numInputs > 0 && tile->input[0] ? tile->inputRect[0] : NBRectNull();
+    for (const Primitive& p : _primitives) {
+        // Triangles of the primitive (the polygon is tested as a whole).
+        std::vector<std::array<int, 3>> tris;
+        const int n = static_cast<int>(p.vertices.size());
+        if (p.mode == kTriangles)
+            for (int i = 0; i + 2 < n; i += 3)
+                tris.push_back({i, i + 1, i + 2});
+        else if (p.mode == kTriangleStrip)
+            for (int i = 0; i + 2 < n; ++i)
+                tris.push_back({i, i + 1, i + 2});
+        else if (p.mode == kTriangleFan)
+            for (int i = 1; i + 1 < n; ++i)
+                tris.push_back({0, i, i + 1});
+        for (int y = r.y0; y < r.y1; ++y) {
+            NBVec4f* out = tile->OutputRow(y);
+            const double py = y + 0.5;
+            for (int x = r.x0; x < r.x1; ++x) {
+                const double px = x + 0.5;
+                bool covered = false;
+                double w0 = 1, w1 = 0, w2 = 0;
+                int a = 0, b = 0, c = 0;
+                if (p.mode == kPolygon) {
+                    int winding = 0;
+                    const double py0 = py;
+                    const double py = py0 + 1.7e-5, px0 = px;
+                    const double px = px0 + 1.1e-5;
+                    for (int i = 0; i < n; ++i) {
+                        const Vertex& u = p.vertices[static_cast<std::size_t>(i)];
+                        const Vertex& v = p.vertices[static_cast<std::size_t>((i + 1) % n)];
+                        if (u.y <= py) {
+                            if (v.y > py && glnEdge(u.x, u.y, v.x, v.y, px, py) > 0)
+                                ++winding;
+                        } else if (v.y <= py && glnEdge(u.x, u.y, v.x, v.y, px, py) < 0) {
+                            --winding;
+                        }
+                    }
+                    covered = winding != 0;
+                    // Colours and coordinates of a polygon come from its first vertex.
+                } else {
+                    for (const auto& t : tris) {
+                        const Vertex& A = p.vertices[static_cast<std::size_t>(t[0])];
+                        const Vertex& B = p.vertices[static_cast<std::size_t>(t[1])];
+                        const Vertex& C = p.vertices[static_cast<std::size_t>(t[2])];
+                        const double area = glnEdge(A.x, A.y, B.x, B.y, C.x, C.y);
+                        if (area == 0.0)
+                            continue;
+                        // Coverage is decided a hair off the centre, so a pixel
+                        // centre on an edge two triangles share is drawn once.
+                        const double qx = px + 1.1e-5, qy = py + 1.7e-5;
+                        const double q0 = glnEdge(B.x, B.y, C.x, C.y, qx, qy) / area;
+                        const double q1 = glnEdge(C.x, C.y, A.x, A.y, qx, qy) / area;
+                        const double e0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
+                        const double e1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
+                        const double e2 = 1.0 - e0 - e1;
+                        if (q0 >= 0 && q1 >= 0 && 1.0 - q0 - q1 >= 0) {
+                            covered = true;
+                            w0 = e0;
+                            w1 = e1;
+                            w2 = e2;
+                            a = t[0];
+                            b = t[1];
+                            c = t[2];
+                            break;
+                        }
+                    }
+                }
+                if (!covered)
+                    continue;
+                const Vertex& A = p.vertices[static_cast<std::size_t>(a)];
+                const Vertex& B = p.vertices[static_cast<std::size_t>(p.mode == kPolygon ? a : b)];
+                const Vertex& C = p.vertices[static_cast<std::size_t>(p.mode == kPolygon ? a : c)];
+                auto lerp = [&](float va, float vb, float vc) { return static_cast<float>(w0 * va + w1 * vb + w2 * vc); };
+                NBVec4f col{lerp(A.color.x, B.color.x, C.color.x), lerp(A.color.y, B.color.y, C.color.y),
+                            lerp(A.color.z, B.color.z, C.color.z), lerp(A.color.w, B.color.w, C.color.w)};
+                if (p.textured) {
+                    double s = lerp(A.s, B.s, C.s), t = lerp(A.t, B.t, C.t);
+                    if (!p.rectangleTexture && !NBRectIsNull(texRect)) {
+                        s = texRect.x0 + s * (texRect.x1 - texRect.x0);
+                        t = texRect.y0 + t * (texRect.y1 - texRect.y0);
+                    }
+                    const NBVec4f tex = nbsample::sample(*tile, 0, s, t, p.linear);
+                    col = NBVec4f{col.x * tex.x, col.y * tex.y, col.z * tex.z, col.w * tex.w};
+                }
+                if (frag >= 0) {
+                    const NBVec4f f = tile->InputPixel(frag, x, y);
+                    col = NBVec4f{col.x * f.x, col.y * f.y, col.z * f.z, col.w * f.w};
+                }
+                NBVec4f& d = out[x - r.x0];
+                if (_blendMode == 3)
+                    d = NBVec4f{d.x + col.x, d.y + col.y, d.z + col.z, d.w + col.w};
+                else
+                    d = NBVec4f{col.x + d.x * (1 - col.w), col.y + d.y * (1 - col.w), col.z + d.z * (1 - col.w),
+                                col.w + d.w * (1 - col.w)};
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include <runtime/Interaction.h>
+
+#include <runtime/Log.h>
+
+namespace rt {
+
+namespace {
+
+LogInteraction gDefaultInteraction;
+Interaction* gInteraction = nullptr;
+
+} // namespace
+
+Interaction::~Interaction() = default;
+
+Interaction& Interaction::current()
+{
+    return gInteraction ? *gInteraction : gDefaultInteraction;
+}
+
+void Interaction::install(Interaction* interaction)
+{
+    gInteraction = interaction;
+}
+
+int LogInteraction::runAlert(const Alert& alert)
+{
+    std::string text = alert.title;
+    if (!alert.message.empty())
+        text += ": " + alert.message;
+    if (!alert.informativeText.empty())
+        text += " (" + alert.informativeText + ")";
+    Log::warning(text);
+    return kAlertFirstButton;
+}
+
+int ScriptedInteraction::runAlert(const Alert& alert)
+{
+    _alerts.push_back(alert);
+    if (_answers.empty())
+        return kAlertFirstButton;
+    int answer = _answers.front();
+    _answers.pop_front();
+    return answer;
+}
+
+} // namespace rt

@@ -1,0 +1,629 @@
+#include "DocumentTestSupport.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Undo/QVUndoAction.h>
+
+#include <runtime/Bundle.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+#include <runtime/UndoManager.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace doctest;
+
+namespace {
+
+std::string docProject(const std::string& root, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root + "\n" + body + "\n</" +
+           root.substr(1, root.find_first_of(" >") - 1) + ">\n";
+}
+
+std::string docReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class QVDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::Interaction::install(&_interaction);
+        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvdoc-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+    }
+    void TearDown() override
+    {
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(_sink);
+        std::filesystem::remove_all(_folder);
+    }
+    std::string save(QVDocument& document, const std::string& name = "p.plxn")
+    {
+        const std::string path = _folder + "/" + name;
+        EXPECT_TRUE(document.save(KWURL(KWString(path)), KWURL(KWString(path))));
+        return docReadFile(path);
+    }
+
+    ScratchPreferences _preferences;
+    FakeSceneHooks _hooks;
+    rt::ScriptedInteraction _interaction;
+    rt::Log::Sink _sink;
+    std::string _folder;
+};
+
+FakeScene* docSceneOf(const QVDocument& document)
+{
+    return fake(document.getScene());
+}
+
+} // namespace
+
+TEST_F(QVDocumentTest, VersionRulesOfTheRoot)
+{
+    struct Case {
+        const char* root;
+        const char* body;
+        bool opens;
+        std::uint32_t major, minor;
+        const char* displayVersion;
+        std::size_t alerts;
+    };
+    const Case cases[] = {
+        {"<qvml version=\"2.3\">", "<displayversion>1.0</displayversion>", true, 2, 3, "older version", 0},
+        {"<qvml version=\"3.0\">", "", true, 3, 0, "older version", 0},
+        {"<qvml version=\"4.0\">", "", true, 4, 0, "older version", 0},
+        {"<qvml version=\"5.9\">", "<displayversion>5.0.1</displayversion>", true, 5, 9, "older version", 0},
+        {"<qvml version=\"5.10\">", "<displayversion>5.4</displayversion>", true, 5, 10, "5.4", 0},
+        {"<qvml version=\"5.11\">", "<displayversion>6.0</displayversion>", false, 5, 11, "6.0", 1},
+        {"<qvml version=\"5.11\">", "<description>x</description>", false, 5, 11, "", 1},
+        {"<qvml version=\"5.11\">", "", false, 5, 11, "", 1},
+        {"<qvml version=\"6.0\">", "<displayversion>7.0</displayversion>", false, 6, 0, "7.0", 1},
+        {"<xmeml version=\"9.9\">", "", true, 5, 10, "", 0},
+        {"<qvml>", "", true, 5, 10, "", 0},
+        {"<qvml version=\"garbage\">", "", false, 0, 0, "", 0},
+        {"<qvml version=\"99999999999.0\">", "", false, 0, 0, "", 0},
+        {"<qvml version=\"5\">", "", false, 0, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.root) + c.body);
+        _interaction = rt::ScriptedInteraction();
+        QVDocument document(false);
+        const bool opened = readXML(document, docProject(c.root, c.body));
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(_interaction.alerts().size(), c.alerts);
+        if (c.opens || c.alerts) {
+            EXPECT_EQ(document.getMajorVersion(), c.major);
+            EXPECT_EQ(document.getMinorVersion(), c.minor);
+            EXPECT_EQ(document.getDisplayVersion().toUTF8(), c.displayVersion);
+        }
+        if (!c.opens) {
+            EXPECT_FALSE(document.getReadError().empty());
+            EXPECT_EQ(document.getNotificationManager(), nullptr) << "a failed read leaves no manager behind";
+        }
+        if (c.alerts) {
+            const std::string named = *c.displayVersion ? c.displayVersion : c.root + 15;
+            const std::string version = named.substr(0, named.find('"'));
+            EXPECT_NE(_interaction.alerts()[0].informativeText.find(version), std::string::npos) << version;
+        }
+    }
+}
+
+TEST_F(QVDocumentTest, MalformedVersionAndDamagedFilesNameTheLine)
+{
+    QVDocument document(false);
+    EXPECT_FALSE(readXML(document, "<?xml version=\"1.0\"?>\n<qvml version=\"1.x\">\n</qvml>\n"));
+    EXPECT_NE(document.getReadError().toUTF8().find("1.x"), std::string::npos);
+    EXPECT_EQ(document.getReadErrorLine(), 2u);
+
+    QVDocument damaged(false);
+    EXPECT_FALSE(readXML(damaged, "<?xml version=\"1.0\"?>\n<qvml version=\"5.10\">\n<description>a\n</qvml>\n"));
+    EXPECT_NE(damaged.getReadError().toUTF8().find("line"), std::string::npos) << damaged.getReadError().toUTF8();
+    EXPECT_GT(damaged.getReadErrorLine(), 0u);
+
+    QVDocument doctype(false);
+    EXPECT_FALSE(readXML(doctype, "<?xml version=\"1.0\"?>\n<!DOCTYPE qvml [<!ENTITY a \"b\">]>\n"
+                                  "<qvml version=\"5.10\"></qvml>\n"));
+    EXPECT_FALSE(doctype.getReadError().empty());
+}
+
+TEST_F(QVDocumentTest, MissingFileFailsWithoutTouchingIt)
+{
+    QVDocument document(false);
+    EXPECT_FALSE(document.open(KWURL(KWString(_folder + "/missing.plxn"))));
+    EXPECT_FALSE(document.getReadError().empty());
+    EXPECT_FALSE(std::filesystem::exists(_folder + "/missing.plxn"));
+}
+
+TEST_F(QVDocumentTest, EmptySettingsTakeTheFallbackPresetAndTheDefaultDuration)
+{
+    _preferences.store().setIsDefaultProjectDurInFrames(true);
+    _preferences.store().setDefaultProjectDuration(2000000.0);
+    QVDocument document(false);
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">", "<scene></scene>")));
+    const FakeScene& scene = *docSceneOf(document);
+    EXPECT_EQ(scene.settings.width, 720u);
+    EXPECT_EQ(scene.settings.height, 486u);
+    EXPECT_EQ(scene.settings.frameRate, 30.0);
+    EXPECT_EQ(scene.settings.pixelAspectRatio, 10.0 / 11.0);
+    EXPECT_EQ(scene.settings.fieldRenderingMode, 2u);
+    EXPECT_EQ(scene.settings.duration, 432000u);
+    EXPECT_EQ(scene.ranges[0].duration, CMTimeMake(432000, 30));
+    EXPECT_EQ(scene.ranges[1].duration, CMTimeMake(432000, 30)) << "the play range follows the docProject range";
+}
+
+TEST_F(QVDocumentTest, DefaultDurationConversionHasNoUndefinedCases)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double frames;
+        std::uint32_t expected;
+    } cases[] = {{300.0, 300}, {299.9, 299}, {0.0, 0}, {2000000.0, 432000}, {432000.0, 432000},
+                 {431999.5, 431999}, {-5.0, 432000}, {std::nan(""), 432000}, {inf, 432000}, {-inf, 432000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QVDocumentDefaultDurationInFrames(c.frames), c.expected) << c.frames;
+}
+
+TEST_F(QVDocumentTest, HostCorrectionLevels)
+{
+    for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        _preferences.store().setCompensateAspectRatio(false);
+        QVDocument document(false);
+        ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
+                                              "<RLTOriginated>" + std::to_string(level) + "</RLTOriginated>")));
+        const bool corrected = level >= 1 && level <= 3;
+        EXPECT_EQ(document.getHostCorrectionLevel(), corrected ? std::uint32_t(level) : 0u);
+        EXPECT_EQ(docSceneOf(document)->corrections, corrected ? 1 : 0);
+        EXPECT_EQ(_preferences.store().getCompensateAspectRatio(), corrected);
+    }
+}
+
+TEST_F(QVDocumentTest, ViewerQualitiesOfOldFiles)
+{
+    const std::string settings2 = "<scene><sceneSettings><antialiasing>6</antialiasing>"
+                                  "<parameterColorSpaceID>1</parameterColorSpaceID></sceneSettings></scene>";
+    QVDocument old(false);
+    ASSERT_TRUE(readXML(old, docProject("<qvml version=\"2.0\">", settings2)));
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const QVViewerState& v = *old.getViewerState(i);
+        EXPECT_EQ(v.getRenderQuality(), 6u);
+        EXPECT_EQ(v.getTextRenderQuality(), 6u);
+        EXPECT_TRUE(v.getHighQualityResampling());
+        EXPECT_TRUE(v.getShapeAntialiasing());
+        EXPECT_TRUE(v.get3DIntersectionAntialiasing());
+    }
+    EXPECT_EQ(docSceneOf(old)->settings.parameterColorSpaceID, 2u);
+
+    QVDocument v3(false);
+    ASSERT_TRUE(readXML(v3, docProject("<qvml version=\"3.0\">",
+                                    "<viewer subview=\"1\"><renderQuality>0</renderQuality></viewer>" + settings2)));
+    EXPECT_EQ(v3.getViewerState(1)->getRenderQuality(), 0u);
+    EXPECT_EQ(v3.getViewerState(1)->getTextRenderQuality(), 0u);
+    EXPECT_FALSE(v3.getViewerState(1)->getShapeAntialiasing());
+    EXPECT_EQ(v3.getViewerState(0)->getTextRenderQuality(), 2u);
+    EXPECT_EQ(docSceneOf(v3)->settings.parameterColorSpaceID, 2u);
+
+    QVDocument v4(false);
+    ASSERT_TRUE(readXML(v4, docProject("<qvml version=\"4.0\">",
+                                    "<viewer subview=\"1\"><renderQuality>0</renderQuality>"
+                                    "<textRenderQuality>6</textRenderQuality></viewer>" + settings2)));
+    EXPECT_EQ(v4.getViewerState(1)->getTextRenderQuality(), 6u);
+    EXPECT_EQ(docSceneOf(v4)->settings.parameterColorSpaceID, 1u);
+}
+
+TEST_F(QVDocumentTest, RowsWrittenOrNot)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVDocument&)> setUp;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"plain", [](QVDocument&) {}, {"<build>", "<description>", "<canvas>", "<scene>", "<timeline>"},
+         {"<template>", "<isEncodraDoc>", "<viewer"}},
+        {"flags only", [](QVDocument& d) { d.setTemplateFlags(4); }, {"<template>", "<flags>4</flags>"}, {"<theme>"}},
+        {"theme only", [](QVDocument& d) { d.setTheme("Sky"); }, {"<theme>Sky</theme>"}, {"<flags>"}},
+        {"token", [](QVDocument& d) { d.setExportToken(77); }, {"<isEncodraDoc>77</isEncodraDoc>"}, {}},
+        {"loaded viewer 2", [](QVDocument& d) { d.getViewerState(2)->cameraLoaded(); }, {"<viewer subview=\"2\">"},
+         {"subview=\"0\"", "subview=\"1\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDocument document(false);
+        c.setUp(document);
+        const std::string text = save(document);
+        for (const std::string& s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
+TEST_F(QVDocumentTest, HostedDocumentsHaveNoPanelStates)
+{
+    QVApplication app;
+    app.hosted = true;
+    QVApplication* previous = theApp;
+    theApp = &app;
+    {
+        QVDocument document(false);
+        EXPECT_EQ(document.getTimelineState(), nullptr);
+        EXPECT_EQ(document.getInspectorState(), nullptr);
+        const std::string text = save(document);
+        EXPECT_EQ(text.find("<timeline>"), std::string::npos);
+        EXPECT_EQ(text.find("<inspector>"), std::string::npos);
+        EXPECT_EQ(text.find("<curveeditor>"), std::string::npos);
+        // Reading skips them too.
+        ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">", "<timeline><displayVideo>0</displayVideo>"
+                                                                        "</timeline>")));
+        EXPECT_EQ(document.getTimelineState(), nullptr);
+    }
+    theApp = previous;
+}
+
+TEST_F(QVDocumentTest, WriteReadWriteKeepsTheBytes)
+{
+    QVDocument document(false);
+    document.setDescription("A <small> & \"quoted\" docProject");
+    document.setTheme("Sky");
+    document.setIsTemplateDesignedFor4k(true);
+    document.getViewerState(0)->cameraLoaded();
+    document.getViewerState(3)->cameraLoaded();
+    document.getViewerState(3)->setZoom(0.5);
+    document.getCanvasState()->setLayout(2);
+    document.getInspectorState()->setCollapseState(12, 1);
+    document.getTimelineState()->setDisplayRange(CMTimeMake(10, 30), CMTimeMake(90, 30));
+    docSceneOf(document)->settings.width = 1920;
+    docSceneOf(document)->settings.height = 1080;
+    docSceneOf(document)->settings.duration = 300;
+    docSceneOf(document)->settings.frameRate = 25.0;
+    docSceneOf(document)->settings.pixelAspectRatio = 1.0;
+    const std::string first = save(document, "a.plxn");
+
+    QVDocument reread(false);
+    ASSERT_TRUE(reread.open(KWURL(KWString(_folder + "/a.plxn")))) << reread.getReadError().toUTF8();
+    EXPECT_EQ(reread.getDescription(), document.getDescription());
+    EXPECT_EQ(reread.getTheme().toUTF8(), "Sky");
+    EXPECT_TRUE(reread.getIsTemplateDesignedFor4k());
+    EXPECT_EQ(reread.getViewerState(3)->getZoom(), 0.5);
+    const std::string second = save(reread, "b.plxn");
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(QVDocumentTest, ReadingLeavesProjectPanelPreferencesAlone)
+{
+    _preferences.store().setLayersPreviewColumn(true);
+    _preferences.store().setMediaVerticalZoom(1.5);
+    QVDocument document(false);
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
+                                          "<projectPanel><layersPreviewColumn>0</layersPreviewColumn>"
+                                          "<mediaDileModifiedColumn>1</mediaDileModifiedColumn></projectPanel>")));
+    QVProjectPanelState* state = document.peekProjectPanelState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->getLayersPreviewColumn());
+    EXPECT_TRUE(state->getMediaFileModifiedColumn());
+    EXPECT_EQ(state->getMediaVerticalZoom(), 1.5) << "elements the file lacks keep the preference";
+    EXPECT_TRUE(_preferences.store().getLayersPreviewColumn());
+    state->setLayersPreviewColumn(false);
+    EXPECT_FALSE(_preferences.store().getLayersPreviewColumn()) << "a change in the panel is remembered";
+}
+
+TEST_F(QVDocumentTest, ViewerSubviewsAndUnknownContent)
+{
+    QVDocument document(false);
+    ASSERT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">",
+                                          "<viewer><zoom>2</zoom></viewer><viewer subview=\"7\"><zoom>3</zoom></viewer>"
+                                          "<mystery/><factory id=\"4\" uuid=\"00000000-0000-0000-0000-0000000000ab\"/>")));
+    EXPECT_EQ(document.getViewerState(0)->getZoom(), 2.0);
+    bool unknownElement = false, unknownFactory = false;
+    for (const QVLoadProblem& p : document.getLoadReport()) {
+        unknownElement |= p.kind == QVLoadProblem::unknownElement;
+        unknownFactory |= p.kind == QVLoadProblem::unknownFactory;
+    }
+    EXPECT_TRUE(unknownElement);
+    EXPECT_TRUE(unknownFactory);
+}
+
+TEST_F(QVDocumentTest, CopiesKeepFlagsAndTokenButNotTexts)
+{
+    QVDocument source(false);
+    source.setDescription("d");
+    source.setTheme("t");
+    source.setTemplateFlags(5);
+    source.setExportToken(99);
+    source.setDocumentType(kQVDocumentTypeTitle);
+    source.getViewerState(2)->setZoom(4.0);
+    docSceneOf(source)->settings.width = 640;
+    QVDocument copy(source, false);
+    EXPECT_TRUE(copy.getDescription().empty());
+    EXPECT_TRUE(copy.getTheme().empty());
+    EXPECT_EQ(copy.getTemplateFlags(), 5u);
+    EXPECT_EQ(copy.getExportToken(), 99u);
+    EXPECT_EQ(copy.getDocumentType(), kQVDocumentTypeTitle);
+    EXPECT_EQ(copy.getViewerState(2)->getZoom(), 4.0);
+    EXPECT_EQ(copy.getViewerState(2)->getSubview(), 2u);
+    EXPECT_EQ(docSceneOf(copy)->settings.width, 640u);
+}
+
+namespace {
+
+struct DocCountingAction : QVUndoAction {
+    int* swaps;
+    explicit DocCountingAction(int* s) : swaps(s) {}
+    void Swap() override { ++*swaps; }
+};
+
+} // namespace
+
+TEST_F(QVDocumentTest, CaptureNestingOpensOneGroupNamedAtTheOutermostLevel)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    rt::UndoManager& undo = *window.undoManager();
+    document.startCaptureModifiedChannels("Undo Outer");
+    EXPECT_EQ(undo.groupingLevel(), 2);
+    document.startCaptureModifiedChannels("Undo Inner");
+    EXPECT_EQ(undo.groupingLevel(), 2) << "an inner capture opens no group";
+    EXPECT_EQ(document.getCaptureName().toUTF8(), "Undo Outer");
+    int swaps = 0;
+    document.addToUndo(new DocCountingAction(&swaps), "Undo Thing");
+    document.endCaptureModifiedChannels();
+    EXPECT_EQ(undo.groupingLevel(), 2);
+    document.endCaptureModifiedChannels();
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoActionName(), "Undo Outer");
+    EXPECT_TRUE(document.isUndoRegistered());
+    undo.undo();
+    EXPECT_EQ(swaps, 1);
+    EXPECT_TRUE(undo.canRedo());
+    undo.redo();
+    EXPECT_EQ(swaps, 2) << "undo and redo are the same swap";
+}
+
+TEST_F(QVDocumentTest, CapturesWhileTheSceneIsReadAreIgnored)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    document.setSceneBeingRead(true);
+    document.startCaptureModifiedChannels("Undo X");
+    EXPECT_EQ(document.getCaptureDepth(), 0u);
+    EXPECT_EQ(window.undoManager()->groupingLevel(), 0);
+    document.setSceneBeingRead(false);
+}
+
+TEST_F(QVDocumentTest, UndoWithoutAWindowDocumentDeletesTheAction)
+{
+    QVDocument document(false);
+    int swaps = 0;
+    document.addToUndo(new DocCountingAction(&swaps), "Undo Thing");
+    EXPECT_FALSE(document.isUndoRegistered());
+    EXPECT_FALSE(document.isUndoing());
+    EXPECT_TRUE(document.getUndoDescription().empty());
+}
+
+TEST_F(QVDocumentTest, TemporaryUndoItemsAreClearedTogether)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    rt::UndoManager& undo = *window.undoManager();
+    int kept = 0, temporary = 0;
+    document.addToUndo(new DocCountingAction(&kept), "Undo Kept");
+    undo.closeEventGroup();
+    document.setTemporaryUndo(true);
+    document.addToUndo(new DocCountingAction(&temporary), "Undo Temporary");
+    undo.closeEventGroup();
+    document.setTemporaryUndo(false);
+    document.clearTemporaryUndoItems();
+    EXPECT_EQ(undo.undoCount(), 1u);
+    undo.undo();
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(temporary, 0);
+}
+
+TEST_F(QVDocumentTest, ExportTokensAreNeverZeroAndEndWithTheExport)
+{
+    QVDocument a(false), b(false);
+    EXPECT_FALSE(a.isEncodraDoc());
+    a.modalExportBegin();
+    EXPECT_NE(a.getExportToken(), 0u);
+    EXPECT_TRUE(a.isEncodraDoc());
+    EXPECT_FALSE(b.isEncodraDoc()) << "a document outside the export";
+    a.modalExportEnd();
+    EXPECT_EQ(a.getExportToken(), 0u);
+    EXPECT_FALSE(a.isEncodraDoc());
+}
+
+TEST_F(QVDocumentTest, IsEncodraDocOnRenderThreadsWhileExportsStartAndEnd)
+{
+    QVDocument document(false);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load())
+            (void)document.isEncodraDoc();
+    });
+    std::thread other([&] {
+        QVDocument second(false);
+        for (int i = 0; i < 200; ++i) {
+            second.modalExportBegin();
+            second.modalExportEnd();
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        document.modalExportBegin();
+        EXPECT_TRUE(document.isEncodraDoc());
+        document.modalExportEnd();
+    }
+    other.join();
+    done = true;
+    reader.join();
+}
+
+TEST_F(QVDocumentTest, DocumentTypeFromExtensionAndPath)
+{
+    const struct {
+        const char* path;
+        QVDocumentType type;
+    } cases[] = {
+        {"/a/b.plxn", kQVDocumentTypeComposition},
+        {"/x/Generators.localized/Sky/Sky.plxn", kQVDocumentTypeGenerator},
+        {"/x/Generators.localized/Sky/Sky.plxi", kQVDocumentTypeTitle},
+        {"/a/b.PLXT", kQVDocumentTypeTransition},
+        {"/a/b.plxe", kQVDocumentTypeEffect},
+        {"/a.plxe/b", kQVDocumentTypeComposition},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVDocument::documentTypeForPath(c.path), c.type) << c.path;
+}
+
+TEST_F(QVDocumentTest, ReadingWithoutLocalisingLeavesThePackageAlone)
+{
+    const std::string package = _folder + "/T.plxn";
+    std::filesystem::create_directories(package);
+    std::ofstream(package + "/.translateMe") << "";
+    QVDocument document(false);
+    document.getViewerState(0)->cameraLoaded();
+    save(document, "plain.plxn");
+    QVDocument reader(false);
+    reader.setLocalizesContent(false);
+    ASSERT_TRUE(reader.open(KWURL(KWString(_folder + "/plain.plxn"))));
+    // The language is pinned: English localises nothing and deletes nothing;
+    // another language deletes the package's marker.
+    const char* old = std::getenv("LANGUAGE");
+    const std::string saved = old ? old : "";
+    setenv("LANGUAGE", "en", 1);
+    reader.localizeContent(KWURL(KWString(package)));
+    EXPECT_TRUE(std::filesystem::exists(package + "/.translateMe"));
+    setenv("LANGUAGE", "fr", 1);
+    reader.localizeContent(KWURL(KWString(package)));
+    EXPECT_FALSE(std::filesystem::exists(package + "/.translateMe"));
+    if (old)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+}
+
+TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)
+{
+    for (const char* name : {"current.plxn", "older.plxn", "host-corrected.plxn"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (std::filesystem::path(PLEXA_TEST_DATA_DIR) / "Document" / name).string();
+        const std::string original = docReadFile(path);
+        QVDocument first(false);
+        first.setLocalizesContent(false);
+        ASSERT_TRUE(first.open(KWURL(KWString(path)))) << first.getReadError().toUTF8();
+        const std::string a = save(first, "a.plxn");
+        QVDocument second(false);
+        ASSERT_TRUE(second.open(KWURL(KWString(_folder + "/a.plxn")))) << second.getReadError().toUTF8();
+        EXPECT_EQ(save(second, "b.plxn"), a);
+        EXPECT_EQ(docReadFile(path), original) << "reading never touches the input";
+    }
+}
+
+TEST_F(QVDocumentTest, RefusedFixturesNameTheirLine)
+{
+    const struct {
+        const char* name;
+        std::uint64_t line;
+    } cases[] = {{"damaged.plxn", 4}, {"doctype.plxn", 2}, {"bad-version.plxn", 2}, {"truncated.plxn", 4}};
+    for (const auto& c : cases) {
+        QVDocument document(false);
+        const std::filesystem::path path = std::filesystem::path(PLEXA_TEST_DATA_DIR) / "Document" / c.name;
+        EXPECT_FALSE(document.open(KWURL(KWString(path.string()))));
+        EXPECT_EQ(document.getReadErrorLine(), c.line) << c.name << ": " << document.getReadError().toUTF8();
+    }
+}
+
+TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
+{
+    QVDocument document(false);
+    EXPECT_FALSE(document.adjustCanvasStateFor360Projection());
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 0u);
+    docSceneOf(document)->settings.is360Project = true;
+    EXPECT_TRUE(document.adjustCanvasStateFor360Projection());
+    EXPECT_EQ(document.getCanvasState()->getLayout(), 2u);
+    EXPECT_EQ(document.getViewerState(0)->getCameraType(), 10u);
+    EXPECT_EQ(document.getViewerState(1)->getCameraType(), 9u);
+    EXPECT_TRUE(document.getViewerState(1)->getApplyCamera());
+    EXPECT_EQ(document.getViewerState(0)->getZoomMode(), 2u);
+}
+
+TEST_F(QVDocumentTest, PreferencePostsReachOpenDocuments)
+{
+    QVApplication app;
+    app.noUI = true;
+    QVApplication* previous = theApp;
+    theApp = &app;
+    {
+        QVDocument document(true);
+        document.setIsProcessingNotificationsAutomatically(false);
+        document.getNotificationManager()->processNotifications();
+        _preferences.store().postNotification(0x40);
+        EXPECT_TRUE(document.isNotificationPending(0x40));
+    }
+    theApp = previous;
+}
+
+namespace {
+
+// An object root that counts the undo steps asked of it.
+struct DocCountingRoot : QVChannelObjectRootBase {
+    mutable std::vector<std::string> recorded;
+    DocCountingRoot() : QVChannelObjectRootBase(QVChannelFolder_Factory::getInstance(), KWString("Root"), 500u) {}
+    void addToUndo(const QVChannelBase* channel, const KWString& name) const override
+    {
+        recorded.push_back(channel->getName().toUTF8() + ":" + name.toUTF8());
+    }
+};
+
+} // namespace
+
+TEST_F(QVDocumentTest, ACaptureRecordsEachSavedChannelOnce)
+{
+    QVObjCDocument window;
+    QVDocument& document = *window.getDocument();
+    DocCountingRoot root;
+    auto* width = new QVChannelDouble(1.0, KWString("Width"), &root, 10, 0);
+    auto* hidden = new QVChannelDouble(1.0, KWString("Hidden"), &root, 11, kQVChannelFlagNotSaved);
+    document.willModifyChannel(width, 0);
+    EXPECT_TRUE(root.recorded.empty()) << "nothing is recorded outside a capture";
+    document.startCaptureModifiedChannels("Undo Width");
+    document.willModifyChannel(width, 0);
+    document.willModifyChannel(width, 0);
+    document.willModifyChannel(hidden, 0);
+    document.willModifyChannel(nullptr, 0);
+    EXPECT_EQ(root.recorded, (std::vector<std::string>{"Width:Undo Width"}));
+    EXPECT_EQ(document.getCapturedChannels().size(), 1u);
+    document.endCaptureModifiedChannels();
+    EXPECT_TRUE(document.getCapturedChannels().empty());
+}

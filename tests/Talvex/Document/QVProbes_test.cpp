@@ -1,0 +1,160 @@
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Document/XMLGetProjectInfo.h>
+#include <Talvex/Document/XMLtoFactoryBase.h>
+#include <Talvex/Document/XMLtoFactoryIDs.h>
+#include <Talvex/Document/XMLtoPasteBoard.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+
+#include <kernwell/KWXMLReadStream.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool parseProbe(KWSerializer& probe, const std::string& xml)
+{
+    KWXMLReadStream stream(xml.data(), xml.size());
+    stream.pushHandler(&probe);
+    return stream.parse();
+}
+
+class QVProbesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerBuiltInFactories(QVFactories::getInstance());
+        _previous = theApp;
+        theApp = &_app;
+    }
+    void TearDown() override { theApp = _previous; }
+
+    std::string uuidOf(const char* factoryName)
+    {
+        QVFactory* factory = QVXMLHelpers::builtInFactory(factoryName);
+        return factory ? factory->getClassID().getUTF8String() : std::string();
+    }
+
+    QVApplication _app;
+    QVApplication* _previous = nullptr;
+};
+
+std::string pasteEntryName(const QVPasteEntry& entry)
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(entry.getObject());
+    return object ? object->getName().toUTF8() : std::string();
+}
+
+} // namespace
+
+TEST_F(QVProbesTest, ProjectInfoReadsDescriptionTemplateAndSettings)
+{
+    XMLGetProjectInfo info;
+    ASSERT_TRUE(parseProbe(info, "<qvml version=\"5.10\"><description>Hello</description>"
+                            "<template><theme>Sky</theme><flags>5</flags></template>"
+                            "<scene><sceneSettings><width>1920</width><height>1080</height>"
+                            "<frameRate>25</frameRate></sceneSettings><layer name=\"x\" id=\"9\"/></scene></qvml>"));
+    EXPECT_EQ(info.description.toUTF8(), "Hello");
+    EXPECT_EQ(info.theme.toUTF8(), "Sky");
+    EXPECT_EQ(info.templateFlags, 5u);
+    EXPECT_EQ(info.sceneSettings.width, 1920u);
+    EXPECT_EQ(info.sceneSettings.height, 1080u);
+    EXPECT_EQ(info.sceneSettings.frameRate, 25.0);
+}
+
+TEST_F(QVProbesTest, EveryProbeRefusesNewerAndMalformedVersions)
+{
+    const char* roots[] = {"<qvml version=\"5.11\">", "<qvml version=\"6.0\">", "<xmeml version=\"5.11\">",
+                           "<qvml version=\"five\">", "<qvml version=\"5.\">"};
+    for (const char* root : roots) {
+        SCOPED_TRACE(root);
+        const std::string xml = std::string(root) + "<description>d</description></" +
+                                (root[1] == 'x' ? "xmeml>" : "qvml>");
+        XMLGetProjectInfo info;
+        EXPECT_FALSE(parseProbe(info, xml));
+        std::vector<KWUUID> ids;
+        XMLtoFactoryIDs factoryIDs(&ids);
+        EXPECT_FALSE(parseProbe(factoryIDs, xml));
+        XMLtoFactoryBase base;
+        EXPECT_FALSE(parseProbe(base, xml));
+        QVPasteList list;
+        XMLtoPasteBoard paste(&list, "", "");
+        EXPECT_FALSE(parseProbe(paste, xml));
+    }
+    XMLGetProjectInfo current;
+    EXPECT_TRUE(parseProbe(current, "<qvml version=\"5.10\"/>"));
+}
+
+TEST_F(QVProbesTest, FactoryIDsTakesIdsAndUuidsAndStopsAtTheScene)
+{
+    const std::string group = uuidOf("QVGroup_Factory");
+    const std::string layer = uuidOf("QVLayer_Factory");
+    ASSERT_FALSE(group.empty());
+    std::vector<KWUUID> ids;
+    XMLtoFactoryIDs probe(&ids);
+    ASSERT_TRUE(parseProbe(probe, "<qvml version=\"5.10\"><factory id=\"3\" uuid=\"" + group +
+                                 "\"/><description>D</description><theme>T</theme>"
+                                 "<primaryFactories><id>3</id><uuid>" + layer +
+                                 "</uuid></primaryFactories><scene><layer/></scene><description>late</description>"
+                                 "</qvml>"));
+    EXPECT_TRUE(probe.hasScene);
+    EXPECT_EQ(probe.description.toUTF8(), "D") << "reading ends at the scene";
+    EXPECT_EQ(probe.theme.toUTF8(), "T");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0].getUTF8String(), group);
+    EXPECT_EQ(ids[1].getUTF8String(), layer);
+}
+
+TEST_F(QVProbesTest, FactoryBaseKeepsTheFirstObject)
+{
+    XMLtoFactoryBase probe;
+    ASSERT_TRUE(parseProbe(probe, "<qvml version=\"5.10\"><group name=\"G\" id=\"12\"/>"
+                             "<scenenode factoryID=\"77\" name=\"unknown\" id=\"13\"/></qvml>"));
+    auto* object = dynamic_cast<QVObjectManipulator*>(probe.getResult());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getName().toUTF8(), "G");
+    EXPECT_EQ(object->getObjectID(), 12u);
+}
+
+TEST_F(QVProbesTest, PasteListsByVersionAndScene)
+{
+    {
+        QVPasteList list;
+        XMLtoPasteBoard paste(&list, "a", "b");
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"2.0\"><layer name=\"L1\" id=\"1\"/><layer name=\"L2\" id=\"2\"/>"
+                                 "</qvml>"));
+        EXPECT_EQ(list.getMainList().size(), 2u);
+        EXPECT_TRUE(list.getSecondaryList().empty());
+        EXPECT_FALSE(list.isFrameRateKnown()) << "old content without scene settings";
+    }
+    {
+        QVPasteList list;
+        XMLtoPasteBoard paste(&list, "a", "b");
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><primaryObjects><id>1</id></primaryObjects>"
+                                 "<layer name=\"L1\" id=\"1\"/><layer name=\"L2\" id=\"2\"/></qvml>"));
+        ASSERT_EQ(list.getMainList().size(), 1u);
+        ASSERT_EQ(list.getSecondaryList().size(), 1u);
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[0]), "L1");
+        EXPECT_EQ(pasteEntryName(*list.getSecondaryList()[0]), "L2");
+        EXPECT_EQ(list.getMainList()[0]->getName1().toUTF8(), "a");
+        EXPECT_TRUE(list.isFrameRateKnown());
+        EXPECT_TRUE(_app.primaryObjectIDs.empty()) << "cleared at the end";
+    }
+    {
+        QVPasteList list;
+        XMLtoPasteBoard paste(&list, "", "");
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><scene><layer name=\"A\" id=\"1\"/>"
+                                 "<layer name=\"B\" id=\"2\"/><layer name=\"C\" id=\"3\"/></scene></qvml>"));
+        ASSERT_EQ(list.getMainList().size(), 3u);
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[0]), "C") << "objects of a scene come out in reverse order";
+        EXPECT_EQ(pasteEntryName(*list.getMainList()[2]), "A");
+    }
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string convertFixture(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/Document/" + name;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int runConvert(const std::string& arguments)
+{
+    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' convert " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ConvertCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-convert-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        // The program reads preferences: keep them in the scratch folder.
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfig = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
+        std::filesystem::remove_all(_folder);
+    }
+    std::string quoted(const std::string& path) const { return "'" + path + "'"; }
+
+    std::string _folder;
+    std::string _oldConfig;
+};
+
+} // namespace
+
+TEST_F(ConvertCommandTest, WritesAReadableCopyAndLeavesTheInputAlone)
+{
+    const std::string in = convertFixture("current.plxn");
+    const std::string before = contents(in);
+    const std::string out = _folder + "/out.plxn";
+    ASSERT_EQ(runConvert(quoted(in) + " " + quoted(out)), 0);
+    EXPECT_EQ(contents(in), before);
+    EXPECT_NE(contents(out).find("<description>A small project</description>"), std::string::npos);
+    // Converting the copy again gives the same bytes.
+    const std::string again = _folder + "/again.plxn";
+    ASSERT_EQ(runConvert(quoted(out) + " " + quoted(again)), 0);
+    EXPECT_EQ(contents(again), contents(out));
+}
+
+TEST_F(ConvertCommandTest, RefusalsChangeNothing)
+{
+    const std::string in = convertFixture("current.plxn");
+    const std::string out = _folder + "/out.plxn";
+    std::ofstream(out) << "keep me";
+    EXPECT_EQ(runConvert(quoted(in) + " " + quoted(out)), 4) << "an existing output needs --overwrite";
+    EXPECT_EQ(contents(out), "keep me");
+    EXPECT_EQ(runConvert("--overwrite " + quoted(in) + " " + quoted(out)), 0);
+
+    const std::string copy = _folder + "/copy.plxn";
+    std::filesystem::copy_file(in, copy);
+    const std::string link = _folder + "/link.plxn";
+    std::filesystem::create_hard_link(copy, link);
+    const std::string copyBefore = contents(copy);
+    EXPECT_EQ(runConvert("--overwrite " + quoted(copy) + " " + quoted(link)), 4) << "the output is the input";
+    EXPECT_EQ(contents(copy), copyBefore);
+
+    EXPECT_EQ(runConvert(quoted(in) + " " + quoted(_folder + "/other.plxt")), 4) << "type conversions";
+    EXPECT_FALSE(std::filesystem::exists(_folder + "/other.plxt"));
+    EXPECT_EQ(runConvert(quoted(convertFixture("damaged.plxn")) + " " + quoted(_folder + "/d.plxn")), 3);
+    EXPECT_FALSE(std::filesystem::exists(_folder + "/d.plxn"));
+    EXPECT_EQ(runConvert(quoted(in)), 2);
+}
+
+TEST_F(ConvertCommandTest, AReadingThatDroppedContentNeedsAllowLoss)
+{
+    const std::string in = convertFixture("older.plxn");
+    const std::string out = _folder + "/older.plxn";
+    EXPECT_EQ(runConvert(quoted(in) + " " + quoted(out)), 4);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(runConvert("--allow-loss " + quoted(in) + " " + quoted(out)), 0);
+    EXPECT_NE(contents(out).find("<qvml version=\"5.10\">"), std::string::npos);
+}

@@ -1,0 +1,118 @@
+#include <runtime/Json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct InfoRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+std::string fixture(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/Document/" + name;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs plexa with arguments; with errors, standard error replaces standard
+// output.
+InfoRun runInfo(const std::string& arguments, bool errors = false, const std::string& environment = "")
+{
+    InfoRun run;
+    const std::string command = environment + "'" + PLEXA_PROGRAM + "' " + arguments +
+                                (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(InfoCommandTest, ExitCodesByFile)
+{
+    const struct {
+        const char* file;
+        int exitCode;
+    } cases[] = {{"current.plxn", 0},   {"older.plxn", 1},        {"newer.plxn", 3},
+                 {"damaged.plxn", 3},   {"doctype.plxn", 3},      {"bad-version.plxn", 3},
+                 {"newer-without-display-version.plxn", 3},       {"missing.plxn", 3},
+                 {"truncated.plxn", 3}};
+    for (const auto& c : cases) {
+        const std::string before = slurp(fixture(c.file));
+        EXPECT_EQ(runInfo("info '" + fixture(c.file) + "'").exitCode, c.exitCode) << c.file;
+        EXPECT_EQ(slurp(fixture(c.file)), before) << "the file is never changed: " << c.file;
+    }
+    EXPECT_EQ(runInfo("info").exitCode, 2);
+    EXPECT_EQ(runInfo("info --bogus x").exitCode, 2);
+}
+
+TEST(InfoCommandTest, ErrorsNameFileAndLine)
+{
+    const InfoRun damaged = runInfo("info '" + fixture("damaged.plxn") + "'", true);
+    EXPECT_NE(damaged.output.find("damaged.plxn:4: "), std::string::npos) << damaged.output;
+    const InfoRun newer = runInfo("info '" + fixture("newer.plxn") + "'", true);
+    EXPECT_NE(newer.output.find("9.0"), std::string::npos) << newer.output;
+    const InfoRun version = runInfo("info '" + fixture("bad-version.plxn") + "'", true);
+    EXPECT_NE(version.output.find("5.x"), std::string::npos) << version.output;
+}
+
+TEST(InfoCommandTest, JsonReport)
+{
+    const InfoRun run = runInfo("info --json '" + fixture("older.plxn") + "'");
+    ASSERT_EQ(run.exitCode, 1);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    ASSERT_TRUE(json.isObject());
+    ASSERT_NE(json.find("formatVersion"), nullptr);
+    EXPECT_EQ(json.find("formatVersion")->asString(), "4.0");
+    EXPECT_EQ(json.find("displayVersion")->asString(), "older version");
+    EXPECT_EQ(json.find("documentType")->asString(), "composition");
+    const rt::Json* settings = json.find("sceneSettings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->find("width"), nullptr);
+    EXPECT_EQ(settings->find("width")->asString(), "720");
+    const rt::Json* problems = json.find("problems");
+    ASSERT_NE(problems, nullptr);
+    EXPECT_TRUE(problems->isArray());
+}
+
+TEST(InfoCommandTest, ReadingLeavesThePreferencesAlone)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-info-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string environment = "XDG_CONFIG_HOME='" + pattern + "' ";
+    // The document's scene takes the host editor's corrections, which the
+    // report lists (exit status 1); the preferences stay untouched.
+    EXPECT_EQ(runInfo("info '" + fixture("host-corrected.plxn") + "'", false, environment).exitCode, 1);
+    std::string preferences;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pattern))
+        if (entry.is_regular_file())
+            preferences += slurp(entry.path().string());
+    EXPECT_EQ(preferences.find("CompensateAspectRatio"), std::string::npos);
+    std::filesystem::remove_all(pattern);
+}

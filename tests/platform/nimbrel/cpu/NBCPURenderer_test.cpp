@@ -1,0 +1,101 @@
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBBlur.h>
+#include <nimbrel/nodes/NBGLBlend.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include "../NBTestSupport.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace nbcpurenderer_test {
+
+// Counts the pixels it computes and the threads that computed them.
+class Counting : public NBNode {
+public:
+    Counting() { SetDOD(NBRectMake4i(0, 0, 700, 600)); }
+    int RenderTile(NBTile* t) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        pixels += NBRectArea(t->rect);
+        EXPECT_LE(t->rect.Width(), NBCPURenderer::kTileSize);
+        EXPECT_LE(t->rect.Height(), NBCPURenderer::kTileSize);
+        for (int y = t->rect.y0; y < t->rect.y1; ++y)
+            for (int x = t->rect.x0; x < t->rect.x1; ++x)
+                t->OutputRow(y)[x - t->rect.x0] = NBVec4f{0.2f, 0.4f, 0.6f, 1.0f};
+        return 0;
+    }
+    std::atomic<long long> pixels{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+};
+
+TEST(NBCPURenderer, SharedNodeRendersOncePerPixelOnSeveralThreads)
+{
+    NBRef<Counting> src = NBMakeRef<Counting>();
+    NBRef<NBGLBlend> blend = NBMakeRef<NBGLBlend>();
+    blend->SetInput(0, src); // the same node twice
+    blend->SetInput(1, src);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    r->SetOption(kNBOptionCores, 3);
+    const nbtest::Image out = nbtest::render(blend.get(), NBRectMake4i(0, 0, 700, 600), r.get());
+    EXPECT_EQ(src->pixels.load(), 700LL * 600);
+    EXPECT_GT(src->threads.size(), 1u);
+    EXPECT_NEAR(out.at(5, 5).x, 0.2f, 1e-6f);
+    // Kept result memory may be dropped between renders.
+    r->Purge();
+    const nbtest::Image again = nbtest::render(blend.get(), NBRectMake4i(0, 0, 700, 600), r.get());
+    EXPECT_EQ(nbtest::maxError(out, again), 0.0f);
+}
+
+TEST(NBCPURenderer, IntermediateFormatRoundsResults)
+{
+    NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(0.3f, 0.5f, 1.0f / 3.0f, 1.0f);
+    NBRef<NBBlur> pass = NBMakeRef<NBBlur>(0.0f, 0.0f);
+    pass->SetInput(0, solid);
+    const struct {
+        NBFormat format;
+        float expected;
+    } cases[] = {{kNBFormatRGBAFloat, 1.0f / 3.0f}, {kNBFormatRGBA8, 85.0f / 255.0f}, {kNBFormatRGBAHalf, 0.333251953125f}};
+    for (auto c : cases) {
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        r->SetOption(kNBOptionIntermediateFormat, c.format);
+        const nbtest::Image out = nbtest::render(pass.get(), NBRectMake4i(0, 0, 3, 3), r.get());
+        EXPECT_FLOAT_EQ(out.at(1, 1).z, c.expected) << c.format;
+    }
+}
+
+TEST(NBCPURenderer, ByteOutputsAndTextureRequests)
+{
+    NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(0.5f, 0.25f, 1.0f, 1.0f);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    NBRendererOutput out;
+    out.node = solid;
+    out.rect = NBRectMake4i(0, 0, 2, 1);
+    out.format = kNBFormatARGB8;
+    ASSERT_EQ(r->RenderNode(out), 0);
+    const auto* p = static_cast<const unsigned char*>(out.bitmap->GetData());
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 128);
+    EXPECT_EQ(p[2], 64);
+    EXPECT_EQ(p[3], 255);
+    NBRendererOutput tex;
+    tex.node = solid;
+    tex.rect = NBRectMake4i(0, 0, 2, 1);
+    tex.location = kNBBufferGLTexture;
+    EXPECT_EQ(r->RenderNode(tex), 2); // the CPU renderer makes no textures
+    // An empty graph renders transparent.
+    NBRendererOutput none;
+    none.rect = NBRectMake4i(0, 0, 2, 2);
+    none.format = kNBFormatRGBAFloat;
+    EXPECT_EQ(r->RenderNode(none), 0);
+    const auto* f = static_cast<const float*>(none.bitmap->GetData());
+    EXPECT_EQ(f[3], 0.0f);
+}
+
+} // namespace nbcpurenderer_test

@@ -1,0 +1,348 @@
+// The GL renderer itself: what it answers, where its results go, who owns
+// them, the generated-node frame on GL, the tile-path fallback, and the
+// render lock per screen.
+
+#include "NBGLTestSupport.h"
+
+#include <nimbrel/core/NBGeneratedNode.h>
+#include <nimbrel/core/NBProgramText.h>
+#include <nimbrel/gl/NBRenderLock.h>
+#include <nimbrel/nodes/NBBlur.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <rasterine/TextureHandle.h>
+
+#include <atomic>
+#include <future>
+#include <cmath>
+#include <thread>
+
+using namespace nbtest;
+
+namespace nbglrenderer_test {
+
+const NBRect kImage{-2, 1, 29, 22};
+
+// A generated node: input 0 at its own position times input 1 read a
+// quarter pixel to the right at computed positions (bilinear), times
+// parameter 0's x.
+const std::string& shiftMulText()
+{
+    static const std::string text = NBProgramText::Make(
+        NBProgramText::kGLSLTag,
+        std::string(NBProgramText::GLSLPrelude()) +
+            "uniform defaultp sampler2D nb_Texture0;\n"
+            "uniform defaultp sampler2D nb_Texture1;\n"
+            "uniform highp vec4 nb_ProgramLocal0;\n"
+            "uniform highp vec4 nb_ProgramLocal1;\n"
+            "varying highp vec4 nb_TexCoord0;\n"
+            "varying highp vec4 nb_TexCoord1;\n"
+            "void main()\n{\n"
+            "    vec2 q = (nb_TexCoord1.xy + vec2(0.25, 0.0) + nb_ProgramLocal1.xy) * nb_ProgramLocal1.zw;\n"
+            "    gl_FragColor = texture2D(nb_Texture0, nb_TexCoord0.xy) * texture2D(nb_Texture1, q) * "
+            "nb_ProgramLocal0.x;\n}\n",
+        NBProgramText::MakeSignature(0x101, 3, 2, 0, 2, 1, 2, 2));
+    return text;
+}
+
+class ShiftMul : public NBGeneratedNode {
+public:
+    ShiftMul() : NBGeneratedNode(2, 1, 0, 0, 1)
+    {
+        SampleAt(1, 1);
+        InitProgramSlot(0, 1, 0, 0, 0);
+    }
+    const char* GetGLSLText() const override { return shiftMulText().c_str(); }
+    const char* GetClassName() const override { return "ShiftMul"; }
+
+protected:
+    NBVec4f Shade(const NBTile& t, const NBVec4f& p, const NBVec4f* in) const override
+    {
+        const NBVec4f s = SampleInput(t, 1, p.x + 0.25f, p.y);
+        const float g = ProgramSlot(0).x;
+        return NBVec4f{in[0].x * s.x * g, in[0].y * s.y * g, in[0].z * s.z * g, in[0].w * s.w * g};
+    }
+};
+
+// A node with a tile path and no GL side: doubles input 0.
+class Doubler : public NBNode {
+public:
+    Doubler() : NBNode(1, 0) {}
+    int RenderTile(NBTile* t) override
+    {
+        for (int y = t->rect.y0; y < t->rect.y1; ++y)
+            for (int x = t->rect.x0; x < t->rect.x1; ++x) {
+                const NBVec4f p = t->InputPixel(0, x, y);
+                t->OutputRow(y)[x - t->rect.x0] = NBVec4f{2 * p.x, 2 * p.y, 2 * p.z, 2 * p.w};
+            }
+        return 0;
+    }
+    const char* GetClassName() const override { return "NBGLRendererTestDoubler"; }
+};
+
+class NBGLRendererTest : public NBGLTest {};
+
+TEST_F(NBGLRendererTest, AnswersTargetPropertiesAndCapabilities)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>(contextPtr());
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (NBRenderer* r : {static_cast<NBRenderer*>(gl.get()), static_cast<NBRenderer*>(cpu.get())}) {
+        EXPECT_GE(r->GetTarget(kNBTargetKey), 0x60610);
+        EXPECT_EQ(r->GetProperty(kNBPropertyRectangleTextures), 0);
+        EXPECT_EQ(r->GetProperty(kNBPropertyEdgeTexturePath), 0);
+    }
+    EXPECT_TRUE(cpu->SupportsEdgeNodes());
+    EXPECT_FALSE(gl->SupportsEdgeNodes());
+    EXPECT_EQ(gl->GetCurrentContext(), &context());
+    EXPECT_EQ(gl->GetVirtualScreen(), 0);
+    EXPECT_EQ(NBGLRenderer::GetPrimaryVScreen(), 0);
+    EXPECT_EQ(gl->GetFormatCaps(kNBFormatRGBAHalf), 4);
+    EXPECT_EQ(gl->GetFormatCaps(kNBFormatGray8), 0);
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    EXPECT_EQ(gl->GetProperty(kNBPropertyOutputFormat), kNBFormatRGBAHalf);
+}
+
+TEST_F(NBGLRendererTest, TextureResultsBelongToTheCaller)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(0.25f, 0.5f, 0.0f, 0.5f);
+    NBRendererOutput out;
+    out.node = solid;
+    out.rect = NBRect{10, 20, 17, 25};
+    out.format = kNBFormatRGBAFloat;
+    out.location = kNBBufferGLTexture;
+    ASSERT_EQ(gl->RenderNode(out), 0);
+    ASSERT_TRUE(out.texture);
+    EXPECT_EQ(out.texture->rect, out.rect);
+    EXPECT_EQ(gl->GetOwnership(out.texture.get()), 0);
+    EXPECT_EQ(gl->GetOwnership(nullptr), -1);
+    // No handle knows the texture yet: the caller takes it over.
+    EXPECT_TRUE(Rasterine::TextureHandle::find(out.texture->name).isNull());
+    Rasterine::TextureHandle handle = Rasterine::TextureHandle::wrap(
+        out.texture->name, Rasterine::TextureDescription(out.texture->target, 7, 5, static_cast<int>(out.texture->internalFormat)));
+    EXPECT_EQ(handle.takeOwnershipOfTexture(), 0);
+    Rasterine::GL calls;
+    std::vector<float> px(7 * 5 * 4);
+    calls.bindTexture(0x0DE1, handle.getName());
+    calls.getTexImage(0x0DE1, 0, 0x1908, 0x1406, px.data());
+    EXPECT_FLOAT_EQ(px[0], 0.25f);
+    EXPECT_FLOAT_EQ(px[1], 0.5f);
+    EXPECT_FLOAT_EQ(px[3], 0.5f);
+}
+
+TEST_F(NBGLRendererTest, EmptyGraphsAndNodesWithoutDomainRenderTransparent)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    const NBRect r{-3, -3, 5, 4};
+    NBRef<NBNode> empty = NBMakeRef<NBNode>();
+    for (NBNode* n : {static_cast<NBNode*>(nullptr), empty.get()}) {
+        const Image img = renderGL(n, r, gl.get());
+        EXPECT_EQ(maxError(img, [](int, int) { return NBVec4f{}; }), 0.0f);
+    }
+}
+
+TEST_F(NBGLRendererTest, EightBitOutputRoundsLikeTheCPU)
+{
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.5f, 1.5f);
+    b->SetInput(0, source(randomImage(kImage, 4)));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    NBRendererOutput a, c;
+    a.node = c.node = b;
+    a.rect = c.rect = NBRect{-4, -1, 31, 24};
+    a.format = c.format = kNBFormatRGBA8;
+    ASSERT_EQ(gl->RenderNode(a), 0);
+    ASSERT_EQ(cpu->RenderNode(c), 0);
+    Image ga{a.rect, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(a.rect)))};
+    Image ca = ga;
+    a.bitmap->ReadTile(a.rect, ga.px.data(), a.rect.Width());
+    c.bitmap->ReadTile(c.rect, ca.px.data(), c.rect.Width());
+    EXPECT_LE(maxError(ga, static_cast<const Image&>(ca)), 1.0f / 255.0f + 1e-6f) << worstPixel(ga, ca);
+}
+
+TEST_F(NBGLRendererTest, GeneratedNodesRunTheirGLSLText)
+{
+    NBRef<ShiftMul> n = NBMakeRef<ShiftMul>();
+    n->SetParameter(0, 0.75f, 0, 0, 0);
+    n->SetInput(0, source(randomImage(kImage, 1)));
+    n->SetInput(1, source(randomImage(NBRect{0, 3, 25, 20}, 2)));
+    for (int filter : {0, 1}) {
+        SCOPED_TRACE(filter);
+        n->SetFilter(filter);
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        const Image g = renderGL(n.get(), NBRect{-4, -1, 31, 24}, gl.get());
+        const Image c = render(n.get(), NBRect{-4, -1, 31, 24});
+        // The filtered input goes through the hardware's bilinear filter,
+        // whose weights are not full single precision: 2e-3 there.
+        EXPECT_LE(maxError(g, c), filter ? 2e-3f : 1e-5f) << worstPixel(g, c);
+        EXPECT_EQ(gl->GetLastStats().programPages, 1);
+    }
+}
+
+TEST_F(NBGLRendererTest, ProgramTextsAreCheckedBeforeTheyRun)
+{
+    // A text whose LEN line lies about its length does not run: the render fails.
+    static std::string broken;
+    broken = shiftMulText();
+    broken.insert(broken.find("void main"), "// one more line\n");
+    class Broken : public ShiftMul {
+        const char* GetGLSLText() const override { return broken.c_str(); }
+    };
+    NBRef<Broken> n = NBMakeRef<Broken>();
+    n->SetInput(0, source(randomImage(kImage, 1)));
+    n->SetInput(1, source(randomImage(kImage, 2)));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->GetLogger().setSink([](const std::string&) {});
+    NBRendererOutput out;
+    out.node = n;
+    out.rect = kImage;
+    out.format = kNBFormatRGBAFloat;
+    EXPECT_EQ(gl->RenderNode(out), 2);
+    EXPECT_EQ(gl->GetOption(kNBOptionStatus), 2);
+}
+
+TEST_F(NBGLRendererTest, NodesWithoutAGLSideRunTheirTilePathOnThePage)
+{
+    NBRef<Doubler> d = NBMakeRef<Doubler>();
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.0f, 2.0f);
+    b->SetInput(0, source(randomImage(kImage, 7)));
+    d->SetInput(0, b);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    const Image g = renderGL(d.get(), NBRect{0, 0, 20, 15}, gl.get());
+    const Image c = render(d.get(), NBRect{0, 0, 20, 15});
+    EXPECT_LE(maxError(g, c), 1e-5f) << worstPixel(g, c);
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 1);
+}
+
+TEST_F(NBGLRendererTest, AnAbortBeforeTheRenderStopsIt)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    {
+        std::lock_guard lock(gl->GetMutex());
+        gl->SetOption(kNBOptionStatus, 1);
+    }
+    NBRendererOutput out;
+    out.node = NBMakeRef<NBSolidColor>(1, 1, 1, 1);
+    out.rect = kImage;
+    EXPECT_EQ(gl->RenderNode(out), 1);
+    gl->SetOption(kNBOptionStatus, 0);
+    EXPECT_EQ(gl->RenderNode(out), 0);
+}
+
+TEST(NBRenderLock, OneHolderPerScreenAndOnlyItsTokenUnlocks)
+{
+    const std::uint64_t t = NBRenderLock::Lock(0);
+    ASSERT_NE(t, 0u);
+    EXPECT_TRUE(NBRenderLock::IsLocked(0));
+    EXPECT_EQ(NBRenderLock::TryLock(0), 0u);
+    const std::uint64_t other = NBRenderLock::TryLock(1); // another screen is free
+    EXPECT_NE(other, 0u);
+    EXPECT_FALSE(NBRenderLock::Unlock(0, t + 1000));
+    EXPECT_FALSE(NBRenderLock::Unlock(0, other));
+    EXPECT_EQ(NBRenderLock::Lock(-1), 0u);
+
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        const std::uint64_t w = NBRenderLock::Lock(0);
+        got = true;
+        NBRenderLock::Unlock(0, w);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(got.load());
+    EXPECT_TRUE(NBRenderLock::Unlock(0, t));
+    waiter.join();
+    EXPECT_TRUE(got.load());
+    EXPECT_FALSE(NBRenderLock::Unlock(0, t)); // a token unlocks once
+    EXPECT_TRUE(NBRenderLock::Unlock(1, other));
+    EXPECT_FALSE(NBRenderLock::IsLocked(0));
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST_F(NBGLRendererTest, HalfFloatPagesRoundLikeTheCPU)
+{
+    // Option 19 = 26 keeps every intermediate result in half floats on
+    // both paths: they agree within a half-float step (2^-11 relative).
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.2f, 2.0f);
+    b->SetInput(0, source(randomImage(kImage, 9)));
+    NBRef<NBGLBlend> top = NBMakeRef<NBGLBlend>();
+    top->SetParameter(0, 17, 0, 0, 0);
+    top->SetInput(0, b);
+    top->SetInput(1, source(randomImage(NBRect{3, 4, 20, 18}, 10)));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    cpu->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    const NBRect r{-4, -1, 31, 24};
+    const Image g = renderGL(top.get(), r, gl.get());
+    const Image c = render(top.get(), r, cpu.get());
+    EXPECT_LE(maxError(g, c), 2e-3f) << worstPixel(g, c);
+}
+
+TEST(NBGLRendererThreads, RenderersOnTheirOwnThreadsUseTheirOwnContexts)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(2.0f, 2.0f);
+    b->SetInput(0, source(randomImage(kImage, 12)));
+    const Image want = render(b.get(), kImage);
+    std::vector<float> errors(3, INFINITY);
+    std::vector<std::uint64_t> contexts(3, 0); // generations: unique even when an address is reused
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>(); // the thread's own context
+            for (int i = 0; i < 4; ++i) {
+                NBRendererOutput out;
+                out.node = b;
+                out.rect = kImage;
+                out.format = kNBFormatRGBAFloat;
+                if (gl->RenderNode(out) != 0)
+                    return;
+                Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+                out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+                errors[static_cast<std::size_t>(t)] = maxError(got, want);
+            }
+            contexts[static_cast<std::size_t>(t)] = gl->GetCurrentContext()->generation();
+            Rasterine::releasePerThreadContext();
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 3; ++t)
+        EXPECT_LE(errors[static_cast<std::size_t>(t)], 1e-5f) << "thread " << t;
+    EXPECT_NE(contexts[0], 0u);
+    EXPECT_NE(contexts[0], contexts[1]);
+    EXPECT_NE(contexts[1], contexts[2]);
+    EXPECT_NE(contexts[0], contexts[2]);
+}
+
+} // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST(NBGLRendererThreads, ARenderDoesNotHoldTheMutexAnAbortIsAskedUnder)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.0f, 1.0f);
+    b->SetInput(0, source(randomImage(kImage, 13)));
+    std::unique_lock abortLock(gl->GetMutex()); // someone about to ask for an abort
+    auto done = std::async(std::launch::async, [&] {
+        NBRendererOutput out;
+        out.node = b;
+        out.rect = kImage;
+        out.format = kNBFormatRGBAFloat;
+        const int status = gl->RenderNode(out);
+        Rasterine::releasePerThreadContext();
+        return status;
+    });
+    const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    abortLock.unlock(); // a render stuck on the mutex ends now, so the test does not hang
+    EXPECT_TRUE(finished) << "the render waited for the mutex";
+    EXPECT_EQ(done.get(), 0);
+}
+
+} // namespace nbglrenderer_test

@@ -1,0 +1,208 @@
+#include <nimbrel/core/NBGraphPlan.h>
+#include <nimbrel/nodes/NBXForm.h>
+
+#include "../NBTestSupport.h"
+
+#include <cmath>
+
+namespace nbxform_test {
+
+using nbtest::Image;
+
+const NBRect kDomain = NBRectMake4i(-3, 2, 200, 151);
+
+NBRef<NBXForm> xform(const double* h, NBNode* input)
+{
+    NBRef<NBTransform> t(NBTransform::MakeFrom3x3(h));
+    NBRef<NBXForm> x = NBMakeRef<NBXForm>();
+    x->SetTransform(t.get());
+    x->SetInput(0, input);
+    return x;
+}
+
+NBRef<NBXForm> translate(double dx, double dy, NBNode* input)
+{
+    const double h[9] = {1, 0, dx, 0, 1, dy, 0, 0, 1};
+    return xform(h, input);
+}
+
+TEST(NBXForm, LoadsColumnMajorMatrices)
+{
+    // A row-major matrix with translation (5, 7), handed over transposed.
+    const float m[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 5, 7, 0, 1};
+    NBTransform t;
+    t.LoadMatrixf(m);
+    double x, y;
+    EXPECT_DOUBLE_EQ(t.Map(1, 1, &x, &y), 1.0);
+    EXPECT_DOUBLE_EQ(x, 7.0);
+    EXPECT_DOUBLE_EQ(y, 10.0);
+    ASSERT_TRUE(t.Invert2D());
+    t.Map(7, 10, &x, &y);
+    EXPECT_NEAR(x, 1.0, 1e-12);
+    EXPECT_NEAR(y, 1.0, 1e-12);
+}
+
+TEST(NBXForm, IdentityRendersItsInput)
+{
+    NBRef<NBNode> src = nbtest::source(nbtest::randomImage(kDomain, 1));
+    NBRef<NBXForm> x = translate(0, 0, src.get());
+    EXPECT_EQ(x->GetOutput(nullptr), src.get());
+    NBRef<NBXForm> y = translate(1, 0, src.get());
+    EXPECT_EQ(y->GetOutput(nullptr), y.get());
+}
+
+struct MapCase {
+    const char* name;
+    double h[9];
+    int filter;
+};
+
+TEST(NBXForm, PixelsAgainstTheSamplingFormula)
+{
+    const Image in = nbtest::randomImage(kDomain, 2);
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    const MapCase cases[] = {
+        {"whole-pixel move", {1, 0, 3, 0, 1, -2, 0, 0, 1}, 1},
+        {"half-pixel move", {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1}, 1},
+        {"scale nearest", {2, 0, 1, 0, 2, 0, 0, 0, 1}, 0},
+        {"rotate bilinear", {c, -s, 20, s, c, -5, 0, 0, 1}, 1},
+        {"quarter turn", {0, -1, 150, 1, 0, 10, 0, 0, 1}, 1},
+        {"perspective", {1, 0.1, 0, 0, 1, 0, 0.001, 0.0005, 1}, 1},
+    };
+    for (const MapCase& mc : cases) {
+        NBRef<NBXForm> x = xform(mc.h, nbtest::source(in).get());
+        x->SetFilter(mc.filter);
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        const NBRect dod = r->GetDOD(x.get());
+        const Image out = nbtest::render(x.get(), NBRectGrow(dod, NBRect{-2, -2, 2, 2}));
+        NBTransform inv;
+        inv.SetH(mc.h);
+        ASSERT_TRUE(inv.Invert2D());
+        const bool grid = inv.IsGridPreserving();
+        const float err = nbtest::maxError(out, [&](int px, int py) {
+            double u, v;
+            inv.Map(px + 0.5, py + 0.5, &u, &v);
+            if (grid || mc.filter == 0)
+                return in.at(int(std::floor(u)), int(std::floor(v)));
+            const double a = u - 0.5, b = v - 0.5;
+            const int i = int(std::floor(a)), j = int(std::floor(b));
+            const float fx = float(a - i), fy = float(b - j);
+            auto mix = [](NBVec4f p, NBVec4f q, float f) {
+                return NBVec4f{p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f, p.w + (q.w - p.w) * f};
+            };
+            return mix(mix(in.at(i, j), in.at(i + 1, j), fx), mix(in.at(i, j + 1), in.at(i + 1, j + 1), fx), fy);
+        });
+        EXPECT_LE(err, 2e-6f) << mc.name;
+        // Nothing lands outside the domain.
+        for (int py = out.rect.y0; py < out.rect.y1; ++py)
+            for (int px = out.rect.x0; px < out.rect.x1; ++px)
+                if (px < dod.x0 || px >= dod.x1 || py < dod.y0 || py >= dod.y1) {
+                    ASSERT_EQ(out.at(px, py).w, 0.0f) << mc.name;
+                }
+    }
+}
+
+TEST(NBXForm, FlippedInputIsReadBottomUp)
+{
+    const Image in = nbtest::randomImage(kDomain, 5);
+    for (double dx : {0.0, 2.0, 0.5}) {
+        NBRef<NBXForm> x = translate(dx, 0, nbtest::source(in).get());
+        x->SetFlags(0, kNBInputFlipped);
+        EXPECT_EQ(x->GetOutput(nullptr), x.get());
+        const NBRect want = NBRectMake4i(10, 20, 60, 70);
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        // The rows read are the mirror of the rows written.
+        const NBRect roi = x->GetROI(r.get(), 0, want);
+        EXPECT_EQ(roi.y0, kDomain.y0 + kDomain.y1 - want.y1);
+        EXPECT_EQ(roi.y1, kDomain.y0 + kDomain.y1 - want.y0);
+        const Image out = nbtest::render(x.get(), want);
+        const float err = nbtest::maxError(out, [&](int px, int py) {
+            const int my = kDomain.y0 + kDomain.y1 - 1 - py;
+            if (dx != 0.5)
+                return in.at(px - int(dx), my);
+            const NBVec4f a = in.at(px - 1, my), b = in.at(px, my);
+            return NBVec4f{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.w + b.w) / 2};
+        });
+        EXPECT_LE(err, 1e-6f) << dx;
+    }
+}
+
+TEST(NBXForm, WholePixelMoveDomainIsExact)
+{
+    NBRef<NBNode> src = nbtest::source(nbtest::randomImage(kDomain, 3));
+    NBRef<NBXForm> x = translate(3, -2, src.get());
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    EXPECT_EQ(r->GetDOD(x.get()), NBRectOffset(kDomain, 3, -2));
+    EXPECT_EQ(x->GetROI(r.get(), 0, NBRectMake4i(0, 0, 10, 10)), NBRectMake4i(-3, 2, 7, 12));
+}
+
+TEST(NBXForm, ShrinkingWithPreFilterAveragesTheFootprint)
+{
+    // Stripes one pixel wide shrunk by 4 average to their mean.
+    Image in{NBRectMake4i(0, 0, 64, 64), std::vector<NBVec4f>(64 * 64)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            in.ref(x, y) = (x % 2) ? NBVec4f{1, 1, 1, 1} : NBVec4f{0, 0, 0, 1};
+    const double h[9] = {0.25, 0, 0, 0, 0.25, 0, 0, 0, 1};
+    NBRef<NBXForm> x = xform(h, nbtest::source(in).get());
+    x->SetPreFilter(1.0f, 0);
+    const Image out = nbtest::render(x.get(), NBRectMake4i(2, 2, 14, 14));
+    // Footprint averaging: within 0.02 of the mean (the looser tolerance of
+    // averaged sampling).
+    EXPECT_LE(nbtest::maxError(out, [](int, int) { return NBVec4f{0.5f, 0.5f, 0.5f, 1.0f}; }), 0.02f);
+}
+
+// A chain of transforms folded by option 22 against the chain itself.
+struct ChainCase {
+    const char* name;
+    std::vector<std::array<double, 9>> maps;
+    bool exact; // grid-preserving chains give the same pixels
+};
+
+TEST(NBXForm, ConcatenationMatchesTheChain)
+{
+    const Image in = nbtest::randomImage(kDomain, 4);
+    const double c = std::cos(0.4), s = std::sin(0.4);
+    const ChainCase cases[] = {
+        {"moves", {{1, 0, 3, 0, 1, 1, 0, 0, 1}, {1, 0, -7, 0, 1, 4, 0, 0, 1}, {1, 0, 2, 0, 1, 2, 0, 0, 1}}, true},
+        {"turns and flips", {{0, -1, 100, 1, 0, 0, 0, 0, 1}, {-1, 0, 80, 0, 1, 3, 0, 0, 1}, {0, 1, 0, -1, 0, 300, 0, 0, 1}}, true},
+        {"scale and rotate", {{1.3, 0, 4.5, 0, 1.3, -2, 0, 0, 1}, {c, -s, 10, s, c, 0, 0, 0, 1}}, false},
+    };
+    for (const ChainCase& cc : cases) {
+        NBRef<NBNode> top = nbtest::source(in);
+        NBTransform product;
+        for (const auto& m : cc.maps) {
+            top = xform(m.data(), top.get());
+            NBTransform t;
+            t.SetH(m.data());
+            t.Concat(product);
+            product.SetH(t.H());
+        }
+        NBRef<NBCPURenderer> plain = NBMakeRef<NBCPURenderer>();
+        NBRef<NBCPURenderer> folding = NBMakeRef<NBCPURenderer>();
+        folding->SetOption(kNBOptionConcatenation, 1);
+        const NBRect dod = plain->GetDOD(top.get());
+        EXPECT_EQ(folding->GetDOD(top.get()), dod) << cc.name;
+
+        // The folded plan holds one transform and asks the same of the source.
+        const NBRect want = NBRectMake4i(dod.x0 + 5, dod.y0 + 3, dod.x1 - 7, dod.y1 - 2);
+        NBGraphPlan p0(plain.get(), top.get(), want);
+        NBGraphPlan p1(folding.get(), top.get(), want);
+        EXPECT_EQ(p0.Entries().size(), cc.maps.size() + 1) << cc.name;
+        ASSERT_EQ(p1.Entries().size(), 2u) << cc.name;
+        EXPECT_EQ(p1.Entries()[0].need, p0.Entries()[0].need) << cc.name;
+
+        const Image chain = nbtest::render(top.get(), want, plain.get());
+        const Image folded = nbtest::render(top.get(), want, folding.get());
+        NBRef<NBXForm> once = NBMakeRef<NBXForm>();
+        once->SetTransform(product);
+        once->SetInput(0, nbtest::source(in));
+        const Image single = nbtest::render(once.get(), want);
+        EXPECT_LE(nbtest::maxError(folded, single), 1e-6f) << cc.name;
+        if (cc.exact) {
+            EXPECT_EQ(nbtest::maxError(folded, chain), 0.0f) << cc.name;
+        }
+    }
+}
+
+} // namespace nbxform_test
