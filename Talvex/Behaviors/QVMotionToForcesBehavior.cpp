@@ -11,3 +11,13 @@ QVMotionToForcesBehavior::QVMotionToForcesBehavior(QVMotionToForcesBehavior& sou
 }
 
 QVMotionToForcesBehavior::~QVMotionToForcesBehavior() = default;
+
+void QVMotionToForcesBehavior::willBake()
+{
+    KWTimeRange range;
+    QVBehavior::willBake(range);
+}
+
+void QVMotionToForcesBehavior::didBake() { QVBehavior::didBake(); }
+
+void QVMotionToForcesBehavior::ignoreTransitiveBehaviorsBeforeNow() {}

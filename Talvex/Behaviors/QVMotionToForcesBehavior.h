@@ -10,4 +10,12 @@ public:
     /// A copy of `source`; kQVCopyNewID in `copyFlags` gives it a new ID.
     QVMotionToForcesBehavior(QVMotionToForcesBehavior& source, std::uint32_t copyFlags);
     ~QVMotionToForcesBehavior() override;
+
+    using QVBehavior::willBake;
+    /// Readies the node's simulation for a bake (the behaviour's own form:
+    /// it takes no range).
+    virtual void willBake();
+    void didBake() override;
+    /// Empty: the simulation keeps the transitive behaviours it has.
+    void ignoreTransitiveBehaviorsBeforeNow();
 };

@@ -29,7 +29,7 @@
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
-#include <Talvex/RenderEngine/RSNBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWDirectedGraph.h>
@@ -1396,7 +1396,7 @@ void QVScene::computeLockDependencies()
     if (_isLoading || _isCopying || !_lockDependenciesEnabled)
         return;
     abortRenders(true);
-    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::kEvaluationQueueID, true);
+    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, true);
     std::vector<QVLocking*> holders;
     for (auto it = begin(); it != end(); ++it) {
         QVSceneNode* node = *it;

@@ -1,30 +1,101 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWRenderModel.h>
+#include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
+/// Class identifiers the node tells objects apart by.
+constexpr KWUUID kEffectClassID{0x6EFA7B80u, 0xF69C11D6u, 0x9F120003u, 0x93670732u};
+constexpr KWUUID kBehaviorClassID{0x6BA535FEu, 0xF69C11D6u, 0x96F70003u, 0x93670732u};
+constexpr KWUUID kSingleChannelBehaviorClassID{0x9BC4C1C4u, 0x239011D8u, 0xABA7000Au, 0x95B0025Au};
+/// The transform node's built-in forces behaviour.
+constexpr KWUUID kMotionToForcesClassID{0xFFA79208u, 0x7E5F11D7u, 0xAAF70003u, 0x93D68F0Au};
+/// Behaviours the engine adds by itself, left out of the usage log.
+constexpr KWUUID kUnloggedBehaviorClassIDs[] = {
+    kMotionToForcesClassID,
+    KWUUID{0xD6C29672u, 0xA9DF11D8u, 0xA472000Au, 0x95B0025Au}, // a text layout's own behaviour
+    KWUUID{0x61922618u, 0xC7BC11D8u, 0x842E000Au, 0x95B0025Au}, // a simulation system's forces
+    KWUUID{0x42F7B23Bu, 0xC89911D7u, 0xA1520003u, 0x93D68F0Au},
+};
+
 /// Drops the children a deep copy of a folder brought along: the roots of
 /// the source's attachments belong to their own objects.
-void dropCopiedChildren(QVChannelFolder& folder, std::initializer_list<const QVChannelBase*> keep = {})
+void dropCopiedChildren(QVChannelFolder& folder)
 {
     std::vector<QVChannelBase*> children = folder.getChildren();
-    for (QVChannelBase* child : children) {
-        if (std::find(keep.begin(), keep.end(), child) == keep.end())
-            folder.deleteDescendant(child);
-    }
+    for (QVChannelBase* child : children)
+        folder.deleteDescendant(child);
+}
+
+bool hasClassID(const QVFactoryBase* object, const KWUUID& classID)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->getClassID() == classID;
+}
+
+bool isKindOf(const QVFactoryBase* object, const KWUUID& classID)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(classID);
+}
+
+/// The built-in forces behaviour, or null.
+QVMotionToForcesBehavior* asMotionToForces(QVBehavior* behavior)
+{
+    if (!hasClassID(behavior, kMotionToForcesClassID))
+        return nullptr;
+    return dynamic_cast<QVMotionToForcesBehavior*>(behavior);
+}
+
+template <class List, class T>
+typename List::iterator findIn(List& list, T* item)
+{
+    return std::find(list.begin(), list.end(), item);
+}
+
+/// Takes an item out of a list; true when it was listed.
+template <class List, class T>
+bool takeOut(List& list, T* item)
+{
+    auto at = std::find(list.begin(), list.end(), item);
+    if (at == list.end())
+        return false;
+    list.erase(at);
+    return true;
+}
+
+/// The extent an attachment takes when it joins a node spanning `node`:
+/// the node's start, and the attachment's own duration when it has one.
+KWTimeRange attachmentExtent(const KWTimeRange& node, const KWTimeRange& own)
+{
+    KWTimeRange range = node;
+    if (CMTimeCompare(own.duration, kCMTimeZero) > 0)
+        range.duration = own.duration;
+    return range;
 }
 
 } // namespace
@@ -42,6 +113,7 @@ QVSceneNode::QVSceneNode(QVFactory* factory, const KWString& name, std::uint32_t
                        kQVSceneNodeBehaviorsFolderID, 0),
       _stylesFolder(nullptr, QVLocalizedString("Channel Styles"), &_rootChannel, kQVSceneNodeStylesFolderID, 0)
 {
+    _rootChannel.setSceneNode(this);
     _rootChannel.setFlag(kQVChannelFlagNonMaskRoot);
     _rootChannel.saveStateAsDefault();
     _effectsFolder.setFlag(kQVChannelFlagHidden);
@@ -65,7 +137,10 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
       _version(source._version),
       _copyGeneration(source._copyGeneration + 1)
 {
-    // The root's deep copy cloned the source's folders; this node has its own.
+    // The root's deep copy cloned the source's folders, and the attachment
+    // folders cloned the roots of the source's effects, behaviours and
+    // styles: this node has folders of its own, and its attachments come
+    // with cloneBehaviorsEffects.
     dropCopiedChildren(_rootChannel);
     dropCopiedChildren(_effectsFolder);
     dropCopiedChildren(_behaviorsFolder);
@@ -75,16 +150,21 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
     _rootChannel.push_back(&_effectsFolder);
     _rootChannel.push_back(&_behaviorsFolder);
     _rootChannel.push_back(&_stylesFolder);
-    _flags &= ~kQVSceneNodeWritten;
+    _rootChannel.setSceneNode(this);
     if (copyFlags & kQVCopyNewID)
         _rootChannel.setID(QVChannelBase::nextID());
 }
 
 QVSceneNode::~QVSceneNode()
 {
+    // Every attachment root leaves its folder before its object goes: the
+    // folders delete whatever their lists still hold.
     while (!_effects.empty()) {
         QVEffect* effect = _effects.front();
         _effects.pop_front();
+        if (!effect)
+            continue;
+        _effectsFolder.removeDescendant(effect->getRootChannel());
         if (_scene) {
             _scene->unregisterObject(effect);
             _scene->removeAllDependencies(effect->getInstanceID());
@@ -94,25 +174,60 @@ QVSceneNode::~QVSceneNode()
     while (!_behaviors.empty()) {
         QVBehavior* behavior = _behaviors.front();
         _behaviors.pop_front();
+        if (!behavior)
+            continue;
+        _behaviorsFolder.removeDescendant(behavior->getRootChannel());
         if (_scene) {
             _scene->unregisterObject(behavior);
             _scene->removeAllDependencies(behavior->getInstanceID());
         }
         delete behavior;
     }
-    for (const std::shared_ptr<QVStyle>& style : _styles)
+    // Styles are shared: only their roots leave, and the registry forgets
+    // them so that a style that dies with its last holder is not found.
+    for (const std::shared_ptr<QVStyle>& style : _styles) {
         _stylesFolder.removeDescendant(style->getRootChannel());
+        if (_scene) {
+            _scene->unregisterObject(style.get());
+            _scene->removeAllDependencies(style->getInstanceID());
+        }
+    }
     _styles.clear();
-    if (_parent) {
-        _parent->dirty();
+    // Descendants and masks are their container's to delete; any still
+    // listed here keep their roots, which must not die with this node's
+    // folders, and forget this node.
+    for (QVSceneNodeList* list : {&_descendants, &_masks}) {
+        for (QVSceneNode* node : *list) {
+            if (!node)
+                continue;
+            QVChannelSceneNode* root = node->getRootChannel();
+            QVChannelFolder* holder = root->getParent();
+            if (holder && (holder == &_rootChannel || holder->isDescendantOf(&_rootChannel)))
+                holder->removeDescendant(root);
+            if (node->_parent == this)
+                node->_parent = nullptr;
+        }
+        list->clear();
+    }
+    leaveTree();
+    setScene(nullptr);
+    unlink();
+    _rootChannel.setSceneNode(nullptr);
+}
+
+void QVSceneNode::leaveTree()
+{
+    if (QVSceneNode* parent = _parent) {
+        parent->dirty();
         if (isMask())
-            _parent->removeMask(this);
+            parent->removeMask(this);
         else
-            _parent->removeDescendant(this);
+            parent->removeDescendant(this);
+        // The container may be deleted before this node: do not point at it.
+        _parent = nullptr;
     } else if (_scene) {
         _scene->removeRootNode(this);
     }
-    _scene = nullptr;
 }
 
 // --- 2 -------------------------------------------------------------------------------------
@@ -121,14 +236,46 @@ QVSceneNode& QVSceneNode::operator=(const QVSceneNode& other)
 {
     if (this == &other)
         return *this;
-    _flags = other._flags & ~kQVSceneNodeWritten;
-    _version = other._version;
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        if (*it)
+            (*it)->willRemove();
+    while (!_behaviors.empty()) {
+        QVBehavior* behavior = _behaviors.front();
+        _behaviors.pop_front();
+        if (!behavior)
+            continue;
+        if (_scene) {
+            _scene->unregisterObject(behavior);
+            _scene->removeAllDependencies(behavior->getInstanceID());
+        }
+        _behaviorsFolder.removeDescendant(behavior->getRootChannel());
+        delete behavior;
+    }
+    while (!_effects.empty()) {
+        QVEffect* effect = _effects.front();
+        _effects.pop_front();
+        if (!effect)
+            continue;
+        effect->willRemove();
+        if (_scene) {
+            _scene->unregisterObject(effect);
+            _scene->removeAllDependencies(effect->getInstanceID());
+        }
+        _effectsFolder.removeDescendant(effect->getRootChannel());
+        delete effect;
+    }
+    cloneBehaviorsEffects(other, 0);
+    // The root takes the other root's state, and with it the state of the
+    // five folders (children are paired by ID).
+    _rootChannel.assign(&other._rootChannel);
+    _flags = other._flags;
     ++_copyGeneration;
     return *this;
 }
 
 void QVSceneNode::finishInitializing() { _rootChannel.finishInitializing(); }
 long QVSceneNode::eval(const QVRenderParams&) { return 0; }
+// Effects have no media of their own yet; the node has nothing to forward.
 std::int64_t QVSceneNode::openMedia() { return 0; }
 std::int64_t QVSceneNode::prerollBegin(const QVRenderParams&, FLFrameRequest&, double, RBPrerollSync*) { return 0; }
 std::int64_t QVSceneNode::prerollEnd(const QVRenderParams&, FLFrameRequest&) { return 0; }
@@ -154,12 +301,109 @@ void QVSceneNode::drawGeometry(const QVRenderParams&) {}
 
 // --- 3 -------------------------------------------------------------------------------------
 
-void QVSceneNode::cloneBehaviorsEffects(const QVSceneNode&, std::uint32_t) {}
+void QVSceneNode::cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t copyFlags)
+{
+    for (auto it = source._behaviors.rbegin(); it != source._behaviors.rend(); ++it) {
+        QVBehavior* original = *it;
+        QVFactory* factory = original ? original->getFactory() : nullptr;
+        QVFactoryBase* made = factory ? factory->createCopy(original, copyFlags) : nullptr;
+        auto* behavior = dynamic_cast<QVBehavior*>(made);
+        if (!behavior) {
+            delete made;
+            continue;
+        }
+        _behaviorsFolder.push_front(behavior->getRootChannel());
+        _behaviors.push_front(behavior);
+        behavior->setOwner(this);
+        if (_scene) {
+            _scene->registerObject(behavior);
+            _scene->addNodeDependency(behavior->getInstanceID(), getInstanceID());
+        }
+    }
+    QVImageNode* input = dynamic_cast<QVImageNode*>(this);
+    for (auto it = source._effects.rbegin(); it != source._effects.rend(); ++it) {
+        QVEffect* original = *it;
+        QVFactory* factory = original ? original->getFactory() : nullptr;
+        QVFactoryBase* made = factory ? factory->createCopy(original, copyFlags) : nullptr;
+        auto* effect = dynamic_cast<QVEffect*>(made);
+        if (!effect) {
+            delete made;
+            continue;
+        }
+        _effectsFolder.push_front(effect->getRootChannel());
+        _effects.push_front(effect);
+        effect->setInput(input);
+        effect->setOwner(this);
+        if (_scene) {
+            _scene->registerObject(effect);
+            _scene->addNodeDependency(effect->getInstanceID(), getInstanceID());
+        }
+        input = effect;
+    }
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        (*it)->didAddToNode(this);
+}
+
 void QVSceneNode::copyLinkedIDs(const QVSceneNode& other, std::uint32_t)
 {
     _linkedIDs.insert(_linkedIDs.end(), other._linkedIDs.begin(), other._linkedIDs.end());
 }
-void QVSceneNode::copyLinkedObjects(QVSceneNode*, QVPasteList*, bool, std::uint32_t) {}
+
+void QVSceneNode::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies,
+                                    std::uint32_t copyFlags)
+{
+    (void)copyFlags; // partners are always copied with a new ID
+    if (!source || !source->_scene || !source->isLinkOn() || source->_linkedIDs.empty())
+        return;
+    QVScene* scene = source->_scene;
+    // Copying may add to the source's list (when the receiving node is the
+    // source itself): walk the list as it was.
+    const std::vector<std::uint32_t> partners = source->_linkedIDs;
+    for (std::uint32_t id : partners) {
+        QVSceneNode* partner = scene->getNode(id);
+        if (!partner || !partner->isLinkOn())
+            continue;
+        QVSceneNode* copy = nullptr;
+        if (makeCopies) {
+            QVFactory* factory = partner->getFactory();
+            QVFactoryBase* made = factory ? factory->createCopy(partner, kQVCopyNewID) : nullptr;
+            copy = dynamic_cast<QVSceneNode*>(made);
+            if (!copy) {
+                delete made;
+                continue;
+            }
+            copy->appendCopyToName();
+            copy->getRootChannel()->setNameUnset(true);
+            addLinkedID(copy->getInstanceID());
+            copy->addLinkedID(getInstanceID());
+        }
+        if (list) {
+            QVSceneNode* named = copy ? copy : partner;
+            QVPasteEntry* entry = named->getPasteEntry(named->getRootChannel());
+            if (!entry)
+                continue;
+            if (copy)
+                entry->setOwnedByPasteboard(true);
+            entry->setFlags(entry->getFlags() | kQVPasteEntryLinkedPartner);
+            entry->setLinkOwnerID(source->getInstanceID());
+            list->append(entry);
+        } else if (copy) {
+            if (QVSceneNode* parent = partner->getParent())
+                parent->addDescendantBefore(copy, partner);
+            else
+                scene->addRootNodeBefore(copy, partner);
+            if (!copy->getParent() && !copy->getScene()) {
+                // Nobody took the copy (a container that holds no
+                // descendants): drop it rather than leak it.
+                removeLinkedID(copy->getInstanceID());
+                delete copy;
+                continue;
+            }
+            copy->addToUndo(QVLocalizedString("Undo Duplicate"), kQVUndoAddition);
+        }
+    }
+}
+
 void QVSceneNode::updateLinkedObjects() {}
 bool QVSceneNode::behaviorChangedState(QVBehavior*) { return false; }
 bool QVSceneNode::is3D() const { return false; }
@@ -171,43 +415,93 @@ QVScene* QVSceneNode::getScene() const { return _scene; }
 void QVSceneNode::setScene(QVScene* scene)
 {
     _scene = scene;
-    for (QVSceneNode* mask : _masks)
-        if (mask)
-            mask->setScene(scene);
-    for (QVSceneNode* child : _descendants)
-        if (child)
-            child->setScene(scene);
+    for (auto it = masks_begin(); it != masks_end(); ++it)
+        if (*it)
+            (*it)->setScene(scene);
+    for (auto it = begin_descendants(); it != end_descendants(); ++it)
+        if (*it)
+            (*it)->setScene(scene);
 }
 
 double QVSceneNode::channelValueWillBeSet(QVChannel*, const CMTime&, double value) { return value; }
-void QVSceneNode::bake() {}
-void QVSceneNode::bakeChannels(const KWTimeRange&, const CMTime&) {}
+
+CMTime QVSceneNode::frameDuration() const
+{
+    return _scene ? _scene->getFrameDuration() : _rootChannel.getFrameDuration();
+}
+
+void QVSceneNode::bake()
+{
+    addToUndo(QVLocalizedString("Undo Convert To Keyframes"), kQVUndoState);
+    if (_behaviors.empty())
+        return;
+    const CMTime frame = frameDuration();
+    KWTimeRange range;
+    bool first = true;
+    for (QVBehavior* behavior : _behaviors) {
+        const KWTimeRange extent = behavior->getTimeExtent();
+        if (first)
+            range = extent;
+        else if (CMTimeCompare(extent.duration, kCMTimeZero) != 0)
+            range = range.getUnionWith(extent, frame);
+        first = false;
+        // One frame more for every behaviour, as the baked ranges have
+        // always been.
+        range.duration = CMTimeAdd(range.duration, frame);
+        if (QVMotionToForcesBehavior* forces = asMotionToForces(behavior))
+            forces->willBake();
+        else
+            behavior->willBake(range);
+    }
+    bakeChannels(range, frame);
+    std::vector<QVBehavior*> baked;
+    for (QVBehavior* behavior : _behaviors) {
+        if (QVMotionToForcesBehavior* forces = asMotionToForces(behavior)) {
+            forces->ignoreTransitiveBehaviorsBeforeNow();
+            forces->didBake();
+            continue;
+        }
+        behavior->didBake();
+        if (behavior->canBake())
+            baked.push_back(behavior);
+    }
+    for (QVBehavior* behavior : baked) {
+        const QVBehaviorList others = _behaviors;
+        for (QVBehavior* other : others)
+            if (other != behavior)
+                other->willDeleteObject(behavior);
+        removeBehavior(behavior);
+    }
+    for (QVBehavior* behavior : baked)
+        delete behavior;
+    dirty();
+}
+
+void QVSceneNode::bakeChannels(const KWTimeRange& range, const CMTime& frame)
+{
+    _propertiesFolder.bake(range, frame);
+    _objectFolder.bake(range, frame);
+    _effectsFolder.bake(range, frame);
+    _stylesFolder.bake(range, frame);
+}
+
 QVMaterialBase* QVSceneNode::getMaterial() { return nullptr; }
 
 // --- 4 -------------------------------------------------------------------------------------
 
-bool QVSceneNode::addEffect(QVEffect* effect, QVEffect* after) { return insertEffectAfter(effect, after); }
-
-bool QVSceneNode::insertEffectBefore(QVEffect* effect, QVEffect* before)
+bool QVSceneNode::addEffect(QVEffect* effect, QVEffect* after)
 {
-    if (!effect)
+    if (!effect || _effects.size() > 63)
         return false;
-    auto at = std::find(_effects.begin(), _effects.end(), before);
-    QVChannelBase* anchor = at != _effects.end() ? (*at)->getRootChannel() : nullptr;
-    _effects.insert(at, effect);
-    _effectsFolder.insertDescendantBefore(effect->getRootChannel(), anchor);
-    if (!anchor) {
-        // At the end of the folder too.
-        _effectsFolder.removeDescendant(effect->getRootChannel());
-        _effectsFolder.push_back(effect->getRootChannel());
-    }
-    effect->setOwner(this);
-    _sequenceEffectInputs();
-    if (_scene) {
-        _scene->registerObject(effect);
-        _scene->addNodeDependency(effect->getInstanceID(), getInstanceID());
-    }
-    return true;
+    QVChannelObjectRoot* root = effect->getRootChannel();
+    const KWTimeRange extent = _rootChannel.getTimeExtent();
+    root->setTimeOffset(extent.start, false);
+    root->setTimeExtent(attachmentExtent(extent, root->getTimeExtent()), false);
+    const bool added = _internalInsertEffectAfter(effect, after, true);
+    if (_scene)
+        _scene->postNotification(0x10);
+    QVMsgTracerLogExtendaUsage(effect, "Effects");
+    return added;
 }
 
 bool QVSceneNode::insertEffectAfter(QVEffect* effect, QVEffect* after)
@@ -215,49 +509,83 @@ bool QVSceneNode::insertEffectAfter(QVEffect* effect, QVEffect* after)
     return _internalInsertEffectAfter(effect, after, false);
 }
 
-bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, bool)
+void QVSceneNode::didPlaceEffect(QVEffect* effect, bool wasListed)
 {
-    if (!effect)
-        return false;
-    const bool hadNoScene = effect->getScene() == nullptr;
-    auto at = std::find(_effects.begin(), _effects.end(), after);
-    QVChannelBase* anchor = nullptr;
-    if (at != _effects.end()) {
-        anchor = (*at)->getRootChannel();
-        ++at;
-    } else {
-        at = _effects.begin();
-    }
-    _effects.insert(at, effect);
-    _effectsFolder.insertDescendantAfter(effect->getRootChannel(), anchor);
-    if (!anchor) {
-        _effectsFolder.removeDescendant(effect->getRootChannel());
-        _effectsFolder.push_front(effect->getRootChannel());
-    }
     effect->setOwner(this);
-    _sequenceEffectInputs();
-    if (_scene) {
+    // An effect moved within the list keeps its registration and its edge.
+    if (_scene && !wasListed) {
         _scene->registerObject(effect);
         _scene->addNodeDependency(effect->getInstanceID(), getInstanceID());
     }
-    return hadNoScene;
+    _sequenceEffectInputs();
+    dirty();
+}
+
+bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, bool flag)
+{
+    if (!effect)
+        return false;
+    const bool hadScene = effect->getScene() != nullptr;
+    // An effect is listed once: inserting it again moves it.
+    const bool wasListed = takeOut(_effects, effect);
+    QVChannelObjectRoot* root = effect->getRootChannel();
+    auto at = after && after != effect ? findIn(_effects, after) : _effects.end();
+    if (at == _effects.end()) {
+        // No anchor, or one that is not ours: first in the list and in the
+        // folder alike.
+        _effects.push_front(effect);
+        _effectsFolder.push_front(root);
+    } else {
+        _effects.insert(std::next(at), effect);
+        _effectsFolder.insertDescendantAfter(root, after->getRootChannel());
+    }
+    didPlaceEffect(effect, wasListed);
+    if (!hadScene)
+        effect->didAddToNode(this, flag);
+    return !hadScene;
+}
+
+bool QVSceneNode::insertEffectBefore(QVEffect* effect, QVEffect* before)
+{
+    if (!effect)
+        return false;
+    const bool hadScene = effect->getScene() != nullptr;
+    const bool wasListed = takeOut(_effects, effect);
+    QVChannelObjectRoot* root = effect->getRootChannel();
+    auto at = before && before != effect ? findIn(_effects, before) : _effects.end();
+    if (at == _effects.end()) {
+        _effects.push_back(effect);
+        _effectsFolder.push_back(root);
+    } else {
+        _effects.insert(at, effect);
+        _effectsFolder.insertDescendantBefore(root, before->getRootChannel());
+    }
+    didPlaceEffect(effect, wasListed);
+    if (!hadScene)
+        effect->didAddToNode(this, false);
+    return !hadScene;
 }
 
 void QVSceneNode::removeEffect(QVEffect* effect)
 {
-    auto at = std::find(_effects.begin(), _effects.end(), effect);
-    if (at == _effects.end())
+    if (!effect)
         return;
     effect->willRemove();
-    _effects.erase(at);
-    _sequenceEffectInputs();
-    _effectsFolder.removeDescendant(effect->getRootChannel());
-    if (_scene) {
-        _scene->unregisterObject(effect);
-        _scene->removeAllDependencies(effect->getInstanceID());
+    if (auto at = findIn(_effects, effect); at != _effects.end()) {
+        _effects.erase(at);
+        _sequenceEffectInputs();
+        _effectsFolder.removeDescendant(effect->getRootChannel());
+        if (_scene) {
+            _scene->unregisterObject(effect);
+            _scene->removeAllDependencies(effect->getInstanceID());
+        }
+        // The owner stays: an effect that moves on to another node is known
+        // there as one that already lived in a scene.
+        effect->setInput(nullptr);
     }
-    effect->setOwner(nullptr);
-    effect->setInput(nullptr);
+    dirty();
+    if (_scene)
+        _scene->postNotification(0x10);
 }
 
 QVEffect* QVSceneNode::getEffect(QVChannelFolder* folder)
@@ -286,57 +614,124 @@ void QVSceneNode::_sequenceEffectInputs()
     }
 }
 
-void QVSceneNode::addBehavior(QVBehavior* behavior, QVBehavior* after) { insertBehaviorAfter(behavior, after); }
+void QVSceneNode::registerBehavior(QVBehavior* behavior, bool wasListed)
+{
+    if (_scene && !wasListed) {
+        _scene->registerObject(behavior);
+        _scene->addNodeDependency(behavior->getInstanceID(), getInstanceID());
+    }
+}
+
+void QVSceneNode::placeBehaviorAfter(QVBehavior* behavior, QVBehavior* after)
+{
+    QVChannelBase* root = behavior->getRootChannel();
+    auto at = after && after != behavior ? findIn(_behaviors, after) : _behaviors.end();
+    if (at == _behaviors.end()) {
+        _behaviors.push_front(behavior);
+        _behaviorsFolder.push_front(root);
+    } else {
+        _behaviors.insert(std::next(at), behavior);
+        _behaviorsFolder.insertDescendantAfter(root, after->getRootChannel());
+    }
+    behavior->setOwner(this);
+}
+
+QVBehavior* QVSceneNode::behaviorBefore(QVBehavior* behavior)
+{
+    auto at = findIn(_behaviors, behavior);
+    if (at == _behaviors.end() || at == _behaviors.begin())
+        return nullptr;
+    return *std::prev(at);
+}
+
+void QVSceneNode::addBehavior(QVBehavior* behavior, QVBehavior* after)
+{
+    if (!behavior)
+        return;
+    QVChannelBehaviorRoot* root = behavior->getRootChannel();
+    const KWTimeRange extent = _rootChannel.getTimeExtent();
+    root->setTimeOffset(extent.start, false);
+    root->setTimeExtent(attachmentExtent(extent, root->getTimeExtent()), false);
+    const bool wasListed = takeOut(_behaviors, behavior);
+    placeBehaviorAfter(behavior, after);
+    behavior->didAddToNode(this);
+    if (_scene) {
+        registerBehavior(behavior, wasListed);
+        _scene->sceneDidChange();
+    }
+    dirty();
+    if (_scene)
+        _scene->postNotification(0x10);
+    const bool builtIn = std::any_of(std::begin(kUnloggedBehaviorClassIDs), std::end(kUnloggedBehaviorClassIDs),
+                                     [behavior](const KWUUID& id) { return hasClassID(behavior, id); });
+    if (!builtIn)
+        QVMsgTracerLogFeatureUsage("Behaviors", behavior->getName().toUTF8().c_str());
+}
 
 void QVSceneNode::insertBehaviorBefore(QVBehavior* behavior, QVBehavior* before)
 {
     if (!behavior)
         return;
-    auto at = std::find(_behaviors.begin(), _behaviors.end(), before);
-    QVChannelBase* anchor = at != _behaviors.end() ? (*at)->getRootChannel() : nullptr;
-    _behaviors.insert(at, behavior);
-    if (anchor)
-        _behaviorsFolder.insertDescendantBefore(behavior->getRootChannel(), anchor);
-    else
-        _behaviorsFolder.push_back(behavior->getRootChannel());
-    behavior->setOwner(this);
-    if (_scene) {
-        _scene->registerObject(behavior);
-        _scene->addNodeDependency(behavior->getInstanceID(), getInstanceID());
+    const bool wasListed = takeOut(_behaviors, behavior);
+    // Hidden behaviours stay at the end: a visible one goes before them.
+    if (!behavior->isHidden() && (!before || before->isHidden())) {
+        QVBehavior* firstHidden = nullptr;
+        for (auto it = _behaviors.rbegin(); it != _behaviors.rend() && (*it)->isHidden(); ++it)
+            firstHidden = *it;
+        if (firstHidden)
+            before = firstHidden;
     }
+    QVChannelBase* root = behavior->getRootChannel();
+    auto at = before && before != behavior ? findIn(_behaviors, before) : _behaviors.end();
+    if (at == _behaviors.end()) {
+        _behaviors.push_back(behavior);
+        _behaviorsFolder.push_back(root);
+    } else {
+        _behaviors.insert(at, behavior);
+        _behaviorsFolder.insertDescendantBefore(root, before->getRootChannel());
+    }
+    behavior->setOwner(this);
+    behavior->didInsert(this, behaviorBefore(behavior));
+    registerBehavior(behavior, wasListed);
+    dirty();
 }
 
 void QVSceneNode::insertBehaviorAfter(QVBehavior* behavior, QVBehavior* after)
 {
     if (!behavior)
         return;
-    auto at = std::find(_behaviors.begin(), _behaviors.end(), after);
-    if (at == _behaviors.end()) {
-        _behaviors.push_back(behavior);
-        _behaviorsFolder.push_back(behavior->getRootChannel());
-    } else {
-        _behaviorsFolder.insertDescendantAfter(behavior->getRootChannel(), (*at)->getRootChannel());
-        _behaviors.insert(std::next(at), behavior);
+    const bool wasListed = takeOut(_behaviors, behavior);
+    if (!behavior->isHidden() && after && after->isHidden() && !_behaviors.empty()) {
+        QVBehavior* lastVisible = nullptr;
+        for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it) {
+            if (!(*it)->isHidden()) {
+                lastVisible = *it;
+                break;
+            }
+        }
+        after = lastVisible ? lastVisible : _behaviors.front();
     }
-    behavior->setOwner(this);
-    if (_scene) {
-        _scene->registerObject(behavior);
-        _scene->addNodeDependency(behavior->getInstanceID(), getInstanceID());
-    }
+    placeBehaviorAfter(behavior, after);
+    behavior->didInsert(this, behaviorBefore(behavior));
+    registerBehavior(behavior, wasListed);
+    dirty();
 }
 
 void QVSceneNode::removeBehavior(QVBehavior* behavior)
 {
-    auto at = std::find(_behaviors.begin(), _behaviors.end(), behavior);
-    if (at == _behaviors.end())
+    auto at = findIn(_behaviors, behavior);
+    if (!behavior || at == _behaviors.end())
         return;
+    behavior->willRemove();
     _behaviors.erase(at);
     _behaviorsFolder.removeDescendant(behavior->getRootChannel());
     if (_scene) {
         _scene->unregisterObject(behavior);
         _scene->removeAllDependencies(behavior->getInstanceID());
     }
-    behavior->setOwner(nullptr);
+    dirty();
+    if (_scene)
+        _scene->postNotification(0x10);
 }
 
 QVBehavior* QVSceneNode::getBehavior(std::uint32_t id)
@@ -362,17 +757,34 @@ void QVSceneNode::addStyle(const std::shared_ptr<QVStyle>& style)
 {
     if (!style || std::find(_styles.begin(), _styles.end(), style) != _styles.end())
         return;
-    _styles.push_back(style);
-    _stylesFolder.push_back(style->getRootChannel());
+    QVChannelObjectRoot* root = style->getRootChannel();
+    _stylesFolder.push_front(root);
+    _styles.insert(_styles.begin(), style);
+    if (_scene) {
+        const std::uint32_t id = style->getInstanceID();
+        _scene->registerObject(style.get());
+        _scene->addNodeDependency(id, getInstanceID());
+        _scene->addAllDependencies(root, id);
+    }
+    root->setTimeExtent(getTimeExtent(), false);
+    root->setTimeOffset(_rootChannel.getTimeOffset(), false);
+    dirty();
 }
 
 void QVSceneNode::removeStyle(const std::shared_ptr<QVStyle>& style)
 {
     auto at = std::find(_styles.begin(), _styles.end(), style);
-    if (at == _styles.end())
+    if (!style || at == _styles.end())
         return;
-    _stylesFolder.removeDescendant(style->getRootChannel());
+    // Held until the end: the caller's pointer may be the last but ours.
+    const std::shared_ptr<QVStyle> keep = style;
+    _stylesFolder.removeDescendant(keep->getRootChannel());
     _styles.erase(at);
+    if (_scene) {
+        _scene->unregisterObject(keep.get());
+        _scene->removeAllDependencies(keep->getInstanceID());
+    }
+    dirty();
 }
 
 bool QVSceneNode::isAffectedByBehaviors()
@@ -483,28 +895,200 @@ KWHash128 QVSceneNode::getHashForStateWithoutEffects(KWSerializerWriteStream& st
 
 // --- 6 -------------------------------------------------------------------------------------
 
+QVObjectManipulator* QVSceneNode::objectOfRoot(const QVChannelBase* channel)
+{
+    auto* root = dynamic_cast<const QVChannelObjectRootBase*>(channel);
+    if (!root)
+        return nullptr;
+    if (QVObjectManipulator* object = root->getManipulator())
+        return object;
+    if (root == &_rootChannel)
+        return this;
+    for (QVEffect* effect : _effects)
+        if (effect && effect->getRootChannel() == root)
+            return effect;
+    for (QVBehavior* behavior : _behaviors)
+        if (behavior && behavior->getRootChannel() == root)
+            return behavior;
+    if (_scene) {
+        QVObjectManipulator* object = _scene->getObject(root->getID());
+        if (object && object->getRootChannel() == root)
+            return object;
+    }
+    return nullptr;
+}
+
 std::uint32_t QVSceneNode::getSourceOperationMask(QVChannelBase* channel, bool flag)
 {
+    if (channel) {
+        QVChannelFolder* parent = channel->getParent();
+        if (parent == &_effectsFolder || parent == &_behaviorsFolder)
+            return kQVDragOpCopy | kQVDragOpMove;
+    }
     return QVObjectManipulator::getSourceOperationMask(channel, flag);
 }
-QVPasteEntry* QVSceneNode::getPasteEntry(QVChannelBase* channel) { return QVObjectManipulator::getPasteEntry(channel); }
+
+QVPasteEntry* QVSceneNode::getPasteEntry(QVChannelBase* channel)
+{
+    auto entryFor = [channel](QVObjectManipulator* object) {
+        const QVChannelRef ref(channel, object->getRootChannel());
+        return new QVPasteEntry(object->getFactoryBase(), object->getSerializer(), &ref, KWString(), KWString(), 0);
+    };
+    if (!channel)
+        return nullptr;
+    if (channel == &_rootChannel)
+        return entryFor(this);
+    for (QVEffect* effect : _effects)
+        if (effect && effect->getRootChannel() == channel)
+            return entryFor(effect);
+    for (QVBehavior* behavior : _behaviors)
+        if (behavior && behavior->getRootChannel() == channel)
+            return entryFor(behavior);
+    // One of the node's own channels: the node, read through the channel.
+    const QVChannelRef ref(channel, &_rootChannel);
+    return new QVPasteEntry(getFactoryBase(), channel->getSerializer(), &ref, KWString(), KWString(), 0);
+}
+
 bool QVSceneNode::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
                             std::uint32_t* operation, std::uint32_t* position, std::uint32_t itemCount)
 {
-    return QVObjectManipulator::allowDrag(source, target, allowed, operation, position, itemCount);
+    std::uint32_t op = 0;
+    const std::uint32_t pos = position ? *position : 0;
+    auto answer = [&](std::uint32_t result) {
+        if (operation)
+            *operation = result;
+        return result != 0;
+    };
+    // A node dropped onto a node replaces what one of its references names.
+    if (auto* node = dynamic_cast<QVSceneNode*>(source); source && node && pos == 1) {
+        if (target == &_rootChannel && itemCount == 1 && _scene && node->getScene() == _scene &&
+            findNodeReferenceFor(node) && allowReplace()) {
+            if (position)
+                *position = 1;
+            op = allowed & kQVDragOpLink;
+        }
+        return answer(op);
+    }
+
+    const bool positionFits = pos >= 1 && pos <= 3;
+    bool qualifies = false;
+    if (source && positionFits) {
+        if (target == &_rootChannel) {
+            qualifies = true;
+        } else if (QVObjectManipulator* object = objectOfRoot(target)) {
+            qualifies = isKindOf(object, kEffectClassID) || isKindOf(object, kBehaviorClassID);
+        }
+    }
+    auto attachmentOperation = [&](QVObjectManipulator* object, bool canAdd) -> std::uint32_t {
+        if (!object->getScene())
+            return canAdd ? (allowed & kQVDragOpCopy) : 0;
+        if (target == object->getRootChannel() || !canAdd || (pos == 1 && target != &_rootChannel))
+            return 0;
+        return allowed & kQVDragOpMove;
+    };
+    if (auto* effect = dynamic_cast<QVEffect*>(source); effect && qualifies) {
+        op = attachmentOperation(effect, effect->canAddToSceneNode(this));
+    } else if (auto* behavior = dynamic_cast<QVBehavior*>(source); behavior && qualifies) {
+        op = attachmentOperation(behavior, behavior->canAddToSceneNode(this));
+    } else if (auto* style = dynamic_cast<QVStyle*>(source); style && (positionFits || allowed == kQVDragOpCopy)) {
+        if (style->getScene())
+            op = allowed & kQVDragOpMove;
+        else
+            op = style->canAddToSceneNode(this) ? (allowed & kQVDragOpCopy) : 0;
+    }
+    if (op != 0)
+        return answer(op);
+
+    auto* channel = dynamic_cast<QVChannelBase*>(source);
+    if (channel && target == &_rootChannel && !channel->isDescendantOf(&_rootChannel)) {
+        // A channel dropped onto the node lands on the node's channel of the
+        // same kind and ID.
+        const QVChannelBase* match = _rootChannel.findMatchingDescendant([channel](const QVChannelBase* candidate) {
+            return candidate->getID() == channel->getID() && candidate->getFactory() == channel->getFactory() &&
+                   typeid(*candidate) == typeid(*channel);
+        });
+        return answer(match ? (allowed & kQVDragOpCopy) : 0);
+    }
+    const bool allowedByChannel =
+        QVObjectManipulator::allowDrag(source, target, allowed, operation, position, itemCount);
+    return allowedByChannel && operation && *operation != 0;
 }
+
+QVChanSceneNodeRef* QVSceneNode::findNodeReferenceFor(QVSceneNode* node)
+{
+    return QVChannelObjectRoot::findNodeRefDescendant(node, &_rootChannel);
+}
+
 bool QVSceneNode::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a, std::uint32_t b)
 {
     return QVObjectManipulator::prepareForDragOperation(list, target, a, b);
 }
+
 bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
                                        std::uint32_t op2, std::uint32_t op3, std::uint32_t flags, const CMTime& t)
 {
     return QVObjectManipulator::performDragOperation(source, target, op1, op2, op3, flags, t);
 }
+
 bool QVSceneNode::allowReplace() { return true; }
-void QVSceneNode::addToUndo(const KWString&, int) {}
-bool QVSceneNode::deleteThis(QVChannelBase*) { return false; }
+
+void QVSceneNode::addToUndo(const KWString& name, int kind)
+{
+    QVDocument* document = _scene ? _scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    document->addToUndo(new QVUndoAction(name, kind, getInstanceID()), name);
+}
+
+bool QVSceneNode::deleteThis(QVChannelBase* channel)
+{
+    if (!channel)
+        return false;
+    if (channel == &_rootChannel) {
+        if (_scene)
+            willDeleteFromScene(_scene);
+        leaveTree();
+        setScene(nullptr);
+        delete this;
+        return true;
+    }
+    for (QVEffect* effect : _effects) {
+        if (!effect || effect->getRootChannel() != channel)
+            continue;
+        const QVBehaviorList behaviors = _behaviors;
+        for (QVBehavior* behavior : behaviors)
+            behavior->willDeleteObject(effect);
+        removeEffect(effect);
+        delete effect;
+        if (_scene)
+            _scene->postNotification(0x10);
+        dirty();
+        return true;
+    }
+    for (auto at = _behaviors.begin(); at != _behaviors.end(); ++at) {
+        QVBehavior* behavior = *at;
+        if (!behavior || behavior->getRootChannel() != channel)
+            continue;
+        const QVBehaviorList behaviors = _behaviors;
+        for (QVBehavior* other : behaviors)
+            if (other != behavior)
+                other->willDeleteObject(behavior);
+        behavior->willRemove();
+        _behaviors.erase(findIn(_behaviors, behavior));
+        _behaviorsFolder.removeDescendant(behavior->getRootChannel());
+        if (_scene) {
+            _scene->unregisterObject(behavior);
+            _scene->removeAllDependencies(behavior->getInstanceID());
+        }
+        delete behavior;
+        if (_scene)
+            _scene->postNotification(0x10);
+        dirty();
+        return true;
+    }
+    return false;
+}
+
 bool QVSceneNode::copy(QVChannelBase*) { return true; }
 bool QVSceneNode::paste(QVChannelBase*) { return true; }
 bool QVSceneNode::rename(QVChannelBase*, KWString*) { return true; }
@@ -560,18 +1144,72 @@ bool QVSceneNode::getSolo() const { return _rootChannel.isSolo(); }
 void QVSceneNode::setSolo(bool on)
 {
     _rootChannel.solo(on);
-    for (QVSceneNode* child : _descendants)
-        if (child)
-            child->setSolo(on);
+    if (!hasDescendants())
+        return;
+    for (auto it = begin_descendants(); it != end_descendants(); ++it)
+        if (*it)
+            (*it)->setSolo(on);
 }
 
 bool QVSceneNode::canIsolateInViewer() { return false; }
-bool QVSceneNode::isLinkable() { return false; }
-bool QVSceneNode::isLinked() { return _rootChannel.testFoldFlag(kQVSceneNodeFoldLinked); }
-void QVSceneNode::link() {}
-void QVSceneNode::unlink() { _rootChannel.resetFoldFlag(kQVSceneNodeFoldLinked); }
-void QVSceneNode::lock() { QVObjectManipulator::lock(); }
-void QVSceneNode::unlock() { QVObjectManipulator::unlock(); }
+
+bool QVSceneNode::isLinkOn() const { return _rootChannel.testFoldFlag(kQVSceneNodeFoldLinked); }
+bool QVSceneNode::isLinkable() { return !_linkedIDs.empty(); }
+bool QVSceneNode::isLinked() { return isLinkable() && isLinkOn(); }
+
+void QVSceneNode::link()
+{
+    if (isLinkOn())
+        return;
+    _rootChannel.setFoldFlag(kQVSceneNodeFoldLinked);
+    if (!_scene)
+        return;
+    for (std::uint32_t id : _linkedIDs) {
+        QVSceneNode* partner = _scene->getNode(id);
+        // The partner's mark only: partners of partners stay as they are.
+        if (partner && !partner->isLinked())
+            partner->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+    }
+}
+
+void QVSceneNode::unlink()
+{
+    if (!isLinkOn())
+        return;
+    _rootChannel.resetFoldFlag(kQVSceneNodeFoldLinked);
+    if (!_scene)
+        return;
+    for (std::uint32_t id : _linkedIDs) {
+        QVSceneNode* partner = _scene->getNode(id);
+        if (partner && partner->isLinked())
+            partner->getRootChannel()->resetFoldFlag(kQVSceneNodeFoldLinked);
+    }
+}
+
+void QVSceneNode::lock()
+{
+    QVObjectManipulator::lock();
+    if (!_scene)
+        return;
+    for (std::uint32_t id : _linkedIDs) {
+        QVSceneNode* partner = _scene->getNode(id);
+        if (partner && !partner->isLocked())
+            partner->getRootChannel()->lock(true, true);
+    }
+}
+
+void QVSceneNode::unlock()
+{
+    QVObjectManipulator::unlock();
+    if (!_scene)
+        return;
+    for (std::uint32_t id : _linkedIDs) {
+        QVSceneNode* partner = _scene->getNode(id);
+        if (partner && partner->isLocked())
+            partner->getRootChannel()->lock(false, true);
+    }
+}
+
 bool QVSceneNode::canBeExported() { return false; }
 bool QVSceneNode::isFreezable() { return false; }
 bool QVSceneNode::isFrozen() const { return _rootChannel.testFoldFlag(kQVSceneNodeFoldFrozen); }
@@ -596,22 +1234,46 @@ void QVSceneNode::unfreeze()
 
 void QVSceneNode::renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag)
 {
-    QVObjectManipulator::renumberIDs(oldToNew, flag);
+    _rootChannel.renumberIDs(&oldToNew, flag);
 }
 void QVSceneNode::updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
 {
-    QVObjectManipulator::updateReferenceIDs(oldToNew);
+    _rootChannel.updateReferenceIDs(&oldToNew);
 }
+
 void QVSceneNode::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
 {
-    for (std::uint32_t& id : _linkedIDs) {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(_linkedIDs.size());
+    for (std::uint32_t id : _linkedIDs) {
         auto it = oldToNew.find(id);
         if (it != oldToNew.end())
-            id = it->second;
+            kept.push_back(it->second);
     }
+    _linkedIDs = std::move(kept);
 }
-void QVSceneNode::didFinishLoadingIntoScene() {}
-void QVSceneNode::didFinishLoadingIntoPlexaEffect() {}
+
+void QVSceneNode::didFinishLoadingIntoScene()
+{
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        (*it)->didFinishLoadingIntoScene();
+    for (auto it = _effects.rbegin(); it != _effects.rend(); ++it)
+        (*it)->didFinishLoadingIntoScene();
+    for (auto it = begin_descendants(); it != end_descendants(); ++it)
+        if (*it)
+            (*it)->didFinishLoadingIntoScene();
+    for (auto it = masks_begin(); it != masks_end(); ++it)
+        if (*it)
+            (*it)->didFinishLoadingIntoScene();
+}
+
+void QVSceneNode::didFinishLoadingIntoPlexaEffect()
+{
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        (*it)->didFinishLoadingIntoPlexaEffect();
+    for (auto it = _effects.rbegin(); it != _effects.rend(); ++it)
+        (*it)->didFinishLoadingIntoPlexaEffect();
+}
 
 void QVSceneNode::didAddToScene(QVScene* scene)
 {
@@ -619,6 +1281,11 @@ void QVSceneNode::didAddToScene(QVScene* scene)
         (*it)->didAddSceneNodeToScene(scene);
     for (auto it = _effects.rbegin(); it != _effects.rend(); ++it)
         (*it)->didAddSceneNodeToScene(scene);
+    // Styles attached while the node was outside the scene join its
+    // registry with the node (the scene registers effects and behaviours).
+    if (scene)
+        for (const std::shared_ptr<QVStyle>& style : _styles)
+            scene->registerObject(style.get());
 }
 
 void QVSceneNode::willRemoveFromScene(QVScene* scene)
@@ -627,12 +1294,54 @@ void QVSceneNode::willRemoveFromScene(QVScene* scene)
         behavior->willRemoveSceneNodeFromScene(scene);
     for (auto it = _effects.rbegin(); it != _effects.rend(); ++it)
         (*it)->willRemoveSceneNodeFromScene(scene);
+    // The registry must not keep a style that may die with this node.
+    if (scene)
+        for (const std::shared_ptr<QVStyle>& style : _styles)
+            scene->unregisterObject(style.get());
 }
 
-void QVSceneNode::didUndoDeleteOfObject(QVObjectManipulator*) {}
-void QVSceneNode::willDeleteChannel(QVChannelBase*) {}
-void QVSceneNode::didUndoDeleteChannel(QVChannelBase*) {}
-void QVSceneNode::didUndoLastChange() {}
+void QVSceneNode::didUndoDeleteOfObject(QVObjectManipulator* object)
+{
+    for (QVBehavior* behavior : _behaviors)
+        behavior->didUndoDeleteOfObject(object);
+}
+
+void QVSceneNode::willDeleteChannel(QVChannelBase* channel)
+{
+    if (!channel)
+        return;
+    for (QVBehavior* behavior : _behaviors) {
+        if (!isKindOf(behavior, kSingleChannelBehaviorClassID))
+            continue;
+        if (auto* single = dynamic_cast<QVSingleChannelBehavior*>(behavior))
+            single->willDeleteChannel(channel);
+    }
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
+        const std::vector<QVChannelBase*> children = folder->getChildren();
+        for (QVChannelBase* child : children)
+            willDeleteChannel(child);
+    }
+}
+
+void QVSceneNode::didUndoDeleteChannel(QVChannelBase* channel)
+{
+    if (!channel)
+        return;
+    for (QVBehavior* behavior : _behaviors)
+        behavior->didUndoDeleteChannel(channel);
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
+        const std::vector<QVChannelBase*> children = folder->getChildren();
+        for (QVChannelBase* child : children)
+            didUndoDeleteChannel(child);
+    }
+}
+
+void QVSceneNode::didUndoLastChange()
+{
+    for (QVBehavior* behavior : _behaviors)
+        behavior->didUndoLastChange();
+}
+
 void QVSceneNode::didChangeDisplayAspectRatio() {}
 void QVSceneNode::didCreateCopyForCopyOnWrite() {}
 void QVSceneNode::willDeleteFromScene(QVScene*) {}
@@ -652,6 +1361,7 @@ std::uint32_t QVSceneNode::numberOfDescendants() const { return static_cast<std:
 
 QVObjectManipulator* QVSceneNode::getDescendantAtIndex(std::uint32_t index)
 {
+    // The rows under a node: its effects, then the behaviours that show.
     std::uint32_t count = 0;
     for (QVEffect* effect : _effects) {
         if (count == index)
@@ -718,54 +1428,44 @@ void QVSceneNode::setNameOfMaterialAtIndex(const KWString&, std::uint32_t) {}
 
 void QVSceneNode::removeFromParent()
 {
-    if (_parent) {
-        _parent->dirty();
-        if (isMask())
-            _parent->removeMask(this);
-        else
-            _parent->removeDescendant(this);
-    } else if (_scene) {
-        _scene->removeRootNode(this);
-    }
+    leaveTree();
     setScene(nullptr);
 }
 
-namespace {
-
-QVSceneNodeList* siblingList(QVSceneNode* node)
+QVSceneNodeList::iterator QVSceneNode::findAmongSiblings(QVSceneNodeList::iterator& end)
 {
-    if (QVSceneNode* parent = node->getParent())
-        return node->isMask() ? &parent->maskList() : &parent->descendantList();
-    if (QVScene* scene = node->getScene())
-        return &scene->getRootNodes();
-    return nullptr;
+    if (_parent) {
+        end = _parent->end_descendants();
+        return std::find(_parent->begin_descendants(), end, this);
+    }
+    if (_scene) {
+        QVSceneNodeList& roots = _scene->getRootNodes();
+        end = roots.end();
+        return std::find(roots.begin(), end, this);
+    }
+    end = QVSceneNodeList::iterator();
+    return end;
 }
-
-} // namespace
 
 QVSceneNode* QVSceneNode::getSuccessor()
 {
-    QVSceneNodeList* list = siblingList(this);
-    if (!list)
+    QVSceneNodeList::iterator end;
+    auto at = findAmongSiblings(end);
+    if (at == end)
         return nullptr;
-    auto at = std::find(list->begin(), list->end(), this);
-    if (at == list->end())
-        return nullptr;
-    ++at;
-    if (at != list->end())
+    if (++at != end)
         return *at;
     return _parent ? _parent->getSuccessor() : nullptr;
 }
 
 QVSceneNode* QVSceneNode::getPredecessor()
 {
-    QVSceneNodeList* list = siblingList(this);
-    if (!list)
+    QVSceneNodeList::iterator end;
+    auto at = findAmongSiblings(end);
+    if (at == end)
         return nullptr;
-    auto at = std::find(list->begin(), list->end(), this);
-    if (at == list->end())
-        return nullptr;
-    if (at == list->begin())
+    QVSceneNodeList::iterator first = _parent ? _parent->begin_descendants() : _scene->getRootNodes().begin();
+    if (at == first)
         return _parent ? _parent->getPredecessor() : nullptr;
     return *std::prev(at);
 }
@@ -788,8 +1488,8 @@ QVSceneNode* QVSceneNode::getCommonAncestor(QVSceneNode* other, bool fromParents
             nodes.push_back(n);
         return nodes;
     };
-    std::vector<QVSceneNode*> a = chain(this);
-    std::vector<QVSceneNode*> b = chain(other);
+    const std::vector<QVSceneNode*> a = chain(this);
+    const std::vector<QVSceneNode*> b = chain(other);
     QVSceneNode* common = nullptr;
     auto ia = a.rbegin();
     auto ib = b.rbegin();
@@ -809,7 +1509,15 @@ bool QVSceneNode::isDescendantOf(const QVSceneNode* other) const
     return false;
 }
 
-bool QVSceneNode::isDescendantOf360Group() const { return false; }
+bool QVSceneNode::isDescendantOf360Group() const
+{
+    for (const QVSceneNode* n = this; n; n = n->_parent) {
+        auto* group = dynamic_cast<const QVGroup*>(n);
+        if (group && group->is360Group())
+            return true;
+    }
+    return false;
+}
 
 KWColorSpaceHandle QVSceneNode::getWorkingColorSpace() const
 {
@@ -838,7 +1546,17 @@ void QVSceneNode::removeLinkedID(std::uint32_t id)
         _linkedIDs.erase(at);
 }
 
-void QVSceneNode::removeFromLinked() { _linkedIDs.clear(); }
+void QVSceneNode::removeFromLinked()
+{
+    if (!_scene)
+        return;
+    const std::uint32_t self = getInstanceID();
+    while (!_linkedIDs.empty()) {
+        if (QVSceneNode* partner = _scene->getNode(_linkedIDs.back()); partner && partner != this)
+            partner->removeLinkedID(self);
+        _linkedIDs.pop_back();
+    }
+}
 
 // --- Lists ---------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 class FLFrameRequest;
 class QVBehavior;
 class QVChannel;
+class QVChanSceneNodeRef;
 class QVEffect;
 class QVMaterialBase;
 class QVOnScreenControl;
@@ -359,6 +360,9 @@ public:
     void removeLinkedID(std::uint32_t id);
     void removeFromLinked();
     const std::vector<std::uint32_t>& getLinkedIDs() const { return _linkedIDs; }
+    /// The link mark of the root channel (fold flag 0x4000), whether or not
+    /// the node has partners.
+    bool isLinkOn() const;
 
     // --- Hooks forwarded to behaviours and effects ------------------------------------------------------------
 
@@ -390,6 +394,31 @@ protected:
     QVSceneNodeList _masks;
 
 private:
+    /// Leaves the parent (dirtying it first) or the scene's root list, and
+    /// forgets the parent.
+    void leaveTree();
+    /// The scene's frame duration (the root's default without a scene).
+    CMTime frameDuration() const;
+    /// Owner, registration, dependency, input chain and dirt of an effect
+    /// just placed in the list and the folder (one that was listed already
+    /// keeps its registration and edge).
+    void didPlaceEffect(QVEffect* effect, bool wasListed);
+    void registerBehavior(QVBehavior* behavior, bool wasListed);
+    /// Puts the behaviour (not listed) right after `after` in the list and
+    /// the folder, first when `after` is null or not listed, and makes the
+    /// node its owner.
+    void placeBehaviorAfter(QVBehavior* behavior, QVBehavior* after);
+    /// The behaviour in front of `behavior` in the list, or null.
+    QVBehavior* behaviorBefore(QVBehavior* behavior);
+    /// The object whose root channel `channel` is, or null.
+    QVObjectManipulator* objectOfRoot(const QVChannelBase* channel);
+    /// The first scene-node reference below the root that may name `node`.
+    QVChanSceneNodeRef* findNodeReferenceFor(QVSceneNode* node);
+    /// The node's position among its siblings (the parent's descendants or
+    /// the scene's roots); `end` is set to the end of that list (equal to the
+    /// answer when the node has none or is not found).
+    QVSceneNodeList::iterator findAmongSiblings(QVSceneNodeList::iterator& end);
+
     QVChannelSceneNode _rootChannel;
     QVChannelFolder _propertiesFolder;
     QVChannelFolder _objectFolder;

@@ -19,3 +19,5 @@ QVStyle::QVStyle(const QVStyle& source, std::uint32_t copyFlags)
 QVStyle::~QVStyle() = default;
 
 QVChannelObjectRoot* QVStyle::getRootChannel() const { return const_cast<QVChannelObjectRoot*>(&_rootChannel); }
+
+bool QVStyle::canAddToSceneNode(QVSceneNode*) { return true; }

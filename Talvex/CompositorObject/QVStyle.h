@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QVSceneNode;
+
 /// The base of the styles attached to scene nodes (shape styles, text
 /// styles): an editable object made by a style factory. Its identity lives on
 /// its root channel folder; `finishInitializing` finishes that folder.
@@ -19,6 +21,9 @@ public:
     ~QVStyle() override;
 
     QVChannelObjectRoot* getRootChannel() const override;
+    /// Whether the style may be attached to the node (a drag asks). True
+    /// here.
+    virtual bool canAddToSceneNode(QVSceneNode* node);
 
 private:
     QVChannelObjectRoot _rootChannel;

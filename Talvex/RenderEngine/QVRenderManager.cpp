@@ -1,9 +1,9 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
-#include <Talvex/RenderEngine/RSNBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 QVRenderManager::QVRenderManager(std::uint32_t evaluationQueueID)
-    : _evaluationQueueID(evaluationQueueID ? evaluationQueueID : RSNBRenderQueue::kEvaluationQueueID)
+    : _evaluationQueueID(evaluationQueueID ? evaluationQueueID : RSNBRenderQueue::_evalQueueID)
 {
 }
 

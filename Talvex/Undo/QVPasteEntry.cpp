@@ -21,3 +21,12 @@ QVFactoryBase* QVPasteEntry::releaseObject()
     _flags &= ~std::uint32_t(kQVPasteEntryOwnsObject);
     return object;
 }
+
+void QVPasteEntry::setOwnedByPasteboard(bool owned)
+{
+    _ownedByPasteboard = owned;
+    if (owned)
+        _flags |= kQVPasteEntryOwnsObject;
+    else
+        _flags &= ~std::uint32_t(kQVPasteEntryOwnsObject);
+}

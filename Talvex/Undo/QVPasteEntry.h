@@ -14,6 +14,10 @@ class QVFactoryBase;
 /// Flags of a paste entry.
 enum : std::uint32_t {
     kQVPasteEntryOwnsObject = 0x1, ///< the entry deletes its object
+    /// Both bits mark an entry that stands for a partner of a linked node,
+    /// brought along with it; the entry keeps that node's ID
+    /// (getLinkOwnerID).
+    kQVPasteEntryLinkedPartner = 0x2 | 0x4,
 };
 
 /// One copied object in a paste list: the object (by its factory base and
@@ -34,10 +38,15 @@ public:
     const KWString& getName1() const { return _name1; }
     const KWString& getName2() const { return _name2; }
     std::uint32_t getFlags() const { return _flags; }
+    void setFlags(std::uint32_t flags) { _flags = flags; }
     bool isOwnedByPasteboard() const { return _ownedByPasteboard; }
-    /// Marks the entry as held by the pasteboard (its object must outlive
-    /// the document it came from).
-    void setOwnedByPasteboard(bool owned) { _ownedByPasteboard = owned; }
+    /// Marks the entry as held by the pasteboard: its object belongs to no
+    /// document, so the entry owns it (kQVPasteEntryOwnsObject follows).
+    void setOwnedByPasteboard(bool owned);
+    /// The object ID of the node whose linked partner the entry stands for
+    /// (0: none).
+    std::uint32_t getLinkOwnerID() const { return _linkOwnerID; }
+    void setLinkOwnerID(std::uint32_t id) { _linkOwnerID = id; }
     /// Gives the object up: the entry no longer deletes it.
     QVFactoryBase* releaseObject();
 
@@ -49,4 +58,5 @@ private:
     KWString _name2;
     std::uint32_t _flags;
     bool _ownedByPasteboard = false;
+    std::uint32_t _linkOwnerID = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -22,6 +23,13 @@ public:
     Entries& getSecondaryList() { return _secondary; }
     const Entries& getMainList() const { return _main; }
     const Entries& getSecondaryList() const { return _secondary; }
+    /// Appends an entry to the main list; the list takes it. Null is ignored.
+    void append(QVPasteEntry* entry);
+    std::size_t size() const { return _main.size(); }
+    bool empty() const { return _main.empty(); }
+    /// The main list's entry at `index`, or null past its end.
+    QVPasteEntry* at(std::size_t index) const;
+
     bool isFrameRateKnown() const { return _frameRateKnown; }
     void setFrameRateKnown(bool known) { _frameRateKnown = known; }
 

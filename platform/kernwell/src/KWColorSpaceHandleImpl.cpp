@@ -2,7 +2,7 @@
 
 #include <kernwell/KWException.h>
 
-#include "KWMD5.h"
+#include <kernwell/KWMD5.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "KWMD5.h"
+#include <kernwell/KWMD5.h>
 
 #include <algorithm>
 #include <cstring>

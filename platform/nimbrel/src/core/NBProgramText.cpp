@@ -1,6 +1,6 @@
 #include <nimbrel/core/NBProgramText.h>
 
-#include "NBMD5.h"
+#include <kernwell/KWMD5.h>
 
 #include <cctype>
 #include <cstdio>
@@ -23,7 +23,7 @@ std::string progHex(unsigned long long v, int width)
 
 std::string progDigestLine(std::string_view head)
 {
-    const auto d = nbMD5(head);
+    const auto d = KWMD5::of(head.data(), head.size());
     std::string line = "//MD5=";
     for (int g = 0; g < 4; ++g) {
         if (g)

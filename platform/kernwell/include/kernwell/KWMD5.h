@@ -1,13 +1,15 @@
 #pragma once
 
-// Private: MD5 (RFC 1321) for colour-space digests. The digest only names a
-// colour space in cache keys; it is not used for anything security related.
+// MD5 (RFC 1321), for digests that name content (colour spaces in cache
+// keys, program texts). Not for anything security related.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-class KWMD5 {
+#include <kernwell/KernwellExport.h>
+
+class KW_EXPORT KWMD5 {
 public:
     using Digest = std::array<std::uint8_t, 16>;
 

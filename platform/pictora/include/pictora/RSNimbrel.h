@@ -1,0 +1,137 @@
+#pragma once
+
+#include <pictora/PictoraExport.h>
+
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/core/NBRef.h>
+#include <nimbrel/region/NBRect.h>
+
+#include <rasterine/TextureHandle.h>
+
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+
+#include <memory>
+#include <mutex>
+
+class KWBitmap;
+class KWColorSpaceHandle;
+class NBRenderer;
+class NBCPURenderer;
+class NBGLRenderer;
+
+/// The pool of graph renderers shared by the process, and the helpers that
+/// render nodes into bitmaps and textures and wrap images as nodes.
+///
+/// A rendering technology is anything that answers `getIsCPU()` (and, for
+/// the intermediate format, `getBitDepth()`: 32 renders in float, 16 in
+/// half float, else 8-bit). One CPU renderer and one GL renderer are shared;
+/// the GL renderer draws in the calling thread's context. The pool empties
+/// the CPU renderer's kept memory whenever the graphics library purges.
+class PC_EXPORT RSNimbrel {
+public:
+    static RSNimbrel& Instance();
+
+    /// The shared renderer: CPU when `cpu`, otherwise GL (null when no GL
+    /// context can be made on this machine).
+    NBRef<NBRenderer> acquireRenderer(bool cpu);
+    template <class Technology>
+        requires requires(const Technology& t) { t.getIsCPU(); }
+    NBRef<NBRenderer> acquireRenderer(const Technology& technology)
+    {
+        return acquireRenderer(static_cast<bool>(technology.getIsCPU()));
+    }
+    /// Renderers are shared: releasing only drops the caller's reference.
+    void releaseRenderer(NBRef<NBRenderer>& renderer) { renderer.reset(); }
+
+    /// The node's pixels over `rect` as a premultiplied bitmap of the channel
+    /// order (a 1 x 1 bitmap for a rectangle under 1 pixel); null when the
+    /// render fails or the order has no graph format. Rendered under the
+    /// renderer's mutex with option 19 = the intermediate format.
+    static std::shared_ptr<KWBitmap> renderNodeToBitmap(NBRenderer* renderer, NBNode* node, NBRect rect,
+                                                        KWPixelFormat::ChannelOrder order,
+                                                        const KWColorSpaceHandle& space, int bitDepth = 32);
+    template <class Technology>
+        requires requires(const Technology& t) { t.getBitDepth(); }
+    static std::shared_ptr<KWBitmap> renderNodeToBitmap(NBRenderer* renderer, NBNode* node, const KWRect<int>& rect,
+                                                        KWPixelFormat::ChannelOrder order,
+                                                        const KWColorSpaceHandle& space, const Technology& technology)
+    {
+        return renderNodeToBitmap(renderer, node, toRect(rect), order, space, technology.getBitDepth());
+    }
+    /// The node's pixels over `rect` in a texture the caller owns: a GL
+    /// renderer renders into it; the CPU renderer renders a bitmap that is
+    /// uploaded into a rectangle texture of the calling thread's context.
+    /// Empty on failure.
+    static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, NBNode* node, NBRect rect,
+                                                        KWPixelFormat::ChannelOrder order, int bitDepth = 32);
+    template <class Technology>
+        requires requires(const Technology& t) { t.getBitDepth(); }
+    static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, NBNode* node, const KWRect<int>& rect,
+                                                        KWPixelFormat::ChannelOrder order, const Technology& technology)
+    {
+        return renderNodeToTexture(renderer, node, toRect(rect), order, technology.getBitDepth());
+    }
+
+    /// A source reading the texture with its top-left pixel at `origin`
+    /// (`flipped`: the texture's rows are stored bottom-up), cut to `crop`
+    /// when one is given. Null for an empty texture.
+    static NBRef<NBNode> createTextureNode(const Rasterine::TextureHandle& texture, NBRenderer* renderer,
+                                           KWVector2<int> origin, bool flipped, const NBRect* crop = nullptr);
+    /// A source reading the bitmap (kept alive by the node) with its top-left
+    /// pixel at `origin`, cut to `crop` when one is given. Null for a null
+    /// bitmap or a channel order without a graph format.
+    static NBRef<NBNode> createBitmapNode(const std::shared_ptr<KWBitmap>& bitmap, KWVector2<int> origin,
+                                          bool flipped, const NBRect* crop = nullptr);
+    /// A transform that mirrors its input 0 top to bottom within `region`
+    /// (rows y0 and y1 - 1 swap places; pixels move, nothing is resampled).
+    static NBRef<NBNode> createVerticalFlipNode(NBRect region);
+    template <class T>
+    static NBRef<NBNode> createVerticalFlipNode(const KWRect<T>& region)
+    {
+        return createVerticalFlipNode(toRect(region));
+    }
+
+    /// The graph format of a channel order (0 for orders without one).
+    static NBFormat makeFormat(KWPixelFormat::ChannelOrder order);
+    /// The graph format of `bitsPerChannel` and `channels` (1 grey, else
+    /// RGBA; `alphaFirst` for ARGB): 8 bits -> 1 / 23 / 22, 16 -> 25 / 26,
+    /// 32 -> 27 / 28. Others give 0.
+    static NBFormat convertBitsPerChannel(int bitsPerChannel, int channels, bool alphaFirst);
+    /// Intermediate format by bit depth: 32 -> 27, 16 -> 26, else 23.
+    static NBFormat intermediateFormat(int bitDepth);
+
+    /// Sets a renderer's intermediate format (option 19) for a scope and
+    /// puts the previous one back at its end.
+    class PC_EXPORT IntermediateFormatSentry {
+    public:
+        IntermediateFormatSentry(NBRenderer* renderer, int format);
+        ~IntermediateFormatSentry();
+        IntermediateFormatSentry(const IntermediateFormatSentry&) = delete;
+        IntermediateFormatSentry& operator=(const IntermediateFormatSentry&) = delete;
+
+    private:
+        NBRef<NBRenderer> _renderer;
+        int _previous = 0;
+    };
+
+    /// Drops what the pooled renderers keep between renders.
+    void purge();
+
+private:
+    RSNimbrel();
+    template <class T>
+    static NBRect toRect(const KWRect<T>& r)
+    {
+        const int x = static_cast<int>(r.x);
+        const int y = static_cast<int>(r.y);
+        return NBRect{x, y, x + static_cast<int>(r.width), y + static_cast<int>(r.height)};
+    }
+
+    std::mutex _mutex;
+    NBRef<NBCPURenderer> _cpu;
+    NBRef<NBGLRenderer> _gl;
+    bool _glTried = false;
+};

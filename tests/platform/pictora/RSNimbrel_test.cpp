@@ -1,0 +1,162 @@
+#include <pictora/RSNimbrel.h>
+
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/RSContext.h>
+#include <rasterine/TextureHandle.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceHandle.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct Technology {
+    bool cpu = true;
+    int bitDepth = 32;
+    bool getIsCPU() const { return cpu; }
+    int getBitDepth() const { return bitDepth; }
+};
+
+std::array<float, 4> floatPixel(const KWBitmap& bitmap, int x, int y)
+{
+    std::array<float, 4> px{};
+    std::memcpy(px.data(), bitmap.getRowAddress(y) + static_cast<std::size_t>(x) * 16, 16);
+    return px;
+}
+
+constexpr auto kFloat = KWPixelFormat::kRGBAFloat;
+
+} // namespace
+
+TEST(RSNimbrel, PoolSharesOneRendererPerTechnology)
+{
+    RSNimbrel& pool = RSNimbrel::Instance();
+    NBRef<NBRenderer> a = pool.acquireRenderer(true);
+    NBRef<NBRenderer> b = pool.acquireRenderer(Technology{true});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(dynamic_cast<NBCPURenderer*>(a.get()), nullptr);
+    pool.releaseRenderer(b);
+    EXPECT_FALSE(b);
+    RSPurgeAll(); // the pool's purge runs with the library's
+}
+
+TEST(RSNimbrel, RendersANodeIntoABitmapOfTheRegion)
+{
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    NBRef<NBSolidColor> colour = NBMakeRef<NBSolidColor>(0.25f, 0.5f, 0.75f, 1.0f);
+    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(cpu.get(), colour.get(),
+                                                                     KWRect<int>(2, 3, 4, 5), kFloat,
+                                                                     KWColorSpaceHandle(), Technology{});
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->getWidth(), 4);
+    EXPECT_EQ(bitmap->getHeight(), 5);
+    EXPECT_EQ(floatPixel(*bitmap, 3, 4), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+
+    std::shared_ptr<KWBitmap> tiny =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), colour.get(), NBRect{0, 0, 0, 0}, kFloat, KWColorSpaceHandle());
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->getWidth(), 1);
+    EXPECT_FALSE(RSNimbrel::renderNodeToBitmap(nullptr, colour.get(), NBRect{0, 0, 2, 2}, kFloat, KWColorSpaceHandle()));
+    EXPECT_FALSE(RSNimbrel::renderNodeToBitmap(cpu.get(), colour.get(), NBRect{0, 0, 2, 2}, KWPixelFormat::kRGB16,
+                                               KWColorSpaceHandle()));
+}
+
+TEST(RSNimbrel, BitmapNodeAtAnOriginAndTheVerticalFlip)
+{
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    auto source = std::make_shared<KWBitmap>(1, 3, kFloat, KWColorSpaceHandle(), true);
+    for (int y = 0; y < 3; ++y) {
+        const float px[4] = {static_cast<float>(y) / 2.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(source->getRowAddress(y), px, sizeof px);
+    }
+    NBRef<NBNode> node = RSNimbrel::createBitmapNode(source, KWVector2<int>{10, 20}, false);
+    ASSERT_TRUE(node);
+    NBRef<NBNode> flip = RSNimbrel::createVerticalFlipNode(KWRect<int>(10, 20, 1, 3));
+    flip->SetInput(0, node);
+    std::shared_ptr<KWBitmap> plain =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), node.get(), NBRect{10, 20, 11, 23}, kFloat, KWColorSpaceHandle());
+    std::shared_ptr<KWBitmap> flipped =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), flip.get(), NBRect{10, 20, 11, 23}, kFloat, KWColorSpaceHandle());
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(flipped);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_FLOAT_EQ(floatPixel(*plain, 0, y)[0], static_cast<float>(y) / 2.0f) << y;
+        EXPECT_FLOAT_EQ(floatPixel(*flipped, 0, y)[0], static_cast<float>(2 - y) / 2.0f) << y;
+    }
+    const NBRect crop{10, 21, 11, 22};
+    NBRef<NBNode> cut = RSNimbrel::createBitmapNode(source, KWVector2<int>{10, 20}, false, &crop);
+    std::shared_ptr<KWBitmap> cutOut =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), cut.get(), NBRect{10, 20, 11, 23}, kFloat, KWColorSpaceHandle());
+    ASSERT_TRUE(cutOut);
+    EXPECT_FLOAT_EQ(floatPixel(*cutOut, 0, 0)[3], 0.0f);
+    EXPECT_FLOAT_EQ(floatPixel(*cutOut, 0, 1)[0], 0.5f);
+    EXPECT_FALSE(RSNimbrel::createBitmapNode(nullptr, KWVector2<int>{0, 0}, false));
+}
+
+TEST(RSNimbrel, FormatsAndTheIntermediateFormatSentry)
+{
+    struct Row {
+        int bits;
+        int channels;
+        bool alphaFirst;
+        NBFormat format;
+    };
+    const Row rows[] = {{8, 4, false, kNBFormatRGBA8},     {8, 4, true, kNBFormatARGB8},
+                        {8, 1, false, kNBFormatGray8},     {16, 4, false, kNBFormatRGBAHalf},
+                        {16, 1, false, kNBFormatGrayHalf}, {32, 4, false, kNBFormatRGBAFloat},
+                        {32, 4, true, kNBFormatARGBFloat}, {12, 4, false, kNBFormatNone}};
+    for (const Row& r : rows)
+        EXPECT_EQ(RSNimbrel::convertBitsPerChannel(r.bits, r.channels, r.alphaFirst), r.format) << r.bits;
+    EXPECT_EQ(RSNimbrel::intermediateFormat(32), kNBFormatRGBAFloat);
+    EXPECT_EQ(RSNimbrel::intermediateFormat(16), kNBFormatRGBAHalf);
+    EXPECT_EQ(RSNimbrel::intermediateFormat(8), kNBFormatRGBA8);
+    EXPECT_EQ(RSNimbrel::makeFormat(KWPixelFormat::kRGBAFloat), kNBFormatRGBAFloat);
+
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    renderer->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    {
+        RSNimbrel::IntermediateFormatSentry sentry(renderer.get(), kNBFormatRGBAHalf);
+        EXPECT_EQ(renderer->GetOption(kNBOptionIntermediateFormat), kNBFormatRGBAHalf);
+    }
+    EXPECT_EQ(renderer->GetOption(kNBOptionIntermediateFormat), kNBFormatRGBAFloat);
+}
+
+TEST(RSNimbrel, RendersToTexturesOnBothRenderersAndReadsThemBack)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the texture renders: " << why;
+    RSNimbrel& pool = RSNimbrel::Instance();
+    NBRef<NBRenderer> gl = pool.acquireRenderer(Technology{false});
+    ASSERT_TRUE(gl) << "the GL renderer";
+    NBRef<NBRenderer> cpu = pool.acquireRenderer(true);
+    NBRef<NBSolidColor> colour = NBMakeRef<NBSolidColor>(0.5f, 0.25f, 0.0f, 1.0f);
+    Rasterine::PerThreadContextSentry current;
+    for (NBRenderer* renderer : {gl.get(), cpu.get()}) {
+        SCOPED_TRACE(dynamic_cast<NBGLRenderer*>(renderer) ? "GL" : "CPU");
+        Rasterine::TextureHandle texture =
+            RSNimbrel::renderNodeToTexture(renderer, colour.get(), NBRect{0, 0, 8, 6}, kFloat);
+        ASSERT_FALSE(texture.isNull());
+        EXPECT_EQ(texture.getWidth(), 8);
+        EXPECT_EQ(texture.getHeight(), 6);
+        EXPECT_TRUE(texture.ownsName()) << "the caller owns the texture";
+        NBRef<NBNode> node = RSNimbrel::createTextureNode(texture, gl.get(), KWVector2<int>{0, 0}, false);
+        ASSERT_TRUE(node);
+        std::shared_ptr<KWBitmap> back =
+            RSNimbrel::renderNodeToBitmap(gl.get(), node.get(), NBRect{0, 0, 8, 6}, kFloat, KWColorSpaceHandle());
+        ASSERT_TRUE(back);
+        const auto px = floatPixel(*back, 7, 5);
+        EXPECT_NEAR(px[0], 0.5f, 1e-3);
+        EXPECT_NEAR(px[1], 0.25f, 1e-3);
+        EXPECT_NEAR(px[3], 1.0f, 1e-3);
+    }
+}
