@@ -35,6 +35,7 @@ set(PLEXA_UNITY_EXCLUDE
   QVProfiler.cpp                    # Hooks (QVApplication.cpp)
   QVPreferenceManager_Rendering.cpp # kPrefix (QVPreferenceManager_Interface.cpp)
   QVPreferenceManager_Tools.cpp     # kPrefix, archivedSRGB (QVPreferenceManager_Interface.cpp)
+  QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
   KWThreadSpecific_test.cpp         # Document (KWSafePtr_test.cpp)

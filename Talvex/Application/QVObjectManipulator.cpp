@@ -423,9 +423,23 @@ std::uint32_t QVObjectManipulator::getNaturalDurationFlags() { return 6; }
 
 // --- Selection and interface ------------------------------------------------------------------
 
-bool QVObjectManipulator::isSelected() const { return false; }
-void QVObjectManipulator::select() {}
-void QVObjectManipulator::deselect() {}
+bool QVObjectManipulator::isSelected() const
+{
+    const QVChannelObjectRootBase* root = getRootChannel();
+    return root && root->testFlag(kQVChannelFlagSelected);
+}
+
+void QVObjectManipulator::select()
+{
+    if (QVChannelObjectRootBase* root = getRootChannel())
+        root->setFlag(kQVChannelFlagSelected);
+}
+
+void QVObjectManipulator::deselect()
+{
+    if (QVChannelObjectRootBase* root = getRootChannel())
+        root->resetFlag(kQVChannelFlagSelected);
+}
 bool QVObjectManipulator::isAnyParentSelected() const { return false; }
 bool QVObjectManipulator::onScreenControlsActive() { return false; }
 void QVObjectManipulator::setOnScreenControlsActive(bool) {}

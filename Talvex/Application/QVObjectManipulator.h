@@ -209,6 +209,7 @@ public:
 
     // --- Selection and interface -------------------------------------------------------
 
+    /// Channel flag 0x1 of the root channel.
     virtual bool isSelected() const;
     virtual void select();
     virtual void deselect();

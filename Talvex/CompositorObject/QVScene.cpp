@@ -20,14 +20,20 @@
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/CompositorObject/QVSceneSettingsStandIn.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <pictora/RSNBRenderQueue.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWDirectedGraph.h>
+#include <kernwell/KWPrint.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
@@ -56,11 +62,6 @@ constexpr KWUUID kTextLayoutClassID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794
 constexpr std::int32_t kNodeMapStep = 1000;
 
 bool isQuiet() { return theApp && theApp->noUI; }
-
-std::uint64_t edgeKey(std::uint32_t id, std::uint32_t dependantID)
-{
-    return (std::uint64_t(id) << 32) | dependantID;
-}
 
 } // namespace
 
@@ -190,12 +191,12 @@ std::vector<QVObjectManipulator*> QVScene::QVNodeMap::getAllNodes()
 void QVScene::QVNodeMap::debugDump()
 {
     KWLockGuard guard(_mutex);
-    std::printf("\n");
-    std::printf("\n");
-    std::printf("\n\nNode Map:\n");
+    KWPrint("\n");
+    KWPrint("\n");
+    KWPrint("\n\nNode Map:\n");
     for (std::int32_t i = 0; i < _count; ++i)
-        std::printf("%ld %lx\n", static_cast<long>(_ids[i]), static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
-    std::fflush(stdout);
+        KWPrint("%ld %lx\n", static_cast<long>(_ids[i]),
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
 }
 
 std::int32_t QVScene::QVNodeMap::count()
@@ -258,7 +259,9 @@ void QVSceneList::removeScene(QVScene* scene)
 // =============================================================================================
 
 QVScene::QVScene(QVDocument* document)
-    : _settings(std::make_unique<QVSceneSettingsStandIn>()),
+    : _settings(std::make_unique<QVSceneSettings>()),
+      _exportSettings(std::make_unique<QVExportSettings>()),
+      _publishSettings(std::make_unique<QVPublishSettings>(this)),
       _rootChannel(nullptr, QVLocalizedString("Channel Scene Root"), kRootChannelID),
       _currentTime(kCMTimeZero),
       _timeRange{kCMTimeZero, kCMTimeZero},
@@ -267,13 +270,16 @@ QVScene::QVScene(QVDocument* document)
       _document(document)
 {
     applyRecordingPreferences();
+    _rootChannel.setTimeMarkers(new QVTimeMarkerSet());
     createProjectNode(true);
     QVSceneList::instance()->addScene(this);
 }
 
 QVScene::QVScene(const QVScene& other, QVDocument* document)
     : KWSerializer(), QVRenderNode(other), QVManipulatorScene(), QVLockingScene(),
-      _settings(std::make_unique<QVSceneSettingsStandIn>(*other._settings)),
+      _settings(std::make_unique<QVSceneSettings>(*other._settings)),
+      _exportSettings(std::make_unique<QVExportSettings>()),
+      _publishSettings(std::make_unique<QVPublishSettings>(*other._publishSettings, this)),
       _rootChannel(other._rootChannel, nullptr),
       _currentTime(kCMTimeZero),
       _timeRange(other._timeRange),
@@ -293,6 +299,27 @@ QVScene::QVScene(const QVScene& other, QVDocument* document)
     _flags |= other._flags & ~std::uint32_t(kFlagsNotCopied);
     createProjectNode(false);
     QVSceneList::instance()->addScene(this);
+}
+
+void QVScene::fillFromCopy(const QVScene& other)
+{
+    _isCopying = true;
+    while (!_rootNodes.empty()) {
+        QVSceneNode* fresh = _rootNodes.front();
+        removeRootNode(fresh);
+        fresh->setScene(nullptr);
+        delete fresh;
+    }
+    for (QVSceneNode* node : other._rootNodes) {
+        QVFactory* factory = node ? node->getFactory() : nullptr;
+        QVFactoryBase* copy = factory ? factory->createCopy(node, 0) : nullptr;
+        if (auto* copied = dynamic_cast<QVSceneNode*>(copy))
+            addRootNodeBefore(copied, nullptr);
+        else
+            delete copy;
+    }
+    _isCopying = false;
+    recalcDependencies();
 }
 
 void QVScene::applyRecordingPreferences()
@@ -353,7 +380,7 @@ QVScene::~QVScene()
         delete node;
     }
     _dependencyGraph.clear();
-    _dependencyCounts.clear();
+    _dependsOn.clear();
 }
 
 void QVScene::setRenderManager(QVRenderManager* manager)
@@ -410,7 +437,7 @@ void QVScene::registerNode(QVSceneNode* node)
         registerNode(mask);
         if (!testFlag(kFlagDependenciesSuspended)) {
             if (QVSceneNode* parent = mask->getParent())
-                addNodeDependency(mask->getInstanceID(), parent->getInstanceID());
+                linkEdge(mask->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
             addAllDependencies(mask->getRootChannel(), mask->getInstanceID());
         }
     }
@@ -447,13 +474,23 @@ void QVScene::registerObject(QVObjectManipulator* object)
     }
 }
 
+void QVScene::unlinkReverse(std::uint32_t id, std::uint32_t dependantID)
+{
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return;
+    reverse->second.erase(id);
+    if (reverse->second.empty())
+        _dependsOn.erase(reverse);
+}
+
 void QVScene::eraseDependencyEntry(std::uint32_t id)
 {
     auto entry = _dependencyGraph.find(id);
     if (entry == _dependencyGraph.end())
         return;
     for (std::uint32_t dependant : entry->second)
-        _dependencyCounts.erase(edgeKey(id, dependant));
+        unlinkReverse(id, dependant);
     _dependencyGraph.erase(entry);
 }
 
@@ -804,12 +841,7 @@ void QVScene::updateSoloFlag()
 
 CMTime QVScene::getFrameDuration() const { return _settings->getFrameDuration(); }
 
-CMTime QVScene::getTimeForFrame(double frame) const
-{
-    CMTime time = getFrameDuration();
-    time.value = static_cast<CMTimeValue>(static_cast<double>(time.value) * frame);
-    return time;
-}
+CMTime QVScene::getTimeForFrame(double frame) const { return _settings->getTimeForFrame(frame); }
 
 CMTime QVScene::getTimeForSample(double) const
 {
@@ -826,7 +858,7 @@ void QVScene::setTimeRange(const KWTimeRange& range)
     if (&range != &_timeRange)
         _timeRange = range;
     if (!(_settings->frameRate > 0.0)) {
-        _settings->durationFrames = 1;
+        _settings->duration = 1;
         return;
     }
     const CMTime frame = getFrameDuration();
@@ -834,13 +866,13 @@ void QVScene::setTimeRange(const KWTimeRange& range)
         const double frames = std::trunc(CMTimeGetSeconds(_timeRange.duration) / CMTimeGetSeconds(frame));
         // A count the frame counter cannot hold is as good as no count.
         if (std::isfinite(frames) && frames >= 0.0 && frames <= 4294967295.0) {
-            _settings->durationFrames = static_cast<std::uint32_t>(frames);
+            _settings->duration = static_cast<std::uint32_t>(frames);
             return;
         }
     }
     std::printf("QVScene::setTimeRange range is not numeric, setting num frames to 1.\n");
     std::fflush(stdout);
-    _settings->durationFrames = 1;
+    _settings->duration = 1;
 }
 
 const KWTimeRange& QVScene::getPlayRange() const { return _savedPlayMode == -1 ? _playRange : _playAroundRange; }
@@ -875,43 +907,23 @@ void QVScene::setPixelAspectRatio(double ratio)
     }
 }
 
-double QVScene::getTargetDisplayAspectRatio() const
-{
-    const double width = static_cast<float>(_settings->width);
-    const double height = static_cast<float>(_settings->height);
-    return width * _settings->pixelAspectRatio / height;
-}
+double QVScene::getTargetDisplayAspectRatio() const { return _settings->getTargetDisplayAspectRatio(); }
 
 bool QVScene::setTargetDisplayAspectRatio(double ratio, bool fromRig, bool* changed)
 {
     if (changed)
         *changed = false;
-    const double pixelAspect = _settings->pixelAspectRatio;
-    // A ratio that is not a positive number, a zero height or a zero pixel
-    // aspect gives no width: nothing changes.
-    if (!std::isfinite(ratio) || ratio <= 0.0 || _settings->height == 0 || !(pixelAspect > 0.0) ||
-        !std::isfinite(pixelAspect))
-        return false;
+    // The settings work out the new width (and refuse a ratio, height or
+    // pixel aspect that gives none); the undo step records the settings as
+    // they were, so the change is made on a copy first.
     const double current = getTargetDisplayAspectRatio();
-    if (std::fabs(ratio - current) < 1e-7)
-        return false;
-    const double height = static_cast<float>(_settings->height);
-    const double width = std::floor(height * ratio / pixelAspect + 0.5 + 1e-7);
-    if (!(width >= 1.0 && width <= double(std::numeric_limits<std::int32_t>::max())))
-        return false;
-    const auto newWidth = static_cast<std::int32_t>(width);
-    if (newWidth == _settings->width)
+    QVSceneSettings next(*_settings);
+    if (!next.setTargetDisplayAspectRatio(ratio))
         return false;
     if (changed)
         *changed = true;
     qvSceneDocument::addSceneSettingsUndo(_document, *this);
-    if (!_settings->originalWidthSaved) {
-        _settings->originalWidth = _settings->width;
-        _settings->originalWidthSaved = true;
-    } else if (newWidth == _settings->originalWidth) {
-        _settings->originalWidthSaved = false;
-    }
-    _settings->width = newWidth;
+    *_settings = next;
     for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it) {
         QVImageElement* element = *it;
         if (element && (element->isInputSource() || element->isPassthroughPlaceholder() ||
@@ -978,29 +990,33 @@ void QVScene::unlockIncludingAncestorsThenCallBlockThenRestoreLocks(QVSceneNode*
 // Settings access and colour
 // =============================================================================================
 
-void QVScene::getExportSettings(QVExportSettings& out) const { qvSceneDocument::getExportSettings(*this, out); }
+void QVScene::getExportSettings(QVExportSettings& out) const { out = *_exportSettings; }
 
 void QVScene::setExportSettings(const QVExportSettings* in)
 {
     if (in)
-        qvSceneDocument::setExportSettings(*this, *in);
+        *_exportSettings = *in;
 }
 
 void QVScene::copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const
 {
     if (from)
-        qvSceneDocument::copyExportSettings(to, from);
+        to = *from;
 }
 
 void QVScene::publishChannel(const QVChannelBase* channel, bool publish)
 {
-    qvSceneDocument::publishChannel(*this, channel, publish);
+    auto* target = const_cast<QVChannelBase*>(channel);
+    if (publish)
+        _publishSettings->addChannel(target);
+    else
+        _publishSettings->removeChannel(target);
     postNotification(0x8000000);
 }
 
 bool QVScene::isChannelPublished(const QVChannelBase* channel) const
 {
-    return qvSceneDocument::isChannelPublished(*this, channel);
+    return _publishSettings->isChannelPublished(channel);
 }
 
 KWWorkingGamutValue QVScene::getWorkingGamut() const
@@ -1069,29 +1085,66 @@ void QVScene::postNotification(std::uint32_t flags) { qvSceneDocument::postNotif
 // Dependencies
 // =============================================================================================
 
-void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+void QVScene::linkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID)
 {
     if (testFlag(kFlagDependenciesSuspended))
         return;
+    EdgeReasons& reasons = _dependsOn[dependantID][id];
+    const bool isNew = reasons.count() == 0;
+    switch (reason) {
+    case EdgeReason::Explicit:
+        ++reasons.explicitCount;
+        break;
+    case EdgeReason::Structural:
+        reasons.structural = true;
+        break;
+    case EdgeReason::Reference: {
+        auto at = std::lower_bound(reasons.references.begin(), reasons.references.end(), channelID);
+        if (at == reasons.references.end() || *at != channelID)
+            reasons.references.insert(at, channelID);
+        break;
+    }
+    }
+    if (!isNew)
+        return;
     _dependencyGraph[id].insert(dependantID);
-    ++_dependencyCounts[edgeKey(id, dependantID)];
     if (getLockHolder(id) && getLockHolder(dependantID))
         computeLockDependencies();
 }
 
-void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
+void QVScene::unlinkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID)
 {
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return;
+    auto found = reverse->second.find(id);
+    if (found == reverse->second.end())
+        return;
+    EdgeReasons& reasons = found->second;
+    switch (reason) {
+    case EdgeReason::Explicit:
+        if (reasons.explicitCount > 0)
+            --reasons.explicitCount;
+        break;
+    case EdgeReason::Structural:
+        reasons.structural = false;
+        break;
+    case EdgeReason::Reference: {
+        auto at = std::lower_bound(reasons.references.begin(), reasons.references.end(), channelID);
+        if (at != reasons.references.end() && *at == channelID)
+            reasons.references.erase(at);
+        break;
+    }
+    }
+    // The edge stays while another reference, the containment or another
+    // addition still needs it.
+    if (reasons.count() > 0)
+        return;
+    reverse->second.erase(found);
+    if (reverse->second.empty())
+        _dependsOn.erase(reverse);
     auto entry = _dependencyGraph.find(id);
     if (entry != _dependencyGraph.end()) {
-        auto count = _dependencyCounts.find(edgeKey(id, dependantID));
-        // The edge stays while another reference (or the parent link) still
-        // needs it.
-        if (count != _dependencyCounts.end() && count->second > 1) {
-            --count->second;
-            return;
-        }
-        if (count != _dependencyCounts.end())
-            _dependencyCounts.erase(count);
         entry->second.erase(dependantID);
         if (entry->second.empty())
             _dependencyGraph.erase(entry);
@@ -1100,12 +1153,28 @@ void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID)
         computeLockDependencies();
 }
 
+void QVScene::addNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via)
+{
+    if (via)
+        linkEdge(id, dependantID, EdgeReason::Reference, via->getID());
+    else
+        linkEdge(id, dependantID, EdgeReason::Explicit, 0);
+}
+
+void QVScene::removeNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via)
+{
+    if (via)
+        unlinkEdge(id, dependantID, EdgeReason::Reference, via->getID());
+    else
+        unlinkEdge(id, dependantID, EdgeReason::Explicit, 0);
+}
+
 void QVScene::addAllDependencies(QVSceneNode* node)
 {
     if (!node || testFlag(kFlagDependenciesSuspended))
         return;
     if (QVSceneNode* parent = node->getParent())
-        addNodeDependency(node->getInstanceID(), parent->getInstanceID());
+        linkEdge(node->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
     addAllDependencies(node->getRootChannel(), node->getInstanceID());
 }
 
@@ -1144,7 +1213,7 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
         if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
             auto* inner = static_cast<QVChannelFolder*>(child);
             const std::uint32_t innerID = child->getID();
-            addNodeDependency(innerID, id);
+            linkEdge(innerID, id, EdgeReason::Structural, 0);
             addAllDependencies(inner, innerID);
         } else if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child)) {
             addAllDependencies(subFolder, id);
@@ -1162,7 +1231,7 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
             const bool allowed = target && qvSceneReference::mayReference(reference, object) && (!mustResolve || object);
             if (allowed) {
                 if (byClass)
-                    addNodeDependency(target, id);
+                    addNodeDependency(target, id, child);
             } else if (byFactory && object && !qvSceneReference::mayReference(reference, object)) {
                 qvSceneReference::clear(reference);
             }
@@ -1173,14 +1242,18 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
 void QVScene::removeAllDependencies(std::uint32_t id)
 {
     eraseDependencyEntry(id);
-    for (auto entry = _dependencyGraph.begin(); entry != _dependencyGraph.end();) {
-        if (entry->second.erase(id))
-            _dependencyCounts.erase(edgeKey(entry->first, id));
+    auto reverse = _dependsOn.find(id);
+    if (reverse == _dependsOn.end())
+        return;
+    for (const auto& [key, count] : reverse->second) {
+        auto entry = _dependencyGraph.find(key);
+        if (entry == _dependencyGraph.end())
+            continue;
+        entry->second.erase(id);
         if (entry->second.empty())
-            entry = _dependencyGraph.erase(entry);
-        else
-            ++entry;
+            _dependencyGraph.erase(entry);
     }
+    _dependsOn.erase(reverse);
 }
 
 void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
@@ -1201,7 +1274,7 @@ void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
             if (!isReferenceClass(child))
                 continue;
             if (const std::uint32_t target = qvSceneReference::targetOf(reference))
-                removeNodeDependency(target, id);
+                removeNodeDependency(target, id, child);
         }
     }
 }
@@ -1219,12 +1292,12 @@ void QVScene::recalcDependencies()
     const bool saved = _lockDependenciesEnabled;
     _lockDependenciesEnabled = false;
     _dependencyGraph.clear();
-    _dependencyCounts.clear();
+    _dependsOn.clear();
     for (QVSceneNode* root : _rootNodes) {
         if (!root || testFlag(kFlagDependenciesSuspended))
             continue;
         if (QVSceneNode* parent = root->getParent())
-            addNodeDependency(root->getInstanceID(), parent->getInstanceID());
+            linkEdge(root->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
         addAllDependencies(root->getRootChannel(), root->getInstanceID());
     }
     _lockDependenciesEnabled = saved;
@@ -1241,24 +1314,19 @@ void QVScene::getReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out)
 {
     if (!out)
         return;
-    // What depends on what, read backwards once: for each ID, the entries
-    // whose sets hold it. Then a depth-first walk with an explicit stack, so
-    // long chains cannot overflow the thread's stack.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> reverse;
-    for (const auto& [key, dependants] : _dependencyGraph)
-        for (std::uint32_t dependant : dependants)
-            reverse[dependant].push_back(key);
+    // Depth first with an explicit stack, so that long chains cannot
+    // overflow the thread's stack.
     std::vector<std::uint32_t> stack{id};
     while (!stack.empty()) {
         const std::uint32_t current = stack.back();
         stack.pop_back();
-        auto found = reverse.find(current);
-        if (found == reverse.end())
+        auto found = _dependsOn.find(current);
+        if (found == _dependsOn.end())
             continue;
-        // Pushed in descending order so that ascending keys are visited first.
+        // Pushed in descending order so that ascending IDs are visited first.
         for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-            if (out->insert(*it).second)
-                stack.push_back(*it);
+            if (out->insert(it->first).second)
+                stack.push_back(it->first);
     }
 }
 
@@ -1266,9 +1334,11 @@ void QVScene::getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint
 {
     if (!out)
         return;
-    for (const auto& [key, dependants] : _dependencyGraph)
-        if (dependants.count(id))
-            out->insert(key);
+    auto found = _dependsOn.find(id);
+    if (found == _dependsOn.end())
+        return;
+    for (const auto& [key, count] : found->second)
+        out->insert(key);
 }
 
 void QVScene::getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out)
@@ -1310,8 +1380,11 @@ void QVScene::cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<
 
 std::uint32_t QVScene::getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const
 {
-    auto found = _dependencyCounts.find(edgeKey(id, dependantID));
-    return found == _dependencyCounts.end() ? 0 : found->second;
+    auto reverse = _dependsOn.find(dependantID);
+    if (reverse == _dependsOn.end())
+        return 0;
+    auto found = reverse->second.find(id);
+    return found == reverse->second.end() ? 0 : found->second.count();
 }
 
 // =============================================================================================

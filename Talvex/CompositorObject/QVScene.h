@@ -36,7 +36,6 @@ class QVPublishSettings;
 class QVRenderManager;
 class QVSceneNode;
 class QVSceneSettings;
-class QVSceneSettingsStandIn;
 class QVTimeMarkerSet;
 
 /// The composition of one document: the root-level scene nodes (and through
@@ -143,6 +142,13 @@ public:
 
     QVDocument* getDocument() const { return _document; }
     void setDocument(QVDocument* document) { _document = document; }
+    QVSceneSettings& getSettings() { return *_settings; }
+    const QVSceneSettings& getSettings() const { return *_settings; }
+    QVPublishSettings* getPublishSettings() { return _publishSettings.get(); }
+    /// Fills a scene made by the copy constructor with copies of the other
+    /// scene's root nodes (the project node's copy replaces the fresh one),
+    /// then recomputes the dependencies.
+    void fillFromCopy(const QVScene& other);
     QVChannelObjectRoot* getRootChannel() { return &_rootChannel; }
     const QVChannelObjectRoot* getRootChannel() const { return &_rootChannel; }
     QVRenderManager* getRenderManager() const { return _renderManager; }
@@ -337,8 +343,14 @@ public:
 
     // --- Dependencies and locking groups (4.104) --------------------------------------------
 
-    void addNodeDependency(std::uint32_t id, std::uint32_t dependantID);
-    void removeNodeDependency(std::uint32_t id, std::uint32_t dependantID);
+    /// Records that dependantID depends on id. An edge stays while any of its
+    /// reasons does: each reference channel that names the object (`via`,
+    /// recorded once however often it is added), the containment of one
+    /// object in another, and every addition without a channel (counted).
+    void addNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via = nullptr);
+    /// Takes one reason away: the reference channel `via`, or one addition
+    /// without a channel.
+    void removeNodeDependency(std::uint32_t id, std::uint32_t dependantID, const QVChannelBase* via = nullptr);
     void addAllDependencies(QVSceneNode* node);
     void addAllDependencies(QVChannelFolder* folder, std::uint32_t id);
     void removeAllDependencies(std::uint32_t id);
@@ -352,7 +364,7 @@ public:
     void getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void removeFromCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<std::uint32_t>* out);
-    /// How many times the edge id → dependantID was added and not removed.
+    /// How many reasons the edge id → dependantID has (0: no edge).
     std::uint32_t getDependencyCount(std::uint32_t id, std::uint32_t dependantID) const;
     const std::map<std::uint32_t, std::set<std::uint32_t>>& getDependencyGraph() const { return _dependencyGraph; }
 
@@ -390,10 +402,13 @@ private:
     void placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore);
     void registerAndAddDependencies(QVSceneNode* node);
     void eraseDependencyEntry(std::uint32_t id);
+    void unlinkReverse(std::uint32_t id, std::uint32_t dependantID);
     bool isTextLayout3D(QVSceneNode* node) const;
 
     std::int32_t _savedPlayMode = -1;
-    std::unique_ptr<QVSceneSettingsStandIn> _settings;
+    std::unique_ptr<QVSceneSettings> _settings;
+    std::unique_ptr<QVExportSettings> _exportSettings;
+    std::unique_ptr<QVPublishSettings> _publishSettings;
     QVChannelObjectRoot _rootChannel;
     CMTime _currentTime;
     QVSceneNodeList _rootNodes;
@@ -401,7 +416,23 @@ private:
     QVGroup* _activeLayer = nullptr;
     std::set<QVElement*> _unrenderedElements;
     std::map<std::uint32_t, std::set<std::uint32_t>> _dependencyGraph;
-    std::map<std::uint64_t, std::uint32_t> _dependencyCounts;
+    /// Why an edge is there.
+    struct EdgeReasons {
+        std::uint32_t explicitCount = 0;
+        bool structural = false;
+        /// IDs of the reference channels that make it, ascending.
+        std::vector<std::uint32_t> references;
+        std::uint32_t count() const
+        {
+            return explicitCount + (structural ? 1u : 0u) + static_cast<std::uint32_t>(references.size());
+        }
+    };
+    enum class EdgeReason { Explicit, Structural, Reference };
+    void linkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID);
+    void unlinkEdge(std::uint32_t id, std::uint32_t dependantID, EdgeReason reason, std::uint32_t channelID);
+    /// The graph read backwards, with the reasons of every edge: for each
+    /// dependant, the IDs it depends on.
+    std::map<std::uint32_t, std::map<std::uint32_t, EdgeReasons>> _dependsOn;
     QVNodeMap _nodeMap;
     KWTimeRange _timeRange;
     KWTimeRange _playRange;

@@ -1,42 +1,246 @@
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <Talvex/Undo/QVSceneSettingsUndo.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+#include <paramlink/QVCompoundChannel.h>
 
-// The document side answers nothing until the document joins the engine: a
-// scene without a document posts and records nothing.
+#include <mutex>
 
 namespace qvSceneDocument {
 
-void postNotification(QVDocument*, std::uint32_t) {}
-void startCapture(QVDocument*, const KWString&) {}
-void endCapture(QVDocument*) {}
-void willModifyChannel(QVDocument*, const QVChannelBase*, std::uint32_t) {}
-void clearLastModifiedChannels(QVDocument*) {}
-void addKeyframesToLastModified(QVDocument*, QVScene&) {}
-void addSceneSettingsUndo(QVDocument*, QVScene&) {}
-void getExportSettings(const QVScene&, QVExportSettings&) {}
-void setExportSettings(QVScene&, const QVExportSettings&) {}
-void copyExportSettings(QVExportSettings&, const QVExportSettings*) {}
-void publishChannel(QVScene&, const QVChannelBase*, bool) {}
-bool isChannelPublished(const QVScene&, const QVChannelBase*) { return false; }
+void postNotification(QVDocument* document, std::uint32_t flags)
+{
+    if (document)
+        document->postNotification(flags);
+}
+
+void startCapture(QVDocument* document, const KWString& undoName)
+{
+    if (document)
+        document->startCaptureModifiedChannels(undoName);
+}
+
+void endCapture(QVDocument* document)
+{
+    if (document)
+        document->endCaptureModifiedChannels();
+}
+
+void willModifyChannel(QVDocument* document, const QVChannelBase* channel, std::uint32_t flags)
+{
+    if (document)
+        document->willModifyChannel(channel, flags);
+}
+
+void clearLastModifiedChannels(QVDocument* document)
+{
+    if (document)
+        document->clearLastModifiedChannels();
+}
+
+namespace {
+
+void keyAtCurrentTime(QVChannel* channel, const CMTime& now)
+{
+    channel->setValueAndIgnoreRecordOption(now, channel->getValueAsDouble(now));
+}
+
+} // namespace
+
+void addKeyframesToLastModified(QVDocument* document, QVScene& scene)
+{
+    if (!document)
+        return;
+    // A copy: keying a channel reports it as modified again.
+    const std::vector<QVChannelRef> references = document->getLastModifiedChannels();
+    const CMTime now = scene.getCurrentTime();
+    for (const QVChannelRef& reference : references) {
+        auto* channel = dynamic_cast<QVChannel*>(reference.getChannel(scene.getRootChannel()));
+        if (!channel)
+            continue;
+        document->startCaptureModifiedChannels(QVLocalizedString("Undo Add keypoint"));
+        keyAtCurrentTime(channel, now);
+        if (auto* compound = dynamic_cast<QVCompoundChannel*>(channel->getParent())) {
+            for (QVChannelBase* sibling : compound->getChildren())
+                if (auto* other = dynamic_cast<QVChannel*>(sibling); other && other != channel)
+                    keyAtCurrentTime(other, now);
+        }
+        document->endCaptureModifiedChannels();
+    }
+}
+
+void addSceneSettingsUndo(QVDocument* document, QVScene& scene)
+{
+    if (document)
+        document->addToUndo(new QVSceneSettingsUndo(scene), KWString());
+}
+
+namespace {
+
+QVScene* createScene(QVDocument& document) { return new QVScene(&document); }
+
+QVScene* copyScene(QVDocument& document, const QVScene& source)
+{
+    auto* scene = new QVScene(source, &document);
+    scene->fillFromCopy(source);
+    return scene;
+}
+
+void destroyScene(QVScene* scene) { delete scene; }
+
+void abortPendingRenders(QVScene* scene)
+{
+    if (scene)
+        scene->abortRenders(false);
+}
+
+bool isLoading(const QVScene* scene) { return scene && scene->isLoading(); }
+
+QVChannelObjectRootBase* objectRoot(const QVScene* scene, std::uint32_t objectID)
+{
+    if (!scene)
+        return nullptr;
+    QVObjectManipulator* object = const_cast<QVScene*>(scene)->getObject(objectID);
+    return object ? object->getRootChannel() : nullptr;
+}
+
+QVPublishSettings* publishSettings(QVScene* scene) { return scene ? scene->getPublishSettings() : nullptr; }
+
+void addRootNode(QVScene* scene, QVSceneNode* node)
+{
+    if (scene && node)
+        scene->addRootNodeBefore(node, nullptr);
+}
+
+QVDocument* sceneDocument(const QVScene* scene) { return scene ? scene->getDocument() : nullptr; }
+
+void getSettings(const QVScene* scene, QVDocumentSceneSettings& out)
+{
+    if (!scene)
+        return;
+    const QVSceneSettings& settings = scene->getSettings();
+    out.width = static_cast<std::uint32_t>(settings.width);
+    out.height = static_cast<std::uint32_t>(settings.height);
+    out.duration = settings.duration;
+    out.frameRate = settings.frameRate;
+    out.pixelAspectRatio = settings.pixelAspectRatio;
+    out.fieldRenderingMode = static_cast<std::uint32_t>(settings.fieldRenderingMode);
+    out.parameterColorSpaceID = static_cast<std::uint32_t>(settings.parameterColorSpaceID);
+    out.animateFlag = settings.getAnimateFlag();
+    out.is360Project = settings.is360Project();
+}
+
+void setSettings(QVScene* scene, const QVDocumentSceneSettings& in)
+{
+    if (!scene)
+        return;
+    QVSceneSettings& settings = scene->getSettings();
+    settings.width = static_cast<std::int32_t>(in.width);
+    settings.height = static_cast<std::int32_t>(in.height);
+    settings.duration = in.duration;
+    settings.setFrameRate(in.frameRate, settings.ntsc);
+    settings.pixelAspectRatio = in.pixelAspectRatio;
+    settings.fieldRenderingMode = static_cast<QVFieldRenderingMode>(in.fieldRenderingMode);
+    settings.parameterColorSpaceID = static_cast<decltype(settings.parameterColorSpaceID)>(in.parameterColorSpaceID);
+    settings.setAnimateFlag(in.animateFlag);
+}
+
+CMTime frameDuration(const QVScene* scene) { return scene ? scene->getFrameDuration() : CMTimeMake(256, 7680); }
+
+void getRange(const QVScene* scene, int kind, QVDocumentSceneRange& out)
+{
+    if (!scene)
+        return;
+    const KWTimeRange& range = kind == 0 ? scene->getTimeRange() : scene->getPlayRange();
+    out.start = range.start;
+    out.duration = range.duration;
+}
+
+void setRange(QVScene* scene, int kind, const QVDocumentSceneRange& in)
+{
+    if (!scene)
+        return;
+    const KWTimeRange range{in.start, in.duration};
+    if (kind == 0)
+        scene->setTimeRange(range);
+    else
+        scene->setPlayRange(range);
+}
+
+void localizeContent(QVScene* scene)
+{
+    if (!scene)
+        return;
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        if (*it)
+            (*it)->localizeContent();
+}
+
+} // namespace
+
+void registerSceneHooks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QVDocumentSceneHooks hooks;
+        hooks.create = &createScene;
+        hooks.copy = &copyScene;
+        hooks.destroy = &destroyScene;
+        // The scene's file element joins the project file with the scene
+        // reader and writer; until then the document writes and reads none.
+        hooks.abortPendingRenders = &abortPendingRenders;
+        hooks.isLoading = &isLoading;
+        hooks.objectRoot = &objectRoot;
+        hooks.publishSettings = &publishSettings;
+        hooks.addRootNode = &addRootNode;
+        hooks.document = &sceneDocument;
+        hooks.getSettings = &getSettings;
+        hooks.setSettings = &setSettings;
+        hooks.frameDuration = &frameDuration;
+        hooks.getRange = &getRange;
+        hooks.setRange = &setRange;
+        hooks.localizeContent = &localizeContent;
+        QVDocument::setSceneHooks(hooks);
+    });
+}
 
 } // namespace qvSceneDocument
+
+namespace {
+
+/// The document finds the scene class through its hooks as soon as the
+/// framework is loaded.
+const bool gSceneHooksRegistered = [] {
+    qvSceneDocument::registerSceneHooks();
+    return true;
+}();
+
+} // namespace
 
 namespace qvSceneReference {
 
 std::uint32_t targetOf(const QVChanObjectManipRef* reference)
 {
-    return reference ? reference->getValueAsUint(kCMTimeZero) : 0;
+    return reference && reference->getCurve() ? reference->getValueAsUint(kCMTimeZero) : 0;
 }
 
 bool mayReference(const QVChanObjectManipRef*, const QVObjectManipulator*) { return true; }
 
 void clear(QVChanObjectManipRef* reference)
 {
-    if (reference)
+    if (reference && reference->getCurve())
         reference->setValue(kCMTimeZero, 0.0);
 }
 

@@ -12,7 +12,6 @@
 class QVChanObjectManipRef;
 class QVChannelBase;
 class QVDocument;
-class QVExportSettings;
 class QVObjectManipulator;
 class QVScene;
 
@@ -29,11 +28,8 @@ void clearLastModifiedChannels(QVDocument* document);
 void addKeyframesToLastModified(QVDocument* document, QVScene& scene);
 /// Records the scene's settings on the document's undo stack.
 void addSceneSettingsUndo(QVDocument* document, QVScene& scene);
-void getExportSettings(const QVScene& scene, QVExportSettings& out);
-void setExportSettings(QVScene& scene, const QVExportSettings& in);
-void copyExportSettings(QVExportSettings& to, const QVExportSettings* from);
-void publishChannel(QVScene& scene, const QVChannelBase* channel, bool publish);
-bool isChannelPublished(const QVScene& scene, const QVChannelBase* channel);
+/// Installs the scene's hooks in the document class (once).
+void registerSceneHooks();
 
 } // namespace qvSceneDocument
 

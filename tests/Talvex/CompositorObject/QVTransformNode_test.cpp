@@ -1,6 +1,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -310,7 +311,9 @@ TEST(QVTransformNode, spin)
 
 TEST(QVTransformNode, rectangleHits)
 {
-    QVScene scene(nullptr); // 1920 × 1080
+    QVScene scene(nullptr);
+    scene.getSettings().width = 1920;
+    scene.getSettings().height = 1080;
     auto* node = new BoxNode;
     scene.addRootNode(node);
     VxSimpleCamera camera; // the frame plane z = 0 shows the frame unscaled

@@ -106,7 +106,9 @@ TEST(InfoCommandTest, ReadingLeavesThePreferencesAlone)
     std::string pattern = (std::filesystem::temp_directory_path() / "plexa-info-prefs-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string environment = "XDG_CONFIG_HOME='" + pattern + "' ";
-    EXPECT_EQ(runInfo("info '" + fixture("host-corrected.plxn") + "'", false, environment).exitCode, 0);
+    // The document's scene takes the host editor's corrections, which the
+    // report lists (exit status 1); the preferences stay untouched.
+    EXPECT_EQ(runInfo("info '" + fixture("host-corrected.plxn") + "'", false, environment).exitCode, 1);
     std::string preferences;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(pattern))
         if (entry.is_regular_file())
