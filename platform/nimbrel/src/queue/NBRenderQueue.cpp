@@ -7,6 +7,8 @@
 
 #include <rasterine/Context.h>
 
+#include <kernwell/KWException.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -105,6 +107,11 @@ struct NBRenderQueue::Impl {
 
 namespace {
 
+// The state of queues destroyed from their own workers, kept for the workers
+// that still run on it (never freed: a worker may outlive any owner).
+std::mutex gAbandonedMutex;
+auto* gAbandoned = new std::vector<std::unique_ptr<NBRenderQueue::Impl>>();
+
 void endRenderJob(NBRenderJob* job, std::atomic<int>& state, std::atomic<bool>& ended, int terminal,
                   void (*notify)(NBRenderJob*))
 {
@@ -132,8 +139,9 @@ NBRenderQueue::NBRenderQueue(int workers) : _impl(std::make_unique<Impl>())
         _impl->workers.emplace_back([impl = _impl.get()] { impl->workerLoop(); });
 }
 
-NBRenderQueue::~NBRenderQueue()
+NBRenderQueue::~NBRenderQueue() noexcept(false)
 {
+    const bool onOwnWorker = IsWorkerThread();
     {
         std::lock_guard lock(_impl->mutex);
         _impl->stopping = true;
@@ -153,9 +161,26 @@ NBRenderQueue::~NBRenderQueue()
         }
     }
     _impl->wake.notify_all();
+    if (onOwnWorker) {
+        // A worker cannot join itself (nor wait for the job calling this).
+        // The workers, this one included once its job returns, report what
+        // is left and end on their own; the state they share stays alive
+        // for them.
+        for (std::thread& t : _impl->workers)
+            t.detach();
+        {
+            std::lock_guard lock(gAbandonedMutex);
+            gAbandoned->push_back(std::move(_impl));
+        }
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue destroyed from one of its own worker threads; "
+                 "destroy it from a thread outside the queue");
+    }
     for (std::thread& t : _impl->workers)
         t.join();
 }
+
+bool NBRenderQueue::IsWorkerThread() const { return tQueueOfWorker != nullptr && tQueueOfWorker == _impl.get(); }
 
 int NBRenderQueue::GetWorkerCount() const { return static_cast<int>(_impl->workers.size()); }
 
@@ -309,6 +334,10 @@ int NBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
 
 void NBRenderQueue::WaitUntilIdle()
 {
+    if (IsWorkerThread())
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue: WaitUntilIdle called from one of the queue's own worker threads "
+                 "would wait for itself");
     std::unique_lock lock(_impl->mutex);
     _impl->idle.wait(lock, [this] { return _impl->isIdle(); });
 }
