@@ -4,6 +4,7 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/gl/NBRenderLock.h>
 
 #include <rasterine/Context.h>
 
@@ -178,6 +179,13 @@ NBRenderQueue::~NBRenderQueue() noexcept(false)
     }
     for (std::thread& t : _impl->workers)
         t.join();
+}
+
+std::uint64_t NBRenderQueue::LockRender(int virtualScreen) { return NBRenderLock::Lock(virtualScreen); }
+
+bool NBRenderQueue::UnlockRender(int virtualScreen, std::uint64_t token)
+{
+    return NBRenderLock::Unlock(virtualScreen, token);
 }
 
 bool NBRenderQueue::IsWorkerThread() const { return tQueueOfWorker != nullptr && tQueueOfWorker == _impl.get(); }
@@ -429,7 +437,13 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
         }
     }
     NBRenderer* renderer = job->GetRenderer();
-    const bool gl = dynamic_cast<NBGLRenderer*>(renderer) != nullptr;
+    auto* glRenderer = dynamic_cast<NBGLRenderer*>(renderer);
+    const bool gl = glRenderer != nullptr;
+    int screen = job->GetVirtualScreen();
+    if (screen == NBRenderJob::kPrimaryGPU)
+        screen = NBGLRenderer::GetPrimaryVScreen();
+    else if (gl && screen < 0)
+        screen = glRenderer->GetVirtualScreen();
     for (const NBRef<NBRenderNode>& node : job->_nodes) {
         if (job->_cancel.load(std::memory_order_acquire)) {
             node->Finish(NBRenderNode::kStateCancelled, NBRenderNode::kStatusAborted, nullptr);
@@ -452,6 +466,9 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
             }
             job->_rendering = true;
         }
+        // GL renders of one screen take turns with every other holder of the
+        // screen's render lock (renderer lockers outside the queue).
+        const std::uint64_t screenToken = gl ? NBRenderLock::Lock(screen) : 0;
         NBRendererOutput out;
         out.node = node->GetNode();
         out.rect = node->GetROI();
@@ -469,6 +486,8 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
             std::fprintf(stderr, "render queue: a render threw\n");
             status = NBRenderNode::kStatusException;
         }
+        if (screenToken)
+            NBRenderLock::Unlock(screen, screenToken);
         {
             std::lock_guard lock(renderer->GetMutex());
             job->_rendering = false;

@@ -4,6 +4,7 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/gl/NBRenderLock.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <rasterine/Context.h>
@@ -682,4 +683,34 @@ TEST(NBRenderQueue, DestroyingFromAWorkerThrowsAndStillTellsEveryJob)
     ASSERT_EQ(waitingState.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(killerState.get(), NBUserJob::kStateFinished);
     EXPECT_EQ(waitingState.get(), NBUserJob::kStateCancelled);
+}
+
+TEST(NBRenderQueue, GLRendersWaitForTheScreensRenderLock)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the render queue's workers: " << why;
+    Log log;
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    NBRef<NBSolidColor> grey = NBMakeRef<NBSolidColor>(0.25f, 0.25f, 0.25f, 1.0f);
+    NBRenderQueue queue(2);
+    const std::uint64_t token = NBRenderQueue::LockRender(0);
+    ASSERT_NE(token, 0u);
+    std::promise<void> executing;
+    NBRef<NBRenderJob> job = makeRenderJob(log, renderer.get(), 1);
+    job->SetVirtualScreen(NBRenderJob::kPrimaryGPU);
+    job->SetNotifyFunc([&](NBRenderJob* j) {
+        log.add(j, j->GetState());
+        if (j->GetState() == NBRenderJob::kStateExecuting)
+            executing.set_value();
+    });
+    NBRef<NBRenderNode> rn = makeRenderNode(log, grey.get(), NBRenderNode::kDestinationTexture);
+    job->AddRenderNode(rn.get());
+    ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
+    ASSERT_EQ(executing.get_future().wait_for(20s), std::future_status::ready);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(log.states(rn.get()).empty()) << "the render went ahead while the screen was held";
+    EXPECT_TRUE(NBRenderQueue::UnlockRender(0, token));
+    queue.WaitUntilIdle();
+    EXPECT_EQ(log.states(rn.get()), kNodeFinished);
+    EXPECT_FALSE(NBRenderLock::IsLocked(0)) << "the queue gave the screen back";
 }

@@ -69,6 +69,14 @@ public:
     /// @throws KWUnsupportedOperationException on one of this queue's own
     ///         workers, whose job could never end while it waits.
     void WaitUntilIdle();
+    /// The per-screen render lock (`NBRenderLock`) that the queue's GL
+    /// renders take around each render on their job's virtual screen (the
+    /// renderer's when the job names none). A renderer locker that holds it
+    /// keeps the queue's GL renders on that screen waiting. Returns the token
+    /// to unlock with (0 for a negative screen). Not recursive: a thread
+    /// holding a screen must not run a GL render job on it synchronously.
+    static std::uint64_t LockRender(int virtualScreen);
+    static bool UnlockRender(int virtualScreen, std::uint64_t token);
     /// Whether the calling thread is one of this queue's workers.
     bool IsWorkerThread() const;
     int GetWorkerCount() const;
