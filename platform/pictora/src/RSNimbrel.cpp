@@ -247,6 +247,16 @@ NBRef<NBNode> RSNimbrel::createBitmapNode(const std::shared_ptr<KWBitmap>& bitma
     return rsPlaced(NBMakeRef<NBBitmapLoader>(pixels.get(), flipped), KWVector2<int>{0, 0}, crop);
 }
 
+NBRef<NBNode> RSNimbrel::createBitmapNode(int width, int height, KWVector2<int> origin, bool flipped,
+                                          const NBRect* crop)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    const NBRect rect{origin.x, origin.y, origin.x + width, origin.y + height};
+    NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(rect, kNBFormatRGBA8); // zeroed: transparent
+    return rsPlaced(NBMakeRef<NBBitmapLoader>(pixels.get(), flipped), KWVector2<int>{0, 0}, crop);
+}
+
 NBRef<NBNode> RSNimbrel::createVerticalFlipNode(NBRect region)
 {
     region = NBRectCanonical(region);

@@ -232,3 +232,21 @@ TEST(RSNimbrel, ConvertsRowMajorMatricesIntoPlaneMaps)
         EXPECT_NEAR(oy, r.oy, 1e-6) << r.what << " (single precision)";
     }
 }
+
+TEST(RSNimbrel, ABitmapNodeOfASizeIsTransparentOverItsDomain)
+{
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    NBRef<NBNode> blank = RSNimbrel::createBitmapNode(3, 2, KWVector2<int>{5, 7}, true);
+    ASSERT_TRUE(blank);
+    const NBRect dod = cpu->GetDOD(blank.get());
+    EXPECT_EQ(dod.x0, 5);
+    EXPECT_EQ(dod.y0, 7);
+    EXPECT_EQ(dod.x1, 8);
+    EXPECT_EQ(dod.y1, 9);
+    std::shared_ptr<KWBitmap> pixels =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), blank.get(), NBRect{5, 7, 8, 9}, kFloat, KWColorSpaceHandle());
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(floatPixel(*pixels, 2, 1), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+    for (auto [w, h] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, -1}})
+        EXPECT_FALSE(RSNimbrel::createBitmapNode(w, h, KWVector2<int>{0, 0}, true)) << w << " x " << h;
+}

@@ -87,6 +87,12 @@ public:
     /// bitmap or a channel order without a graph format.
     static NBRef<NBNode> createBitmapNode(const std::shared_ptr<KWBitmap>& bitmap, KWVector2<int> origin,
                                           bool flipped, const NBRect* crop = nullptr);
+    /// A transparent source of `width` x `height` pixels with its top-left
+    /// pixel at `origin` (a stand-in whose domain other nodes sample, such
+    /// as a mipmap under a transform), cut to `crop` when one is given.
+    /// Null for a size under 1 pixel.
+    static NBRef<NBNode> createBitmapNode(int width, int height, KWVector2<int> origin, bool flipped,
+                                          const NBRect* crop = nullptr);
     /// A transform that mirrors its input 0 top to bottom within `region`
     /// (rows y0 and y1 - 1 swap places; pixels move, nothing is resampled).
     static NBRef<NBNode> createVerticalFlipNode(NBRect region);
