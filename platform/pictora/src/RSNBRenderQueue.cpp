@@ -2,6 +2,8 @@
 
 #include <nimbrel/queue/NBRenderQueue.h>
 
+#include <kernwell/KWException.h>
+
 #include <memory>
 #include <mutex>
 
@@ -42,6 +44,10 @@ void RSNBRenderQueue::shutdown()
     std::shared_ptr<NBRenderQueue> queue;
     {
         std::lock_guard lock(gQueueMutex);
+        if (*gQueue && (*gQueue)->IsWorkerThread())
+            KW_THROW(KWUnsupportedOperationException,
+                     "RSNBRenderQueue::shutdown called from one of the render queue's own worker threads; "
+                     "shut the queue down from a thread outside it");
         queue = std::move(*gQueue);
         gQueue->reset();
     }

@@ -7,6 +7,7 @@
 #include <nimbrel/fx/Effectry.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBColorClamp.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBTexture.h>
 #include <nimbrel/nodes/NBXForm.h>
@@ -19,6 +20,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <cstdio>
 #include <exception>
@@ -245,6 +247,16 @@ NBRef<NBNode> RSNimbrel::createBitmapNode(const std::shared_ptr<KWBitmap>& bitma
     return rsPlaced(NBMakeRef<NBBitmapLoader>(pixels.get(), flipped), KWVector2<int>{0, 0}, crop);
 }
 
+NBRef<NBNode> RSNimbrel::createBitmapNode(int width, int height, KWVector2<int> origin, bool flipped,
+                                          const NBRect* crop)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    const NBRect rect{origin.x, origin.y, origin.x + width, origin.y + height};
+    NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(rect, kNBFormatRGBA8); // zeroed: transparent
+    return rsPlaced(NBMakeRef<NBBitmapLoader>(pixels.get(), flipped), KWVector2<int>{0, 0}, crop);
+}
+
 NBRef<NBNode> RSNimbrel::createVerticalFlipNode(NBRect region)
 {
     region = NBRectCanonical(region);
@@ -282,6 +294,41 @@ NBFormat RSNimbrel::intermediateFormat(int bitDepth)
         return kNBFormatRGBAHalf;
     return kNBFormatRGBA8;
 }
+
+bool RSNimbrel::needsClamp(KWPixelFormat::ChannelOrder order)
+{
+    return order >= KWPixelFormat::kGray8 && order <= KWPixelFormat::kRGBA16;
+}
+
+NBRef<NBNode> RSNimbrel::clampIfNeeded(const NBRef<NBNode>& node, KWPixelFormat::ChannelOrder order)
+{
+    if (!node || !needsClamp(order))
+        return node;
+    NBRef<NBColorClamp> clamp = NBMakeRef<NBColorClamp>();
+    clamp->SetInput(0, node);
+    return clamp;
+}
+
+namespace {
+
+template <class T>
+NBRef<NBTransform> rsTransformOf(const KWMatrix44Tmpl<T>& m)
+{
+    // The matrix is held row by row; the graph loads GL's column-major order.
+    double columnMajor[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            columnMajor[c * 4 + r] = static_cast<double>(m(r, c));
+    NBRef<NBTransform> t = NBMakeRef<NBTransform>();
+    t->LoadMatrixd(columnMajor);
+    return t;
+}
+
+} // namespace
+
+NBRef<NBTransform> RSNimbrel::convertKWMatrix44(const KWMatrix44& matrix) { return rsTransformOf(matrix); }
+
+NBRef<NBTransform> RSNimbrel::convertKWMatrix44(const KWMatrix44f& matrix) { return rsTransformOf(matrix); }
 
 RSNimbrel::IntermediateFormatSentry::IntermediateFormatSentry(NBRenderer* renderer, int format) : _renderer(renderer)
 {

@@ -2,9 +2,14 @@
 
 #include <nimbrel/queue/NBRenderQueue.h>
 
+#include <kernwell/KWException.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -95,4 +100,29 @@ TEST(RSNBRenderQueue, RenderJobsRunAndCancelByTag)
     EXPECT_EQ(terminal.load(), NBRenderJob::kStateFinished);
     EXPECT_EQ(RSNBRenderQueue::CancelRenderJobsWithTag(42, true), 0) << "nothing left with the tag";
     RSNBRenderQueue::shutdown();
+}
+
+TEST(RSNBRenderQueue, ShutdownFromAWorkerIsRefusedAndTheQueueRuns)
+{
+    NBRenderQueue* before = RSNBRenderQueue::getQueue();
+    std::promise<std::string> result;
+    NBRef<NBUserJob> job = NBMakeRef<NBUserJob>();
+    job->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() != NBUserJob::kStateExecuting)
+            return;
+        try {
+            RSNBRenderQueue::shutdown();
+            result.set_value("shut down");
+        } catch (const KWUnsupportedOperationException& e) {
+            result.set_value(e.what());
+        }
+    });
+    ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID), 0);
+    auto message = result.get_future();
+    ASSERT_EQ(message.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "shutdown from a job hung";
+    EXPECT_NE(message.get().find("shutdown"), std::string::npos);
+    EXPECT_EQ(RSNBRenderQueue::getQueue(), before) << "the refused shutdown left the queue in place";
+    before->WaitUntilIdle();
+    EXPECT_EQ(job->GetState(), NBUserJob::kStateFinished);
+    RSNBRenderQueue::shutdown(); // from outside, as it should be
 }

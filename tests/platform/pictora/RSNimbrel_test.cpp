@@ -4,6 +4,7 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/region/NBTransform.h>
 
 #include <rasterine/Context.h>
 #include <rasterine/RSContext.h>
@@ -11,10 +12,12 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -159,4 +162,91 @@ TEST(RSNimbrel, RendersToTexturesOnBothRenderersAndReadsThemBack)
         EXPECT_NEAR(px[1], 0.25f, 1e-3);
         EXPECT_NEAR(px[3], 1.0f, 1e-3);
     }
+}
+
+TEST(RSNimbrel, ClampsOnlyForIntegerChannelOrders)
+{
+    struct Row {
+        KWPixelFormat::ChannelOrder order;
+        bool clamped;
+    };
+    const Row rows[] = {{KWPixelFormat::kGray8, true},     {KWPixelFormat::kARGB8, true},
+                        {KWPixelFormat::kBGRA8, true},     {KWPixelFormat::kRGBA16, true},
+                        {KWPixelFormat::kGrayHalf, false}, {KWPixelFormat::kRGBAHalf, false},
+                        {KWPixelFormat::kRGBAFloat, false}, {KWPixelFormat::kARGBFloat, false},
+                        {static_cast<KWPixelFormat::ChannelOrder>(0), false}};
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    NBRef<NBNode> bright = NBMakeRef<NBSolidColor>(1.5f, -0.5f, 0.25f, 0.5f);
+    for (const Row& r : rows) {
+        EXPECT_EQ(RSNimbrel::needsClamp(r.order), r.clamped) << r.order;
+        NBRef<NBNode> out = RSNimbrel::clampIfNeeded(bright, r.order);
+        ASSERT_TRUE(out) << r.order;
+        EXPECT_EQ(out == bright, !r.clamped) << r.order;
+        std::shared_ptr<KWBitmap> pixels =
+            RSNimbrel::renderNodeToBitmap(cpu.get(), out.get(), NBRect{0, 0, 2, 2}, kFloat, KWColorSpaceHandle());
+        ASSERT_TRUE(pixels) << r.order;
+        const auto expected = r.clamped ? std::array<float, 4>{0.5f, 0.0f, 0.25f, 0.5f}
+                                        : std::array<float, 4>{1.5f, -0.5f, 0.25f, 0.5f};
+        EXPECT_EQ(floatPixel(*pixels, 1, 1), expected) << r.order;
+    }
+    EXPECT_FALSE(RSNimbrel::clampIfNeeded(NBRef<NBNode>(), KWPixelFormat::kRGBA8));
+}
+
+TEST(RSNimbrel, ConvertsRowMajorMatricesIntoPlaneMaps)
+{
+    struct Row {
+        const char* what;
+        KWMatrix44 m;
+        double x, y;   // a point
+        double ox, oy; // where it goes
+    };
+    const double s = std::sqrt(0.5);
+    const Row rows[] = {
+        {"identity", KWMatrix44(), 3.0, -2.0, 3.0, -2.0},
+        {"translation", KWMatrix44(1, 0, 0, 3, 0, 1, 0, -4, 0, 0, 1, 0, 0, 0, 0, 1), 1.0, 1.0, 4.0, -3.0},
+        {"scale and move", KWMatrix44(2, 0, 0, 1, 0, 0.5, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1), 3.0, 4.0, 7.0, 4.0},
+        {"quarter turn", KWMatrix44(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), 2.0, 1.0, -1.0, 2.0},
+        {"eighth turn", KWMatrix44(s, -s, 0, 0, s, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), 1.0, 1.0, 0.0, 2.0 * s},
+        // z terms and the z row never reach the plane map.
+        {"z dropped", KWMatrix44(1, 0, 7, 0, 0, 1, 8, 0, 5, 6, 9, 10, 0, 0, 11, 1), 2.0, 3.0, 2.0, 3.0},
+        {"perspective", KWMatrix44(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1), 2.0, 4.0, 1.0, 2.0},
+    };
+    for (const Row& r : rows) {
+        NBRef<NBTransform> t = RSNimbrel::convertKWMatrix44(r.m);
+        ASSERT_TRUE(t) << r.what;
+        double ox = 0, oy = 0;
+        const double w = t->Map(r.x, r.y, &ox, &oy);
+        EXPECT_NE(w, 0.0) << r.what;
+        EXPECT_NEAR(ox, r.ox, 1e-12) << r.what;
+        EXPECT_NEAR(oy, r.oy, 1e-12) << r.what;
+
+        double values[16];
+        for (int i = 0; i < 16; ++i)
+            values[i] = r.m(i / 4, i % 4);
+        float single[16];
+        for (int i = 0; i < 16; ++i)
+            single[i] = static_cast<float>(values[i]);
+        NBRef<NBTransform> tf = RSNimbrel::convertKWMatrix44(KWMatrix44f(single));
+        tf->Map(r.x, r.y, &ox, &oy);
+        EXPECT_NEAR(ox, r.ox, 1e-6) << r.what << " (single precision)";
+        EXPECT_NEAR(oy, r.oy, 1e-6) << r.what << " (single precision)";
+    }
+}
+
+TEST(RSNimbrel, ABitmapNodeOfASizeIsTransparentOverItsDomain)
+{
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    NBRef<NBNode> blank = RSNimbrel::createBitmapNode(3, 2, KWVector2<int>{5, 7}, true);
+    ASSERT_TRUE(blank);
+    const NBRect dod = cpu->GetDOD(blank.get());
+    EXPECT_EQ(dod.x0, 5);
+    EXPECT_EQ(dod.y0, 7);
+    EXPECT_EQ(dod.x1, 8);
+    EXPECT_EQ(dod.y1, 9);
+    std::shared_ptr<KWBitmap> pixels =
+        RSNimbrel::renderNodeToBitmap(cpu.get(), blank.get(), NBRect{5, 7, 8, 9}, kFloat, KWColorSpaceHandle());
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(floatPixel(*pixels, 2, 1), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+    for (auto [w, h] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, -1}})
+        EXPECT_FALSE(RSNimbrel::createBitmapNode(w, h, KWVector2<int>{0, 0}, true)) << w << " x " << h;
 }

@@ -4,8 +4,11 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/gl/NBRenderLock.h>
 
 #include <rasterine/Context.h>
+
+#include <kernwell/KWException.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -105,6 +108,11 @@ struct NBRenderQueue::Impl {
 
 namespace {
 
+// The state of queues destroyed from their own workers, kept for the workers
+// that still run on it (never freed: a worker may outlive any owner).
+std::mutex gAbandonedMutex;
+auto* gAbandoned = new std::vector<std::unique_ptr<NBRenderQueue::Impl>>();
+
 void endRenderJob(NBRenderJob* job, std::atomic<int>& state, std::atomic<bool>& ended, int terminal,
                   void (*notify)(NBRenderJob*))
 {
@@ -132,8 +140,9 @@ NBRenderQueue::NBRenderQueue(int workers) : _impl(std::make_unique<Impl>())
         _impl->workers.emplace_back([impl = _impl.get()] { impl->workerLoop(); });
 }
 
-NBRenderQueue::~NBRenderQueue()
+NBRenderQueue::~NBRenderQueue() noexcept(false)
 {
+    const bool onOwnWorker = IsWorkerThread();
     {
         std::lock_guard lock(_impl->mutex);
         _impl->stopping = true;
@@ -153,9 +162,33 @@ NBRenderQueue::~NBRenderQueue()
         }
     }
     _impl->wake.notify_all();
+    if (onOwnWorker) {
+        // A worker cannot join itself (nor wait for the job calling this).
+        // The workers, this one included once its job returns, report what
+        // is left and end on their own; the state they share stays alive
+        // for them.
+        for (std::thread& t : _impl->workers)
+            t.detach();
+        {
+            std::lock_guard lock(gAbandonedMutex);
+            gAbandoned->push_back(std::move(_impl));
+        }
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue destroyed from one of its own worker threads; "
+                 "destroy it from a thread outside the queue");
+    }
     for (std::thread& t : _impl->workers)
         t.join();
 }
+
+std::uint64_t NBRenderQueue::LockRender(int virtualScreen) { return NBRenderLock::Lock(virtualScreen); }
+
+bool NBRenderQueue::UnlockRender(int virtualScreen, std::uint64_t token)
+{
+    return NBRenderLock::Unlock(virtualScreen, token);
+}
+
+bool NBRenderQueue::IsWorkerThread() const { return tQueueOfWorker != nullptr && tQueueOfWorker == _impl.get(); }
 
 int NBRenderQueue::GetWorkerCount() const { return static_cast<int>(_impl->workers.size()); }
 
@@ -309,6 +342,10 @@ int NBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
 
 void NBRenderQueue::WaitUntilIdle()
 {
+    if (IsWorkerThread())
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue: WaitUntilIdle called from one of the queue's own worker threads "
+                 "would wait for itself");
     std::unique_lock lock(_impl->mutex);
     _impl->idle.wait(lock, [this] { return _impl->isIdle(); });
 }
@@ -400,7 +437,13 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
         }
     }
     NBRenderer* renderer = job->GetRenderer();
-    const bool gl = dynamic_cast<NBGLRenderer*>(renderer) != nullptr;
+    auto* glRenderer = dynamic_cast<NBGLRenderer*>(renderer);
+    const bool gl = glRenderer != nullptr;
+    int screen = job->GetVirtualScreen();
+    if (screen == NBRenderJob::kPrimaryGPU)
+        screen = NBGLRenderer::GetPrimaryVScreen();
+    else if (gl && screen < 0)
+        screen = glRenderer->GetVirtualScreen();
     for (const NBRef<NBRenderNode>& node : job->_nodes) {
         if (job->_cancel.load(std::memory_order_acquire)) {
             node->Finish(NBRenderNode::kStateCancelled, NBRenderNode::kStatusAborted, nullptr);
@@ -423,6 +466,9 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
             }
             job->_rendering = true;
         }
+        // GL renders of one screen take turns with every other holder of the
+        // screen's render lock (renderer lockers outside the queue).
+        const std::uint64_t screenToken = gl ? NBRenderLock::Lock(screen) : 0;
         NBRendererOutput out;
         out.node = node->GetNode();
         out.rect = node->GetROI();
@@ -440,6 +486,8 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
             std::fprintf(stderr, "render queue: a render threw\n");
             status = NBRenderNode::kStatusException;
         }
+        if (screenToken)
+            NBRenderLock::Unlock(screen, screenToken);
         {
             std::lock_guard lock(renderer->GetMutex());
             job->_rendering = false;

@@ -23,6 +23,9 @@ public:
     static void setWorkerCount(int workers);
     /// Ends the queue: waiting jobs are cancelled and told so, running ones
     /// end; the next use makes a new queue.
+    /// @throws KWUnsupportedOperationException when called on one of the
+    ///         queue's own workers (a job or a notify function), which the
+    ///         shutdown would have to wait for; the queue is left running.
     static void shutdown();
 
     /// One graphics device, screen 0.

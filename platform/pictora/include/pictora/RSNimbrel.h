@@ -12,6 +12,7 @@
 #include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
+#include <kernwell/KernwellFwd.h>
 
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ class KWColorSpaceHandle;
 class NBRenderer;
 class NBCPURenderer;
 class NBGLRenderer;
+class NBTransform;
 
 /// The pool of graph renderers shared by the process, and the helpers that
 /// render nodes into bitmaps and textures and wrap images as nodes.
@@ -85,6 +87,12 @@ public:
     /// bitmap or a channel order without a graph format.
     static NBRef<NBNode> createBitmapNode(const std::shared_ptr<KWBitmap>& bitmap, KWVector2<int> origin,
                                           bool flipped, const NBRect* crop = nullptr);
+    /// A transparent source of `width` x `height` pixels with its top-left
+    /// pixel at `origin` (a stand-in whose domain other nodes sample, such
+    /// as a mipmap under a transform), cut to `crop` when one is given.
+    /// Null for a size under 1 pixel.
+    static NBRef<NBNode> createBitmapNode(int width, int height, KWVector2<int> origin, bool flipped,
+                                          const NBRect* crop = nullptr);
     /// A transform that mirrors its input 0 top to bottom within `region`
     /// (rows y0 and y1 - 1 swap places; pixels move, nothing is resampled).
     static NBRef<NBNode> createVerticalFlipNode(NBRect region);
@@ -102,6 +110,19 @@ public:
     static NBFormat convertBitsPerChannel(int bitsPerChannel, int channels, bool alphaFirst);
     /// Intermediate format by bit depth: 32 -> 27, 16 -> 26, else 23.
     static NBFormat intermediateFormat(int bitDepth);
+
+    /// Whether images stored in the channel order must be clamped first: the
+    /// integer orders (1 to 10) hold only [0, 1] with colour at most alpha.
+    static bool needsClamp(KWPixelFormat::ChannelOrder order);
+    /// `node` under an `NBColorClamp` when the order needs it, else `node`
+    /// itself (also for a null node).
+    static NBRef<NBNode> clampIfNeeded(const NBRef<NBNode>& node, KWPixelFormat::ChannelOrder order);
+
+    /// The plane map of a 4x4 matrix acting on (x, y, 0, 1) (rows and
+    /// columns 0, 1 and 3; the z row and column are dropped), ready for
+    /// `NBXForm::SetTransform`.
+    static NBRef<NBTransform> convertKWMatrix44(const KWMatrix44& matrix);
+    static NBRef<NBTransform> convertKWMatrix44(const KWMatrix44f& matrix);
 
     /// Sets a renderer's intermediate format (option 19) for a scope and
     /// puts the previous one back at its end.

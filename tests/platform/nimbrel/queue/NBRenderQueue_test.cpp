@@ -4,14 +4,18 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/gl/NBRenderLock.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <rasterine/Context.h>
+
+#include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -586,4 +590,127 @@ TEST(NBRenderQueue, ConcurrentEnqueuesAndCancelsTellEveryJobOnce)
         EXPECT_EQ(terminals[n.get()], 1);
     for (const NBRef<NBUserJob>& j : userJobs)
         EXPECT_EQ(terminals[j.get()], 1);
+}
+
+TEST(NBRenderQueue, WaitingForItselfFromAWorkerIsAnError)
+{
+    NBRenderQueue queue(2);
+    NBRenderQueue other(1);
+    EXPECT_FALSE(queue.IsWorkerThread());
+    std::promise<std::string> fromJob;
+    std::promise<std::string> fromNotify;
+    std::promise<bool> otherQueueWaited;
+
+    NBRef<NBUserJob> user = NBMakeRef<NBUserJob>();
+    user->SetQueueID(1);
+    user->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() != NBUserJob::kStateExecuting)
+            return;
+        EXPECT_TRUE(queue.IsWorkerThread());
+        EXPECT_FALSE(other.IsWorkerThread());
+        other.WaitUntilIdle(); // another queue may be waited for
+        otherQueueWaited.set_value(true);
+        try {
+            queue.WaitUntilIdle();
+            fromJob.set_value("returned");
+        } catch (const KWUnsupportedOperationException& e) {
+            fromJob.set_value(e.what());
+        }
+    });
+    NBRef<NBRenderJob> job = NBMakeRef<NBRenderJob>();
+    job->SetNotifyFunc([&](NBRenderJob* j) {
+        if (j->GetState() == NBRenderJob::kStateExecuting)
+            return;
+        try {
+            queue.WaitUntilIdle();
+            fromNotify.set_value("returned");
+        } catch (const KWUnsupportedOperationException& e) {
+            fromNotify.set_value(e.what());
+        }
+    });
+    ASSERT_EQ(queue.EnqueueUserJob(user.get()), 0);
+    ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
+    auto jobResult = fromJob.get_future();
+    auto notifyResult = fromNotify.get_future();
+    ASSERT_EQ(jobResult.wait_for(20s), std::future_status::ready) << "the job waited for itself";
+    ASSERT_EQ(notifyResult.wait_for(20s), std::future_status::ready) << "the notification waited for itself";
+    EXPECT_TRUE(otherQueueWaited.get_future().get());
+    EXPECT_NE(jobResult.get().find("WaitUntilIdle"), std::string::npos);
+    EXPECT_NE(notifyResult.get().find("own worker"), std::string::npos);
+    queue.WaitUntilIdle();
+    EXPECT_EQ(user->GetState(), NBUserJob::kStateFinished) << "the job went on after the error";
+}
+
+TEST(NBRenderQueue, DestroyingFromAWorkerThrowsAndStillTellsEveryJob)
+{
+    auto* queue = new NBRenderQueue(1);
+    Gate gate;
+    std::promise<std::string> thrown;
+    std::promise<int> waitingEnd;
+    std::promise<int> killerEnd;
+
+    NBRef<NBUserJob> killer = NBMakeRef<NBUserJob>();
+    killer->SetQueueID(1);
+    killer->SetPriority(5);
+    killer->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() != NBUserJob::kStateExecuting) {
+            killerEnd.set_value(j->GetState());
+            return;
+        }
+        gate.wait();
+        try {
+            delete queue;
+            thrown.set_value("deleted");
+        } catch (const KWUnsupportedOperationException& e) {
+            thrown.set_value(e.what());
+        }
+    });
+    NBRef<NBUserJob> waiting = NBMakeRef<NBUserJob>();
+    waiting->SetQueueID(1);
+    waiting->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() != NBUserJob::kStateExecuting)
+            waitingEnd.set_value(j->GetState());
+    });
+    ASSERT_EQ(queue->EnqueueUserJob(killer.get()), 0);
+    ASSERT_EQ(queue->EnqueueUserJob(waiting.get()), 0);
+    gate.open();
+    auto message = thrown.get_future();
+    ASSERT_EQ(message.wait_for(20s), std::future_status::ready) << "destroying the queue from its worker hung";
+    EXPECT_NE(message.get().find("own worker"), std::string::npos);
+    auto killerState = killerEnd.get_future();
+    auto waitingState = waitingEnd.get_future();
+    ASSERT_EQ(killerState.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(waitingState.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(killerState.get(), NBUserJob::kStateFinished);
+    EXPECT_EQ(waitingState.get(), NBUserJob::kStateCancelled);
+}
+
+TEST(NBRenderQueue, GLRendersWaitForTheScreensRenderLock)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the render queue's workers: " << why;
+    Log log;
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    NBRef<NBSolidColor> grey = NBMakeRef<NBSolidColor>(0.25f, 0.25f, 0.25f, 1.0f);
+    NBRenderQueue queue(2);
+    const std::uint64_t token = NBRenderQueue::LockRender(0);
+    ASSERT_NE(token, 0u);
+    std::promise<void> executing;
+    NBRef<NBRenderJob> job = makeRenderJob(log, renderer.get(), 1);
+    job->SetVirtualScreen(NBRenderJob::kPrimaryGPU);
+    job->SetNotifyFunc([&](NBRenderJob* j) {
+        log.add(j, j->GetState());
+        if (j->GetState() == NBRenderJob::kStateExecuting)
+            executing.set_value();
+    });
+    NBRef<NBRenderNode> rn = makeRenderNode(log, grey.get(), NBRenderNode::kDestinationTexture);
+    job->AddRenderNode(rn.get());
+    ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
+    ASSERT_EQ(executing.get_future().wait_for(20s), std::future_status::ready);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(log.states(rn.get()).empty()) << "the render went ahead while the screen was held";
+    EXPECT_TRUE(NBRenderQueue::UnlockRender(0, token));
+    queue.WaitUntilIdle();
+    EXPECT_EQ(log.states(rn.get()), kNodeFinished);
+    EXPECT_FALSE(NBRenderLock::IsLocked(0)) << "the queue gave the screen back";
 }

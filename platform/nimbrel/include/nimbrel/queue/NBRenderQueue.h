@@ -24,6 +24,11 @@ class Context;
 /// job may enqueue further jobs from them. Cancelled waiting jobs are told so
 /// by a worker too. The queue keeps each job until its last notify call is
 /// over.
+///
+/// A worker can never wait for its own queue: `WaitUntilIdle` and the
+/// destructor, called on one of the queue's workers (from a job or a notify
+/// function), throw `KWUnsupportedOperationException` instead of waiting
+/// for the job that is calling them.
 class NB_EXPORT NBRenderQueue {
 public:
     static constexpr std::uint32_t kRenderQueueID = 0;
@@ -32,7 +37,12 @@ public:
     explicit NBRenderQueue(int workers = 0);
     /// Cancels what waits, lets running jobs end, reports every job and
     /// joins the workers.
-    ~NBRenderQueue();
+    /// @throws KWUnsupportedOperationException on one of this queue's own
+    ///         workers. The queue is still shut down (waiting jobs cancelled
+    ///         and told so), but its workers are left to end by themselves.
+    ///         Owners whose destructors cannot throw (smart pointers) end the
+    ///         process with that message.
+    ~NBRenderQueue() noexcept(false);
     NBRenderQueue(const NBRenderQueue&) = delete;
     NBRenderQueue& operator=(const NBRenderQueue&) = delete;
 
@@ -56,7 +66,19 @@ public:
     int CancelUserJobs(std::uint32_t queueID, bool includeRunning);
 
     /// Blocks until nothing waits, runs or is left to report.
+    /// @throws KWUnsupportedOperationException on one of this queue's own
+    ///         workers, whose job could never end while it waits.
     void WaitUntilIdle();
+    /// The per-screen render lock (`NBRenderLock`) that the queue's GL
+    /// renders take around each render on their job's virtual screen (the
+    /// renderer's when the job names none). A renderer locker that holds it
+    /// keeps the queue's GL renders on that screen waiting. Returns the token
+    /// to unlock with (0 for a negative screen). Not recursive: a thread
+    /// holding a screen must not run a GL render job on it synchronously.
+    static std::uint64_t LockRender(int virtualScreen);
+    static bool UnlockRender(int virtualScreen, std::uint64_t token);
+    /// Whether the calling thread is one of this queue's workers.
+    bool IsWorkerThread() const;
     int GetWorkerCount() const;
     /// The calling worker's own GL context (made when first asked), or null
     /// off the workers or when no context can be made.
