@@ -140,7 +140,7 @@ NBRenderQueue::NBRenderQueue(int workers) : _impl(std::make_unique<Impl>())
         _impl->workers.emplace_back([impl = _impl.get()] { impl->workerLoop(); });
 }
 
-NBRenderQueue::~NBRenderQueue() noexcept(false)
+NBRenderQueue::~NBRenderQueue()
 {
     const bool onOwnWorker = IsWorkerThread();
     {
@@ -173,9 +173,10 @@ NBRenderQueue::~NBRenderQueue() noexcept(false)
             std::lock_guard lock(gAbandonedMutex);
             gAbandoned->push_back(std::move(_impl));
         }
-        KW_THROW(KWUnsupportedOperationException,
-                 "render queue destroyed from one of its own worker threads; "
-                 "destroy it from a thread outside the queue");
+        std::fputs("NBRenderQueue: destroyed from one of its own worker threads; its workers end on their "
+                   "own\n",
+                   stderr);
+        return;
     }
     for (std::thread& t : _impl->workers)
         t.join();

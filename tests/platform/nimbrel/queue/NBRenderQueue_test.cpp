@@ -641,7 +641,7 @@ TEST(NBRenderQueue, WaitingForItselfFromAWorkerIsAnError)
     EXPECT_EQ(user->GetState(), NBUserJob::kStateFinished) << "the job went on after the error";
 }
 
-TEST(NBRenderQueue, DestroyingFromAWorkerThrowsAndStillTellsEveryJob)
+TEST(NBRenderQueue, DestroyingFromAWorkerReturnsAndStillTellsEveryJob)
 {
     auto* queue = new NBRenderQueue(1);
     Gate gate;
@@ -676,7 +676,7 @@ TEST(NBRenderQueue, DestroyingFromAWorkerThrowsAndStillTellsEveryJob)
     gate.open();
     auto message = thrown.get_future();
     ASSERT_EQ(message.wait_for(20s), std::future_status::ready) << "destroying the queue from its worker hung";
-    EXPECT_NE(message.get().find("own worker"), std::string::npos);
+    EXPECT_EQ(message.get(), "deleted");
     auto killerState = killerEnd.get_future();
     auto waitingState = waitingEnd.get_future();
     ASSERT_EQ(killerState.wait_for(20s), std::future_status::ready);

@@ -36,13 +36,10 @@ public:
     /// `workers` threads; 0: one per core, at least 2.
     explicit NBRenderQueue(int workers = 0);
     /// Cancels what waits, lets running jobs end, reports every job and
-    /// joins the workers.
-    /// @throws KWUnsupportedOperationException on one of this queue's own
-    ///         workers. The queue is still shut down (waiting jobs cancelled
-    ///         and told so), but its workers are left to end by themselves.
-    ///         Owners whose destructors cannot throw (smart pointers) end the
-    ///         process with that message.
-    ~NBRenderQueue() noexcept(false);
+    /// joins the workers. On one of this queue's own workers it cannot join:
+    /// it still shuts the queue down (waiting jobs cancelled and told so),
+    /// leaves the workers to end by themselves and says so on standard error.
+    ~NBRenderQueue();
     NBRenderQueue(const NBRenderQueue&) = delete;
     NBRenderQueue& operator=(const NBRenderQueue&) = delete;
 
