@@ -6,110 +6,21 @@
 // differ.
 
 #include "NBGLTestSupport.h"
+#include "../NBGoldenScenes.h"
 
-#include <nimbrel/fx/Effectry.h>
-#include <nimbrel/nodes/NBBlur.h>
-#include <nimbrel/nodes/NBCrop.h>
-#include <nimbrel/nodes/NBGLBlend.h>
-#include <nimbrel/nodes/NBGradient.h>
-#include <nimbrel/nodes/NBSolidColor.h>
-
-#include <imageio/KWImageIO.h>
-#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceHandle.h>
-#include <kernwell/KWString.h>
-#include <kernwell/KWURL.h>
-
-#include <functional>
 
 namespace nbglgolden_test {
 
-const int W = 96, H = 64;
-
-NBRef<NBNode> lookupRow(std::vector<NBVec4f> colours)
-{
-    nbtest::Image row{NBRectMake4i(0, 0, int(colours.size()), 1), std::move(colours)};
-    return nbtest::source(row);
-}
-
-NBRef<NBNode> discs()
-{
-    NBRef<NBNode> red(new NBCrop(10, 10, 50, 40));
-    red->SetInput(0, NBMakeRef<NBSolidColor>(0.8f, 0.1f, 0.1f, 0.8f));
-    NBRef<NBGradient> g = NBMakeRef<NBGradient>(1);
-    g->SetParameter(1, 60, 30, 0, 0);
-    g->SetParameter(2, 25, 0, 0, 0);
-    g->SetInput(0, lookupRow({{0.1f, 0.4f, 0.9f, 1.0f}, {0, 0, 0, 0}}));
-    NBRef<NBGLBlend> b = NBMakeRef<NBGLBlend>();
-    b->SetInput(0, red);
-    b->SetInput(1, g);
-    return b;
-}
-
-struct Golden {
-    const char* name;
-    std::function<NBRef<NBNode>()> make;
-};
+using namespace nbgolden;
 
 class NBGLGoldenTest : public nbtest::NBGLTest {};
 
 TEST_F(NBGLGoldenTest, ImagesPeopleCheckByEyeOnGL)
 {
-    const Golden goldens[] = {
-        {"gradient_linear",
-         [] {
-             NBRef<NBGradient> g = NBMakeRef<NBGradient>(0);
-             g->SetParameter(1, 8, 8, 0, 0);
-             g->SetParameter(2, 88, 56, 0, 0);
-             g->SetInput(0, lookupRow({{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 0.5f, 1, 1}}));
-             return NBRef<NBNode>(g);
-         }},
-        {"gradient_radial", [] { return discs(); }},
-        {"blur",
-         [] {
-             NBRef<NBBlur> b = NBMakeRef<NBBlur>(4.0f, 1.5f);
-             b->SetInput(0, discs());
-             return NBRef<NBNode>(b);
-         }},
-        {"blend_modes",
-         [] {
-             // Stripes of operators over a background ramp.
-             NBRef<NBGradient> bg = NBMakeRef<NBGradient>(0);
-             bg->SetParameter(1, 0, 0, 0, 0);
-             bg->SetParameter(2, W, 0, 0, 0);
-             NBRef<NBNode> top = bg;
-             const int ops[6] = {9, 12, 17, 20, 27, 15};
-             for (int i = 0; i < 6; ++i) {
-                 NBRef<NBNode> band(new NBCrop(0, i * 10 + 2, W, i * 10 + 10));
-                 band->SetInput(0, discs());
-                 NBRef<NBGLBlend> b = NBMakeRef<NBGLBlend>();
-                 b->SetParameter(0, float(ops[i]), 0, 0, 0);
-                 b->SetInput(0, top);
-                 b->SetInput(1, band);
-                 top = b;
-             }
-             return top;
-         }},
-        {"equirect",
-         [] {
-             NBRef<NBNode> f[6];
-             const NBVec4f c[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {1, 0, 1, 1}};
-             for (int i = 0; i < 6; ++i) {
-                 // Each face: its colour with a dark frame one sixteenth wide.
-                 NBRef<NBNode> inner(new NBCrop(2, 2, 30, 30));
-                 inner->SetInput(0, NBMakeRef<NBSolidColor>(c[i].x, c[i].y, c[i].z, c[i].w));
-                 NBRef<NBGLBlend> b = NBMakeRef<NBGLBlend>();
-                 b->SetInput(0, NBMakeRef<NBSolidColor>(0.1f, 0.1f, 0.1f, 1.0f));
-                 b->SetInput(1, inner);
-                 f[i] = b;
-             }
-             return fx_RenderToEquirect(f[0].get(), f[1].get(), f[2].get(), f[3].get(), f[4].get(), f[5].get(), 32, W,
-                                        H, nullptr);
-         }},
-    };
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
-    for (const Golden& g : goldens) {
+    for (const Golden& g : goldens()) {
         NBRef<NBNode> node = g.make();
         auto bitmap = std::make_shared<KWBitmap>(W, H, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
         NBRendererOutput out;
@@ -118,18 +29,8 @@ TEST_F(NBGLGoldenTest, ImagesPeopleCheckByEyeOnGL)
         out.bitmap = NBMakeRef<NBBitmap>(bitmap->getData(), bitmap->getBytesPerRow(), out.rect, kNBFormatRGBA8);
         ASSERT_EQ(gl->RenderNode(out), 0) << g.name;
         EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << g.name;
-        const std::string path = std::string(PLEXA_NIMBREL_TEST_DATA_DIR) + "/" + g.name + ".png";
-        std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
-        ASSERT_TRUE(want) << path;
-        ASSERT_EQ(want->getWidth(), W);
-        ASSERT_EQ(want->getHeight(), H);
-        int worst = 0;
-        for (int y = 0; y < H; ++y) {
-            const unsigned char* a = bitmap->getRowAddress(y);
-            const unsigned char* b = want->getRowAddress(y);
-            for (int i = 0; i < W * 4; ++i)
-                worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-        }
+        const int worst = worstByteDifference(*bitmap, g.name);
+        ASSERT_GE(worst, 0) << "cannot read " << goldenPath(g.name) << " at " << W << " x " << H;
         EXPECT_LE(worst, 1) << g.name;
     }
 }
