@@ -90,12 +90,8 @@ KWVector3<double> tnDirection(const TnMatrix& m, const KWVector3<double>& v)
 // Whether the node or one of its ancestors is a 360 group.
 bool tnIsIn360Group(const QVSceneNode* node)
 {
-    for (const QVSceneNode* n = node; n; n = n->getParent()) {
-        const auto* group = dynamic_cast<const QVGroup*>(n);
-        if (group && group->is360Group())
-            return true;
-    }
-    return false;
+    // A node without an owner (a root, or one being taken out) is in none.
+    return node != nullptr && node->isDescendantOf360Group();
 }
 
 QVRenderState tnLocalOnly(const QVRenderState& state)
