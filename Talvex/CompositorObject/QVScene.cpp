@@ -21,6 +21,7 @@
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/detail/QVTransformMath.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Document/QVExportSettings.h>
@@ -895,6 +896,13 @@ void QVScene::getSceneBounds(KWRect<double>* rect) const
 }
 
 double QVScene::getPixelAspectRatio() const { return _settings->pixelAspectRatio; }
+
+KWMatrix44Tmpl<double> QVScene::calcWorldToFilmSpaceMatrixForCamera(const VxCamera* camera) const
+{
+    KWRect<double> frame;
+    getSceneBounds(&frame);
+    return qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, getPixelAspectRatio());
+}
 
 void QVScene::setPixelAspectRatio(double ratio)
 {

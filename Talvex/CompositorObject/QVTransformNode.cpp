@@ -627,18 +627,15 @@ QVSceneNode* QVTransformNode::hitCheck(const KWVector2<float>& point, const QVRe
 bool QVTransformNode::hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera)
 {
     // The scene's film space: its frame centred on the origin.
-    KWRect<double> frame;
-    double pixelAspect = 1.0;
+    TnMatrix m;
     if (const QVScene* scene = getScene()) {
-        scene->getSceneBounds(&frame);
-        pixelAspect = scene->getPixelAspectRatio();
+        m = scene->calcWorldToFilmSpaceMatrixForCamera(camera);
     } else if (camera) {
-        frame = camera->getFilmbackRect();
-        pixelAspect = camera->getPixelAspectRatio();
+        const KWRect<double> frame = camera->getFilmbackRect();
+        m = qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, camera->getPixelAspectRatio());
     } else {
         return false;
     }
-    TnMatrix m = qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, pixelAspect);
     TnMatrix own;
     getTransformMatrix(&own, state);
     m.rightMult(own);
