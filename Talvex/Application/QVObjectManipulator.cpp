@@ -483,6 +483,7 @@ void QVObjectManipulator::dirty()
 
 void QVObjectManipulator::invalidateStaticHash()
 {
+    _staticHashGeneration.fetch_add(1);
     _staticHash = KWHash128();
     if (QVManipulatorScene* scene = getScene())
         scene->invalidateStaticHash();
@@ -508,13 +509,28 @@ const KWHash128& QVObjectManipulator::getStaticHash(KWSerializerWriteStream& str
 {
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     VisitScope scope(visited, this);
-    if (_staticHash.isZero()) {
-        hashStream.reset();
-        calcStaticHash(hashStream, visited);
-        _staticHash = hashStream.getHash();
+    if (!_staticHash.isZero())
+        return _staticHash;
+    // An invalidation while the hash is computed (by the computation itself,
+    // or by another thread) makes the result stale: answer it, but leave the
+    // cache empty so that the next call computes again.
+    const std::uint64_t generation = _staticHashGeneration.load();
+    hashStream.reset();
+    calcStaticHash(hashStream, visited);
+    const KWHash128 computed = hashStream.getHash();
+    if (_staticHashGeneration.load() == generation) {
+        _staticHash = computed;
+        // An invalidation between the check and the store has zeroed the
+        // cache already or is about to; make sure the store does not outlive it.
+        if (_staticHashGeneration.load() == generation)
+            return _staticHash;
+        _staticHash = KWHash128();
     }
-    return _staticHash;
+    _unstoredStaticHash = computed;
+    return _unstoredStaticHash;
 }
+
+std::uint64_t QVObjectManipulator::getStaticHashGeneration() const { return _staticHashGeneration.load(); }
 
 KWHash128 QVObjectManipulator::getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                                QVObjectList& visited)

@@ -10,6 +10,7 @@
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWString.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -237,7 +238,8 @@ public:
     /// scene whose static hash is still valid (which ends the walk on
     /// cycles).
     virtual void dirty();
-    /// Zeroes the static hash, and the scene's too when there is a scene.
+    /// Zeroes the static hash and advances the static-hash generation, and
+    /// invalidates the scene's hash too when there is a scene.
     virtual void invalidateStaticHash();
     /// Writes the object's time-independent state. Here: the factory's class
     /// identifier and the root channel tree.
@@ -298,9 +300,14 @@ public:
     /// the stream is not a hash stream.
     KWHash128 getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                               QVObjectList& visited);
-    /// The stored static hash, computed first when invalid. Throws
+    /// The stored static hash, computed first when invalid. A computed hash
+    /// is stored only when no invalidation happened while it was computed
+    /// (the generation read at the start is still current); otherwise this
+    /// call answers it and the next call computes again. Throws
     /// std::bad_cast when the stream is not a hash stream.
     const KWHash128& getStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// Advanced by every `invalidateStaticHash`.
+    std::uint64_t getStaticHashGeneration() const;
     bool isInObjectList(const QVObjectList& visited) const;
     /// Whether the image cache holds an image under this object's state hash
     /// plus the params hash without time.
@@ -321,4 +328,8 @@ private:
     bool isFootage() const;
 
     KWHash128 _staticHash;
+    /// The last hash computed while an invalidation overtook it; what
+    /// getStaticHash answers in that case, never used as the cache.
+    KWHash128 _unstoredStaticHash;
+    std::atomic<std::uint64_t> _staticHashGeneration{0};
 };

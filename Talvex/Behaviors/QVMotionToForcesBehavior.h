@@ -2,6 +2,8 @@
 
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 
+class QVObjectSimulator;
+
 /// Turns the animated motion of its object into forces of the simulation.
 class QV_EXPORT QVMotionToForcesBehavior : public QVSimulationBehavior {
 public:
@@ -18,4 +20,12 @@ public:
     void didBake() override;
     /// Empty: the simulation keeps the transitive behaviours it has.
     void ignoreTransitiveBehaviorsBeforeNow();
+
+    /// The simulator that moves this behaviour's object; null until the
+    /// simulation gives it one. Not owned here.
+    QVObjectSimulator* getObjectSimulator() const { return _objectSimulator; }
+    void setObjectSimulator(QVObjectSimulator* simulator) { _objectSimulator = simulator; }
+
+private:
+    QVObjectSimulator* _objectSimulator = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
@@ -21,6 +22,7 @@
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/detail/QVTransformMath.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Document/QVExportSettings.h>
@@ -131,7 +133,10 @@ void QVScene::QVNodeMap::setNode(QVObjectManipulator* object)
     if (!object)
         return;
     const std::uint32_t id = object->getFactoryBase()->getInstanceID();
-    QVChannelBase::updateIDGenerator(id);
+    // The IDs of built-in behaviours count down from the top of the range;
+    // raising the ordinary counter above them would pin it there.
+    if (!QVSimulationBehavior::isBuiltInID(id))
+        QVChannelBase::updateIDGenerator(id);
     KWLockGuard guard(_mutex);
     if (_count == 0 || id > _ids[_count - 1]) {
         if (_count == _capacity)
@@ -895,6 +900,13 @@ void QVScene::getSceneBounds(KWRect<double>* rect) const
 }
 
 double QVScene::getPixelAspectRatio() const { return _settings->pixelAspectRatio; }
+
+KWMatrix44Tmpl<double> QVScene::calcWorldToFilmSpaceMatrixForCamera(const VxCamera* camera) const
+{
+    KWRect<double> frame;
+    getSceneBounds(&frame);
+    return qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, getPixelAspectRatio());
+}
 
 void QVScene::setPixelAspectRatio(double ratio)
 {

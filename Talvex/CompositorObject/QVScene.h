@@ -37,6 +37,7 @@ class QVRenderManager;
 class QVSceneNode;
 class QVSceneSettings;
 class QVTimeMarkerSet;
+class VxCamera;
 
 /// The composition of one document: the root-level scene nodes (and through
 /// them the whole tree), every object of the project by object ID, the
@@ -294,6 +295,12 @@ public:
 
     void getSceneBounds(KWRect<double>* rect) const;
     double getPixelAspectRatio() const;
+    /// The matrix that maps world coordinates to the scene's film space
+    /// (canvas pixels centred on the origin) as seen through camera. Without
+    /// a camera, a default camera whose filmback is the scene's size and
+    /// whose pixel aspect ratio is the scene's is used. The identity when the
+    /// camera cannot compute its matrices.
+    KWMatrix44Tmpl<double> calcWorldToFilmSpaceMatrixForCamera(const VxCamera* camera) const;
     void setPixelAspectRatio(double ratio);
     double getTargetDisplayAspectRatio() const;
     bool setTargetDisplayAspectRatio(double ratio, bool fromRig, bool* changed);

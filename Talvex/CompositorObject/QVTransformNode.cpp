@@ -1,7 +1,10 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/Factories/QVMotionToForcesBehavior_Factory.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -155,10 +158,27 @@ QVTransformNode::QVTransformNode(QVFactory* factory, const KWString& name, std::
     _rotationalVelocity.setFlag(kQVChannelFlagHidden);
     _rotationalVelocity.saveStateAsDefault();
     _ignoreBehaviorsBeforeID = 0;
-    // The built-in motion-to-forces behaviour comes with the simulation that
-    // drives it. Its IDs count down from the top of the ID range, and the
-    // scene's node map raises the ID counter above every ID it registers, so
-    // registering one as things stand would leave the counter at its top.
+    addBuiltInBehavior();
+}
+
+void QVTransformNode::addBuiltInBehavior()
+{
+    // Every transform node carries a motion-to-forces behaviour, which owns
+    // its object simulator. Its ID comes from the built-in range at the top
+    // of the ID space, so it takes nothing from the ordinary counter.
+    if (!theApp)
+        return;
+    static constexpr KWUUID kMotionToForcesClassID{0xFFA79208u, 0x7E5F11D7u, 0xAAF70003u, 0x93D68F0Au};
+    const QVMotionToForcesBehavior_Factory* factory = QVMotionToForcesBehavior_Factory::_instance;
+    const KWString name = factory ? factory->description() : KWString();
+    QVBehavior* behavior = theApp->createBehavior(kMotionToForcesClassID, name, QVSimulationBehavior::takeBuiltInID());
+    if (!behavior)
+        return;
+    if (!dynamic_cast<QVSimulationBehavior*>(behavior)) {
+        delete behavior;
+        return;
+    }
+    addBehavior(behavior, nullptr);
 }
 
 QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags)
@@ -233,8 +253,11 @@ void QVTransformNode::bake()
 
 QVObjectSimulator* QVTransformNode::getObjectSimulator()
 {
-    // The simulation's object simulators belong to the simulation behaviours,
-    // which keep none yet.
+    const QVBehaviorList& behaviors = getBehaviors();
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (auto* forces = dynamic_cast<QVMotionToForcesBehavior*>(*it))
+            if (QVObjectSimulator* simulator = forces->getObjectSimulator())
+                return simulator;
     return nullptr;
 }
 
@@ -623,18 +646,15 @@ QVSceneNode* QVTransformNode::hitCheck(const KWVector2<float>& point, const QVRe
 bool QVTransformNode::hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera)
 {
     // The scene's film space: its frame centred on the origin.
-    KWRect<double> frame;
-    double pixelAspect = 1.0;
+    TnMatrix m;
     if (const QVScene* scene = getScene()) {
-        scene->getSceneBounds(&frame);
-        pixelAspect = scene->getPixelAspectRatio();
+        m = scene->calcWorldToFilmSpaceMatrixForCamera(camera);
     } else if (camera) {
-        frame = camera->getFilmbackRect();
-        pixelAspect = camera->getPixelAspectRatio();
+        const KWRect<double> frame = camera->getFilmbackRect();
+        m = qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, camera->getPixelAspectRatio());
     } else {
         return false;
     }
-    TnMatrix m = qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, pixelAspect);
     TnMatrix own;
     getTransformMatrix(&own, state);
     m.rightMult(own);

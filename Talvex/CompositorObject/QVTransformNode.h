@@ -131,6 +131,8 @@ public:
     bool isInRootWorld() const;
     bool isInSameWorld(const QVTransformNode* other) const;
     void hideOrShowChannelsBasedOnOwner(QVSceneNode* owner);
+    /// Walking the behaviours from last to first, the simulator of the first
+    /// motion-to-forces behaviour that has one; null when none has.
     QVObjectSimulator* getObjectSimulator();
     std::uint32_t getIgnoreBehaviorsBeforeID() const { return _ignoreBehaviorsBeforeID; }
 
@@ -177,6 +179,9 @@ protected:
     std::uint32_t _ignoreBehaviorsBeforeID = 0;
 
 private:
+    /// Adds the built-in motion-to-forces behaviour when an application
+    /// with its factory is running.
+    void addBuiltInBehavior();
     /// The single rotation angle of old files; kept hidden, read as the Z
     /// rotation.
     QVChannelAngle _legacyRotation;

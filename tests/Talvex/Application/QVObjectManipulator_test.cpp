@@ -67,6 +67,12 @@ public:
         ++staticCalcs;
         insideDuringCalc = isInObjectList(visited);
         stream.writeValue(content);
+        if (changeWhileCalculating > 0) {
+            // An edit lands while the hash is being computed.
+            --changeWhileCalculating;
+            ++content;
+            invalidateStaticHash();
+        }
     }
     void dirty() override
     {
@@ -75,6 +81,7 @@ public:
     }
 
     std::uint32_t content = 7;
+    int changeWhileCalculating = 0;
     int staticCalcs = 0;
     int dirtyCalls = 0;
     bool insideDuringCalc = false;
@@ -281,6 +288,32 @@ TEST_F(QVObjectManipulatorTest, StaticHashIsCachedUntilInvalidated)
     const KWHash128 second = object.getStaticHash(stream, visited);
     EXPECT_EQ(object.staticCalcs, 2);
     EXPECT_NE(second, first);
+}
+
+TEST_F(QVObjectManipulatorTest, InvalidationDuringTheComputationIsNotLost)
+{
+    TestScene scene;
+    TestObject object("Shape", &scene);
+    TestObject reference("Reference", nullptr);
+    KWHashWriteStream stream;
+    QVObjectList visited;
+
+    object.changeWhileCalculating = 1;
+    const std::uint64_t generationBefore = object.getStaticHashGeneration();
+    const KWHash128 stale = object.getStaticHash(stream, visited);
+    EXPECT_EQ(object.getStaticHashGeneration(), generationBefore + 1);
+    EXPECT_FALSE(stale.isZero()); // the call still answers what it computed
+    EXPECT_TRUE(object.areStaticHashesInvalid());
+
+    // The next call sees the edit, and its result is kept.
+    const KWHash128 fresh = object.getStaticHash(stream, visited);
+    EXPECT_EQ(object.staticCalcs, 2);
+    EXPECT_NE(fresh, stale);
+    reference.content = object.content;
+    EXPECT_EQ(fresh, reference.getStaticHash(stream, visited));
+    EXPECT_FALSE(object.areStaticHashesInvalid());
+    EXPECT_EQ(object.getStaticHash(stream, visited), fresh);
+    EXPECT_EQ(object.staticCalcs, 2);
 }
 
 TEST_F(QVObjectManipulatorTest, DirtyVisitsOnlyValidDependantsAndEndsOnCycles)

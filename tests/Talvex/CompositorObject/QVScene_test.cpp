@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/detail/QVTransformMath.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVPublishSettings.h>
@@ -19,11 +20,14 @@
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
 #include <kernwell/KWString.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +515,42 @@ TEST_F(QVSceneTest, FlagsTestAnyOfTheBits)
     scene.resetFlag(0x8);
     EXPECT_FALSE(scene.testFlag(0x8));
     EXPECT_TRUE(scene.testFlag(0x20));
+}
+
+TEST_F(QVSceneTest, WorldToFilmSpaceFollowsTheSceneFrame)
+{
+    using XM = KWMatrix44Tmpl<double>;
+    using XV = KWVector3<double>;
+    struct Case {
+        double width, height;
+    };
+    for (const Case& c : {Case{1920, 1080}, Case{720, 576}, Case{1440, 1080}}) {
+        scene.getSettings().width = c.width;
+        scene.getSettings().height = c.height;
+        // Without a camera the frame's corner lands on the canvas corner.
+        const XV corner =
+            scene.calcWorldToFilmSpaceMatrixForCamera(nullptr).transform(XV(c.width / 2, c.height / 2, 0));
+        EXPECT_NEAR(corner.x, c.width / 2, 1e-9) << c.width;
+        EXPECT_NEAR(corner.y, c.height / 2, 1e-9) << c.width;
+    }
+
+    // The default camera takes the scene's pixel aspect ratio.
+    scene.setPixelAspectRatio(2.0);
+    EXPECT_EQ(scene.calcWorldToFilmSpaceMatrixForCamera(nullptr), qvWorldToFilmSpaceMatrix(nullptr, 1440, 1080, 2.0));
+    EXPECT_NE(scene.calcWorldToFilmSpaceMatrixForCamera(nullptr), qvWorldToFilmSpaceMatrix(nullptr, 1440, 1080, 1.0));
+    scene.setPixelAspectRatio(1.0);
+
+    // A camera's 4:3 filmback is fitted to the 4:3 frame.
+    VxSimpleCamera camera;
+    const XV p = scene.calcWorldToFilmSpaceMatrixForCamera(&camera).transform(XV(2, 1.5, 0));
+    EXPECT_NEAR(p.x, 720, 1e-9);
+    EXPECT_NEAR(p.y, 540, 1e-9);
+
+    // A camera that cannot compute its matrices gives the identity.
+    XM singular;
+    singular(3, 3) = 0;
+    camera.setParentTransform(singular);
+    EXPECT_EQ(scene.calcWorldToFilmSpaceMatrixForCamera(&camera), XM());
 }
 
 TEST_F(QVSceneTest, DisplayAspectRatio)

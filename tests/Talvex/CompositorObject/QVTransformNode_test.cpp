@@ -1,4 +1,7 @@
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -15,6 +18,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
 
 #include <gtest/gtest.h>
@@ -721,4 +725,80 @@ TEST(QVTransformNode, oldRotationReferencesReadTheZRotation)
     EXPECT_EQ(node.getChannelFromRefAndVersion(&toLegacy, 5.0), &node.getRotationChannel().getZ());
     QVChannelRef toScale = node.getScaleChannel().getRef(false);
     EXPECT_EQ(node.getChannelFromRefAndVersion(&toScale, 5.0), &node.getScaleChannel());
+}
+
+// --- The built-in motion-to-forces behaviour --------------------------------------------------------
+
+namespace qvtransformnode_test {
+
+/// A running application with the built-in factories, as transform nodes
+/// find it when they are built.
+class QVTransformNodeBuiltInTest : public ::testing::Test {
+protected:
+    QVTransformNodeBuiltInTest()
+    {
+        _app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*_app.factories);
+        theApp = &_app;
+    }
+    ~QVTransformNodeBuiltInTest() override { theApp = nullptr; }
+
+    static QVMotionToForcesBehavior* builtIn(QVTransformNode& node)
+    {
+        QVMotionToForcesBehavior* found = nullptr;
+        for (QVBehavior* behavior : node.getBehaviors())
+            if (auto* forces = dynamic_cast<QVMotionToForcesBehavior*>(behavior))
+                found = forces;
+        return found;
+    }
+
+private:
+    QVApplication _app;
+};
+
+} // namespace qvtransformnode_test
+
+TEST_F(QVTransformNodeBuiltInTest, EveryTransformNodeCarriesOneMotionToForcesBehavior)
+{
+    BoxNode node;
+    ASSERT_EQ(node.getBehaviors().size(), 1u);
+    QVMotionToForcesBehavior* forces = builtIn(node);
+    ASSERT_NE(forces, nullptr);
+    EXPECT_TRUE(QVSimulationBehavior::isBuiltInID(forces->getObjectID()));
+
+    // The node's simulator is the one its behaviour holds.
+    EXPECT_EQ(node.getObjectSimulator(), nullptr);
+    int token = 0;
+    auto* simulator = reinterpret_cast<QVObjectSimulator*>(&token);
+    forces->setObjectSimulator(simulator);
+    EXPECT_EQ(node.getObjectSimulator(), simulator);
+    forces->setObjectSimulator(nullptr);
+
+    // Without an application there is nothing to build it from.
+    theApp = nullptr;
+    BoxNode bare;
+    EXPECT_TRUE(bare.getBehaviors().empty());
+}
+
+TEST_F(QVTransformNodeBuiltInTest, BuiltInIDsCountDownAndLeaveTheOrdinaryCounterAlone)
+{
+    QVScene scene(nullptr);
+    std::vector<std::uint32_t> ids;
+    const std::uint32_t before = QVPeekIDGenerator();
+    for (int i = 0; i < 3; ++i) {
+        auto* node = new BoxNode("Box");
+        ids.push_back(builtIn(*node)->getObjectID());
+        scene.addRootNode(node);
+        EXPECT_EQ(scene.getObject(ids.back()), static_cast<QVObjectManipulator*>(builtIn(*node))) << i;
+    }
+    EXPECT_EQ(ids[1], ids[0] - 1);
+    EXPECT_EQ(ids[2], ids[1] - 1);
+    EXPECT_GT(ids[2], 0x80000000u);
+
+    // Three nodes drew three ordinary IDs; their behaviours drew none.
+    EXPECT_EQ(QVPeekIDGenerator(), before + 3);
+    QVTransformNode* after = new BoxNode("After");
+    EXPECT_EQ(after->getObjectID(), before + 3);
+    scene.addRootNode(after);
+    EXPECT_EQ(QVPeekIDGenerator(), before + 4);
 }
