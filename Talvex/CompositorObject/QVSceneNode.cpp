@@ -525,7 +525,7 @@ void QVSceneNode::didPlaceEffect(QVEffect* effect, bool wasListed)
     dirty();
 }
 
-bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, bool flag)
+bool QVSceneNode::placeEffect(QVEffect* effect, QVEffect* anchor, bool afterAnchor, bool flag)
 {
     if (!effect)
         return false;
@@ -533,15 +533,23 @@ bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, 
     // An effect is listed once: inserting it again moves it.
     const bool wasListed = takeOut(_effects, effect);
     QVChannelObjectRoot* root = effect->getRootChannel();
-    auto at = after && after != effect ? findIn(_effects, after) : _effects.end();
+    auto at = anchor && anchor != effect ? findIn(_effects, anchor) : _effects.end();
     if (at == _effects.end()) {
-        // No anchor, or one that is not ours: first in the list and in the
-        // folder alike.
-        _effects.push_front(effect);
-        _effectsFolder.push_front(root);
-    } else {
+        // No anchor, or one that is not ours: first (inserting after) or
+        // last (inserting before) in the list and in the folder alike.
+        if (afterAnchor) {
+            _effects.push_front(effect);
+            _effectsFolder.push_front(root);
+        } else {
+            _effects.push_back(effect);
+            _effectsFolder.push_back(root);
+        }
+    } else if (afterAnchor) {
         _effects.insert(std::next(at), effect);
-        _effectsFolder.insertDescendantAfter(root, after->getRootChannel());
+        _effectsFolder.insertDescendantAfter(root, anchor->getRootChannel());
+    } else {
+        _effects.insert(at, effect);
+        _effectsFolder.insertDescendantBefore(root, anchor->getRootChannel());
     }
     didPlaceEffect(effect, wasListed);
     if (!hadScene)
@@ -549,25 +557,14 @@ bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, 
     return !hadScene;
 }
 
+bool QVSceneNode::_internalInsertEffectAfter(QVEffect* effect, QVEffect* after, bool flag)
+{
+    return placeEffect(effect, after, true, flag);
+}
+
 bool QVSceneNode::insertEffectBefore(QVEffect* effect, QVEffect* before)
 {
-    if (!effect)
-        return false;
-    const bool hadScene = effect->getScene() != nullptr;
-    const bool wasListed = takeOut(_effects, effect);
-    QVChannelObjectRoot* root = effect->getRootChannel();
-    auto at = before && before != effect ? findIn(_effects, before) : _effects.end();
-    if (at == _effects.end()) {
-        _effects.push_back(effect);
-        _effectsFolder.push_back(root);
-    } else {
-        _effects.insert(at, effect);
-        _effectsFolder.insertDescendantBefore(root, before->getRootChannel());
-    }
-    didPlaceEffect(effect, wasListed);
-    if (!hadScene)
-        effect->didAddToNode(this, false);
-    return !hadScene;
+    return placeEffect(effect, before, false, false);
 }
 
 void QVSceneNode::forgetFormerEffect(QVEffect* effect)

@@ -407,6 +407,10 @@ private:
     /// just placed in the list and the folder (one that was listed already
     /// keeps its registration and edge).
     void didPlaceEffect(QVEffect* effect, bool wasListed);
+    /// Lists the effect (moving it when listed) right after or before
+    /// `anchor`, in the list and the folder alike, and tells it; see
+    /// insertEffectAfter and insertEffectBefore.
+    bool placeEffect(QVEffect* effect, QVEffect* anchor, bool afterAnchor, bool flag);
     void registerBehavior(QVBehavior* behavior, bool wasListed);
     /// Puts the behaviour (not listed) right after `after` in the list and
     /// the folder, first when `after` is null or not listed, and makes the
