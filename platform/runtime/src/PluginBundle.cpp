@@ -1,4 +1,5 @@
 #include <runtime/PluginBundle.h>
+#include <runtime/detail/PluginBundleChecks.h>
 
 #include <runtime/FileSystem.h>
 #include <runtime/Json.h>
@@ -60,28 +61,11 @@ bool staysInside(const std::string& relative)
     return true;
 }
 
-// Checks the owner and write permissions of one resolved path.
-// `aboveBundle` marks a folder above the bundle folder, where a root-owned
-// sticky folder (/tmp) is accepted.
+// Checks the owner and write permissions of one resolved path, trusting
+// the effective user.
 bool checkEntry(const std::string& path, bool aboveBundle, std::string& reason)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        reason = path + " cannot be examined";
-        return false;
-    }
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        reason = path + " is owned by neither the current user nor root";
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        const bool stickyRootFolder = aboveBundle && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0;
-        if (!stickyRootFolder) {
-            reason = path + " is writable by group or others";
-            return false;
-        }
-    }
-    return true;
+    return detail::checkPluginEntry(path, aboveBundle, ::geteuid(), reason);
 }
 
 // Checks `folder` (resolved) and every folder above it up to "/".
@@ -100,6 +84,27 @@ bool checkFolderChain(const std::string& folder, const std::string& bundleFolder
 }
 
 } // namespace
+
+bool detail::checkPluginEntry(const std::string& path, bool aboveBundle, uid_t self, std::string& reason)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = path + " cannot be examined";
+        return false;
+    }
+    if (st.st_uid != self && st.st_uid != 0) {
+        reason = path + " is owned by neither the current user nor root";
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        const bool stickyRootFolder = aboveBundle && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0;
+        if (!stickyRootFolder) {
+            reason = path + " is writable by group or others";
+            return false;
+        }
+    }
+    return true;
+}
 
 std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path)
 {

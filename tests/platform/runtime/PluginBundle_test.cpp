@@ -1,6 +1,7 @@
 #include <runtime/FileSystem.h>
 #include <runtime/Log.h>
 #include <runtime/PluginBundle.h>
+#include <runtime/detail/PluginBundleChecks.h>
 
 #include "platform/runtime/fixtures/TempFolder.h"
 
@@ -255,17 +256,30 @@ TEST_F(PluginBundleTest, refusals)
 
 TEST_F(PluginBundleTest, fileOwnedByAnotherUserIsRefused)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a file to another user needs root";
     const std::string parent = temp.mkdir("plugins");
     const std::string bundlePath = makeBundle(parent, "Sample");
-    ASSERT_EQ(::chown((bundlePath + "/TestPlugin.so").c_str(), 65534, 65534), 0);
-    auto bundle = PluginBundle::open(bundlePath);
-    ASSERT_TRUE(bundle);
+    const std::string library = bundlePath + "/TestPlugin.so";
+    const std::string refusal = library + " is owned by neither the current user nor root";
     std::string why;
-    rt::LogCapture log;
-    EXPECT_FALSE(bundle->preflight(&why));
-    EXPECT_EQ(why, bundlePath + "/TestPlugin.so is owned by neither the current user nor root");
+    if (::geteuid() == 0) {
+        // As root the file can really be given away: the whole preflight
+        // refuses it.
+        ASSERT_EQ(::chown(library.c_str(), 65534, 65534), 0);
+        auto bundle = PluginBundle::open(bundlePath);
+        ASSERT_TRUE(bundle);
+        rt::LogCapture log;
+        EXPECT_FALSE(bundle->preflight(&why));
+        EXPECT_EQ(why, refusal);
+    } else {
+        // Otherwise the file is ours, and the check is asked on behalf of
+        // another user.
+        EXPECT_TRUE(rt::detail::checkPluginEntry(library, false, ::geteuid(), why)) << why;
+        EXPECT_FALSE(rt::detail::checkPluginEntry(library, false, ::geteuid() + 1, why));
+        EXPECT_EQ(why, refusal);
+    }
+    // A root-owned file is trusted on behalf of any user.
+    why.clear();
+    EXPECT_TRUE(rt::detail::checkPluginEntry("/", true, ::geteuid() + 1, why)) << why;
 }
 
 TEST_F(PluginBundleTest, damagedInfoIsRefused)
