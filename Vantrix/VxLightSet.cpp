@@ -8,7 +8,7 @@ VxLightSet::~VxLightSet() = default;
 void VxLightSet::add(const VxLightSet& other)
 {
     lights.insert(lights.end(), other.lights.begin(), other.lights.end());
-    flag = flag || other.flag;
+    hasDisabledLights = hasDisabledLights || other.hasDisabledLights;
 }
 
 void VxLightSet::add(const VxLight& light) { lights.push_back(light); }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-/// An array of lights (values) and one flag.
+/// An array of lights (values) and one flag, hasDisabledLights.
 class VX_EXPORT VxLightSet {
 public:
     VxLightSet();
@@ -13,11 +13,12 @@ public:
     VxLightSet& operator=(const VxLightSet& other);
     ~VxLightSet();
 
-    /// Appends the other set's lights and ORs its flag into this one.
+    /// Appends the other set's lights and ORs its hasDisabledLights into this one.
     void add(const VxLightSet& other);
     void add(const VxLight& light);
     int count() const { return static_cast<int>(lights.size()); }
 
     std::vector<VxLight> lights;
-    bool flag = false;
+    /// Set when some light of the scene is switched off.
+    bool hasDisabledLights = false;
 };
