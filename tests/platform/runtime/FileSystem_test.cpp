@@ -208,8 +208,9 @@ TEST(FileSystem, removeConfinedToAnyKeepsEverythingOutsideItsFolders)
         EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.reason;
         EXPECT_EQ(FileSystem::refusedDeletionCount() - before, c.refused ? 1u : 0u) << c.name;
         EXPECT_EQ(capture.contains("refused to delete " + c.path), c.refused) << c.name;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(r.reason, "the path lies outside the allowed folders") << c.name;
+        }
         EXPECT_TRUE(FileSystem::exists(temp / "home/precious.txt")) << c.name;
         EXPECT_TRUE(FileSystem::isDirectory(flow)) << c.name;
     }
