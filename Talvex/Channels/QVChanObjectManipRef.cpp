@@ -18,18 +18,19 @@ std::atomic<std::uint64_t> gReferenceEdgesRemoved{0};
 
 } // namespace
 
-const QVChannelImpl* QVChanObjectManipRef::getSharedImpl(double firstDefault)
+const QVChannelImpl* QVChanObjectManipRef::getSharedImpl()
 {
-    // Made once, with the default of the first reference channel built, and
-    // never deleted.
-    static const QVChannelImpl* const shared = new QVChannelImpl(new QVCurveEnum(firstDefault), firstDefault, 0u, true);
+    // Made once and never deleted. Its default is 0 whatever the first
+    // channel built was given, so that no channel's default depends on the
+    // order in which channels were made.
+    static const QVChannelImpl* const shared = new QVChannelImpl(new QVCurveEnum(0.0), 0.0, 0u, true);
     return shared;
 }
 
-void QVChanObjectManipRef::setUpReference(double defaultValue)
+void QVChanObjectManipRef::setUpReference()
 {
     setupInfo(QVChanObjectManipRefInfo::getShared());
-    setupImpl(getSharedImpl(defaultValue));
+    setupImpl(getSharedImpl());
     setFlag(kQVChannelFlagSubChannel | kQVChannelFlagDoNotPublish);
     // The bits belong to the channel's initial state: a reset keeps them.
     QVChannelBase::saveStateAsDefault();
@@ -51,14 +52,14 @@ QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, const KWString& n
                                            std::uint32_t id, std::uint64_t flags)
     : QVChannel(factory, name, parent, id, flags, nullptr, nullptr)
 {
-    setUpReference(0.0);
+    setUpReference();
 }
 
 QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, double defaultValue, const KWString& name,
                                            QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags)
     : QVChannel(factory, name, parent, id, flags, nullptr, nullptr)
 {
-    setUpReference(defaultValue);
+    setUpReference();
     setDefaultValue(defaultValue);
     setInitialValue(defaultValue, false);
 }
@@ -66,7 +67,7 @@ QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, double defaultVal
 QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChannel(factory, name, id, nullptr, nullptr)
 {
-    setUpReference(0.0);
+    setUpReference();
 }
 
 QVChanObjectManipRef::QVChanObjectManipRef(const QVChanObjectManipRef& other, QVChannelFolder* parent)
@@ -80,7 +81,7 @@ QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, const QVChanObjec
     : QVChannel(factory, KWString(), parent, QVChannelBase::nextID(), 0, nullptr, nullptr),
       _allowsDelete(other._allowsDelete), _alwaysUpdateDefaultValue(other._alwaysUpdateDefaultValue)
 {
-    setUpReference(0.0);
+    setUpReference();
 }
 
 QVChanObjectManipRef::~QVChanObjectManipRef() = default;

@@ -91,9 +91,10 @@ public:
     void setAlwaysUpdateDefaultValue(bool update) { _alwaysUpdateDefaultValue = update; }
     bool getAlwaysUpdateDefaultValue() const { return _alwaysUpdateDefaultValue; }
 
-    /// The implementation record shared by every reference channel: made by
-    /// the first call, whose default value it keeps; never freed.
-    static const QVChannelImpl* getSharedImpl(double firstDefault = 0.0);
+    /// The implementation record shared by every reference channel: a step
+    /// curve with default 0 (no target), made on first use and never freed.
+    /// A constructor given a default sets it on its own channel only.
+    static const QVChannelImpl* getSharedImpl();
 
     /// How many dependency edges reference channels have added to and
     /// removed from scenes since the process started (diagnostics).
@@ -149,7 +150,7 @@ private:
         bool& _flag;
     };
 
-    void setUpReference(double defaultValue);
+    void setUpReference();
 
     bool _allowsDelete = true;
     bool _alwaysUpdateDefaultValue = false;
