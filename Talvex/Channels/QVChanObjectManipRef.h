@@ -96,8 +96,10 @@ public:
     /// A constructor given a default sets it on its own channel only.
     static const QVChannelImpl* getSharedImpl();
 
-    /// How many dependency edges reference channels have added to and
-    /// removed from scenes since the process started (diagnostics).
+    /// How many times reference channels have asked a scene to add and to
+    /// remove the edge of their target since the process started (the scene
+    /// may ignore an addition while dependency tracking is suspended).
+    /// Diagnostics: each change of target asks once for each.
     struct EdgeCounts {
         std::uint64_t added = 0;
         std::uint64_t removed = 0;
