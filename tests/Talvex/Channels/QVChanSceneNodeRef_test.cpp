@@ -335,6 +335,22 @@ TEST_F(SceneNodeRefTest, AReferenceIsWrittenWithItsDefault)
     EXPECT_NE(writeFolder(a->getPropertiesFolder()).find("Target"), std::string::npos);
 }
 
+// The scene rebuilds the graph from the references and clears those that
+// name what they may not (a value set without the checks, as a file may hold).
+TEST_F(SceneNodeRefTest, TheSceneRebuildsTheEdgesFromTheReferences)
+{
+    QVChanSceneNodeRef* ofA = refOf(a, 300);
+    QVChanSceneNodeRef* ofB = refOf(b, 301);
+    ofA->setNode(b);
+    ofB->setValue(kCMTimeZero, b->getObjectID());
+    ASSERT_EQ(ofB->getObjectID(), b->getObjectID()) << "setValue does not ask canReferenceObject";
+
+    scene.recalcDependencies();
+    EXPECT_TRUE(dependsOn(scene, a, b));
+    EXPECT_EQ(ofB->getObjectID(), 0u) << "a reference to its own node is cleared";
+    EXPECT_FALSE(dependsOn(scene, b, b));
+}
+
 // ---- The typed references --------------------------------------------------------------------
 
 TEST_F(SceneNodeRefTest, TypedReferencesNarrowTheTarget)
