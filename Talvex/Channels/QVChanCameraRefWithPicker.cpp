@@ -1,5 +1,35 @@
 #include <Talvex/Channels/QVChanCameraRefWithPicker.h>
 
+#include <Talvex/Application/Factories/QVChanCameraRefWithPicker_Factory.h>
+
+QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                                     std::uint64_t flags)
+    : QVChanSceneNodeRefWithPicker(QVChanCameraRefWithPicker_Factory::getInstance(), name, parent, id, flags)
+{
+    acceptOwnTypes();
+}
+
+QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                                     std::uint32_t id, std::uint64_t flags)
+    : QVChanSceneNodeRefWithPicker(factory, name, parent, id, flags)
+{
+    acceptOwnTypes();
+}
+
+QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(double /*value*/, const KWString& name, QVChannelFolder* parent,
+                                                     std::uint32_t id, std::uint64_t flags)
+    : QVChanSceneNodeRefWithPicker(QVChanCameraRefWithPicker_Factory::getInstance(), name, parent, id, flags)
+{
+    acceptOwnTypes();
+}
+
+QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(QVFactory* factory, double /*value*/, const KWString& name,
+                                                     QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags)
+    : QVChanSceneNodeRefWithPicker(factory, name, parent, id, flags)
+{
+    acceptOwnTypes();
+}
+
 QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChanSceneNodeRefWithPicker(factory, name, id)
 {
@@ -12,9 +42,13 @@ QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(const QVChanCameraRefWithPi
     acceptOwnTypes();
 }
 
+QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(QVFactory* factory, const QVChanCameraRefWithPicker& /*prototype*/,
+                                                     QVChannelFolder* parent)
+    : QVChanSceneNodeRefWithPicker(factory, KWString(), parent, QVChannelBase::nextID(), 0)
+{
+    acceptOwnTypes();
+}
+
 QVChanCameraRefWithPicker::~QVChanCameraRefWithPicker() = default;
 
-void QVChanCameraRefWithPicker::acceptOwnTypes()
-{
-    addAcceptedFactoryUUID(kCameraFactoryID);
-}
+void QVChanCameraRefWithPicker::acceptOwnTypes() { addAcceptedFactoryUUID(kCameraFactoryID); }

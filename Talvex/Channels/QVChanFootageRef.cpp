@@ -1,5 +1,20 @@
 #include <Talvex/Channels/QVChanFootageRef.h>
 
+#include <Talvex/Application/Factories/QVChanSceneNodeRef_Factory.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
+QVChanFootageRef::QVChanFootageRef(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags)
+    : QVChanSceneNodeRef(QVChanSceneNodeRef_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+QVChanFootageRef::QVChanFootageRef(double defaultValue, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                   std::uint64_t flags)
+    : QVChanSceneNodeRef(QVChanSceneNodeRef_Factory::getInstance(), defaultValue, name, parent, id, flags)
+{
+}
+
 QVChanFootageRef::QVChanFootageRef(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChanSceneNodeRef(factory, name, id)
 {
@@ -12,7 +27,15 @@ QVChanFootageRef::QVChanFootageRef(const QVChanSceneNodeRef& other, QVChannelFol
 
 QVChanFootageRef::~QVChanFootageRef() = default;
 
-QVChannelBase* QVChanFootageRef::clone() const
+QVChannelBase* QVChanFootageRef::clone() const { return new QVChanFootageRef(*this, nullptr); }
+
+bool QVChanFootageRef::canReferenceObject(const QVObjectManipulator* object) const
 {
-    return new QVChanFootageRef(*this, nullptr);
+    if (object == nullptr || !(dynamic_cast<const QVFootage*>(object) != nullptr))
+        return false;
+    return QVChanSceneNodeRef::canReferenceObject(object);
 }
+
+QVFootage* QVChanFootageRef::getFootage() const { return dynamic_cast<QVFootage*>(getNode()); }
+
+void QVChanFootageRef::setFootage(QVFootage* node) { setNode(node); }

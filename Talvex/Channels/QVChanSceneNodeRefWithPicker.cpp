@@ -1,5 +1,34 @@
 #include <Talvex/Channels/QVChanSceneNodeRefWithPicker.h>
 
+#include <Talvex/Application/Factories/QVChanSceneNodeRefWithPicker_Factory.h>
+
+QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(const KWString& name, QVChannelFolder* parent,
+                                                           std::uint32_t id, std::uint64_t flags)
+    : QVChanObjectRefWithPicker(QVChanSceneNodeRefWithPicker_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory, const KWString& name,
+                                                           QVChannelFolder* parent, std::uint32_t id,
+                                                           std::uint64_t flags)
+    : QVChanObjectRefWithPicker(factory, name, parent, id, flags)
+{
+}
+
+QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(double /*value*/, const KWString& name,
+                                                           QVChannelFolder* parent, std::uint32_t id,
+                                                           std::uint64_t flags)
+    : QVChanObjectRefWithPicker(QVChanSceneNodeRefWithPicker_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory, double /*value*/, const KWString& name,
+                                                           QVChannelFolder* parent, std::uint32_t id,
+                                                           std::uint64_t flags)
+    : QVChanObjectRefWithPicker(factory, name, parent, id, flags)
+{
+}
+
 QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChanObjectRefWithPicker(factory, name, id)
 {
@@ -8,6 +37,13 @@ QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory, c
 QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(const QVChanSceneNodeRefWithPicker& other,
                                                            QVChannelFolder* parent)
     : QVChanObjectRefWithPicker(other, parent)
+{
+}
+
+QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory,
+                                                           const QVChanSceneNodeRefWithPicker& /*prototype*/,
+                                                           QVChannelFolder* parent)
+    : QVChanObjectRefWithPicker(factory, KWString(), parent, QVChannelBase::nextID(), 0)
 {
 }
 

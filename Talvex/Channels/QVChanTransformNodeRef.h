@@ -5,15 +5,35 @@
 
 #include <cstdint>
 
-/// A scene-node reference restricted to transform nodes.
+class QVTransformNode;
+
+/// A scene-node reference restricted to transform nodes (cameras and lights
+/// included).
+///
+/// Everything else is the scene-node reference's: the value at time zero, the
+/// dependency edge, the self and cycle tests, the file element.
 class QV_EXPORT QVChanTransformNodeRef : public QVChanSceneNodeRef {
 public:
-    /// No parent folder, flags 0.
+    /// With the scene-node reference's factory.
+    QVChanTransformNodeRef(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
+    QVChanTransformNodeRef(double defaultValue, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                           std::uint64_t flags);
+    /// No parent folder, flags 0 (the factory's create operations).
     QVChanTransformNodeRef(QVFactory* factory, const KWString& name, std::uint32_t id);
-    /// A copy of any QVChanSceneNodeRef, appended to `parent` unless it is null.
+    /// A copy of any scene-node reference, appended to `parent` unless it is
+    /// null; adds the copied target's edge for the copy's owner.
     QVChanTransformNodeRef(const QVChanSceneNodeRef& other, QVChannelFolder* parent);
     ~QVChanTransformNodeRef() override;
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
+    /// Refuses what is not accepted by the class, then asks the scene-node
+    /// reference.
+    bool canReferenceObject(const QVObjectManipulator* object) const override;
+
+    /// The target when it is a QVTransformNode, else null.
+    QVTransformNode* getTransformNode();
+    QVTransformNode* getTransformNode() const;
+    /// setNode with the QVTransformNode (0 for null).
+    void setTransformNode(QVTransformNode* node);
 };

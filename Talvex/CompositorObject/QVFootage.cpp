@@ -11,3 +11,7 @@ QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
 }
 
 QVFootage::~QVFootage() = default;
+
+std::int32_t QVFootage::getLayers() const { return 1; }
+
+std::int32_t QVFootage::getAudioTracks() const { return 1; }

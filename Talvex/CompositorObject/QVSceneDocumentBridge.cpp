@@ -236,12 +236,15 @@ std::uint32_t targetOf(const QVChanObjectManipRef* reference)
     return reference && reference->getCurve() ? reference->getValueAsUint(kCMTimeZero) : 0;
 }
 
-bool mayReference(const QVChanObjectManipRef*, const QVObjectManipulator*) { return true; }
+bool mayReference(const QVChanObjectManipRef* reference, const QVObjectManipulator* object)
+{
+    return reference && reference->canReferenceObject(object);
+}
 
 void clear(QVChanObjectManipRef* reference)
 {
     if (reference && reference->getCurve())
-        reference->setValue(kCMTimeZero, 0.0);
+        reference->setObjectID(0, false);
 }
 
 } // namespace qvSceneReference
