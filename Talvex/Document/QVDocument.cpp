@@ -806,6 +806,9 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
             _readError = stream.errorMessage();
             _readErrorLine = stream.errorLine();
         }
+        // What was read before the failure is incomplete: the document keeps
+        // an empty scene rather than part of one.
+        resetScene();
         if (temporaryManager)
             _notificationManager.reset();
         return false;

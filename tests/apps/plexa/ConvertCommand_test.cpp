@@ -99,8 +99,8 @@ TEST_F(ConvertCommandTest, RefusalsChangeNothing)
 
 TEST_F(ConvertCommandTest, AReadingThatDroppedContentNeedsAllowLoss)
 {
-    const std::string in = convertFixture("older.plxn");
-    const std::string out = _folder + "/older.plxn";
+    const std::string in = convertFixture("dropped.plxn");
+    const std::string out = _folder + "/dropped.plxn";
     EXPECT_EQ(runConvert(quoted(in) + " " + quoted(out)), 4);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(runConvert("--allow-loss " + quoted(in) + " " + quoted(out)), 0);
