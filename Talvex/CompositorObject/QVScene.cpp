@@ -465,7 +465,10 @@ void QVScene::registerNode(QVSceneNode* node)
             node->appendIndexToName();
         root->resetFlag(kQVChannelFlagNameUnset);
     }
-    sceneDidChange();
+    // While a file is read, the scene tells its objects once, when reading
+    // ends: once per node would walk the tree once per node.
+    if (!_isLoading)
+        sceneDidChange();
 }
 
 void QVScene::registerObject(QVObjectManipulator* object)

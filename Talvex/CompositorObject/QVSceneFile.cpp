@@ -541,6 +541,8 @@ bool QVScene::parseEnd(KWSerializerReadStream&)
     _isLoading = false;
     setSceneBeingRead(nullptr);
     recalcDependencies();
+    // Registration during the reading left this to the end.
+    sceneDidChange();
 
     bool hasProjectNode = false;
     for (QVSceneNode* node : _rootNodes)
