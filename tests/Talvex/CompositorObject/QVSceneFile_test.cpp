@@ -682,3 +682,69 @@ TEST_F(QVSceneFileTest, PublishedChannelsCannotBeDroppedIntoThemselves)
     EXPECT_EQ(published->getChildren().back(), folder);
     EXPECT_EQ(project->getSourceOperationMask(folder, false), 2u);
 }
+
+// --- The transform node's own elements ---------------------------------------------------------------------
+
+TEST_F(QVSceneFileTest, TransformNodesReadTheirAspectRatioThresholdAndOldRotation)
+{
+    const std::string settings = "<sceneSettings><pixelAspectRatio>0.9</pixelAspectRatio></sceneSettings>\n";
+    const std::string legacy = "<parameter name=\"Properties\" id=\"1\" flags=\"4096\">"
+                               "<parameter name=\"Transform\" id=\"100\" flags=\"4096\">"
+                               "<parameter name=\"Rotation\" id=\"102\" flags=\"0\" value=\"0.5\"/>"
+                               "</parameter></parameter>\n";
+    struct Case {
+        const char* version;
+        const char* body;
+        double aspect;
+        std::uint32_t threshold;
+        double rotationZ;
+    };
+    const Case cases[] = {
+        {"5.10", "<aspectRatio>0</aspectRatio><ignoreBehaviorsBeforeID>123</ignoreBehaviorsBeforeID>", 0.9, 123, 0},
+        {"5.10", "<aspectRatio>2</aspectRatio>", 2, 0, 0},
+        {"5.10", "<aspectRatio>wide</aspectRatio>", 0, 0, 0},
+        {"2.0", "<aspectRatio>1</aspectRatio>", 1, 0, 0.5},
+        {"3.0", "<aspectRatio>1</aspectRatio>", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.body);
+        QVDocument& document = read(
+            sftProject(settings + "<layer name=\"L\" id=\"20001\">" + c.body + legacy + "</layer>\n", "", c.version));
+        auto* layer = dynamic_cast<QVTransformNode*>(document.getScene()->getNode(20001));
+        ASSERT_NE(layer, nullptr);
+        if (c.aspect != 0)
+            EXPECT_DOUBLE_EQ(layer->getPixelAspectRatio(), c.aspect);
+        EXPECT_EQ(layer->getIgnoreBehaviorsBeforeID(), c.threshold);
+        EXPECT_DOUBLE_EQ(layer->getRotationZ(kCMTimeZero), c.rotationZ);
+        QVChannelBase* rotation = layer->getTransformFolder().getChildWithID(102);
+        ASSERT_NE(rotation, nullptr);
+        EXPECT_TRUE(rotation->testFlag(kQVChannelFlagHidden)) << "the old rotation stays hidden";
+    }
+}
+
+TEST_F(QVSceneFileTest, CurveSetsAreKeptAsRead)
+{
+    const std::string sets = "<curvesets selected=\"3\">\n"
+                             "<set name=\"A &amp; B\" kind=\"2\">\n"
+                             "<curve channel=\"./1/100/101/1\" object=\"20001\">first</curve>\n"
+                             "<curve channel=\"./1/100/101/2\" object=\"20001\"/>\n"
+                             "</set>\n"
+                             "<set name=\"Empty\"/>\n"
+                             "</curvesets>\n";
+    QVDocument& document = read(sftProject(sets));
+    const QVCurveSetListSerializer& kept = document.getScene()->getCurveSetLists();
+    EXPECT_EQ(kept.getSelectedCurveSet(), 3u);
+    ASSERT_EQ(kept.getElements().size(), 2u);
+    ASSERT_EQ(kept.getElements()[0].children.size(), 2u);
+    EXPECT_EQ(kept.getElements()[0].attributes[0].second, "A & B");
+    EXPECT_EQ(kept.getElements()[0].children[0].text, "first");
+    EXPECT_TRUE(document.getLoadReport().empty());
+
+    const std::string text = save(document);
+    EXPECT_NE(text.find("<curvesets selected=\"3\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<set name=\"A &amp; B\" kind=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<curve channel=\"./1/100/101/1\" object=\"20001\">first</curve>"), std::string::npos);
+    QVDocument& again = read(text);
+    EXPECT_EQ(again.getScene()->getCurveSetLists().getElements(), kept.getElements());
+    EXPECT_EQ(save(again), text);
+}
