@@ -226,6 +226,13 @@ bool QVSceneNode::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
     // nobody knows.
     _rootChannel.parseElement(stream, element);
     const KWScope* table = element.getScopeTable();
+    if (element.getTag() == KWStreamElement::kUnknownTag) {
+        // The root skipped it: no reader of this system knows it.
+        snfNoteSkipped(*this, element,
+                       KWString::ssprintf("unknown element \"%s\" inside \"%s\" was not read",
+                                          element.getName().c_str(), getName().toUTF8().c_str()));
+        return true;
+    }
     if (table == QVSceneScope || table == QVDocumentScope) {
         // Named only by the vocabulary of an element around this one: no
         // reader of this node takes it (a container that does not read its

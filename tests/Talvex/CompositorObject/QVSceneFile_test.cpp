@@ -561,6 +561,16 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
          }},
         {"an element of another vocabulary", sftProject("<description>no</description>\n"), true, 0,
          [](QVDocument& d) { EXPECT_EQ(d.getScene()->getSkippedElements().size(), 1u); }},
+        {"unknown elements inside a node, and a child its class does not read",
+         sftProject("<layer name=\"L\" id=\"20001\"><sparkles>3</sparkles>"
+                    "<layer name=\"Inner\" id=\"20002\"><flags>1</flags></layer><flags>4</flags></layer>\n"),
+         true, 0,
+         [](QVDocument& d) {
+             EXPECT_EQ(d.getScene()->getSkippedElements().size(), 2u);
+             EXPECT_TRUE(sftReportHas(d, "sparkles"));
+             ASSERT_NE(d.getScene()->getNode(20001), nullptr);
+             EXPECT_EQ(d.getScene()->getNode(20001)->getFlags(), 4u) << "the inner flags did not reach it";
+         }},
         {"a missing end tag", sftProject("<layer name=\"L\" id=\"20001\">\n<flags>1</flags>\n"), false, 6,
          [](QVDocument& d) {
              EXPECT_EQ(d.getScene()->getRootNodes().size(), 1u) << "never a half-read scene";
