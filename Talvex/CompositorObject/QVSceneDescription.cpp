@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVFactory.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -56,8 +57,10 @@ void sdDescribeChannels(const QVChannelFolder& folder, const std::string& prefix
         channel.path = prefix + std::to_string(child->getID());
         channel.name = child->getName().toUTF8();
         if (const auto* valued = dynamic_cast<const QVChannel*>(child)) {
-            channel.value = sdNumber(valued->getValueAsDouble(valued->globalToLocalTime(now)));
-            channel.numeric = true;
+            const double value = valued->getValueAsDouble(valued->globalToLocalTime(now));
+            // A value that is no number is given as text ("nan", "inf").
+            channel.numeric = std::isfinite(value);
+            channel.value = channel.numeric ? sdNumber(value) : (std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
             channel.animated = valued->isAnimated();
         } else if (const auto* text = dynamic_cast<const QVChannelText*>(child)) {
             channel.value = text->getString().toUTF8();

@@ -22,6 +22,7 @@ struct QV_EXPORT QVSceneDescription {
         std::string path;
         std::string name;
         std::string value;
+        /// Whether value is a finite number's text (else plain text).
         bool numeric = false;
         bool animated = false;
         std::vector<Channel> children;

@@ -5,6 +5,7 @@
 #include "../Document/DocumentTestSupport.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
@@ -112,6 +113,20 @@ class SftBrokenNode : public QVSceneNode {
 public:
     SftBrokenNode() : QVSceneNode(nullptr, KWString("Broken"), 0) {}
     void writeBody(KWSerializerWriteStream&, bool, bool, bool) override { throw std::runtime_error("disk on fire"); }
+};
+
+/// A behaviour factory that makes nothing (a plug-in that failed, say).
+class SftBarrenBehaviorFactory : public QVBehaviorFactory {
+public:
+    static constexpr KWUUID kClassID{0x5F7E0001u, 0x00000000u, 0x00000000u, 0x00000042u};
+    SftBarrenBehaviorFactory()
+        : QVBehaviorFactory(kClassID, KWUUID{0x6BA535FEu, 0xF69C11D6u, 0x96F70003u, 0x93670732u}, 0, KWUUID())
+    {
+    }
+    QVBehavior* createBehavior(const KWString&, std::uint32_t) override { return nullptr; }
+    QVBehavior* createBehaviorCopy(QVBehavior*, std::uint32_t) override { return nullptr; }
+    QVBehavior* createBehaviorInstance(QVBehavior*) override { return nullptr; }
+    KWString longDescription() const override { return KWString(); }
 };
 
 class QVSceneFileTest : public ::testing::Test {
@@ -487,7 +502,11 @@ TEST_F(QVSceneFileTest, GuidesReadAndWritten)
 TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
 {
     const std::string head = sftFactoryLine(1, "QVCamera_Factory") + sftFactoryLine(2, "QVMotionPathBehavior_Factory") +
-                             "<factory id=\"3\" uuid=\"01234567-89AB-CDEF-0123-456789ABCDEF\"/>\n";
+                             "<factory id=\"3\" uuid=\"01234567-89AB-CDEF-0123-456789ABCDEF\"/>\n" +
+                             "<factory id=\"4\" uuid=\"" + SftBarrenBehaviorFactory::kClassID.getUTF8String() +
+                             "\"/>\n";
+    SftBarrenBehaviorFactory barren;
+    QVFactories::getInstance().addFactory(&barren);
     struct Case {
         const char* what;
         std::string xml;
@@ -558,6 +577,18 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
              EXPECT_TRUE(layer->getEffects().empty());
              EXPECT_NE(layer->getObjectFolder().getName().toUTF8(), "Clobbered");
              EXPECT_TRUE(sftReportHas(d, "Gone"));
+         }},
+        {"a behaviour whose factory makes nothing",
+         sftProject("<layer name=\"L\" id=\"20001\"><behavior name=\"Barren\" id=\"20002\" factoryID=\"4\">"
+                    "<flags>5</flags></behavior></layer>\n",
+                    head),
+         true, 0,
+         [](QVDocument& d) {
+             QVSceneNode* layer = d.getScene()->getNode(20001);
+             ASSERT_NE(layer, nullptr);
+             EXPECT_EQ(layer->getBehavior(20002), nullptr);
+             EXPECT_EQ(layer->getFlags(), 0u) << "the behaviour's content did not reach the layer";
+             EXPECT_TRUE(sftReportHas(d, "Barren"));
          }},
         {"an element of another vocabulary", sftProject("<description>no</description>\n"), true, 0,
          [](QVDocument& d) { EXPECT_EQ(d.getScene()->getSkippedElements().size(), 1u); }},
