@@ -20,6 +20,7 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneDescription.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -357,6 +358,23 @@ TEST_F(QVSceneFileTest, ASecondObjectWithATakenIDIsRenumbered)
     EXPECT_EQ(scene.getNode(repaired.newID)->getName().toUTF8(), "Second");
     EXPECT_TRUE(scene.getDuplicateIDObjects().empty());
     EXPECT_TRUE(sftReportHas(document, "had the ID 7"));
+
+    // The description tells the same.
+    const QVSceneDescription description = QVSceneDescription::describe(scene, false);
+    ASSERT_EQ(description.repairedIDs.size(), 1u);
+    EXPECT_EQ(description.repairedIDs.front().newID, repaired.newID);
+    ASSERT_EQ(description.roots.size(), 4u);
+    EXPECT_EQ(description.roots[2].id, repaired.newID);
+    EXPECT_EQ(description.roots[2].className, "QVLayer");
+    EXPECT_EQ(description.roots[2].behaviors, std::vector<std::string>{"Motion To Forces"});
+    const auto mapped = [&](std::uint32_t id) {
+        return std::any_of(description.nodeMap.begin(), description.nodeMap.end(),
+                           [id](const QVSceneDescription::MapEntry& entry) { return entry.id == id; });
+    };
+    EXPECT_TRUE(mapped(7));
+    EXPECT_TRUE(mapped(repaired.newID));
+    EXPECT_TRUE(description.roots[1].channels.empty()) << "channels only when asked for";
+    EXPECT_FALSE(QVSceneDescription::describe(scene, true).roots[1].channels.empty());
 }
 
 TEST_F(QVSceneFileTest, TheProjectNodeIsFirstAndOne)
