@@ -3,7 +3,23 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactory.h>
+
+namespace {
+
+enum : std::uint32_t {
+    kBhBehaviorElement = 69,
+    kBhBehaviorName = 110,
+    kBhBehaviorID = 111,
+    kBhBehaviorFactoryID = 113,
+};
+
+} // namespace
 
 QVBehavior::QVBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(name, nullptr, takeObjectID(objectID), 0)
@@ -55,3 +71,42 @@ void QVBehavior::didBake() { _baking = false; }
 bool QVBehavior::canBake() { return true; }
 
 KWTimeRange QVBehavior::getTimeExtent() const { return _rootChannel.getTimeExtent(); }
+
+void QVBehavior::writeHeader(KWSerializerWriteStream& stream, bool)
+{
+    stream.pushScope(QVBehaviorScope);
+    stream.startElement(kBhBehaviorElement);
+    stream.writeAttribute(kBhBehaviorName, _rootChannel.getName());
+    stream.writeAttribute(kBhBehaviorID, _rootChannel.getID());
+    // Per-file factory numbers differ between files of one state.
+    if (!stream.isHashStream())
+        if (QVFactory* factory = getFactory())
+            stream.writeAttribute(kBhBehaviorFactoryID, factory->fileRefID());
+    stream.popScope();
+}
+
+void QVBehavior::writeBody(KWSerializerWriteStream& stream, bool, bool, bool c)
+{
+    stream.pushScope(QVBehaviorScope);
+    _rootChannel.writeBody(stream, false, true, c);
+    stream.popScope();
+}
+
+void QVBehavior::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVObjectManipulator::markFactoriesForSerialization(stream, flag);
+    _rootChannel.markChannelFactoriesForSerialization(stream);
+}
+
+bool QVBehavior::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVBehaviorScope);
+    return _rootChannel.parseBegin(stream);
+}
+
+bool QVBehavior::parseEnd(KWSerializerReadStream& stream) { return _rootChannel.parseEnd(stream); }
+
+bool QVBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    return _rootChannel.parseElement(stream, element);
+}

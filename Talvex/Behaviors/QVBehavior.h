@@ -77,6 +77,20 @@ public:
     /// The root channel's time extent.
     KWTimeRange getTimeExtent() const;
 
+    // --- Project file: the "behavior" element inside its node's ----------------
+
+    /// Starts "behavior" with the name, the ID and (not into hash streams)
+    /// the factory's number in the file.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// The root channel's content.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// The behaviour's factory and those of its channels.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// Every child goes to the root channel.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
 private:
     QVChannelBehaviorRoot _rootChannel;
     QVSceneNode* _owner = nullptr;

@@ -26,6 +26,9 @@ public:
     /// (at or above the lowest built-in ID handed out). Such IDs do not
     /// raise the ordinary ID counter when they are registered.
     static bool isBuiltInID(std::uint32_t id);
+    /// Moves the next built-in ID below id, so that a built-in ID read from
+    /// a file is not handed out again (never raises it).
+    static void reserveBuiltInID(std::uint32_t id);
 
     /// The next built-in ID to hand out.
     static std::atomic<std::uint32_t> _MTF_IDGenerator;

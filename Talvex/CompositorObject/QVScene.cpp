@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -46,6 +47,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <paramlink/QVFactory.h>
 
 #include <algorithm>
@@ -272,7 +274,9 @@ QVScene::QVScene(QVDocument* document)
       _timeRange{kCMTimeZero, kCMTimeZero},
       _playRange{kCMTimeZero, kCMTimeZero},
       _playAroundRange{kCMTimeZero, kCMTimeZero},
-      _document(document)
+      _document(document),
+      _guides(std::make_unique<QVGuideSet>()),
+      _curveSetLists(std::make_unique<QVCurveSetListSerializer>())
 {
     applyRecordingPreferences();
     _rootChannel.setTimeMarkers(new QVTimeMarkerSet());
@@ -295,7 +299,9 @@ QVScene::QVScene(const QVScene& other, QVDocument* document)
       _memoryPurged(other._memoryPurged.load()),
       _desperationMode(other._desperationMode.load()),
       _hostKind(other._hostKind),
-      _renderModel(other._renderModel)
+      _renderModel(other._renderModel),
+      _guides(std::make_unique<QVGuideSet>()),
+      _curveSetLists(std::make_unique<QVCurveSetListSerializer>())
 {
     // The copied root channel lists copies of the other scene's root channels;
     // the document fills this scene with copies of its nodes instead.
@@ -360,6 +366,8 @@ QVScene::~QVScene()
 {
     _beingDestroyed = true;
     _lockDependenciesEnabled = false;
+    if (getSceneBeingRead() == this)
+        setSceneBeingRead(nullptr);
     try {
         QVSceneList::instance()->removeScene(this);
         for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it)
@@ -457,7 +465,10 @@ void QVScene::registerNode(QVSceneNode* node)
             node->appendIndexToName();
         root->resetFlag(kQVChannelFlagNameUnset);
     }
-    sceneDidChange();
+    // While a file is read, the scene tells its objects once, when reading
+    // ends: once per node would walk the tree once per node.
+    if (!_isLoading)
+        sceneDidChange();
 }
 
 void QVScene::registerObject(QVObjectManipulator* object)
@@ -1497,24 +1508,9 @@ void QVScene::getDescendantElements(QVSceneNode* node, std::vector<QVSceneNode*>
 }
 
 // =============================================================================================
-// Render node face and file element
+// Render node face
 // =============================================================================================
 
 void QVScene::getBounds(KWRect<double>* rect, const QVRenderState&) { getSceneBounds(rect); }
 
 double QVScene::getPixelAspectRatioRN() { return getPixelAspectRatio(); }
-
-void QVScene::writeHeader(KWSerializerWriteStream&, bool) {}
-void QVScene::writeBody(KWSerializerWriteStream&, bool, bool, bool) {}
-void QVScene::markFactoriesForSerialization(KWSerializerWriteStream&, bool) {}
-bool QVScene::parseBegin(KWSerializerReadStream&)
-{
-    _isLoading = true;
-    return true;
-}
-bool QVScene::parseEnd(KWSerializerReadStream&)
-{
-    _isLoading = false;
-    return true;
-}
-bool QVScene::parseElement(KWSerializerReadStream&, KWStreamElement&) { return true; }

@@ -26,12 +26,14 @@
 #include <vector>
 
 class QVCPPObserver;
+class QVCurveSetListSerializer;
 class QVChannelBase;
 class QVChannelFolder;
 class QVDocument;
 class QVElement;
 class QVExportSettings;
 class QVGroup;
+class QVGuideSet;
 class QVPublishSettings;
 class QVRenderManager;
 class QVSceneNode;
@@ -388,6 +390,47 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
+    /// The repair of an object read with an ID another object holds: every
+    /// object root in the folder's tree (the folder included) whose ID the
+    /// node map gives to another object takes a fresh ID, and the references
+    /// inside its object follow. Nothing for null.
+    void renumberObjectsWithDuplicateIDs(QVChannelFolder* folder);
+    /// Forgets the object among those read with a taken ID (an object that
+    /// dies, or takes another ID, before reading ends).
+    void removeObjectFromLoadObjectsWithDuplicateIDs(QVObjectManipulator* object);
+    /// With recount, whether the tree holds a camera or a light (the answer
+    /// is kept); without, the kept answer.
+    bool has3DObjects(bool recount);
+    /// Fills the curve sets from the open curve editor; without a document
+    /// or a window document they stay as they are.
+    void getCurveSetListFromCurveEditor();
+    QVGuideSet& getGuides() { return *_guides; }
+    const QVGuideSet& getGuides() const { return *_guides; }
+    QVCurveSetListSerializer& getCurveSetLists() { return *_curveSetLists; }
+    const QVCurveSetListSerializer& getCurveSetLists() const { return *_curveSetLists; }
+    std::uint32_t getLoadedActiveLayerID() const { return _loadedActiveLayerID; }
+
+    /// An object that reading gave a fresh ID because another held its own.
+    struct RepairedID {
+        std::uint32_t oldID = 0;
+        std::uint32_t newID = 0;
+        KWString name;
+    };
+    /// What the last reading repaired, in order.
+    const std::vector<RepairedID>& getRepairedIDs() const { return _repairedIDs; }
+    /// An element the last reading left out, with its line (0: none).
+    struct SkippedElement {
+        std::uint64_t line = 0;
+        KWString text;
+    };
+    const std::vector<SkippedElement>& getSkippedElements() const { return _skippedElements; }
+    /// Notes an element the reading leaves out, here and in the document's
+    /// load report (as an unknown factory with unknownFactory).
+    void noteSkippedElement(std::uint64_t line, const KWString& text, bool unknownFactory = false);
+    /// The scene reading its element on this thread, or null: the readers of
+    /// objects that do not know their scene yet report through it.
+    static QVScene* getSceneBeingRead();
+
     // --- Render node face -------------------------------------------------------------------
 
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
@@ -404,6 +447,10 @@ public:
     void getDescendantElements(QVSceneNode* node, std::vector<QVSceneNode*>& elements) override;
 
 private:
+    static void setSceneBeingRead(QVScene* scene);
+    /// Raises the ID counter above every ID of the tree below folder, leaving
+    /// out the built-in behaviours' IDs (their own range).
+    static void raiseIDGeneratorAbove(const QVChannelFolder* folder);
     void applyRecordingPreferences();
     void createProjectNode(bool clearNameUnset);
     void placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore);
@@ -465,6 +512,11 @@ private:
     mutable KWMutex _gamutMutex;
     bool _beingDestroyed = false;
     bool _hasMisbehavingPlugins = false;
+    std::uint32_t _loadedActiveLayerID = 0;
+    std::unique_ptr<QVGuideSet> _guides;
+    std::unique_ptr<QVCurveSetListSerializer> _curveSetLists;
+    std::vector<RepairedID> _repairedIDs;
+    std::vector<SkippedElement> _skippedElements;
 };
 
 /// Every scene that exists, in address order, for the low-memory path and the

@@ -100,6 +100,8 @@ QVScene* copyScene(QVDocument& document, const QVScene& source)
 
 void destroyScene(QVScene* scene) { delete scene; }
 
+KWSerializer* sceneSerializer(QVScene* scene) { return scene; }
+
 void abortPendingRenders(QVScene* scene)
 {
     if (scene)
@@ -198,8 +200,7 @@ void registerSceneHooks()
         hooks.create = &createScene;
         hooks.copy = &copyScene;
         hooks.destroy = &destroyScene;
-        // The scene's file element joins the project file with the scene
-        // reader and writer; until then the document writes and reads none.
+        hooks.serializer = &sceneSerializer;
         hooks.abortPendingRenders = &abortPendingRenders;
         hooks.isLoading = &isLoading;
         hooks.objectRoot = &objectRoot;

@@ -831,21 +831,6 @@ bool QVSceneNode::canHaveBehaviors() { return true; }
 
 // --- 5 -------------------------------------------------------------------------------------
 
-void QVSceneNode::writeHeader(KWSerializerWriteStream& stream, bool flag) { QVObjectManipulator::writeHeader(stream, flag); }
-void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
-{
-    QVObjectManipulator::writeBody(stream, a, b, c);
-}
-void QVSceneNode::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
-{
-    QVObjectManipulator::markFactoriesForSerialization(stream, flag);
-}
-bool QVSceneNode::parseBegin(KWSerializerReadStream& stream) { return QVObjectManipulator::parseBegin(stream); }
-bool QVSceneNode::parseEnd(KWSerializerReadStream& stream) { return QVObjectManipulator::parseEnd(stream); }
-bool QVSceneNode::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
-{
-    return QVObjectManipulator::parseElement(stream, element);
-}
 bool QVSceneNode::saveInternalName() { return false; }
 
 void QVSceneNode::dirty()

@@ -426,6 +426,12 @@ private:
     /// the scene's roots); `end` is set to the end of that list (equal to the
     /// answer when the node has none or is not found).
     QVSceneNodeList::iterator findAmongSiblings(QVSceneNodeList::iterator& end);
+    /// The "filter" and "behavior" children of the node's element.
+    void readEffectElement(KWSerializerReadStream& stream, KWStreamElement& element);
+    void readBehaviorElement(KWSerializerReadStream& stream, KWStreamElement& element);
+    /// Gives the node's built-in behaviour the name and ID of the element
+    /// read into it.
+    void adoptBuiltInBehavior(QVBehavior* builtIn, const KWString& name, std::uint32_t id);
 
     QVChannelSceneNode _rootChannel;
     QVChannelFolder _propertiesFolder;
@@ -446,4 +452,8 @@ private:
     std::vector<std::uint32_t> _linkedIDs;
     std::int32_t _copyGeneration = 0;
     QVSceneNodeList::iterator _listPosition{};
+    /// The behaviours the node held when its element started to be read:
+    /// behaviours read go before them, and a built-in one among them takes
+    /// the place of its element.
+    std::vector<QVBehavior*> _behaviorsHeldAtParseBegin;
 };

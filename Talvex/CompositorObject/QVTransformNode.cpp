@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -25,6 +26,9 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
@@ -57,6 +61,9 @@ constexpr std::uint64_t kTnSimulationChannelFlags = 0x10008;
 // Bézier interpolation.
 constexpr std::uint32_t kTnInterpolationBezier = 4;
 constexpr double kTnTolerance = 1e-7;
+// Elements of the transform node's scope.
+constexpr std::uint32_t kTnAspectRatioElement = 300;
+constexpr std::uint32_t kTnIgnoreBehaviorsBeforeElement = 301;
 
 QVTransformNode* tnParentTransform(const QVSceneNode* node)
 {
@@ -284,13 +291,53 @@ bool QVTransformNode::isAffectedByBakeableBehaviors()
 
 void QVTransformNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
+    stream.pushScope(QVTransformNodeScope);
+    stream.startElement(kTnAspectRatioElement);
+    stream.writeValue(_pixelAspectRatio);
+    stream.endElement();
+    if (_ignoreBehaviorsBeforeID != 0) {
+        stream.startElement(kTnIgnoreBehaviorsBeforeElement);
+        stream.writeValue(_ignoreBehaviorsBeforeID);
+        stream.endElement();
+    }
+    stream.popScope();
     QVSceneNode::writeBody(stream, a, b, c);
 }
-bool QVTransformNode::parseBegin(KWSerializerReadStream& stream) { return QVSceneNode::parseBegin(stream); }
-bool QVTransformNode::parseEnd(KWSerializerReadStream& stream) { return QVSceneNode::parseEnd(stream); }
+
+bool QVTransformNode::parseBegin(KWSerializerReadStream& stream)
+{
+    _ignoreBehaviorsBeforeID = 0;
+    QVSceneNode::parseBegin(stream);
+    stream.pushScope(QVTransformNodeScope);
+    return true;
+}
+
+bool QVTransformNode::parseEnd(KWSerializerReadStream& stream)
+{
+    // Files before version 3 kept a single rotation angle: it is the Z
+    // rotation now.
+    if (stream.getMajorVersion() < 3)
+        static_cast<QVChannelBase&>(_rotation.getZ()) = _legacyRotation;
+    _legacyRotation.setFlag(kQVChannelFlagHidden);
+    return QVSceneNode::parseEnd(stream);
+}
+
 bool QVTransformNode::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    return QVSceneNode::parseElement(stream, element);
+    QVSceneNode::parseElement(stream, element);
+    if (element.getScopeTable() != QVTransformNodeScope)
+        return true;
+    if (element.getTag() == kTnIgnoreBehaviorsBeforeElement)
+        stream.getAsUInt32(element, _ignoreBehaviorsBeforeID);
+    else if (element.getTag() == kTnAspectRatioElement)
+        stream.getAsDouble(element, _pixelAspectRatio);
+    else
+        return true;
+    if (_pixelAspectRatio == 0.0) {
+        QVScene* scene = getScene();
+        _pixelAspectRatio = scene ? scene->getPixelAspectRatio() : 1.0;
+    }
+    return true;
 }
 void QVTransformNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
 {
@@ -316,6 +363,23 @@ void QVTransformNode::didAddToScene(QVScene* scene)
     QVSceneNode::didAddToScene(scene);
     if (_pixelAspectRatio == 0.0 && scene)
         _pixelAspectRatio = scene->getPixelAspectRatio();
+}
+
+void QVTransformNode::didCreateCopyForCopyOnWrite()
+{
+    QVSceneNode::didCreateCopyForCopyOnWrite();
+    // A copy keeps its behaviours' IDs; two nodes must not share the built-in
+    // one's, or the scene registers only one of them.
+    for (QVBehavior* behavior : getBehaviors()) {
+        if (!dynamic_cast<QVMotionToForcesBehavior*>(behavior) ||
+            !QVSimulationBehavior::isBuiltInID(behavior->getInstanceID()))
+            continue;
+        if (QVScene* scene = getScene())
+            scene->unregisterObject(behavior);
+        behavior->getRootChannel()->setID(QVSimulationBehavior::takeBuiltInID());
+        if (QVScene* scene = getScene())
+            scene->registerObject(behavior);
+    }
 }
 
 QVChannelBase* QVTransformNode::getChannelFromRefAndVersion(QVChannelRef* ref, double version)

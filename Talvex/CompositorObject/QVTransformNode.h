@@ -50,6 +50,9 @@ public:
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
                           bool withEffects) override;
     void didAddToScene(QVScene* scene) override;
+    /// A copy made to stand on its own (a new node from its class's
+    /// prototype) gives its built-in behaviour a built-in ID of its own.
+    void didCreateCopyForCopyOnWrite() override;
     QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
                           KWVector3<double>& hitPoint, std::uint32_t flags) override;
     bool hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera) override;

@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <paramlink/QVChannelLibraryFactories.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVCurveEditorState.h>
 #include <Talvex/UI/QVInspectorState.h>
@@ -806,6 +807,9 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
             _readError = stream.errorMessage();
             _readErrorLine = stream.errorLine();
         }
+        // What was read before the failure is incomplete: the document keeps
+        // an empty scene rather than part of one.
+        resetScene();
         if (temporaryManager)
             _notificationManager.reset();
         return false;
@@ -910,6 +914,9 @@ bool QVDocument::parseBegin(KWSerializerReadStream& stream)
 {
     stream.pushScope(QVDocumentScope);
     QVFactories::getInstance().clearFactoryLoadIDs();
+    // The factory table names the channel library's kinds, whose factories
+    // are otherwise registered only when a first channel of each is made.
+    QVRegisterChannelLibraryFactories();
     if (theApp)
         theApp->primaryObjectIDs.clear();
     if (_scene && gDocumentSceneHooks.getSettings && gDocumentSceneHooks.setSettings) {

@@ -6,7 +6,26 @@
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWRenderModel.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
+
+namespace {
+
+enum : std::uint32_t {
+    kFxEffectElement = 68,
+    kFxEffectName = 110,
+    kFxEffectID = 111,
+    kFxEffectFactoryID = 113,
+    kFxEffectVersion = 116,
+    kFxEffectPluginName = 118,
+};
+
+} // namespace
 
 QVEffect::QVEffect(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVObjectManipulator(factory), _rootChannel(name, nullptr, takeObjectID(objectID), 0)
@@ -82,4 +101,55 @@ double QVEffect::getBlendingGamma() const
     if (QVScene* scene = getOwnerScene())
         return scene->getBlendingGamma();
     return KWRenderModel::getDefaultBlendingGamma();
+}
+
+// --- Project file ------------------------------------------------------------------------------
+
+bool QVEffect::saveInternalName() { return false; }
+
+void QVEffect::writeHeader(KWSerializerWriteStream& stream, bool)
+{
+    stream.pushScope(QVEffectScope);
+    stream.startElement(kFxEffectElement);
+    stream.writeAttribute(kFxEffectName, _rootChannel.getName());
+    stream.writeAttribute(kFxEffectID, _rootChannel.getID());
+    // Per-file factory numbers differ between files of one state.
+    if (!stream.isHashStream())
+        if (QVFactory* factory = getFactory())
+            stream.writeAttribute(kFxEffectFactoryID, factory->fileRefID());
+    if (saveInternalName())
+        stream.writeAttribute(kFxEffectPluginName, getInternalName());
+    stream.writeAttribute(kFxEffectVersion, _version);
+    stream.popScope();
+}
+
+void QVEffect::writeBody(KWSerializerWriteStream& stream, bool, bool, bool c)
+{
+    stream.pushScope(QVEffectScope);
+    _rootChannel.writeBody(stream, false, true, c);
+    stream.popScope();
+}
+
+void QVEffect::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    if (!_rootChannel.testFlag(kQVChannelFlagNotSaved))
+        QVObjectManipulator::markFactoriesForSerialization(stream, flag);
+    _rootChannel.markChannelFactoriesForSerialization(stream);
+}
+
+bool QVEffect::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVEffectScope);
+    return _rootChannel.parseBegin(stream);
+}
+
+bool QVEffect::parseEnd(KWSerializerReadStream& stream)
+{
+    finishInitializing();
+    return _rootChannel.parseEnd(stream);
+}
+
+bool QVEffect::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    return _rootChannel.parseElement(stream, element);
 }

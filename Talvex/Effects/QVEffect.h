@@ -68,6 +68,23 @@ public:
     double getVersion() const { return _version; }
     virtual void setVersion(double version);
 
+    // --- Project file: the "filter" element inside its node's ------------------
+
+    /// Starts "filter" with the name, the ID, (not into hash streams) the
+    /// factory's number in the file, and the version.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// The root channel's content.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// Unless the effect is not saved, its factory; then its channels'.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// Finishes the effect, then its root channel.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// Every child goes to the root channel.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Whether "pluginName" is written (false here).
+    virtual bool saveInternalName();
+
     /// The owner's scene's working colour space (the default one without).
     KWColorSpaceHandle getWorkingColorSpace() const override;
     /// The owner's scene's blending gamma (the default one without).

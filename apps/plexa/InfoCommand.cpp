@@ -5,6 +5,10 @@
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneDescription.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/XMLGetProjectInfo.h>
 #include <Talvex/UI/QVCanvasState.h>
@@ -16,6 +20,8 @@
 #include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
@@ -69,6 +75,186 @@ const char* problemKind(QVLoadProblem::Kind kind)
     return "other";
 }
 
+std::string timeText(const CMTime& t)
+{
+    if (!CMTIME_IS_NUMERIC(t))
+        return "none";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6g s (%lld/%d)", CMTimeGetSeconds(t), (long long)t.value, t.timescale);
+    return text;
+}
+
+std::string timeJSON(const CMTime& t)
+{
+    if (!CMTIME_IS_NUMERIC(t))
+        return "null";
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
+                  (long long)t.value, t.timescale);
+    return text;
+}
+
+std::string rangeJSON(const KWTimeRange& range)
+{
+    return "{\"start\": " + timeJSON(range.start) + ", \"duration\": " + timeJSON(range.duration) + "}";
+}
+
+std::string listText(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+std::string listJSON(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + jsonText(items[i]);
+    return out + "]";
+}
+
+void printNodeText(const QVSceneDescription::Node& node, int depth, const char* role)
+{
+    std::printf("  %*s%s%u %s \"%s\" (factory %s, flags 0x%x)\n", depth * 2, "", role, node.id,
+                node.className.c_str(), node.name.c_str(), node.factoryID.empty() ? "none" : node.factoryID.c_str(),
+                node.flags);
+    if (!node.behaviors.empty())
+        std::printf("  %*s  behaviours: %s\n", depth * 2, "", listText(node.behaviors).c_str());
+    if (!node.effects.empty())
+        std::printf("  %*s  effects: %s\n", depth * 2, "", listText(node.effects).c_str());
+    for (const auto& mask : node.masks)
+        printNodeText(mask, depth + 1, "mask ");
+    for (const auto& child : node.children)
+        printNodeText(child, depth + 1, "");
+}
+
+std::string channelsJSON(const std::vector<QVSceneDescription::Channel>& channels, const std::string& indent)
+{
+    if (channels.empty())
+        return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const auto& c = channels[i];
+        out += (i ? ",\n" : "\n") + indent + "  {\"id\": " + jsonText(c.path) + ", \"name\": " + jsonText(c.name);
+        if (c.numeric)
+            out += ", \"value\": " + c.value;
+        else if (!c.value.empty())
+            out += ", \"value\": " + jsonText(c.value);
+        out += std::string(", \"animated\": ") + (c.animated ? "true" : "false");
+        if (!c.children.empty())
+            out += ", \"children\": " + channelsJSON(c.children, indent + "  ");
+        out += "}";
+    }
+    return out + "\n" + indent + "]";
+}
+
+std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const std::string& indent)
+{
+    if (nodes.empty())
+        return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto& n = nodes[i];
+        const std::string inner = indent + "    ";
+        out += (i ? ",\n" : "\n") + indent + "  {\n";
+        out += inner + "\"id\": " + std::to_string(n.id) + ",\n";
+        out += inner + "\"class\": " + jsonText(n.className) + ",\n";
+        out += inner + "\"factory\": " + jsonText(n.factoryID) + ",\n";
+        out += inner + "\"name\": " + jsonText(n.name) + ",\n";
+        out += inner + "\"flags\": " + std::to_string(n.flags) + ",\n";
+        out += inner + "\"behaviors\": " + listJSON(n.behaviors) + ",\n";
+        out += inner + "\"effects\": " + listJSON(n.effects) + ",\n";
+        out += inner + "\"masks\": " + nodesJSON(n.masks, inner) + ",\n";
+        out += inner + "\"children\": " + nodesJSON(n.children, inner) + ",\n";
+        out += inner + "\"channels\": " + channelsJSON(n.channels, inner) + "\n";
+        out += indent + "  }";
+    }
+    return out + "\n" + indent + "]";
+}
+
+/// The scene's part of the JSON report (without the closing brace).
+void printSceneJSON(QVScene& scene)
+{
+    const QVSceneDescription description = QVSceneDescription::describe(scene, true);
+    std::printf("  \"scene\": {\n");
+    std::printf("    \"currentFrame\": %s,\n", timeJSON(scene.getCurrentTime()).c_str());
+    std::printf("    \"timeRange\": %s,\n", rangeJSON(scene.getTimeRange()).c_str());
+    std::printf("    \"playRange\": %s,\n", rangeJSON(scene.getPlayRange()).c_str());
+    std::printf("    \"flags\": %u,\n", scene.getFlags());
+    std::printf("    \"timemarkerset\": [");
+    bool first = true;
+    if (const QVTimeMarkerSet* markers = scene.getRootChannel()->getTimeMarkers())
+        for (const QVTimeMarker& marker : *markers) {
+            std::printf("%s{\"start\": %s, \"duration\": %s, \"label\": %s}", first ? "" : ", ",
+                        timeJSON(marker.range.start).c_str(), timeJSON(marker.range.duration).c_str(),
+                        jsonText(marker.label.toUTF8()).c_str());
+            first = false;
+        }
+    std::printf("],\n    \"guideset\": [");
+    first = true;
+    for (const QVGuide& guide : scene.getGuides()) {
+        std::printf("%s{\"location\": %.9g, \"vertical\": %s}", first ? "" : ", ", double(guide.location),
+                    guide.vertical ? "true" : "false");
+        first = false;
+    }
+    std::printf("],\n    \"nodes\": %s,\n", nodesJSON(description.roots, "    ").c_str());
+    std::printf("    \"nodeMap\": [");
+    first = true;
+    for (const auto& entry : description.nodeMap) {
+        std::printf("%s\n      {\"id\": %u, \"class\": %s, \"name\": %s}", first ? "" : ",", entry.id,
+                    jsonText(entry.className).c_str(), jsonText(entry.name).c_str());
+        first = false;
+    }
+    std::printf("%s],\n    \"dependencies\": [", first ? "" : "\n    ");
+    first = true;
+    for (const auto& dependency : description.dependencies) {
+        std::string dependants;
+        for (std::uint32_t id : dependency.dependants)
+            dependants += (dependants.empty() ? "" : ", ") + std::to_string(id);
+        std::printf("%s\n      {\"id\": %u, \"dependants\": [%s]}", first ? "" : ",", dependency.id,
+                    dependants.c_str());
+        first = false;
+    }
+    std::printf("%s],\n    \"staticHash\": %s,\n", first ? "" : "\n    ", jsonText(description.staticHash).c_str());
+    std::printf("    \"repairedIDs\": [");
+    first = true;
+    for (const auto& repair : description.repairedIDs) {
+        std::printf("%s{\"oldID\": %u, \"newID\": %u, \"name\": %s}", first ? "" : ", ", repair.oldID,
+                    repair.newID, jsonText(repair.name).c_str());
+        first = false;
+    }
+    std::printf("],\n    \"skippedElements\": [");
+    first = true;
+    for (const auto& skipped : description.skippedElements) {
+        std::printf("%s{\"line\": %llu, \"text\": %s}", first ? "" : ", ", (unsigned long long)skipped.line,
+                    jsonText(skipped.text).c_str());
+        first = false;
+    }
+    std::printf("]\n  },\n");
+}
+
+void printSceneText(QVScene& scene)
+{
+    const QVSceneDescription description = QVSceneDescription::describe(scene, false);
+    std::printf("Current frame:   %s\n", timeText(scene.getCurrentTime()).c_str());
+    std::printf("Time range:      %s + %s\n", timeText(scene.getTimeRange().start).c_str(),
+                timeText(scene.getTimeRange().duration).c_str());
+    std::printf("Play range:      %s + %s\n", timeText(scene.getPlayRange().start).c_str(),
+                timeText(scene.getPlayRange().duration).c_str());
+    const QVTimeMarkerSet* markers = scene.getRootChannel()->getTimeMarkers();
+    std::printf("Markers:         %zu\n", markers ? markers->size() : std::size_t(0));
+    for (const QVGuide& guide : scene.getGuides())
+        std::printf("Guide:           %s at %g\n", guide.vertical ? "vertical" : "horizontal", double(guide.location));
+    std::printf("Nodes:\n");
+    for (const auto& node : description.roots)
+        printNodeText(node, 0, "");
+    std::printf("Objects:         %zu registered, %zu with dependants\n", description.nodeMap.size(),
+                description.dependencies.size());
+    std::printf("Static hash:     %s\n", description.staticHash.c_str());
+}
+
 } // namespace
 
 void infoUsage()
@@ -77,7 +263,10 @@ void infoUsage()
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
                 "type, description, template theme and flags, scene settings, interface\n"
-                "states and the problems met while reading. The file is never changed.\n"
+                "states, the scene (current frame, ranges, markers, guides, the node tree\n"
+                "with each node's behaviours and effects; with --json also each node's\n"
+                "channels, the object and dependency maps and the static hash) and the\n"
+                "problems met while reading. The file is never changed.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");
@@ -150,6 +339,8 @@ int infoCommand(int argc, char** argv)
         }
         std::printf("%s},\n", first ? "" : "\n  ");
         std::printf("  \"canvasLayout\": %u,\n", document.getCanvasState()->getLayout());
+        if (QVScene* scene = document.getScene())
+            printSceneJSON(*scene);
         std::printf("  \"problems\": [");
         first = true;
         for (const QVLoadProblem& p : problems) {
@@ -171,6 +362,8 @@ int infoCommand(int argc, char** argv)
         std::printf("Scene settings:\n");
         for (const auto& [name, value] : probe.sceneSettings.values)
             std::printf("  %-28s %s\n", name.c_str(), value.c_str());
+        if (QVScene* scene = document.getScene())
+            printSceneText(*scene);
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)

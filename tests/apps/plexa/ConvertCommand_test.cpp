@@ -99,10 +99,21 @@ TEST_F(ConvertCommandTest, RefusalsChangeNothing)
 
 TEST_F(ConvertCommandTest, AReadingThatDroppedContentNeedsAllowLoss)
 {
-    const std::string in = convertFixture("older.plxn");
-    const std::string out = _folder + "/older.plxn";
+    const std::string in = convertFixture("dropped.plxn");
+    const std::string out = _folder + "/dropped.plxn";
     EXPECT_EQ(runConvert(quoted(in) + " " + quoted(out)), 4);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(runConvert("--allow-loss " + quoted(in) + " " + quoted(out)), 0);
     EXPECT_NE(contents(out).find("<qvml version=\"5.10\">"), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, AWrittenSceneReadsCleanlyInAFreshProcess)
+{
+    // The factory table names the channel kinds of every node; a fresh
+    // process must know them all when it reads the table.
+    const std::string first = _folder + "/first.plxn";
+    const std::string second = _folder + "/second.plxn";
+    ASSERT_EQ(runConvert(quoted(convertFixture("scene.plxn")) + " " + quoted(first)), 0);
+    EXPECT_NE(contents(first).find("<layer name=\"Title\" id=\"10001\">"), std::string::npos);
+    EXPECT_EQ(runConvert(quoted(first) + " " + quoted(second)), 0) << "nothing dropped";
 }

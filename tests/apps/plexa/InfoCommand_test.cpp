@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -60,7 +61,7 @@ TEST(InfoCommandTest, ExitCodesByFile)
     } cases[] = {{"current.plxn", 0},   {"older.plxn", 1},        {"newer.plxn", 3},
                  {"damaged.plxn", 3},   {"doctype.plxn", 3},      {"bad-version.plxn", 3},
                  {"newer-without-display-version.plxn", 3},       {"missing.plxn", 3},
-                 {"truncated.plxn", 3}};
+                 {"truncated.plxn", 3},    {"dropped.plxn", 1},      {"scene.plxn", 0}};
     for (const auto& c : cases) {
         const std::string before = slurp(fixture(c.file));
         EXPECT_EQ(runInfo("info '" + fixture(c.file) + "'").exitCode, c.exitCode) << c.file;
@@ -115,4 +116,59 @@ TEST(InfoCommandTest, ReadingLeavesThePreferencesAlone)
             preferences += slurp(entry.path().string());
     EXPECT_EQ(preferences.find("CompensateAspectRatio"), std::string::npos);
     std::filesystem::remove_all(pattern);
+}
+
+TEST(InfoCommandTest, TheSceneIsDescribed)
+{
+    const InfoRun text = runInfo("info '" + fixture("scene.plxn") + "'");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("10001 QVLayer \"Title\""), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("DE1A9415-BEB3-4E5F-B096-4D1528BEF14A"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Guide:           vertical at 10"), std::string::npos) << text.output;
+    EXPECT_EQ(text.output.find("not read"), std::string::npos) << "the scene is read, not skipped";
+
+    const InfoRun run = runInfo("info --json '" + fixture("scene.plxn") + "'");
+    ASSERT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    const rt::Json* scene = json.find("scene");
+    ASSERT_NE(scene, nullptr) << run.output;
+    const rt::Json* nodes = scene->find("nodes");
+    ASSERT_NE(nodes, nullptr);
+    ASSERT_TRUE(nodes->isArray());
+    // The project node comes first, then the file's nodes in order.
+    std::vector<std::string> names;
+    const rt::Json* layer = nullptr;
+    for (std::size_t i = 0; i < nodes->size(); ++i) {
+        const rt::Json& node = nodes->at(i);
+        names.push_back(node.find("name")->asString());
+        if (node.find("name")->asString() == "Title")
+            layer = &node;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Project", "Title", "Camera"}));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->find("class")->asString(), "QVLayer");
+    // Channels as a tree with ID paths below the node.
+    const rt::Json* found = nullptr;
+    std::vector<const rt::Json*> pending{layer->find("channels")};
+    while (!pending.empty() && !found) {
+        const rt::Json* list = pending.back();
+        pending.pop_back();
+        if (!list || !list->isArray())
+            continue;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const rt::Json& channel = list->at(i);
+            if (channel.find("id")->asString() == "1/100/101/1")
+                found = &channel;
+            pending.push_back(channel.find("children"));
+        }
+    }
+    ASSERT_NE(found, nullptr) << run.output;
+    EXPECT_EQ(found->find("name")->asString(), "X");
+    EXPECT_DOUBLE_EQ(found->find("value")->asNumber(), 12.5);
+    EXPECT_FALSE(found->find("animated")->asBool());
+    ASSERT_NE(scene->find("staticHash"), nullptr);
+    ASSERT_NE(scene->find("nodeMap"), nullptr);
+    EXPECT_TRUE(scene->find("repairedIDs")->isArray());
 }

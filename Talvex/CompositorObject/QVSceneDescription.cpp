@@ -1,0 +1,127 @@
+#include <Talvex/CompositorObject/QVSceneDescription.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelText.h>
+#include <paramlink/QVFactory.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+std::string sdClassNameOf(const void* object, const std::type_info& type)
+{
+    if (!object)
+        return std::string();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+std::string sdNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    // The shortest text that reads back the same.
+    for (int digits = 1; digits < 17; ++digits) {
+        char shorter[64];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
+        if (std::strtod(shorter, nullptr) == value)
+            return shorter;
+    }
+    return text;
+}
+
+void sdDescribeChannels(const QVChannelFolder& folder, const std::string& prefix, const CMTime& now,
+                      std::vector<QVSceneDescription::Channel>& out)
+{
+    for (const QVChannelBase* child : folder.getChildren()) {
+        // Effects and behaviours are described as objects of their own.
+        if (!child || dynamic_cast<const QVChannelObjectRootBase*>(child))
+            continue;
+        QVSceneDescription::Channel channel;
+        channel.path = prefix + std::to_string(child->getID());
+        channel.name = child->getName().toUTF8();
+        if (const auto* valued = dynamic_cast<const QVChannel*>(child)) {
+            const double value = valued->getValueAsDouble(valued->globalToLocalTime(now));
+            // A value that is no number is given as text ("nan", "inf").
+            channel.numeric = std::isfinite(value);
+            channel.value = channel.numeric ? sdNumber(value) : (std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+            channel.animated = valued->isAnimated();
+        } else if (const auto* text = dynamic_cast<const QVChannelText*>(child)) {
+            channel.value = text->getString().toUTF8();
+        }
+        if (const auto* sub = dynamic_cast<const QVChannelFolder*>(child))
+            sdDescribeChannels(*sub, channel.path + "/", now, channel.children);
+        out.push_back(std::move(channel));
+    }
+}
+
+QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bool withChannels)
+{
+    QVSceneDescription::Node out;
+    out.id = node.getInstanceID();
+    out.className = sdClassNameOf(&node, typeid(node));
+    if (QVFactory* factory = node.getFactory())
+        out.factoryID = factory->getClassID().getUTF8String();
+    out.name = node.getName().toUTF8();
+    out.flags = node.getFlags() & ~std::uint32_t(kQVSceneNodeWritten);
+    for (QVBehavior* behavior : node.getBehaviors())
+        if (behavior)
+            out.behaviors.push_back(behavior->getName().toUTF8());
+    for (QVEffect* effect : node.getEffects())
+        if (effect)
+            out.effects.push_back(effect->getName().toUTF8());
+    for (QVSceneNode* mask : node.maskList())
+        if (mask)
+            out.masks.push_back(sdDescribeNode(*mask, now, withChannels));
+    for (QVSceneNode* child : node.descendantList())
+        if (child)
+            out.children.push_back(sdDescribeNode(*child, now, withChannels));
+    if (withChannels)
+        sdDescribeChannels(*node.getRootChannel(), std::string(), now, out.channels);
+    return out;
+}
+
+} // namespace
+
+QVSceneDescription QVSceneDescription::describe(QVScene& scene, bool withChannels)
+{
+    QVSceneDescription out;
+    const CMTime now = scene.getCurrentTime();
+    for (QVSceneNode* node : scene.getRootNodes())
+        if (node)
+            out.roots.push_back(sdDescribeNode(*node, now, withChannels));
+    for (QVObjectManipulator* object : scene.getNodeMap().getAllNodes()) {
+        if (!object)
+            continue;
+        out.nodeMap.push_back(MapEntry{object->getInstanceID(), sdClassNameOf(object, typeid(*object)),
+                                       object->getName().toUTF8()});
+    }
+    for (const auto& [id, dependants] : scene.getDependencyGraph()) {
+        if (dependants.empty())
+            continue;
+        out.dependencies.push_back(Dependency{id, std::vector<std::uint32_t>(dependants.begin(), dependants.end())});
+    }
+    // The stored value: the whole-scene computation is the hash code's.
+    out.staticHash = scene.getStaticHashValue().getUTF8String();
+    for (const QVScene::RepairedID& repaired : scene.getRepairedIDs())
+        out.repairedIDs.push_back(Repair{repaired.oldID, repaired.newID, repaired.name.toUTF8()});
+    for (const QVScene::SkippedElement& skipped : scene.getSkippedElements())
+        out.skippedElements.push_back(Skipped{skipped.line, skipped.text.toUTF8()});
+    return out;
+}
