@@ -2,6 +2,11 @@
 
 #include <Talvex/Application/Factories/QVChannelBlendMode_Factory.h>
 
+QVChannelFactory* getQVChannelBlendMode_FactoryBase()
+{
+    return QVChannelBlendMode_Factory::getInstance();
+}
+
 QVChannelBlendMode::QVChannelBlendMode(const KWString& items, QVFactory* factory, const KWString& name,
                                        QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags)
     : QVChannelEnum(items, factory, name, parent, id, flags)

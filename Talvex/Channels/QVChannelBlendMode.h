@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QVChannelFactory;
+
 /// The blend-mode enumeration of an element. It adds nothing to the
 /// enumeration but its factory, so that the inspector and the project file
 /// recognise it; the owner supplies items, tags (blend-mode codes) and default.
@@ -29,3 +31,6 @@ public:
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
 };
+
+/// The factory of QVChannelBlendMode (made on first use).
+QV_EXPORT QVChannelFactory* getQVChannelBlendMode_FactoryBase();

@@ -2,6 +2,11 @@
 
 #include <Talvex/Application/Factories/QVChannelEnumDimension_Factory.h>
 
+QVChannelFactory* getQVChannelEnumDimension_FactoryBase()
+{
+    return QVChannelEnumDimension_Factory::getInstance();
+}
+
 QVChannelEnumDimension::QVChannelEnumDimension(const KWString& items, const KWString& name, QVChannelFolder* parent,
                                                std::uint32_t id, std::uint64_t flags, const QVChannelImpl* impl)
     : QVChannelEnum(items, QVChannelEnumDimension_Factory::getInstance(), name, parent, id, flags, impl)

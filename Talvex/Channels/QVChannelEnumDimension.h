@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QVChannelFactory;
+
 /// The dimension-type enumeration of a group (0 2D, 1 3D, 2 360). It adds
 /// nothing to the enumeration but its factory, which every channel of the class
 /// reports; the owner supplies the items.
@@ -24,3 +26,6 @@ public:
     QVChannelEnumDimension(const QVChannelEnumDimension& other, QVChannelFolder* parent);
     ~QVChannelEnumDimension() override;
 };
+
+/// The factory of QVChannelEnumDimension (made on first use).
+QV_EXPORT QVChannelFactory* getQVChannelEnumDimension_FactoryBase();

@@ -2,6 +2,11 @@
 
 #include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
 
+QVChannelFactory* getQVChannelEnumLayer_FactoryBase()
+{
+    return QVChannelEnumLayer_Factory::getInstance();
+}
+
 QVChannelEnumLayer::QVChannelEnumLayer(const KWString& items, const KWString& name, QVChannelFolder* parent,
                                        std::uint32_t id, std::uint64_t flags, const QVChannelImpl* impl,
                                        const QVChannelInfo* info)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QVChannelFactory;
+
 /// The enumeration of the layers of a layered image file that an image element
 /// shows. It adds nothing to the enumeration but its factory, which every
 /// channel of the class reports; the owner supplies the items.
@@ -24,3 +26,6 @@ public:
     QVChannelEnumLayer(const QVChannelEnumLayer& other, QVChannelFolder* parent);
     ~QVChannelEnumLayer() override;
 };
+
+/// The factory of QVChannelEnumLayer (made on first use).
+QV_EXPORT QVChannelFactory* getQVChannelEnumLayer_FactoryBase();

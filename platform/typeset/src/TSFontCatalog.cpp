@@ -128,6 +128,21 @@ TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces) : _faces(std::move(f
     std::sort(_faces.begin(), _faces.end(), [](const TSFontFace& a, const TSFontFace& b) {
         return std::tie(a.postScriptName, a.file, a.index) < std::tie(b.postScriptName, b.file, b.index);
     });
+    _folded.reserve(_faces.size());
+    for (std::size_t i = 0; i < _faces.size(); ++i) {
+        const TSFontFace& face = _faces[i];
+        FoldedNames names;
+        names.family = folded(face.family.utf16());
+        names.style = folded(face.style.utf16());
+        for (const KWString& family : face.families)
+            names.families.push_back(folded(family.utf16()));
+        for (const KWString& style : face.styles)
+            names.styles.push_back(folded(style.utf16()));
+        names.fullName = folded(face.fullName.utf16());
+        _folded.push_back(std::move(names));
+        // The first face of a name wins (faces are sorted).
+        _byPostScriptName.emplace(face.postScriptName.utf16(), i);
+    }
 }
 
 const TSFontCatalog& TSFontCatalog::shared()
@@ -143,10 +158,8 @@ KWString TSFontCatalog::defaultSystemFontName()
 
 const TSFontFace* TSFontCatalog::findPostScriptName(const KWString& name) const
 {
-    for (const TSFontFace& face : _faces)
-        if (face.postScriptName == name)
-            return &face;
-    return nullptr;
+    const auto found = _byPostScriptName.find(name.utf16());
+    return found != _byPostScriptName.end() ? &_faces[found->second] : nullptr;
 }
 
 const TSFontFace* TSFontCatalog::findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const
@@ -155,38 +168,31 @@ const TSFontFace* TSFontCatalog::findFamilyAndStyle(std::u16string_view family, 
     if (wantedFamily.empty())
         return nullptr;
     const std::u16string wantedStyle = folded(style);
-    auto styleMatches = [](const KWString& candidate, std::u16string_view wanted) {
-        return folded(candidate.utf16()) == wanted;
+    auto contains = [](const std::vector<std::u16string>& names, std::u16string_view wanted) {
+        return std::find(names.begin(), names.end(), wanted) != names.end();
     };
     // Primary names first, then any name the face also answers to.
     for (int pass = 0; pass < 2; ++pass) {
-        auto familyOf = [&](const TSFontFace& face) {
+        auto matches = [&](const FoldedNames& names, std::u16string_view wanted) {
             if (pass == 0)
-                return folded(face.family.utf16()) == wantedFamily;
-            return std::any_of(face.families.begin(), face.families.end(),
-                               [&](const KWString& f) { return folded(f.utf16()) == wantedFamily; });
-        };
-        auto hasStyle = [&](const TSFontFace& face, std::u16string_view wanted) {
-            if (pass == 0)
-                return styleMatches(face.style, wanted);
-            return std::any_of(face.styles.begin(), face.styles.end(),
-                               [&](const KWString& s) { return styleMatches(s, wanted); });
+                return names.family == wantedFamily && names.style == wanted;
+            return contains(names.families, wantedFamily) && contains(names.styles, wanted);
         };
         if (!wantedStyle.empty()) {
-            for (const TSFontFace& face : _faces)
-                if (familyOf(face) && hasStyle(face, wantedStyle))
-                    return &face;
+            for (std::size_t i = 0; i < _faces.size(); ++i)
+                if (matches(_folded[i], wantedStyle))
+                    return &_faces[i];
             continue;
         }
         for (std::u16string_view regular : kRegularStyles)
-            for (const TSFontFace& face : _faces)
-                if (familyOf(face) && hasStyle(face, regular))
-                    return &face;
+            for (std::size_t i = 0; i < _faces.size(); ++i)
+                if (matches(_folded[i], regular))
+                    return &_faces[i];
     }
     if (wantedStyle.empty())
-        for (const TSFontFace& face : _faces)
-            if (folded(face.family.utf16()) == wantedFamily)
-                return &face;
+        for (std::size_t i = 0; i < _faces.size(); ++i)
+            if (_folded[i].family == wantedFamily)
+                return &_faces[i];
     return nullptr;
 }
 
@@ -208,9 +214,9 @@ const TSFontFace* TSFontCatalog::findByFamilyAndStyleName(const KWString& name) 
     }
     // The full name.
     const std::u16string wanted = folded(text);
-    for (const TSFontFace& face : _faces)
-        if (!face.fullName.empty() && folded(face.fullName.utf16()) == wanted)
-            return &face;
+    for (std::size_t i = 0; i < _faces.size(); ++i)
+        if (!_folded[i].fullName.empty() && _folded[i].fullName == wanted)
+            return &_faces[i];
     return nullptr;
 }
 

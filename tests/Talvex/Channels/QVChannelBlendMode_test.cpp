@@ -51,6 +51,9 @@ TEST(QVChannelBlendMode, EveryConstructorReportsItsClassFactory)
         EXPECT_EQ(c.channel->getValueAsDouble(kCMTimeZero), c.value) << c.what;
         EXPECT_EQ(c.channel->getDefaultValue(), c.value) << c.what;
     }
+    EXPECT_EQ(getQVChannelBlendMode_FactoryBase(), blend);
+    EXPECT_EQ(getQVChannelEnumLayer_FactoryBase(), layer);
+    EXPECT_EQ(getQVChannelEnumDimension_FactoryBase(), dimension);
     EXPECT_EQ(blend->getClassID(), QVChannelBlendMode_Factory::kClassID);
     EXPECT_EQ(layer->getClassID(), QVChannelEnumLayer_Factory::kClassID);
     EXPECT_EQ(dimension->getClassID(), QVChannelEnumDimension_Factory::kClassID);

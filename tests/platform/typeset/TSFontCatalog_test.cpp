@@ -60,8 +60,9 @@ TEST(TSFontCatalog, LooksNamesUpInOrder)
     for (const Case& c : cases) {
         const TSFontLookup lookup = catalog().find(c.name);
         EXPECT_EQ(lookup.match, c.match) << c.name;
-        if (c.match != TSFontMatch::kNone)
+        if (c.match != TSFontMatch::kNone) {
             EXPECT_EQ(lookup.face.postScriptName, KWString(c.face)) << c.name;
+        }
     }
 }
 

@@ -6,8 +6,9 @@
 #include <kernwell/KWString.h>
 
 #include <cstddef>
-#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /// How a font name was matched to an installed face.
@@ -67,8 +68,19 @@ public:
     static KWString defaultSystemFontName();
 
 private:
+    // A face's names as lookups compare them (see findFamilyAndStyle).
+    struct FoldedNames {
+        std::u16string family;
+        std::u16string style;
+        std::vector<std::u16string> families;
+        std::vector<std::u16string> styles;
+        std::u16string fullName;
+    };
+
     const TSFontFace* findByFamilyAndStyleName(const KWString& name) const;
     const TSFontFace* findSubstitute(const KWString& name) const;
 
     std::vector<TSFontFace> _faces;
+    std::vector<FoldedNames> _folded;
+    std::unordered_map<std::u16string, std::size_t> _byPostScriptName;
 };
