@@ -1,0 +1,26 @@
+#pragma once
+
+#include <typeset/TypesetExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <string>
+#include <vector>
+
+/// One installed face as the catalogue lists it.
+struct TS_EXPORT TSFontFace {
+    /// The face's PostScript name ("DejaVuSans-Bold").
+    KWString postScriptName;
+    /// The primary family and style names ("DejaVu Sans", "Bold").
+    KWString family;
+    KWString style;
+    /// Every family and style name the face answers to, the primary ones
+    /// first ("DejaVu Sans", "DejaVu Sans Condensed"; "Condensed", "Book").
+    std::vector<KWString> families;
+    std::vector<KWString> styles;
+    /// The face's full name ("DejaVu Sans Bold"); may be empty.
+    KWString fullName;
+    /// The font file and the face's index in it.
+    std::string file;
+    int index = 0;
+};

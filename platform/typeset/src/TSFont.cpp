@@ -1,0 +1,18 @@
+#include <typeset/TSFont.h>
+
+#include <utility>
+
+std::shared_ptr<TSFont> TSFont::fontWithName(const KWString& name, double size)
+{
+    return fontWithName(TSFontCatalog::shared(), name, size);
+}
+
+std::shared_ptr<TSFont> TSFont::fontWithName(const TSFontCatalog& catalog, const KWString& name, double size)
+{
+    TSFontLookup lookup = catalog.find(name);
+    if (!lookup)
+        return nullptr;
+    return std::make_shared<TSFont>(std::move(lookup), size);
+}
+
+TSFont::TSFont(TSFontLookup lookup, double size) : _lookup(std::move(lookup)), _size(size) {}

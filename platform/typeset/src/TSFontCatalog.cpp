@@ -1,0 +1,262 @@
+#include <typeset/TSFontCatalog.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+namespace {
+
+// Names compared without case, spaces, hyphens and underscores.
+std::u16string folded(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'-' || c == u'_')
+            continue;
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool startsWith(const KWString& text, std::u16string_view prefix)
+{
+    return text.utf16().size() >= prefix.size() && std::u16string_view(text.utf16()).substr(0, prefix.size()) == prefix;
+}
+
+// The styles taken for a family named alone, in order of preference.
+constexpr std::array<std::u16string_view, 5> kRegularStyles = {u"regular", u"book", u"roman", u"normal", u"medium"};
+
+// Stand-ins for the fonts of the original platform that the application names.
+struct Candidate {
+    const char16_t* family;
+    const char16_t* style;
+};
+struct Substitution {
+    const char16_t* name;
+    bool prefix;
+    std::array<Candidate, 3> candidates;
+};
+
+const Substitution kSubstitutions[] = {
+    {u"Helvetica", false, {{{u"Nimbus Sans", u"Regular"}, {u"DejaVu Sans", u"Book"}, {}}}},
+    {u"Helvetica-Bold", false, {{{u"Nimbus Sans", u"Bold"}, {u"DejaVu Sans", u"Bold"}, {}}}},
+    {u"Helvetica-Oblique", false, {{{u"Nimbus Sans", u"Italic"}, {u"DejaVu Sans", u"Oblique"}, {}}}},
+    {u"Helvetica-BoldOblique", false, {{{u"Nimbus Sans", u"Bold Italic"}, {u"DejaVu Sans", u"Bold Oblique"}, {}}}},
+    {u"HelveticaNeue", false, {{{u"Nimbus Sans", u"Regular"}, {u"DejaVu Sans", u"Book"}, {}}}},
+    {u"Helvetica Neue", false, {{{u"Nimbus Sans", u"Regular"}, {u"DejaVu Sans", u"Book"}, {}}}},
+    {u"Helvetica Neue Italic", false, {{{u"Nimbus Sans", u"Italic"}, {u"DejaVu Sans", u"Oblique"}, {}}}},
+    {u"LucidaGrande", false, {{{u"DejaVu Sans", u"Book"}, {u"Nimbus Sans", u"Regular"}, {}}}},
+    {u"LucidaGrande-Bold", false, {{{u"DejaVu Sans", u"Bold"}, {u"Nimbus Sans", u"Bold"}, {}}}},
+    {u"Times-Roman", false, {{{u"Nimbus Roman", u"Regular"}, {u"DejaVu Serif", u"Book"}, {}}}},
+    {u"Times-Bold", false, {{{u"Nimbus Roman", u"Bold"}, {u"DejaVu Serif", u"Bold"}, {}}}},
+    {u"Times-Italic", false, {{{u"Nimbus Roman", u"Italic"}, {u"DejaVu Serif", u"Italic"}, {}}}},
+    {u"OrvaneColorEmoji", false, {{{u"Noto Color Emoji", u"Regular"}, {u"DejaVu Sans", u"Book"}, {}}}},
+    // System fonts of the original platform (".SFNSText", ".SFNS-Bold", ...).
+    {u".SF", true, {{{u"Nimbus Sans", u"Regular"}, {u"DejaVu Sans", u"Book"}, {}}}},
+};
+
+KWString fcString(FcPattern* pattern, const char* object, int index)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr)
+        return KWString();
+    return KWString(reinterpret_cast<const char*>(value));
+}
+
+std::vector<KWString> fcStrings(FcPattern* pattern, const char* object)
+{
+    std::vector<KWString> values;
+    for (int i = 0;; ++i) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(pattern, object, i, &value) != FcResultMatch || value == nullptr)
+            break;
+        values.emplace_back(reinterpret_cast<const char*>(value));
+    }
+    return values;
+}
+
+std::vector<TSFontFace> readInstalledFaces()
+{
+    std::vector<TSFontFace> faces;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return faces;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX,
+                                            static_cast<char*>(nullptr));
+    FcFontSet* set = FcFontList(config, pattern, objects);
+    if (set != nullptr) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            TSFontFace face;
+            face.postScriptName = fcString(font, FC_POSTSCRIPT_NAME, 0);
+            face.families = fcStrings(font, FC_FAMILY);
+            face.styles = fcStrings(font, FC_STYLE);
+            if (face.postScriptName.empty() || face.families.empty())
+                continue;
+            face.family = face.families.front();
+            face.style = face.styles.empty() ? KWString() : face.styles.front();
+            face.fullName = fcString(font, FC_FULLNAME, 0);
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
+                face.file = reinterpret_cast<const char*>(file);
+            int index = 0;
+            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
+                face.index = index;
+            faces.push_back(std::move(face));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return faces;
+}
+
+} // namespace
+
+TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces) : _faces(std::move(faces))
+{
+    // fontconfig lists in no fixed order: sort so that every lookup is stable.
+    std::sort(_faces.begin(), _faces.end(), [](const TSFontFace& a, const TSFontFace& b) {
+        return std::tie(a.postScriptName, a.file, a.index) < std::tie(b.postScriptName, b.file, b.index);
+    });
+    _folded.reserve(_faces.size());
+    for (std::size_t i = 0; i < _faces.size(); ++i) {
+        const TSFontFace& face = _faces[i];
+        FoldedNames names;
+        names.family = folded(face.family.utf16());
+        names.style = folded(face.style.utf16());
+        for (const KWString& family : face.families)
+            names.families.push_back(folded(family.utf16()));
+        for (const KWString& style : face.styles)
+            names.styles.push_back(folded(style.utf16()));
+        names.fullName = folded(face.fullName.utf16());
+        _folded.push_back(std::move(names));
+        // The first face of a name wins (faces are sorted).
+        _byPostScriptName.emplace(face.postScriptName.utf16(), i);
+    }
+}
+
+const TSFontCatalog& TSFontCatalog::shared()
+{
+    static const TSFontCatalog* const catalog = new TSFontCatalog(readInstalledFaces());
+    return *catalog;
+}
+
+KWString TSFontCatalog::defaultSystemFontName()
+{
+    return KWString("Helvetica");
+}
+
+const TSFontFace* TSFontCatalog::findPostScriptName(const KWString& name) const
+{
+    const auto found = _byPostScriptName.find(name.utf16());
+    return found != _byPostScriptName.end() ? &_faces[found->second] : nullptr;
+}
+
+const TSFontFace* TSFontCatalog::findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const
+{
+    const std::u16string wantedFamily = folded(family);
+    if (wantedFamily.empty())
+        return nullptr;
+    const std::u16string wantedStyle = folded(style);
+    auto contains = [](const std::vector<std::u16string>& names, std::u16string_view wanted) {
+        return std::find(names.begin(), names.end(), wanted) != names.end();
+    };
+    // Primary names first, then any name the face also answers to.
+    for (int pass = 0; pass < 2; ++pass) {
+        auto matches = [&](const FoldedNames& names, std::u16string_view wanted) {
+            if (pass == 0)
+                return names.family == wantedFamily && names.style == wanted;
+            return contains(names.families, wantedFamily) && contains(names.styles, wanted);
+        };
+        if (!wantedStyle.empty()) {
+            for (std::size_t i = 0; i < _faces.size(); ++i)
+                if (matches(_folded[i], wantedStyle))
+                    return &_faces[i];
+            continue;
+        }
+        for (std::u16string_view regular : kRegularStyles)
+            for (std::size_t i = 0; i < _faces.size(); ++i)
+                if (matches(_folded[i], regular))
+                    return &_faces[i];
+    }
+    if (wantedStyle.empty())
+        for (std::size_t i = 0; i < _faces.size(); ++i)
+            if (_folded[i].family == wantedFamily)
+                return &_faces[i];
+    return nullptr;
+}
+
+const TSFontFace* TSFontCatalog::findByFamilyAndStyleName(const KWString& name) const
+{
+    const std::u16string_view text(name.utf16());
+    // "Family-Style".
+    if (const std::size_t dash = text.rfind(u'-'); dash != std::u16string_view::npos && dash > 0)
+        if (const TSFontFace* face = findFamilyAndStyle(text.substr(0, dash), text.substr(dash + 1)))
+            return face;
+    // The family alone.
+    if (const TSFontFace* face = findFamilyAndStyle(text, std::u16string_view()))
+        return face;
+    // "Family Style", the style being the words after any space.
+    for (std::size_t space = text.rfind(u' '); space != std::u16string_view::npos && space > 0;
+         space = text.rfind(u' ', space - 1)) {
+        if (const TSFontFace* face = findFamilyAndStyle(text.substr(0, space), text.substr(space + 1)))
+            return face;
+    }
+    // The full name.
+    const std::u16string wanted = folded(text);
+    for (std::size_t i = 0; i < _faces.size(); ++i)
+        if (!_folded[i].fullName.empty() && _folded[i].fullName == wanted)
+            return &_faces[i];
+    return nullptr;
+}
+
+const TSFontFace* TSFontCatalog::findSubstitute(const KWString& name) const
+{
+    for (const Substitution& entry : kSubstitutions) {
+        const bool matches = entry.prefix ? startsWith(name, entry.name) : name == KWString(entry.name);
+        if (!matches)
+            continue;
+        for (const Candidate& candidate : entry.candidates) {
+            if (candidate.family == nullptr)
+                break;
+            if (const TSFontFace* face = findFamilyAndStyle(candidate.family, candidate.style))
+                return face;
+        }
+        for (const Candidate& candidate : entry.candidates) {
+            if (candidate.family == nullptr)
+                break;
+            if (const TSFontFace* face = findFamilyAndStyle(candidate.family, std::u16string_view()))
+                return face;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+TSFontLookup TSFontCatalog::find(const KWString& name) const
+{
+    TSFontLookup lookup;
+    if (name.empty())
+        return lookup;
+    if (const TSFontFace* face = findPostScriptName(name)) {
+        lookup.match = TSFontMatch::kPostScriptName;
+        lookup.face = *face;
+    } else if (const TSFontFace* face = findByFamilyAndStyleName(name)) {
+        lookup.match = TSFontMatch::kFamilyAndStyle;
+        lookup.face = *face;
+    } else if (const TSFontFace* face = findSubstitute(name)) {
+        lookup.match = TSFontMatch::kSubstitution;
+        lookup.face = *face;
+    }
+    return lookup;
+}
