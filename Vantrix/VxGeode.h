@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxImageFilterChain.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxString.h>
 
@@ -11,10 +12,8 @@
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
-#include <memory>
 
 class VxImageSource;
-class VxImageFilterChain;
 class VxLightFilter;
 class VxLightSet;
 class VxMaterialProperties;
@@ -120,7 +119,7 @@ protected:
     mutable KWPtr<VxLightFilter> _lightFilter;
     bool _lit = false;
     KWPtr<VxImageSource> _image;
-    std::shared_ptr<VxImageFilterChain> _filters;
+    VxImageFilterChain _filters;
     double _reflectivity = 0;
     double _reflectionBeginLimit = 0;
     double _reflectionEndLimit = 0;
