@@ -31,16 +31,9 @@ QVChannelBase* QVChannelImageForImageWithOptions::clone() const
     return new QVChannelImageForImageWithOptions(*this, nullptr);
 }
 
-void QVChannelImageForImageWithOptions::setObjectID(std::uint32_t id)
+void QVChannelImageForImageWithOptions::setObjectID(std::uint32_t id, bool flag)
 {
-    // The reference's own rule: without an owner in a scene, or for 0, the
-    // reference is cleared; a target the reference refuses is not stored.
-    QVObjectManipulator* owner = getObjectManipulator();
-    auto* scene = owner != nullptr ? dynamic_cast<QVScene*>(owner->getScene()) : nullptr;
-    if (scene == nullptr || id == 0)
-        setValue(kCMTimeZero, 0.0, false);
-    else if (canReferenceObject(scene->getObject(id)))
-        setValue(kCMTimeZero, static_cast<double>(id), false);
+    QVChannelMoveableImage::setObjectID(id, flag);
     if (_owner != nullptr)
         _owner->setTimeRange();
 }

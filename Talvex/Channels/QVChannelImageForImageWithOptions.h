@@ -24,9 +24,10 @@ public:
 
     /// A copy without parent folder and without owner.
     QVChannelBase* clone() const override;
-    /// References the object with this ID (refused targets leave the value as
-    /// it was), then has the owning well adjust its frame range.
-    virtual void setObjectID(std::uint32_t id);
+    /// References the object with this ID through the reference's own rules
+    /// (refused targets leave the value as it was, the dependency edge moves),
+    /// then has the owning well adjust its frame range.
+    void setObjectID(std::uint32_t id, bool flag = false) override;
 
     QVChannelImageWithOptions* getOwner() const { return _owner; }
     /// Set by the well that holds the channel.

@@ -8,31 +8,6 @@
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVCurveEnum.h>
 
-namespace {
-
-// The value records of an object reference: an identifier on a step curve.
-const QVChannelImpl* moveableImageRefImpl()
-{
-    static const QVChannelImpl* const impl = new QVChannelImpl(new QVCurveEnum(0), 0, 0, true);
-    return impl;
-}
-
-const QVChannelInfo* moveableImageRefInfo()
-{
-    static const QVChannelInfo* const info = new QVChannelInfo(0, 4294967295.0, 1, 1, 1, "");
-    return info;
-}
-
-} // namespace
-
-void QVChannelMoveableImage::ensureReferenceRecords()
-{
-    if (getCurve() != nullptr)
-        return;
-    setupInfo(moveableImageRefInfo());
-    setupImpl(moveableImageRefImpl());
-}
-
 void QVChannelMoveableImage::placeIn(QVChannelFolder* parent, std::uint64_t flags)
 {
     setFlags(getFlags() | flags);
@@ -45,7 +20,6 @@ QVChannelMoveableImage::QVChannelMoveableImage(QVFactory* factory, const KWStrin
                                                std::uint32_t id, std::uint64_t flags)
     : QVChanElementOrFootageRef(factory, name, id)
 {
-    ensureReferenceRecords();
     placeIn(parent, flags);
 }
 
@@ -58,7 +32,6 @@ QVChannelMoveableImage::QVChannelMoveableImage(const KWString& name, QVChannelFo
 QVChannelMoveableImage::QVChannelMoveableImage(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChanElementOrFootageRef(factory, name, id)
 {
-    ensureReferenceRecords();
 }
 
 QVChannelMoveableImage::QVChannelMoveableImage(const QVChannelMoveableImage& other, QVChannelFolder* parent)

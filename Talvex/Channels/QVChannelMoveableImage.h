@@ -37,9 +37,6 @@ public:
     bool ownsOffsetChannel() const { return _ownsOffsetChannel; }
 
 protected:
-    /// Reference channels built by name take their value records here while
-    /// the reference base leaves them unset.
-    void ensureReferenceRecords();
     /// Adds the construction flags and attaches the channel to its folder.
     void placeIn(QVChannelFolder* parent, std::uint64_t flags);
 
