@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QVCPPObserver;
@@ -84,6 +85,8 @@ public:
         std::vector<QVObjectManipulator*> getAllNodes();
         /// Prints the map through the base library's print function.
         void debugDump();
+        /// Every entry (ID and object, null for a removed one) in ID order.
+        std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> getEntries();
 
         std::int32_t count();
         std::int32_t capacity();

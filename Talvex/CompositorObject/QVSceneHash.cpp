@@ -23,9 +23,14 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
-#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sceneHash {
 namespace {
@@ -104,13 +109,53 @@ std::int32_t checksumOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& 
     return static_cast<std::int32_t>(sum);
 }
 
-void printDependencyMap(const std::map<std::uint32_t, std::set<std::uint32_t>>& map)
+/// Text gathered for one print, so that a dump reaches the console whole
+/// and no lock is held while it is put together.
+class Text {
+public:
+    void add(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        append(format, args);
+        va_end(args);
+    }
+    /// As KWPrintIndent: `depth` steps of indentation first.
+    void indent(int depth, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        _text.append(static_cast<std::size_t>(std::max(depth, 0) * kKWPrintIndentWidth), ' ');
+        va_list args;
+        va_start(args, format);
+        append(format, args);
+        va_end(args);
+    }
+    void print() const { KWPrint("%s", _text.c_str()); }
+
+private:
+    void append(const char* format, va_list args)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int size = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        if (size <= 0)
+            return;
+        const std::size_t at = _text.size();
+        _text.resize(at + static_cast<std::size_t>(size) + 1);
+        std::vsnprintf(_text.data() + at, static_cast<std::size_t>(size) + 1, format, args);
+        _text.resize(at + static_cast<std::size_t>(size));
+    }
+
+    std::string _text;
+};
+
+void addDependencyMap(Text& text, const std::map<std::uint32_t, std::set<std::uint32_t>>& map)
 {
     for (const auto& [key, members] : map) {
-        KWPrint("%ld: ", static_cast<long>(key));
+        text.add("%ld: ", static_cast<long>(key));
         for (std::uint32_t member : members)
-            KWPrint("%ld ", static_cast<long>(member));
-        KWPrint("\n");
+            text.add("%ld ", static_cast<long>(member));
+        text.add("\n");
     }
 }
 
@@ -119,16 +164,37 @@ unsigned long addressOf(const void* pointer)
     return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-void printObjectTree(const QVChannelFolder& folder, int depth)
+void addObjectTree(Text& text, const QVChannelFolder& folder, int depth)
 {
     for (QVChannelBase* child : folder.getChildren()) {
         if (!child)
             continue;
         if (isObjectRoot(child))
-            KWPrintIndent(depth, "%s %u %lx\n", child->getName().toUTF8().c_str(), child->getID(), addressOf(child));
+            text.indent(depth, "%s %u %lx\n", child->getName().toUTF8().c_str(), child->getID(), addressOf(child));
         if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child))
-            printObjectTree(*subFolder, depth + 1);
+            addObjectTree(text, *subFolder, depth + 1);
     }
+}
+
+/// What dumpSceneInfo prints.
+void addSceneInfo(Text& text, QVScene& scene)
+{
+    // The node map is read (under its own mutex) before anything else.
+    const auto entries = scene.getNodeMap().getEntries();
+    text.add("\n");
+    text.add("Scene:\n");
+    addObjectTree(text, *scene.getRootChannel(), 0);
+    text.add("\n");
+    text.add("\n");
+    text.add("\n\nNode Map:\n");
+    for (const auto& [id, object] : entries)
+        text.add("%ld %lx\n", static_cast<long>(id), addressOf(object));
+    text.add("\n");
+    text.add("Dependency Map:\n");
+    addDependencyMap(text, scene.getDependencyGraph());
+    text.add("\n");
+    text.add("Calculated Dependency Map:\n");
+    addDependencyMap(text, scene.calcDependencyMap());
 }
 
 } // namespace
@@ -224,7 +290,8 @@ KWHash128 QVScene::getHashForState(KWSerializerWriteStream& stream, const QVRend
         else
             _stateHashLocks.emplace(paramsHash, own);
     }
-    if (other) {
+    const bool waited = other != nullptr;
+    if (waited) {
         other->lock();
         other->unlock();
         other.reset();
@@ -254,6 +321,13 @@ KWHash128 QVScene::getHashForState(KWSerializerWriteStream& stream, const QVRend
                 scene._stateHashLocks.erase(entry);
         }
     } release{*this, paramsHash, own};
+
+    // A computation that ended between the first look-up in the cache and
+    // the installation above has left its result there.
+    if (!waited && cache->getHashForKey(key, &found)) {
+        hashStream.setHash(found);
+        return found;
+    }
 
     _stateHashComputations.fetch_add(1, std::memory_order_relaxed);
     hashStream.reset();
@@ -296,42 +370,45 @@ std::map<std::uint32_t, std::set<std::uint32_t>> QVScene::calcDependencyMap()
     return map;
 }
 
+std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> QVScene::QVNodeMap::getEntries()
+{
+    KWLockGuard guard(_mutex);
+    std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> entries;
+    entries.reserve(static_cast<std::size_t>(_count));
+    for (std::int32_t i = 0; i < _count; ++i)
+        entries.emplace_back(_ids[i], _objects[i]);
+    return entries;
+}
+
 void QVScene::dumpSceneInfo()
 {
-    std::lock_guard<std::recursive_mutex> console(KWConsoleLock());
-    KWPrint("\n");
-    KWPrint("Scene:\n");
-    sceneHash::printObjectTree(_rootChannel, 0);
-    _nodeMap.debugDump();
-    KWPrint("\n");
-    KWPrint("Dependency Map:\n");
-    sceneHash::printDependencyMap(_dependencyGraph);
-    KWPrint("\n");
-    KWPrint("Calculated Dependency Map:\n");
-    sceneHash::printDependencyMap(calcDependencyMap());
+    sceneHash::Text text;
+    sceneHash::addSceneInfo(text, *this);
+    text.print();
 }
 
 void QVScene::dumpSceneInfoIfDependencyGraphDoesNotMatchCalculatedDependencyGraph()
 {
     if (sceneHash::checksumOf(_dependencyGraph) == sceneHash::checksumOf(calcDependencyMap()))
         return;
-    std::lock_guard<std::recursive_mutex> console(KWConsoleLock());
-    KWPrint("\nDependencies != Calculated Dependencies\n");
-    dumpSceneInfo();
-    KWPrint("\n");
+    sceneHash::Text text;
+    text.add("\nDependencies != Calculated Dependencies\n");
+    sceneHash::addSceneInfo(text, *this);
+    text.add("\n");
+    text.print();
 }
 
 void writeOutStaticHashesOfSceneContents(QVScene* scene)
 {
     if (!scene)
         return;
-    std::lock_guard<std::recursive_mutex> console(KWConsoleLock());
+    sceneHash::Text text;
     KWHashWriteStream stream;
     QVObjectList visited;
     scene->invalidateStaticHash();
     KWHash128 hash = scene->getStaticHash(stream);
     stream.reset();
-    KWPrint("scene hash - %s \n", hash.getUTF8String().c_str());
+    text.add("scene hash - %s \n", hash.getUTF8String().c_str());
     for (auto it = scene->begin(); it != scene->end(); ++it) {
         QVSceneNode* node = *it;
         if (!node)
@@ -339,8 +416,8 @@ void writeOutStaticHashesOfSceneContents(QVScene* scene)
         node->invalidateStaticHash();
         hash = node->getStaticHash(stream, visited);
         stream.reset();
-        KWPrint("node hash - %s - %s - %d\n", hash.getUTF8String().c_str(), node->getName().toUTF8().c_str(),
-                static_cast<int>(node->getObjectID()));
+        text.add("node hash - %s - %s - %d\n", hash.getUTF8String().c_str(), node->getName().toUTF8().c_str(),
+                 static_cast<int>(node->getObjectID()));
         stream.reset();
         for (QVEffect* effect : node->getEffects()) {
             if (!effect)
@@ -348,8 +425,8 @@ void writeOutStaticHashesOfSceneContents(QVScene* scene)
             effect->invalidateStaticHash();
             hash = effect->getStaticHash(stream, visited);
             stream.reset();
-            KWPrint("\teffect hash - %s - %s - %d\n", hash.getUTF8String().c_str(),
-                    effect->getName().toUTF8().c_str(), static_cast<int>(effect->getObjectID()));
+            text.add("\teffect hash - %s - %s - %d\n", hash.getUTF8String().c_str(),
+                     effect->getName().toUTF8().c_str(), static_cast<int>(effect->getObjectID()));
         }
         stream.reset();
         for (QVBehavior* behavior : node->getBehaviors()) {
@@ -358,9 +435,10 @@ void writeOutStaticHashesOfSceneContents(QVScene* scene)
             behavior->invalidateStaticHash();
             hash = behavior->getStaticHash(stream, visited);
             stream.reset();
-            KWPrint("\tbehavior hash - %s - %s - %d\n", hash.getUTF8String().c_str(),
-                    behavior->getName().toUTF8().c_str(), static_cast<int>(behavior->getObjectID()));
+            text.add("\tbehavior hash - %s - %s - %d\n", hash.getUTF8String().c_str(),
+                     behavior->getName().toUTF8().c_str(), static_cast<int>(behavior->getObjectID()));
         }
     }
-    KWPrint("\n");
+    text.add("\n");
+    text.print();
 }

@@ -6,6 +6,12 @@
 // The scene holds 20 root elements, each with its own body; 65,536 render
 // requests at random times (all distinct) are cycled, so neither the caches
 // nor the branch predictors learn them. Goal: a served request under 1 µs.
+//
+// Measured (RelWithDebInfo, 8 shared cores under a load of 10 to 19): served
+// 970 ns, computed 21.4 µs (22× the served request), bare look-up 768 ns
+// (the served request 1.26× the bare look-up; the rest is the parameters'
+// and static hash and the scene's locks). The goal holds, narrowly: the
+// cache's own look-up, which refreshes the entry's recency, is most of it.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>

@@ -227,3 +227,32 @@ TEST_F(QVSceneLayersTest, ALayerMadeByAddNodeIsAGroupAndCopiesAsALayer)
     std::unique_ptr<QVFactoryBase> copy(layer->getFactory()->createCopy(layer, 0x2));
     EXPECT_NE(dynamic_cast<QVLayer*>(copy.get()), nullptr);
 }
+
+namespace {
+
+/// Records the undo entries the scene asks it for.
+class UndoRecordingElement : public QVElement {
+public:
+    UndoRecordingElement() : QVElement(nullptr, KWString("Recorded"), 0) {}
+    void addToUndo(const KWString& name, int kind) override
+    {
+        entries.push_back(name.toUTF8() + ":" + std::to_string(kind));
+    }
+    std::vector<std::string> entries;
+};
+
+} // namespace
+
+TEST_F(QVSceneLayersTest, UndoIsRecordedForAdditionsAndMovesWhenAsked)
+{
+    auto* element = new UndoRecordingElement;
+    add(element, QVScene::kAddNodeRecordUndo);
+    EXPECT_EQ(element->entries, (std::vector<std::string>{"Paste:1"}));
+    scene->addNode(element, KWString("Undo Move"), QVScene::kAddNodeRecordUndo | QVScene::kAddNodeIntoActiveLayer,
+                   false, nullptr);
+    EXPECT_EQ(element->entries, (std::vector<std::string>{"Paste:1", "Undo Move:3"}));
+    // Without the option nothing is recorded.
+    add(element, QVScene::kAddNodeIntoActiveLayer);
+    EXPECT_EQ(element->entries.size(), 2u);
+    EXPECT_EQ(scene->getNode(element->getInstanceID()), element);
+}
