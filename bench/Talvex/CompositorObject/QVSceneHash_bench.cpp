@@ -7,10 +7,12 @@
 // requests at random times (all distinct) are cycled, so neither the caches
 // nor the branch predictors learn them. Goal: a served request under 1 µs.
 //
-// Measured (RelWithDebInfo, 8 shared cores under a load of 10 to 19): served
+// Measured (RelWithDebInfo, 8 shared cores): at a load of 10 to 19, served
 // 970 ns, computed 21.4 µs (22× the served request), bare look-up 768 ns
-// (the served request 1.26× the bare look-up; the rest is the parameters'
-// and static hash and the scene's locks). The goal holds, narrowly: the
+// (served 1.26× the bare look-up); at a load of 22 (CPU time, means of
+// three), served 1110 ns, computed 20.1 µs (18×), bare 934 ns (1.19×). The
+// rest over the bare look-up is the scene's static-hash lock and the
+// parameters' hash. The goal holds only on the less loaded machine: the
 // cache's own look-up, which refreshes the entry's recency, is most of it.
 
 #include <Talvex/CompositorObject/QVElement.h>
