@@ -1,13 +1,59 @@
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/detail/QVMemberList.h>
+
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
+
 QVAudioLayer::QVAudioLayer(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVSceneNode(factory, name, objectID)
+    : QVSceneNode(factory, name, objectID),
+      _membersFolder(nullptr, QVLocalizedString("Channel Audio Layer Members"), &getObjectFolder(), kMembersFolderID, 0)
 {
+    _membersFolder.setFlag(kQVChannelFlagNotSaved);
 }
 
 QVAudioLayer::QVAudioLayer(const QVAudioLayer& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags)
+    : QVSceneNode(source, copyFlags),
+      _membersFolder(nullptr, QVLocalizedString("Channel Audio Layer Members"), nullptr, kMembersFolderID, 0)
 {
+    _membersFolder.setFlag(kQVChannelFlagNotSaved);
+    qvMemberList::replaceCopiedFolder(getObjectFolder(), _membersFolder);
+    if (!(copyFlags & 0x1))
+        qvMemberList::copyMembers(*this, source, copyFlags);
 }
 
-QVAudioLayer::~QVAudioLayer() = default;
+QVAudioLayer::~QVAudioLayer() { qvMemberList::deleteMembers(*this); }
+
+QVSceneNode& QVAudioLayer::operator=(const QVSceneNode& other)
+{
+    const auto& source = dynamic_cast<const QVAudioLayer&>(other);
+    QVSceneNode::operator=(other);
+    _membersFolder.assign(&source._membersFolder);
+    return *this;
+}
+
+bool QVAudioLayer::canHaveDescendants() const { return true; }
+bool QVAudioLayer::hasDescendants() const { return !_descendants.empty(); }
+std::uint32_t QVAudioLayer::numberOfDescendants() const { return static_cast<std::uint32_t>(_descendants.size()); }
+
+QVObjectManipulator* QVAudioLayer::getDescendantAtIndex(std::uint32_t index)
+{
+    return qvMemberList::atIndexCounting<QVAudioTrack>(_descendants, index);
+}
+
+void QVAudioLayer::addDescendantAfter(QVSceneNode* node, QVSceneNode* sibling)
+{
+    qvMemberList::addAfter(*this, node, sibling);
+}
+
+void QVAudioLayer::addDescendantBefore(QVSceneNode* node, QVSceneNode* sibling)
+{
+    qvMemberList::addBefore(*this, node, sibling);
+}
+
+void QVAudioLayer::removeDescendant(QVSceneNode* node) { qvMemberList::remove(*this, node); }
+
+CMTime QVAudioLayer::getNaturalDuration() { return getTimeExtent().duration; }

@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/QVEffect.h>
 
 #include <kernwell/KWColorSpaceHandle.h>
 
@@ -88,3 +89,39 @@ void QVElement::removeMask(QVSceneNode* mask)
 }
 
 bool QVElement::acceptsShapeMasks() { return !isDescendantOf360Group(); }
+
+// --- Render interface defaults ----------------------------------------------------------------
+
+void QVElement::getUIBounds(KWRect<double>* rect, const QVRenderState& state) { getBounds(rect, state); }
+void QVElement::getBorderSize(const QVRenderState&, double*, double*) {}
+bool QVElement::shouldDoLocalRender() { return false; }
+void QVElement::prepareForRender(const QVRenderParams&) {}
+double QVElement::getPixelAspectRatioRN() { return getPixelAspectRatio(); }
+
+KWHash128 QVElement::getHashForStateRN(KWSerializerWriteStream& stream, QVRenderParams& params, ObjectList& visited)
+{
+    return getHashForState(stream, params, visited);
+}
+
+KWHash128 QVElement::getStaticHashRN(KWSerializerWriteStream& stream, ObjectList& visited)
+{
+    return getStaticHash(stream, visited);
+}
+
+QVImageNode* QVElement::getImageSource() { return this; }
+void QVElement::setImageNode(QVImageNode*) {}
+void QVElement::setAsImageSource(bool) {}
+QVEffectList QVElement::getEffectListForGeode() { return getEffects(); }
+
+QVImageNode* QVElement::getEffectsRoot()
+{
+    if (hasEnabledEffects() && !getEffects().empty() && getEffects().front())
+        return getEffects().front();
+    return getImageSource();
+}
+
+bool QVElement::isRLTEditable() { return false; }
+int QVElement::getNumberOfMissingFonts() { return 0; }
+bool QVElement::getMissingFontName(int, int&, KWString&) { return false; }
+bool QVElement::getMissingFontKind(int, int&, KWString&) { return false; }
+bool QVElement::isMissingFile(KWString&) { return false; }

@@ -1095,8 +1095,6 @@ void QVScene::dirty()
             (*it)->dirty();
 }
 
-void QVScene::invalidateStaticHash() { _staticHash = KWHash128(); }
-
 void QVScene::willModifyChannel(const QVChannelBase* channel, std::uint32_t flags)
 {
     qvSceneDocument::willModifyChannel(_document, channel, flags);

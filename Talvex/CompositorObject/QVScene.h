@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QVCPPObserver;
@@ -86,6 +87,8 @@ public:
         std::vector<QVObjectManipulator*> getAllNodes();
         /// Prints the map through the base library's print function.
         void debugDump();
+        /// Every entry (ID and object, null for a removed one) in ID order.
+        std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> getEntries();
 
         std::int32_t count();
         std::int32_t capacity();
@@ -436,6 +439,68 @@ public:
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
     double getPixelAspectRatioRN() override;
 
+    // --- Placing nodes (layers, footage, audio) -------------------------------------------------
+
+    /// Option bits of addNode.
+    enum : std::uint32_t {
+        kAddNodeRecordUndo = 0x10,
+        kAddNodeIntoActiveLayer = 0x20,
+        kAddNodeKeepSelection = 0x40,
+        kAddNodeKeepSelection2 = 0x100,
+        kAddNodeNotInto360Layer = 0x400,
+    };
+    /// Puts the node where a node of its kind belongs: footage into the
+    /// footage layer, audio tracks into the audio layer, elements into a
+    /// layer, cameras, lights, rigs and groups into the active layer or among
+    /// the root nodes (before or after sibling), creating the container it
+    /// needs. A node already in the scene is moved. An incoming audio layer
+    /// hands its tracks to the scene's audio layer when there is one and is
+    /// not added itself; it is left empty, and the caller disposes of it.
+    void addNode(QVSceneNode* node, const KWString& undoName, std::uint32_t options, bool before,
+                 QVSceneNode* sibling);
+
+    // --- Render graph queries ---------------------------------------------------------------------
+
+    /// The ID of the camera a render at time looks through: the first camera
+    /// in scene order active at that time, else the enabled camera whose
+    /// last frame is latest (the first of equal ones), else 0.
+    std::uint32_t getActiveCamera(const CMTime& time);
+
+    // --- Scene hashes ---------------------------------------------------------------------------------
+
+    /// The static hash: root elements, then root lights, root cameras and
+    /// the project node. Served from the scene while no object changed;
+    /// computed (under the static-hash lock, which the whole call holds)
+    /// into the stream, which must then be a hash stream (std::bad_cast
+    /// otherwise).
+    KWHash128 getStaticHash(KWSerializerWriteStream& stream);
+    /// The state hash for params: the active root elements, the active root
+    /// lights and the active camera, looked up first in the cache manager's
+    /// hash cache. Concurrent requests with equal parameters wait for one
+    /// computation. Throws std::bad_cast unless stream is a hash stream.
+    KWHash128 getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params);
+    KWHash128 getStaticLightHash();
+    KWHash128 getStaticCameraHash();
+    KWHash128 getStaticProjectNodeHash();
+    KWHash128 getLightHashForState(const QVRenderParams& params);
+    KWHash128 getHashForStateRN(KWSerializerWriteStream& stream, QVRenderParams& params,
+                                ObjectList& visited) override;
+    KWHash128 getStaticHashRN(KWSerializerWriteStream& stream, ObjectList& visited) override;
+    /// How many state hashes this scene has computed (cache misses).
+    std::uint64_t getStateHashComputationCount() const { return _stateHashComputations.load(); }
+    /// How many parameters' hashes are being computed right now.
+    std::size_t getPendingStateHashCount();
+
+    /// Prints the object tree, the node map, the dependency graph and the
+    /// dependency map calculated from the channels.
+    void dumpSceneInfo();
+    /// dumpSceneInfo, framed, when the dependency graph's checksum differs
+    /// from that of the map calculated from the channels.
+    void dumpSceneInfoIfDependencyGraphDoesNotMatchCalculatedDependencyGraph();
+    /// The dependencies found in the channels: containment of object roots
+    /// and scene-node references, by referenced ID.
+    std::map<std::uint32_t, std::set<std::uint32_t>> calcDependencyMap();
+
     // --- QVManipulatorScene and QVLockingScene ---------------------------------------------------
 
     void getDependants(std::uint32_t instanceID, std::vector<QVObjectManipulator*>& dependants) override;
@@ -517,7 +582,25 @@ private:
     std::unique_ptr<QVCurveSetListSerializer> _curveSetLists;
     std::vector<RepairedID> _repairedIDs;
     std::vector<SkippedElement> _skippedElements;
+
+    // Scene hashes.
+    /// Held for the whole of getStaticHash, reading and computing alike.
+    KWMutex _staticHashLock;
+    /// Advanced by every invalidation; _staticHash counts only while the
+    /// generation it was computed in is current.
+    std::atomic<std::uint64_t> _staticHashGeneration{0};
+    std::uint64_t _staticHashComputedGeneration = 0;
+    /// Guards _stateHashLocks only.
+    KWMutex _stateHashMutex;
+    /// The mutex of the thread computing the state hash of a parameters'
+    /// hash, held by it throughout.
+    std::map<KWHash128, std::shared_ptr<KWMutex>> _stateHashLocks;
+    std::atomic<std::uint64_t> _stateHashComputations{0};
 };
+
+/// Prints the scene's static hash and that of every node, effect and
+/// behaviour (each invalidated first, so computed afresh).
+QV_EXPORT void writeOutStaticHashesOfSceneContents(QVScene* scene);
 
 /// Every scene that exists, in address order, for the low-memory path and the
 /// exported render interface. Hold the iteration mutex while iterating.

@@ -846,47 +846,6 @@ void QVSceneNode::dirty()
             behavior->dirty();
 }
 
-void QVSceneNode::invalidateStaticHash()
-{
-    QVObjectManipulator::invalidateStaticHash();
-    _staticHashWithoutEffects = KWHash128();
-}
-
-void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
-{
-    calcStaticHash(stream, visited, true);
-}
-
-void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                   QVObjectList& visited)
-{
-    calcHashForState(stream, params, visited, true);
-}
-
-void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool)
-{
-    QVObjectManipulator::calcStaticHash(stream, visited);
-}
-
-void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                   QVObjectList& visited, bool)
-{
-    QVObjectManipulator::calcHashForState(stream, params, visited);
-}
-
-bool QVSceneNode::areStaticHashesInvalid() { return QVObjectManipulator::areStaticHashesInvalid(); }
-
-const KWHash128& QVSceneNode::getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited)
-{
-    return getStaticHash(stream, visited);
-}
-
-KWHash128 QVSceneNode::getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                                     QVObjectList& visited)
-{
-    return getHashForState(stream, params, visited);
-}
-
 // --- 6 -------------------------------------------------------------------------------------
 
 QVObjectManipulator* QVSceneNode::objectOfRoot(const QVChannelBase* channel)

@@ -82,6 +82,9 @@ public:
     void setComponentMask(std::uint32_t mask) { transformSet.setBits(static_cast<std::uint16_t>(mask & 0xffff)); }
     bool get360() const { return fullViewRender; }
     void set360(bool on) { fullViewRender = on; }
+    /// The intermediate pixel format of the request (8-bit ARGB unless set).
+    KWPixelFormat getPixelFormat() const { return KWPixelFormat(pixelFormat); }
+    void setPixelFormat(KWPixelFormat::ChannelOrder order) { pixelFormat = order; }
 
     /// The time being rendered or evaluated.
     CMTime time = kCMTimeZero;

@@ -1,0 +1,160 @@
+// A scene node's static and state hashes: its element body written into a
+// hash stream, plus the hashes of its effects, behaviours and the nodes it
+// refers to.
+
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <kernwell/KWHashWriteStream.h>
+
+#include <cstring>
+#include <set>
+
+namespace sceneNodeHash {
+namespace {
+
+/// The term that keeps the state hashes without effects apart from the
+/// others under equal parameters and static hash.
+const KWHash128& withoutEffectsTag()
+{
+    static const KWHash128 tag = [] {
+        const char* text = "This is a scene node hash without effects.";
+        return KWHashBytes(text, std::strlen(text));
+    }();
+    return tag;
+}
+
+} // namespace
+} // namespace sceneNodeHash
+
+void QVSceneNode::invalidateStaticHash()
+{
+    QVObjectManipulator::invalidateStaticHash();
+    _staticHashWithoutEffects = KWHash128();
+}
+
+void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    calcStaticHash(stream, visited, true);
+}
+
+void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                   QVObjectList& visited)
+{
+    calcHashForState(stream, params, visited, true);
+}
+
+void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    // The virtual body, so that subclasses' additions enter the hash.
+    writeBody(hashStream, false, false, true);
+    KWHash128 hash = hashStream.getHash();
+    if (withEffects)
+        for (QVEffect* effect : _effects)
+            if (effect)
+                hash += effect->getStaticHash(hashStream, visited);
+    for (QVBehavior* behavior : _behaviors)
+        if (behavior)
+            hash += behavior->getStaticHash(hashStream, visited);
+    if (_scene) {
+        std::set<std::uint32_t> referenced;
+        _scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced) {
+            QVSceneNode* node = _scene->getNode(id);
+            if (node && !node->isInObjectList(visited))
+                hash += node->getStaticHash(hashStream, visited);
+        }
+    }
+    hashStream.setHash(hash);
+}
+
+void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                   QVObjectList& visited, bool withEffects)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    const CMTime& time = params.getTime();
+    hashStream.startElement(0);
+    hashStream.writeValue(isActiveAtTime(time, true, true, true));
+    hashStream.endElement();
+    hashStream.startElement(0);
+    hashStream.writeValue(static_cast<std::uint32_t>(_flags & ~kQVSceneNodeWritten));
+    hashStream.endElement();
+    _rootChannel.calcHashForStateSelfOnly(hashStream, time);
+    _propertiesFolder.calcHashForState(hashStream, time);
+    _objectFolder.calcHashForState(hashStream, time);
+    _stylesFolder.calcHashForState(hashStream, time);
+    KWHash128 hash = hashStream.getHash();
+    if (withEffects)
+        for (QVEffect* effect : _effects)
+            if (effect && effect->isActiveAtTime(time, false, true, true))
+                hash += effect->getHashForState(hashStream, params, visited);
+    if (isSimulationGroup())
+        for (QVBehavior* behavior : _behaviors)
+            if (behavior && behavior->isEnabled(false, true))
+                hash += behavior->getHashForState(hashStream, params, visited);
+    if (_scene) {
+        std::set<std::uint32_t> referenced;
+        _scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced) {
+            QVSceneNode* node = _scene->getNode(id);
+            if (!node)
+                continue;
+            // A child counts only while it is active.
+            if (node->getParent() == this && !node->isActiveAtTime(time, false, true, true))
+                continue;
+            if (!node->isInObjectList(visited))
+                hash += node->getHashForState(hashStream, params, visited);
+        }
+    }
+    hashStream.setHash(hash);
+}
+
+bool QVSceneNode::areStaticHashesInvalid()
+{
+    if (QVObjectManipulator::areStaticHashesInvalid())
+        return true;
+    for (QVEffect* effect : _effects)
+        if (effect && effect->areStaticHashesInvalid())
+            return true;
+    for (QVBehavior* behavior : _behaviors)
+        if (behavior && behavior->areStaticHashesInvalid())
+            return true;
+    return false;
+}
+
+const KWHash128& QVSceneNode::getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    if (!_staticHashWithoutEffects.isZero())
+        return _staticHashWithoutEffects;
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    calcStaticHash(hashStream, visited, false);
+    _staticHashWithoutEffects = hashStream.getHash();
+    return _staticHashWithoutEffects;
+}
+
+KWHash128 QVSceneNode::getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                                     QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    KWHash128 key = params.getHash();
+    QVObjectList fresh;
+    key += getStaticHash(hashStream, fresh);
+    key += sceneNodeHash::withoutEffectsTag();
+    QVCacheManager* cache = QVCacheManager::Instance();
+    KWHash128 found;
+    if (cache->getHashForKey(key, &found))
+        return found;
+    hashStream.reset();
+    calcHashForState(hashStream, params, visited, false);
+    const KWHash128 hash = hashStream.getHash();
+    cache->addHash(hash, key, 1);
+    return hash;
+}
