@@ -6,6 +6,7 @@
 #include <Talvex/Effects/QVEffect.h>
 
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -117,8 +118,10 @@ QVSceneDescription QVSceneDescription::describe(QVScene& scene, bool withChannel
             continue;
         out.dependencies.push_back(Dependency{id, std::vector<std::uint32_t>(dependants.begin(), dependants.end())});
     }
-    // The stored value: the whole-scene computation is the hash code's.
-    out.staticHash = scene.getStaticHashValue().getUTF8String();
+    {
+        KWHashWriteStream stream;
+        out.staticHash = scene.getStaticHash(stream).getUTF8String();
+    }
     for (const QVScene::RepairedID& repaired : scene.getRepairedIDs())
         out.repairedIDs.push_back(Repair{repaired.oldID, repaired.newID, repaired.name.toUTF8()});
     for (const QVScene::SkippedElement& skipped : scene.getSkippedElements())
