@@ -1,3 +1,4 @@
+#include <Talvex/Application/QVLockingGroup.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
