@@ -1,7 +1,7 @@
 #include <Talvex/CompositorObject/QVGradientGenerator.h>
 
-QVGradientGenerator::QVGradientGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVFxGenerator(factory, name, objectID, 0, false)
+QVGradientGenerator::QVGradientGenerator(QVFactory* factory, const KWString&, std::uint32_t objectID)
+    : QVFxGenerator(factory, getPluginID(), objectID, 0, false)
 {
 }
 
@@ -11,3 +11,9 @@ QVGradientGenerator::QVGradientGenerator(const QVGradientGenerator& source, std:
 }
 
 QVGradientGenerator::~QVGradientGenerator() = default;
+
+const KWString& QVGradientGenerator::getPluginID()
+{
+    static const KWString id("40091D89-9517-4344-9CB5-18436B1542D1");
+    return id;
+}

@@ -1,13 +1,131 @@
 #include <Talvex/CompositorObject/QVImageEnvironment.h>
 
-QVImageEnvironment::QVImageEnvironment(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVImageGenerator(factory, name, objectID)
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannelFlags.h>
+
+namespace {
+
+// Hidden and kept at its default state: never used by this class.
+constexpr std::uint64_t kEnvUnused = 0x8002;
+
+// The element's option folders an environment hides, by their names (the
+// element's keys).
+constexpr const char* kEnvHiddenElementFolders[] = {
+    "Channel Reflection", "Channel Lighting", "Channel Drop Shadow", "Channel Four Corner", "Channel Crop",
+};
+
+void envHide(QVChannelBase& channel)
 {
+    channel.setFlag(kEnvUnused);
+    channel.saveStateAsDefault();
+}
+
+} // namespace
+
+QVImageEnvironment::QVImageEnvironment(QVFactory* factory, const KWString& name, std::uint32_t objectID)
+    : QVImageGenerator(factory, name, objectID),
+      _environmentFolder(nullptr, name, &getObjectFolder(), kEnvironmentFolderID, 0)
+{
+    setupEnvironmentChannels();
 }
 
 QVImageEnvironment::QVImageEnvironment(const QVImageEnvironment& source, std::uint32_t copyFlags)
-    : QVImageGenerator(source, copyFlags)
+    : QVImageGenerator(source, copyFlags), _environmentFolder(source._environmentFolder, nullptr),
+      _timeExtentSet(source._timeExtentSet)
 {
+    // The second folder with ID 1 in the object folder is the environment's.
+    replaceCopiedChild(getObjectFolder(), &_environmentFolder, kEnvironmentFolderID, 1);
+    setupEnvironmentChannels();
 }
 
 QVImageEnvironment::~QVImageEnvironment() = default;
+
+void QVImageEnvironment::setupEnvironmentChannels()
+{
+    envHide(getPositionChannel());
+    envHide(getScaleChannel());
+    envHide(getShearChannel());
+    envHide(getAnchorPointChannel());
+    // The element's option folders, where this build of the element has them.
+    for (const char* key : kEnvHiddenElementFolders) {
+        for (QVChannelFolder* folder : {&getPropertiesFolder(), &getObjectFolder()}) {
+            for (QVChannelBase* child : folder->getChildren()) {
+                if (child->isFolder() && child->getName() == KWString(key))
+                    envHide(*child);
+            }
+        }
+    }
+}
+
+QVSceneNode& QVImageEnvironment::operator=(const QVSceneNode& other)
+{
+    QVTransformNode::operator=(other); // the element's assignment
+    setupEnvironmentChannels();
+    return *this;
+}
+
+long QVImageEnvironment::eval(const QVRenderParams&) { return 0; }
+
+QVSceneNode* QVImageEnvironment::getInput() { return nullptr; }
+
+bool QVImageEnvironment::parseBegin(KWSerializerReadStream& stream)
+{
+    _timeExtentSet = true;
+    return QVElement::parseBegin(stream);
+}
+
+void QVImageEnvironment::didAddToScene(QVScene* scene)
+{
+    QVTransformNode::didAddToScene(scene);
+    if (_timeExtentSet)
+        return;
+    _timeExtentSet = true;
+    KWTimeRange extent = getTimeExtent();
+    if (scene) {
+        const QVSceneSettings& settings = scene->getSettings();
+        extent.duration = CMTimeMultiply(settings.getFrameDuration(), static_cast<std::int32_t>(settings.duration));
+    }
+    setTimeExtent(extent, false);
+}
+
+bool QVImageEnvironment::hasDescendants() const { return false; }
+
+std::uint32_t QVImageEnvironment::numberOfDescendants() const { return 0; }
+
+void QVImageEnvironment::getOriginalBounds(KWRect<double>& rect, const QVRenderState&)
+{
+    rect.width = -1;
+    rect.height = -1;
+}
+
+bool QVImageEnvironment::variesOverTime() { return false; }
+
+bool QVImageEnvironment::isLit() { return false; }
+
+void QVImageEnvironment::setName(const KWString& name, bool withUndo)
+{
+    _environmentFolder.setName(name, false);
+    QVObjectManipulator::setName(name, withUndo);
+}
+
+CMTime QVImageEnvironment::getNaturalDuration() { return QVImageGenerator::getNaturalDuration(); }
+
+std::uint32_t QVImageEnvironment::getNaturalDurationFlags() { return QVImageGenerator::getNaturalDurationFlags(); }
+
+void QVImageEnvironment::setTimeOffsetAndDuration(const CMTime& offset, const CMTime& duration)
+{
+    CMTime length = duration;
+    if (CMTimeCompare(length, kCMTimeZero) <= 0) {
+        if (const QVScene* scene = getScene()) {
+            const QVSceneSettings& settings = scene->getSettings();
+            length = CMTimeMultiply(settings.getFrameDuration(), static_cast<std::int32_t>(settings.duration));
+        }
+    }
+    setTimeExtent(KWTimeRange(offset, length), false);
+}
+
+bool QVImageEnvironment::isPluginMissing(KWString*) { return false; }

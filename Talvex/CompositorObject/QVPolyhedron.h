@@ -3,12 +3,36 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVSolid.h>
 
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelEnum.h>
+
 #include <cstdint>
 
-/// A solid polyhedron.
+/// A solid regular polyhedron of 4, 6, 8, 12 or 20 faces ("Sides" 322),
+/// sized by "Size" 321 (half extents, 100 each by default).
 class QV_EXPORT QVPolyhedron : public QVSolid {
 public:
+    static constexpr std::uint32_t kSizeID = 321;
+    static constexpr std::uint32_t kSidesID = 322;
+
     QVPolyhedron(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVPolyhedron(const QVPolyhedron& source, std::uint32_t copyFlags);
     ~QVPolyhedron() override;
+
+    /// The solid's assignment; from a polyhedron also its size and sides.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+    /// The box ±Size at the state's time.
+    void getLocalVolume(KWBox<double>& box, const QVRenderState& state) override;
+
+    /// The face count of a "Sides" item: 4, 6, 8, 12, 20; 0 for any other.
+    static std::uint32_t getSidesForEnum(std::uint32_t index);
+    /// The face count of the "Sides" item at time zero (animation aside).
+    std::uint32_t getSides() const;
+
+    QVChannel3D& getSizeChannel() { return _size; }
+    QVChannelEnum& getSidesChannel() { return _sides; }
+
+private:
+    QVChannel3D _size;
+    QVChannelEnum _sides;
 };

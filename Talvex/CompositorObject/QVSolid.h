@@ -3,13 +3,49 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+
 #include <cstdint>
 
 /// A generator drawn as solid 3D geometry of one colour: the base of the
-/// sphere and the polyhedron.
+/// sphere and the polyhedron. Its channels ("Material" 310 with "Color" 311
+/// and "Shininess" 312, in the generator folder) carry plain names, shown as
+/// they are in every language; the inherited size channels are hidden.
 class QV_EXPORT QVSolid : public QVImageGenerator {
 public:
+    static constexpr std::uint32_t kMaterialFolderID = 310;
+    static constexpr std::uint32_t kColorID = 311;
+    static constexpr std::uint32_t kShininessID = 312;
+
     QVSolid(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVSolid(const QVSolid& source, std::uint32_t copyFlags);
     ~QVSolid() override;
+
+    /// The element's assignment (not the generator's); from any solid also
+    /// the material channels. A source of another class stops after the
+    /// element's part, without failure.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+    /// True.
+    bool is3D() const override;
+    /// The X and Y extent of the local volume.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+
+    /// Channel names of the solids are plain texts: these answer the text
+    /// they are given.
+    static KWString getString(const char* text);
+    static KWString getClassString(const char* classWord, const char* text);
+    static KWString getClassString2(const char* classWord, const char* key, const char* value);
+    /// False: the solids' names are not localised.
+    static bool isLocalized();
+
+    QVChannelFolder& getMaterialFolder() { return _materialFolder; }
+    QVChannelColorNoAlpha& getColorChannel() { return _color; }
+    QVChannelDouble& getShininessChannel() { return _shininess; }
+
+private:
+    QVChannelFolder _materialFolder;
+    QVChannelColorNoAlpha _color;
+    QVChannelDouble _shininess;
 };

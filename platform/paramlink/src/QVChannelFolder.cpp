@@ -63,6 +63,14 @@ void QVChannelFolder::insertAt(std::size_t index, QVChannelBase* child)
     child->setParentLink(this);
 }
 
+QVChannelBase* QVChannelFolder::getChildWithID(std::uint32_t id, std::uint32_t occurrence) const
+{
+    for (QVChannelBase* child : _children)
+        if (child->getID() == id && occurrence-- == 0)
+            return child;
+    return nullptr;
+}
+
 namespace {
 
 // A folder must never hold itself or one of its ancestors: the tree would
@@ -281,9 +289,17 @@ bool QVChannelFolder::assign(const QVChannelBase* other)
         return true;
     QVChannelBase::assign(other);
     setFoldFlags(folder->getFoldFlags());
-    for (QVChannelBase* child : _children)
-        if (const QVChannelBase* source = folder->getChildWithID(child->getID()))
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    for (QVChannelBase* child : _children) {
+        std::uint32_t occurrence = 0;
+        auto at = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == child->getID(); });
+        if (at == seen.end())
+            seen.emplace_back(child->getID(), 1);
+        else
+            occurrence = at->second++;
+        if (const QVChannelBase* source = folder->getChildWithID(child->getID(), occurrence))
             child->assign(source);
+    }
     return true;
 }
 
@@ -381,6 +397,12 @@ void QVChannelFolder::markFactoriesForSerialization(KWSerializerWriteStream& str
             child->markFactoriesForSerialization(stream, flag);
 }
 
+bool QVChannelFolder::parseBegin(KWSerializerReadStream& stream)
+{
+    _parsedIDCounts.clear();
+    return QVChannelBase::parseBegin(stream);
+}
+
 bool QVChannelFolder::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     if (element.getScopeTable() != kQVChannelScope || element.getTag() != kQVChannelScopeParameter)
@@ -388,8 +410,16 @@ bool QVChannelFolder::parseElement(KWSerializerReadStream& stream, KWStreamEleme
 
     std::uint32_t id = 0;
     QVChannelBase* child = nullptr;
-    if (stream.getAttributeAsUInt32(element, kQVParameterID, id))
-        child = getChildWithID(id);
+    if (stream.getAttributeAsUInt32(element, kQVParameterID, id)) {
+        std::uint32_t occurrence = 0;
+        auto at = std::find_if(_parsedIDCounts.begin(), _parsedIDCounts.end(),
+                               [id](const auto& e) { return e.first == id; });
+        if (at == _parsedIDCounts.end())
+            _parsedIDCounts.emplace_back(id, 1);
+        else
+            occurrence = at->second++;
+        child = getChildWithID(id, occurrence);
+    }
     if (child != nullptr) {
         child->parse(stream, element);
         return true;

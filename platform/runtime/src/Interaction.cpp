@@ -46,6 +46,8 @@ void Interaction::postAlert(Alert alert)
     loop->post([alert = std::move(alert)] { current().runAlert(alert); });
 }
 
+int Interaction::runModalQuestion(const Question&) { return kQuestionCancel; }
+
 int LogInteraction::runAlert(const Alert& alert)
 {
     std::string text = alert.title;
@@ -64,6 +66,16 @@ int ScriptedInteraction::runAlert(const Alert& alert)
         return kAlertFirstButton;
     int answer = _answers.front();
     _answers.pop_front();
+    return answer;
+}
+
+int ScriptedInteraction::runModalQuestion(const Question& question)
+{
+    _questions.push_back(question);
+    if (_questionAnswers.empty())
+        return kQuestionCancel;
+    int answer = _questionAnswers.front();
+    _questionAnswers.pop_front();
     return answer;
 }
 

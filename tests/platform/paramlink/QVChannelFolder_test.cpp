@@ -1,5 +1,9 @@
+#include "ChannelTestSupport.h"
+
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVCompoundChannel.h>
 
 #include <runtime/Log.h>
@@ -203,3 +207,42 @@ TEST(QVCompoundChannel, FixedDefaults)
 }
 
 } // namespace
+
+namespace {
+
+// Two sibling folders share an ID (an environment's folder beside its
+// generator's): the k-th stored one must reach the k-th folder, when reading
+// and when assigning.
+struct TwinFolders {
+    QVChannelFolder top{QVChannelFolder_Factory::getInstance(), KWString("Top"), nullptr, 9, 0};
+    QVChannelFolder first{QVChannelFolder_Factory::getInstance(), KWString("First"), &top, 1, 0};
+    QVChannelFolder second{QVChannelFolder_Factory::getInstance(), KWString("Second"), &top, 1, 0};
+    QVChannelDouble inFirst{0.0, KWString("A"), &first, 310, 0};
+    QVChannelDouble inSecond{0.0, KWString("B"), &second, 310, 0};
+};
+
+} // namespace
+
+TEST(QVChannelFolder, RepeatedIDsMatchByOrder)
+{
+    TwinFolders original;
+    original.inFirst.setInitialValue(1.5);
+    original.inSecond.setInitialValue(2.5);
+    original.second.setFoldFlags(0x4);
+    EXPECT_EQ(original.top.getChildWithID(1, 1), &original.second);
+    EXPECT_EQ(original.top.getChildWithID(1, 2), nullptr);
+
+    TwinFolders loaded;
+    ASSERT_TRUE(channeltest::read(channeltest::write(original.top), loaded.top));
+    EXPECT_EQ(loaded.inFirst.getInitialValue(), 1.5);
+    EXPECT_EQ(loaded.inSecond.getInitialValue(), 2.5);
+    EXPECT_EQ(loaded.second.getFoldFlags(), 0x4u);
+    // Reading again starts counting afresh.
+    ASSERT_TRUE(channeltest::read(channeltest::write(original.top), loaded.top));
+    EXPECT_EQ(loaded.inSecond.getInitialValue(), 2.5);
+
+    TwinFolders assigned;
+    assigned.top.assign(&original.top);
+    EXPECT_EQ(assigned.inFirst.getInitialValue(), 1.5);
+    EXPECT_EQ(assigned.inSecond.getInitialValue(), 2.5);
+}

@@ -76,3 +76,22 @@ TEST(Interaction, WithoutAMainLoopAPostedAlertShowsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Interaction, ModalQuestionsAnswerFromTheScriptOrCancel)
+{
+    rt::Question question;
+    question.question = "Convert?";
+    rt::LogInteraction log;
+    EXPECT_EQ(log.runModalQuestion(question), rt::kQuestionCancel);
+    rt::ScriptedInteraction scripted;
+    scripted.queueQuestionAnswer(rt::kQuestionThirdChoice);
+    EXPECT_EQ(scripted.runModalQuestion(question), rt::kQuestionThirdChoice);
+    EXPECT_EQ(scripted.runModalQuestion(question), rt::kQuestionCancel) << "an empty script cancels";
+    ASSERT_EQ(scripted.questions().size(), 2u);
+    EXPECT_EQ(scripted.questions()[0].question, "Convert?");
+    EXPECT_TRUE(scripted.alerts().empty());
+}
+
+} // namespace

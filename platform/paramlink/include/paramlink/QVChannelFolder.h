@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 /// A channel holding sub-channels in order.
@@ -59,6 +60,9 @@ public:
     QVChannelBase* getDescendant(std::uint32_t id) const;
     /// A direct child with this ID, or null.
     QVChannelBase* getChildWithID(std::uint32_t id) const;
+    /// The `occurrence`-th direct child (from 0) with this ID, or null. Two
+    /// children of one folder may share an ID; they are told apart by order.
+    QVChannelBase* getChildWithID(std::uint32_t id, std::uint32_t occurrence) const;
     /// Every channel below the folder, depth first, parents before children.
     std::vector<QVChannelBase*> getAllDescendantsFlattened() const;
     /// The first descendant, depth first, that `match` accepts; null when
@@ -95,7 +99,8 @@ public:
     bool isModified(bool includeState = false) const override;
 
     /// Takes flags, fold flags and the state of the children with the same
-    /// IDs (children are neither added nor removed).
+    /// IDs (children are neither added nor removed; the k-th child with a
+    /// repeated ID takes the k-th such child's state).
     bool assign(const QVChannelBase* other) override;
     /// Also the children, pairwise in order.
     bool compare(const QVChannelBase* other) const override;
@@ -106,8 +111,11 @@ public:
     /// 0x8 are left out).
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
-    /// A "parameter" element is handed to the child with its "id"; unknown
-    /// children are skipped.
+    /// Starts counting the stored children by ID.
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// A "parameter" element is handed to the child with its "id"; the k-th
+    /// stored child with a repeated ID goes to the k-th child with that ID.
+    /// Unknown children are skipped.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 protected:
@@ -129,4 +137,6 @@ private:
 
     std::vector<QVChannelBase*> _children;
     std::atomic<std::uint32_t> _foldFlags{0};
+    /// While reading: how many stored children of each ID were met.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> _parsedIDCounts;
 };

@@ -25,6 +25,21 @@ struct RT_EXPORT Alert {
     std::vector<std::string> buttons;
 };
 
+/// Answers of a modal question of three buttons.
+inline constexpr int kQuestionCancel = 0;
+inline constexpr int kQuestionSecondChoice = 1;
+inline constexpr int kQuestionThirdChoice = 2;
+
+/// One modal question: a question, an explanation and three buttons (cancel
+/// and two choices), run as a sheet on a document window.
+struct RT_EXPORT Question {
+    std::string question;
+    std::string message;
+    /// Titles of cancel, the second and the third choice; empty ones take
+    /// the interface's own titles.
+    std::vector<std::string> buttons;
+};
+
 /// How the program asks the user something. The interface layer installs
 /// its own; tests script the answers; a program without interface answers
 /// with the default button. Main thread only.
@@ -33,6 +48,10 @@ public:
     virtual ~Interaction();
     /// Shows the alert and answers kAlertFirstButton, kAlertSecondButton, ...
     virtual int runAlert(const Alert& alert) = 0;
+    /// Runs the question modally and answers kQuestionCancel,
+    /// kQuestionSecondChoice or kQuestionThirdChoice. Here: cancel, nothing
+    /// shown (an interaction without questions never changes anything).
+    virtual int runModalQuestion(const Question& question);
 
     /// The process's interaction; a LogInteraction until one is installed.
     static Interaction& current();
@@ -56,17 +75,22 @@ public:
     int runAlert(const Alert& alert) override;
 };
 
-/// For tests: records every alert and answers from a queue (the first button
-/// once the queue is empty).
+/// For tests: records every alert and question and answers each from its
+/// queue (the first button, or cancel for a question, once it is empty).
 class RT_EXPORT ScriptedInteraction : public Interaction {
 public:
     int runAlert(const Alert& alert) override;
+    int runModalQuestion(const Question& question) override;
     void queueAnswer(int answer) { _answers.push_back(answer); }
+    void queueQuestionAnswer(int answer) { _questionAnswers.push_back(answer); }
     const std::vector<Alert>& alerts() const { return _alerts; }
+    const std::vector<Question>& questions() const { return _questions; }
 
 private:
     std::deque<int> _answers;
     std::vector<Alert> _alerts;
+    std::deque<int> _questionAnswers;
+    std::vector<Question> _questions;
 };
 
 } // namespace rt

@@ -95,6 +95,14 @@ Object source(QVFactory* factory)
 {
     return std::make_unique<T>(factory, "Source", 500);
 }
+// The gradient generator takes its plug-in's identifier for its name; the
+// factories name what they make afterwards, as this source is named here.
+Object gradientSource(QVFactory* factory)
+{
+    auto node = std::make_unique<QVGradientGenerator>(factory, "Source", 500);
+    node->getRootChannel()->setName(KWString("Source"), false);
+    return node;
+}
 template <class T>
 Object pluginSource(QVFactory* factory)
 {
@@ -148,7 +156,7 @@ const FactoryCase kFactories[] = {
      "", kNoIcon, ""},
     {"QVGradientGenerator_Factory", make<QVGradientGenerator_Factory>, "QVSceneNodeFactory",
      "BEE744AA-45D5-11D8-9801-000A95AF90F2", kFxGenerator, 0, &typeid(QVGradientGenerator),
-     source<QVGradientGenerator>, Creation::Prototype, "Generator Short Desc", true, "", "", kNoIcon, ""},
+     gradientSource, Creation::Prototype, "Generator Short Desc", true, "", "", kNoIcon, ""},
     {"QVCIPluginGenerator_Factory", make<QVCIPluginGenerator_Factory>, "QVSceneNodeFactory",
      "036C5BAF-38D3-11D9-979D-000A95AF90F2", kFxGenerator, 0, &typeid(QVCIPluginGenerator),
      source<QVCIPluginGenerator>, Creation::FamilyOnly, "Generator Short Desc", true, "", "", kNoIcon, ""},

@@ -1,0 +1,54 @@
+#include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <runtime/Interaction.h>
+
+QVConvertSceneTo3DController::QVConvertSceneTo3DController(QVScene* scene, int type) : _type(type), _pScene(scene)
+{
+    awakeFromNib();
+}
+
+QVConvertSceneTo3DController::~QVConvertSceneTo3DController() = default;
+
+void QVConvertSceneTo3DController::awakeFromNib()
+{
+    if (_type == 0) {
+        _question = QVLocalizedString("Convert To 3D Panel For Camera Question");
+        _message = QVLocalizedString("Convert To 3D Panel For Camera Message");
+    } else {
+        _question = QVLocalizedString("Convert To 3D Panel For Light Question");
+        _message = QVLocalizedString("Convert To 3D Panel For Light Message");
+    }
+}
+
+int QVConvertSceneTo3DController::getAnswer()
+{
+    _answer = kCancel;
+    QVDocument* document = _pScene ? _pScene->getDocument() : nullptr;
+    if (document == nullptr || document->getObjCDocument() == nullptr)
+        return _answer;
+    rt::Question question;
+    question.question = _question.toUTF8();
+    question.message = _message.toUTF8();
+    switch (rt::Interaction::current().runModalQuestion(question)) {
+    case rt::kQuestionSecondChoice:
+        keep2D();
+        break;
+    case rt::kQuestionThirdChoice:
+        switchTo3D();
+        break;
+    default:
+        cancel();
+        break;
+    }
+    return _answer;
+}
+
+void QVConvertSceneTo3DController::cancel() { _answer = kCancel; }
+
+void QVConvertSceneTo3DController::keep2D() { _answer = kKeep2D; }
+
+void QVConvertSceneTo3DController::switchTo3D() { _answer = kSwitchTo3D; }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWString.h>
+
+class QVScene;
+
+/// The question asked when a camera or a light is added to a project whose
+/// groups are all 2D: should the groups become 3D? Shown as a modal sheet on
+/// the scene's document window through the process's interaction
+/// (rt::Interaction); one controller per question.
+class QV_EXPORT QVConvertSceneTo3DController {
+public:
+    /// The user's answers.
+    enum Answer : int { kCancel = 0, kKeep2D = 1, kSwitchTo3D = 2 };
+
+    /// `type`: 0 asks about a camera, any other value about a light. The
+    /// scene is not owned.
+    QVConvertSceneTo3DController(QVScene* scene, int type);
+    ~QVConvertSceneTo3DController();
+
+    /// Fills the question and the explanation for the stored type.
+    void awakeFromNib();
+    /// Runs the question as a sheet on the document window and answers the
+    /// button pressed; without a document window nothing is shown and the
+    /// answer is cancel.
+    int getAnswer();
+
+    // Actions of the three buttons: each sets the answer and ends the modal
+    // run.
+    void cancel();
+    void keep2D();
+    void switchTo3D();
+
+    int getType() const { return _type; }
+    const KWString& getQuestion() const { return _question; }
+    const KWString& getMessage() const { return _message; }
+
+private:
+    int _type;
+    QVScene* _pScene;
+    KWString _question;
+    KWString _message;
+    int _answer = kCancel;
+};
