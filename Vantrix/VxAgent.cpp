@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -65,6 +67,48 @@ KWRect<double> agentBounds(const VxPolygon& p)
     KWRect<double> r;
     bounds(p.pos(), r);
     return r;
+}
+
+// out = a × b, written straight into out (which must be neither a nor b).
+void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    double* o = out.data();
+    for (int r = 0; r < 4; ++r) {
+        const double* row = x + 4 * r;
+        for (int c = 0; c < 4; ++c)
+            o[4 * r + c] = row[0] * y[c] + row[1] * y[4 + c] + row[2] * y[8 + c] + row[3] * y[12 + c];
+    }
+}
+
+// The bundle of one pull in one allocation. M0 to M5 start as the identity;
+// M6 to M14 are always written before they are read, so they are left as
+// the allocation gives them.
+struct VxAgentBundleDelete {
+    void operator()(VxAgent_getNimbrel_Matrixes* b) const { ::operator delete(static_cast<void*>(b)); }
+};
+using VxAgentBundlePtr = std::unique_ptr<VxAgent_getNimbrel_Matrixes, VxAgentBundleDelete>;
+static_assert(std::is_trivially_copyable_v<Matrix> && std::is_trivially_destructible_v<Matrix>);
+
+VxAgentBundlePtr agentNewBundle()
+{
+    static const Matrix identities[6];
+    auto* b = static_cast<VxAgent_getNimbrel_Matrixes*>(::operator new(sizeof(VxAgent_getNimbrel_Matrixes)));
+    std::memcpy(static_cast<void*>(b->m), identities, sizeof identities);
+    return VxAgentBundlePtr(b);
+}
+
+// Whether two matrices act alike on the plane z = 0; exactly equal ones
+// are found without the normalising comparison.
+bool agentEquivalent2D(const Matrix& a, const Matrix& b)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    bool equal = true;
+    for (int i = 0; i < 16; ++i)
+        equal &= x[i] == y[i];
+    return equal || KWMath::equivalent2D(a, b);
 }
 
 KWRect<double> agentRect(const KWRect<int>& r)
@@ -142,7 +186,9 @@ VxAgent::VxAgent(VxImageSource* s, const VxRenderParameters& parameters)
 }
 
 VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
-    : parent(p), source(s), cropMode(kCropToPolygon), renderParameters(p ? p->renderParameters : nullptr)
+    : parent(p), source(s), cropMode(kCropToPolygon), renderParameters(p ? p->renderParameters : nullptr),
+      clipPlanes(p ? p->clipPlanes : getEmptyClipSet()),
+      requestedColorSpace(p ? p->requestedColorSpace : KWColorSpaceHandle())
 {
     if (!p)
         throw_KWNullPointerException(false);
@@ -151,7 +197,6 @@ VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
         imageSpace = s->imageSpace();
     }
     clientROI = p->clientROI;
-    clipPlanes = p->clipPlanes;
     objectClipPlanes = p->objectClipPlanes;
     worldClipPlanes = p->worldClipPlanes;
     pixelTransform = p->pixelTransform;
@@ -164,7 +209,6 @@ VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
     objectToEye0 = p->objectToEye0;
     filmToDocument = p->filmToDocument;
     rendererFlag = p->rendererFlag;
-    requestedColorSpace = p->requestedColorSpace;
     useSourcePixelSpace = s && s->inheritUseSourcePixelSpace() ? p->useSourcePixelSpace : false;
 }
 
@@ -835,7 +879,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     lastSource = s;
     VxAgentPullGuard guard{useSourcePixelSpace};
     const bool adopt = useSourcePixelSpace;
-    std::unique_ptr<VxAgent_getNimbrel_Matrixes> bundle(new VxAgent_getNimbrel_Matrixes);
+    VxAgentBundlePtr bundle = agentNewBundle();
     Matrix* const M = bundle->m;
     VxAgent child(s, this);
     child.clientTransform = &M[5];
@@ -882,7 +926,11 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         break;
     }
     default:
-        M[0] = *pixelTransform * M[5];
+        // Without an own transform M5 is the identity.
+        if (transform)
+            agentMultiply(*pixelTransform, M[5], M[0]);
+        else
+            M[0] = *pixelTransform;
         break;
     }
     if (space == VxImageSource::kImageSpaceObject || space == VxImageSource::kImageSpaceFilm ||
@@ -915,8 +963,11 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
 
     // 9, 10. The child's pixel space seen from this agent's image space, and
     //        adopting it when asked to.
-    M[7] = *child.pixelTransform * M[4];
-    if (adopt && !KWMath::equivalent2D(*pixelTransform, M[7])) {
+    if (transform || space != VxImageSource::kImageSpaceDefault)
+        agentMultiply(*child.pixelTransform, M[4], M[7]);
+    else
+        M[7] = *child.pixelTransform; // M4 is the identity
+    if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
         M[8] = M[7];
         if (pixelTransformFixer)
             pixelTransformFixer->fixPixelTransform(*this, &M[8], *renderParameters);
@@ -926,7 +977,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     }
 
     // 11. Resampling into this agent's pixel space.
-    if (!KWMath::equivalent2D(*pixelTransform, M[7]) && !resampleResult(s, child, M))
+    if (!agentEquivalent2D(*pixelTransform, M[7]) && !resampleResult(s, child, M))
         return NBRef<NBNode>();
 
     // 12. Crop.
@@ -934,9 +985,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         return NBRef<NBNode>();
 
     // 13, 14. Colour.
-    requestedColorSpace = child.requestedColorSpace;
-    actualColorSpace = child.actualColorSpace;
-    result = conformToRequestedColorSpace(result);
+    requestedColorSpace = std::move(child.requestedColorSpace);
+    actualColorSpace = std::move(child.actualColorSpace);
+    if (requestedColorSpace)
+        result = conformToRequestedColorSpace(result);
     return result;
 }
 
@@ -947,7 +999,7 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
         result.reset();
         return true;
     }
-    M[10] = *pixelTransform * M[9];
+    agentMultiply(*pixelTransform, M[9], M[10]);
     const NBRect dod = agentNodeDOD(getNimbrelRenderer(), result.get());
     if (crop.size() > 0)
         ::transform(M[10], crop);
