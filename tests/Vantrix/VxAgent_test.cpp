@@ -316,13 +316,16 @@ TEST(VxAgent, TransformNodes)
             EXPECT_EQ(x->GetFilterSize().y, 0.70710677f);
     }
     // The normalising form divides by the length of the last row; the plain one does not.
-    VxAgent a(parameters(), false);
+    const VxRenderParameters plain = parameters();
+    VxAgent a(plain, false);
     Matrix w2 = scaling(4, 4);
     w2[3][3] = 2.0;
+    const NBRef<NBNode> normalised = a.makeNimbrelXForm(w2, KWVector2<float>(9, 9), in);
+    const NBRef<NBNode> asGiven = a.makeNimbrelXForm(w2, in);
     auto hOf = [](const NBRef<NBNode>& n) { return dynamic_cast<NBXForm*>(n.get())->GetTransform().H(); };
-    EXPECT_DOUBLE_EQ(hOf(a.makeNimbrelXForm(w2, KWVector2<float>(9, 9), in))[8], 1.0);
-    EXPECT_DOUBLE_EQ(hOf(a.makeNimbrelXForm(w2, KWVector2<float>(9, 9), in))[0], 2.0);
-    EXPECT_DOUBLE_EQ(hOf(a.makeNimbrelXForm(w2, in))[8], 2.0);
+    EXPECT_DOUBLE_EQ(hOf(normalised)[8], 1.0);
+    EXPECT_DOUBLE_EQ(hOf(normalised)[0], 2.0);
+    EXPECT_DOUBLE_EQ(hOf(asGiven)[8], 2.0);
     // A 2-D identity adds no node.
     EXPECT_EQ(a.makeNimbrelXForm(Matrix(), in), in);
 }
@@ -361,7 +364,8 @@ TEST(VxAgent, RequestedColorSpaceSentry)
 
 TEST(VxAgent, OwnTransform)
 {
-    VxAgent a(parameters(), false);
+    const VxRenderParameters p = parameters();
+    VxAgent a(p, false);
     a.multTransform(scaling(2, 2));
     a.multTransform(translation(1, 0));
     ASSERT_NE(a.transform, nullptr);
