@@ -257,6 +257,29 @@ TEST(VxAgentPull, BoundaryOfTheLastPull)
     EXPECT_EQ(fmt(r.x) + " " + fmt(r.y) + " " + fmt(r.width) + " " + fmt(r.height), "1 1.5 5 2.5");
 }
 
+TEST(VxAgentPull, DomainAndExtentOfTheResult)
+{
+    Fixture f;
+    VxAgent a(f.p, true);
+    a.requestedColorSpace = KWColorSpaceHandle();
+    EXPECT_EQ(rectText(a.getDOD()), "(0, 0, -1, -1)");
+    EXPECT_TRUE(a.getExtent().isEmpty());
+    RecordingSource s;
+    s.node = box(2, 3, 12, 8);
+    a.getNimbrel(&s);
+    bool infinite = true;
+    EXPECT_EQ(rectText(a.getDOD(&infinite)), "(2, 3, 10, 5)");
+    EXPECT_FALSE(infinite);
+    KWRect<double> b;
+    bounds(a.getExtent().pos(), b);
+    EXPECT_EQ(fmt(b.x) + " " + fmt(b.y) + " " + fmt(b.width) + " " + fmt(b.height), "2 3 10 5");
+    s.node = NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1));
+    a.getNimbrel(&s);
+    a.getDOD(&infinite);
+    EXPECT_TRUE(infinite);
+    EXPECT_TRUE(a.getExtent().isAll());
+}
+
 TEST(VxAgentPull, PolygonsClippedByThePlanes)
 {
     Fixture f;
