@@ -1,26 +1,229 @@
 #include <Vantrix/VxAgent.h>
 
+#include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxCropToPolygon.h>
+#include <Vantrix/VxGeometryUtil.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWVector3.h>
+#include <kernwell/KWVector4.h>
 
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+// Single-precision tolerances, widened to double.
+constexpr double kAgentTol7 = 1.0000000116860974e-7;  // 1e-7f
+constexpr double kAgentTol2x7 = 2.0000000233721948e-7; // 2e-7f
+constexpr double kAgentTol8 = 9.99999993922529e-9;     // 1e-8f
+constexpr float kAgentHalfHeightFilter = 0.70710677f;  // 1/sqrt(2) in single precision
+
+[[noreturn]] void agentDivideByZero(const char* message)
+{
+    throw KWDivideByZeroException(message, "VxAgent", 0);
+}
+
+// The planar inverse, or the exception named by message.
+Matrix agentInverse(const Matrix& m, const char* message, double tolerance = 0.0)
+{
+    Matrix out;
+    if (!out.planarInverseZ(m, tolerance))
+        agentDivideByZero(message);
+    return out;
+}
+
+bool agentHasPlanes(const VxClipSet& set)
+{
+    return set.count() > 0;
+}
+
+bool agentNearlyEqual(const Matrix& a, const Matrix& b)
+{
+    for (int i = 0; i < 16; ++i) {
+        // A NaN element counts as a difference.
+        if (!(std::fabs(a.data()[i] - b.data()[i]) < kAgentTol7))
+            return false;
+    }
+    return true;
+}
+
+// The x/y bounds of a polygon's vertices.
+KWRect<double> agentBounds(const VxPolygon& p)
+{
+    KWRect<double> r;
+    bounds(p.pos(), r);
+    return r;
+}
+
+// out = a × b, written straight into out (which must be neither a nor b).
+void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    double* o = out.data();
+    for (int r = 0; r < 4; ++r) {
+        const double* row = x + 4 * r;
+        for (int c = 0; c < 4; ++c)
+            o[4 * r + c] = row[0] * y[c] + row[1] * y[4 + c] + row[2] * y[8 + c] + row[3] * y[12 + c];
+    }
+}
+
+// The bundle of one pull in one allocation. M0 to M5 start as the identity;
+// M6 to M14 are always written before they are read, so they are left as
+// the allocation gives them.
+struct VxAgentBundleDelete {
+    void operator()(VxAgent_getNimbrel_Matrixes* b) const { ::operator delete(static_cast<void*>(b)); }
+};
+using VxAgentBundlePtr = std::unique_ptr<VxAgent_getNimbrel_Matrixes, VxAgentBundleDelete>;
+static_assert(std::is_trivially_copyable_v<Matrix> && std::is_trivially_destructible_v<Matrix>);
+
+VxAgentBundlePtr agentNewBundle()
+{
+    static const Matrix identities[6];
+    auto* b = static_cast<VxAgent_getNimbrel_Matrixes*>(::operator new(sizeof(VxAgent_getNimbrel_Matrixes)));
+    std::memcpy(static_cast<void*>(b->m), identities, sizeof identities);
+    return VxAgentBundlePtr(b);
+}
+
+// Whether two matrices act alike on the plane z = 0; exactly equal ones
+// are found without the normalising comparison.
+bool agentEquivalent2D(const Matrix& a, const Matrix& b)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    bool equal = true;
+    for (int i = 0; i < 16; ++i)
+        equal &= x[i] == y[i];
+    return equal || KWMath::equivalent2D(a, b);
+}
+
+KWRect<double> agentRect(const KWRect<int>& r)
+{
+    return KWRect<double>(r.x, r.y, r.width, r.height);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Data records
 
 VxAgentData::VxAgentData() = default;
+
 VxAgentData::~VxAgentData()
 {
     delete next;
 }
+
 VxAgentTransformData::VxAgentTransformData() = default;
 VxAgentTransformData::~VxAgentTransformData() = default;
+
 VxAgentMatrixData::VxAgentMatrixData(const KWMatrix44Tmpl<double>& matrix) : m(matrix) {}
 VxAgentMatrixData::~VxAgentMatrixData() = default;
 
-VxAgent::VxAgent(const VxRenderParameters& parameters, bool noCrop)
-    : cropMode(noCrop ? kCropNone : kCropToPolygon), renderParameters(&parameters)
+// ---------------------------------------------------------------------------
+// Shared statics
+
+const KWMatrix44Tmpl<double>* VxAgent::getIdentity()
 {
+    // Made once and never freed: agents of any thread point at it.
+    static const Matrix* const identity = new Matrix();
+    return identity;
 }
 
-VxAgent::VxAgent(VxImageSource* s, const VxRenderParameters& parameters) : source(s), renderParameters(&parameters) {}
+const VxClipSet& VxAgent::getEmptyClipSet()
+{
+    static const VxClipSet empty;
+    return empty;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void VxAgent::pointAllAtIdentity()
+{
+    const Matrix* id = getIdentity();
+    pixelTransform = filmToImage = objectToImage = imageToWorld = objectToWorld = eyeToWorld = worldToFilm =
+        objectToEye0 = filmToDocument = id;
+}
+
+VxAgent::VxAgent(const VxRenderParameters& parameters, bool noCrop)
+    : cropMode(noCrop ? kCropNone : kCropToPolygon), renderParameters(&parameters),
+      requestedColorSpace(parameters.getWorkingColorSpace())
+{
+    pointAllAtIdentity();
+}
+
+VxAgent::VxAgent(const VxRenderParameters& parameters, const Matrix* pixel, bool noCrop)
+    : VxAgent(parameters, noCrop)
+{
+    if (pixel)
+        pixelTransform = pixel;
+}
+
+VxAgent::VxAgent(VxImageSource* s, const VxRenderParameters& parameters)
+    : source(s), cropMode(kCropToPolygon), renderParameters(&parameters),
+      requestedColorSpace(parameters.getWorkingColorSpace())
+{
+    pointAllAtIdentity();
+    if (s) {
+        pixelTransformSupport = s->pixelTransformSupport(parameters);
+        imageSpace = s->imageSpace();
+    }
+}
+
+VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
+    : parent(p), source(s), cropMode(kCropToPolygon), renderParameters(p ? p->renderParameters : nullptr),
+      clipPlanes(p ? p->clipPlanes : getEmptyClipSet()),
+      requestedColorSpace(p ? p->requestedColorSpace : KWColorSpaceHandle())
+{
+    if (!p)
+        throw_KWNullPointerException(false);
+    if (s) {
+        pixelTransformSupport = s->pixelTransformSupport(*renderParameters);
+        imageSpace = s->imageSpace();
+    }
+    clientROI = p->clientROI;
+    objectClipPlanes = p->objectClipPlanes;
+    worldClipPlanes = p->worldClipPlanes;
+    pixelTransform = p->pixelTransform;
+    filmToImage = p->filmToImage;
+    objectToImage = p->objectToImage;
+    imageToWorld = p->imageToWorld;
+    objectToWorld = p->objectToWorld;
+    eyeToWorld = p->eyeToWorld;
+    worldToFilm = p->worldToFilm;
+    objectToEye0 = p->objectToEye0;
+    filmToDocument = p->filmToDocument;
+    rendererFlag = p->rendererFlag;
+    useSourcePixelSpace = s && s->inheritUseSourcePixelSpace() ? p->useSourcePixelSpace : false;
+}
+
+VxAgent::VxAgent(const VxAgent& o)
+    : parent(o.parent), source(o.source), lastSource(o.lastSource), pixelTransformFixer(o.pixelTransformFixer),
+      cropMode(o.cropMode), pixelTransformSupport(o.pixelTransformSupport), imageSpace(o.imageSpace),
+      useSourcePixelSpace(o.useSourcePixelSpace), renderParameters(o.renderParameters), inputROISet(o.inputROISet),
+      inputROI(o.inputROI), clientROISet(o.clientROISet), clientROI(o.clientROI), clipPlanes(o.clipPlanes),
+      objectClipPlanes(o.objectClipPlanes), worldClipPlanes(o.worldClipPlanes), pixelTransform(o.pixelTransform),
+      filmToImage(o.filmToImage), objectToImage(o.objectToImage), imageToWorld(o.imageToWorld),
+      objectToWorld(o.objectToWorld), eyeToWorld(o.eyeToWorld), worldToFilm(o.worldToFilm),
+      objectToEye0(o.objectToEye0), filmToDocument(o.filmToDocument), rendererFlag(o.rendererFlag),
+      requestedColorSpace(o.requestedColorSpace)
+{
+}
 
 VxAgent::~VxAgent()
 {
@@ -28,7 +231,934 @@ VxAgent::~VxAgent()
     delete dataStack;
 }
 
-NBRef<NBNode> VxAgent::getNimbrel(VxImageSource*)
+void VxAgent::addData(VxAgentData* record)
 {
-    return NBRef<NBNode>();
+    if (!record)
+        return;
+    VxAgentData* last = record;
+    while (last->next)
+        last = last->next;
+    last->next = dataStack;
+    dataStack = record;
+}
+
+// ---------------------------------------------------------------------------
+// Own transform
+
+void VxAgent::loadTransform(const Matrix& m)
+{
+    if (!transform)
+        transform = new Matrix(m);
+    else
+        *transform = m;
+}
+
+void VxAgent::multTransform(const Matrix& m)
+{
+    if (transform)
+        *transform = *transform * m;
+    else
+        loadTransform(m);
+}
+
+void VxAgent::clearTransform()
+{
+    delete transform;
+    transform = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Spaces
+
+void VxAgent::setImageSpace(VxImageSource::ImageSpace space)
+{
+    switch (space) {
+    case VxImageSource::kImageSpaceDefault:
+        pointAllAtIdentity();
+        return;
+    case VxImageSource::kImageSpaceObject: {
+        if (objectToImage->isIdentity())
+            return;
+        // Everything that can throw happens before anything changes.
+        const Matrix inverse = agentInverse(*objectToImage, "getImageToObjectTransform: failed to invert");
+        auto* record = new VxAgentTransformData();
+        record->m[0] = *pixelTransform * *objectToImage;
+        record->m[1] = inverse * *filmToImage;
+        record->m[3] = *objectToWorld;
+        addData(record);
+        pixelTransform = &record->m[0];
+        filmToImage = &record->m[1];
+        objectToImage = &record->m[2];
+        imageToWorld = &record->m[3];
+        return;
+    }
+    case VxImageSource::kImageSpaceFilm:
+    case VxImageSource::kImageSpaceDocument: {
+        const bool document = space == VxImageSource::kImageSpaceDocument;
+        if (filmToImage->is2Didentity() && (!document || filmToDocument->is2Didentity()))
+            return;
+        auto record = std::make_unique<VxAgentTransformData>();
+        Matrix& a = record->m[0];
+        Matrix& b = record->m[1];
+        Matrix& c = record->m[2];
+        Matrix& d = record->m[3];
+        a = *pixelTransform * *filmToImage;
+        c = *worldToFilm * *objectToWorld;
+        d = *imageToWorld * *filmToImage;
+        if (document) {
+            const Matrix e = getDocumentToFilmTransform();
+            a = a * e;
+            b = *filmToDocument;
+            c = *filmToDocument * c;
+            d = d * e;
+        }
+        VxAgentTransformData* r = record.release();
+        addData(r);
+        pixelTransform = &r->m[0];
+        filmToImage = &r->m[1];
+        objectToImage = &r->m[2];
+        imageToWorld = &r->m[3];
+        return;
+    }
+    }
+}
+
+void VxAgent::setPixelTransform(const Matrix& m)
+{
+    if (agentNearlyEqual(m, *pixelTransform))
+        return;
+    auto* record = new VxAgentMatrixData(m);
+    addData(record);
+    pixelTransform = &record->m;
+}
+
+// ---------------------------------------------------------------------------
+// Transform queries
+
+KWMatrix44Tmpl<double> VxAgent::getObjectToFilmTransform() const
+{
+    return *worldToFilm * *objectToWorld;
+}
+void VxAgent::getObjectToFilmTransform(Matrix& out) const
+{
+    out = getObjectToFilmTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getFilmToWorldTransform() const
+{
+    return *imageToWorld * *filmToImage;
+}
+void VxAgent::getFilmToWorldTransform(Matrix& out) const
+{
+    out = getFilmToWorldTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getFilmToImageTransform() const
+{
+    return *filmToImage;
+}
+void VxAgent::getFilmToImageTransform(Matrix& out) const
+{
+    out = *filmToImage;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getImageToFilmTransform() const
+{
+    return agentInverse(*filmToImage, "getImageToFilmTransform: failed to invert");
+}
+void VxAgent::getImageToFilmTransform(Matrix& out) const
+{
+    out = getImageToFilmTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getObjectToImageTransform() const
+{
+    return *objectToImage;
+}
+void VxAgent::getObjectToImageTransform(Matrix& out) const
+{
+    out = *objectToImage;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getImageToObjectTransform() const
+{
+    return agentInverse(*objectToImage, "getImageToObjectTransform: failed to invert");
+}
+void VxAgent::getImageToObjectTransform(Matrix& out) const
+{
+    out = getImageToObjectTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getImageToObjectTransform(double tolerance, bool* ok) const
+{
+    Matrix out;
+    getImageToObjectTransform(out, tolerance, ok);
+    return out;
+}
+void VxAgent::getImageToObjectTransform(Matrix& out, double tolerance, bool* ok) const
+{
+    Matrix inverse;
+    const bool done = inverse.planarInverseZ(*objectToImage, tolerance);
+    out = inverse;
+    if (ok)
+        *ok = done;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getFilmToObjectTransform() const
+{
+    return getImageToObjectTransform() * *filmToImage;
+}
+void VxAgent::getFilmToObjectTransform(Matrix& out) const
+{
+    out = getFilmToObjectTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getObjectToWorldTransform() const
+{
+    return *objectToWorld;
+}
+void VxAgent::getObjectToWorldTransform(Matrix& out) const
+{
+    out = *objectToWorld;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getImageToWorldTransform() const
+{
+    return *imageToWorld;
+}
+void VxAgent::getImageToWorldTransform(Matrix& out) const
+{
+    out = *imageToWorld;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getWorldToImageTransform() const
+{
+    return *filmToImage * *worldToFilm;
+}
+void VxAgent::getWorldToImageTransform(Matrix& out) const
+{
+    out = getWorldToImageTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getWorldToObjectTransform() const
+{
+    return getImageToObjectTransform() * *filmToImage * *worldToFilm;
+}
+void VxAgent::getWorldToObjectTransform(Matrix& out) const
+{
+    out = getWorldToObjectTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getEyeToWorldTransform() const
+{
+    return *eyeToWorld;
+}
+void VxAgent::getEyeToWorldTransform(Matrix& out) const
+{
+    out = *eyeToWorld;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getWorldToFilmTransform() const
+{
+    return *worldToFilm;
+}
+void VxAgent::getWorldToFilmTransform(Matrix& out) const
+{
+    out = *worldToFilm;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getObjectToEye0Transform() const
+{
+    return *objectToEye0;
+}
+void VxAgent::getObjectToEye0Transform(Matrix& out) const
+{
+    out = *objectToEye0;
+}
+
+const KWMatrix44Tmpl<double>& VxAgent::getFilmToDocumentTransform() const
+{
+    return *filmToDocument;
+}
+
+KWMatrix44Tmpl<double> VxAgent::getDocumentToFilmTransform() const
+{
+    Matrix out;
+    getDocumentToFilmTransform(out);
+    return out;
+}
+bool VxAgent::getDocumentToFilmTransform(Matrix& out) const
+{
+    return out.planarInverseZ(*filmToDocument, 0.0);
+}
+
+KWMatrix44Tmpl<double> VxAgent::getDocumentToImageTransform() const
+{
+    return *filmToImage * getDocumentToFilmTransform();
+}
+void VxAgent::getDocumentToImageTransform(Matrix& out) const
+{
+    out = getDocumentToImageTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getImageToDocumentTransform() const
+{
+    return *filmToDocument * getImageToFilmTransform();
+}
+void VxAgent::getImageToDocumentTransform(Matrix& out) const
+{
+    out = getImageToDocumentTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getObjectToPixelTransform() const
+{
+    return *pixelTransform * *objectToImage;
+}
+void VxAgent::getObjectToPixelTransform(Matrix& out) const
+{
+    out = getObjectToPixelTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getPixelToObjectTransform() const
+{
+    const Matrix imageToObject = getImageToObjectTransform();
+    return imageToObject * getInversePixelTransform();
+}
+void VxAgent::getPixelToObjectTransform(Matrix& out) const
+{
+    out = getPixelToObjectTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getInversePixelTransform(double tolerance) const
+{
+    return agentInverse(*pixelTransform, "VxAgent::getInversePixelTransform", tolerance);
+}
+void VxAgent::getInversePixelTransform(Matrix& out, double tolerance) const
+{
+    out = getInversePixelTransform(tolerance);
+}
+
+KWMatrix44Tmpl<double> VxAgent::getClientPixelTransform() const
+{
+    if (!parent)
+        return Matrix();
+    return clientTransform ? *parent->pixelTransform * *clientTransform : *parent->pixelTransform;
+}
+void VxAgent::getClientPixelTransform(Matrix& out) const
+{
+    out = getClientPixelTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getInverseClientPixelTransform() const
+{
+    if (!parent)
+        return Matrix();
+    const Matrix parentInverse = parent->getInversePixelTransform();
+    if (!clientTransform)
+        return parentInverse;
+    return agentInverse(*clientTransform, "getInverseClientPixelTransform: failed to invert") * parentInverse;
+}
+void VxAgent::getInverseClientPixelTransform(Matrix& out) const
+{
+    out = getInverseClientPixelTransform();
+}
+
+KWMatrix44Tmpl<double> VxAgent::getFaceCameraTransform() const
+{
+    Matrix m = *objectToEye0;
+    m.orthoNormalize();
+    Matrix out;
+    if (out.planarInverseW(m, 0.0))
+        return out;
+    // A flat frame: rebuild the third row from the first two.
+    const double* r0 = m[0];
+    const double* r1 = m[1];
+    m[2][0] = r0[1] * r1[2] - r0[2] * r1[1];
+    m[2][1] = r0[2] * r1[0] - r0[0] * r1[2];
+    m[2][2] = r0[0] * r1[1] - r0[1] * r1[0];
+    m[2][3] = 0.0;
+    out.planarInverseW(m, 0.0);
+    return out;
+}
+void VxAgent::getFaceCameraTransform(Matrix& out) const
+{
+    out = getFaceCameraTransform();
+}
+
+// ---------------------------------------------------------------------------
+// Clip planes
+
+VxClipSet VxAgent::get2DClipPlanes() const
+{
+    VxClipSet flat = clipPlanes;
+    flat.flatten(KWVector4<double>(0.0, 0.0, 1.0, 0.0));
+    return flat;
+}
+
+const VxClipSet& VxAgent::getObjectClipPlanes() const
+{
+    return objectClipPlanes ? *objectClipPlanes : getEmptyClipSet();
+}
+
+const VxClipSet& VxAgent::getWorldClipPlanes() const
+{
+    return worldClipPlanes ? *worldClipPlanes : getEmptyClipSet();
+}
+
+// ---------------------------------------------------------------------------
+// Region of interest
+
+void VxAgent::setInputROI(const KWRect<int>& roi)
+{
+    inputROI = roi;
+    inputROISet = true;
+}
+
+void VxAgent::clearInputROI()
+{
+    inputROISet = false;
+    inputROI.width = -1;
+    inputROI.height = -1;
+}
+
+void VxAgent::passROI()
+{
+    if (!parent)
+        return;
+    inputROISet = parent->inputROISet;
+    inputROI = parent->inputROI;
+}
+
+void VxAgent::setImpliedROI(const KWRect<double>& roi)
+{
+    if (inputROI.width > 0 && inputROI.height > 0)
+        return;
+    inputROI = KWRect<int>(static_cast<int>(roi.x), static_cast<int>(roi.y), static_cast<int>(roi.width),
+                           static_cast<int>(roi.height));
+    inputROISet = true;
+}
+
+void VxAgent::setClientROI(const KWRect<int>& roi)
+{
+    clientROI = roi;
+    clientROISet = true;
+}
+
+void VxAgent::computeROI(const Matrix& m, VxAgent& child)
+{
+    Matrix inverse;
+    try {
+        inverse = getInversePixelTransform();
+    } catch (const KWDivideByZeroException&) {
+        return;
+    }
+    const Matrix a = *child.pixelTransform * m * inverse;
+    KWRect<double> r = agentRect(inputROI);
+    child.clientROISet = a.transformRect(r, r);
+    if (!child.clientROISet)
+        return;
+    const int x0 = static_cast<int>(std::floor(r.x + kAgentTol2x7));
+    const int y0 = static_cast<int>(std::floor(r.y + kAgentTol2x7));
+    const int x1 = static_cast<int>(std::ceil(r.x + r.width - kAgentTol7));
+    const int y1 = static_cast<int>(std::ceil(r.y + r.height - kAgentTol7));
+    child.clientROI = KWRect<int>(x0, y0, x1 - x0, y1 - y0);
+}
+
+// ---------------------------------------------------------------------------
+// Other state
+
+void VxAgent::setFilterSize(float x, float y)
+{
+    filterSize = KWVector2<float>(x, y);
+}
+
+void VxAgent::setRequestedColorSpace(const KWColorSpaceHandle& space)
+{
+    requestedColorSpace = space;
+}
+
+void VxAgent::setActualColorSpace(const KWColorSpaceHandle& space)
+{
+    actualColorSpace = space;
+}
+
+KWColorSpaceHandle VxAgent::getActualColorSpace() const
+{
+    if (actualColorSpace || !renderParameters)
+        return actualColorSpace;
+    return renderParameters->getWorkingColorSpace();
+}
+
+// ---------------------------------------------------------------------------
+// Pulling
+
+NBRenderer* VxAgent::getNimbrelRenderer() const
+{
+    return renderParameters ? renderParameters->getNimbrelRenderer() : nullptr;
+}
+
+bool VxAgent::rasterizeEdges() const
+{
+    return renderParameters && renderParameters->getRasterizeEdges();
+}
+
+void VxAgent::fixPixelTransform(VxAgent& a, Matrix* m)
+{
+    if (source)
+        source->fixPixelTransform(a, m, *renderParameters);
+}
+
+NBRef<NBNode> VxAgent::conformToRequestedColorSpace(const NBRef<NBNode>& n)
+{
+    if (!requestedColorSpace)
+        return n;
+    // Nothing to draw stays nothing; only the colour space is noted.
+    NBRef<NBNode> out = VxNimbrel::createColorConformNode(n, getActualColorSpace(), true, requestedColorSpace, true);
+    actualColorSpace = requestedColorSpace;
+    return out;
+}
+
+NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const NBRef<NBNode>& n)
+{
+    KWVector2<float> filter = filterSize;
+    const bool halfHeight = renderParameters && renderParameters->getRenderingTechnology().getUseHalfHeightFields();
+    if (halfHeight && filter.x == 1.0f && filter.y == 1.0f)
+        filter.y = kAgentHalfHeightFilter;
+    const bool hq = renderParameters && renderParameters->getHighQualityResampling();
+    const bool q2 = renderParameters && renderParameters->getResamplingFlag2();
+    return VxNimbrel::createTransformNode(m, n, hq, hq, filter, q2);
+}
+
+NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m)
+{
+    return makeNimbrelXForm(m, NBRef<NBNode>());
+}
+
+NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>&, const NBRef<NBNode>& n)
+{
+    Matrix copy = m;
+    const double* w = m[3];
+    const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[3] * w[3]);
+    if (length >= kAgentTol7) {
+        for (int i = 0; i < 16; ++i)
+            copy.data()[i] /= length;
+    }
+    return makeNimbrelXForm(copy, n);
+}
+
+NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>& v)
+{
+    return makeNimbrelXForm(m, v, NBRef<NBNode>());
+}
+
+void VxAgent::outCrop(const VxImagePolygon& p)
+{
+    if (!parent)
+        throw_KWNullPointerException(false);
+    parent->crop = p;
+}
+
+void VxAgent::clipPolygon(VxImagePolygon& p)
+{
+    if (!agentHasPlanes(clipPlanes))
+        return;
+    const Matrix inverse = getInversePixelTransform();
+    for (int i = 0; i < clipPlanes.count(); ++i)
+        p.clip(inverse.transform_row(clipPlanes.plane(i)), clipPlanes.kind(i));
+}
+
+bool VxAgent::projectAndClipPolygon(VxImagePolygon& p, double)
+{
+    p.clip(clipPlanes);
+    return ::transform(*pixelTransform, p);
+}
+
+namespace {
+
+NBRect agentNodeDOD(NBRenderer* renderer, NBNode* node)
+{
+    // Without a renderer nothing bounds the node.
+    return renderer ? renderer->GetDOD(node) : NBRectInfinite();
+}
+
+} // namespace
+
+KWRect<int> VxAgent::getDOD(bool* infinite) const
+{
+    if (infinite)
+        *infinite = false;
+    if (!result)
+        return KWRect<int>();
+    const NBRect d = agentNodeDOD(getNimbrelRenderer(), result.get());
+    if (NBRectIsInfinite(d)) {
+        if (infinite)
+            *infinite = true;
+        return KWRect<int>();
+    }
+    return VxNimbrel::convertNBRect(d);
+}
+
+VxPolygon VxAgent::getExtent() const
+{
+    if (crop.size() > 0)
+        return crop;
+    VxPolygon extent;
+    if (!result)
+        return extent;
+    bool infinite = false;
+    const KWRect<int> d = getDOD(&infinite);
+    if (infinite)
+        extent.setAll();
+    else if (d.width >= 0 && d.height >= 0)
+        extent.set(agentRect(d));
+    return extent;
+}
+
+KWRect<double> VxAgent::getBoundary()
+{
+    if (!lastSource)
+        KW_THROW(KWException, "can't call getBoundary before getNimbrel");
+    KWRect<double> r;
+    int space = VxImageSource::kImageSpaceDefault;
+    {
+        VxAgent child(lastSource, this);
+        space = child.imageSpace;
+    }
+    if (lastSource->getBoundary(*this, &r)) {
+        if (!transform && (space == VxImageSource::kImageSpaceDefault || space == imageSpace))
+            return r;
+        Matrix x = transform ? *transform : Matrix();
+        if (space == VxImageSource::kImageSpaceObject)
+            x = x * *objectToImage;
+        else if (space == VxImageSource::kImageSpaceFilm)
+            x = x * *filmToImage;
+        else if (space == VxImageSource::kImageSpaceDocument)
+            x = x * *filmToImage * getDocumentToFilmTransform();
+        KWRect<double> mapped;
+        if (x.transformRect(r, mapped))
+            return mapped;
+    }
+    bool infinite = false;
+    const KWRect<int> g = getDOD(&infinite);
+    if (infinite)
+        KW_THROW(KWException, "getBoundary failed: infinite DOD");
+    KWRect<double> out;
+    if (!getInversePixelTransform().transformRect(agentRect(g), out))
+        KW_THROW(KWException, "getBoundary failed");
+    return out;
+}
+
+NBRef<NBNode> VxAgent::getNimbrelInColorSpace(VxImageSource* s, const KWColorSpaceHandle& space)
+{
+    VxAgentRequestedColorSpaceSentry sentry(*this, space);
+    return getNimbrel(s);
+}
+
+namespace {
+
+// Resets the parent's one-pull switch on every way out of a pull.
+struct VxAgentPullGuard {
+    bool& useSourcePixelSpace;
+    ~VxAgentPullGuard() { useSourcePixelSpace = false; }
+};
+
+} // namespace
+
+NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
+{
+    // 1. A pull replaces the previous result.
+    result.reset();
+    crop.vertices().clear();
+    actualColorSpace = KWColorSpaceHandle();
+    if (!s)
+        return NBRef<NBNode>();
+
+    // 3. The child, the one-pull switch and the pull's matrices. Declared in
+    //    this order, they are released child first, then the matrices, then
+    //    the switch, also when an exception leaves the pull.
+    lastSource = s;
+    VxAgentPullGuard guard{useSourcePixelSpace};
+    const bool adopt = useSourcePixelSpace;
+    VxAgentBundlePtr bundle = agentNewBundle();
+    Matrix* const M = bundle->m;
+    VxAgent child(s, this);
+    child.clientTransform = &M[5];
+    if (transform) {
+        M[5] = *transform;
+        M[4].planarInverseZ(*transform, 0.0);
+    }
+
+    // 4. Express this agent's spaces in the source's image space.
+    const int space = child.imageSpace;
+    switch (space) {
+    case VxImageSource::kImageSpaceDocument: {
+        const Matrix e = getDocumentToFilmTransform();
+        const Matrix imageToFilm = getImageToFilmTransform();
+        M[0] = *pixelTransform * M[5] * *filmToImage * e;
+        M[1] = *filmToDocument;
+        M[2] = *filmToDocument * *worldToFilm * *objectToWorld;
+        M[3] = *imageToWorld * *filmToImage * e;
+        M[4] = *filmToDocument * imageToFilm * M[4];
+        M[5] = M[5] * *filmToImage * e;
+        break;
+    }
+    case VxImageSource::kImageSpaceFilm: {
+        const Matrix imageToFilm = getImageToFilmTransform();
+        M[0] = *pixelTransform * M[5] * *filmToImage;
+        M[2] = *worldToFilm * *objectToWorld;
+        M[3] = *imageToWorld * *filmToImage;
+        M[4] = imageToFilm * M[4];
+        M[5] = M[5] * *filmToImage;
+        break;
+    }
+    case VxImageSource::kImageSpaceObject: {
+        Matrix imageToObject;
+        if (!imageToObject.planarInverseZ(*objectToImage, 0.0))
+            return NBRef<NBNode>();
+        Matrix strict;
+        if (!strict.planarInverseZ(*objectToImage, kAgentTol8))
+            return NBRef<NBNode>();
+        M[0] = *pixelTransform * M[5] * *objectToImage;
+        M[1] = imageToObject * *filmToImage;
+        M[3] = *objectToWorld;
+        M[4] = strict * M[4];
+        M[5] = M[5] * *objectToImage;
+        break;
+    }
+    default:
+        // Without an own transform M5 is the identity.
+        if (transform)
+            agentMultiply(*pixelTransform, M[5], M[0]);
+        else
+            M[0] = *pixelTransform;
+        break;
+    }
+    if (space == VxImageSource::kImageSpaceObject || space == VxImageSource::kImageSpaceFilm ||
+        space == VxImageSource::kImageSpaceDocument) {
+        child.filmToImage = &M[1];
+        child.objectToImage = &M[2];
+        child.imageToWorld = &M[3];
+    }
+    child.pixelTransform = &M[0];
+
+    // 5, 6. The child's region of interest, again when the source changes the
+    //       pixel transform.
+    if (inputROISet)
+        computeROI(M[4], child);
+    M[6] = M[0];
+    s->fixPixelTransform(child, &M[0], *renderParameters);
+    if (inputROISet && !agentNearlyEqual(M[0], M[6]))
+        computeROI(M[4], child);
+
+    // 7. The child's clip planes, in its image space.
+    if (space == VxImageSource::kImageSpaceObject && objectClipPlanes)
+        child.clipPlanes = *objectClipPlanes;
+    else if (agentHasPlanes(child.clipPlanes) && !M[4].is2Didentity())
+        ::transform(M[5], child.clipPlanes);
+
+    // 8. The source's own graph.
+    result = s->getNimbrel(child);
+    if (!result)
+        return NBRef<NBNode>();
+
+    // 9, 10. The child's pixel space seen from this agent's image space, and
+    //        adopting it when asked to.
+    if (transform || space != VxImageSource::kImageSpaceDefault)
+        agentMultiply(*child.pixelTransform, M[4], M[7]);
+    else
+        M[7] = *child.pixelTransform; // M4 is the identity
+    if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
+        M[8] = M[7];
+        if (pixelTransformFixer)
+            pixelTransformFixer->fixPixelTransform(*this, &M[8], *renderParameters);
+        else if (source)
+            source->fixSourcePixelTransform(*this, &M[8], *renderParameters);
+        setPixelTransform(M[8]);
+    }
+
+    // 11. Resampling into this agent's pixel space.
+    if (!agentEquivalent2D(*pixelTransform, M[7]) && !resampleResult(s, child, M))
+        return NBRef<NBNode>();
+
+    // 12. Crop.
+    if (!applyCrop())
+        return NBRef<NBNode>();
+
+    // 13, 14. Colour.
+    requestedColorSpace = std::move(child.requestedColorSpace);
+    actualColorSpace = std::move(child.actualColorSpace);
+    if (requestedColorSpace)
+        result = conformToRequestedColorSpace(result);
+    return result;
+}
+
+bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
+{
+    if (!M[9].planarInverseZ(M[7], 0.0)) {
+        // Nothing to resample: the pull goes on to the crop with no result.
+        result.reset();
+        return true;
+    }
+    agentMultiply(*pixelTransform, M[9], M[10]);
+    const NBRect dod = agentNodeDOD(getNimbrelRenderer(), result.get());
+    if (crop.size() > 0)
+        ::transform(M[10], crop);
+
+    if (rasterizeEdges() && !s->filteredEdges()) {
+        const KWRect<int> r = VxNimbrel::convertNBRect(dod);
+        NBRef<NBTextureWrap> wrap(new NBTextureWrap(1));
+        wrap->SetInput(0, result.get());
+        wrap->SetCropRect(NBRectMake4i(static_cast<int>(std::floor(r.x - 20 + kAgentTol7)),
+                                       static_cast<int>(std::floor(r.y - 20 + kAgentTol7)),
+                                       static_cast<int>(std::ceil(r.x + static_cast<double>(r.width) + 20)),
+                                       static_cast<int>(std::ceil(r.y + static_cast<double>(r.height) + 20))));
+        result = wrap;
+
+        constexpr double kLimit = 1048576.0;
+        const double x0 = std::max<double>(r.x, -kLimit), x1 = std::min<double>(double(r.x) + r.width, kLimit);
+        const double y0 = std::max<double>(r.y, -kLimit), y1 = std::min<double>(double(r.y) + r.height, kLimit);
+        VxImagePolygon p;
+        p.set(KWRect<double>(x0, y0, x1 - x0, y1 - y0), VxImagePolygon::kSoftEdge);
+        if (crop.size() > 0) {
+            crop.clip(p, M[7] * getInversePixelTransform());
+        } else {
+            VxClipSet k;
+            if (child.imageSpace == VxImageSource::kImageSpaceObject && !agentHasPlanes(clipPlanes) &&
+                objectClipPlanes) {
+                k = *objectClipPlanes;
+                ::transform(child.getInversePixelTransform(), k);
+            } else {
+                k = clipPlanes;
+                ::transform(M[9], k);
+            }
+            p.clip(k);
+            if (p.size() == 0) {
+                result.reset();
+                return false;
+            }
+            if (::transform(M[10], p)) {
+                crop = p;
+            } else if (inputROISet && M[11].planarInverseZ(M[10], 0.0)) {
+                p.set(agentRect(r), VxImagePolygon::kSoftEdge);
+                crop.set(KWRect<double>(inputROI.x - 2.0, inputROI.y - 2.0, inputROI.width + 4.0,
+                                        inputROI.height + 4.0),
+                         VxImagePolygon::kHardEdge);
+                crop.clip(p, M[11]);
+            }
+        }
+    }
+
+    // Colour before resampling: resample in the working space.
+    const KWColorSpaceHandle& working = renderParameters->getWorkingColorSpace();
+    if (child.requestedColorSpace &&
+        (renderParameters->getHighQualityResampling() ||
+         KWColorSpaceHandle::isSameColorSpace(child.requestedColorSpace, working))) {
+        result = VxNimbrel::createColorConformNode(result, child.getActualColorSpace(), true, working, true);
+        child.actualColorSpace = working;
+    }
+    result = makeNimbrelXForm(M[10], KWVector2<float>(1.0f, 1.0f), result);
+    return true;
+}
+
+bool VxAgent::applyCrop()
+{
+    switch (cropMode) {
+    case kCropToPolygon: {
+        if (!result || crop.size() == 0)
+            return true;
+        if (inputROISet) {
+            const KWRect<double> b = agentBounds(crop);
+            if (std::max(b.width, b.height) > 100000.0) {
+                crop.clip(agentRect(inputROI), VxImagePolygon::kSoftEdge);
+                if (crop.size() == 0) {
+                    result.reset();
+                    return false;
+                }
+            }
+            if (crop.contains(agentRect(inputROI)))
+                return true;
+        }
+        result = cropToPolygon(getNimbrelRenderer(), result, crop, true, false, false);
+        return true;
+    }
+    case kCropNone:
+        return true;
+    case kCropToParent:
+        if (!parent)
+            throw_KWNullPointerException(false);
+        parent->crop = crop;
+        return true;
+    case kCropToRect: {
+        if (!result || crop.size() == 0)
+            return true;
+        const KWRect<int> r = crop.getDOD(0.0);
+        NBRef<NBNode> cropNode(new NBCrop(static_cast<float>(r.x), static_cast<float>(r.y),
+                                          static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)));
+        cropNode->SetInput(0, result.get());
+        result = cropNode;
+        return true;
+    }
+    default:
+        // A crop mode can come from outside input: refuse it instead of
+        // stopping the program.
+        kwAssertionFailed("bad cropMode", __FILE__, __LINE__);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sentries
+
+VxAgentRequestedColorSpaceSentry::VxAgentRequestedColorSpaceSentry(VxAgent& a)
+    : agent(a), saved(a.requestedColorSpace)
+{
+}
+
+VxAgentRequestedColorSpaceSentry::VxAgentRequestedColorSpaceSentry(VxAgent& a, const KWColorSpaceHandle& space)
+    : agent(a), saved(a.requestedColorSpace)
+{
+    agent.requestedColorSpace = space;
+}
+
+VxAgentRequestedColorSpaceSentry::~VxAgentRequestedColorSpaceSentry()
+{
+    agent.requestedColorSpace = saved;
+}
+
+namespace {
+
+// The sentry changes the render parameters shared by every agent of the
+// render; agents themselves only read them.
+VxRenderParameters& agentMutableParameters(VxAgent& agent)
+{
+    if (!agent.renderParameters)
+        throw_KWNullPointerException(false);
+    return const_cast<VxRenderParameters&>(*agent.renderParameters);
+}
+
+} // namespace
+
+VxAgentRendererSentry::VxAgentRendererSentry(VxAgent& a, NBRenderer* renderer) : agent(a)
+{
+    VxRenderParameters& p = agentMutableParameters(agent);
+    savedRenderer = p.getNimbrelRenderer();
+    savedSoftware = !dynamic_cast<NBGLRenderer*>(savedRenderer.get());
+    savedVirtualScreen = p.getRenderingTechnology().getVirtualScreen();
+    p.setNimbrelRenderer(renderer);
+    VxRenderingTechnology& t = p.getRenderingTechnology();
+    if (auto* gl = dynamic_cast<NBGLRenderer*>(renderer)) {
+        // The renderer draws on the virtual screen of its (shared) context.
+        t.setIsCPU(false);
+        t.setVirtualScreen(gl->GetVirtualScreen());
+    } else {
+        t.setIsCPU(true);
+        t.setVirtualScreen(0);
+    }
+}
+
+VxAgentRendererSentry::~VxAgentRendererSentry()
+{
+    VxRenderParameters& p = agentMutableParameters(agent);
+    p.setNimbrelRenderer(savedRenderer.get());
+    p.getRenderingTechnology().setIsCPU(savedSoftware);
+    p.getRenderingTechnology().setVirtualScreen(savedVirtualScreen);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxPolygon.h>
@@ -16,7 +17,6 @@
 
 class NBNode;
 class NBRenderer;
-class VxClipSet;
 class VxRenderParameters;
 template <class T> class KWVector4;
 
@@ -297,7 +297,8 @@ public:
     KWRect<int> inputROI;
     bool clientROISet = false;
     KWRect<int> clientROI;
-    // clipPlanes (a VxClipSet held by value) follows here.
+    /// Clip planes in image space, each with an edge kind.
+    VxClipSet clipPlanes;
     const VxClipSet* objectClipPlanes = nullptr;
     const VxClipSet* worldClipPlanes = nullptr;
     const Matrix* pixelTransform = nullptr;
@@ -318,6 +319,14 @@ public:
     VxAgentData* dataStack = nullptr;
     KWColorSpaceHandle requestedColorSpace;
     KWColorSpaceHandle actualColorSpace;
+
+private:
+    void pointAllAtIdentity();
+    /// Step of a pull: the result resampled from the child's pixel space
+    /// into this agent's; false when nothing is left to draw.
+    bool resampleResult(VxImageSource* s, VxAgent& child, Matrix* bundle);
+    /// Step of a pull: the crop by cropMode; false when nothing is left.
+    bool applyCrop();
 };
 
 /// Sets an agent's requested colour space for a scope and puts the previous

@@ -8,10 +8,12 @@
 
 VxLightFilter::VxLightFilter() = default;
 
+VxLightFilter::VxLightFilter(const VxLightSet& set) : lights(set.lights), hasDisabledLights(set.hasDisabledLights) {}
+
 VxLightFilter::VxLightFilter(const VxLightFilter& other)
-    : KWShared_base(), VxImageFilter(other), material(other.material), litObjectMap(other.litObjectMap),
-      rootTransform(other.rootTransform), partitionTransform(other.partitionTransform),
-      partitioned(other.partitioned), hasDisabledLights(other.hasDisabledLights)
+    : KWShared_base(), VxImageFilter(other), lights(other.lights), hasDisabledLights(other.hasDisabledLights),
+      material(other.material), litObjectMap(other.litObjectMap), rootTransform(other.rootTransform),
+      partitionTransform(other.partitionTransform), partitioned(other.partitioned)
 {
 }
 
@@ -19,6 +21,7 @@ VxLightFilter& VxLightFilter::operator=(const VxLightFilter& other)
 {
     if (&other == this)
         return *this;
+    lights = other.lights;
     hasDisabledLights = other.hasDisabledLights;
     material = other.material;
     litObjectMap = other.litObjectMap;
@@ -54,7 +57,16 @@ void VxLightFilter::copyFrom(const VxLightFilter* other)
     *this = *other;
 }
 
-bool VxLightFilter::contains(uint32_t) const
+bool VxLightFilter::contains(uint32_t lightID) const
 {
+    for (const VxLight& light : lights)
+        if (light.lightID == lightID)
+            return true;
     return false;
+}
+
+void VxLightFilter::setLights(const VxLightSet& set)
+{
+    lights = set.lights;
+    hasDisabledLights = set.hasDisabledLights;
 }

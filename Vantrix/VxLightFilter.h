@@ -1,13 +1,13 @@
 #pragma once
 
 #include <Vantrix/VxImageFilter.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <cstdint>
-
-class VxLightSet;
+#include <vector>
 
 /// The light filter of one geode: it sits on the geode's image and lights
 /// it with the lights that reach the geode, the geode's material and the
@@ -36,13 +36,12 @@ public:
     /// True when one of the lights has this identifier.
     bool contains(uint32_t lightID) const;
 
-    /// The lights of the geode.
-    VxLightSet& getLights();
-    const VxLightSet& getLights() const;
     /// Replaces the lights and hasDisabledLights by the set's.
-    void setLights(const VxLightSet& lights);
-    bool getHasDisabledLights() const { return hasDisabledLights; }
-    void setHasDisabledLights(bool on) { hasDisabledLights = on; }
+    void setLights(const VxLightSet& set);
+
+    /// The lights of the geode.
+    std::vector<VxLight> lights;
+    bool hasDisabledLights = false;
 
     VxMaterialProperties material;
     /// The geode's object-to-world matrix (third column replaced by the
@@ -54,8 +53,4 @@ public:
     KWMatrix44Tmpl<double> partitionTransform;
     /// The geode lies inside a group that partitions the world.
     bool partitioned = false;
-
-private:
-    VxLightSet* lights = nullptr; // owned
-    bool hasDisabledLights = false;
 };

@@ -4,7 +4,7 @@
 
 VxRenderer::VxRenderer() = default;
 VxRenderer::VxRenderer(const VxRenderer& other)
-    : KWShared_base(), VxRendererBase(other), renderToEquirect(other.renderToEquirect),
+    : KWShared_base(), VxRendererBase(other), lightSet(other.lightSet), renderToEquirect(other.renderToEquirect),
       equirectWidth(other.equirectWidth), equirectHeight(other.equirectHeight)
 {
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxRendererBase.h>
-
-class VxLightSet;
 
 /// The layer renderer: an image source that draws its scene's layers. Until
 /// the layer renderer proper is built it renders a transparent image; it
@@ -18,9 +17,9 @@ public:
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
 
     /// The renderer's own lights (replaced whole by the equirectangular group).
-    VxLightSet& getLightSet();
-    const VxLightSet& getLightSet() const;
-    void setLightSet(const VxLightSet& lights);
+    VxLightSet& getLightSet() { return lightSet; }
+    const VxLightSet& getLightSet() const { return lightSet; }
+    void setLightSet(const VxLightSet& lights) { lightSet = lights; }
 
     /// Switches to equirectangular output of width × height.
     void applyRenderToEquirect(int width, int height);
@@ -29,7 +28,7 @@ public:
     int getEquirectHeight() const { return equirectHeight; }
 
 private:
-    VxLightSet* lightSet = nullptr; // owned
+    VxLightSet lightSet;
     bool renderToEquirect = false;
     int32_t equirectWidth = 0;
     int32_t equirectHeight = 0;

@@ -1,6 +1,7 @@
 #include <Vantrix/VxRendererBase.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSceneObject.h>
 
 
 VxRendererBase::VxRendererBase() = default;
@@ -13,6 +14,11 @@ VxRendererBase::~VxRendererBase() = default;
 void VxRendererBase::setScene(const KWPtr<VxSceneObject>& s)
 {
     scene = s;
+}
+
+void VxRendererBase::setScene(VxSceneObject* s)
+{
+    setScene(KWPtr<VxSceneObject>(s));
 }
 
 void VxRendererBase::setCamera(const KWPtr<VxCamera>& c)

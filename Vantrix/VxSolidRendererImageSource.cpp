@@ -1,6 +1,7 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSceneObject.h>
 
 #include <kernwell/KWException.h>
 
@@ -55,7 +56,12 @@ void VxSolidRendererImageSource::print(std::ostream& os, int indent) const
         throw_KWNullPointerException(false);
     printIndent(os, indent);
     os << "----- VxSolidRendererImageSource: scene graph -----\n";
-    printIndent(os, indent);
-    os << "Active camera\n";
+    if (camera) {
+        camera->print(os, indent);
+    } else {
+        printIndent(os, indent);
+        os << "Active camera\n";
+    }
+    scene->print(os, indent);
     os.flush();
 }

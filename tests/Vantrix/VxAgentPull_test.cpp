@@ -1,0 +1,364 @@
+// Pulling image sources through the render agent: results, crops, regions
+// of interest, clean-up on every way out, and the golden text of every
+// image space under every crop mode (tests/data/Vantrix/golden/agent_pulls.txt;
+// PLEXA_UPDATE_GOLDEN=1 writes it again after a deliberate change).
+
+#include "VxAgentTestSupport.h"
+
+#include <Vantrix/VxGeometryUtil.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using namespace vxagenttest;
+
+struct Fixture {
+    Fixture()
+    {
+        p.setWorkingColorSpace(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+        renderer = NBMakeRef<NBCPURenderer>();
+        p.setNimbrelRenderer(renderer.get());
+    }
+    VxRenderParameters p;
+    NBRef<NBRenderer> renderer;
+};
+
+template <class T>
+T* find(NBNode* n)
+{
+    if (!n)
+        return nullptr;
+    if (auto* t = dynamic_cast<T*>(n))
+        return t;
+    for (int i = 0; i < n->GetNumInputs(); ++i)
+        if (T* t = find<T>(n->GetInput(i)))
+            return t;
+    return nullptr;
+}
+
+TEST(VxAgentPull, NullSourceGivesNothing)
+{
+    Fixture f;
+    VxAgent a(f.p, false);
+    a.crop.set(KWRect<double>(0, 0, 5, 5), VxImagePolygon::kSoftEdge);
+    a.result = box(0, 0, 1, 1);
+    EXPECT_FALSE(a.getNimbrel(nullptr));
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.crop.size(), 0);
+    EXPECT_EQ(a.lastSource, nullptr);
+}
+
+TEST(VxAgentPull, DefaultSpaceSourceIsNotResampled)
+{
+    Fixture f;
+    const Matrix pixel = translation(3, 4) * scaling(2, 2);
+    VxAgent a(f.p, &pixel, true);
+    a.requestedColorSpace = KWColorSpaceHandle(); // no colour step either
+    RecordingSource s;
+    s.node = box(0, 0, 10, 10);
+    NBRef<NBNode> n = a.getNimbrel(&s);
+    EXPECT_EQ(n, s.node);
+    EXPECT_EQ(a.result, s.node);
+    EXPECT_EQ(a.lastSource, &s);
+}
+
+TEST(VxAgentPull, SingularObjectSpaceGivesNothing)
+{
+    Fixture f;
+    const Matrix flat = scaling(1, 0);
+    VxAgent a(f.p, false);
+    a.objectToImage = &flat;
+    a.useSourcePixelSpace = true;
+    RecordingSource s(VxImageSource::kImageSpaceObject);
+    s.node = box(0, 0, 10, 10);
+    EXPECT_FALSE(a.getNimbrel(&s));
+    EXPECT_EQ(s.pulls, 0);
+    EXPECT_FALSE(a.useSourcePixelSpace);
+}
+
+TEST(VxAgentPull, ThrowingPullsCleanUp)
+{
+    Fixture f;
+    const Matrix flat = scaling(1, 0);
+    struct Case {
+        const char* what;
+        int space;
+        bool sourceThrows;
+        bool badCrop;
+    } cases[] = {{"source", 0, true, false},
+                 {"film", VxImageSource::kImageSpaceFilm, false, false},
+                 {"crop mode", 0, false, true}};
+    for (const Case& c : cases) {
+        VxAgent a(f.p, false);
+        a.filmToImage = &flat;
+        a.useSourcePixelSpace = true;
+        a.cropMode = c.badCrop ? 7 : VxAgent::kCropToPolygon;
+        RecordingSource s(static_cast<VxImageSource::ImageSpace>(c.space));
+        s.node = box(0, 0, 10, 10);
+        s.throwInPull = c.sourceThrows;
+        try {
+            a.getNimbrel(&s);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const KWIllegalArgumentException& e) {
+            EXPECT_TRUE(c.sourceThrows) << c.what;
+        } catch (const KWDivideByZeroException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "getImageToFilmTransform: failed to invert") << c.what;
+        } catch (const KWAssertionException& e) {
+            EXPECT_TRUE(c.badCrop) << c.what;
+            EXPECT_EQ(e.message().toUTF8(), "bad cropMode");
+        }
+        EXPECT_FALSE(a.useSourcePixelSpace) << c.what;
+        EXPECT_TRUE(!c.sourceThrows || s.childParentUseSourcePixelSpace) << c.what;
+    }
+}
+
+TEST(VxAgentPull, CropToParentAndOutCropNeedAParent)
+{
+    Fixture f;
+    VxAgent a(f.p, false);
+    a.cropMode = VxAgent::kCropToParent;
+    RecordingSource s;
+    s.node = box(0, 0, 10, 10);
+    EXPECT_THROW(a.getNimbrel(&s), KWNullPointerException);
+    EXPECT_THROW(a.outCrop(VxImagePolygon()), KWNullPointerException);
+
+    VxAgent child(&s, &a);
+    child.cropMode = VxAgent::kCropToParent;
+    RecordingSource inner;
+    inner.node = box(0, 0, 4, 4);
+    inner.onPull = [](VxAgent& c) {
+        VxImagePolygon p;
+        p.set(KWRect<double>(1, 1, 2, 2), VxImagePolygon::kHardEdge);
+        c.outCrop(p);
+    };
+    EXPECT_TRUE(child.getNimbrel(&inner));
+    EXPECT_EQ(polygonText(a.crop), "{(1, 1 k1) (1, 3 k1) (3, 3 k1) (3, 1 k1)}");
+}
+
+TEST(VxAgentPull, EdgeRasterisationWrapsTheDomain)
+{
+    Fixture f;
+    f.p.setRasterizeEdges(true);
+    const Matrix pixel = scaling(2, 2);
+    VxAgent a(f.p, &pixel, true);
+    RecordingSource s(VxImageSource::kImageSpaceDefault, 0); // renders only the identity
+    s.edgesFiltered = false;
+    s.node = box(0, 0, 100, 50);
+    NBRef<NBNode> n = a.getNimbrel(&s);
+    auto* wrap = find<NBTextureWrap>(n.get());
+    ASSERT_NE(wrap, nullptr) << treeText(n.get());
+    EXPECT_EQ(wrap->GetMode(), 1);
+    const NBRect r = wrap->GetCropRect(nullptr);
+    EXPECT_EQ(r, NBRectMake4i(-20, -20, 120, 70));
+    // The crop is the domain mapped into the parent's pixels.
+    EXPECT_EQ(polygonText(a.crop), "{(0, 0 k0) (0, 100 k0) (200, 100 k0) (200, 0 k0)}");
+}
+
+TEST(VxAgentPull, CropToRectUsesWholePixels)
+{
+    Fixture f;
+    VxAgent a(f.p, false);
+    a.cropMode = VxAgent::kCropToRect;
+    RecordingSource s;
+    s.node = box(0, 0, 20, 20);
+    s.onPull = [](VxAgent& c) {
+        VxImagePolygon p;
+        p.set(KWRect<double>(0.5, 0.5, 9.7, 9.7), VxImagePolygon::kSoftEdge);
+        c.outCrop(p);
+    };
+    NBRef<NBNode> n = a.getNimbrel(&s);
+    auto* crop = find<NBCrop>(n.get());
+    ASSERT_NE(crop, nullptr);
+    float v[4];
+    crop->GetParameter(0, v);
+    EXPECT_EQ(fmt(v[0]) + " " + fmt(v[1]) + " " + fmt(v[2]) + " " + fmt(v[3]), "0 0 11 11");
+}
+
+TEST(VxAgentPull, CropAgainstTheInputRegion)
+{
+    Fixture f;
+    struct Case {
+        KWRect<double> crop;
+        const char* tree;       // the class at the top of the result
+        const char* cropAfter;
+    } cases[] = {
+        // Contains the region: no crop node.
+        {KWRect<double>(-5, -5, 40, 40), "NBCrop", "{(-5, -5 k0) (-5, 35 k0) (35, 35 k0) (35, -5 k0)}"},
+        // Huge: first clipped to the region, then a plain crop of whole pixels.
+        {KWRect<double>(-200000, 0, 400000, 5), "NBCrop", "{(20, 0 k0) (0, 0 k0) (0, 5 k0) (20, 5 k0)}"},
+        // Inside the region, half-pixel edges: the coverage crop.
+        {KWRect<double>(2.5, 2.5, 5, 5), "VxNbPolygonCoverage", "{(2.5, 2.5 k0) (2.5, 7.5 k0) (7.5, 7.5 k0) (7.5, 2.5 k0)}"},
+    };
+    for (const Case& c : cases) {
+        VxAgent a(f.p, false);
+        a.requestedColorSpace = KWColorSpaceHandle();
+        a.setInputROI(KWRect<int>(0, 0, 20, 20));
+        RecordingSource s;
+        s.node = box(0, 0, 30, 30);
+        const KWRect<double> r = c.crop;
+        s.onPull = [r](VxAgent& child) {
+            VxImagePolygon p;
+            p.set(r, VxImagePolygon::kSoftEdge);
+            child.outCrop(p);
+        };
+        NBRef<NBNode> n = a.getNimbrel(&s);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(std::string(n->GetClassName()), c.tree) << treeText(n.get());
+        EXPECT_EQ(polygonText(a.crop), c.cropAfter);
+    }
+    // A huge crop outside the region leaves nothing.
+    VxAgent a(f.p, false);
+    a.setInputROI(KWRect<int>(0, 0, 20, 20));
+    RecordingSource s;
+    s.node = box(0, 0, 30, 30);
+    s.onPull = [](VxAgent& child) {
+        VxImagePolygon p;
+        p.set(KWRect<double>(-300000, 100, 600000, 5), VxImagePolygon::kSoftEdge);
+        child.outCrop(p);
+    };
+    EXPECT_FALSE(a.getNimbrel(&s));
+    EXPECT_FALSE(a.result);
+}
+
+TEST(VxAgentPull, BoundaryOfTheLastPull)
+{
+    Fixture f;
+    VxAgent a(f.p, false);
+    try {
+        a.getBoundary();
+        FAIL() << "no exception";
+    } catch (const KWException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "can't call getBoundary before getNimbrel");
+    }
+    RecordingSource infinite;
+    infinite.node = NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1));
+    a.getNimbrel(&infinite);
+    try {
+        a.getBoundary();
+        FAIL() << "no exception";
+    } catch (const KWException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "getBoundary failed: infinite DOD");
+    }
+    RecordingSource bounded;
+    bounded.node = box(2, 3, 12, 8);
+    const Matrix pixel = scaling(2, 2);
+    VxAgent b(f.p, &pixel, true);
+    b.getNimbrel(&bounded);
+    const KWRect<double> r = b.getBoundary();
+    // The domain (2, 3, 10, 5) in pixels, back in image space.
+    EXPECT_EQ(fmt(r.x) + " " + fmt(r.y) + " " + fmt(r.width) + " " + fmt(r.height), "1 1.5 5 2.5");
+}
+
+TEST(VxAgentPull, DomainAndExtentOfTheResult)
+{
+    Fixture f;
+    VxAgent a(f.p, true);
+    a.requestedColorSpace = KWColorSpaceHandle();
+    EXPECT_EQ(rectText(a.getDOD()), "(0, 0, -1, -1)");
+    EXPECT_TRUE(a.getExtent().isEmpty());
+    RecordingSource s;
+    s.node = box(2, 3, 12, 8);
+    a.getNimbrel(&s);
+    bool infinite = true;
+    EXPECT_EQ(rectText(a.getDOD(&infinite)), "(2, 3, 10, 5)");
+    EXPECT_FALSE(infinite);
+    KWRect<double> b;
+    bounds(a.getExtent().pos(), b);
+    EXPECT_EQ(fmt(b.x) + " " + fmt(b.y) + " " + fmt(b.width) + " " + fmt(b.height), "2 3 10 5");
+    s.node = NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1));
+    a.getNimbrel(&s);
+    a.getDOD(&infinite);
+    EXPECT_TRUE(infinite);
+    EXPECT_TRUE(a.getExtent().isAll());
+}
+
+TEST(VxAgentPull, PolygonsClippedByThePlanes)
+{
+    Fixture f;
+    const Matrix pixel = scaling(2, 2);
+    VxAgent a(f.p, &pixel, false);
+    a.clipPlanes.add(KWVector4<double>(1, 0, 0, -5), 1); // x >= 5 in image space
+    VxImagePolygon p;
+    p.set(KWRect<double>(0, 0, 20, 20), VxImagePolygon::kSoftEdge);
+    a.clipPolygon(p); // pixel space: x >= 10
+    KWRect<double> b;
+    bounds(p.pos(), b);
+    EXPECT_EQ(fmt(b.x) + " " + fmt(b.width), "10 10");
+    VxImagePolygon q;
+    q.set(KWRect<double>(0, 0, 10, 10), VxImagePolygon::kSoftEdge);
+    EXPECT_TRUE(a.projectAndClipPolygon(q, 0.0));
+    bounds(q.pos(), b);
+    EXPECT_EQ(fmt(b.x) + " " + fmt(b.y) + " " + fmt(b.width) + " " + fmt(b.height), "10 0 10 20");
+}
+
+// Every image space under every crop mode, with a parent agent that has
+// matrices, an own transform, an input region and a clip plane, and a source
+// that reduces the pixel transform, sets a crop and rasterises its edges.
+TEST(VxAgentPull, GoldenPulls)
+{
+    Fixture f;
+    f.p.setRasterizeEdges(true);
+    const Matrix pixel = translation(4, 2) * scaling(2, 2);
+    const Matrix filmToImage = translation(10, 20);
+    const Matrix objectToImage = translation(30, 10) * rotationZ(30) * scaling(1.5, 1.5);
+    const Matrix objectToWorld = translation(0, 0) * scaling(3, 3);
+    const Matrix worldToFilm = translation(-1, -1);
+    const Matrix filmToDocument = scaling(0.5, 0.5);
+
+    static const char* kSpaces[] = {"default", "object", "film", "document"};
+    static const char* kModes[] = {"polygon", "none", "parent", "rect"};
+    std::ostringstream out;
+    for (int space = 0; space < 4; ++space) {
+        for (int mode = 0; mode < 4; ++mode) {
+            VxAgent root(f.p, &pixel, false);
+            root.filmToImage = &filmToImage;
+            root.objectToImage = &objectToImage;
+            root.objectToWorld = &objectToWorld;
+            root.worldToFilm = &worldToFilm;
+            root.filmToDocument = &filmToDocument;
+            root.clipPlanes.add(KWVector4<double>(1, 0, 0, 5), 0); // x >= -5 in image space
+            RecordingSource outer;
+            VxAgent a(&outer, &root); // the parent of the pull, itself a child
+            a.loadTransform(translation(1, 0));
+            a.setInputROI(KWRect<int>(0, 0, 64, 48));
+            a.cropMode = mode;
+            a.requestedColorSpace = KWColorSpaceCache::sRGB();
+
+            RecordingSource s(static_cast<VxImageSource::ImageSpace>(space), 3); // drops rotations
+            s.edgesFiltered = false;
+            s.node = box(0, 0, 16, 12);
+            s.onPull = [](VxAgent& child) {
+                VxImagePolygon tri;
+                tri.append(KWVector3<double>(1, 1, 0), 0);
+                tri.append(KWVector3<double>(15, 2, 0), 1);
+                tri.append(KWVector3<double>(4, 11, 0), 0);
+                child.outCrop(tri);
+            };
+            NBRef<NBNode> n = a.getNimbrel(&s);
+            out << "== " << kSpaces[space] << " / " << kModes[mode] << "\n" << s.seen;
+            out << "crop " << polygonText(a.crop) << "\n";
+            out << "parent crop " << polygonText(root.crop) << "\n";
+            out << "adopted pixel " << matrixText(*a.pixelTransform) << "\n";
+            out << treeText(n.get());
+        }
+    }
+    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/agent_pulls.txt";
+    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
+        std::ofstream(path) << out.str();
+        return;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(out.str(), want);
+}
+
+} // namespace
