@@ -781,8 +781,10 @@ void VxCamera::print(std::ostream& out, int indent) const
         out << "  ";
     const double aov = getAngleOfView();
     out << modelName << " camera: aov=" << aov << " " << " focal=" << getFocalDistance() << " ";
-    // An orthographic camera has no centre of projection to show.
-    if (!isOrthographic()) {
+    // Only an angle of exactly 0 hides the centre of projection; a frame
+    // camera with a nearly zero angle has none either, so it is left out too
+    // rather than letting the print throw.
+    if (aov != 0 && !(getCameraModel() == kCameraModelFrame && isOrthographic())) {
         const KWVector3<double> c = getCenterOfProjection();
         out << " cop=" << "[" << c.x << "," << c.y << "," << c.z << "]" << " ";
     }

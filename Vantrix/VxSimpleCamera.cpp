@@ -1,5 +1,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWException.h>
+
 namespace {
 
 // a and the point f·n beyond it along the plane's unit normal, f at least 1.
@@ -23,6 +25,8 @@ VxSimpleCamera::~VxSimpleCamera() = default;
 
 void VxSimpleCamera::set(const VxCamera* c)
 {
+    if (c == nullptr)
+        throw KWNullPointerException();
     KWVector3<double> t;
     KWQuat<double> q;
     c->getTranslation(&t);

@@ -305,3 +305,107 @@ TEST(VxCamera, otherOperations)
     EXPECT_NE(text.find("near=10 far=1000 filmback=[4, 3]\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('/'), std::string::npos) << text;
 }
+
+TEST(VxCamera, focalDistanceTable)
+{
+    struct Case {
+        VxCameraModel model;
+        double aov, filmbackWidth, pixelAspect, scale, focal;
+    };
+    const Case cases[] = {
+        {kCameraModelViewpoint, 90, 2, 1, 1, 1.0},
+        {kCameraModelFrame, 90, 2, 1, 1, 1.0},
+        {kCameraModelFrame, 45, 4, 1, 1, 4.8284271247},
+        {kCameraModelViewpoint, 45, 4, 2, 1, 9.6568542495},
+        {kCameraModelViewpoint, 45, 4, 1, 0.5, 2.4142135624},
+        {kCameraModelFrame, 0, 4, 1, 1, 0.0},
+        {kCameraModelFrame, 5e-8, 4, 1, 1, 0.0},
+        {VxCameraModel(7), 90, 2, 1, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " aov " << c.aov << " width " << c.filmbackWidth
+                                        << " aspect " << c.pixelAspect << " scale " << c.scale);
+        VxSimpleCamera cam = makeCamera(c.model, c.aov, c.filmbackWidth);
+        cam.setPixelAspectRatio(c.pixelAspect);
+        cam.setScale(c.scale);
+        EXPECT_NEAR(cam.getFocalDistance(), c.focal, 1e-9);
+        // The far depth grows by D only for a frame camera.
+        EXPECT_NEAR(cam.getFarDepth(), cam.getFarPlane() + (c.model == kCameraModelFrame ? c.focal : 0), 1e-9);
+    }
+}
+
+TEST(VxCamera, unknownModelIsNeitherModel)
+{
+    VxSimpleCamera c = makeCamera(VxCameraModel(7), 45);
+    c.setTranslation(CV(1, 2, 3));
+    expectNear(c.localToClipMatrix(), CM());
+    expectNear(c.getLocalCenterOfProjection(), CV(0, 0, 0));
+    expectNear(c.getCenterOfProjection(), CV(1, 2, 3));
+    expectNear(c.getFocalPoint(), CV(1, 2, 3));
+    CV t = CV(1, 2, 3);
+    c.adjustTranslationForModel(VxCameraModel(7), VxCameraModel(7), t);
+    // The world-space form has no shortcut for equal models: "to" is not a
+    // frame camera, so t moves by +D along the camera's z axis.
+    expectNear(t, CV(1, 2, 3 + c.getFocalDistance()));
+    std::ostringstream out;
+    c.print(out, 0);
+    EXPECT_EQ(out.str().rfind("Unknown-model camera: aov=45 ", 0), 0u) << out.str();
+}
+
+TEST(VxCamera, filmDepth)
+{
+    for (VxCameraModel model : {kCameraModelViewpoint, kCameraModelFrame}) {
+        SCOPED_TRACE(model);
+        VxSimpleCamera c = makeCamera(model, 45);
+        c.setNearPlane(2);
+        c.setFarPlane(100);
+        const double eye = model == kCameraModelFrame ? c.getFocalDistance() : 0;
+        const CM keep = c.localToFilmMatrixRespectFarDepth();
+        EXPECT_NEAR(keep.transform(CV(0, 0, eye - c.getNearDepth())).z, 0, 1e-9);
+        // The frame perspective reaches depth 1 at z = −far depth (measured
+        // from the frame, not from the eye).
+        const double farZ = -c.getFarDepth();
+        EXPECT_NEAR(keep.transform(CV(0, 0, farZ)).z, 1, 1e-9);
+        // The rescaled depth approaches 1 far along the view axis.
+        const CM rescaled = c.localToFilmMatrix();
+        EXPECT_NEAR(rescaled.transform(CV(0, 0, -1e12)).z, 1, 1e-6);
+        EXPECT_LT(rescaled.transform(CV(0, 0, farZ)).z, 1);
+        // Eye space puts the centre of projection at the origin.
+        expectNear(c.eyeToWorldMatrix() * c.worldToEyeMatrix(), CM(), 1e-9);
+        const CM eyeToFilm = c.eyeToFilmMatrixRespectFarDepth();
+        EXPECT_NEAR(eyeToFilm.transform(CV(0, 0, -c.getNearDepth())).z, 0, 1e-9);
+    }
+}
+
+TEST(VxCamera, printGoldenText)
+{
+    VxSimpleCamera frame; // the defaults: a frame camera, 45 degrees
+    frame.setTranslation(CV(1, 2, 3));
+    frame.setNearPlaneFade(0.5);
+    frame.setFarPlaneFade(2);
+    std::ostringstream out;
+    frame.print(out, 1);
+    EXPECT_EQ(out.str(), "  Frame camera: aov=45  focal=4.82843  cop=[1,2,7.82843] near=1/0.5 far=10000/2 "
+                         "filmback=[4, 3]\n"
+                         "      [1, 0, 0, 1]\n"
+                         "      [0, 1, 0, 2]\n"
+                         "      [0, 0, 1, 3]\n"
+                         "      [0, 0, 0, 1]\n");
+
+    VxSimpleCamera view = makeCamera(kCameraModelViewpoint, 90, 2);
+    view.setNearPlane(10);
+    view.setFarPlane(1000);
+    std::ostringstream viewOut;
+    view.print(viewOut, 0);
+    EXPECT_EQ(viewOut.str(), "Viewpoint camera: aov=90  focal=1  cop=[0,0,0] near=10 far=1000 filmback=[2, 3]\n"
+                             "    [1, 0, 0, 0]\n"
+                             "    [0, 1, 0, 0]\n"
+                             "    [0, 0, 1, 0]\n"
+                             "    [0, 0, 0, 1]\n");
+
+    // Nearly orthographic frame cameras have no centre to show either.
+    VxSimpleCamera nearlyOrtho = makeCamera(kCameraModelFrame, 5e-8);
+    std::ostringstream orthoOut;
+    nearlyOrtho.print(orthoOut, 0);
+    EXPECT_EQ(orthoOut.str().find("cop="), std::string::npos);
+}
