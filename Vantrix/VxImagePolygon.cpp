@@ -1,5 +1,6 @@
 #include <Vantrix/VxImagePolygon.h>
 
+#include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxGeometryUtil.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -47,6 +48,14 @@ void VxImagePolygon::set(const VxPolygon& other, EdgeType kind)
 bool VxImagePolygon::clip(const KWPlane<double>& plane, int kind) { return doClip(plane, kind, true); }
 
 bool VxImagePolygon::clip(const KWVector4<double>& equation, int kind) { return doClipEquation(equation, kind, true); }
+
+bool VxImagePolygon::clip(const VxClipSet& set)
+{
+    bool changed = false;
+    for (int i = 0; i < set.count(); ++i)
+        changed |= clip(set.plane(i), set.kind(i));
+    return changed;
+}
 
 bool VxImagePolygon::clip(const KWRect<double>& r, int kind)
 {

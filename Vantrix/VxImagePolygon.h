@@ -15,6 +15,8 @@ template <class T> class KWMatrix44Tmpl;
 /// Copying an image polygon copies only its vertices (with kinds) and its
 /// plane: a copy has plane identifier −1 and all cleared, and assignment
 /// leaves the target's identifier, all flag and boundaries as they were.
+class VxClipSet;
+
 class VX_EXPORT VxImagePolygon : public VxPolygon {
 public:
     /// Edge kinds: 0 soft (widened by the domain of definition and by the
@@ -58,6 +60,10 @@ public:
     /// Cuts by (1, 0, 0, −x), (−1, 0, 0, x + w), (0, 1, 0, −y),
     /// (0, −1, 0, y + h) in that order; true when any cut changed it.
     bool clip(const KWRect<double>& r, int kind);
+    /// Cuts by every plane of the set in order, each with the kind the set
+    /// stores beside it; a set without planes changes nothing and returns
+    /// false. True when any cut changed the polygon.
+    bool clip(const VxClipSet& set);
     /// Keeps the part inside other: each edge i−1 → i of other gives the
     /// plane of the edge perpendicular to other's cached plane, facing
     /// other's next vertex, carried by m as a row vector; the cut gets the

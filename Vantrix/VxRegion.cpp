@@ -1,5 +1,6 @@
 #include <Vantrix/VxRegion.h>
 
+#include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxImagePolygon.h>
 
 #include <kernwell/KWException.h>
@@ -392,6 +393,14 @@ void VxRegion::clipThis(const KWRect<double>& r, int kind)
     clipThis(Side(0, 1, -r.y), kind);
 }
 
+void VxRegion::clipThis(const VxClipSet& set, int kind)
+{
+    for (int i = 0; i < set.count(); ++i) {
+        const KWVector4<double>& e = set.plane(i);
+        clipThis(Side(e.x, e.y, e.w), kind);
+    }
+}
+
 void VxRegion::clipThis(const KWRect<int>& r, int kind) { clipThis(regionRect(r), kind); }
 void VxRegion::clipThis(const KWRect<float>& r, int kind) { clipThis(regionRect(r), kind); }
 
@@ -404,6 +413,13 @@ VxRegion VxRegion::clip(const Side& side, int kind) const
 
 VxRegion VxRegion::clip(const KWRect<int>& r, int kind) const { return clip(regionRect(r), kind); }
 VxRegion VxRegion::clip(const KWRect<float>& r, int kind) const { return clip(regionRect(r), kind); }
+
+VxRegion VxRegion::clip(const VxClipSet& set, int kind) const
+{
+    VxRegion copy(*this);
+    copy.clipThis(set, kind);
+    return copy;
+}
 
 VxRegion VxRegion::clip(const KWRect<double>& r, int kind) const
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class VxImagePolygon;
+class VxClipSet;
 template <class T> class KWMatrix44Tmpl;
 template <class T> class KWPlane;
 
@@ -85,10 +86,14 @@ public:
     void clipThis(const KWRect<int>& r, int kind);
     void clipThis(const KWRect<float>& r, int kind);
     void clipThis(const KWRect<double>& r, int kind);
+    /// Clips, in order, by the trace in z = 0, (a, b, d), of every plane
+    /// (a, b, c, d) of the set, all with kind (the set's kinds are not used).
+    void clipThis(const VxClipSet& set, int kind);
     VxRegion clip(const Side& side, int kind) const;
     VxRegion clip(const KWRect<int>& r, int kind) const;
     VxRegion clip(const KWRect<float>& r, int kind) const;
     VxRegion clip(const KWRect<double>& r, int kind) const;
+    VxRegion clip(const VxClipSet& set, int kind) const;
     VxRegion& operator&=(const VxRegion& other);
     VxRegion operator&(const VxRegion& other) const;
 

@@ -44,6 +44,9 @@ public:
     void setFlagAtIndex(unsigned index, bool on);
 
     bool getIsCPU() const { return getFlagAtIndex(kFlagCPU); }
+    /// Marks rendering as running on the processor (true) or on the graphics
+    /// processor (false).
+    void setIsCPU(bool on) { setFlagAtIndex(kFlagCPU, on); }
     bool getLogNimbrel() const { return getFlagAtIndex(kFlagLogNimbrel); }
     bool getDoConcatenation() const { return getFlagAtIndex(kFlagConcatenation); }
     bool getLogVantrix() const { return getFlagAtIndex(kFlagLogVantrix); }
@@ -87,6 +90,10 @@ public:
     int get3DTextAASupersamples() const { return _textAASupersamples; }
     void set3DTextAASupersamples(int samples) { _textAASupersamples = samples; }
 
+    /// The OpenGL virtual screen rendering uses (0 on the processor).
+    int getVirtualScreen() const { return _virtualScreen; }
+    void setVirtualScreen(int screen) { _virtualScreen = screen; }
+
     bool operator==(const VxRenderingTechnology& other) const = default;
 
 private:
@@ -98,6 +105,7 @@ private:
     int _proxyResFPSThreshold = 15;
     int _textAAKernelType = 0;
     int _textAASupersamples = 4;
+    int _virtualScreen = 0;
     bool _defocusIntersections = false;
     bool _vSync = true;
     bool _disableAdaptiveProxyScrub = false;

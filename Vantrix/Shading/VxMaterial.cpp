@@ -1,6 +1,7 @@
 #include <Vantrix/Shading/VxMaterial.h>
 
 #include <atomic>
+#include <ostream>
 
 namespace {
 
@@ -16,4 +17,25 @@ void VxMaterial::setPrintShaders(bool print)
 bool VxMaterial::getPrintShaders()
 {
     return printShaders.load(std::memory_order_relaxed);
+}
+
+VxMaterial::VxMaterial() = default;
+VxMaterial::VxMaterial(const VxMaterial& other) = default;
+VxMaterial& VxMaterial::operator=(const VxMaterial& other) = default;
+VxMaterial::~VxMaterial() = default;
+
+void VxMaterial::localBoundingBox(KWBox<double>& box) const { box = KWBox<double>(); }
+
+KWVector4<double> VxMaterial::plane() const { return KWVector4<double>(0, 0, 0, 0); }
+
+VxRayHit VxMaterial::cast(const KWRay3<double>&, VxSceneInstance*) { return VxRayHit(); }
+
+void VxMaterial::print(std::ostream& out, int indent) const
+{
+    for (int i = 0; i < indent; ++i)
+        out << "  ";
+    out << "VxMaterial(\"" << name.c_str() << "\"" << ", compositeOrder=";
+    printCompositeOrder(out);
+    out << ")\n";
+    printTransform(out, indent);
 }

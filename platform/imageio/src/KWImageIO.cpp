@@ -115,6 +115,27 @@ bool KWImageIO::isPNG(const void* data, std::size_t size)
     return data != nullptr && size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
 }
 
+KWImageIO::PNGHeader KWImageIO::probePNG(const void* data, std::size_t size)
+{
+    if (!isPNG(data, size))
+        KW_THROW(KWIOException, "not a PNG file (no PNG signature)");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        const KWString message = KWString::ssprintf("cannot read PNG header: %s", image.message);
+        png_image_free(&image);
+        KW_THROW(KWIOException, message);
+    }
+    PNGHeader header;
+    header.width = image.width;
+    header.height = image.height;
+    header.colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    header.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png_image_free(&image);
+    return header;
+}
+
 std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t size)
 {
     if (!isPNG(data, size))

@@ -8,6 +8,7 @@
 #include <kernwell/KWVector4.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -938,6 +939,93 @@ void KWMatrix44Tmpl<T>::orthoNormalize()
     _m[12] = _m[13] = _m[14] = 0;
 }
 
+template <class T>
+void KWMatrix44Tmpl<T>::setLookAt(const KWVector3<T>& eye, const KWVector3<T>& target, const KWVector3<T>& up)
+{
+    const T tol = static_cast<T>(kLengthTolerance);
+    KWVector3<T> f = target - eye;
+    f.normalize(tol);
+    KWVector3<T> s = f.cross(up);
+    s.normalize(tol);
+    const KWVector3<T> u = s.cross(f);
+    *this = KWMatrix44Tmpl(s.x, s.y, s.z, -s.dot(eye),
+                           u.x, u.y, u.z, -u.dot(eye),
+                           -f.x, -f.y, -f.z, f.dot(eye),
+                           0, 0, 0, 1);
+}
+
+template <class T>
+void KWMatrix44Tmpl<T>::rightPerspective(T aov, T aspect, T nearDepth, T farDepth)
+{
+    const T f = 1 / std::tan(aov * static_cast<T>(kPi / 360.0));
+    const T depth = farDepth - nearDepth;
+    const KWMatrix44Tmpl p(f / aspect, 0, 0, 0,
+                           0, f, 0, 0,
+                           0, 0, -(farDepth + nearDepth) / depth, -2 * farDepth * nearDepth / depth,
+                           0, 0, -1, 0);
+    rightMult(p);
+}
+
+template <class T>
+void KWMatrix44Tmpl<T>::rightFramePerspective(T width, T height, T aov, T farLimit, T farDepth, T nearDepth)
+{
+    const T h = height / 2;
+    const T t = std::tan(aov * static_cast<T>(kPi / 360.0));
+    const T g = t <= 0 ? farLimit : std::min(h / t - nearDepth, farLimit);
+    const T F = farDepth;
+    const T den = (g + F) * h;
+    const KWMatrix44Tmpl p(2 / width, 0, 0, 0,
+                           0, 2 / height, 0, 0,
+                           0, 0, (t * (g - F) - 2 * h) / den, (h * (g - F) + 2 * F * g * t) / den,
+                           0, 0, -t / h, 1);
+    rightMult(p);
+}
+
+namespace {
+
+template <class T>
+bool identityAt(const T* m, const int* which, int count)
+{
+    const T w = m[15];
+    if (w == 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const int k = which[i];
+        const T expected = (k % 5 == 0) ? 1 : 0;
+        if (!(std::fabs(m[k] / w - expected) <= static_cast<T>(kLengthTolerance)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+template <class T>
+bool KWMatrix44Tmpl<T>::isIdentity() const
+{
+    static const int all[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    return identityAt(_m, all, 16);
+}
+
+template <class T>
+bool KWMatrix44Tmpl<T>::is2Didentity() const
+{
+    static const int planar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    return identityAt(_m, planar, 9);
+}
+
+template <class T>
+void KWMatrix44Tmpl<T>::print(std::ostream& out, int indent) const
+{
+    for (int r = 0; r < 4; ++r) {
+        if (r > 0)
+            out << '\n';
+        for (int i = 0; i < indent; ++i)
+            out << "  ";
+        out << "[" << _m[4 * r] << ", " << _m[4 * r + 1] << ", " << _m[4 * r + 2] << ", " << _m[4 * r + 3] << "]";
+    }
+}
+
 template class KWMatrix44Tmpl<double>;
 template class KWMatrix44Tmpl<float>;
 
@@ -971,3 +1059,41 @@ template KW_EXPORT bool KWMatrix44Tmpl<double>::transformRect<double>(const KWRe
 template KW_EXPORT bool KWMatrix44Tmpl<double>::transformRect<float>(const KWRect<float>&, KWRect<float>&) const;
 template KW_EXPORT bool KWMatrix44Tmpl<float>::transformRect<double>(const KWRect<double>&, KWRect<double>&) const;
 template KW_EXPORT bool KWMatrix44Tmpl<float>::transformRect<float>(const KWRect<float>&, KWRect<float>&) const;
+
+namespace KWMath {
+
+template <class T>
+bool equivalent2D(const KWMatrix44Tmpl<T>& a, const KWMatrix44Tmpl<T>& b)
+{
+    static const int planar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    const T tol = static_cast<T>(kLengthTolerance);
+    bool same = true;
+    T la = 0, lb = 0, dot = 0;
+    for (int k : planar) {
+        const T x = a.data()[k], y = b.data()[k];
+        if (!(std::fabs(x - y) <= tol))
+            same = false;
+        la += x * x;
+        lb += y * y;
+        dot += x * y;
+    }
+    if (same)
+        return true;
+    la = std::sqrt(la);
+    lb = std::sqrt(lb);
+    const bool aZero = la <= tol, bZero = lb <= tol;
+    if (aZero || bZero)
+        return aZero && bZero;
+    const T sign = dot < 0 ? T(-1) : T(1);
+    for (int k : planar) {
+        const T x = a.data()[k] / la, y = sign * b.data()[k] / lb;
+        if (!(std::fabs(x - y) <= tol))
+            return false;
+    }
+    return true;
+}
+
+template KW_EXPORT bool equivalent2D<double>(const KWMatrix44Tmpl<double>&, const KWMatrix44Tmpl<double>&);
+template KW_EXPORT bool equivalent2D<float>(const KWMatrix44Tmpl<float>&, const KWMatrix44Tmpl<float>&);
+
+} // namespace KWMath

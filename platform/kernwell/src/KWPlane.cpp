@@ -64,6 +64,39 @@ int KWPlaneType(const KWVector4<T>& e)
 }
 
 template <class T>
+int KWComparePlanes(const KWVector4<T>& e, const KWVector4<T>& o)
+{
+    const int newType = KWPlaneType(e);
+    const int oldType = KWPlaneType(o);
+    if (newType == kKWPlaneKeepsNone)
+        return kKWPlaneNewKeepsNone;
+    if (newType == kKWPlaneKeepsAll || oldType == kKWPlaneKeepsNone)
+        return kKWPlaneNewKeepsAllOrOldNone;
+    if (oldType == kKWPlaneKeepsAll)
+        return kKWPlaneOldKeepsAll;
+
+    // Both proper: compare the unit normals and the offsets along them.
+    const T tol = static_cast<T>(1.0000000116860974e-7);
+    KWVector3<T> ne(e.x, e.y, e.z), no(o.x, o.y, o.z);
+    const T le = ne.length(), lo = no.length();
+    ne = ne * (1 / le);
+    no = no * (1 / lo);
+    const T de = e.w / le, dd = o.w / lo;
+    const T c = ne.dot(no);
+    if (c >= 1 - tol) {
+        // Same direction: the half-space with the smaller offset is the smaller one.
+        if (std::fabs(de - dd) <= tol)
+            return kKWPlanesEqual;
+        return de < dd ? kKWPlaneNewInsideOld : kKWPlaneOldInsideNew;
+    }
+    if (c <= -1 + tol) {
+        // Opposite directions: −de ≤ n·x ≤ dd is empty when de + dd < 0.
+        return de + dd < -tol ? kKWPlanesDisjoint : kKWPlanesSlab;
+    }
+    return kKWPlanesCrossing;
+}
+
+template <class T>
 bool transformPlane(const KWMatrix44Tmpl<T>& m, const KWPlane<T>& in, KWPlane<T>& out)
 {
     KWMatrix44Tmpl<T> inv;
@@ -169,6 +202,7 @@ bool equal(const KWPlane<T>& a, const KWPlane<T>& b, T tol)
 
 #define KW_PLANE_FUNCTIONS(T)                                                                                     \
     template KW_EXPORT int KWPlaneType<T>(const KWVector4<T>&);                                                  \
+    template KW_EXPORT int KWComparePlanes<T>(const KWVector4<T>&, const KWVector4<T>&);                         \
     template KW_EXPORT bool transformPlane<T>(const KWMatrix44Tmpl<T>&, const KWPlane<T>&, KWPlane<T>&);         \
     template KW_EXPORT KWVector4<T> zIntersection<T>(const KWVector4<T>&, const KWVector4<T>&);                  \
     template KW_EXPORT bool KWClipPointToPlane<T>(const KWPlane<T>&, const KWVector3<T>&);                       \

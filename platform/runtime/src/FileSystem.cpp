@@ -1,5 +1,9 @@
 #include <runtime/FileSystem.h>
 
+#include <runtime/Log.h>
+
+#include <atomic>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +189,35 @@ FileSystem::Result FileSystem::removeConfined(const std::string& root, const std
     }
     return removeEntry(dirFd.get(), name, target, 0, true);
 }
+
+namespace {
+std::atomic<std::uint64_t> gRefusedDeletions{0};
+constexpr const char* kOutsideRoot = "the path lies outside the root";
+} // namespace
+
+FileSystem::Result FileSystem::removeConfinedToAny(const std::vector<std::string>& roots, const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') {
+        for (const std::string& root : roots) {
+            if (root.empty())
+                continue;
+            Result r = removeConfined(root, path);
+            // Anything but "not in this root" is the answer: done, or failed inside it.
+            if (r.ok || (r.reason != kOutsideRoot && r.reason != "the root folder does not exist" &&
+                         r.reason != "the path is the root itself"))
+                return r;
+        }
+    }
+    ++gRefusedDeletions;
+    std::string allowed;
+    for (const std::string& root : roots)
+        allowed += (allowed.empty() ? "" : ", ") + root;
+    Log::warning("refused to delete " + path + ": it lies outside the folders it may be deleted from (" + allowed +
+                 ")");
+    return Result::failure("the path lies outside the allowed folders");
+}
+
+std::uint64_t FileSystem::refusedDeletionCount() { return gRefusedDeletions.load(); }
 
 bool FileSystem::exists(const std::string& path)
 {

@@ -1,6 +1,9 @@
 #include <runtime/Interaction.h>
 
 #include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+
+#include <utility>
 
 namespace rt {
 
@@ -21,6 +24,26 @@ Interaction& Interaction::current()
 void Interaction::install(Interaction* interaction)
 {
     gInteraction = interaction;
+}
+
+int Interaction::runAlertOnMainThread(const Alert& alert)
+{
+    MainLoop* loop = MainLoop::main();
+    if (!loop || MainLoop::isMainThread())
+        return current().runAlert(alert);
+    int answer = kAlertFirstButton;
+    loop->postAndWait([&] { answer = current().runAlert(alert); });
+    return answer;
+}
+
+void Interaction::postAlert(Alert alert)
+{
+    MainLoop* loop = MainLoop::main();
+    if (!loop) {
+        current().runAlert(alert);
+        return;
+    }
+    loop->post([alert = std::move(alert)] { current().runAlert(alert); });
 }
 
 int LogInteraction::runAlert(const Alert& alert)

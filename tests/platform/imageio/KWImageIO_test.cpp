@@ -118,3 +118,16 @@ TEST(KWImageIO, BadInputIsRefusedWithAnException)
     EXPECT_THROW(KWImageIO::readPNG(KWURL("/nonexistent/plexa/none.png")), KWIOException);
     EXPECT_THROW(KWImageIO::writePNG(*makeRGBA(1, 1), KWURL("/nonexistent/plexa/out.png")), KWIOException);
 }
+
+TEST(KWImageIO, ProbeReadsTheHeaderOnly)
+{
+    const std::vector<unsigned char> png = KWImageIO::encodePNG(*makeRGBA(7, 3));
+    const KWImageIO::PNGHeader header = KWImageIO::probePNG(png.data(), png.size());
+    EXPECT_EQ(header.width, 7u);
+    EXPECT_EQ(header.height, 3u);
+    EXPECT_TRUE(header.colour);
+    EXPECT_TRUE(header.alpha);
+    const std::vector<unsigned char> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'};
+    EXPECT_THROW(KWImageIO::probePNG(garbage.data(), garbage.size()), KWIOException);
+    EXPECT_THROW(KWImageIO::probePNG(png.data(), 20), KWIOException);
+}

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sstream>
 
 namespace {
 
@@ -456,4 +457,116 @@ TEST(KWMatrix44Tmpl, perspectiveToAffineIsTheFirstOrderExpansion)
     M untouched = translation(1, 1, 1);
     EXPECT_FALSE(perspectiveToAffine(proj, KWVector3<double>(1, 1, 0), untouched));
     EXPECT_TRUE(elementsEqual(untouched, translation(1, 1, 1)));
+}
+
+TEST(KWMatrix44Tmpl, setLookAtMovesTheEyeToTheOriginLookingDownMinusZ)
+{
+    M m;
+    m.setLookAt(KWVector3<double>(0, 0, 5), KWVector3<double>(0, 0, 0), KWVector3<double>(0, 1, 0));
+    EXPECT_TRUE(elementsNear(m, translation(0, 0, -5), 1e-15));
+
+    // An eye off axis: the target lands on the −z axis at its distance, up
+    // stays in the y-z plane of the eye.
+    const KWVector3<double> eye(3, 4, 0), target(0, 0, 0);
+    m.setLookAt(eye, target, KWVector3<double>(0, 0, 1));
+    const KWVector3<double> t = m.transform(target);
+    EXPECT_NEAR(t.x, 0, 1e-12);
+    EXPECT_NEAR(t.y, 0, 1e-12);
+    EXPECT_NEAR(t.z, -5, 1e-12);
+    const KWVector3<double> above = m.transform(KWVector3<double>(0, 0, 1));
+    EXPECT_NEAR(above.x, 0, 1e-12);
+    EXPECT_GT(above.y, 0);
+}
+
+TEST(KWMatrix44Tmpl, rightPerspectiveIsTheOpenGLPerspective)
+{
+    M m;
+    m.rightPerspective(90, 2, 1, 3);
+    EXPECT_TRUE(elementsNear(m, M(0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -3, 0, 0, -1, 0), 1e-15));
+
+    // Right-multiplied: an earlier translation applies after the perspective.
+    M t = translation(1, 0, 0);
+    t.rightPerspective(90, 2, 1, 3);
+    EXPECT_TRUE(elementsNear(t, translation(1, 0, 0) * m, 1e-15));
+}
+
+TEST(KWMatrix44Tmpl, rightFramePerspectiveSeesTheFrameUnscaled)
+{
+    // Frame 4 × 2 at 90 degrees: the eye at z = 1; near 0.5 gives G = 0.5.
+    M m;
+    m.rightFramePerspective(4, 2, 90, 10, 10, 0.5);
+    auto clip = [&](double x, double y, double z) {
+        const KWVector4<double> q = m.transform(KWVector4<double>(x, y, z, 1));
+        return KWVector3<double>(q.x / q.w, q.y / q.w, q.z / q.w);
+    };
+    const KWVector3<double> corner = clip(2, 1, 0);
+    EXPECT_NEAR(corner.x, 1, 1e-12);
+    EXPECT_NEAR(corner.y, 1, 1e-12);
+    EXPECT_NEAR(clip(0, 0, 0.5).z, -1, 1e-12);
+    EXPECT_NEAR(clip(0, 0, -10).z, 1, 1e-12);
+    // A far limit nearer than h/t − near bounds the depth in front instead.
+    M n;
+    n.rightFramePerspective(4, 2, 90, 0.25, 10, 0.5);
+    const KWVector4<double> q = n.transform(KWVector4<double>(0, 0, 0.25, 1));
+    EXPECT_NEAR(q.z / q.w, -1, 1e-12);
+}
+
+TEST(KWMatrix44Tmpl, identityTestsAreRelativeToTheLastElement)
+{
+    struct Case {
+        const char* name;
+        M m;
+        bool identity;
+        bool identity2D;
+    } cases[] = {
+        {"identity", M(), true, true},
+        {"scaled identity", M(3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3), true, true},
+        {"within 1e-7", M(1 + 5e-8, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), true, true},
+        {"beyond 1e-7", M(1 + 2e-7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false, false},
+        {"z translation only", translation(0, 0, 4), false, true},
+        {"z scale only", M(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1), false, true},
+        {"x translation", translation(4, 0, 0), false, false},
+        {"zero last element", M(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0), false, false},
+        {"NaN", M(kNaN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.m.isIdentity(), c.identity) << c.name;
+        EXPECT_EQ(c.m.is2Didentity(), c.identity2D) << c.name;
+    }
+}
+
+TEST(KWMatrix44Tmpl, equivalent2DCases)
+{
+    const M g = general();
+    M scaled = g;
+    for (int i = 0; i < 16; ++i)
+        scaled.data()[i] *= -3;
+    M zColumn = g;
+    zColumn(0, 2) = 9;
+    zColumn(2, 1) = -9;
+    M other = g;
+    other(0, 1) += 1e-3;
+    const M zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    struct Case {
+        const char* name;
+        M a;
+        M b;
+        bool equivalent;
+    } cases[] = {
+        {"same", g, g, true},
+        {"common negative factor", g, scaled, true},
+        {"z row and column ignored", g, zColumn, true},
+        {"a different element", g, other, false},
+        {"both zero", zero, zero, true},
+        {"one zero", zero, g, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KWMath::equivalent2D(c.a, c.b), c.equivalent) << c.name;
+}
+
+TEST(KWMatrix44Tmpl, printWritesFourIndentedRows)
+{
+    std::ostringstream out;
+    M(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0.5, 0, 0, 1).print(out, 1);
+    EXPECT_EQ(out.str(), "  [1, 2, 3, 4]\n  [5, 6, 7, 8]\n  [9, 10, 11, 12]\n  [0.5, 0, 0, 1]");
 }

@@ -233,3 +233,32 @@ TEST(KWPlane, clipPointAndLines)
     EXPECT_TRUE(segs.empty());
     EXPECT_TRUE(vis.empty());
 }
+
+TEST(KWPlane, comparePlanesCodes)
+{
+    // new plane, old plane, code; the clip set reads 1/7 as disjoint, 2/4 as
+    // new inside old, 6/8 as neither, 0/3/5 as old inside new or equal.
+    struct Case {
+        const char* name;
+        PV4 newPlane;
+        PV4 oldPlane;
+        int code;
+    } cases[] = {
+        {"same plane", {1, 0, 0, 0}, {1, 0, 0, 0}, 0},
+        {"same plane, other scale", {2, 0, 0, -2}, {1, 0, 0, -1}, 0},
+        {"x >= 0 and x <= -1 are disjoint", {-1, 0, 0, -1}, {1, 0, 0, 0}, 1},
+        {"x >= 1 lies inside x >= 0", {1, 0, 0, -1}, {1, 0, 0, 0}, 2},
+        {"x >= 0 holds x >= 1", {1, 0, 0, 0}, {1, 0, 0, -1}, 3},
+        {"old keeps all", {1, 0, 0, 0}, {0, 0, 0, 1}, 4},
+        {"new keeps all", {0, 0, 0, 1}, {1, 0, 0, 0}, 5},
+        {"old keeps nothing", {1, 0, 0, 0}, {0, 0, 0, -1}, 5},
+        {"slab 0 <= x <= 1", {-1, 0, 0, 1}, {1, 0, 0, 0}, 6},
+        {"x >= 0 and x <= 0 share a plane", {-1, 0, 0, 0}, {1, 0, 0, 0}, 6},
+        {"new keeps nothing", {0, 0, 0, -1}, {1, 0, 0, 0}, 7},
+        {"NaN keeps nothing", {kPlaneNaN, 0, 0, 0}, {1, 0, 0, 0}, 7},
+        {"crossing planes", {0, 1, 0, 0}, {1, 0, 0, 0}, 8},
+        {"almost parallel is still crossing", {1, 1e-3, 0, 0}, {1, 0, 0, 0}, 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KWComparePlanes(c.newPlane, c.oldPlane), c.code) << c.name;
+}

@@ -43,3 +43,23 @@ TEST(KWPrint, LinesFromSeveralThreadsDoNotInterleave)
     }
     EXPECT_EQ(lines, 800u);
 }
+
+TEST(KWPrint, ConsoleLockMayBeTakenAgainByItsHolder)
+{
+    // A block of lines held together while nested traces print under the
+    // same lock, and another thread waits for the whole block.
+    testing::internal::CaptureStdout();
+    std::thread other;
+    {
+        std::lock_guard<std::recursive_mutex> outer(KWConsoleLock());
+        other = std::thread([] { KWPrint("other\n"); });
+        KWPrint("first\n");
+        {
+            std::lock_guard<std::recursive_mutex> inner(KWConsoleLock());
+            KWPrintIndent(1, "nested\n");
+        }
+        KWPrint("last\n");
+    }
+    other.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n  nested\nlast\nother\n");
+}

@@ -1,10 +1,12 @@
 #include <runtime/FileSystem.h>
+#include <runtime/Log.h>
 
 #include "platform/runtime/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,53 @@ TEST(FileSystem, readFileLimits)
     // /proc files report size 0 but have content.
     EXPECT_TRUE(FileSystem::readFile("/proc/self/statm", text).ok);
     EXPECT_FALSE(text.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileSystem, removeConfinedToAnyKeepsEverythingOutsideItsFolders)
+{
+    // Two allowed folders (like a freeze cache and an optical-flow cache)
+    // and paths a crafted document might name.
+    TempFolder temp;
+    const std::string freeze = temp.mkdir("cache/freeze");
+    const std::string flow = temp.mkdir("cache/flow");
+    temp.write("home/precious.txt", "p");
+    ::symlink((temp / "home").c_str(), (freeze + "/escape").c_str());
+    const std::vector<std::string> roots = {freeze, flow};
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ok;
+        bool refused; // counted and logged
+    };
+    const Case cases[] = {
+        {"inside the first", temp.write("cache/freeze/a.tiff", "a"), true, false},
+        {"inside the second", temp.write("cache/flow/b.flow", "b"), true, false},
+        {"outside both", temp / "home/precious.txt", false, true},
+        {"dot-dot out of a root", flow + "/../../home/precious.txt", false, true},
+        {"through a link out of a root", freeze + "/escape/precious.txt", false, true},
+        {"a root itself", flow, false, true},
+        {"relative path", "precious.txt", false, true},
+        {"missing inside a root", flow + "/gone.flow", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = FileSystem::refusedDeletionCount();
+        rt::LogCapture capture;
+        const FileSystem::Result r = FileSystem::removeConfinedToAny(roots, c.path);
+        EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.reason;
+        EXPECT_EQ(FileSystem::refusedDeletionCount() - before, c.refused ? 1u : 0u) << c.name;
+        EXPECT_EQ(capture.contains("refused to delete " + c.path), c.refused) << c.name;
+        if (c.refused)
+            EXPECT_EQ(r.reason, "the path lies outside the allowed folders") << c.name;
+        EXPECT_TRUE(FileSystem::exists(temp / "home/precious.txt")) << c.name;
+        EXPECT_TRUE(FileSystem::isDirectory(flow)) << c.name;
+    }
+    EXPECT_FALSE(FileSystem::exists(freeze + "/a.tiff"));
+    EXPECT_FALSE(FileSystem::exists(flow + "/b.flow"));
 }
 
 } // namespace

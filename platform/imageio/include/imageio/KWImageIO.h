@@ -6,6 +6,7 @@
 #include <kernwell/KWURL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,17 @@ public:
 
     /// Whether the bytes start with the PNG signature.
     static bool isPNG(const void* data, std::size_t size);
+    /// What a PNG file's header says, read without decoding the pixels.
+    struct PNGHeader {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        bool colour = false;
+        bool alpha = false;
+    };
+    /// The header of a PNG file held in memory (the first bytes suffice).
+    /// @throws KWIOException when the bytes are not a PNG file or its header
+    ///         cannot be read (the message says why).
+    static PNGHeader probePNG(const void* data, std::size_t size);
     /// The bitmap of a PNG file held in memory.
     /// @throws KWIOException for data that is not a complete, valid PNG file
     ///         (the message says why); KWOutOfMemoryException for an image

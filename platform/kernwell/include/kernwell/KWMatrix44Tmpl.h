@@ -5,6 +5,7 @@
 #include <kernwell/KernwellFwd.h>
 
 #include <cstdint>
+#include <iosfwd>
 
 /// A 4x4 matrix of T (double almost everywhere, float for transforms that
 /// arrive in single precision).
@@ -102,6 +103,43 @@ public:
     /// when |l| < 1e-7 (v parallel to the plane; the matrix is still written)
     /// and when the equation has no normal (the matrix is left unchanged).
     bool flatten(const KWVector4<T>& plane, const KWVector3<T>& v);
+
+    /// this ← the world-to-eye matrix of a viewer at eye looking at target,
+    /// with up giving the upward direction: with f the viewing direction
+    /// target − eye, s = f × up and u = s × f (f and s normalised unless their
+    /// length lies within ±1e-7), the rows are (s, −s·eye), (u, −u·eye),
+    /// (−f, f·eye) and (0, 0, 0, 1). The eye looks down its −z axis.
+    void setLookAt(const KWVector3<T>& eye, const KWVector3<T>& target, const KWVector3<T>& up);
+
+    /// this ← this·P with P the OpenGL perspective of the vertical angle of
+    /// view aov (degrees), the aspect ratio width/height and the near and far
+    /// depths: rows (f/aspect, 0, 0, 0), (0, f, 0, 0),
+    /// (0, 0, −(far + near)/(far − near), −2·far·near/(far − near)),
+    /// (0, 0, −1, 0) with f = 1/tan(aov/2).
+    void rightPerspective(T aov, T aspect, T nearDepth, T farDepth);
+
+    /// this ← this·P with P the perspective of a frame camera, whose frame
+    /// plane z = 0 of width × height is seen unscaled with the eye at z = h/t
+    /// (h = height/2, t = tan(aov/2), aov in degrees). farLimit bounds the
+    /// depth in front of the frame and farDepth is the depth behind it;
+    /// nearDepth the distance of the near plane from the eye:
+    /// G = min(h/t − nearDepth, farLimit) (G = farLimit when t ≤ 0), F = farDepth,
+    /// rows (2/width, 0, 0, 0), (0, 2/height, 0, 0),
+    /// (0, 0, (t(G − F) − 2h)/((G + F)h), (h(G − F) + 2FGt)/((G + F)h)),
+    /// (0, 0, −t/h, 1). Depth runs from −1 at z = G to 1 at z = −F.
+    void rightFramePerspective(T width, T height, T aov, T farLimit, T farDepth, T nearDepth);
+
+    /// Whether the matrix, divided by its element (3, 3), is the identity
+    /// within 1e-7 per element. False when element (3, 3) is 0.
+    bool isIdentity() const;
+    /// As isIdentity, looking only at the elements that act on x, y and w:
+    /// 0, 1, 3, 4, 5, 7, 12, 13 and 15.
+    bool is2Didentity() const;
+
+    /// Writes the four rows, each on its own line as "[a, b, c, d]" after
+    /// two blanks per indentation level, in the stream's current number
+    /// format. Lines are separated by line ends; the last one has none.
+    void print(std::ostream& out, int indent) const;
 
     // --- Transforming points and rectangles ---------------------------------
 
@@ -231,3 +269,13 @@ extern template class KW_EXPORT KWMatrix44Tmpl<float>;
 /// leaving out unchanged, when m sends the point to w = 0 (or NaN).
 template <class T>
 KW_EXPORT bool perspectiveToAffine(const KWMatrix44Tmpl<T>& m, const KWVector3<T>& point, KWMatrix44Tmpl<T>& out);
+
+namespace KWMath {
+/// Whether a and b act alike on the plane z = 0: true when the nine elements
+/// of rows and columns 0, 1 and 3 agree within 1e-7, or agree within 1e-7
+/// after both nine-element parts are scaled to unit length (b's with the sign
+/// of the dot product of the two), or both parts have a length within 1e-7
+/// of zero.
+template <class T>
+KW_EXPORT bool equivalent2D(const KWMatrix44Tmpl<T>& a, const KWMatrix44Tmpl<T>& b);
+} // namespace KWMath

@@ -64,6 +64,32 @@ enum KWPlaneKind : int {
 template <class T>
 KW_EXPORT int KWPlaneType(const KWVector4<T>& equation);
 
+/// How a new half-space relates to an existing one, both given as plane
+/// equations read as a·x + b·y + c·z + d ≥ 0 (the codes of KWComparePlanes).
+/// Normals are compared after normalisation; planes within 1e-7 count as
+/// parallel or equal.
+enum KWPlaneRelation : int {
+    kKWPlanesEqual = 0,           ///< the same half-space
+    kKWPlanesDisjoint = 1,        ///< opposite normals, no common point
+    kKWPlaneNewInsideOld = 2,     ///< same normal, the new one lies strictly inside the old one
+    kKWPlaneOldInsideNew = 3,     ///< same normal, the old one lies strictly inside the new one
+    kKWPlaneOldKeepsAll = 4,      ///< the old equation keeps the whole space: the new one lies inside it
+    kKWPlaneNewKeepsAllOrOldNone = 5, ///< the new equation keeps the whole space or the old one keeps nothing: the old one lies inside the new one
+    kKWPlanesSlab = 6,            ///< opposite normals that overlap (a slab, or the common plane): neither holds the other
+    kKWPlaneNewKeepsNone = 7,     ///< the new equation keeps nothing: no common point
+    kKWPlanesCrossing = 8,        ///< normals not parallel: neither holds the other
+};
+
+/// Compares the half-space newPlane with oldPlane: a KWPlaneRelation code
+/// from 0 to 8. Read by the clip sets as: 1 and 7, no common point; 2 and 4,
+/// the new half-space lies within the old one; 6 and 8, neither lies within
+/// the other; 0, 3 and 5, the old half-space lies within the new one (or they
+/// are equal). The tests run in the order 7 (new keeps nothing), 5 (new
+/// keeps all, or old keeps nothing), 4 (old keeps all), then the proper
+/// planes. An equation with a NaN component keeps nothing.
+template <class T>
+KW_EXPORT int KWComparePlanes(const KWVector4<T>& newPlane, const KWVector4<T>& oldPlane);
+
 /// The plane of `in` mapped by the point transform m: its equation taken as a
 /// row vector times m⁻¹ (inverted with tolerance 0), set with setImplicit.
 /// Returns false, leaving out unchanged, when m has no inverse or the image

@@ -3,9 +3,11 @@
 #include <runtime/RuntimeExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -14,7 +16,7 @@ namespace rt {
 /// File helpers that the rest of the runtime builds on, and confined deletion.
 ///
 /// Paths are UTF-8 byte strings as the kernel sees them. Every function is
-/// safe from any thread (none keeps state); none throws.
+/// safe from any thread (none keeps state but the refusal count); none throws.
 class RT_EXPORT FileSystem {
 public:
     /// The answer of an operation that can fail: `ok`, or a reason meant for
@@ -44,6 +46,17 @@ public:
     /// folder", "the folder tree is too deep", or "<path>: <system error>".
     /// A failure in the middle of a tree leaves what was not yet deleted.
     static Result removeConfined(const std::string& root, const std::string& path, bool allowRoot = false);
+
+    /// Deletes the absolute `path` as removeConfined does, when it lies inside
+    /// one of `roots` (never a root itself). A path inside none of them — or a
+    /// relative one — is kept: the refusal is logged as a warning and counted
+    /// (refusedDeletionCount), and the answer is "the path lies outside the
+    /// allowed folders". Other failures answer as removeConfined.
+    /// For deleting files whose paths come from documents, which may have
+    /// been crafted to name any file of the user's.
+    static Result removeConfinedToAny(const std::vector<std::string>& roots, const std::string& path);
+    /// Deletions refused by removeConfinedToAny since the process started.
+    static std::uint64_t refusedDeletionCount();
 
     /// True when something exists at `path` (a link counts when its target exists).
     static bool exists(const std::string& path);

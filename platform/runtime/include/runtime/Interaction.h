@@ -38,6 +38,16 @@ public:
     static Interaction& current();
     /// Installs interaction (not owned; null goes back to the default).
     static void install(Interaction* interaction);
+
+    /// Shows the alert through the current interaction on the main thread
+    /// and answers its button: at once on the main thread (or when no main
+    /// loop is installed), else posted to the main loop and waited for.
+    static int runAlertOnMainThread(const Alert& alert);
+    /// Shows the alert through the interaction current when it runs, in a
+    /// coming pass of the main loop, without waiting; the answer is dropped
+    /// (a sheet whose choice nobody reads). Without a main loop it is shown
+    /// at once. Safe from any thread.
+    static void postAlert(Alert alert);
 };
 
 /// Logs each alert and answers its first button.

@@ -1,0 +1,55 @@
+#include <Talvex/Application/QVShowErrorDialog.h>
+
+#include <Talvex/Application/QVApplication.h>
+
+#include <runtime/Interaction.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Keyed by the pair, not by the two texts run together: "ab" + "c" and
+// "a" + "bc" are different alerts.
+using MessageKey = std::pair<std::string, std::string>;
+
+std::mutex gCountMutex;
+std::map<MessageKey, std::uint32_t>& messageCounts()
+{
+    static std::map<MessageKey, std::uint32_t> counts;
+    return counts;
+}
+
+} // namespace
+
+void QVShowErrorDialog(const KWString& title, const KWString& message, bool showOnce, const KWString* okButton)
+{
+    if (theApp && theApp->noUI)
+        return;
+    std::uint32_t previous = 0;
+    {
+        std::lock_guard<std::mutex> lock(gCountMutex);
+        std::uint32_t& count = messageCounts()[MessageKey(title.toUTF8(), message.toUTF8())];
+        previous = count;
+        ++count;
+    }
+    if (previous != 0 && showOnce)
+        return;
+
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.message = title.toUTF8();
+    alert.informativeText = message.toUTF8();
+    if (okButton)
+        alert.buttons.push_back(okButton->toUTF8());
+    rt::Interaction::postAlert(std::move(alert));
+}
+
+std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message)
+{
+    std::lock_guard<std::mutex> lock(gCountMutex);
+    const auto it = messageCounts().find(MessageKey(title.toUTF8(), message.toUTF8()));
+    return it == messageCounts().end() ? 0u : it->second;
+}

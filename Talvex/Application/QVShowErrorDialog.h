@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+
+/// Tells the user about an error with a warning alert of one button: the
+/// title is the alert's message text, `message` its informative text, and
+/// `okButton` (when given) the button's text.
+///
+/// Every request is counted per title and message pair for the life of the
+/// process. With `showOnce` an alert is shown only for the first request of
+/// its pair; without it, every time. The alert is shown on the main thread
+/// (posted to the main loop without waiting, through rt::Interaction); the
+/// user's choice is not reported.
+///
+/// While the application runs without interface (QVApplication::noUI) nothing
+/// is counted or shown. Safe from any thread.
+QV_EXPORT void QVShowErrorDialog(const KWString& title, const KWString& message, bool showOnce,
+                                 const KWString* okButton = nullptr);
+
+/// How often an alert with this title and message was asked for.
+QV_EXPORT std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message);

@@ -1,0 +1,4 @@
+#include <Vantrix/VxContext.h>
+
+VxContext::VxContext() = default;
+VxContext::~VxContext() = default;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Vantrix/VxImageSource.h>
+
+class VxCamera;
+class VxSceneObject;
+
+/// An image source that renders a scene through a camera: the layer
+/// renderer and the solid renderer's source.
+class VX_EXPORT VxRendererBase : public VxImageSource {
+public:
+    VxRendererBase();
+    VxRendererBase(const VxRendererBase& other);
+    ~VxRendererBase() override;
+
+    /// Holds a share of the scene as the world to render.
+    virtual void setScene(const KWPtr<VxSceneObject>& scene);
+    void setScene(VxSceneObject* scene);
+    const KWPtr<VxSceneObject>& getScene() const { return scene; }
+    /// Holds a share of the camera (null: the scene's active camera).
+    virtual void setCamera(const KWPtr<VxCamera>& camera);
+    void setCamera(VxCamera* camera);
+    const KWPtr<VxCamera>& getCamera() const { return camera; }
+
+    /// 6: any transform.
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+
+protected:
+    KWPtr<VxSceneObject> scene;
+    KWPtr<VxCamera> camera;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <Vantrix/VxRendererBase.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+
+/// The image source that stands for one 3D partition of a scene, drawn by
+/// the solid renderer. It works in film space from construction on: the
+/// geode that shows it must not turn it into an object-space source.
+///
+/// Until the solid renderer is built it carries its settings and renders a
+/// transparent image.
+class VX_EXPORT VxSolidRendererImageSource : public VxRendererBase {
+public:
+    VxSolidRendererImageSource();
+    VxSolidRendererImageSource(const VxSolidRendererImageSource& other);
+    ~VxSolidRendererImageSource() override;
+
+    KWPtr<VxImageSource> clone() const override;
+    /// 6: any transform, perspective included.
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    /// An empty node (a transparent image) until the solid renderer draws.
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// 0.
+    uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
+    /// True: the solid renderer applies depth of field itself.
+    bool handlesDepthOfField() override;
+
+    // ---- settings the graph builder makes ----
+    void setClearColor(float r, float g, float b, float a);
+    const float* getClearColor() const { return clearColor; }
+    /// 0 none, 1 multisampling, 4 supersampling.
+    void setAAType(int type) { aaType = type; }
+    int getAAType() const { return aaType; }
+    void setMultisampleCount(int count) { multisampleCount = count; }
+    int getMultisampleCount() const { return multisampleCount; }
+    void setSupersampling(float factor) { supersampling = factor; }
+    float getSupersampling() const { return supersampling; }
+    void setFilterKernel(int kernel) { filterKernel = kernel; }
+    int getFilterKernel() const { return filterKernel; }
+    /// 0 switches shadow maps off; any other value allows them.
+    void setShadowSetting(int setting) { shadowSetting = setting; }
+    int getShadowSetting() const { return shadowSetting; }
+    /// The largest texture edge the partition's materials are drawn with.
+    void setMaxTextureSize(int size) { maxTextureSize = size; }
+    int getMaxTextureSize() const { return maxTextureSize; }
+    /// The working gamut the partition was built in (a base-library value).
+    void setWorkingGamut(int gamut) { workingGamut = gamut; }
+    int getWorkingGamut() const { return workingGamut; }
+    /// 2-D matrix applied to the rendered image after the render.
+    void setSceneTransform(const KWMatrix44Tmpl<double>& m) { placementMatrix = m; }
+    const KWMatrix44Tmpl<double>& getSceneTransform() const { return placementMatrix; }
+
+    /// The indent, "----- VxSolidRendererImageSource: scene graph -----", then
+    /// the camera (or "Active camera") and the scene at the same indent.
+    /// @throws KWNullPointerException without a scene.
+    void print(std::ostream& os, int indent) const override;
+
+private:
+    float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t aaType = 0;
+    int32_t multisampleCount = 0;
+    float supersampling = 1.0f;
+    int32_t filterKernel = 0;
+    int32_t shadowSetting = 0;
+    int32_t maxTextureSize = 0;
+    int32_t workingGamut = 0;
+    KWMatrix44Tmpl<double> placementMatrix;
+};

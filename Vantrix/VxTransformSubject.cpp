@@ -1,0 +1,3 @@
+#include <Vantrix/VxTransformSubject.h>
+
+VxTransformSubject::~VxTransformSubject() = default;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <footloom/FootloomExport.h>
+#include <footloom/FLAudioDescription.h>
+#include <footloom/FLLayerDescription.h>
+#include <footloom/FLVideoDescription.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWURL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KWBitmap;
+struct FLFrameRequest;
+
+/// One opened media file: its picture (size, layers, frames), its sound
+/// (audio tracks, their channels) and its frames on request.
+///
+/// Layers: a clip with a picture has at least one layer. Layer 0 is the merged
+/// picture; layers 1 to getLayerCount() are the file's own layers (a flat
+/// picture has one, the whole picture). Operations answer FLResult codes.
+///
+/// The facts never change after opening; reading frames may decode and cache,
+/// so a clip is safe to read from several threads.
+class FL_EXPORT FLClip {
+public:
+    explicit FLClip(const KWURL& url);
+    virtual ~FLClip();
+    FLClip(const FLClip&) = delete;
+    FLClip& operator=(const FLClip&) = delete;
+
+    const KWURL& getURL() const { return _url; }
+    /// The file's name ("shot.png").
+    KWString getShortName() const { return _url.getFilename(); }
+    /// The format's name for display ("PNG").
+    virtual std::string getFormatName() const = 0;
+
+    // --- Picture -------------------------------------------------------------------
+
+    /// Fills `description`; kFLErrNoSuchItem (description untouched) when the
+    /// clip has no picture.
+    virtual std::int32_t getVideoDescription(FLVideoDescription& description) const = 0;
+    bool hasVideo() const;
+    std::uint32_t getWidth() const;
+    std::uint32_t getHeight() const;
+    /// 0 without picture.
+    std::uint32_t getLayerCount() const;
+    /// 0 without picture.
+    std::uint64_t getFrameCount() const;
+    /// Fills `description` for layer 0 (the merged picture, covering the
+    /// whole grid) to getLayerCount(); kFLErrNoSuchItem for any other layer.
+    virtual std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const = 0;
+    /// The length of one frame.
+    virtual CMTime getFrameDuration() const = 0;
+
+    /// The picture at `time` for `request` (its layer chooses the layer).
+    /// On success `bitmap` holds the frame; on failure it is left as it was.
+    virtual std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                          std::shared_ptr<KWBitmap>& bitmap) = 0;
+    /// Why the last failed operation of this clip failed (for the log or a
+    /// message); empty after success.
+    virtual std::string getLastError() const { return {}; }
+
+    // --- Sound ---------------------------------------------------------------------
+
+    virtual std::uint32_t getAudioTrackCount() const = 0;
+    /// Fills `description` for track 0 to getAudioTrackCount() − 1;
+    /// kFLErrNoSuchItem otherwise.
+    virtual std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const = 0;
+    /// 0 for a track that does not exist.
+    std::uint32_t getAudioChannelCount(std::uint32_t track) const;
+    /// The channel's name ("Left", "Centre"); empty when unnamed or when the
+    /// track or channel does not exist.
+    virtual std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const = 0;
+    /// An FLSpeakerPosition; kFLSpeakerUnknown when unknown or when the track
+    /// or channel does not exist.
+    virtual std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const = 0;
+
+private:
+    const KWURL _url;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+/// Bounds on media files opened from outside (project files name them, so
+/// they are untrusted input). A file or picture beyond any bound is refused
+/// with kFLErrTooLarge before its pixels are decoded.
+struct FLMediaLimits {
+    /// Largest file read into memory.
+    std::uint64_t maxFileBytes = std::uint64_t(512) << 20;
+    /// Largest width or height.
+    std::uint32_t maxSide = 32768;
+    /// Largest width x height (2^28 pixels: 1 GiB at four bytes a pixel).
+    std::uint64_t maxPixels = std::uint64_t(1) << 28;
+};

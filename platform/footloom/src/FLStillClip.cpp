@@ -1,0 +1,174 @@
+#include <footloom/FLStillClip.h>
+
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLResult.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWException.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A complete PNG file ends with its IEND chunk; a few stray bytes after it
+// are tolerated, as other readers do.
+constexpr std::size_t kEndSearchBytes = 1024;
+
+struct ReadResult {
+    std::int32_t code = kFLNoErr;
+    std::string reason;
+};
+
+ReadResult readBounded(const std::string& path, std::uint64_t maxBytes, std::vector<unsigned char>& out)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {kFLErrFileNotFound, path + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode))
+        return {kFLErrFileNotFound, path + ": not a regular file"};
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return {kFLErrTooLarge, path + ": the file is larger than " + std::to_string(maxBytes) + " bytes"};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {kFLErrFileNotFound, path + ": cannot be opened for reading"};
+    out.resize(static_cast<std::size_t>(st.st_size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (static_cast<std::size_t>(in.gcount()) != out.size())
+        return {kFLErrBadData, path + ": cannot be read completely"};
+    return {};
+}
+
+bool endsWithEndChunk(const std::vector<unsigned char>& bytes)
+{
+    const std::size_t from = bytes.size() > kEndSearchBytes ? bytes.size() - kEndSearchBytes : 0;
+    const std::string_view tail(reinterpret_cast<const char*>(bytes.data()) + from, bytes.size() - from);
+    return tail.rfind("IEND") != std::string_view::npos;
+}
+
+ReadResult checkSize(const std::string& path, std::uint32_t width, std::uint32_t height, const FLMediaLimits& limits)
+{
+    if (width == 0 || height == 0)
+        return {kFLErrBadData, path + ": the picture is empty"};
+    if (width > limits.maxSide || height > limits.maxSide ||
+        std::uint64_t(width) * std::uint64_t(height) > limits.maxPixels)
+        return {kFLErrTooLarge, path + ": the picture (" + std::to_string(width) + " x " + std::to_string(height) +
+                                    ") exceeds the size limit"};
+    return {};
+}
+
+} // namespace
+
+std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLStillClip>& clip,
+                               std::string* reason)
+{
+    clip.reset();
+    const std::string path = url.getPath().toUTF8();
+    auto fail = [&](const ReadResult& r) {
+        if (reason)
+            *reason = r.reason;
+        return r.code;
+    };
+    std::vector<unsigned char> bytes;
+    if (ReadResult r = readBounded(path, limits.maxFileBytes, bytes); r.code != kFLNoErr)
+        return fail(r);
+    if (!KWImageIO::isPNG(bytes.data(), bytes.size()))
+        return fail({kFLErrUnsupportedFormat, path + ": not a supported still image (only PNG files are read)"});
+    KWImageIO::PNGHeader header;
+    try {
+        header = KWImageIO::probePNG(bytes.data(), bytes.size());
+    } catch (const KWException& e) {
+        return fail({kFLErrBadData, path + ": " + e.message().toUTF8()});
+    }
+    if (ReadResult r = checkSize(path, header.width, header.height, limits); r.code != kFLNoErr)
+        return fail(r);
+    if (!endsWithEndChunk(bytes))
+        return fail({kFLErrBadData, path + ": the file is cut short (no end chunk)"});
+    clip.reset(new FLStillClip(url, header.width, header.height, limits));
+    if (reason)
+        reason->clear();
+    return kFLNoErr;
+}
+
+FLStillClip::FLStillClip(const KWURL& url, std::uint32_t width, std::uint32_t height, const FLMediaLimits& limits)
+    : FLClip(url), _width(width), _height(height), _limits(limits)
+{
+}
+
+FLStillClip::~FLStillClip() = default;
+
+std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) const
+{
+    description = FLVideoDescription{};
+    description.width = _width;
+    description.height = _height;
+    description.layerCount = 1;
+    description.frameCount = 1;
+    description.displayFrameRate = 30.0;
+    description.pixelAspectRatio = 1.0;
+    description.duration = 1;
+    return kFLNoErr;
+}
+
+std::int32_t FLStillClip::getLayerDescription(std::int32_t layer, FLLayerDescription& description) const
+{
+    if (layer != 0 && layer != 1)
+        return kFLErrNoSuchItem;
+    description = FLLayerDescription{};
+    description.width = _width;
+    description.height = _height;
+    if (layer == 1)
+        description.name = getShortName().toUTF8();
+    return kFLNoErr;
+}
+
+CMTime FLStillClip::getFrameDuration() const { return CMTimeMake(1, 30); }
+
+std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_bitmap) {
+        bitmap = _bitmap;
+        return kFLNoErr;
+    }
+    const std::string path = getURL().getPath().toUTF8();
+    auto fail = [&](std::int32_t code, std::string why) {
+        _lastError = std::move(why);
+        return code;
+    };
+    std::vector<unsigned char> bytes;
+    if (ReadResult r = readBounded(path, _limits.maxFileBytes, bytes); r.code != kFLNoErr)
+        return fail(r.code, r.reason);
+    try {
+        // Checked again: the file may have been replaced since it was opened.
+        const KWImageIO::PNGHeader header = KWImageIO::probePNG(bytes.data(), bytes.size());
+        if (header.width != _width || header.height != _height)
+            return fail(kFLErrBadData, path + ": the file changed since it was opened");
+        _bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
+    } catch (const KWOutOfMemoryException& e) {
+        return fail(kFLErrTooLarge, path + ": " + e.message().toUTF8());
+    } catch (const KWException& e) {
+        return fail(kFLErrBadData, path + ": " + e.message().toUTF8());
+    }
+    _lastError.clear();
+    bitmap = _bitmap;
+    return kFLNoErr;
+}
+
+std::string FLStillClip::getLastError() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lastError;
+}
+
+std::int32_t FLStillClip::getAudioDescription(std::uint32_t, FLAudioDescription&) const { return kFLErrNoSuchItem; }
+
+std::string FLStillClip::getAudioChannelName(std::uint32_t, std::uint32_t) const { return {}; }
+
+std::uint32_t FLStillClip::getAudioChannelSpeakerPosition(std::uint32_t, std::uint32_t) const { return 0; }

@@ -1,0 +1,3 @@
+#include <kernwell/KWBlendOptions.h>
+
+KWBlendOptions::~KWBlendOptions() = default;

@@ -1,0 +1,180 @@
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+#include <footloom/FLStillClip.h>
+
+#include "platform/runtime/fixtures/TempFolder.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rt::test::TempFolder;
+
+std::string pngBytes(int width, int height)
+{
+    KWBitmap bitmap(width, height, KWPixelFormat::kRGBA8,
+                    KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB), false);
+    std::memset(bitmap.getData(), 0x7f, bitmap.getBytesPerRow() * static_cast<std::size_t>(height));
+    const std::vector<unsigned char> bytes = KWImageIO::encodePNG(bitmap);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(std::uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A small file whose header claims a picture of the given size: only the
+// header is valid, so nothing but a probe may touch it.
+std::string claimedSize(std::uint32_t width, std::uint32_t height)
+{
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return signature + chunk("IHDR", ihdr) + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           chunk("IEND", "");
+}
+
+TEST(FLStillClip, APngStillIsProbedAndRead)
+{
+    TempFolder temp;
+    const std::string path = temp.write("still.png", pngBytes(40, 30));
+    std::shared_ptr<FLClip> clip;
+    std::string reason;
+    ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true, &reason), kFLNoErr)
+        << reason;
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->getFormatName(), "PNG");
+    EXPECT_EQ(clip->getShortName().toUTF8(), "still.png");
+
+    FLVideoDescription video;
+    ASSERT_EQ(clip->getVideoDescription(video), kFLNoErr);
+    EXPECT_EQ(video.width, 40u);
+    EXPECT_EQ(video.height, 30u);
+    EXPECT_EQ(video.layerCount, 1u);
+    EXPECT_EQ(video.frameCount, 1u);
+    EXPECT_EQ(video.startFrame, 0u);
+    EXPECT_EQ(video.frameStep, 1u);
+    EXPECT_EQ(clip->getAudioTrackCount(), 0u);
+    FLAudioDescription audio;
+    EXPECT_EQ(clip->getAudioDescription(0, audio), kFLErrNoSuchItem);
+
+    FLLayerDescription layer;
+    for (std::int32_t i : {0, 1}) {
+        ASSERT_EQ(clip->getLayerDescription(i, layer), kFLNoErr) << i;
+        EXPECT_EQ(layer.x, 0);
+        EXPECT_EQ(layer.width, 40u);
+        EXPECT_EQ(layer.height, 30u);
+        EXPECT_EQ(layer.flags, 0u);
+    }
+    EXPECT_EQ(clip->getLayerDescription(2, layer), kFLErrNoSuchItem);
+    EXPECT_EQ(clip->getLayerDescription(-1, layer), kFLErrNoSuchItem);
+
+    std::shared_ptr<KWBitmap> frame;
+    ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, frame), kFLNoErr) << clip->getLastError();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->getWidth(), 40);
+    EXPECT_EQ(frame->getHeight(), 30);
+    // Decoded once, then kept.
+    std::shared_ptr<KWBitmap> again;
+    ASSERT_EQ(clip->getFrameAsBitmap(CMTimeMake(5, 1), FLFrameRequest{}, again), kFLNoErr);
+    EXPECT_EQ(again, frame);
+}
+
+TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
+{
+    TempFolder temp;
+    const std::string good = pngBytes(16, 16);
+    FLMediaLimits smallFile;
+    smallFile.maxFileBytes = 64;
+    FLMediaLimits fewPixels;
+    fewPixels.maxPixels = 255;
+    FLMediaLimits narrow;
+    narrow.maxSide = 15;
+
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: no file at all
+        FLMediaLimits limits;
+        std::int32_t code;
+        const char* reason; // a fragment of the message
+    };
+    const Case cases[] = {
+        {"missing file", "", FLMediaLimits{}, kFLErrFileNotFound, "No such file"},
+        {"not a PNG file", "GIF89a this is something else", FLMediaLimits{}, kFLErrUnsupportedFormat,
+         "only PNG files are read"},
+        {"empty file", std::string(), FLMediaLimits{}, kFLErrUnsupportedFormat, "only PNG files are read"},
+        {"header cut off", good.substr(0, 20), FLMediaLimits{}, kFLErrBadData, "cannot read PNG header"},
+        {"pixel data cut off", good.substr(0, good.size() / 2 + 10), FLMediaLimits{}, kFLErrBadData,
+         "cut short"},
+        {"file larger than allowed", good, smallFile, kFLErrTooLarge, "larger than 64 bytes"},
+        {"more pixels than allowed", good, fewPixels, kFLErrTooLarge, "16 x 16"},
+        {"a side longer than allowed", good, narrow, kFLErrTooLarge, "exceeds the size limit"},
+        {"huge picture in a tiny file", claimedSize(100000, 100000), FLMediaLimits{}, kFLErrTooLarge,
+         "100000 x 100000"},
+        {"zero-sized picture", claimedSize(0, 5), FLMediaLimits{}, kFLErrBadData, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = temp / ("case" + std::to_string(index++) + ".png");
+        if (std::string(c.name) != "missing file")
+            TempFolder::writeFile(path, c.bytes);
+        std::shared_ptr<FLStillClip> clip = nullptr;
+        std::string reason;
+        EXPECT_EQ(FLStillClip::open(KWURL(KWString(path)), c.limits, clip, &reason), c.code) << c.name;
+        EXPECT_FALSE(clip) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_NE(reason.find(path), std::string::npos) << c.name << ": the message names the file";
+    }
+}
+
+TEST(FLStillClip, DamageFoundWhenDecodingIsReportedNotThrown)
+{
+    TempFolder temp;
+    std::string bytes = pngBytes(16, 16);
+    // Scramble the compressed pixels but keep the header and the end chunk.
+    const std::size_t pixels = bytes.find("IDAT") + 8;
+    ASSERT_LT(pixels, bytes.size());
+    for (std::size_t i = pixels; i + 16 < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    const std::string path = temp.write("damaged.png", bytes);
+    std::shared_ptr<FLStillClip> clip;
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString(path)), FLMediaLimits{}, clip), kFLNoErr);
+    std::shared_ptr<KWBitmap> frame;
+    EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, frame), kFLErrBadData);
+    EXPECT_FALSE(frame);
+    EXPECT_NE(clip->getLastError().find("damaged.png"), std::string::npos) << clip->getLastError();
+
+    // A file replaced by a picture of another size after opening.
+    const std::string swapped = temp.write("swapped.png", pngBytes(8, 8));
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString(swapped)), FLMediaLimits{}, clip), kFLNoErr);
+    TempFolder::writeFile(swapped, pngBytes(9, 8));
+    EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, frame), kFLErrBadData);
+    EXPECT_NE(clip->getLastError().find("changed since it was opened"), std::string::npos);
+}
+
+} // namespace
