@@ -31,7 +31,7 @@ void VxSimpleCamera::set(const VxCamera* c)
     KWQuat<double> q;
     c->getTranslation(&t);
     c->getRotation(&q);
-    _translation = t;
+    _transform.translation = t;
     setRotation(q);
     _parentTransform = c->getParentTransform();
     _scale = c->getScale();
@@ -59,10 +59,10 @@ KWVector2<double> VxSimpleCamera::getFilmback() const { return _filmback; }
 void VxSimpleCamera::setFilmback(const KWVector2<double>& filmback) { _filmback = filmback; }
 KWMatrix44Tmpl<double> VxSimpleCamera::getParentTransform() const { return _parentTransform; }
 void VxSimpleCamera::setParentTransform(const KWMatrix44Tmpl<double>& m) { _parentTransform = m; }
-void VxSimpleCamera::getTranslation(KWVector3<double>* t) const { *t = _translation; }
-void VxSimpleCamera::setTranslation(const KWVector3<double>& t) { _translation = t; }
-void VxSimpleCamera::getRotation(KWQuat<double>* q) const { *q = _rotation; }
-void VxSimpleCamera::setRotation(const KWQuat<double>& q) { _rotation = q; }
+void VxSimpleCamera::getTranslation(KWVector3<double>* t) const { *t = _transform.translation; }
+void VxSimpleCamera::setTranslation(const KWVector3<double>& t) { _transform.translation = t; }
+void VxSimpleCamera::getRotation(KWQuat<double>* q) const { *q = _transform.rotation; }
+void VxSimpleCamera::setRotation(const KWQuat<double>& q) { _transform.rotation = q; }
 double VxSimpleCamera::getScale() const { return _scale; }
 void VxSimpleCamera::setScale(double scale) { _scale = scale; }
 double VxSimpleCamera::getAngleOfView() const { return _angleOfView; }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "VxSceneTestSupport.h"
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -408,4 +410,70 @@ TEST(VxCamera, printGoldenText)
     std::ostringstream orthoOut;
     nearlyOrtho.print(orthoOut, 0);
     EXPECT_EQ(orthoOut.str().find("cop="), std::string::npos);
+}
+
+
+TEST(VxCamera, fitMovesAndRescalesWithoutTurning)
+{
+    // A box 2 wide and high, 8 to 12 in front of the origin.
+    vxscene_test::BoxObject box(KWBox<double>(-1, 1, -1, 1, -12, -8));
+    const KWRect<double> film(-1, -1, 2, 2);
+    struct Case {
+        VxCameraModel model;
+        CV translation;
+    };
+    // The eye lands where the near face fills the 90-degree view (z = −7);
+    // the focal distance becomes the 3 units to the middle of the box, so
+    // the scale triples and a frame camera's frame lies there (z = −10).
+    const Case cases[] = {{kCameraModelViewpoint, CV(0, 0, -7)}, {kCameraModelFrame, CV(0, 0, -10)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        VxSimpleCamera cam = makeCamera(c.model, 90, 2);
+        cam.setFilmback(KWVector2<double>(2, 2));
+        cam.setTranslation(CV(0.5, -0.25, 40));
+        KWQuat<double> before;
+        cam.getRotation(&before);
+        ASSERT_TRUE(cam.fit(&box, CM(), film, true));
+        CV t;
+        cam.getTranslation(&t);
+        expectNear(t, c.translation, 1e-9);
+        EXPECT_NEAR(cam.getScale(), 3, 1e-9);
+        EXPECT_NEAR(cam.getFocalDistance(), 3, 1e-9);
+        KWQuat<double> after;
+        cam.getRotation(&after);
+        EXPECT_EQ(after.w, before.w);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(after.z, before.z);
+        EXPECT_EQ(cam.getAngleOfView(), 90.0);
+    }
+}
+
+TEST(VxCamera, fitOrthographic)
+{
+    vxscene_test::BoxObject box(KWBox<double>(-1, 3, -2, 2, -12, -8));
+    VxSimpleCamera cam = makeCamera(kCameraModelFrame, 0, 2);
+    cam.setFilmback(KWVector2<double>(2, 2));
+    cam.setTranslation(CV(0, 0, 5));
+    ASSERT_TRUE(cam.fit(&box, CM(), KWRect<double>(-1, -1, 2, 2), true));
+    CV t;
+    cam.getTranslation(&t);
+    expectNear(t, CV(1, 0, 5)); // the box's centre, at the camera's depth
+    EXPECT_NEAR(cam.getScale(), 2, 1e-12); // the box is 4 wide and high
+}
+
+TEST(VxCamera, fitThatCannotMapOrBoundChangesNothing)
+{
+    vxscene_test::BoxObject box(KWBox<double>(-1, 1, -1, 1, -12, -8));
+    vxscene_test::BoxObject empty{KWBox<double>()};
+    VxSimpleCamera cam = makeCamera(kCameraModelViewpoint, 90, 2);
+    cam.setTranslation(CV(1, 2, 3));
+    CM singular;
+    singular(1, 1) = 0;
+    EXPECT_FALSE(cam.fit(&box, singular, KWRect<double>(-1, -1, 2, 2), true));
+    EXPECT_FALSE(cam.fit(&empty, CM(), KWRect<double>(-1, -1, 2, 2), true));
+    CV t;
+    cam.getTranslation(&t);
+    expectNear(t, CV(1, 2, 3));
+    EXPECT_EQ(cam.getScale(), 1.0);
 }
