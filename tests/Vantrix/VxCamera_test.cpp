@@ -477,3 +477,18 @@ TEST(VxCamera, fitThatCannotMapOrBoundChangesNothing)
     expectNear(t, CV(1, 2, 3));
     EXPECT_EQ(cam.getScale(), 1.0);
 }
+
+TEST(VxCamera, clipPlanesTurnExceptionsIntoFalse)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);
+    c.setFarCrop(true);
+    CM degenerate;
+    degenerate(3, 3) = 0; // the local matrix cannot be built
+    c.setParentTransform(degenerate);
+    KWPlane<double> p(CV(7, 7, 7), CV(0, 1, 0));
+    EXPECT_FALSE(c.getNearClip(&p));
+    EXPECT_FALSE(c.getFarClip(&p));
+    expectNear(p.point, CV(7, 7, 7)); // untouched
+    KWVector3<double> a, b;
+    EXPECT_FALSE(c.getNearFadePoints(a, b));
+}
