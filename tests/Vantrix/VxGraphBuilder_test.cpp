@@ -12,10 +12,12 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
 #include <kernwell/KWException.h>
+#include <nimbrel/core/NBNode.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -66,6 +68,42 @@ std::string builderPrint(const VxSceneObject& object)
     object.print(out, 0);
     return maskSerial(out.str());
 }
+
+// Compares text with tests/data/Vantrix/golden/<name>.txt;
+// PLEXA_UPDATE_GOLDEN=1 rewrites the file from the text instead.
+void expectGolden(const std::string& name, const std::string& text)
+{
+    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".txt";
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(path) << text;
+        return;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read the golden text " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str()) << "golden text " << path;
+}
+
+// The world, then every 3D scene handed in, each after a title line.
+std::string sceneDump(const VxGraphBuilder& b, const std::vector<KWPtr<VxGeode>>& geodes)
+{
+    std::string text = "world:\n" + builderPrint(*b.worldRoot());
+    for (std::size_t i = 0; i < geodes.size(); ++i) {
+        KWPtr<VxSolidRendererImageSource> source;
+        source = geodes[i]->texture();
+        text += "3D scene " + std::to_string(i + 1) + ":\n" + builderPrint(*source->getScene());
+    }
+    return text;
+}
+
+// A filter that stands for a 3D filter of the frameworks.
+class BuilderFilter : public VxImageFilter {
+public:
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override { return NBRef<NBNode>(); }
+};
 
 class VxGraphBuilderTest : public testing::Test {
 protected:
@@ -153,4 +191,67 @@ TEST_F(VxGraphBuilderTest, copiesContinueTheStackWithLightOnlyCopies)
 
 }
 
+
+
+
+
+
+
+
+namespace vxgraphbuilder_test {
+
+// One scene with groups, 2D and 3D runs and a projecting group.
+void buildTracedScene(int seed)
+{
+    VxAASettings aa;
+    KWPtr<VxGroup> root = builderGroup("root");
+    VxGraphBuilder b(root, aa);
+    for (int i = 0; i < 20; ++i) {
+        b.add2d(builderLayer("flat"));
+        KWPtr<VxGroup> g = builderGroup(i % 2 ? "odd" : "even");
+        if ((i + seed) % 3 == 0)
+            g->setCamera(KWPtr<VxCamera>(KWMakePtr<VxSimpleCamera>()));
+        b.addGroupAndMakeCurrent(g);
+        b.add3d(builderLayer("solid \"quoted\""), 0);
+        b.add3d(builderLayer("solid"), 0);
+        b.add2d(builderLayer("after"));
+        b.endInsertingIntoGroup();
+        if (i % 5 == 0)
+            b.partitionWorld();
+    }
+    b.endInsertingIntoGroup();
+    b.render();
+}
+
+bool isWholeTraceLine(const std::string& line)
+{
+    // Only the names the scenes above use, so that two lines run together
+    // cannot pass for one.
+    static const std::string group = "\"(root|odd|even|)\"";
+    static const std::string entry = "[0-9a-f]{8} " + group + "( synth)? \\([0-9]+\\)";
+    static const std::string stack =
+        "(None|[0-9a-f]{8} " + group + " \\([0-9]+\\)) / (" + entry + "(, " + entry + ")*)?";
+    static const std::regex whole("((startInsertingIntoGroup|endInsertingIntoGroup|prepare3d|"
+                                  "makeNewPartition\\((true|false)\\)): " +
+                                  stack +
+                                  ")|((add2d|add3d): P13VxSceneObject \"(flat|after|solid|solid \"quoted\")\")|"
+                                  "(  leaving _3dgroup P7VxGroup " + group + ")");
+    return std::regex_match(line, whole);
+}
+
+} // namespace vxgraphbuilder_test
+
+// With the switch on, four threads building scenes at once write only whole
+// trace lines: each line is written under the console lock. The switch is
+// read once per process, so this runs in a fresh one.
+
+TEST(VxGraphBuilderTrace, theLineCheckRefusesTornLines)
+{
+    EXPECT_TRUE(isWholeTraceLine("add2d: P13VxSceneObject \"flat\""));
+    EXPECT_TRUE(isWholeTraceLine("prepare3d: 0000abcd \"\" (2) / 12345678 \"root\" (1), 9abcdef0 \"\" synth (1)"));
+    EXPECT_TRUE(isWholeTraceLine("  leaving _3dgroup P7VxGroup \"\""));
+    EXPECT_FALSE(isWholeTraceLine("add2d: P13VxSceneObject \"flat\"add3d: P13VxSceneObject \"solid\""));
+    EXPECT_FALSE(isWholeTraceLine("endInsertingIntoGroup: None / 12345678 \"root\" (1)add2d: P13VxSceneObject"));
+    EXPECT_FALSE(isWholeTraceLine("startInsertingIntoGroup: None / 1234567 \"root\" (1)"));
+}
 
