@@ -1,10 +1,16 @@
 #include <Vantrix/VxCamera.h>
 
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxPlaneIntersection.h>
+#include <Vantrix/VxSceneObject.h>
+
+#include <kernwell/KWArray.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWString.h>
 #include <kernwell/MGenMatrix.h>
 #include <kernwell/MSvd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -217,25 +223,13 @@ KWMatrix44Tmpl<double> VxCamera::localToClipMatrix() const
     const double f = getFarDepth();
     KWMatrix44Tmpl<double> m;
     switch (getCameraModel()) {
-    case kCameraModelViewpoint: {
-        const double v = std::max(p.verticalAngleOfView, 1.0);
-        const double g = 1.0 / camTanHalf(v);
-        m = KWMatrix44Tmpl<double>(g / p.aspect, 0, 0, 0,
-                                   0, g, 0, 0,
-                                   0, 0, -(f + n) / (f - n), -2 * f * n / (f - n),
-                                   0, 0, -1, 0);
+    case kCameraModelViewpoint:
+        // A viewpoint camera never looks through less than one degree.
+        m.rightPerspective(std::max(p.verticalAngleOfView, 1.0), p.aspect, n, f);
         break;
-    }
-    case kCameraModelFrame: {
-        const double h = p.filmHeight / 2;
-        const double t = camTanHalf(p.verticalAngleOfView);
-        const double g = t <= 0 ? f : std::min(h / t - n, f);
-        m = KWMatrix44Tmpl<double>(2 / p.filmWidth, 0, 0, 0,
-                                   0, 2 / p.filmHeight, 0, 0,
-                                   0, 0, (t * (g - f) - 2 * h) / ((g + f) * h), (h * (g - f) + 2 * f * g * t) / ((g + f) * h),
-                                   0, 0, -t / h, 1);
+    case kCameraModelFrame:
+        m.rightFramePerspective(p.filmWidth, p.filmHeight, p.verticalAngleOfView, f, f, n);
         break;
-    }
     default:
         break;
     }
@@ -777,12 +771,13 @@ void VxCamera::print(std::ostream& out, int indent) const
     default:
         break;
     }
-    for (int i = 0; i < indent; ++i)
-        out << "  ";
+    VxImageSource::printIndent(out, indent);
     const double aov = getAngleOfView();
     out << modelName << " camera: aov=" << aov << " " << " focal=" << getFocalDistance() << " ";
-    // An orthographic camera has no centre of projection to show.
-    if (!isOrthographic()) {
+    // Only an angle of exactly 0 hides the centre of projection; a frame
+    // camera with a nearly zero angle has none either, so it is left out too
+    // rather than letting the print throw.
+    if (aov != 0 && !(getCameraModel() == kCameraModelFrame && isOrthographic())) {
         const KWVector3<double> c = getCenterOfProjection();
         out << " cop=" << "[" << c.x << "," << c.y << "," << c.z << "]" << " ";
     }
@@ -794,10 +789,92 @@ void VxCamera::print(std::ostream& out, int indent) const
         out << "/" << getFarPlaneFade();
     const KWVector2<double> fb = getFilmback();
     out << " " << "filmback=[" << fb.x << ", " << fb.y << "]\n";
-    const KWMatrix44Tmpl<double> m = localToWorldMatrix();
-    for (int r = 0; r < 4; ++r) {
-        for (int i = 0; i < indent + 2; ++i)
-            out << "  ";
-        out << "[" << m(r, 0) << ", " << m(r, 1) << ", " << m(r, 2) << ", " << m(r, 3) << "]\n";
+    localToWorldMatrix().print(out, indent + 2);
+    out << '\n';
+}
+
+// --- Framing -------------------------------------------------------------------------------------
+
+bool VxCamera::fit(VxSceneObject* object, const KWMatrix44Tmpl<double>& worldToObject, const KWRect<double>& r,
+                   bool flag)
+{
+    if (object == nullptr)
+        throw KWNullPointerException();
+    VxFrustum f;
+    getFrustum(f, r, true);
+
+    // The frustum's planes in object space, moved onto the object's bounds,
+    // and back in world space.
+    KWArray<KWPlane<double>> planes(6, 6);
+    for (int i = 0; i < 6; ++i)
+        if (!transformPlane(worldToObject, f[i], planes[i]))
+            return false;
+    if (!object->findBounds(planes, flag))
+        return false;
+    for (int i = 0; i < 6; ++i)
+        inverseTransformPlane(worldToObject, planes[i], f[i]);
+
+    const KWMatrix44Tmpl<double> parent = getParentTransform();
+    KWMatrix44Tmpl<double> parentInverse;
+    if (!parentInverse.invert(parent, 0.0)) {
+        parentInverse = parent;
+        svdInvert(parentInverse);
     }
+
+    if (isOrthographic()) {
+        const KWPlane<double> a((f.leftPlane.point + f.rightPlane.point) * 0.5, f.leftPlane.normal);
+        const KWPlane<double> b((f.bottomPlane.point + f.topPlane.point) * 0.5, f.bottomPlane.normal);
+        const KWPlane<double> c(getPosition(), f.nearPlane.normal);
+        KWVector3<double> x;
+        if (!intersection(a, b, c, x))
+            throw KWException("orthographic intersection failed");
+        const KWVector2<double> e = getEyeFilmback();
+        const double s = getScale();
+        const double width = std::abs(f.leftPlane.normal.dot(f.rightPlane.point - f.leftPlane.point));
+        const double height = std::abs(f.bottomPlane.normal.dot(f.topPlane.point - f.bottomPlane.point));
+        setScale(std::max(width / (e.x / s), height / (e.y / s)));
+        setTranslation(parentInverse.transform(x));
+        return true;
+    }
+
+    KWVector3<double> point1, dir1, point2, dir2;
+    if (!planeIntersection(f.leftPlane.point, f.leftPlane.normal, f.rightPlane.point, f.rightPlane.normal, point1,
+                           dir1))
+        throw KWException("horizontal planes don't meet");
+    if (!planeIntersection(f.bottomPlane.point, f.bottomPlane.normal, f.topPlane.point, f.topPlane.normal, point2,
+                           dir2))
+        throw KWException("vertical planes don't meet");
+    const KWVector3<double> n = dir1.cross(dir2);
+    const double nn = n.dot(n);
+    if (nn == 0)
+        throw KWException("intersection lines aren't perpendicular");
+    // The points of the two lines closest to each other; the eye is the one
+    // farther back along the view.
+    const KWVector3<double> w = point2 - point1;
+    const double t1 = w.cross(dir2).dot(n) / nn;
+    const double t2 = w.cross(dir1).dot(n) / nn;
+    const KWVector3<double> q1 = point1 + dir1 * t1;
+    const KWVector3<double> q2 = point2 + dir2 * t2;
+    const KWVector3<double>& view = f.nearPlane.normal;
+    KWVector3<double> x = q2.dot(view) < q1.dot(view) ? q2 : q1;
+
+    // The focal distance becomes the distance from the eye to the middle of
+    // the object's depth.
+    const KWPlane<double> middle((f.nearPlane.point + f.farPlane.point) * 0.5, f.nearPlane.normal);
+    const double along = view.dot(middle.normal);
+    double scale = getScale();
+    if (along != 0) {
+        const KWVector3<double> h = x + view * (middle.normal.dot(middle.point - x) / along);
+        scale = scale * (h - x).length() / getFocalDistance();
+    }
+
+    x = parentInverse.transform(x);
+    KWQuat<double> q;
+    getRotation(&q);
+    const KWVector2<double> fb = getFilmback();
+    adjustTranslationForModel(kCameraModelViewpoint, getCameraModel(), getAngleOfView(), getPixelAspectRatio(), scale,
+                              fb.x, fb.y, q, x);
+    setScale(scale);
+    setTranslation(x);
+    return true;
 }

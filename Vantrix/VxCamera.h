@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+class VxSceneObject;
+
 /// Where a camera's position lies relative to its eye.
 enum VxCameraModel : std::int32_t {
     /// The position is the eye (the centre of projection).
@@ -293,6 +295,19 @@ public:
     /// Finite translation and rotation, and a finite angle of view that is
     /// not negative.
     virtual bool isOkay() const;
+    /// Moves and rescales the camera, without turning it, so that object
+    /// (seen through worldToObject) fills the film rectangle r (filmback
+    /// units); flag is handed to the object's findBounds. False, with the
+    /// camera unchanged, when a frustum plane cannot be mapped into object
+    /// space or the object has no bounds. The rotation, angle of view and
+    /// planes never change.
+    /// @throws KWException ("orthographic intersection failed", "horizontal
+    ///         planes don't meet", "vertical planes don't meet", "intersection
+    ///         lines aren't perpendicular") before any change when the bounded
+    ///         planes give no eye position.
+    /// @throws KWNullPointerException for a null object.
+    virtual bool fit(VxSceneObject* object, const KWMatrix44Tmpl<double>& worldToObject, const KWRect<double>& r,
+                     bool flag);
     /// Animated cameras advance here; false for a still camera.
     virtual bool update();
     virtual void setAnimTime(double t);

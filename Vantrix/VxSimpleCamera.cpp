@@ -1,5 +1,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWException.h>
+
 namespace {
 
 // a and the point f·n beyond it along the plane's unit normal, f at least 1.
@@ -23,11 +25,13 @@ VxSimpleCamera::~VxSimpleCamera() = default;
 
 void VxSimpleCamera::set(const VxCamera* c)
 {
+    if (c == nullptr)
+        throw KWNullPointerException();
     KWVector3<double> t;
     KWQuat<double> q;
     c->getTranslation(&t);
     c->getRotation(&q);
-    _translation = t;
+    _transform.translation = t;
     setRotation(q);
     _parentTransform = c->getParentTransform();
     _scale = c->getScale();
@@ -55,10 +59,10 @@ KWVector2<double> VxSimpleCamera::getFilmback() const { return _filmback; }
 void VxSimpleCamera::setFilmback(const KWVector2<double>& filmback) { _filmback = filmback; }
 KWMatrix44Tmpl<double> VxSimpleCamera::getParentTransform() const { return _parentTransform; }
 void VxSimpleCamera::setParentTransform(const KWMatrix44Tmpl<double>& m) { _parentTransform = m; }
-void VxSimpleCamera::getTranslation(KWVector3<double>* t) const { *t = _translation; }
-void VxSimpleCamera::setTranslation(const KWVector3<double>& t) { _translation = t; }
-void VxSimpleCamera::getRotation(KWQuat<double>* q) const { *q = _rotation; }
-void VxSimpleCamera::setRotation(const KWQuat<double>& q) { _rotation = q; }
+void VxSimpleCamera::getTranslation(KWVector3<double>* t) const { *t = _transform.translation; }
+void VxSimpleCamera::setTranslation(const KWVector3<double>& t) { _transform.translation = t; }
+void VxSimpleCamera::getRotation(KWQuat<double>* q) const { *q = _transform.rotation; }
+void VxSimpleCamera::setRotation(const KWQuat<double>& q) { _transform.rotation = q; }
 double VxSimpleCamera::getScale() const { return _scale; }
 void VxSimpleCamera::setScale(double scale) { _scale = scale; }
 double VxSimpleCamera::getAngleOfView() const { return _angleOfView; }

@@ -2,6 +2,7 @@
 
 #include <Vantrix/VantrixExport.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxTransform.h>
 
 /// The concrete camera: stores every setting the camera interface declares
 /// and inherits all derived geometry from it. A new camera is a frame camera
@@ -88,8 +89,9 @@ public:
 
 private:
     VxCameraModel _cameraModel = kCameraModelFrame;
-    KWVector3<double> _translation;
-    KWQuat<double> _rotation;
+    // Holds the translation and the rotation; its scale and matrix are not
+    // used by the camera.
+    VxTransform _transform;
     double _scale = 1;
     KWMatrix44Tmpl<double> _parentTransform;
     double _angleOfView = 45;

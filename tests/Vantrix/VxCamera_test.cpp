@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "VxSceneTestSupport.h"
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -304,4 +306,189 @@ TEST(VxCamera, otherOperations)
     EXPECT_NE(text.find(" cop=[0,0,0] "), std::string::npos) << text;
     EXPECT_NE(text.find("near=10 far=1000 filmback=[4, 3]\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('/'), std::string::npos) << text;
+}
+
+TEST(VxCamera, focalDistanceTable)
+{
+    struct Case {
+        VxCameraModel model;
+        double aov, filmbackWidth, pixelAspect, scale, focal;
+    };
+    const Case cases[] = {
+        {kCameraModelViewpoint, 90, 2, 1, 1, 1.0},
+        {kCameraModelFrame, 90, 2, 1, 1, 1.0},
+        {kCameraModelFrame, 45, 4, 1, 1, 4.8284271247},
+        {kCameraModelViewpoint, 45, 4, 2, 1, 9.6568542495},
+        {kCameraModelViewpoint, 45, 4, 1, 0.5, 2.4142135624},
+        {kCameraModelFrame, 0, 4, 1, 1, 0.0},
+        {kCameraModelFrame, 5e-8, 4, 1, 1, 0.0},
+        {VxCameraModel(7), 90, 2, 1, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " aov " << c.aov << " width " << c.filmbackWidth
+                                        << " aspect " << c.pixelAspect << " scale " << c.scale);
+        VxSimpleCamera cam = makeCamera(c.model, c.aov, c.filmbackWidth);
+        cam.setPixelAspectRatio(c.pixelAspect);
+        cam.setScale(c.scale);
+        EXPECT_NEAR(cam.getFocalDistance(), c.focal, 1e-9);
+        // The far depth grows by D only for a frame camera.
+        EXPECT_NEAR(cam.getFarDepth(), cam.getFarPlane() + (c.model == kCameraModelFrame ? c.focal : 0), 1e-9);
+    }
+}
+
+TEST(VxCamera, unknownModelIsNeitherModel)
+{
+    VxSimpleCamera c = makeCamera(VxCameraModel(7), 45);
+    c.setTranslation(CV(1, 2, 3));
+    expectNear(c.localToClipMatrix(), CM());
+    expectNear(c.getLocalCenterOfProjection(), CV(0, 0, 0));
+    expectNear(c.getCenterOfProjection(), CV(1, 2, 3));
+    expectNear(c.getFocalPoint(), CV(1, 2, 3));
+    CV t = CV(1, 2, 3);
+    c.adjustTranslationForModel(VxCameraModel(7), VxCameraModel(7), t);
+    // The world-space form has no shortcut for equal models: "to" is not a
+    // frame camera, so t moves by +D along the camera's z axis.
+    expectNear(t, CV(1, 2, 3 + c.getFocalDistance()));
+    std::ostringstream out;
+    c.print(out, 0);
+    EXPECT_EQ(out.str().rfind("Unknown-model camera: aov=45 ", 0), 0u) << out.str();
+}
+
+TEST(VxCamera, filmDepth)
+{
+    for (VxCameraModel model : {kCameraModelViewpoint, kCameraModelFrame}) {
+        SCOPED_TRACE(model);
+        VxSimpleCamera c = makeCamera(model, 45);
+        c.setNearPlane(2);
+        c.setFarPlane(100);
+        const double eye = model == kCameraModelFrame ? c.getFocalDistance() : 0;
+        const CM keep = c.localToFilmMatrixRespectFarDepth();
+        EXPECT_NEAR(keep.transform(CV(0, 0, eye - c.getNearDepth())).z, 0, 1e-9);
+        // The frame perspective reaches depth 1 at z = −far depth (measured
+        // from the frame, not from the eye).
+        const double farZ = -c.getFarDepth();
+        EXPECT_NEAR(keep.transform(CV(0, 0, farZ)).z, 1, 1e-9);
+        // The rescaled depth approaches 1 far along the view axis.
+        const CM rescaled = c.localToFilmMatrix();
+        EXPECT_NEAR(rescaled.transform(CV(0, 0, -1e12)).z, 1, 1e-6);
+        EXPECT_LT(rescaled.transform(CV(0, 0, farZ)).z, 1);
+        // Eye space puts the centre of projection at the origin.
+        expectNear(c.eyeToWorldMatrix() * c.worldToEyeMatrix(), CM(), 1e-9);
+        const CM eyeToFilm = c.eyeToFilmMatrixRespectFarDepth();
+        EXPECT_NEAR(eyeToFilm.transform(CV(0, 0, -c.getNearDepth())).z, 0, 1e-9);
+    }
+}
+
+TEST(VxCamera, printGoldenText)
+{
+    VxSimpleCamera frame; // the defaults: a frame camera, 45 degrees
+    frame.setTranslation(CV(1, 2, 3));
+    frame.setNearPlaneFade(0.5);
+    frame.setFarPlaneFade(2);
+    std::ostringstream out;
+    frame.print(out, 1);
+    EXPECT_EQ(out.str(), "  Frame camera: aov=45  focal=4.82843  cop=[1,2,7.82843] near=1/0.5 far=10000/2 "
+                         "filmback=[4, 3]\n"
+                         "      [1, 0, 0, 1]\n"
+                         "      [0, 1, 0, 2]\n"
+                         "      [0, 0, 1, 3]\n"
+                         "      [0, 0, 0, 1]\n");
+
+    VxSimpleCamera view = makeCamera(kCameraModelViewpoint, 90, 2);
+    view.setNearPlane(10);
+    view.setFarPlane(1000);
+    std::ostringstream viewOut;
+    view.print(viewOut, 0);
+    EXPECT_EQ(viewOut.str(), "Viewpoint camera: aov=90  focal=1  cop=[0,0,0] near=10 far=1000 filmback=[2, 3]\n"
+                             "    [1, 0, 0, 0]\n"
+                             "    [0, 1, 0, 0]\n"
+                             "    [0, 0, 1, 0]\n"
+                             "    [0, 0, 0, 1]\n");
+
+    // Nearly orthographic frame cameras have no centre to show either.
+    VxSimpleCamera nearlyOrtho = makeCamera(kCameraModelFrame, 5e-8);
+    std::ostringstream orthoOut;
+    nearlyOrtho.print(orthoOut, 0);
+    EXPECT_EQ(orthoOut.str().find("cop="), std::string::npos);
+}
+
+
+TEST(VxCamera, fitMovesAndRescalesWithoutTurning)
+{
+    // A box 2 wide and high, 8 to 12 in front of the origin.
+    vxscene_test::BoxObject box(KWBox<double>(-1, 1, -1, 1, -12, -8));
+    const KWRect<double> film(-1, -1, 2, 2);
+    struct Case {
+        VxCameraModel model;
+        CV translation;
+    };
+    // The eye lands where the near face fills the 90-degree view (z = −7);
+    // the focal distance becomes the 3 units to the middle of the box, so
+    // the scale triples and a frame camera's frame lies there (z = −10).
+    const Case cases[] = {{kCameraModelViewpoint, CV(0, 0, -7)}, {kCameraModelFrame, CV(0, 0, -10)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        VxSimpleCamera cam = makeCamera(c.model, 90, 2);
+        cam.setFilmback(KWVector2<double>(2, 2));
+        cam.setTranslation(CV(0.5, -0.25, 40));
+        KWQuat<double> before;
+        cam.getRotation(&before);
+        ASSERT_TRUE(cam.fit(&box, CM(), film, true));
+        CV t;
+        cam.getTranslation(&t);
+        expectNear(t, c.translation, 1e-9);
+        EXPECT_NEAR(cam.getScale(), 3, 1e-9);
+        EXPECT_NEAR(cam.getFocalDistance(), 3, 1e-9);
+        KWQuat<double> after;
+        cam.getRotation(&after);
+        EXPECT_EQ(after.w, before.w);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(after.z, before.z);
+        EXPECT_EQ(cam.getAngleOfView(), 90.0);
+    }
+}
+
+TEST(VxCamera, fitOrthographic)
+{
+    vxscene_test::BoxObject box(KWBox<double>(-1, 3, -2, 2, -12, -8));
+    VxSimpleCamera cam = makeCamera(kCameraModelFrame, 0, 2);
+    cam.setFilmback(KWVector2<double>(2, 2));
+    cam.setTranslation(CV(0, 0, 5));
+    ASSERT_TRUE(cam.fit(&box, CM(), KWRect<double>(-1, -1, 2, 2), true));
+    CV t;
+    cam.getTranslation(&t);
+    expectNear(t, CV(1, 0, 5)); // the box's centre, at the camera's depth
+    EXPECT_NEAR(cam.getScale(), 2, 1e-12); // the box is 4 wide and high
+}
+
+TEST(VxCamera, fitThatCannotMapOrBoundChangesNothing)
+{
+    vxscene_test::BoxObject box(KWBox<double>(-1, 1, -1, 1, -12, -8));
+    vxscene_test::BoxObject empty{KWBox<double>()};
+    VxSimpleCamera cam = makeCamera(kCameraModelViewpoint, 90, 2);
+    cam.setTranslation(CV(1, 2, 3));
+    CM singular;
+    singular(1, 1) = 0;
+    EXPECT_FALSE(cam.fit(&box, singular, KWRect<double>(-1, -1, 2, 2), true));
+    EXPECT_FALSE(cam.fit(&empty, CM(), KWRect<double>(-1, -1, 2, 2), true));
+    CV t;
+    cam.getTranslation(&t);
+    expectNear(t, CV(1, 2, 3));
+    EXPECT_EQ(cam.getScale(), 1.0);
+}
+
+TEST(VxCamera, clipPlanesTurnExceptionsIntoFalse)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);
+    c.setFarCrop(true);
+    CM degenerate;
+    degenerate(3, 3) = 0; // the local matrix cannot be built
+    c.setParentTransform(degenerate);
+    KWPlane<double> p(CV(7, 7, 7), CV(0, 1, 0));
+    EXPECT_FALSE(c.getNearClip(&p));
+    EXPECT_FALSE(c.getFarClip(&p));
+    expectNear(p.point, CV(7, 7, 7)); // untouched
+    KWVector3<double> a, b;
+    EXPECT_FALSE(c.getNearFadePoints(a, b));
 }

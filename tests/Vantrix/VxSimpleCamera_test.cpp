@@ -1,5 +1,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWException.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,4 +99,10 @@ TEST(VxSimpleCamera, fadePoints)
     VxSimpleCamera ortho;
     ortho.setAngleOfView(0);
     EXPECT_FALSE(ortho.getNearFadePoints(a, b));
+}
+
+TEST(VxSimpleCamera, setFromNullThrows)
+{
+    VxSimpleCamera c;
+    EXPECT_THROW(c.set(nullptr), KWNullPointerException);
 }
