@@ -183,7 +183,7 @@ void VxGeode::setLighting(bool lit, const VxLightSet& lights, const VxMaterialPr
     VxMaterialProperties material(properties);
     material.lit = lit;
     material.elementID = (static_cast<std::uint64_t>(elementID[1]) << 32) | elementID[0];
-    filter.setHasDisabledLights(lights.hasDisabledLights);
+    filter.setLights(lights);
     filter.material = material;
     KWMatrix44Tmpl<double> m = litObjectMatrix;
     if (std::fabs(m.determinant()) < kFlatDeterminant) {

@@ -270,7 +270,8 @@ TEST(VxGeode, setLightingFillsTheLightFilter)
     g.setLighting(true, lights, material, m, true, m2);
     EXPECT_TRUE(g.isLit());
     const VxLightFilter& f = *g.getLightFilter();
-    EXPECT_TRUE(f.getHasDisabledLights());
+    EXPECT_TRUE(f.hasDisabledLights);
+    EXPECT_EQ(f.lights.size(), 1u);
     EXPECT_TRUE(f.material.lit);
     EXPECT_EQ(f.material.shininess, 3);
     EXPECT_EQ(f.material.elementID, 0x2200000011ull);
