@@ -79,8 +79,14 @@ inline std::vector<std::string> rows(const QVChannelFolder& folder, const std::v
                                      bool descend = true)
 {
     std::map<std::string, std::string> keyOfName;
-    for (const std::string& key : keys)
-        keyOfName[QVLocalizedString(key).toUTF8()] = key;
+    for (const std::string& key : keys) {
+        std::string text = key; // plain names are not in the string table
+        try {
+            text = QVLocalizedString(key).toUTF8();
+        } catch (const std::exception&) {
+        }
+        keyOfName[text] = key;
+    }
     std::vector<std::string> out;
     const std::vector<QVChannelBase*> channels =
         descend ? folder.getAllDescendantsFlattened()
