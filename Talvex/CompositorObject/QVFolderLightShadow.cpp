@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVFolderLightShadow.h>
 
+#include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <paramlink/QVChannelInfo.h>
@@ -40,7 +41,12 @@ QVFolderLightShadow::QVFolderLightShadow(QVFactory* factory, const KWString& nam
 
 QVFolderLightShadow::QVFolderLightShadow(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                                          std::uint64_t flags)
-    : QVFolderLightShadow(nullptr, name, parent, id, flags)
+    : QVFolderLightShadow(QVFolderLightShadow_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+QVFolderLightShadow::QVFolderLightShadow(QVFactory* factory, const KWString& name, std::uint32_t id)
+    : QVFolderLightShadow(factory, name, nullptr, id, 0)
 {
 }
 

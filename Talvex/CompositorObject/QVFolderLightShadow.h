@@ -20,7 +20,10 @@ public:
 
     QVFolderLightShadow(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                         std::uint64_t flags, bool unused = false);
+    /// With the class's factory.
     QVFolderLightShadow(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
+    /// No parent, flags 0 (the factory's create operations).
+    QVFolderLightShadow(QVFactory* factory, const KWString& name, std::uint32_t id);
     QVFolderLightShadow(const QVFolderLightShadow& other, QVChannelFolder* parent);
     ~QVFolderLightShadow() override;
 

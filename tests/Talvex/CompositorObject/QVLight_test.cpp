@@ -1,5 +1,6 @@
 #include "ChannelTableSupport.h"
 
+#include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -68,6 +69,8 @@ TEST(QVLight, ANewLightIsAPointLightWithShadowsOff)
     EXPECT_FALSE(light.canHaveEffects());
 
     QVFolderLightShadow& shadow = light.getShadowFolder();
+    EXPECT_EQ(shadow.getFactory(), QVFolderLightShadow_Factory::getInstance());
+    EXPECT_EQ(shadow.getFactory()->getClassID(), QVFolderLightShadow_Factory::kClassID);
     shadow.hasShadows(t, true);
     EXPECT_TRUE(shadow.hasShadows(t));
     EXPECT_EQ(shadow.opacity().getValueAsDouble(t), 1);
