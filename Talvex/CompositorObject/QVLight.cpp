@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVLight.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -202,6 +203,18 @@ QVLight& QVLight::operator=(const QVLight& other)
     _diameter.assign(&other._diameter);
     _diameterMarker.assign(&other._diameterMarker);
     return *this;
+}
+
+QVLight* QVLight::create(const KWString& name, std::uint32_t objectID)
+{
+    static constexpr KWUUID kLightClassID{0xC8607B29u, 0x4C0446CEu, 0xA658E7C2u, 0x90B295F5u};
+    if (theApp == nullptr)
+        return nullptr;
+    QVSceneNode* node = theApp->createSceneNode(kLightClassID, name, objectID);
+    auto* light = dynamic_cast<QVLight*>(node);
+    if (light == nullptr)
+        delete node;
+    return light;
 }
 
 bool QVLight::canHaveEffects() { return false; }

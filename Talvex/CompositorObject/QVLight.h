@@ -54,6 +54,10 @@ public:
     KWVector3<double> calcTranslationRelativeToCamera(const KWVector3<double>& start, const KWVector3<double>& current,
                                                       const VxCamera* camera, const QVRenderState& state) override;
 
+    /// A new light made by the application through the light factory; null
+    /// without a running application or when the factory makes none.
+    static QVLight* create(const KWString& name, std::uint32_t objectID);
+
     /// Shows and hides the channels for a light type.
     void refreshChannels(std::int32_t type);
     void refreshChannels(const CMTime& time);

@@ -1,7 +1,12 @@
 #include "ChannelTableSupport.h"
 
 #include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <paramlink/QVFactories.h>
+
+#include <memory>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -183,4 +188,18 @@ TEST(QVLight, ARayMissingTheDragPlaneMovesNothing)
     EXPECT_EQ(d.x, 0);
     EXPECT_EQ(d.y, 0);
     EXPECT_EQ(d.z, 0);
+}
+
+TEST(QVLight, CreateGoesThroughTheLightFactory)
+{
+    EXPECT_EQ(QVLight::create("Light", 0), nullptr); // no application
+    QVApplication app;
+    app.factories = &QVFactories::getInstance();
+    registerBuiltInFactories(*app.factories);
+    theApp = &app;
+    std::unique_ptr<QVLight> light(QVLight::create("Key Light", 0));
+    theApp = nullptr;
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->getName().toUTF8(), "Key Light");
+    EXPECT_EQ(light->getTypeChannel().getValueAsInt(kCMTimeZero), QVLight::kPoint);
 }
