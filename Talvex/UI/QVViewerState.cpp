@@ -263,3 +263,14 @@ bool QVViewerState::parseElement(KWSerializerReadStream& stream, KWStreamElement
     }
     return true;
 }
+
+QVViewerState::PanZoom& QVViewerState::getPanZoomSettings(std::uint32_t camera)
+{
+    for (PanZoom& record : _panZooms)
+        if (record.camera == camera)
+            return record;
+    PanZoom record;
+    record.camera = camera;
+    _panZooms.push_back(record);
+    return _panZooms.back();
+}

@@ -63,6 +63,9 @@ public:
     void setCamera(const Camera& camera);
     const std::vector<PanZoom>& getPanZooms() const { return _panZooms; }
     void setPanZooms(const std::vector<PanZoom>& panZooms) { _panZooms = panZooms; }
+    /// The zoom-and-pan record kept for a view-camera kind, created when
+    /// missing. The reference holds until the next record is created.
+    PanZoom& getPanZoomSettings(std::uint32_t camera);
 
     double getZoom() const { return _zoom; }
     void setZoom(double zoom) { _zoom = zoom; }

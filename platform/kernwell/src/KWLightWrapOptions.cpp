@@ -1,0 +1,3 @@
+#include <kernwell/KWLightWrapOptions.h>
+
+KWLightWrapOptions::~KWLightWrapOptions() = default;

@@ -1,0 +1,286 @@
+#include "ChannelTableSupport.h"
+
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWRect.h>
+#include <paramlink/QVCoreGlobals.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace {
+
+CMTime at(double s) { return CMTimeMakeWithSeconds(s, 600); }
+
+struct CameraScene {
+    CameraScene()
+    {
+        scene.getSettings().width = 1920;
+        scene.getSettings().height = 1080;
+        scene.getSettings().pixelAspectRatio = 1.0;
+        camera = new QVCamera(nullptr, "Camera", 0);
+        scene.addRootNodeBefore(camera, nullptr);
+    }
+    QVScene scene{nullptr};
+    QVCamera* camera = nullptr;
+};
+
+class PlainNode : public QVTransformNode {
+public:
+    PlainNode() : QVTransformNode(nullptr, "Plain", 0) {}
+};
+
+} // namespace
+
+TEST(QVCamera, ChannelTableMatchesTheFixture)
+{
+    std::vector<std::string> keys;
+    const auto expected =
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVCamera-channels.txt", &keys);
+    QVCamera camera(nullptr, "Camera", 0);
+    channeltable::expectTable(channeltable::rows(camera.getObjectFolder(), keys), expected);
+}
+
+TEST(QVCamera, ANewCameraHasItsDefaults)
+{
+    QVCamera camera(nullptr, "Camera", 0);
+    const CMTime t = kCMTimeZero;
+    struct Row { QVChannel* channel; double value; };
+    const Row rows[] = {
+        {&camera.getCameraTypeChannel(), 1},   {&camera.getAngleOfViewChannel(), 45},
+        {&camera.getNearPlaneChannel(), 10},   {&camera.getFarPlaneChannel(), 10000},
+        {&camera.getNearFadeChannel(), 10},    {&camera.getFarFadeChannel(), 100},
+        {&camera.getApertureChannel(), 10},    {&camera.getDOFOffsetChannel(), 0},
+        {&camera.getDOFNearChannel(), 0},      {&camera.getDOFFarChannel(), 0},
+        {&camera.getDOFFarInfiniteChannel(), 0}, {&camera.getDOFFilterChannel(), 0},
+        {&camera.getDOFFilterShapeChannel(), 0}, {&camera.getDOFFilterSidesChannel(), 3},
+        {&camera.getDOFDepthModeChannel(), 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.channel->getValueAsDouble(t), r.value) << r.channel->getID();
+    KWVector3<double> position;
+    camera.getTranslation(&position, t);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, 0);
+    EXPECT_EQ(position.z, 0);
+    EXPECT_FALSE(camera.getDOFFilterShapeChannel().isEnabled());
+    EXPECT_FALSE(camera.getDOFFilterSidesChannel().isEnabled());
+    EXPECT_TRUE(camera.getShearChannel().testFlag(0x2));
+    EXPECT_FALSE(camera.getRootChannel()->testFlag(0x80000));
+    EXPECT_DOUBLE_EQ(camera.getScaleChannel().getX().getMin(), 0.01);
+    EXPECT_FALSE(camera.canHaveEffects());
+    EXPECT_TRUE(camera.canBeExported());
+    EXPECT_TRUE(camera.canIsolateInViewer());
+    EXPECT_FALSE(camera.getSolo());
+}
+
+TEST(QVCamera, DepthOfFieldFilterSwitchesItsShapeChannels)
+{
+    struct Row { int shape; int from; int to; bool shapeOn; bool sidesOn; };
+    const Row rows[] = {
+        {0, 0, 1, true, false},  // the shape channel comes on, sides only with shape 1
+        {1, 0, 1, true, true},
+        {1, 1, 0, false, false}, // back from 1: both off
+        {0, 0, 2, false, false}, // neither value 1: nothing
+        {1, 2, 0, false, true},  // sides came on with shape 1; the filter change touches nothing
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "shape " << r.shape << " filter " << r.from << " -> " << r.to);
+        QVCamera camera(nullptr, "Camera", 0);
+        camera.getDOFFilterShapeChannel().setValue(kCMTimeZero, r.shape);
+        camera.getDOFFilterChannel().setValue(kCMTimeZero, r.from);
+        if (r.from == 1) {
+            EXPECT_TRUE(camera.getDOFFilterShapeChannel().isEnabled());
+        }
+        camera.getDOFFilterChannel().setValue(kCMTimeZero, r.to);
+        EXPECT_EQ(camera.getDOFFilterShapeChannel().isEnabled(), r.shapeOn);
+        EXPECT_EQ(camera.getDOFFilterSidesChannel().isEnabled(), r.sidesOn);
+    }
+}
+
+TEST(QVCamera, FilterShapeOneEnablesTheSides)
+{
+    QVCamera camera(nullptr, "Camera", 0);
+    camera.getDOFFilterShapeChannel().setValue(kCMTimeZero, 1);
+    EXPECT_TRUE(camera.getDOFFilterSidesChannel().isEnabled());
+    camera.getDOFFilterShapeChannel().setValue(kCMTimeZero, 2);
+    EXPECT_FALSE(camera.getDOFFilterSidesChannel().isEnabled());
+}
+
+TEST(QVCamera, ChangingTheModelKeepsTheView)
+{
+    CameraScene s;
+    QVCamera& camera = *s.camera;
+    camera.setTranslation(10, 20, 500, kCMTimeZero);
+    s.scene.getSettings().setAnimateFlag(true);
+    KWPtr<QVSceneCamera> before = camera.cameraAtTime(kCMTimeZero);
+    const double focal = before->getFocalDistance();
+    ASSERT_GT(focal, 0);
+    const double farBefore = camera.getFarPlaneChannel().getValueAsDouble(kCMTimeZero);
+
+    camera.getCameraTypeChannel().setValue(kCMTimeZero, 0);
+
+    KWVector3<double> p;
+    camera.getTranslation(&p, kCMTimeZero);
+    EXPECT_NEAR(p.x, 10, 1e-9);
+    EXPECT_NEAR(p.y, 20, 1e-9);
+    EXPECT_NEAR(p.z, 500 + focal, 1e-6); // the eye of the frame model
+    EXPECT_NEAR(camera.getFarPlaneChannel().getValueAsDouble(kCMTimeZero), farBefore + focal, 1e-6);
+    EXPECT_EQ(camera.getCameraTypeChannel().getValueAsInt(kCMTimeZero), 0);
+    // Recording was off for the two writes and is back on.
+    EXPECT_EQ(camera.getPositionChannel().getX().getNumberOfKeyframes(), 0u);
+    EXPECT_TRUE(s.scene.getSettings().getAnimateFlag());
+    s.scene.getSettings().setAnimateFlag(false);
+}
+
+TEST(QVCamera, AssignmentFromANonCameraFails)
+{
+    QVCamera camera(nullptr, "Camera", 0);
+    PlainNode plain;
+    EXPECT_THROW(camera = static_cast<const QVSceneNode&>(plain), std::bad_cast);
+}
+
+TEST(QVCamera, AssignmentAndCopyTakeTheChannels)
+{
+    QVCamera source(nullptr, "Camera", 0);
+    source.getAngleOfViewChannel().setValue(kCMTimeZero, 30);
+    source.getDOFNearChannel().setValue(kCMTimeZero, 7);
+    QVCamera assigned(nullptr, "Other", 0);
+    assigned = static_cast<const QVSceneNode&>(source);
+    EXPECT_EQ(assigned.getAngleOfViewChannel().getValueAsDouble(kCMTimeZero), 30);
+    EXPECT_EQ(assigned.getDOFNearChannel().getValueAsDouble(kCMTimeZero), 7);
+
+    QVCamera copy(source, 0);
+    EXPECT_EQ(copy.getAngleOfViewChannel().getValueAsDouble(kCMTimeZero), 30);
+    EXPECT_EQ(copy.getDOFNearChannel().getValueAsDouble(kCMTimeZero), 7);
+    EXPECT_EQ(copy.getDOFNearChannel().getParent(), &copy.getDOFFolder());
+    EXPECT_EQ(copy.getObjectFolder().getChildWithID(QVCamera::kAngleOfViewID), &copy.getAngleOfViewChannel());
+    std::vector<std::string> keys;
+    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVCamera-channels.txt", &keys);
+    EXPECT_EQ(channeltable::rows(copy.getObjectFolder(), keys).size(), keys.size());
+}
+
+TEST(QVCamera, BoundsAreTheProjectFrame)
+{
+    CameraScene s;
+    KWRect<double> r;
+    s.camera->getBounds(r, QVRenderState());
+    EXPECT_EQ(r.x, -960);
+    EXPECT_EQ(r.y, -540);
+    EXPECT_EQ(r.width, 1920);
+    EXPECT_EQ(r.height, 1080);
+    QVCamera alone(nullptr, "Camera", 0);
+    alone.getBounds(r, QVRenderState());
+    EXPECT_EQ(r.x, -50);
+    EXPECT_EQ(r.width, 100);
+}
+
+TEST(QVCamera, A360ProjectGivesViewpointDefaults)
+{
+    CameraScene s;
+    s.scene.getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    s.camera->adjustDefaultValuesFor360Projection();
+    EXPECT_EQ(s.camera->getAngleOfViewChannel().getValueAsDouble(kCMTimeZero), 90);
+    EXPECT_EQ(s.camera->getCameraTypeChannel().getValueAsInt(kCMTimeZero), 0);
+    s.camera->getAngleOfViewChannel().reset();
+    EXPECT_EQ(s.camera->getAngleOfViewChannel().getValueAsDouble(kCMTimeZero), 90);
+}
+
+// --- The renderer adaptor -------------------------------------------------------------------------------
+
+TEST(QVSceneCamera, PinnedAdaptorsKeepTheirTime)
+{
+    CameraScene s;
+    s.scene.getSettings().setAnimateFlag(true);
+    s.camera->getAngleOfViewChannel().setValue(at(0), 30);
+    s.camera->getAngleOfViewChannel().setValue(at(1), 60);
+    s.scene.getSettings().setAnimateFlag(false);
+    ASSERT_EQ(s.camera->getAngleOfViewChannel().getNumberOfKeyframes(), 2u);
+    KWPtr<QVSceneCamera> pinned = s.camera->cameraAtTime(at(0));
+    QVSceneCamera following(&s.scene, s.camera->getInstanceID());
+    s.scene.setCurrentTime(at(1));
+    EXPECT_NEAR(pinned->getAngleOfView(), 30, 1e-9);
+    EXPECT_NEAR(following.getAngleOfView(), 60, 1e-9);
+    following.setTime(at(0)); // does not pin by itself
+    EXPECT_NEAR(following.getAngleOfView(), 60, 1e-9);
+    following.setCurrentTime(false);
+    EXPECT_NEAR(following.getAngleOfView(), 30, 1e-9);
+    EXPECT_TRUE(following.isValid());
+}
+
+TEST(QVSceneCamera, FallbacksWithoutTheNode)
+{
+    QVScene scene(nullptr);
+    QVSceneCamera adaptor(&scene, 12345);
+    EXPECT_FALSE(adaptor.isValid());
+    EXPECT_EQ(adaptor.getAngleOfView(), 45);
+    EXPECT_EQ(adaptor.getNearPlane(), 10);
+    EXPECT_EQ(adaptor.getNearPlaneFade(), 10);
+    EXPECT_EQ(adaptor.getFarPlane(), 10000);
+    EXPECT_EQ(adaptor.getFarPlaneFade(), 100);
+    EXPECT_EQ(adaptor.getCameraModel(), kCameraModelFrame);
+    EXPECT_EQ(adaptor.getAperture(), 10);
+    EXPECT_EQ(adaptor.getScale(), 1);
+    EXPECT_TRUE(adaptor.getFarCrop());
+    EXPECT_EQ(adaptor.getDOFFilterSides(), 0);
+    EXPECT_FALSE(adaptor.getDOFFarInfinite());
+    KWVector3<double> t(1, 2, 3);
+    adaptor.getTranslation(&t);
+    EXPECT_EQ(t.z, 0);
+    adaptor.setAngleOfView(10); // ignored
+    EXPECT_EQ(adaptor.getAngleOfView(), 45);
+    EXPECT_FALSE(QVSceneCamera(&scene, 0).isValid());
+    EXPECT_FALSE(QVSceneCamera(nullptr, 1).isValid());
+}
+
+TEST(QVSceneCamera, ScaleFarCropAndModel)
+{
+    CameraScene s;
+    QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+    adaptor.setScale(2);
+    EXPECT_EQ(s.camera->getScaleChannel().getX().getValueAsDouble(kCMTimeZero), 2);
+    EXPECT_EQ(s.camera->getScaleChannel().getY().getValueAsDouble(kCMTimeZero), 2);
+    EXPECT_EQ(adaptor.getScale(), 2);
+    s.camera->setScale(1, 1, 3, kCMTimeZero);
+    EXPECT_EQ(adaptor.getScale(), 3);
+
+    s.camera->getFarPlaneChannel().setValue(kCMTimeZero, 250000);
+    EXPECT_FALSE(adaptor.getFarCrop());
+    s.camera->getFarPlaneChannel().setValue(kCMTimeZero, 249999);
+    EXPECT_TRUE(adaptor.getFarCrop());
+
+    s.scene.getSettings().setAnimateFlag(true);
+    adaptor.setCameraModel(kCameraModelFrame); // the current model: no write, no key
+    EXPECT_EQ(s.camera->getCameraTypeChannel().getNumberOfKeyframes(), 0u);
+    s.scene.getSettings().setAnimateFlag(false);
+
+    EXPECT_EQ(adaptor.getRotationOrder(), kRotationOrderZYX);
+    EXPECT_TRUE(adaptor.getCrop());
+    EXPECT_FALSE(adaptor.getApplyDOF());
+    EXPECT_EQ(adaptor.getFilmback().x, 1920);
+    adaptor.setDOFFarInfinite(true);
+    EXPECT_TRUE(adaptor.getDOFFarInfinite());
+    adaptor.setDOFFarInfinite(false);
+    EXPECT_FALSE(adaptor.getDOFFarInfinite());
+}
+
+TEST(QVSceneCamera, RotationRoundTripsThroughTheChannels)
+{
+    CameraScene s;
+    QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+    const KWVector3<double> angles(0.3, -0.2, 0.5);
+    adaptor.setEulerRotation(angles);
+    KWQuat<double> q;
+    adaptor.getRotation(&q);
+    s.camera->setRotation(0, 0, 0, kCMTimeZero);
+    adaptor.setRotation(q);
+    EXPECT_NEAR(s.camera->getRotationX(kCMTimeZero), 0.3, 1e-9);
+    EXPECT_NEAR(s.camera->getRotationY(kCMTimeZero), -0.2, 1e-9);
+    EXPECT_NEAR(s.camera->getRotationZ(kCMTimeZero), 0.5, 1e-9);
+}
