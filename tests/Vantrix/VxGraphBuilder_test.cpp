@@ -189,13 +189,110 @@ TEST_F(VxGraphBuilderTest, copiesContinueTheStackWithLightOnlyCopies)
     EXPECT_EQ(stack[1].group->numChildren(), 2); // g1's light and the copy of g2
     EXPECT_EQ(copy.getAndIncrementCompositeOrder(), 3);
 
+    // A builder with a partition group copies into a partition group of its own.
+    b.add3d(builderLayer("solid"), 0);
+    VxGraphBuilder partitioned(b);
+    EXPECT_TRUE(partitioned.worldRoot()->layerOrder());
+    EXPECT_EQ(partitioned.worldRoot()->numChildren(), 1);
+    EXPECT_EQ(partitioned.worldRoot()->child(0), KWPtr<VxSceneObject>(partitioned.stack()[0].group));
+
 }
 
 
 
+TEST_F(VxGraphBuilderTest, threeDRunsBecomeOnePartition)
+{
+    KWPtr<VxGroup> root = builderGroup("root");
+    VxGraphBuilder b(root, aa);
+    b.add2d(builderLayer("first"));
+    b.add3d(builderLayer("solid1"), 0);
+    b.add3d(builderLayer("solid2"), 0);
+    KWPtr<VxGeode> geode = b.get3dGeode();
+    b.add2d(builderLayer("last"));
+    EXPECT_EQ(b.get3dGeode(), KWPtr<VxGeode>()); // released with the partition
+    KWPtr<VxGroup> world = b.worldRoot();
+    ASSERT_NE(world, root);
+    EXPECT_TRUE(world->layerOrder());
+    ASSERT_EQ(world->numChildren(), 3);
+    EXPECT_EQ(world->child(0), KWPtr<VxSceneObject>(root));
+    expectGolden("graphbuilder-2d-3d-3d-2d", sceneDump(b, {geode}));
+}
 
+TEST_F(VxGraphBuilderTest, partitionWorldSplitsThreeDRuns)
+{
+    VxGraphBuilder b(builderGroup("root"), aa);
+    b.add3d(builderLayer("s1"), 0);
+    KWPtr<VxGeode> first = b.get3dGeode();
+    b.partitionWorld();
+    b.add3d(builderLayer("s2"), 0);
+    KWPtr<VxGeode> second = b.get3dGeode();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    expectGolden("graphbuilder-partition-world", sceneDump(b, {first, second}));
+}
 
+TEST_F(VxGraphBuilderTest, projectingGroupGetsAProjectionGroupAboveIt)
+{
+    KWPtr<VxGroup> root = builderGroup("root");
+    VxGraphBuilder b(root, aa);
+    KWPtr<VxGroup> p = builderGroup("P");
+    KWPtr<VxSimpleCamera> camera = KWMakePtr<VxSimpleCamera>();
+    camera->setPixelAspectRatio(2);
+    p->setCamera(KWPtr<VxCamera>(camera));
+    KWMatrix44Tmpl<double> moved;
+    moved.leftTranslate(1, 2, 3);
+    p->transform = moved;
+    b.addGroupAndMakeCurrent(p);
+    KWPtr<VxGroup> inner = builderGroup("inner");
+    b.addGroupAndMakeCurrent(inner);
+    b.add3d(builderLayer("solid"), 0);
 
+    // The stack: the light-only copies of root, P and inner, with the
+    // synthesised projection group between P's copy and inner's.
+    const KWArray<VxGraphBuilderGroup>& stack = b.stack();
+    ASSERT_EQ(stack.count(), 4);
+    EXPECT_FALSE(stack[1].synthesised);
+    EXPECT_TRUE(stack[2].synthesised);
+    EXPECT_EQ(stack[2].group->transform(0, 0), 2.0); // the camera's pixel aspect ratio
+    EXPECT_EQ(stack[1].group->child(stack[1].group->numChildren() - 1), KWPtr<VxSceneObject>(stack[2].group));
+    EXPECT_EQ(stack[2].group->child(0), KWPtr<VxSceneObject>(stack[3].group));
+
+    // The solid source renders through P's camera with the combined
+    // transform of root and P, its z column zeroed.
+    KWPtr<VxSolidRendererImageSource> source;
+    source = b.get3dGeode()->texture();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->getCamera(), KWPtr<VxCamera>(camera));
+    KWMatrix44Tmpl<double> expected = moved;
+    for (int r = 0; r < 4; ++r)
+        expected(r, 2) = 0;
+    EXPECT_EQ(source->getSceneTransform(), expected);
+
+    // Leaving inner keeps the partition open; leaving P pops the projection
+    // group too and closes it, so the next 3D object starts a new one.
+    b.endInsertingIntoGroup();
+    KWPtr<VxGeode> geode = b.get3dGeode();
+    b.add3d(builderLayer("solid2"), 0);
+    EXPECT_EQ(b.get3dGeode(), geode);
+    b.endInsertingIntoGroup();
+    EXPECT_EQ(b.stack().count(), 1);
+    b.add3d(builderLayer("solid3"), 0);
+    EXPECT_NE(b.get3dGeode(), geode);
+    expectGolden("graphbuilder-projecting-group", sceneDump(b, {geode, b.get3dGeode()}));
+}
+
+TEST_F(VxGraphBuilderTest, buildersTraceNothingWhenTheSwitchIsOff)
+{
+    testing::internal::CaptureStderr();
+    {
+        VxGraphBuilder b(builderGroup("root"), aa);
+        b.add2d(builderLayer("a"));
+        b.add3d(builderLayer("b"), 0);
+        b.endInsertingIntoGroup();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
 
 
 namespace vxgraphbuilder_test {
@@ -244,6 +341,43 @@ bool isWholeTraceLine(const std::string& line)
 // With the switch on, four threads building scenes at once write only whole
 // trace lines: each line is written under the console lock. The switch is
 // read once per process, so this runs in a fresh one.
+TEST(VxGraphBuilderTrace, concurrentBuildsWriteWholeLines)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VANTRIX_DEBUG", "VxGraphBuilder", 1);
+            vxDebugReloadForTesting();
+            char path[] = "/tmp/vxgraphbuilder-trace-XXXXXX";
+            const int fd = ::mkstemp(path);
+            const int saved = ::dup(2);
+            ::dup2(fd, 2);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([t] {
+                    for (int k = 0; k < 3; ++k)
+                        buildTracedScene(t + k);
+                });
+            for (std::thread& t : threads)
+                t.join();
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            std::ifstream in(path);
+            std::string line;
+            int lines = 0;
+            while (std::getline(in, line)) {
+                ++lines;
+                if (!isWholeTraceLine(line)) {
+                    std::fprintf(stderr, "torn line: [%s]\n", line.c_str());
+                    std::exit(1);
+                }
+            }
+            ::unlink(path);
+            std::fprintf(stderr, "lines=%d\n", lines);
+            std::exit(lines > 2000 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "lines=[0-9]+");
+}
 
 TEST(VxGraphBuilderTrace, theLineCheckRefusesTornLines)
 {
@@ -255,3 +389,49 @@ TEST(VxGraphBuilderTrace, theLineCheckRefusesTornLines)
     EXPECT_FALSE(isWholeTraceLine("startInsertingIntoGroup: None / 1234567 \"root\" (1)"));
 }
 
+TEST_F(VxGraphBuilderTest, threeDFiltersInsideEquirectangularGroups)
+{
+    KWPtr<VxGroup> root = builderGroup("root");
+    VxGraphBuilder b(root, aa);
+    KWPtr<const VxCamera> camera(KWMakePtr<VxSimpleCamera>());
+    VxLightSet lights;
+    lights.add(VxLight());
+    KWPtr<Vx3DGroupForEquirect> e = KWMakePtr<Vx3DGroupForEquirect>(camera, lights, 64, 32);
+    e->name = "equirect";
+    b.addGroupAndMakeCurrent(e);
+    KWPtr<BuilderFilter> filter = KWMakePtr<BuilderFilter>();
+
+    // Inside the group: the partition's geode joins the group itself.
+    b.add3dFilter(filter.get(), 0, camera, lights, 64, 32, false);
+    KWPtr<VxGeode> inside = b.get3dGeode();
+    EXPECT_EQ(inside->numFilters(), 1);
+    ASSERT_EQ(e->numChildren(), 1);
+    EXPECT_EQ(e->child(0), KWPtr<VxSceneObject>(inside));
+    // The open groups were replaced by light-only copies: the equirectangular
+    // group stays one (the first copy), the ones after it become plain groups.
+    const KWArray<VxGraphBuilderGroup>& stack = b.stack();
+    ASSERT_EQ(stack.count(), 3);
+    EXPECT_STREQ(stack[0].group->className(), "VxGroup");
+    EXPECT_TRUE(stack[0].synthesised);
+    EXPECT_STREQ(stack[1].group->className(), "VxGroup");
+    EXPECT_STREQ(stack[2].group->className(), "Vx3DGroupForEquirect");
+
+    // For equirectangular output: a new equirectangular group holding the
+    // geode goes into the partition group.
+    b.partitionWorld();
+    b.add3dFilter(filter.get(), 0, camera, lights, 128, 64, true);
+    KWPtr<VxGeode> output = b.get3dGeode();
+    KWPtr<Vx3DGroupForEquirect> made;
+    const KWPtr<VxGroup>& world = b.worldRoot();
+    made = world->child(world->numChildren() - 1);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getRenderer()->getEquirectWidth(), 128);
+    ASSERT_EQ(made->numChildren(), 1);
+    EXPECT_EQ(made->child(0), KWPtr<VxSceneObject>(output));
+
+    // Without a camera the geode goes to the partition group.
+    b.partitionWorld();
+    b.add3d(builderLayer("solid"), 0);
+    EXPECT_EQ(world->child(world->numChildren() - 1), KWPtr<VxSceneObject>(b.get3dGeode()));
+    expectGolden("graphbuilder-equirect", sceneDump(b, {inside, output, b.get3dGeode()}));
+}
