@@ -58,11 +58,12 @@ private:
     QVChannelBase* _target;
 };
 
-/// The channel's element as a document of its own.
-inline std::string write(QVChannelBase& channel)
+/// The channel's element as a document of its own, written as a file of the
+/// given major version would write it.
+inline std::string write(QVChannelBase& channel, int majorVersion = 1)
 {
     std::ostringstream out;
-    KWXMLWriteStream stream(out, 1, 0);
+    KWXMLWriteStream stream(out, majorVersion, 0);
     channel.writeHeader(stream, false);
     channel.writeBody(stream, false, true, true);
     stream.endElement();
