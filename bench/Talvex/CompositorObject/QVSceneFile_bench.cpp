@@ -22,9 +22,9 @@
 // factories' copies of their prototypes cloned the channel tree up to four
 // times (the root's deep copy thrown away, the properties folder's copy of
 // the transform folder replaced, the transform folder's copy emptied); with
-// each channel cloned once it is 0.37 to 0.40 (42 against 106 MB/s on a
-// quieter machine; goal 0.5 not met yet). Instructions per read (callgrind):
-// 1.60 G before, 1.07 G after; what is left is mostly the streams' own
+// each channel cloned once, and folders told apart without casts, it is
+// 0.37 to 0.42 (42 against 106 MB/s on a quieter machine; goal 0.5 not met
+// yet). Instructions per read (callgrind): 1.60 G before, 1.07 G after; what is left is mostly the streams' own
 // element handling, the channels' reading and the dependency pass made for
 // each node as it is created and again for the whole scene at the end.
 // Registering the nodes once per node, as reading first did, made it
