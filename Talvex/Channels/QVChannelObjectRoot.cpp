@@ -77,7 +77,12 @@ QVChannelObjectRoot::QVChannelObjectRoot(QVFactory* factory, const KWString& nam
 }
 
 QVChannelObjectRoot::QVChannelObjectRoot(const QVChannelObjectRoot& other, QVChannelFolder* parent)
-    : QVChannelObjectRootBase(other, parent), _timeMarkers(copyOf(other._timeMarkers.get()))
+    : QVChannelObjectRoot(other, parent, true)
+{
+}
+
+QVChannelObjectRoot::QVChannelObjectRoot(const QVChannelObjectRoot& other, QVChannelFolder* parent, bool copyChildren)
+    : QVChannelObjectRootBase(other, parent, copyChildren), _timeMarkers(copyOf(other._timeMarkers.get()))
 {
 }
 

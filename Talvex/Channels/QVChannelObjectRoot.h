@@ -52,6 +52,8 @@ public:
     /// The folder's copy and a deep copy of the marker set; no owner, no
     /// simulation behaviours.
     QVChannelObjectRoot(const QVChannelObjectRoot& other, QVChannelFolder* parent);
+    /// As the copy above; the children only with `copyChildren`.
+    QVChannelObjectRoot(const QVChannelObjectRoot& other, QVChannelFolder* parent, bool copyChildren);
     /// Deletes the marker set; the behaviours are not the root's.
     ~QVChannelObjectRoot() override;
     /// The virtual assign (value, animation, flags and timing of the tree).

@@ -25,6 +25,11 @@ QVChannelSceneNode::QVChannelSceneNode(const QVChannelSceneNode& other, QVChanne
 {
 }
 
+QVChannelSceneNode::QVChannelSceneNode(const QVChannelSceneNode& other, QVChannelFolder* parent, bool copyChildren)
+    : QVChannelObjectRoot(other, parent, copyChildren)
+{
+}
+
 QVChannelSceneNode::~QVChannelSceneNode() = default;
 
 QVChannelBase* QVChannelSceneNode::clone() const { return new QVChannelSceneNode(*this, nullptr); }

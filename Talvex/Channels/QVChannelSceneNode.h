@@ -24,6 +24,8 @@ public:
     /// A copy of `other` (without its node), appended to `parent` unless it
     /// is null.
     QVChannelSceneNode(const QVChannelSceneNode& other, QVChannelFolder* parent);
+    /// As the copy above; the children only with `copyChildren`.
+    QVChannelSceneNode(const QVChannelSceneNode& other, QVChannelFolder* parent, bool copyChildren);
     ~QVChannelSceneNode() override;
     /// The virtual assign.
     QVChannelSceneNode& operator=(const QVChannelSceneNode& other)

@@ -4,9 +4,21 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/detail/QVMemberList.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+
+namespace {
+
+constexpr std::uint32_t kMemberElement = 65;
+constexpr KWUUID kMemberClassID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+
+} // namespace
 
 QVAudioLayer::QVAudioLayer(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSceneNode(factory, name, objectID),
@@ -57,3 +69,26 @@ void QVAudioLayer::addDescendantBefore(QVSceneNode* node, QVSceneNode* sibling)
 void QVAudioLayer::removeDescendant(QVSceneNode* node) { qvMemberList::remove(*this, node); }
 
 CMTime QVAudioLayer::getNaturalDuration() { return getTimeExtent().duration; }
+
+void QVAudioLayer::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    if (b)
+        qvMemberList::writeMembers(*this, stream, QVAudioLayerScope, c, qvMemberList::NotSavedMember::Leave);
+    QVSceneNode::writeBody(stream, a, b, c);
+}
+
+bool QVAudioLayer::parseBegin(KWSerializerReadStream& stream)
+{
+    const bool begun = QVSceneNode::parseBegin(stream);
+    stream.pushScope(QVAudioLayerScope);
+    return begun;
+}
+
+bool QVAudioLayer::parseEnd(KWSerializerReadStream& stream) { return QVSceneNode::parseEnd(stream); }
+
+bool QVAudioLayer::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    const bool read = QVSceneNode::parseElement(stream, element);
+    qvMemberList::readMember(*this, stream, element, QVAudioLayerScope, kMemberElement, kMemberClassID);
+    return read;
+}

@@ -42,6 +42,16 @@ public:
     /// The duration of the layer's own time extent.
     CMTime getNaturalDuration() override;
 
+    /// With descendants, the members' elements in list order, then the scene
+    /// node's body. Members marked not saved are left out.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// The scene node's reading, then a member's element ("audioTrack", or
+    /// "scenenode" by factory number) makes the member, which reads its own
+    /// content.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
     QVChannelFolder& getMembersFolder() { return _membersFolder; }
 
 private:

@@ -4,9 +4,21 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/detail/QVMemberList.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+
+namespace {
+
+constexpr std::uint32_t kMemberElement = 67;
+constexpr KWUUID kMemberClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+
+} // namespace
 
 QVFootageLayer::QVFootageLayer(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSceneNode(factory, name, objectID),
@@ -57,3 +69,26 @@ void QVFootageLayer::addDescendantBefore(QVSceneNode* node, QVSceneNode* sibling
 void QVFootageLayer::removeDescendant(QVSceneNode* node) { qvMemberList::remove(*this, node); }
 
 CMTime QVFootageLayer::getNaturalDuration() { return getTimeExtent().duration; }
+
+void QVFootageLayer::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    if (b)
+        qvMemberList::writeMembers(*this, stream, QVFootageLayerScope, c, qvMemberList::NotSavedMember::ReportAndWrite);
+    QVSceneNode::writeBody(stream, a, b, c);
+}
+
+bool QVFootageLayer::parseBegin(KWSerializerReadStream& stream)
+{
+    const bool begun = QVSceneNode::parseBegin(stream);
+    stream.pushScope(QVFootageLayerScope);
+    return begun;
+}
+
+bool QVFootageLayer::parseEnd(KWSerializerReadStream& stream) { return QVSceneNode::parseEnd(stream); }
+
+bool QVFootageLayer::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    const bool read = QVSceneNode::parseElement(stream, element);
+    qvMemberList::readMember(*this, stream, element, QVFootageLayerScope, kMemberElement, kMemberClassID);
+    return read;
+}

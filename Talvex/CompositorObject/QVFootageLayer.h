@@ -42,6 +42,17 @@ public:
     /// The duration of the layer's own time extent.
     CMTime getNaturalDuration() override;
 
+    /// With descendants, the members' elements in list order, then the scene
+    /// node's body. A member marked not saved is reported on the standard error
+    /// stream and written all the same.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// The scene node's reading, then a member's element ("clip", or
+    /// "scenenode" by factory number) makes the member, which reads its own
+    /// content.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
     QVChannelFolder& getMembersFolder() { return _membersFolder; }
 
 private:

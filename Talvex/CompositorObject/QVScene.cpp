@@ -1236,8 +1236,9 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
             const std::uint32_t innerID = child->getID();
             linkEdge(innerID, id, EdgeReason::Structural, 0);
             addAllDependencies(inner, innerID);
-        } else if (auto* subFolder = dynamic_cast<QVChannelFolder*>(child)) {
-            addAllDependencies(subFolder, id);
+        } else if (child->isFolder()) {
+            // isFolder answers as a cast to a folder would, more cheaply.
+            addAllDependencies(static_cast<QVChannelFolder*>(child), id);
         } else if (auto* reference = dynamic_cast<QVChanObjectManipRef*>(child)) {
             // Clearing refused references keeps the factory test of the
             // reference classes (a copied tracker reference starts refusing

@@ -481,10 +481,14 @@ void QVScene::raiseIDGeneratorAbove(const QVChannelFolder* folder)
     const bool builtIn = dynamic_cast<const QVChannelObjectRootBase*>(folder) && QVSimulationBehavior::isBuiltInID(id);
     if (!builtIn)
         QVChannelBase::updateIDGenerator(id);
+    // isFolder answers as a cast to a folder would, without the cast's cost
+    // on every leaf channel.
     for (const QVChannelBase* child : folder->getChildren()) {
-        if (const auto* sub = dynamic_cast<const QVChannelFolder*>(child))
-            raiseIDGeneratorAbove(sub);
-        else if (child)
+        if (!child)
+            continue;
+        if (child->isFolder())
+            raiseIDGeneratorAbove(static_cast<const QVChannelFolder*>(child));
+        else
             QVChannelBase::updateIDGenerator(child->getID());
     }
 }

@@ -28,6 +28,9 @@
 
 namespace {
 
+// No properties child is replaced by a member folder of the class.
+constexpr std::uint32_t kNoOwnPropertyFolder = 0xFFFFFFFFu;
+
 /// Class identifiers the node tells objects apart by.
 constexpr KWUUID kEffectClassID{0x6EFA7B80u, 0xF69C11D6u, 0x9F120003u, 0x93670732u};
 constexpr KWUUID kBehaviorClassID{0x6BA535FEu, 0xF69C11D6u, 0x96F70003u, 0x93670732u};
@@ -44,13 +47,6 @@ constexpr KWUUID kUnloggedBehaviorClassIDs[] = {
 
 /// Drops the children a deep copy of a folder brought along: the roots of
 /// the source's attachments belong to their own objects.
-void dropCopiedChildren(QVChannelFolder& folder)
-{
-    std::vector<QVChannelBase*> children = folder.getChildren();
-    for (QVChannelBase* child : children)
-        folder.deleteDescendant(child);
-}
-
 bool hasClassID(const QVFactoryBase* object, const KWUUID& classID)
 {
     const QVFactory* factory = object ? object->getFactory() : nullptr;
@@ -126,25 +122,32 @@ QVSceneNode::QVSceneNode(QVFactory* factory, const KWString& name, std::uint32_t
 }
 
 QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
+    : QVSceneNode(source, copyFlags, kNoOwnPropertyFolder)
+{
+}
+
+QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID)
     : QVObjectManipulator(source),
       _flags(source._flags),
-      _rootChannel(source._rootChannel, nullptr),
-      _propertiesFolder(source._propertiesFolder, nullptr),
+      // The root holds this node's own folders, and the attachment folders
+      // the roots of its effects, behaviours and styles, which come with
+      // cloneBehaviorsEffects: none of their content is copied.
+      _rootChannel(source._rootChannel, nullptr, false),
+      _propertiesFolder(source._propertiesFolder, nullptr, false),
       _objectFolder(source._objectFolder, nullptr),
-      _effectsFolder(source._effectsFolder, nullptr),
-      _behaviorsFolder(source._behaviorsFolder, nullptr),
-      _stylesFolder(source._stylesFolder, nullptr),
+      _effectsFolder(source._effectsFolder, nullptr, false),
+      _behaviorsFolder(source._behaviorsFolder, nullptr, false),
+      _stylesFolder(source._stylesFolder, nullptr, false),
       _version(source._version),
       _copyGeneration(source._copyGeneration + 1)
 {
-    // The root's deep copy cloned the source's folders, and the attachment
-    // folders cloned the roots of the source's effects, behaviours and
-    // styles: this node has folders of its own, and its attachments come
-    // with cloneBehaviorsEffects.
-    dropCopiedChildren(_rootChannel);
-    dropCopiedChildren(_effectsFolder);
-    dropCopiedChildren(_behaviorsFolder);
-    dropCopiedChildren(_stylesFolder);
+    for (const QVChannelBase* child : source._propertiesFolder.getChildren()) {
+        if (child->getID() == ownPropertyFolderID && child->isFolder())
+            _propertiesFolder.push_back(
+                new QVChannelFolder(static_cast<const QVChannelFolder&>(*child), nullptr, false));
+        else
+            _propertiesFolder.push_back(child->clone());
+    }
     _rootChannel.push_back(&_propertiesFolder);
     _rootChannel.push_back(&_objectFolder);
     _rootChannel.push_back(&_effectsFolder);

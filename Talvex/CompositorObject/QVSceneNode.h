@@ -392,6 +392,11 @@ public:
     void forgetFormerEffect(QVEffect* effect);
 
 protected:
+    /// The copy above, for a class whose member folder with `ownPropertyFolderID`
+    /// takes the place of the properties folder's copy of it: that copy is
+    /// made without content (a stand-in the class replaces).
+    QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID);
+
     std::uint32_t _flags = 0;
     /// A container's descendants (groups) and an element's masks, in order.
     QVSceneNodeList _descendants;

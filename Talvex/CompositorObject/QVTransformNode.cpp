@@ -111,14 +111,6 @@ QVRenderState tnLocalOnly(const QVRenderState& state)
     return local;
 }
 
-// Empties a folder that a deep copy filled, so that members can take the
-// places of the clones.
-QVChannelFolder* tnWithoutChildren(QVChannelFolder& folder)
-{
-    folder.deleteAllDescendants();
-    return &folder;
-}
-
 // A camera whose filmback is the scene's frame: how a flattening group shows
 // its content.
 void tnSetSceneFilmback(VxSimpleCamera& camera, const QVScene* scene)
@@ -189,9 +181,9 @@ void QVTransformNode::addBuiltInBehavior()
 }
 
 QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags),
-      _transformFolder(source._transformFolder, nullptr),
-      _position(source._position, tnWithoutChildren(_transformFolder)),
+    : QVSceneNode(source, copyFlags, kTnTransformFolderID),
+      _transformFolder(source._transformFolder, nullptr, false),
+      _position(source._position, &_transformFolder),
       _rotation(source._rotation, &_transformFolder),
       _velocity(source._velocity, &_transformFolder),
       _rotationalVelocity(source._rotationalVelocity, &_transformFolder),
@@ -202,7 +194,7 @@ QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t co
       _ignoreBehaviorsBeforeID(source._ignoreBehaviorsBeforeID),
       _legacyRotation(source._legacyRotation, &_transformFolder)
 {
-    // The properties folder came with a clone of the source's transform
+    // The properties folder came with a stand-in for the source's transform
     // folder: this node's own takes its place.
     QVChannelFolder& properties = getPropertiesFolder();
     if (QVChannelBase* clone = properties.getChildWithID(kTnTransformFolderID)) {

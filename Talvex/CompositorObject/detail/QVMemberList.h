@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+class KWSerializerReadStream;
+class KWSerializerWriteStream;
+class KWStreamElement;
+class KWUUID;
+struct KWScope;
+
 namespace qvMemberList {
 
 /// After sibling when it is a member, else first in the list; the root
@@ -29,6 +35,25 @@ void copyMembers(QVSceneNode& holder, const QVSceneNode& source, std::uint32_t c
 /// Puts `folder` where the copied folder with its ID sits in `parent` (the
 /// copy of the parent cloned it), or appends it.
 void replaceCopiedFolder(QVChannelFolder& parent, QVChannelFolder& folder);
+
+/// What the writer does with a member whose root is marked not saved.
+enum class NotSavedMember {
+    Leave,          ///< left out of the file
+    ReportAndWrite, ///< reported on the standard error stream, written all the same
+};
+
+/// Writes each member's element (header, body with its own descendants, end)
+/// in list order, with `scope` pushed.
+void writeMembers(QVSceneNode& holder, KWSerializerWriteStream& stream, const KWScope* scope, bool c,
+                  NotSavedMember notSaved);
+
+/// Reads a member's element of `scope`: "scenenode" (made by the factory its
+/// number names) or `classElement` (made as `classID`). The node made is
+/// appended to the members, owned and registered, and reads its own content.
+/// An element whose node cannot be made is skipped with its content and
+/// noted in the scene's load report. Answers false for any other element.
+bool readMember(QVSceneNode& holder, KWSerializerReadStream& stream, KWStreamElement& element, const KWScope* scope,
+                std::uint32_t classElement, const KWUUID& classID);
 
 /// The member reached after passing `index` members of class T, or null.
 template <class T>

@@ -18,11 +18,17 @@
 //
 // Measured (RelWithDebInfo, 8 shared cores under load; medians of three
 // runs, 5.5 MB of XML): SceneWrite 113 MB/s against BareWrite 185 MB/s
-// (0.61, goal met); SceneRead 20 MB/s against BareRead 85 MB/s (0.24, goal
-// missed). Two thirds of the reading is the making of the nodes by their
-// factories (a copy of each class's prototype, its channel tree cloned), the
-// rest the channels' own reading; registering them once per node, as
-// reading first did, made it quadratic (5 MB/s).
+// (0.61, goal met). SceneRead was 0.23 to 0.30 of BareRead while the
+// factories' copies of their prototypes cloned the channel tree up to four
+// times (the root's deep copy thrown away, the properties folder's copy of
+// the transform folder replaced, the transform folder's copy emptied); with
+// each channel cloned once, and folders told apart without casts, it is
+// 0.37 to 0.42 (42 against 106 MB/s on a quieter machine; goal 0.5 not met
+// yet). Instructions per read (callgrind): 1.60 G before, 1.07 G after; what is left is mostly the streams' own
+// element handling, the channels' reading and the dependency pass made for
+// each node as it is created and again for the whole scene at the end.
+// Registering the nodes once per node, as reading first did, made it
+// quadratic (5 MB/s).
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

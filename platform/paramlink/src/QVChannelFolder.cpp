@@ -221,9 +221,10 @@ bool QVChannelFolder::testFoldFlag(std::uint32_t mask) const { return (getFoldFl
 
 void QVChannelFolder::finishInitializing()
 {
+    // isFolder answers as a cast to a folder would, more cheaply.
     for (QVChannelBase* child : _children)
-        if (auto* folder = dynamic_cast<QVChannelFolder*>(child))
-            folder->finishInitializing();
+        if (child && child->isFolder())
+            static_cast<QVChannelFolder*>(child)->finishInitializing();
 }
 
 void QVChannelFolder::resetTimeIndependentFlagIfNeeded(bool /*descend*/, bool /*ascend*/) {}

@@ -49,7 +49,13 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWStr
 }
 
 QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent)
-    : QVChannelFolder(other, parent), _timing(other._timing.load())
+    : QVChannelObjectRootBase(other, parent, true)
+{
+}
+
+QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent,
+                                                 bool copyChildren)
+    : QVChannelFolder(other, parent, copyChildren), _timing(other._timing.load())
 {
 }
 

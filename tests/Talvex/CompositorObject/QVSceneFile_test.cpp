@@ -9,6 +9,14 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Channels/QVChanSceneNodeRefWithPicker.h>
+#include <Talvex/Channels/QVChannelEnumWithList.h>
+#include <Talvex/Channels/QVChannelImageWithOptions.h>
+#include <Talvex/Channels/QVChannelStringEnum.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -130,6 +138,59 @@ public:
     KWString longDescription() const override { return KWString(); }
 };
 
+/// A node class holding, in its object folder, one channel of each kind no
+/// built-in node class holds yet: reference, picker, image well, string
+/// enumeration and enumeration with list. Its constructor makes them, so a
+/// node read back has them and its folders read their values into them.
+class SftChannelHolder : public QVSceneNode {
+public:
+    enum : std::uint32_t { kReference = 201, kPicker, kWell, kStringEnum, kEnumWithList };
+
+    SftChannelHolder(QVFactory* factory, const KWString& name, std::uint32_t id) : QVSceneNode(factory, name, id)
+    {
+        QVChannelFolder* folder = &getObjectFolder();
+        new QVChanSceneNodeRef(KWString("Target"), folder, kReference, 0);
+        new QVChanSceneNodeRefWithPicker(KWString("Picked"), folder, kPicker, 0);
+        new QVChannelImageWithOptions(KWString("Well"), folder, kWell, 0);
+        new QVChannelStringEnum(KWString("Red;Green;Blue"), KWString("Colour"), folder, kStringEnum, 0);
+        new QVChannelEnumWithList(KWString(""), KWString("Mode"), folder, kEnumWithList, 0);
+    }
+    SftChannelHolder(const SftChannelHolder& source, std::uint32_t copyFlags) : QVSceneNode(source, copyFlags) {}
+
+    template <class T>
+    T& channel(std::uint32_t id)
+    {
+        auto* found = dynamic_cast<T*>(getObjectFolder().getChildWithID(id));
+        if (!found)
+            throw std::logic_error("channel " + std::to_string(id) + " missing");
+        return *found;
+    }
+};
+
+class SftChannelHolderFactory : public QVSceneNodeFactory {
+public:
+    static constexpr KWUUID kClassID{0x5F7E0002u, 0x00000000u, 0x00000000u, 0x00000043u};
+    SftChannelHolderFactory() : QVSceneNodeFactory(kClassID, KWUUID(), 0) {}
+    QVSceneNode* createNode(const KWString& name, std::uint32_t id) override
+    {
+        return new SftChannelHolder(this, name, id);
+    }
+    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override
+    {
+        auto* holder = dynamic_cast<SftChannelHolder*>(source);
+        return holder ? new SftChannelHolder(*holder, copyFlags) : nullptr;
+    }
+    QVSceneNode* createNodeInstance(QVSceneNode*) override { return nullptr; }
+};
+
+std::vector<std::string> sftMemberNames(QVSceneNode& holder)
+{
+    std::vector<std::string> names;
+    for (QVSceneNode* member : holder.descendantList())
+        names.push_back(member->getName().toUTF8());
+    return names;
+}
+
 class QVSceneFileTest : public ::testing::Test {
 protected:
     QVSceneFileTest()
@@ -235,6 +296,38 @@ TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
     camera->addLinkedID(light->getInstanceID());
     light->addLinkedID(camera->getInstanceID());
 
+    // Media members: two footage items and a node of another class, whose
+    // object folder holds the channel kinds no built-in node class holds.
+    SftChannelHolderFactory holderFactory;
+    QVFactories::getInstance().addFactory(&holderFactory);
+    struct Unregister {
+        SftChannelHolderFactory* factory;
+        ~Unregister() { QVFactories::getInstance().removeFactory(factory); }
+    } unregister{&holderFactory};
+    auto* clipA = make<QVFootage>("QVFootage_Factory", "Clip A");
+    footage->addDescendantBefore(clipA, nullptr);
+    footage->addDescendantBefore(make("QVFootage_Factory", "Clip B"), nullptr);
+    auto* holder = static_cast<SftChannelHolder*>(holderFactory.createNode(KWString("Holder"), 0));
+    footage->addDescendantBefore(holder, nullptr);
+    audio->addDescendantBefore(make<QVAudioTrack>("QVAudioTrack_Factory", "Track 1"), nullptr);
+    audio->addDescendantBefore(make<QVAudioTrack>("QVAudioTrack_Factory", "Track 2"), nullptr);
+    holder->channel<QVChanSceneNodeRef>(SftChannelHolder::kReference).setNode(camera);
+    holder->channel<QVChanSceneNodeRefWithPicker>(SftChannelHolder::kPicker).setNode(light);
+    auto& well = holder->channel<QVChannelImageWithOptions>(SftChannelHolder::kWell);
+    well.getImage().setObjectID(clipA->getInstanceID());
+    well.getFrameChannel().setValue(kCMTimeZero, 12.0);
+    well.getHoldFrame().setValue(kCMTimeZero, 1.0);
+    holder->channel<QVChannelStringEnum>(SftChannelHolder::kStringEnum).setValue(kCMTimeZero, 1.0);
+    auto& list = holder->channel<QVChannelEnumWithList>(SftChannelHolder::kEnumWithList);
+    list.addString(KWString("Low"), 0);
+    list.addString(KWString("High"), 30);
+    list.setValue(kCMTimeZero, 30.0);
+    ASSERT_EQ(holder->channel<QVChanSceneNodeRef>(SftChannelHolder::kReference).getObjectID(),
+              camera->getInstanceID());
+    ASSERT_EQ(holder->channel<QVChanSceneNodeRefWithPicker>(SftChannelHolder::kPicker).getObjectID(),
+              light->getInstanceID());
+    ASSERT_EQ(well.getImage().getObjectID(), clipA->getInstanceID());
+
     scene.getGuides().insert(QVGuide(-100.0f, true));
     scene.getGuides().insert(QVGuide(50.5f, false));
     scene.getRootChannel()->getTimeMarkers()->insert(QVTimeMarker(CMTimeMake(6144 * 3, 153600)));
@@ -281,6 +374,109 @@ TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
     EXPECT_EQ(copy.getNode(camera->getInstanceID())->getLinkedIDs(),
               std::vector<std::uint32_t>{light->getInstanceID()});
     EXPECT_TRUE(copy.has3DObjects(false));
+
+    // The media members come back in order, each of its class, with the
+    // channel values the holder's class rebuilt.
+    auto* readFootage = dynamic_cast<QVFootageLayer*>(copy.getNode(footage->getInstanceID()));
+    auto* readAudio = dynamic_cast<QVAudioLayer*>(copy.getNode(audio->getInstanceID()));
+    ASSERT_TRUE(readFootage && readAudio);
+    EXPECT_EQ(sftMemberNames(*readFootage), (std::vector<std::string>{"Clip A", "Clip B", "Holder"}));
+    EXPECT_EQ(sftMemberNames(*readAudio), (std::vector<std::string>{"Track 1", "Track 2"}));
+    EXPECT_NE(dynamic_cast<QVFootage*>(copy.getNode(clipA->getInstanceID())), nullptr);
+    for (QVSceneNode* track : readAudio->descendantList()) {
+        EXPECT_NE(dynamic_cast<QVAudioTrack*>(track), nullptr);
+        EXPECT_EQ(track->getParent(), readAudio);
+        EXPECT_EQ(copy.getNode(track->getInstanceID()), track) << "registered with the scene";
+    }
+    auto* readHolder = dynamic_cast<SftChannelHolder*>(copy.getNode(holder->getInstanceID()));
+    ASSERT_NE(readHolder, nullptr);
+    EXPECT_EQ(readHolder->getParent(), readFootage);
+    EXPECT_EQ(readHolder->channel<QVChanSceneNodeRef>(SftChannelHolder::kReference).getObjectID(),
+              camera->getInstanceID());
+    EXPECT_EQ(readHolder->channel<QVChanSceneNodeRefWithPicker>(SftChannelHolder::kPicker).getObjectID(),
+              light->getInstanceID());
+    auto& readWell = readHolder->channel<QVChannelImageWithOptions>(SftChannelHolder::kWell);
+    EXPECT_EQ(readWell.getImage().getObjectID(), clipA->getInstanceID());
+    EXPECT_EQ(readWell.getFrameChannel().getValueAsUint(kCMTimeZero), 12u);
+    EXPECT_EQ(readWell.getHoldFrame().getValueAsInt(kCMTimeZero), 1);
+    auto& readEnum = readHolder->channel<QVChannelStringEnum>(SftChannelHolder::kStringEnum);
+    EXPECT_EQ(readEnum.getSelectedSaveString(), "Green");
+    auto& readList = readHolder->channel<QVChannelEnumWithList>(SftChannelHolder::kEnumWithList);
+    EXPECT_EQ(readList.getStrings(), KWString("Low;High"));
+    EXPECT_EQ(readList.getTags(), (std::vector<std::int32_t>{0, 30}));
+    EXPECT_EQ(readList.getValueAsInt(kCMTimeZero), 30);
+}
+
+TEST_F(QVSceneFileTest, MediaMembersReadAndWritten)
+{
+    const std::string head = sftFactoryLine(1, "QVCamera_Factory") + sftFactoryLine(2, "QVMotionPathBehavior_Factory");
+    struct Case {
+        const char* what;
+        std::string members;
+        std::vector<std::string> footage;
+        std::vector<std::string> audio;
+        const char* reported;
+    };
+    const std::vector<Case> cases = {
+        {"an audio track without a factory number", "<audio name=\"Sound\" id=\"20\"><audioTrack name=\"T\" id=\"21\"/></audio>\n",
+         {}, {"T"}, nullptr},
+        {"a member by factory number", "<footage name=\"Media\" id=\"30\"><scenenode name=\"Cam\" id=\"31\" factoryID=\"1\"/><clip name=\"C\" id=\"32\"/></footage>\n",
+         {"Cam", "C"}, {}, nullptr},
+        {"an unknown factory: skipped with its content",
+         "<footage name=\"Media\" id=\"30\"><scenenode name=\"Ghost\" id=\"31\" factoryID=\"9\"><flags>4096</flags></scenenode><clip name=\"C\" id=\"32\"/></footage>\n",
+         {"C"}, {}, "\"scenenode\" \"Ghost\" in \"Media\" skipped"},
+        {"a factory that makes no scene node",
+         "<audio name=\"Sound\" id=\"20\"><scenenode name=\"Path\" id=\"21\" factoryID=\"2\"/></audio>\n", {}, {},
+         "\"Path\" in \"Sound\" skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument& document = read(sftProject(c.members, head));
+        QVScene& scene = *document.getScene();
+        for (QVSceneNode* root : scene.getRootNodes()) {
+            if (auto* footage = dynamic_cast<QVFootageLayer*>(root)) {
+                EXPECT_EQ(sftMemberNames(*footage), c.footage);
+                EXPECT_EQ(footage->getFlags() & 4096u, 0u) << "a skipped member's content stays out of its layer";
+            }
+            if (auto* audio = dynamic_cast<QVAudioLayer*>(root))
+                EXPECT_EQ(sftMemberNames(*audio), c.audio);
+        }
+        if (c.reported)
+            EXPECT_TRUE(sftReportHas(document, c.reported));
+        else
+            EXPECT_TRUE(document.getLoadReport().empty()) << document.getLoadReport().front().text.toUTF8();
+    }
+}
+
+TEST_F(QVSceneFileTest, MembersMarkedNotSaved)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    auto* footage = make<QVFootageLayer>("QVFootageLayer_Factory", "Media");
+    auto* audio = make<QVAudioLayer>("QVAudioLayer_Factory", "Sound");
+    scene.addRootNodeBefore(footage, nullptr);
+    scene.addRootNodeBefore(audio, nullptr);
+    for (const char* name : {"Clip 1", "Clip 2", "Clip 3"})
+        footage->addDescendantBefore(make("QVFootage_Factory", name), nullptr);
+    for (const char* name : {"Track 1", "Track 2", "Track 3"})
+        audio->addDescendantBefore(make("QVAudioTrack_Factory", name), nullptr);
+    footage->descendantList().front()->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+    audio->descendantList().front()->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+
+    ::testing::internal::CaptureStderr();
+    const std::string text = save(document);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // A footage item marked so is reported and written all the same; an
+    // audio track marked so is left out.
+    EXPECT_NE(said.find("\nBOGUS: Footage marked as don't save for 'Clip 1'\n\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Track 1"), std::string::npos);
+    QVDocument& reread = read(text);
+    QVScene& copy = *reread.getScene();
+    EXPECT_EQ(sftMemberNames(*copy.getNode(footage->getInstanceID())),
+              (std::vector<std::string>{"Clip 1", "Clip 2", "Clip 3"}));
+    EXPECT_EQ(sftMemberNames(*copy.getNode(audio->getInstanceID())), (std::vector<std::string>{"Track 2", "Track 3"}));
+    // The members come before the layer's own body.
+    EXPECT_LT(text.find("<clip name=\"Clip 3\""), text.find("\n\t\t\t<flags>", text.find("<footage name=\"Media\"")));
 }
 
 TEST_F(QVSceneFileTest, RootNodesAreWrittenInThreePassesWithBlankLines)
@@ -598,7 +794,7 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
          }},
         {"a behaviour whose factory makes nothing",
          sftProject("<layer name=\"L\" id=\"20001\"><behavior name=\"Barren\" id=\"20002\" factoryID=\"4\">"
-                    "<flags>5</flags></behavior></layer>\n",
+                    "<flags>4096</flags></behavior></layer>\n",
                     head),
          true, 0,
          [](QVDocument& d) {

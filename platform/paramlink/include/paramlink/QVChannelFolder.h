@@ -28,6 +28,10 @@ public:
     QVChannelFolder(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// Deep copy: every child cloned, in order; fold flags copied.
     QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* parent);
+    /// Copies the folder's own state; children are cloned only with
+    /// `copyChildren` (compound channels make their own sub-channels, owners
+    /// of member channels put their own in).
+    QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* parent, bool copyChildren);
     /// Deletes the children still in the list.
     ~QVChannelFolder() override;
 
@@ -119,10 +123,6 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 protected:
-    /// Copies the folder's own state; children are cloned only with
-    /// `copyChildren` (compound channels make their own sub-channels).
-    QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* parent, bool copyChildren);
-
     /// The fold flags travel as the attribute "foldFlags" of the folder's
     /// "parameter" element.
     void readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element) override;

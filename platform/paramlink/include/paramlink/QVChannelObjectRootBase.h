@@ -33,6 +33,8 @@ public:
     QVChannelObjectRootBase(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// Deep copy (children, offset, extent).
     QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent);
+    /// Offset and extent; the children only with `copyChildren`.
+    QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent, bool copyChildren);
     ~QVChannelObjectRootBase() override;
 
     QVChannelBase* clone() const override;
