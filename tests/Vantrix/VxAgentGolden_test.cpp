@@ -169,6 +169,11 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
         compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name + "_gl");
+        // The picture, its transform and the crop are drawn by GL; only the
+        // exact-area coverage node of a polygon crop takes the tile path.
+        const NBGLRenderer::Stats stats = renderer->GetLastStats();
+        EXPECT_GE(stats.programPages + stats.selfDrawnPages, 3) << crop.name;
+        EXPECT_LE(stats.tilePathPages, 1) << crop.name;
     }
 }
 
