@@ -6,6 +6,8 @@
 // project-file framing of one channel folder (factory table, then the
 // folder's "parameter" element). Test-only.
 
+#include "platform/paramlink/ChannelTestSupport.h"
+
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
@@ -80,44 +82,9 @@ private:
 
 // ---- Project-file framing -------------------------------------------------------------------
 
-inline const KWScope kDocumentScope[] = {
-    {"factory", QVFactories::kFactoryElement, 0},
-    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
-    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
-    {nullptr, 0, 0},
-};
-
+using channeltest::kDocumentScope;
 /// Reads the factory table, then hands the "parameter" element to the folder.
-class FolderReader : public KWSerializer {
-public:
-    explicit FolderReader(QVChannelFolder* target) : _target(target) {}
-    ~FolderReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        stream.pushScope(kDocumentScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kDocumentScope && element.getTag() == QVFactories::kFactoryElement) {
-            std::uint32_t number = 0;
-            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
-            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
-                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
-        } else if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter) {
-            _target->parse(stream, element);
-        }
-        return true;
-    }
-
-private:
-    QVChannelFolder* _target;
-};
+using FolderReader = channeltest::ProjectReader;
 
 /// The folder as a project file writes it, after the factory table.
 inline std::string writeFolder(QVChannelFolder& folder)

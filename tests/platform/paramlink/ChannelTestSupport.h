@@ -6,17 +6,21 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurveNode.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVFactoryBase.h>
 
 #include <cmtime/CMTime.h>
 
+#include <kernwell/KWScope.h>
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -51,6 +55,47 @@ public:
     {
         if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
             _target->parse(stream, element);
+        return true;
+    }
+
+private:
+    QVChannelBase* _target;
+};
+
+/// The factory table's element and attributes, as a project file names them.
+inline const KWScope kDocumentScope[] = {
+    {"factory", QVFactories::kFactoryElement, 0},
+    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
+    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
+    {nullptr, 0, 0},
+};
+
+/// Reads a project file's factory table, then hands its top "parameter"
+/// element to the target; forgets the table's numbers when it goes.
+class ProjectReader : public KWSerializer {
+public:
+    explicit ProjectReader(QVChannelBase* target) : _target(target) {}
+    ~ProjectReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        stream.pushScope(kDocumentScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kDocumentScope && element.getTag() == QVFactories::kFactoryElement) {
+            std::uint32_t number = 0;
+            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
+            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
+                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
+        } else if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter) {
+            _target->parse(stream, element);
+        }
         return true;
     }
 

@@ -52,13 +52,6 @@ namespace {
 using channeltest::sec;
 
 // The document's vocabulary: the factory table before the channels.
-const KWScope kDocumentScope[] = {
-    {"factory", QVFactories::kFactoryElement, 0},
-    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
-    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
-    {nullptr, 0, 0},
-};
-
 // A folder whose content comes from the file: children it does not have are
 // made by the factory the file names for them (as object folders of the
 // application read their channels).
@@ -91,36 +84,8 @@ public:
     }
 };
 
-class ProjectReader : public KWSerializer {
-public:
-    explicit ProjectReader(QVChannelBase* target) : _target(target) {}
-    ~ProjectReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        stream.pushScope(kDocumentScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kDocumentScope && element.getTag() == QVFactories::kFactoryElement) {
-            std::uint32_t number = 0;
-            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
-            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
-                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
-        } else if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter) {
-            _target->parse(stream, element);
-        }
-        return true;
-    }
-
-private:
-    QVChannelBase* _target;
-};
+using channeltest::kDocumentScope;
+using channeltest::ProjectReader;
 
 std::string writeDocument(QVChannelFolder& top)
 {
