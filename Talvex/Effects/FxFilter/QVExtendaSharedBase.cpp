@@ -99,7 +99,18 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     QVChannelBase* channel = factory->createChannel(name, id);
     if (!channel)
         return false;
-    folder->push_back(channel);
+    // The plug-in's parameters come before the host's, as when it was made.
+    QVChannelBase* firstHostChannel = nullptr;
+    for (QVChannelBase* child : folder->getChildren())
+        if (child->getID() >= QVExtendaParameterHandler::kMixID &&
+            child->getID() <= QVExtendaParameterHandler::kAbsolutePointsID) {
+            firstHostChannel = child;
+            break;
+        }
+    if (firstHostChannel)
+        folder->insertDescendantBefore(channel, firstHostChannel);
+    else
+        folder->push_back(channel);
     channel->parse(stream, element);
     return true;
 }

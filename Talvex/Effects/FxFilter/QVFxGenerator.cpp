@@ -92,13 +92,18 @@ QVSceneNode* QVFxGenerator::createNodeForElement(QVSceneNodeFactory& factory, KW
     stream.popScope();
     const KWString& identifier = pluginUUID.empty() ? pluginName : pluginUUID;
 
+    QVSceneNode* node = nullptr;
     if (replacement) {
         auto& replacements = static_cast<QVCrystineReplacementGenerator_Factory&>(factory);
-        if (version < 1.0)
-            return replacements.createOldNode(pluginName, objectID);
-        return replacements.createNode(identifier, objectID);
+        node = version < 1.0 ? replacements.createOldNode(pluginName, objectID)
+                             : replacements.createNode(identifier, objectID);
+    } else if (systemGenerators) {
+        node = systemGenerators->createNode(identifier, objectID, pluginVersion, dynamicParams);
+    } else {
+        node = plugInGenerators->createNode(identifier, objectID, pluginVersion, dynamicParams);
     }
-    if (systemGenerators)
-        return systemGenerators->createNode(identifier, objectID, pluginVersion, dynamicParams);
-    return plugInGenerators->createNode(identifier, objectID, pluginVersion, dynamicParams);
+    // Made under its plug-in's name, the node takes the one it was saved with.
+    if (node)
+        node->setName(name, false);
+    return node;
 }

@@ -72,6 +72,27 @@ inline std::string slurp(const std::string& path)
     return text.str();
 }
 
+/// A saved project from the scene's nodes on (what the filters and
+/// generators write; the scene's own settings have tests of their own).
+inline std::string nodesPart(const std::string& xml)
+{
+    const std::size_t at = xml.find("<curvesets");
+    return at == std::string::npos ? xml : xml.substr(at);
+}
+
+/// "" when the texts agree, else both texts around their first difference.
+inline std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return "";
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const std::size_t from = at > 120 ? at - 120 : 0;
+    return "at " + std::to_string(at) + "\n  actual:   " + actual.substr(from, 240) + "\n  expected: " +
+           expected.substr(from, 240);
+}
+
 /// The IDs of a folder's children, in order.
 inline std::vector<std::uint32_t> childIDs(const QVChannelFolder& folder)
 {
