@@ -10,15 +10,13 @@
 
 namespace {
 
-using fxtest::classOf;
-
 class QVCIPluginGeneratorTest : public fxtest::EffectTest {};
 
 TEST_F(QVCIPluginGeneratorTest, GoldenChannelTables)
 {
     for (const char* section : {"QVCIPluginGenerator", "QVCrystineReplacementGenerator"}) {
         const std::string factory = std::string(section) + "_Factory";
-        std::unique_ptr<QVSceneNode> node(_app.createSceneNode(classOf(factory.c_str()), KWString("Node"), 0));
+        std::unique_ptr<QVSceneNode> node(_app.createSceneNode(fxtest::classOf(factory.c_str()), KWString("Node"), 0));
         ASSERT_NE(node, nullptr) << section;
         const std::vector<std::string> expected = gentest::goldenSection(section);
         ASSERT_FALSE(expected.empty()) << section;
@@ -35,10 +33,10 @@ TEST_F(QVCIPluginGeneratorTest, GoldenChannelTables)
     }
 }
 
-std::string generatorProject(const std::string& attributes)
+std::string cgProject(const std::string& attributes)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n<factory id=\"1\" uuid=\"" +
-           classOf("QVCrystineReplacementGenerator_Factory").getUTF8String() +
+           fxtest::classOf("QVCrystineReplacementGenerator_Factory").getUTF8String() +
            "\"/>\n<scene>\n<scenenode name=\"Stripes\" id=\"10\" factoryID=\"1\" " + attributes +
            ">\n</scenenode>\n</scene>\n</qvml>\n";
 }
@@ -62,7 +60,7 @@ TEST_F(QVCIPluginGeneratorTest, AnOldReplacementGeneratorIsMadeFromItsLegacyName
         {"no plug-in name: the node's name, under the host's new name", "version=\"0.9\"", "KOLStripes"},
     };
     for (const auto& c : cases) {
-        QVDocument& document = read(generatorProject(c.attributes));
+        QVDocument& document = read(cgProject(c.attributes));
         auto* generator = dynamic_cast<QVCrystineReplacementGenerator*>(document.getScene()->getNode(10));
         ASSERT_NE(generator, nullptr) << c.what;
         EXPECT_EQ(generator->getPlugIn() ? generator->getPlugIn()->className() : "(none)", c.plugIn) << c.what;
@@ -75,7 +73,7 @@ TEST_F(QVCIPluginGeneratorTest, ASystemFilterGeneratorIsWrittenBackWithTheSameBy
     addPlugIn("99999999-0000-0000-0000-000000000003", "KOLCheckerboard");
     QVDocument document(false);
     QVSceneNode* node =
-        _app.createSceneNode(classOf("QVCIPluginGenerator_Factory"), KWString("KOLCheckerboard"), 0);
+        _app.createSceneNode(fxtest::classOf("QVCIPluginGenerator_Factory"), KWString("KOLCheckerboard"), 0);
     ASSERT_NE(node, nullptr);
     document.getScene()->addRootNodeBefore(node, nullptr);
     const std::string first = save(document);

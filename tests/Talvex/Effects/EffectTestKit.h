@@ -72,6 +72,26 @@ inline std::string slurp(const std::string& path)
     return text.str();
 }
 
+/// The rows of section "[name]" of the filters' golden file
+/// (tests/data/Talvex/effect-channels.txt).
+inline std::vector<std::string> effectSection(const std::string& name)
+{
+    std::ifstream file(PLEXA_TEST_DATA_DIR "/Talvex/effect-channels.txt");
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inside = line == "[" + name + "]";
+            continue;
+        }
+        if (inside)
+            rows.push_back(line);
+    }
+    return rows;
+}
+
 /// A saved project from the scene's nodes on (what the filters and
 /// generators write; the scene's own settings have tests of their own).
 inline std::string nodesPart(const std::string& xml)

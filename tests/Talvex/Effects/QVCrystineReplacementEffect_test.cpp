@@ -14,10 +14,8 @@
 
 namespace {
 
-using fxtest::classOf;
-
-std::string text(const std::optional<KWString>& value) { return value ? value->toUTF8() : "(none)"; }
-std::string text(const char* value) { return value ? value : "(none)"; }
+std::string crText(const std::optional<KWString>& value) { return value ? value->toUTF8() : "(none)"; }
+std::string crText(const char* value) { return value ? value : "(none)"; }
 
 TEST(QVCrystineReplacementEffect, TablesHoldTheirRowsAsTheRetiredSetNamedThem)
 {
@@ -40,27 +38,27 @@ TEST(QVCrystineReplacementEffect, LookUps)
         std::string actual;
         const char* expected;
     } cases[] = {
-        {"exact class name", text(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("CICentralBlur")),
+        {"exact class name", crText(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("CICentralBlur")),
          "KOLCircleBlur"},
-        {"class names are exact", text(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("cicentralblur")),
+        {"class names are exact", crText(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("cicentralblur")),
          "(none)"},
-        {"UUID by name ignores case", text(QVCrystineReplacementEffect::FindUUIDForName("cicentralblur")),
+        {"UUID by name ignores case", crText(QVCrystineReplacementEffect::FindUUIDForName("cicentralblur")),
          "8B8B4934-BD85-43BC-A63B-D7A01C4C0191"},
-        {"first CIGloom row", text(QVCrystineReplacementEffect::FindUUIDForName("CIGloom")),
+        {"first CIGloom row", crText(QVCrystineReplacementEffect::FindUUIDForName("CIGloom")),
          "79AC7494-1BBF-11D9-94CD-000A95DF1816"},
-        {"second CIGloom UUID", text(QVCrystineReplacementEffect::FindNameForUUID("6AEA14E6-1BBF-11D9-94CD-000A95DF1816")),
+        {"second CIGloom UUID", crText(QVCrystineReplacementEffect::FindNameForUUID("6AEA14E6-1BBF-11D9-94CD-000A95DF1816")),
          "CIGloom"},
-        {"row 42 by its short UUID", text(QVCrystineReplacementEffect::FindNameForUUID("7E24E8-1BBF-11D9-94CD-000A95DF1816")),
+        {"row 42 by its short UUID", crText(QVCrystineReplacementEffect::FindNameForUUID("7E24E8-1BBF-11D9-94CD-000A95DF1816")),
          "CIHighPassOld"},
-        {"UUIDs are exact", text(QVCrystineReplacementEffect::FindNameForUUID("6aea14e6-1bbf-11d9-94cd-000a95df1816")),
+        {"UUIDs are exact", crText(QVCrystineReplacementEffect::FindNameForUUID("6aea14e6-1bbf-11d9-94cd-000a95df1816")),
          "(none)"},
-        {"a generator name is not a filter", text(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("CIStripesOld")),
+        {"a generator name is not a filter", crText(QVCrystineReplacementEffect::CIClassNameToExtendaClassName("CIStripesOld")),
          "(none)"},
-        {"generator table", text(QVCrystineReplacementGenerator::CIClassNameToExtendaClassName("CIStripesOld")),
+        {"generator table", crText(QVCrystineReplacementGenerator::CIClassNameToExtendaClassName("CIStripesOld")),
          "KOLStripes"},
-        {"generator UUID", text(QVCrystineReplacementGenerator::FindNameForUUID("64D59137-1BBF-11D9-94CD-000A95DF1816")),
+        {"generator UUID", crText(QVCrystineReplacementGenerator::FindNameForUUID("64D59137-1BBF-11D9-94CD-000A95DF1816")),
          "CIStarShineOld"},
-        {"unknown", text(QVCrystineReplacementEffect::FindUUIDForName("CINothing")), "(none)"},
+        {"unknown", crText(QVCrystineReplacementEffect::FindUUIDForName("CINothing")), "(none)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.what;
@@ -99,8 +97,8 @@ TEST_F(QVCrystineReplacementTest, AnOldFilterWithoutPluginUUIDIsMadeAtVersionZer
 {
     addPlugIn("11111111-2222-3333-4444-555555555555", "KOLCircleBlur", "7");
     const std::string factories = "<factory id=\"1\" uuid=\"" +
-                                  classOf("QVCrystineReplacementEffect_Factory").getUTF8String() + "\"/>\n" +
-                                  "<factory id=\"2\" uuid=\"" + classOf("QVLayer_Factory").getUTF8String() + "\"/>\n";
+                                  fxtest::classOf("QVCrystineReplacementEffect_Factory").getUTF8String() + "\"/>\n" +
+                                  "<factory id=\"2\" uuid=\"" + fxtest::classOf("QVLayer_Factory").getUTF8String() + "\"/>\n";
     const auto project = [&](const std::string& filterAttributes) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n" + factories +
                "<scene>\n<layer name=\"Layer\" id=\"10\">\n<filter name=\"Blur\" id=\"11\" factoryID=\"1\" " +

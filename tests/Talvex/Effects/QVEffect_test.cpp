@@ -6,15 +6,15 @@
 #include <Talvex/Application/QVEffectFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 namespace {
-
-using fxtest::classOf;
 
 class QVEffectTest : public fxtest::EffectTest {
 protected:
@@ -22,13 +22,13 @@ protected:
     {
         _scene = _document.getScene();
         _scene->getSettings().setFrameRate(25, false);
-        _layer = _app.createSceneNode(classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        _layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
         _scene->addRootNodeBefore(_layer, nullptr);
     }
 
     QVEffect* makeEffect(const char* name)
     {
-        QVEffect* effect = _app.createEffect(classOf("QVPrimatteRT_Factory"), KWString(name), 0);
+        QVEffect* effect = _app.createEffect(fxtest::classOf("QVPrimatteRT_Factory"), KWString(name), 0);
         EXPECT_NE(effect, nullptr);
         return effect;
     }
@@ -38,24 +38,24 @@ protected:
     QVSceneNode* _layer = nullptr;
 };
 
-CMTime frames(std::int64_t n, std::int32_t perSecond = 25) { return CMTimeMake(n, perSecond); }
+CMTime fxFrames(std::int64_t n, std::int32_t perSecond = 25) { return CMTimeMake(n, perSecond); }
 
 TEST_F(QVEffectTest, ActiveOnTheFramesOfItsExtentOnly)
 {
     QVEffect* effect = makeEffect("Key");
     _layer->addEffect(effect, nullptr);
-    effect->getRootChannel()->setTimeExtent(KWTimeRange{frames(10), frames(5)}, true);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{fxFrames(10), fxFrames(5)}, true);
     const struct {
         const char* what;
         CMTime t;
         bool active;
     } cases[] = {
-        {"frame 9", frames(9), false},
-        {"frame 10", frames(10), true},
-        {"frame 12", frames(12), true},
-        {"frame 14", frames(14), true},
-        {"half a frame after 14", frames(29, 50), true},
-        {"frame 15", frames(15), false},
+        {"frame 9", fxFrames(9), false},
+        {"frame 10", fxFrames(10), true},
+        {"frame 12", fxFrames(12), true},
+        {"frame 14", fxFrames(14), true},
+        {"half a frame after 14", fxFrames(29, 50), true},
+        {"frame 15", fxFrames(15), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(effect->isActiveAtTime(c.t, false, true, true), c.active) << c.what;
@@ -75,10 +75,10 @@ TEST_F(QVEffectTest, SwitchingOffTheOwnersEffectsLeavesTheirOwnStateAlone)
 TEST_F(QVEffectTest, AnEffectInNoSceneIsActiveWhenEnabled)
 {
     std::unique_ptr<QVEffect> effect(makeEffect("Loose"));
-    EXPECT_TRUE(effect->isActiveAtTime(frames(1000)));
+    EXPECT_TRUE(effect->isActiveAtTime(fxFrames(1000)));
     effect->disable(false);
-    EXPECT_FALSE(effect->isActiveAtTime(frames(1000)));
-    EXPECT_TRUE(effect->isActiveAtTime(frames(1000), false, false, false)) << "the enable test may be skipped";
+    EXPECT_FALSE(effect->isActiveAtTime(fxFrames(1000)));
+    EXPECT_TRUE(effect->isActiveAtTime(fxFrames(1000), false, false, false)) << "the enable test may be skipped";
 }
 
 TEST_F(QVEffectTest, TheLastEffectFiltersTheNodeAndDetachingClearsOwnerAndInput)
@@ -100,7 +100,7 @@ TEST_F(QVEffectTest, TheLastEffectFiltersTheNodeAndDetachingClearsOwnerAndInput)
     EXPECT_EQ(second->getScene(), nullptr);
 
     // It can go onto another node later, and dies without the old one.
-    QVSceneNode* other = _app.createSceneNode(classOf("QVLayer_Factory"), KWString("Other"), 0);
+    QVSceneNode* other = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Other"), 0);
     _scene->addRootNodeBefore(other, nullptr);
     other->addEffect(second, nullptr);
     EXPECT_EQ(second->getOwner(), other);
@@ -122,7 +122,7 @@ TEST_F(QVEffectTest, WhereAnEffectMayGo)
     };
     std::unique_ptr<QVEffect> effect(makeEffect("Key"));
     for (const auto& c : cases) {
-        std::unique_ptr<QVSceneNode> node(_app.createSceneNode(classOf(c.factory), KWString("Node"), 0));
+        std::unique_ptr<QVSceneNode> node(_app.createSceneNode(fxtest::classOf(c.factory), KWString("Node"), 0));
         ASSERT_NE(node, nullptr) << c.factory;
         EXPECT_EQ(effect->canAddToSceneNode(node.get()), c.allowed) << c.factory;
     }

@@ -19,32 +19,11 @@
 
 namespace {
 
-using fxtest::classOf;
-
-/// The rows of section "[name]" of the filters' golden file.
-std::vector<std::string> effectSection(const std::string& name)
-{
-    std::ifstream file(PLEXA_TEST_DATA_DIR "/Talvex/effect-channels.txt");
-    std::vector<std::string> rows;
-    bool inside = false;
-    for (std::string line; std::getline(file, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            inside = line == "[" + name + "]";
-            continue;
-        }
-        if (inside)
-            rows.push_back(line);
-    }
-    return rows;
-}
-
 class QVFxFilterTest : public fxtest::EffectTest {
 protected:
     QVEffect* make(const char* factory, const char* name)
     {
-        QVEffect* effect = _app.createEffect(classOf(factory), KWString(name), 0);
+        QVEffect* effect = _app.createEffect(fxtest::classOf(factory), KWString(name), 0);
         EXPECT_NE(effect, nullptr) << factory;
         return effect;
     }
@@ -62,7 +41,7 @@ TEST_F(QVFxFilterTest, GoldenChannelTablesOfTheFilterKinds)
     for (const auto& c : cases) {
         std::unique_ptr<QVEffect> effect(make(c.factory, "NoSuchPlugIn"));
         ASSERT_NE(effect, nullptr);
-        const std::vector<std::string> expected = effectSection(c.section);
+        const std::vector<std::string> expected = fxtest::effectSection(c.section);
         ASSERT_FALSE(expected.empty()) << c.section;
         gentest::expectSameTable(expected, gentest::channelTable(*effect->getRootChannel()), c.section);
         auto* factory = dynamic_cast<QVEffectFactory*>(effect->getFactory());
@@ -72,10 +51,10 @@ TEST_F(QVFxFilterTest, GoldenChannelTablesOfTheFilterKinds)
                                  std::string(c.section) + " (copy)");
     }
     auto* replacements = dynamic_cast<QVCrystineReplacementEffect_Factory*>(
-        QVFactories::getInstance().findFactory(classOf("QVCrystineReplacementEffect_Factory")));
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVCrystineReplacementEffect_Factory")));
     ASSERT_NE(replacements, nullptr);
     std::unique_ptr<QVEffect> replacement(replacements->createEffect(KWString("CICentralBlur"), 0, 0));
-    gentest::expectSameTable(effectSection("QVCrystineReplacementEffect"),
+    gentest::expectSameTable(fxtest::effectSection("QVCrystineReplacementEffect"),
                              gentest::channelTable(*replacement->getRootChannel()), "QVCrystineReplacementEffect");
 }
 
@@ -170,13 +149,13 @@ TEST_F(QVFxFilterTest, KeyerReplacementAndSystemFilterAreWrittenBackWithTheSameB
     addPlugIn("77777777-0000-0000-0000-000000000002", "KOLEdges");
     QVDocument document(false);
     QVScene& scene = *document.getScene();
-    QVSceneNode* layer = _app.createSceneNode(classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
     scene.addRootNodeBefore(layer, nullptr);
 
     QVEffect* keyer = make("QVPrimatteRT_Factory", "Key");
     keyer->setName(KWString("Key"));
     auto* replacements = dynamic_cast<QVCrystineReplacementEffect_Factory*>(
-        QVFactories::getInstance().findFactory(classOf("QVCrystineReplacementEffect_Factory")));
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVCrystineReplacementEffect_Factory")));
     QVEffect* blur = replacements->createOldEffect(KWString("CICentralBlur"), 0, 0);
     QVEffect* edges = make("QVCIPluginEffect_Factory", "KOLEdges");
     for (QVEffect* effect : {keyer, blur, edges})
@@ -207,7 +186,7 @@ TEST_F(QVFxFilterTest, AFilterWhosePlugInIsMissingIsSavedAsItWasRead)
     addPlugIn("88888888-0000-0000-0000-000000000001", "KOLGone");
     QVDocument document(false);
     QVScene& scene = *document.getScene();
-    QVSceneNode* layer = _app.createSceneNode(classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
     scene.addRootNodeBefore(layer, nullptr);
     QVEffect* gone = make("QVCIPluginEffect_Factory", "KOLGone");
     layer->addEffect(gone, nullptr);
