@@ -200,6 +200,19 @@ std::string elementOf(KWSerializer& serializer)
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
+    // Nor the document root the stream puts around it.
+    const std::string closing = "</qvml>";
+    if (text.rfind("<qvml", 0) == 0 && text.size() >= closing.size() &&
+        text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
+        const std::size_t first = text.find('\n');
+        const std::size_t last = text.rfind('\n');
+        text = first != std::string::npos && last > first ? text.substr(first + 1, last - first - 1) : std::string();
+        std::string unindented;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            unindented += (unindented.empty() ? "" : "\n") + (line.rfind('\t', 0) == 0 ? line.substr(1) : line);
+        text = unindented;
+    }
     return text;
 }
 
