@@ -110,6 +110,35 @@ bool QVEffect::canAddToSceneNode(QVSceneNode* node)
 
 bool QVEffect::isPluginMissing(KWString*) { return false; }
 
+CMTime QVEffect::getNaturalDuration()
+{
+    if (QVScene* scene = getOwnerScene())
+        return scene->getFrameDuration();
+    return kCMTimeZero;
+}
+
+void QVEffect::dirty()
+{
+    QVObjectManipulator::dirty();
+    // An owner whose hash is stale already has been told.
+    if (_owner && !_owner->areStaticHashesInvalid())
+        _owner->dirty();
+}
+
+std::uint32_t QVEffect::getSourceOperationMask(QVChannelBase* channel, bool allowLink)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->getSourceOperationMask(channel, allowLink);
+    return QVObjectManipulator::getSourceOperationMask(channel, allowLink);
+}
+
+bool QVEffect::deleteThis(QVChannelBase* channel)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->deleteThis(channel);
+    return false;
+}
+
 void QVEffect::deselect()
 {
     _rootChannel.resetFlag(kQVChannelFlagSelected | kQVChannelFlagLastSelected);

@@ -91,6 +91,16 @@ public:
     /// when given, receives the plug-in's identifier then.
     virtual bool isPluginMissing(KWString* name);
 
+    /// One frame of the owner's scene; zero without one.
+    CMTime getNaturalDuration() override;
+    /// The effect's own state goes stale, then the owner's while its static
+    /// hash is still valid.
+    void dirty() override;
+    /// For the root channel, the owner's answer; otherwise the default.
+    std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
+    /// For the root channel, the owner deletes the effect; otherwise false.
+    bool deleteThis(QVChannelBase* channel) override;
+
     // --- Selection: root flag 0x1 ------------------------------------------------------
 
     /// Clears 0x1 and the last-selected flag 0x10000000.

@@ -11,6 +11,7 @@
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
@@ -160,6 +161,30 @@ TEST_F(QVEffectTest, DeselectingClearsBothSelectionFlags)
     EXPECT_FALSE(effect->isAnyParentSelected());
     _layer->getRootChannel()->setFlag(kQVChannelFlagSelected);
     EXPECT_TRUE(effect->isAnyParentSelected());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QVEffectTest, OneFrameLongDirtiesItsOwnerAndIsDeletedThroughIt)
+{
+    QVEffect* effect = makeEffect("Key");
+    std::unique_ptr<QVEffect> loose(makeEffect("Loose"));
+    EXPECT_EQ(CMTimeCompare(loose->getNaturalDuration(), kCMTimeZero), 0) << "no scene";
+    _layer->addEffect(effect, nullptr);
+    EXPECT_EQ(CMTimeCompare(effect->getNaturalDuration(), CMTimeMake(1, 25)), 0);
+
+    KWHashWriteStream hashStream;
+    QVObjectList visited;
+    _layer->getStaticHash(hashStream, visited);
+    ASSERT_FALSE(_layer->areStaticHashesInvalid());
+    effect->dirty();
+    EXPECT_TRUE(_layer->areStaticHashesInvalid()) << "the owner's state hash goes stale too";
+
+    EXPECT_FALSE(effect->deleteThis(nullptr));
+    EXPECT_TRUE(effect->deleteThis(effect->getRootChannel()));
+    EXPECT_TRUE(_layer->getEffects().empty());
 }
 
 } // namespace
