@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVPluginScan.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPlugin.h>
 
 #include <reelbase/RBPMRSimpleTimer.h>
@@ -10,6 +11,7 @@
 #include <runtime/PluginBundle.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +232,58 @@ std::vector<std::string> QVDefaultEffectPlugInManager::calls() const
 void QVDefaultEffectPlugInManager::clear()
 {
     _calls.clear();
+}
+
+std::shared_ptr<const QVEffectPlugIn> QVEffectPlugInManager::findPlugInWithUUID(const std::string&) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<const QVEffectPlugIn> QVEffectPlugInManager::findPlugInWithClassName(const std::string&) const
+{
+    return nullptr;
+}
+
+void QVDefaultEffectPlugInManager::addPlugIn(std::shared_ptr<const QVEffectPlugIn> plugIn)
+{
+    if (!plugIn)
+        return;
+    std::lock_guard<std::mutex> lock(_plugInsMutex);
+    _plugIns.push_back(std::move(plugIn));
+}
+
+void QVDefaultEffectPlugInManager::removeAllPlugIns()
+{
+    std::lock_guard<std::mutex> lock(_plugInsMutex);
+    _plugIns.clear();
+}
+
+std::shared_ptr<const QVEffectPlugIn> QVDefaultEffectPlugInManager::findPlugInWithUUID(const std::string& uuid) const
+{
+    if (uuid.empty())
+        return nullptr;
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    std::lock_guard<std::mutex> lock(_plugInsMutex);
+    for (const auto& plugIn : _plugIns)
+        if (sameText(plugIn->uuid(), uuid))
+            return plugIn;
+    return nullptr;
+}
+
+std::shared_ptr<const QVEffectPlugIn>
+QVDefaultEffectPlugInManager::findPlugInWithClassName(const std::string& className) const
+{
+    if (className.empty())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(_plugInsMutex);
+    for (const auto& plugIn : _plugIns)
+        if (plugIn->className() == className)
+            return plugIn;
+    return nullptr;
 }
 
 const std::vector<std::string>& QVPluginScan::namedBundles()

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class QVApplication;
+class QVEffectPlugIn;
 class QVPlugin;
 
 /// One opened plug-in bundle, as the scan sees it.
@@ -84,10 +86,21 @@ class QV_EXPORT QVEffectPlugInManager {
 public:
     virtual ~QVEffectPlugInManager();
     virtual void registerAPIObject(const void* api, const std::string& protocol, int version) = 0;
+
+    // --- Look-ups of the plug-in host (filters and generators) -----------------------
+    // Only plug-ins already loaded are searched: a name read from a file
+    // never makes the manager load anything.
+
+    /// The loaded plug-in whose UUID is `uuid` (compared as text, ignoring
+    /// case); null here.
+    virtual std::shared_ptr<const QVEffectPlugIn> findPlugInWithUUID(const std::string& uuid) const;
+    /// The loaded plug-in whose class name is exactly `className`; null here.
+    virtual std::shared_ptr<const QVEffectPlugIn> findPlugInWithClassName(const std::string& className) const;
 };
 
-/// The default manager (process-wide): knows no effect plug-ins; records the
-/// registrations as "registerAPIObject(<protocol>, <version>)".
+/// The default manager (process-wide): knows the effect plug-ins handed to
+/// `addPlugIn` (none at start); records the registrations as
+/// "registerAPIObject(<protocol>, <version>)".
 class QV_EXPORT QVDefaultEffectPlugInManager : public QVEffectPlugInManager {
 public:
     static QVDefaultEffectPlugInManager& shared();
@@ -95,8 +108,18 @@ public:
     std::vector<std::string> calls() const;
     void clear();
 
+    /// Makes a loaded plug-in known (in-process plug-ins and tests); the
+    /// first added wins when two share a UUID or class name.
+    void addPlugIn(std::shared_ptr<const QVEffectPlugIn> plugIn);
+    /// Forgets every plug-in added.
+    void removeAllPlugIns();
+    std::shared_ptr<const QVEffectPlugIn> findPlugInWithUUID(const std::string& uuid) const override;
+    std::shared_ptr<const QVEffectPlugIn> findPlugInWithClassName(const std::string& className) const override;
+
 private:
     std::vector<std::string> _calls;
+    mutable std::mutex _plugInsMutex;
+    std::vector<std::shared_ptr<const QVEffectPlugIn>> _plugIns;
 };
 
 /// What the scan uses. The defaults load only the bundles of the framework's

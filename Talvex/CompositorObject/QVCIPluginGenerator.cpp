@@ -3,6 +3,7 @@
 QVCIPluginGenerator::QVCIPluginGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVFxGenerator(factory, name, objectID, 0, false)
 {
+    getParameterHandler().addAbsolutePointCheckbox(QVExtendaParameterHandler::kAbsolutePointsID);
 }
 
 QVCIPluginGenerator::QVCIPluginGenerator(const QVCIPluginGenerator& source, std::uint32_t copyFlags)

@@ -2,6 +2,7 @@
 // its settings, times, markers, guides, curve sets and root nodes, and the
 // repair of objects that arrive with an ID another object holds.
 
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -410,7 +411,7 @@ bool QVScene::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         stream.getAttributeAsUInt32(element, kSfNodeID, id);
         stream.getAttributeAsString(element, kSfNodeName, name);
         auto* factory = dynamic_cast<QVSceneNodeFactory*>(QVFactories::getInstance().lookupFactory(factoryID));
-        node = factory ? factory->createNode(name, id) : nullptr;
+        node = factory ? QVFxGenerator::createNodeForElement(*factory, stream, element, name, id) : nullptr;
         if (!node) {
             noteSkippedElement(element.getLineNumber(),
                                KWString::ssprintf("\"scenenode\" \"%s\" skipped: factory %u %s", name.toUTF8().c_str(),

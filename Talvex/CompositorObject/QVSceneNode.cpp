@@ -588,12 +588,9 @@ void QVSceneNode::removeEffect(QVEffect* effect)
             _scene->unregisterObject(effect);
             _scene->removeAllDependencies(effect->getInstanceID());
         }
-        // The owner stays: an effect that moves on to another node is known
-        // there as one that already lived in a scene.
+        // A removed effect (kept by undo) must not name a node that may die.
         effect->setInput(nullptr);
-        if (effect->getOwner() == this &&
-            std::find(_formerEffects.begin(), _formerEffects.end(), effect) == _formerEffects.end())
-            _formerEffects.push_back(effect);
+        effect->setOwner(nullptr);
     }
     dirty();
     if (_scene)

@@ -275,6 +275,10 @@ void QVSceneNode::readEffectElement(KWSerializerReadStream& stream, KWStreamElem
     if (!stream.getAttributeAsString(element, kSnfAttrPluginName, internalName))
         internalName = name;
     stream.getAttributeAsDouble(element, kSnfAttrVersion, version);
+    std::int32_t pluginVersion = 0;
+    bool dynamicParams = false;
+    stream.getAttributeAsInt32(element, kSnfAttrPluginVersion, pluginVersion);
+    stream.getAttributeAsBool(element, kSnfAttrPluginDynamicParams, dynamicParams);
 
     QVFactory* factory = QVFactories::getInstance().lookupFactory(factoryID);
     auto* effectFactory = dynamic_cast<QVEffectFactory*>(factory);
@@ -284,13 +288,13 @@ void QVSceneNode::readEffectElement(KWSerializerReadStream& stream, KWStreamElem
                     KWString::ssprintf("effect \"%s\" of \"%s\" dropped: factory %u is not a known effect factory",
                                        name.toUTF8().c_str(), getName().toUTF8().c_str(), factoryID),
                     true);
-    } else if (dynamic_cast<QVCrystineReplacementEffect_Factory*>(factory) ||
-               dynamic_cast<QVFxFilter_Factory*>(factory)) {
-        // Plug-in effects and their replacements are made by the plug-in
-        // host, which the engine does not hold yet.
-        snfNoteSkipped(*this, element,
-                    KWString::ssprintf("plug-in effect \"%s\" of \"%s\" dropped: plug-in effects are not available",
-                                       name.toUTF8().c_str(), getName().toUTF8().c_str()));
+    } else if (auto* replacements = dynamic_cast<QVCrystineReplacementEffect_Factory*>(factory)) {
+        // Older files name the legacy filter only: plug-in version 0.
+        effect = pluginUUID.empty() ? replacements->createOldEffect(internalName, id, version)
+                                    : replacements->createEffect(pluginUUID, id, pluginVersion);
+    } else if (auto* plugInFilters = dynamic_cast<QVFxFilter_Factory*>(factory)) {
+        effect = plugInFilters->createEffect(pluginUUID.empty() ? internalName : pluginUUID, id, pluginVersion,
+                                             dynamicParams);
     } else {
         effect = effectFactory->createEffect(pluginUUID.empty() ? internalName : pluginUUID, id);
         if (!effect)

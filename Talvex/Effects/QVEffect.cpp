@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <kernwell/KWUUID.h>
 
 namespace {
 
@@ -84,7 +85,73 @@ bool QVEffect::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSo
 
 bool QVEffect::didAddToNode(QVSceneNode*, bool) { return true; }
 void QVEffect::willRemove() {}
-bool QVEffect::canAddToSceneNode(QVSceneNode*) { return true; }
+bool QVEffect::canAddToSceneNode(QVSceneNode* node)
+{
+    // Media items, audio, cameras, lights and rigs take no effects.
+    static constexpr KWUUID kRefused[] = {
+        KWUUID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u}, // footage item
+        KWUUID{0xBC7DD516u, 0x4DE111D7u, 0xA51B0003u, 0x9375D2BAu}, // footage layer
+        KWUUID{0x7ECD6025u, 0x49AD11D7u, 0xA1510003u, 0x9375D2BAu}, // audio layer
+        KWUUID{0x6B337E9Cu, 0x21AA11D7u, 0xA0870003u, 0x9375D2BAu}, // master audio track
+        KWUUID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu}, // audio track
+        KWUUID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au}, // camera
+        KWUUID{0xC8607B29u, 0x4C0446CEu, 0xA658E7C2u, 0x90B295F5u}, // light
+        KWUUID{0x40224638u, 0x5249454Bu, 0x90E08B2Eu, 0xE1B6BF06u}, // rig
+        KWUUID{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u}, // rig widget
+    };
+    QVFactory* factory = node ? node->getFactory() : nullptr;
+    if (!factory)
+        return false;
+    for (const KWUUID& refused : kRefused)
+        if (factory->isKindOfClass(refused))
+            return false;
+    return true;
+}
+
+bool QVEffect::isPluginMissing(KWString*) { return false; }
+
+CMTime QVEffect::getNaturalDuration()
+{
+    if (QVScene* scene = getOwnerScene())
+        return scene->getFrameDuration();
+    return kCMTimeZero;
+}
+
+void QVEffect::dirty()
+{
+    QVObjectManipulator::dirty();
+    // An owner whose hash is stale already has been told.
+    if (_owner && !_owner->areStaticHashesInvalid())
+        _owner->dirty();
+}
+
+std::uint32_t QVEffect::getSourceOperationMask(QVChannelBase* channel, bool allowLink)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->getSourceOperationMask(channel, allowLink);
+    return QVObjectManipulator::getSourceOperationMask(channel, allowLink);
+}
+
+bool QVEffect::deleteThis(QVChannelBase* channel)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->deleteThis(channel);
+    return false;
+}
+
+void QVEffect::deselect()
+{
+    _rootChannel.resetFlag(kQVChannelFlagSelected | kQVChannelFlagLastSelected);
+}
+
+bool QVEffect::isAnyParentSelected() const
+{
+    if (!_owner)
+        return false;
+    if (_owner->getRootChannel()->testFlag(kQVChannelFlagSelected))
+        return true;
+    return _owner->isAnyParentSelected();
+}
 void QVEffect::didAddSceneNodeToScene(QVScene*) {}
 void QVEffect::willRemoveSceneNodeFromScene(QVScene*) {}
 void QVEffect::setVersion(double version) { _version = version; }

@@ -23,7 +23,8 @@ public:
     /// objectID 0 draws the next value of the global object-ID counter.
     QVEffect(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// With kQVCopyNewID in `copyFlags` the copy draws a new object ID, else
-    /// it keeps the source's. The copy has no owner and no input.
+    /// it keeps the source's. The copy has no owner and no input. Version 5.0
+    /// until set.
     QVEffect(const QVEffect& source, std::uint32_t copyFlags);
     ~QVEffect() override;
 
@@ -61,7 +62,9 @@ public:
     /// A newly added effect; the answer is not used. True here.
     virtual bool didAddToNode(QVSceneNode* node, bool flag);
     virtual void willRemove();
-    /// True here.
+    /// False for a node without factory and for footage items, footage and
+    /// audio layers, audio tracks (the master one too), cameras, lights, rigs
+    /// and rig widgets (their kinds included); true otherwise.
     virtual bool canAddToSceneNode(QVSceneNode* node);
     virtual void didAddSceneNodeToScene(QVScene* scene);
     virtual void willRemoveSceneNodeFromScene(QVScene* scene);
@@ -84,6 +87,27 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     /// Whether "pluginName" is written (false here).
     virtual bool saveInternalName();
+    /// Whether the plug-in behind the effect is missing (false here); `name`,
+    /// when given, receives the plug-in's identifier then.
+    virtual bool isPluginMissing(KWString* name);
+
+    /// One frame of the owner's scene; zero without one.
+    CMTime getNaturalDuration() override;
+    /// The effect's own state goes stale, then the owner's while its static
+    /// hash is still valid.
+    void dirty() override;
+    /// For the root channel, the owner's answer; otherwise the default.
+    std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
+    /// For the root channel, the owner deletes the effect; otherwise false.
+    bool deleteThis(QVChannelBase* channel) override;
+
+    // --- Selection: root flag 0x1 ------------------------------------------------------
+
+    /// Clears 0x1 and the last-selected flag 0x10000000.
+    void deselect() override;
+    /// The owner's root channel is selected, or the owner answers true; false
+    /// without owner.
+    bool isAnyParentSelected() const override;
 
     /// The owner's scene's working colour space (the default one without).
     KWColorSpaceHandle getWorkingColorSpace() const override;
@@ -94,5 +118,5 @@ private:
     QVChannelObjectRoot _rootChannel;
     QVSceneNode* _owner = nullptr;
     QVImageNode* _input = nullptr;
-    double _version = 0.0;
+    double _version = 5.0;
 };

@@ -10,6 +10,8 @@ const Command kCommands[] = {
     {"gl-info", "report the OpenGL renderer, versions, limits and extensions", &glInfoCommand, &glInfoUsage},
     {"info", "report what a project file holds, without changing it", &infoCommand, &infoUsage},
     {"convert", "read a project and write it again in the current format", &convertCommand, &convertUsage},
+    {"describe", "report the channels and file element of a new object of a type", &describeCommand,
+     &describeUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

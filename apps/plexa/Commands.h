@@ -24,5 +24,7 @@ int infoCommand(int argc, char** argv);
 void infoUsage();
 int convertCommand(int argc, char** argv);
 void convertUsage();
+int describeCommand(int argc, char** argv);
+void describeUsage();
 
 } // namespace plexa

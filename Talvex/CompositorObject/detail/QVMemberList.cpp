@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/detail/QVMemberList.h>
 
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -171,7 +172,7 @@ bool readMember(QVSceneNode& holder, KWSerializerReadStream& stream, KWStreamEle
         std::uint32_t factoryID = 0;
         stream.getAttributeAsUInt32(element, kMlAttrFactoryID, factoryID);
         auto* factory = dynamic_cast<QVSceneNodeFactory*>(QVFactories::getInstance().lookupFactory(factoryID));
-        node = factory ? factory->createNode(name, id) : nullptr;
+        node = factory ? QVFxGenerator::createNodeForElement(*factory, stream, element, name, id) : nullptr;
         if (!node)
             why = KWString::ssprintf("factory %u %s", factoryID,
                                      factory ? "made no node" : "is not a known scene-node factory");

@@ -2,24 +2,47 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
 #include <cstdint>
 
+class QVSceneNodeFactory;
+
 /// A generator whose picture an effects plug-in draws. The plug-in is named
-/// by the generator's name (a plug-in identifier or class name).
-class QV_EXPORT QVFxGenerator : public QVImageGenerator {
+/// by the string the generator is made with (a plug-in UUID or class name),
+/// which is also its first name; its parameters go into the generator folder
+/// beside width, height and aspect ratio.
+///
+/// In the project file its element carries "pluginName", "pluginUUID" (the
+/// plug-in's UUID, or the string it was made with while the plug-in is
+/// missing), "pluginVersion" and "pluginDynamicParams".
+class QV_EXPORT QVFxGenerator : public QVImageGenerator, public QVExtendaSharedBase {
 public:
     /// `pluginVersion`: the plug-in's version when the generator was first
-    /// made; `dynamicParams`: the plug-in builds its parameters itself.
+    /// made (−1: the plug-in's own); `dynamicParams`: the plug-in builds its
+    /// parameters itself. Without dynamic parameters the plug-in adds its
+    /// parameters, then the host its flip checkbox (10002).
     QVFxGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID, int pluginVersion,
                   bool dynamicParams);
+    /// Copies the channels; the plug-in adds nothing again.
     QVFxGenerator(const QVFxGenerator& source, std::uint32_t copyFlags);
     ~QVFxGenerator() override;
 
-    int getPluginVersionAtCreation() const { return _pluginVersion; }
-    bool getUsesDynamicParams() const { return _dynamicParams; }
+    /// True: "pluginName" is written.
+    bool saveInternalName() override;
+    bool isPluginMissing(KWString* name) override;
+    /// The node's header, then the plug-in's attributes.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
 
-private:
-    int _pluginVersion;
-    bool _dynamicParams;
+    /// The node a "scenenode" element names, for the readers of scenes and
+    /// groups: a legacy replacement generator whose "version" is below 1.0
+    /// through `createOldNode` with "pluginName" (which defaults to "name");
+    /// a newer one through `createNode` with "pluginUUID", or "pluginName"
+    /// when that is empty; another plug-in generator through its factory's
+    /// four-argument `createNode` with that string, "pluginVersion" and
+    /// "pluginDynamicParams"; every other node through `createNode` with
+    /// `name`.
+    static QVSceneNode* createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
+                                             const KWStreamElement& element, const KWString& name,
+                                             std::uint32_t objectID);
 };

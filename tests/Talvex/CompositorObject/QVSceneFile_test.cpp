@@ -274,6 +274,7 @@ TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
 
     QVEffect* key = _app.createEffect(sftClassOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
     ASSERT_NE(key, nullptr);
+    key->setName(KWString("Key")); // a keyer starts out named after its plug-in
     layer->addEffect(key, nullptr);
     // The built-in behaviour stays last, after those the user adds.
     ASSERT_EQ(layer->getBehaviors().size(), 1u);

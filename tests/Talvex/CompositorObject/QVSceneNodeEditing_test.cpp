@@ -159,11 +159,12 @@ TEST_F(QVSceneNodeEditingTest, RemovedEffectLeavesRegistryAndGraphAndNotifies)
     EXPECT_EQ(scene.countPosted(0x10), 1);
     EXPECT_TRUE(node->getEffectsFolder().getChildren().empty());
 
-    // Moving it to another node of the scene is no new addition.
+    // A removed effect names no owner, so another node adds it anew.
+    EXPECT_EQ(effect->getOwner(), nullptr);
     auto* other = new TestNode("other");
     scene.addRootNode(other);
-    EXPECT_FALSE(other->insertEffectAfter(effect, nullptr));
-    EXPECT_EQ(effect->added, 1);
+    EXPECT_TRUE(other->insertEffectAfter(effect, nullptr));
+    EXPECT_EQ(effect->added, 2);
     EXPECT_EQ(effect->getOwner(), other);
     EXPECT_EQ(scene.getDependencyCount(id, other->getInstanceID()), 1u);
 
@@ -175,25 +176,24 @@ TEST_F(QVSceneNodeEditingTest, RemovedEffectLeavesRegistryAndGraphAndNotifies)
     EXPECT_EQ(scene.countPosted(0x10), 1);
 }
 
-TEST_F(QVSceneNodeEditingTest, ARemovedEffectForgetsItsOwnerWhenTheOwnerDies)
+TEST_F(QVSceneNodeEditingTest, ARemovedEffectNamesNoOwner)
 {
-    // An effect taken out of a node (held by undo, say) keeps naming the
-    // node until the node dies; after that it has no owner and no scene.
+    // An effect taken out of a node (held by undo, say) names neither the
+    // node nor its input: the node may die while the effect lives on.
     NodeTestScene scene(nullptr);
     auto* node = new TestNode("node");
     scene.addRootNode(node);
     std::unique_ptr<TestEffect> effect(new TestEffect("E"));
     ASSERT_TRUE(node->addEffect(effect.get(), nullptr));
     node->removeEffect(effect.get());
-    EXPECT_EQ(effect->getOwner(), node);
-    EXPECT_EQ(effect->getScene(), &scene);
-
+    EXPECT_EQ(effect->getOwner(), nullptr);
+    EXPECT_EQ(effect->getInput(), nullptr);
+    EXPECT_EQ(effect->getScene(), nullptr);
     scene.removeRootNode(node);
     delete node;
     EXPECT_EQ(effect->getOwner(), nullptr);
-    EXPECT_EQ(effect->getScene(), nullptr);
 
-    // Moved on first, then the old owner dies: the new owner stays.
+    // Moved on, then the old owner dies: the new owner stays.
     auto* first = new TestNode("first");
     auto* second = new TestNode("second");
     scene.addRootNode(first);
@@ -201,12 +201,12 @@ TEST_F(QVSceneNodeEditingTest, ARemovedEffectForgetsItsOwnerWhenTheOwnerDies)
     auto* moved = new TestEffect("moved");
     ASSERT_TRUE(first->addEffect(moved, nullptr));
     first->removeEffect(moved);
-    EXPECT_FALSE(second->insertEffectAfter(moved, nullptr));
+    EXPECT_TRUE(second->insertEffectAfter(moved, nullptr));
     scene.removeRootNode(first);
     delete first;
     EXPECT_EQ(moved->getOwner(), second);
 
-    // An effect that dies before its former owner is forgotten by it.
+    // An effect that dies before its former owner leaves nothing behind.
     auto* third = new TestNode("third");
     scene.addRootNode(third);
     auto* shortLived = new TestEffect("short");

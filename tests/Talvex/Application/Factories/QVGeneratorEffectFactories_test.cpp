@@ -277,9 +277,12 @@ Object familyInstance(QVFactory& factory, QVFactoryBase* source)
     if (object->getFactory() != factory)
         return ::testing::AssertionFailure() << "made by another factory";
     QVObjectManipulator* made = manipulator(object);
-    if (utf8(made->getName()) != name || made->getObjectID() != objectID)
+    // A keyer is named after its plug-in's UUID, whatever name it is given.
+    const std::string expected =
+        dynamic_cast<QVPrimatteRT*>(object) ? utf8(QVPrimatteRT::plugInUUID()) : name;
+    if (utf8(made->getName()) != expected || made->getObjectID() != objectID)
         return ::testing::AssertionFailure() << utf8(made->getName()) << "/" << made->getObjectID() << ", expected "
-                                             << name << "/" << objectID;
+                                             << expected << "/" << objectID;
     return ::testing::AssertionSuccess();
 }
 
@@ -476,7 +479,8 @@ TEST(QVFxGenerator_Factory, CreatesOnlyThroughTheFourArgumentForms)
     auto* b = static_cast<QVFxGenerator*>(viaCreate.get());
     EXPECT_EQ(a->getPluginVersionAtCreation(), 3);
     EXPECT_TRUE(a->getUsesDynamicParams());
-    EXPECT_EQ(b->getPluginVersionAtCreation(), -1);
+    // −1 stands for the plug-in's own version: 0 while it is missing.
+    EXPECT_EQ(b->getPluginVersionAtCreation(), 0);
     EXPECT_FALSE(b->getUsesDynamicParams());
 
     // Copies keep what the plug-in was made with.

@@ -1,0 +1,179 @@
+#pragma once
+
+// What the filter tests share: stand-in effect plug-ins served by the default
+// plug-in manager, an application with the built-in factories, and saving
+// and reading documents. Test-only.
+
+#include "../Document/DocumentTestSupport.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactories.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fxtest {
+
+/// A plug-in with one parameter of its own: "Amount" (ID 1, default 0.25).
+class FakePlugIn : public QVEffectPlugIn {
+public:
+    FakePlugIn(std::string uuid, std::string className, std::string version = "")
+        : _uuid(std::move(uuid)), _className(std::move(className)), _version(std::move(version))
+    {
+    }
+    std::string uuid() const override { return _uuid; }
+    std::string className() const override { return _className; }
+    std::string versionProperty() const override { return _version; }
+    void addParameters(QVExtendaParameterHandler& handler) const override
+    {
+        new QVChannelDouble(0.25, KWString("Amount"), handler.currentFolder(), 1, 0);
+    }
+
+private:
+    std::string _uuid;
+    std::string _className;
+    std::string _version;
+};
+
+inline constexpr const char* kKeyerUUID = "D4902242-F23A-49D4-8002-8A8991BF52FB";
+
+inline KWUUID classOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
+}
+
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The rows of section "[name]" of the filters' golden file
+/// (tests/data/Talvex/effect-channels.txt).
+inline std::vector<std::string> effectSection(const std::string& name)
+{
+    std::ifstream file(PLEXA_TEST_DATA_DIR "/Talvex/effect-channels.txt");
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inside = line == "[" + name + "]";
+            continue;
+        }
+        if (inside)
+            rows.push_back(line);
+    }
+    return rows;
+}
+
+/// A saved project from the scene's nodes on (what the filters and
+/// generators write; the scene's own settings have tests of their own).
+inline std::string nodesPart(const std::string& xml)
+{
+    const std::size_t at = xml.find("<curvesets");
+    return at == std::string::npos ? xml : xml.substr(at);
+}
+
+/// "" when the texts agree, else both texts around their first difference.
+inline std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return "";
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const std::size_t from = at > 120 ? at - 120 : 0;
+    return "at " + std::to_string(at) + "\n  actual:   " + actual.substr(from, 240) + "\n  expected: " +
+           expected.substr(from, 240);
+}
+
+/// The IDs of a folder's children, in order.
+inline std::vector<std::uint32_t> childIDs(const QVChannelFolder& folder)
+{
+    std::vector<std::uint32_t> ids;
+    for (const QVChannelBase* child : folder.getChildren())
+        ids.push_back(child->getID());
+    return ids;
+}
+
+class EffectTest : public ::testing::Test {
+protected:
+    EffectTest()
+    {
+        _app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*_app.factories);
+        _previousApp = theApp;
+        theApp = &_app;
+        rt::Interaction::install(&_interaction);
+        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvfx-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+    }
+    ~EffectTest() override
+    {
+        QVDefaultEffectPlugInManager::shared().removeAllPlugIns();
+        theApp = _previousApp;
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(_sink);
+        std::error_code error;
+        std::filesystem::remove_all(_folder, error);
+    }
+
+    static void addPlugIn(const std::string& uuid, const std::string& className, const std::string& version = "")
+    {
+        QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<FakePlugIn>(uuid, className, version));
+    }
+
+    std::string save(QVDocument& document)
+    {
+        const std::string path = _folder + "/p" + std::to_string(_saves++) + ".plxn";
+        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        return slurp(path);
+    }
+
+    QVDocument& read(const std::string& xml, bool expectSuccess = true)
+    {
+        _documents.push_back(std::make_unique<QVDocument>(false));
+        QVDocument& document = *_documents.back();
+        EXPECT_EQ(doctest::readXML(document, xml), expectSuccess) << document.getReadError().toUTF8() << "\n" << xml;
+        return document;
+    }
+
+    QVApplication _app;
+    QVApplication* _previousApp = nullptr;
+    doctest::ScratchPreferences _preferences;
+    rt::ScriptedInteraction _interaction;
+    rt::Log::Sink _sink;
+    std::string _folder;
+    int _saves = 0;
+    std::vector<std::unique_ptr<QVDocument>> _documents;
+};
+
+} // namespace fxtest

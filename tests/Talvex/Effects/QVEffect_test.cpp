@@ -1,0 +1,190 @@
+// The effect base: activity in time, ownership and the input chain, where an
+// effect may go, copies and the default version.
+
+#include "EffectTestKit.h"
+
+#include <Talvex/Application/QVEffectFactory.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/QVEffect.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+namespace {
+
+class QVEffectTest : public fxtest::EffectTest {
+protected:
+    QVEffectTest()
+    {
+        _scene = _document.getScene();
+        _scene->getSettings().setFrameRate(25, false);
+        _layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        _scene->addRootNodeBefore(_layer, nullptr);
+    }
+
+    QVEffect* makeEffect(const char* name)
+    {
+        QVEffect* effect = _app.createEffect(fxtest::classOf("QVPrimatteRT_Factory"), KWString(name), 0);
+        EXPECT_NE(effect, nullptr);
+        return effect;
+    }
+
+    QVDocument _document{false};
+    QVScene* _scene = nullptr;
+    QVSceneNode* _layer = nullptr;
+};
+
+CMTime fxFrames(std::int64_t n, std::int32_t perSecond = 25) { return CMTimeMake(n, perSecond); }
+
+TEST_F(QVEffectTest, ActiveOnTheFramesOfItsExtentOnly)
+{
+    QVEffect* effect = makeEffect("Key");
+    _layer->addEffect(effect, nullptr);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{fxFrames(10), fxFrames(5)}, true);
+    const struct {
+        const char* what;
+        CMTime t;
+        bool active;
+    } cases[] = {
+        {"frame 9", fxFrames(9), false},
+        {"frame 10", fxFrames(10), true},
+        {"frame 12", fxFrames(12), true},
+        {"frame 14", fxFrames(14), true},
+        {"half a frame after 14", fxFrames(29, 50), true},
+        {"frame 15", fxFrames(15), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(effect->isActiveAtTime(c.t, false, true, true), c.active) << c.what;
+}
+
+TEST_F(QVEffectTest, SwitchingOffTheOwnersEffectsLeavesTheirOwnStateAlone)
+{
+    QVEffect* effect = makeEffect("Key");
+    _layer->addEffect(effect, nullptr);
+    ASSERT_TRUE(_layer->hasEnabledEffects());
+    _layer->setFlags(_layer->getFlags() | kQVSceneNodeEffectsOff);
+    EXPECT_FALSE(effect->isActiveAtTime(kCMTimeZero));
+    EXPECT_TRUE(effect->isEnabled(false, true));
+    EXPECT_FALSE(_layer->hasEnabledEffects());
+}
+
+TEST_F(QVEffectTest, AnEffectInNoSceneIsActiveWhenEnabled)
+{
+    std::unique_ptr<QVEffect> effect(makeEffect("Loose"));
+    EXPECT_TRUE(effect->isActiveAtTime(fxFrames(1000)));
+    effect->disable(false);
+    EXPECT_FALSE(effect->isActiveAtTime(fxFrames(1000)));
+    EXPECT_TRUE(effect->isActiveAtTime(fxFrames(1000), false, false, false)) << "the enable test may be skipped";
+}
+
+TEST_F(QVEffectTest, TheLastEffectFiltersTheNodeAndDetachingClearsOwnerAndInput)
+{
+    QVEffect* first = makeEffect("First");
+    QVEffect* second = makeEffect("Second");
+    _layer->insertEffectBefore(first, nullptr);
+    _layer->insertEffectBefore(second, nullptr);
+    ASSERT_EQ(_layer->getEffects().front(), first);
+    EXPECT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(_layer));
+    EXPECT_EQ(first->getInput(), static_cast<QVImageNode*>(second));
+    EXPECT_EQ(first->getOwner(), _layer);
+
+    _layer->removeEffect(second);
+    EXPECT_EQ(first->getInput(), dynamic_cast<QVImageNode*>(_layer));
+    // Undo keeps removed effects while the node may die: they name nothing.
+    EXPECT_EQ(second->getOwner(), nullptr);
+    EXPECT_EQ(second->getInput(), nullptr);
+    EXPECT_EQ(second->getScene(), nullptr);
+
+    // It can go onto another node later, and dies without the old one.
+    QVSceneNode* other = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Other"), 0);
+    _scene->addRootNodeBefore(other, nullptr);
+    other->addEffect(second, nullptr);
+    EXPECT_EQ(second->getOwner(), other);
+    EXPECT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(other));
+}
+
+TEST_F(QVEffectTest, WhereAnEffectMayGo)
+{
+    const struct {
+        const char* factory;
+        bool allowed;
+    } cases[] = {
+        {"QVLayer_Factory", true},          {"QVGroup_Factory", true},
+        {"QVImageElement_Factory", true},   {"QVSolid_Factory", true},
+        {"QVFootage_Factory", false},       {"QVFootageLayer_Factory", false},
+        {"QVAudioLayer_Factory", false},    {"QVAudioTrack_Factory", false},
+        {"QVCamera_Factory", false},        {"QVLight_Factory", false},
+        {"QVRig_Factory", false},
+    };
+    std::unique_ptr<QVEffect> effect(makeEffect("Key"));
+    for (const auto& c : cases) {
+        std::unique_ptr<QVSceneNode> node(_app.createSceneNode(fxtest::classOf(c.factory), KWString("Node"), 0));
+        ASSERT_NE(node, nullptr) << c.factory;
+        EXPECT_EQ(effect->canAddToSceneNode(node.get()), c.allowed) << c.factory;
+    }
+    QVSceneNode bare(nullptr, KWString("No factory"), 0);
+    EXPECT_FALSE(effect->canAddToSceneNode(&bare));
+    EXPECT_FALSE(effect->canAddToSceneNode(nullptr));
+}
+
+TEST_F(QVEffectTest, CopiesKeepTheIDUnlessAskedForANewOne)
+{
+    std::unique_ptr<QVEffect> effect(makeEffect("Key"));
+    EXPECT_DOUBLE_EQ(effect->getVersion(), 5.0);
+    auto* factory = dynamic_cast<QVEffectFactory*>(effect->getFactory());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<QVEffect> same(factory->createEffectCopy(effect.get(), 0));
+    std::unique_ptr<QVEffect> fresh(factory->createEffectCopy(effect.get(), kQVCopyNewID));
+    ASSERT_NE(same, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(same->getInstanceID(), effect->getInstanceID());
+    EXPECT_NE(fresh->getInstanceID(), effect->getInstanceID());
+    EXPECT_EQ(same->getOwner(), nullptr);
+    EXPECT_EQ(same->getInput(), nullptr);
+}
+
+TEST_F(QVEffectTest, DeselectingClearsBothSelectionFlags)
+{
+    QVEffect* effect = makeEffect("Key");
+    _layer->addEffect(effect, nullptr);
+    effect->select();
+    effect->getRootChannel()->setFlag(kQVChannelFlagLastSelected);
+    ASSERT_TRUE(effect->isSelected());
+    effect->deselect();
+    EXPECT_FALSE(effect->isSelected());
+    EXPECT_FALSE(effect->getRootChannel()->testFlag(kQVChannelFlagLastSelected));
+    EXPECT_FALSE(effect->isAnyParentSelected());
+    _layer->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    EXPECT_TRUE(effect->isAnyParentSelected());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QVEffectTest, OneFrameLongDirtiesItsOwnerAndIsDeletedThroughIt)
+{
+    QVEffect* effect = makeEffect("Key");
+    std::unique_ptr<QVEffect> loose(makeEffect("Loose"));
+    EXPECT_EQ(CMTimeCompare(loose->getNaturalDuration(), kCMTimeZero), 0) << "no scene";
+    _layer->addEffect(effect, nullptr);
+    EXPECT_EQ(CMTimeCompare(effect->getNaturalDuration(), CMTimeMake(1, 25)), 0);
+
+    KWHashWriteStream hashStream;
+    QVObjectList visited;
+    _layer->getStaticHash(hashStream, visited);
+    ASSERT_FALSE(_layer->areStaticHashesInvalid());
+    effect->dirty();
+    EXPECT_TRUE(_layer->areStaticHashesInvalid()) << "the owner's state hash goes stale too";
+
+    EXPECT_FALSE(effect->deleteThis(nullptr));
+    EXPECT_TRUE(effect->deleteThis(effect->getRootChannel()));
+    EXPECT_TRUE(_layer->getEffects().empty());
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include <runtime/Json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct DescribeRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+// Runs plexa with arguments; with errors, standard error replaces standard
+// output.
+DescribeRun runDescribe(const std::string& arguments, bool errors = false)
+{
+    DescribeRun run;
+    const std::string command =
+        "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(DescribeCommandTest, TypesByClassFactoryOrIdentifier)
+{
+    const struct {
+        const char* type;
+        const char* expect; // text the report holds
+    } cases[] = {
+        {"QVCamera", "\"Angle of View\""},
+        {"QVCamera_Factory", "201"},
+        {"E7B1E721-217D-4EF4-BB5F-460825015E8E", "QVLightingFolder_Factory"},
+        {"QVCIPluginEffect", "10004"},
+        {"QVPrimatteRT", "pluginUUID=\"D4902242-F23A-49D4-8002-8A8991BF52FB\""},
+        {"QVLight", "<scenenode"},
+    };
+    for (const auto& c : cases) {
+        const DescribeRun run = runDescribe(std::string("describe ") + c.type);
+        EXPECT_EQ(run.exitCode, 0) << c.type;
+        EXPECT_NE(run.output.find(c.expect), std::string::npos) << c.type << "\n" << run.output;
+    }
+}
+
+TEST(DescribeCommandTest, UnknownTypesAndBadArgumentsExitTwo)
+{
+    const DescribeRun unknown = runDescribe("describe QVNothing", true);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("unknown type 'QVNothing'"), std::string::npos) << unknown.output;
+    EXPECT_EQ(runDescribe("describe").exitCode, 2);
+    EXPECT_EQ(runDescribe("describe --bogus QVCamera").exitCode, 2);
+    EXPECT_EQ(runDescribe("describe QVCamera QVLight").exitCode, 2);
+    EXPECT_EQ(runDescribe("describe 00000000-0000-0000-0000-000000000042").exitCode, 2);
+    EXPECT_EQ(runDescribe("help describe").exitCode, 0);
+}
+
+TEST(DescribeCommandTest, JsonHoldsTheSameTree)
+{
+    const DescribeRun run = runDescribe("describe --json QVLightingFolder");
+    ASSERT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    const auto member = [](const rt::Json& object, const char* key) -> const rt::Json& {
+        static const rt::Json none;
+        const rt::Json* found = object.find(key);
+        return found ? *found : none;
+    };
+    EXPECT_EQ(member(json, "factory").asString(), "QVLightingFolder_Factory");
+    EXPECT_EQ(member(json, "classID").asString(), "E7B1E721-217D-4EF4-BB5F-460825015E8E");
+    const rt::Json& channels = member(json, "channels");
+    ASSERT_EQ(channels.size(), 5u);
+    EXPECT_EQ(member(channels.at(0), "idPath").asString(), "230");
+    EXPECT_EQ(member(channels.at(2), "id").asNumber(), 233);
+    EXPECT_EQ(member(channels.at(2), "default").asNumber(), 50);
+    EXPECT_EQ(member(channels.at(2), "max").asNumber(), 100);
+    EXPECT_EQ(member(channels.at(2), "flags").asNumber(), 0x8000);
+    EXPECT_EQ(member(channels.at(4), "idPath").asString(), "231/8");
+    EXPECT_TRUE(member(channels.at(3), "default").isNull());
+    const std::string element = member(json, "element").asString();
+    EXPECT_EQ(element.rfind("<parameter name=\"QVLightingFolder\"", 0), 0u) << element;
+    EXPECT_EQ(element.find("id=\"231\""), std::string::npos) << "the old folder is never saved";
+
+    const DescribeRun text = runDescribe("describe QVLightingFolder");
+    EXPECT_NE(text.output.find("231/8"), std::string::npos) << text.output;
+}
