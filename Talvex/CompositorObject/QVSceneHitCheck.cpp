@@ -140,56 +140,52 @@ QVSceneNode* QVScene::hitCheckDepthOrdered(const KWVector2<float>& point, const 
                                            const VxCamera* camera, KWVector3<double>& hitPoint,
                                            std::uint32_t flags, const std::vector<QVSceneNode*>& candidates)
 {
-    struct Answer {
-        QVSceneNode* node = nullptr;
-        KWVector3<double> point{0, 0, 0};
-    };
-    std::vector<Answer> answers(candidates.size());
-    bool anyHit = false;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!candidates[i])
-            continue;
-        answers[i].node = candidates[i]->hitCheck(point, state, camera, answers[i].point, flags);
-        anyHit = anyHit || answers[i].node != nullptr;
-    }
-    if (!anyHit)
-        return nullptr;
-
-    // The hit points in the camera's space, measured from its eye. Without a
-    // camera, world space from the origin.
+    // The hit points are measured in the camera's space from its eye
+    // (without a camera, in world space from the origin). The matrix is
+    // computed at the first hit, once.
     KWMatrix44Tmpl<double> m;
-    try {
-        if (camera) {
-            m = camera->worldToLocalMatrix();
-            const double aov = camera->getAngleOfView();
-            if (camera->getCameraModel() == kCameraModelFrame && !(aov > -hcAngleTolerance && aov < hcAngleTolerance)) {
-                const double f = camera->getFocalDistance();
-                if (f != 0)
-                    for (int j = 0; j < 4; ++j)
-                        m(2, j) += -f * m(3, j);
-            }
-        }
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-
-    const Answer* best = nullptr;
+    bool haveMatrix = false;
+    QVSceneNode* best = nullptr;
+    KWVector3<double> bestPoint(0, 0, 0);
     double bestDistance = static_cast<double>(std::numeric_limits<float>::max());
-    for (const Answer& answer : answers) {
-        if (!answer.node)
+    KWVector3<double> p(0, 0, 0);
+    for (QVSceneNode* candidate : candidates) {
+        if (!candidate)
             continue;
-        const KWVector3<double>& p = answer.point;
+        QVSceneNode* answer = candidate->hitCheck(point, state, camera, p, flags);
+        if (!answer)
+            continue;
+        if (!haveMatrix) {
+            try {
+                if (camera) {
+                    m = camera->worldToLocalMatrix();
+                    const double aov = camera->getAngleOfView();
+                    if (camera->getCameraModel() == kCameraModelFrame &&
+                        !(aov > -hcAngleTolerance && aov < hcAngleTolerance)) {
+                        const double f = camera->getFocalDistance();
+                        if (f != 0)
+                            for (int j = 0; j < 4; ++j)
+                                m(2, j) += -f * m(3, j);
+                    }
+                }
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+            haveMatrix = true;
+        }
         auto row = [&](int r) { return m(r, 0) * p.x + m(r, 1) * p.y + m(r, 2) * p.z + m(r, 3); };
         const double w = row(3);
         const double x = row(0) / w, y = row(1) / w, z = row(2) / w;
         const double distance = std::sqrt(x * x + y * y + z * z);
+        // Strictly nearer only: on a tie the earlier (lower) candidate stays.
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = &answer;
+            best = answer;
+            bestPoint = p;
         }
     }
     if (!best)
         return nullptr;
-    hitPoint = best->point;
-    return best->node;
+    hitPoint = bestPoint;
+    return best;
 }
