@@ -277,8 +277,8 @@ bool QVScene::fitToView(VxCamera* camera, const QVRenderState& state, std::uint3
         KWQuat<double> rotation;
         camera->getRotation(&rotation);
         VxCamera::adjustTranslationForModel(kCameraModelViewpoint, camera->getCameraModel(), aov,
-                                            camera->getPixelAspectRatio(), camera->getScale(), fitWidth, fitHeight,
-                                            rotation, eye);
+                                            camera->getPixelAspectRatio(), camera->getScale(), filmback.x,
+                                            filmback.y, rotation, eye);
         camera->setTranslation(eye);
         return true;
     } catch (const std::exception&) {

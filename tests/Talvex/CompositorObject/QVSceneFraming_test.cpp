@@ -65,6 +65,12 @@ TEST(QVSceneFraming, APerspectiveFitStandsBackUntilBothPairsOfPlanesTouch)
     ASSERT_TRUE(scene.fitToView(&frame, state, 0, 1.0, 0, 0));
     frtExpectNear(frtTranslationOf(frame), {0, 0, 0});
 
+    // A view twice as wide as the filmback: the height decides; the frame
+    // stands the camera's own focal distance in front of the eye.
+    VxSimpleCamera wide;
+    ASSERT_TRUE(scene.fitToView(&wide, state, 0, 1.0, 8, 0));
+    frtExpectNear(frtTranslationOf(wide), {0, 0, 1 / (frtTan22_5 * 0.75) - 2 / frtTan22_5});
+
     // Fitting the selection with nothing selected fits everything.
     VxSimpleCamera selection;
     ASSERT_TRUE(scene.fitToView(&selection, state, 1, 1.0, 0, 0));
