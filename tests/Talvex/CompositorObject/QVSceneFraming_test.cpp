@@ -3,6 +3,7 @@
 
 #include "QVSceneCanvasTestKit.h"
 
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
@@ -89,6 +90,32 @@ TEST(QVSceneFraming, FitTheSelectionOnly)
     frtExpectNear(frtTranslationOf(camera), {100, 20, 0});
     ASSERT_TRUE(scene.fitToView(&camera, state, 0, 1.0, 0, 0));
     EXPECT_NEAR(frtTranslationOf(camera).x, 50, 1e-9);
+}
+
+namespace {
+
+/// A camera node with a body, so that a fit could frame it.
+class BoxCamera : public QVCamera {
+public:
+    BoxCamera() : QVCamera(nullptr, "Camera", 0) {}
+    void getLocalVolume(KWBox<double>& box, const QVRenderState&) override { box = KWBox<double>(-1, 1, -1, 1, -1, 1); }
+};
+
+} // namespace
+
+TEST(QVSceneFraming, ASelectedSceneCameraDoesNotFrameItself)
+{
+    QVScene scene(nullptr);
+    frtAddBox(scene, "box", KWBox<double>(-2, 2, -1, 1, 0, 0), {100, 0, 0});
+    auto* node = new BoxCamera;
+    scene.addRootNodeBefore(node, nullptr);
+    node->setTranslation(0, 0, 50, kCMTimeZero);
+    node->select();
+    QVSceneCamera camera(&scene, node->getInstanceID());
+    QVRenderState state;
+    // The selection holds only the camera itself: everything else is fitted.
+    ASSERT_TRUE(scene.fitToView(&camera, state, 1 | 8, 1.0, 0, 0));
+    EXPECT_NEAR(frtTranslationOf(camera).x, 100, 1e-6);
 }
 
 TEST(QVSceneFraming, AnOrthographicFitScalesAndKeepsTheDepth)
