@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVElement.h>
 
 QVCanvasNodeQueries::~QVCanvasNodeQueries() = default;
 
@@ -41,22 +42,13 @@ void setRetimeSamplingValue(QVObjectManipulator* object, int value)
         q->setRetimeSamplingValue(value);
 }
 
-bool isVisibleInRig(const QVObjectManipulator* object)
+bool isVisibleInRig(QVObjectManipulator* object)
 {
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return !q || q->isVisibleInRig();
-}
-
-QVFootage* getFreezeFootage(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q ? q->getFreezeFootage() : nullptr;
-}
-
-void setFreezeFootage(QVObjectManipulator* object, QVFootage* footage)
-{
-    if (QVCanvasNodeQueries* q = cnqAnswers(object))
-        q->setFreezeFootage(footage);
+    const QVCanvasNodeQueries* q = cnqAnswers(static_cast<const QVObjectManipulator*>(object));
+    if (q && !q->isVisibleInRig())
+        return false;
+    auto* element = dynamic_cast<QVElement*>(object);
+    return !element || element->isVisibleInRig();
 }
 
 bool getIsFileMissing(const QVObjectManipulator* object)

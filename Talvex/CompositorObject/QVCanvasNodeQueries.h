@@ -4,16 +4,16 @@
 
 #include <kernwell/KWString.h>
 
-class QVFootage;
 class QVObjectManipulator;
 
 /// The questions the scene's canvas, playback and media-upkeep commands ask
-/// of individual nodes (drop zones, rig visibility, optical flow, freeze
-/// footage, missing media, plug-in connections) for the node classes that do
-/// not answer them on their own yet. A node class answers by deriving from
-/// this interface; every other node gets the answers of a plain node: no drop
-/// zone, visible, no optical flow, no freeze footage, its file present, a
-/// valid connection.
+/// of individual nodes (drop zones, optical flow, missing media, plug-in
+/// connections, rig visibility) for the node classes that do not answer them
+/// on their own yet. A node class answers by deriving from this interface;
+/// every other node gets the answers of a plain node: no drop zone, no
+/// optical flow, its file present, a valid connection, visible. Elements
+/// answer rig visibility themselves; an answer here can only hide them
+/// further (until rig behaviours exist, test doubles hide elements so).
 ///
 /// The scene asks only through the free functions of qvCanvasNode, so that
 /// each question moves onto its node class in one place.
@@ -27,10 +27,8 @@ public:
     virtual KWString getOpticalFlowFile() const { return KWString(); }
     virtual void setRetimeSamplingValue(int) {}
 
-    // Elements.
+    // Elements (in addition to QVElement::isVisibleInRig).
     virtual bool isVisibleInRig() const { return true; }
-    virtual QVFootage* getFreezeFootage() const { return nullptr; }
-    virtual void setFreezeFootage(QVFootage*) {}
 
     // Footage.
     virtual bool getIsFileMissing() const { return false; }
@@ -51,9 +49,8 @@ QV_EXPORT bool isDropZone(const QVObjectManipulator* object);
 QV_EXPORT bool isUsingOpticalFlow(const QVObjectManipulator* object);
 QV_EXPORT KWString getOpticalFlowFile(const QVObjectManipulator* object);
 QV_EXPORT void setRetimeSamplingValue(QVObjectManipulator* object, int value);
-QV_EXPORT bool isVisibleInRig(const QVObjectManipulator* object);
-QV_EXPORT QVFootage* getFreezeFootage(const QVObjectManipulator* object);
-QV_EXPORT void setFreezeFootage(QVObjectManipulator* object, QVFootage* footage);
+/// An element's own answer (QVElement::isVisibleInRig), and the interface's.
+QV_EXPORT bool isVisibleInRig(QVObjectManipulator* object);
 QV_EXPORT bool getIsFileMissing(const QVObjectManipulator* object);
 QV_EXPORT KWString getMediaPath(const QVObjectManipulator* object);
 QV_EXPORT bool isInUseByUnreplacedDropZonesOnly(const QVObjectManipulator* object);

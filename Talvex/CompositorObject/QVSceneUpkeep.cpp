@@ -119,12 +119,11 @@ void QVScene::unfreeze(const std::set<std::uint32_t>* ids, bool alert)
         if (!node || !node->isFrozen())
             continue;
         node->unfreeze();
-        if (!dynamic_cast<QVElement*>(node))
-            continue;
-        QVFootage* footage = qvCanvasNode::getFreezeFootage(node);
+        auto* element = dynamic_cast<QVElement*>(node);
+        QVFootage* footage = element ? element->getFreezeFootage() : nullptr;
         if (!footage)
             continue;
-        qvCanvasNode::setFreezeFootage(node, nullptr);
+        element->setFreezeFootage(nullptr);
         if (!upkRemoveConfinedFile(folder, qvCanvasNode::getMediaPath(footage), "Freeze file"))
             deletionFailed = true;
         footage->deleteThis(footage->getRootChannel());

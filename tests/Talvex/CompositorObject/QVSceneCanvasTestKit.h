@@ -4,7 +4,7 @@
 // whose hit test is a rectangle at a depth, whose local volume is a given
 // box, whose media operations record their calls and answer set values, and
 // which answer the canvas questions (drop zone, rig visibility, optical flow,
-// freeze footage, plug-in connection) as a test sets them. Test-only.
+// missing media, plug-in connection) as a test sets them. Test-only.
 
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -57,7 +57,6 @@ struct StubSettings {
     bool opticalFlow = false;
     KWString opticalFlowFile;
     int retimeSampling = 3;
-    QVFootage* freezeFootage = nullptr;
     bool fileMissing = false;
     KWString mediaPath;
     bool onlyUnreplacedDropZones = false;
@@ -145,8 +144,6 @@ public:
         s.opticalFlow = value == 3;
     }
     bool isVisibleInRig() const override { return s.visibleInRig; }
-    QVFootage* getFreezeFootage() const override { return s.freezeFootage; }
-    void setFreezeFootage(QVFootage* footage) override { s.freezeFootage = footage; }
     bool getIsFileMissing() const override { return s.fileMissing; }
     KWString getMediaPath() const override { return s.mediaPath; }
     bool isInUseByUnreplacedDropZonesOnly() const override { return s.onlyUnreplacedDropZones; }

@@ -157,9 +157,9 @@ TEST_F(QVSceneUpkeep, UnfreezingDeletesFreezeFilesInsideTheCacheOnly)
         auto* footage = new StubFootage(std::string(name) + " freeze", nullptr);
         footage->s.mediaPath = file;
         scene.addRootNodeBefore(footage, nullptr);
-        element->s.freezeFootage = footage;
         scene.addRootNodeBefore(element, nullptr);
-        element->freeze();
+        element->setFreezeFootage(footage); // freezes the element too
+        EXPECT_TRUE(element->isFrozen());
         return element;
     };
     const KWString inside = touch(freezes() / "a.png");
@@ -178,8 +178,8 @@ TEST_F(QVSceneUpkeep, UnfreezingDeletesFreezeFilesInsideTheCacheOnly)
     scene.unfreeze(&ids, true);
     EXPECT_FALSE(a->isFrozen());
     EXPECT_FALSE(b->isFrozen());
-    EXPECT_EQ(a->s.freezeFootage, nullptr);
-    EXPECT_EQ(b->s.freezeFootage, nullptr);
+    EXPECT_EQ(a->getFreezeFootage(), nullptr);
+    EXPECT_EQ(b->getFreezeFootage(), nullptr);
     EXPECT_EQ(scene.getRootNodes().size(), rootsBefore - 2); // both footage items deleted
     EXPECT_FALSE(fs::exists(inside.toUTF8()));
     EXPECT_TRUE(fs::exists(stranger.toUTF8()));
