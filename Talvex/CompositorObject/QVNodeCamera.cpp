@@ -112,6 +112,23 @@ bool QVNodeCamera::update()
     return true;
 }
 
+void QVNodeCamera::fitToView(std::uint32_t viewWidth, std::uint32_t viewHeight)
+{
+    if (_lockedToCamera)
+        return;
+    QVRenderState state(_scene != nullptr ? _scene->getCurrentTime() : kCMTimeZero);
+    if (_scene != nullptr)
+        state.setPixelAspectRatio(_scene->getPixelAspectRatio());
+    auto* element = dynamic_cast<QVElement*>(getNode());
+    state.setLocalOriginNode(element);
+    state.flattenGroup = dynamic_cast<QVGroup*>(element);
+    if (!prepareForFitToView())
+        return;
+    if (_scene != nullptr)
+        _scene->fitToView(this, state, 0, 1.0, viewWidth, viewHeight);
+    finishFitToView(viewWidth, viewHeight);
+}
+
 bool QVNodeCamera::prepareForFitToView()
 {
     if (_lockedToCamera)

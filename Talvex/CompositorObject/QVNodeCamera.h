@@ -32,6 +32,12 @@ public:
     bool isLockedToCamera() const { return _lockedToCamera; }
     const KWVector3<double>& getSavedTranslation() const { return _savedTranslation; }
 
+    /// Frames the viewed node for a view of that size: the scene fits its
+    /// content into this camera (the node isolated), and the distance found
+    /// becomes the viewer's zoom and pan for the node. Nothing for a group
+    /// locked to the camera.
+    void fitToView(std::uint32_t viewWidth, std::uint32_t viewHeight);
+
     /// The first steps of framing: pixel aspect ratio 1, identity parent
     /// transform, origin and rotation. False (and nothing done) for a group
     /// locked to the camera.

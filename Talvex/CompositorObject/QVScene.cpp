@@ -912,13 +912,6 @@ void QVScene::getSceneBounds(KWRect<double>* rect) const
 
 double QVScene::getPixelAspectRatio() const { return _settings->pixelAspectRatio; }
 
-KWMatrix44Tmpl<double> QVScene::calcWorldToFilmSpaceMatrixForCamera(const VxCamera* camera) const
-{
-    KWRect<double> frame;
-    getSceneBounds(&frame);
-    return qvWorldToFilmSpaceMatrix(camera, frame.width, frame.height, getPixelAspectRatio());
-}
-
 void QVScene::setPixelAspectRatio(double ratio)
 {
     const double old = _settings->pixelAspectRatio;

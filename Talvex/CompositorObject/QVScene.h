@@ -16,6 +16,7 @@
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWSingleton.h>
 #include <kernwell/KWSpinLock.h>
+#include <kernwell/KernwellFwd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,21 @@ class QVSceneNode;
 class QVSceneSettings;
 class QVTimeMarkerSet;
 class VxCamera;
+
+// Used by the canvas, playback and media-upkeep block (cmdcanvas).
+class KWURL;
+class QVRenderParams;
+class QVRenderState;
+class QVTransformNode;
+class RBPrerollSync;
+class RBScheduleToken;
+namespace rt {
+class UndoManager;
+}
+/// One frame to show and the media times it needs (token scheduling).
+using QVTokenRequest = std::pair<CMTime, std::vector<CMTime>>;
+using QVTokenRequestList = std::vector<QVTokenRequest>;
+using QVScheduleTokenList = std::vector<RBScheduleToken*>;
 
 /// The composition of one document: the root-level scene nodes (and through
 /// them the whole tree), every object of the project by object ID, the
@@ -197,8 +213,10 @@ public:
     bool getDesperationMode() const { return _desperationMode.load(); }
     std::int32_t getHostKind() const { return _hostKind; }
     void setHostKind(std::int32_t kind) { _hostKind = kind; }
-    bool hasMisbehavingPlugins() const { return _hasMisbehavingPlugins; }
-    void setHasMisbehavingPlugins(bool value) { _hasMisbehavingPlugins = value; }
+    /// Read by media scheduling on render threads while the plug-in host
+    /// sets it from its connection handling: atomic.
+    bool hasMisbehavingPlugins() const { return _hasMisbehavingPlugins.load(); }
+    void setHasMisbehavingPlugins(bool value) { _hasMisbehavingPlugins.store(value); }
     std::set<std::uint32_t>& getInvalidFreezeNodeIDs() { return _invalidFreezeNodeIDs; }
     bool getHas3DObjectsCache() const { return _has3DObjectsCache; }
     void setHas3DObjectsCache(bool value) { _has3DObjectsCache = value; }
@@ -501,6 +519,139 @@ public:
     /// and scene-node references, by referenced ID.
     std::map<std::uint32_t, std::set<std::uint32_t>> calcDependencyMap();
 
+    // --- Canvas, playback and media upkeep (cmdcanvas) ----------------------------------------------
+    // Media upkeep: QVSceneUpkeep.cpp. Group dimensions and host queries:
+    // QVSceneHost.cpp. Hit checks: QVSceneHitCheck.cpp. Fitting, framing and
+    // focus: QVSceneFraming.cpp. Preroll and tokens: QVScenePreroll.cpp.
+
+    /// Whether any footage item has a missing file.
+    bool isMissingFootage();
+    /// Hands the selected footage items whose file is missing (in scene
+    /// order, also when there is none) to the media search.
+    void reconnectMissingFootageSelected();
+    /// Likewise every footage item whose file is missing.
+    void reconnectMissingFootageAll();
+    /// Hands every selected footage item, missing or not.
+    void reconnectFootageSelected();
+    /// The media search's look for this scene's missing files in folder.
+    int findAllMissingItems(const KWURL& folder, bool showUI);
+    /// Stops playback and aborts every render before callers freeze the
+    /// nodes; nothing for a null or empty set.
+    void freeze(const std::set<std::uint32_t>* ids);
+    /// Unfreezes the frozen nodes of ids (ascending), deleting the freeze
+    /// footage of elements and its file. Only files inside the freeze-cache
+    /// folder of the preferences are deleted; any other path is kept and
+    /// counts as a failed deletion. With alert, one alert after a failure.
+    void unfreeze(const std::set<std::uint32_t>* ids, bool alert);
+    void addInvalidFreezeNodeID(std::uint32_t id);
+    /// Nothing.
+    void updateInvalidFreezeNodeIDs();
+    /// After the user confirms, switches every image element away from
+    /// optical flow, cancels its analysis and deletes the cache files (each
+    /// once), then posts notification 0xC.
+    void removeOpticalFlowCache();
+    /// The modal confirmation of removeOpticalFlowCache: true for the first
+    /// button.
+    static bool alertRemoveOpticalFlowCache();
+    /// Deletes each path inside the optical-flow cache folder of the
+    /// preferences; paths outside it are kept and logged. Answers how many
+    /// could not be deleted (callers may ignore it).
+    std::size_t removeFiles(const std::set<KWString>& paths) const;
+    /// True for a file older than 5.9 with an element that uses optical flow.
+    bool incompatibleOpticalFlowCache();
+
+    /// Every group that is neither 3D nor 360, at any depth, becomes 3D.
+    void convertGroupsTo3D();
+    /// Appends the IDs of the root-level 2D groups.
+    void groupsThatWouldBeConvertedTo3DFor360ProjectMode(std::vector<std::uint32_t>& ids);
+    /// In a 360 project, turns the root-level 2D groups 3D.
+    void didSet360ProjectMode();
+    bool isDepthOfFieldSupported() const;
+    bool has3DGroups();
+    bool has2DGroups();
+    bool hasOnlyEmptyGroups();
+    /// Exchanges the low-memory flag atomically; answers the previous value.
+    bool setNeedsDesperationMode(bool on);
+    bool inDesperationMode() const;
+    static bool isEditingApp();
+    /// 0 not hosted, 1 hosted as an effect of the editing application, 2
+    /// not known (asked again at the next call; never kept).
+    std::int32_t getHost();
+    /// The undo manager of the window document, or the host's when hosted.
+    rt::UndoManager* getUndoManager();
+    /// A scheduling-error token ("Plug-in not responding", 10117) at the
+    /// render time of params.
+    std::unique_ptr<RBScheduleToken> getAbortToken(const QVRenderParams& params) const;
+    /// Marks the scene when the first plug-in of the all-objects walk has an
+    /// invalid connection, and soft-disables that plug-in.
+    void checkHasMisbehavingPlugins();
+
+    /// The node under point, trying selected objects and drop zones in the
+    /// order the switches give; null when nothing is hit.
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          bool selectedFirst, bool dropZonesFirst);
+    QVSceneNode* hitCheckSelectedSceneNodes(const KWVector2<float>& point, const QVRenderState& state,
+                                            const VxCamera* camera, KWVector3<double>* hitPoint,
+                                            std::uint32_t flags);
+    QVSceneNode* hitCheckUnselectedSceneNodes(const KWVector2<float>& point, const QVRenderState& state,
+                                              const VxCamera* camera, KWVector3<double>* hitPoint,
+                                              std::uint32_t flags);
+    QVSceneNode* hitCheckSelectedDropZones(const KWVector2<float>& point, const QVRenderState& state,
+                                           const VxCamera* camera, KWVector3<double>* hitPoint,
+                                           std::uint32_t flags);
+    QVSceneNode* hitCheckUnselectedDropZones(const KWVector2<float>& point, const QVRenderState& state,
+                                             const VxCamera* camera, KWVector3<double>* hitPoint,
+                                             std::uint32_t flags);
+    /// The candidate hit nearest to the camera (the earlier one on a tie);
+    /// its hit point goes to hitPoint. Null, hitPoint untouched, when none is
+    /// hit or the camera has no matrices.
+    static QVSceneNode* hitCheckDepthOrdered(const KWVector2<float>& point, const QVRenderState& state,
+                                             const VxCamera* camera, KWVector3<double>& hitPoint,
+                                             std::uint32_t flags, const std::vector<QVSceneNode*>& candidates);
+
+    /// Moves the camera so that the content the flags choose (bit 1 the
+    /// selection, bit 8 every transform node) fills a width × height view
+    /// (0: the filmback's). False, the camera unchanged, when nothing fits.
+    bool fitToView(VxCamera* camera, const QVRenderState& state, std::uint32_t flags, double factor,
+                   std::uint32_t width, std::uint32_t height);
+    /// Moves each plane along its normal until the fit content lies on its
+    /// positive side; true when any content was found.
+    bool findFitBounds(VxCamera* camera, std::vector<KWPlane<double>>& planes, const QVRenderState& state,
+                       std::uint32_t flags);
+    /// The world position under point on the camera's focal plane (distance
+    /// 0 for an orthographic camera) and the camera's Euler rotation.
+    void getAlignToCameraTransform(const VxCamera* camera, const KWVector3<double>& point,
+                                   KWVector3<double>* position, KWVector3<double>* rotation) const;
+    /// Frames the selected object with the camera, or turns a selected light
+    /// towards the other selected object.
+    bool frameObject(VxCamera* camera, const QVRenderState& state);
+    /// Sets the camera's depth-of-field offset onto the selected object;
+    /// always false.
+    bool focusOnObject(VxCamera* camera, const QVRenderState& state);
+    /// Moves camera (or, without one, cameraNode) to look at target's front;
+    /// false only when the parent transform cannot be inverted.
+    bool computeFraming(VxCamera* camera, QVTransformNode* cameraNode, QVTransformNode* target,
+                        const QVRenderState& state);
+    /// Fills box with node's local volume; answers the framing distance
+    /// beyond the focal distance.
+    double calculateFramingOffset(const VxCamera* camera, QVTransformNode* node, const QVRenderState& state,
+                                  KWBox<double>& box);
+
+    /// Opens the media of the nodes that show media; the answer of the last
+    /// node asked (0 without one).
+    std::int64_t openMedia();
+    std::int64_t prerollBegin(const QVRenderParams& params, double rate, RBPrerollSync* sync);
+    std::int64_t prerollEnd(const QVRenderParams& params);
+    std::int64_t setRate(const QVRenderParams& params, double rate);
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                QVScheduleTokenList* tokens);
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests);
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests);
+    void pruneTokens(const std::vector<CMTime>& times, const char* reason);
+    void pruneTokensAtTime(const CMTime& time, const char* reason);
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason);
+    void pruneAllTokens(const char* reason);
+
     // --- QVManipulatorScene and QVLockingScene ---------------------------------------------------
 
     void getDependants(std::uint32_t instanceID, std::vector<QVObjectManipulator*>& dependants) override;
@@ -576,7 +727,7 @@ private:
     KWRenderModel _renderModel;
     mutable KWMutex _gamutMutex;
     bool _beingDestroyed = false;
-    bool _hasMisbehavingPlugins = false;
+    std::atomic<bool> _hasMisbehavingPlugins{false};
     std::uint32_t _loadedActiveLayerID = 0;
     std::unique_ptr<QVGuideSet> _guides;
     std::unique_ptr<QVCurveSetListSerializer> _curveSetLists;
@@ -597,6 +748,11 @@ private:
     std::map<KWHash128, std::shared_ptr<KWMutex>> _stateHashLocks;
     std::atomic<std::uint64_t> _stateHashComputations{0};
 };
+
+/// The rotation of a view from eye towards target whose up follows up, x
+/// scaled by pixelAspect (used by the scene's framing).
+QV_EXPORT KWQuat<double> calcFramingRotation(const KWVector3<double>& eye, const KWVector3<double>& target,
+                                             const KWVector3<double>& up, double pixelAspect);
 
 /// Prints the scene's static hash and that of every node, effect and
 /// behaviour (each invalidated first, so computed afresh).

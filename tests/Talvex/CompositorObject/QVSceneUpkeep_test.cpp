@@ -1,0 +1,227 @@
+// Missing footage, unfreezing and the optical-flow cache: which files are
+// deleted (only inside the preference store's cache folders), which alerts
+// are shown and what the media search is handed.
+
+#include "QVSceneCanvasTestKit.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace qvcanvastest;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Two cache folders and a folder outside them, with the preferences
+/// pointing at the cache folders, a scripted interaction and a log sink for
+/// the length of a test.
+class QVSceneUpkeep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _root = fs::temp_directory_path() /
+                ("qvsceneupkeep-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(_root);
+        fs::create_directories(flow());
+        fs::create_directories(freezes());
+        fs::create_directories(outside());
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        _savedFlow = prefs->getOpticalFlowCachePath();
+        _savedFreeze = prefs->getFreezeCacheVaultPath();
+        prefs->setOpticalFlowCachePath(KWString(flow().c_str()));
+        prefs->setFreezeCacheVaultPath(KWString(freezes().c_str()));
+        rt::Interaction::install(&interaction);
+        _savedSink = rt::Log::setSink([this](rt::LogLevel level, const std::string& message) {
+            if (level >= rt::LogLevel::Warning)
+                warnings.push_back(message);
+        });
+    }
+    void TearDown() override
+    {
+        rt::Log::setSink(_savedSink);
+        rt::Interaction::install(nullptr);
+        QVPreferenceManager::Instance()->setOpticalFlowCachePath(_savedFlow);
+        QVPreferenceManager::Instance()->setFreezeCacheVaultPath(_savedFreeze);
+        fs::remove_all(_root);
+    }
+
+    fs::path flow() const { return _root / "flow"; }
+    fs::path freezes() const { return _root / "freezes"; }
+    fs::path outside() const { return _root / "outside"; }
+    static KWString touch(const fs::path& path)
+    {
+        std::ofstream(path) << "x";
+        return KWString(path.c_str());
+    }
+
+    rt::ScriptedInteraction interaction;
+    std::vector<std::string> warnings;
+
+private:
+    fs::path _root;
+    KWString _savedFlow;
+    KWString _savedFreeze;
+    rt::Log::Sink _savedSink;
+};
+
+StubImageElement* upkAddFlowElement(QVScene& scene, const KWString& file)
+{
+    auto* element = new StubImageElement("flow", nullptr);
+    element->s.opticalFlow = true;
+    element->s.opticalFlowFile = file;
+    scene.addRootNodeBefore(element, nullptr);
+    return element;
+}
+
+} // namespace
+
+TEST_F(QVSceneUpkeep, CacheVersionsBeforeAndFrom5_9)
+{
+    struct Row {
+        std::uint32_t major, minor;
+        bool opticalFlow;
+        bool incompatible;
+    };
+    const Row rows[] = {{5, 8, true, true}, {5, 10, true, false}, {5, 9, true, false},
+                        {4, 12, true, true}, {6, 0, true, false}, {5, 8, false, false}};
+    for (const Row& row : rows) {
+        QVDocument document(false);
+        document.setFileVersion(row.major, row.minor);
+        auto* element = upkAddFlowElement(*document.getScene(), KWString());
+        element->s.opticalFlow = row.opticalFlow;
+        EXPECT_EQ(document.getScene()->incompatibleOpticalFlowCache(), row.incompatible)
+            << row.major << "." << row.minor;
+    }
+}
+
+TEST_F(QVSceneUpkeep, ASharedCacheFileIsDeletedOnceAndAnOutsidePathIsKept)
+{
+    QVScene scene(nullptr);
+    const KWString shared = touch(flow() / "shared.flow");
+    const KWString stranger = touch(outside() / "precious.txt");
+    auto* a = upkAddFlowElement(scene, shared);
+    auto* b = upkAddFlowElement(scene, shared);
+    auto* c = upkAddFlowElement(scene, stranger);
+    auto* none = upkAddFlowElement(scene, KWString());
+    auto* blending = upkAddFlowElement(scene, touch(flow() / "unused.flow"));
+    blending->s.opticalFlow = false;
+    const std::uint64_t refusedBefore = rt::FileSystem::refusedDeletionCount();
+
+    scene.removeOpticalFlowCache();
+
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].buttons.size(), 2u);
+    EXPECT_FALSE(fs::exists(shared.toUTF8()));
+    EXPECT_TRUE(fs::exists(stranger.toUTF8()));
+    EXPECT_TRUE(fs::exists(flow() / "unused.flow"));
+    EXPECT_EQ(rt::FileSystem::refusedDeletionCount(), refusedBefore + 1);
+    // The shared file was deleted once: no second, failed attempt was logged.
+    for (const std::string& message : warnings)
+        EXPECT_EQ(message.find("shared.flow"), std::string::npos) << message;
+    for (StubImageElement* element : {a, b, c, none})
+        EXPECT_EQ(element->s.retimeSampling, 1);
+    EXPECT_EQ(blending->s.retimeSampling, 3);
+}
+
+TEST_F(QVSceneUpkeep, CancellingTheAlertChangesNothing)
+{
+    QVScene scene(nullptr);
+    const KWString file = touch(flow() / "kept.flow");
+    auto* element = upkAddFlowElement(scene, file);
+    interaction.queueAnswer(rt::kAlertSecondButton);
+    scene.removeOpticalFlowCache();
+    EXPECT_TRUE(fs::exists(file.toUTF8()));
+    EXPECT_EQ(element->s.retimeSampling, 3);
+}
+
+TEST_F(QVSceneUpkeep, UnfreezingDeletesFreezeFilesInsideTheCacheOnly)
+{
+    QVScene scene(nullptr);
+    auto makeFrozen = [&](const char* name, const KWString& file) {
+        auto* element = new StubElement(name, nullptr);
+        auto* footage = new StubFootage(std::string(name) + " freeze", nullptr);
+        footage->s.mediaPath = file;
+        scene.addRootNodeBefore(footage, nullptr);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFreezeFootage(footage); // freezes the element too
+        EXPECT_TRUE(element->isFrozen());
+        return element;
+    };
+    const KWString inside = touch(freezes() / "a.png");
+    const KWString stranger = touch(outside() / "b.png");
+    auto* a = makeFrozen("a", inside);
+    auto* b = makeFrozen("b", stranger);
+    auto* thawed = new StubElement("thawed", nullptr);
+    scene.addRootNodeBefore(thawed, nullptr);
+    const std::size_t rootsBefore = scene.getRootNodes().size();
+
+    std::set<std::uint32_t> ids{thawed->getInstanceID()};
+    scene.unfreeze(&ids, true); // not frozen: nothing
+    EXPECT_EQ(scene.getRootNodes().size(), rootsBefore);
+
+    ids = {a->getInstanceID(), b->getInstanceID()};
+    scene.unfreeze(&ids, true);
+    EXPECT_FALSE(a->isFrozen());
+    EXPECT_FALSE(b->isFrozen());
+    EXPECT_EQ(a->getFreezeFootage(), nullptr);
+    EXPECT_EQ(b->getFreezeFootage(), nullptr);
+    EXPECT_EQ(scene.getRootNodes().size(), rootsBefore - 2); // both footage items deleted
+    EXPECT_FALSE(fs::exists(inside.toUTF8()));
+    EXPECT_TRUE(fs::exists(stranger.toUTF8()));
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString(KWString("Unfreeze File Deletion Failed")).toUTF8());
+    EXPECT_TRUE(interaction.alerts()[0].title.empty());
+
+    std::set<std::uint32_t> empty;
+    scene.unfreeze(&empty, true);
+    scene.unfreeze(nullptr, true);
+    EXPECT_EQ(interaction.alerts().size(), 1u);
+}
+
+TEST_F(QVSceneUpkeep, TheMediaSearchIsHandedItsListsEvenEmpty)
+{
+    QVMissingFootageSearch& search = QVMissingFootageSearch::sharedInstance();
+    search.clearRecords();
+    QVScene scene(nullptr);
+    auto* present = new StubFootage("present", nullptr);
+    auto* missing = new StubFootage("missing", nullptr);
+    missing->s.fileMissing = true;
+    auto* missingToo = new StubFootage("missingToo", nullptr);
+    missingToo->s.fileMissing = true;
+    for (StubFootage* footage : {present, missing, missingToo})
+        scene.addRootNodeBefore(footage, nullptr);
+
+    EXPECT_TRUE(scene.isMissingFootage());
+    scene.reconnectMissingFootageSelected(); // nothing selected
+    present->select();
+    missingToo->select();
+    scene.reconnectMissingFootageSelected();
+    scene.reconnectMissingFootageAll();
+    scene.reconnectFootageSelected();
+    const auto& lists = search.getAskedLists();
+    ASSERT_EQ(lists.size(), 4u);
+    EXPECT_TRUE(lists[0].empty());
+    EXPECT_EQ(lists[1], std::vector<QVFootage*>{missingToo});
+    EXPECT_EQ(lists[2], (std::vector<QVFootage*>{missing, missingToo}));
+    EXPECT_EQ(lists[3], (std::vector<QVFootage*>{present, missingToo}));
+
+    scene.findAllMissingItems(KWURL(), true);
+    ASSERT_EQ(search.getFindRequests().size(), 1u);
+    EXPECT_EQ(search.getFindRequests()[0].scene, &scene);
+    search.clearRecords();
+}
