@@ -1,6 +1,6 @@
 #include <Vantrix/VxDropShadow.h>
 
-#include <Vantrix/NodePrograms/VxRenderBridge.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxNbAlphaFill.h>
@@ -58,12 +58,12 @@ NBRef<NBNode> VxDropShadow::getNimbrel(VxAgent& agent)
     agent.cropMode = VxAgent::kCropToPolygon;
     NBRef<NBNode> source = agent.getNimbrel(input.get());
     const VxRenderParameters* parameters = agent.renderParameters;
-    if (!source || !parameters || VxRenderBridge::overrideRenderCamera(*parameters))
+    if (!source || !parameters || parameters->overrideRenderCamera)
         return source;
 
     KWMatrix44Tmpl<double> t = offsetTransform;
     if (inFilmSpace) {
-        const VxCamera* camera = VxRenderBridge::camera(*parameters);
+        const VxCamera* camera = parameters->camera;
         if (camera && camera->filmSpaceIsAnamorphic()) {
             const double p = camera->getPixelAspectRatio();
             if (p != 0.0 && 1.0 / p != 1.0)
@@ -83,7 +83,7 @@ NBRef<NBNode> VxDropShadow::getNimbrel(VxAgent& agent)
     const double hx = std::hypot(pixel(0, 0) * blurRadius.x, pixel(0, 1) * blurRadius.y);
     const double hy = std::hypot(pixel(1, 0) * blurRadius.x, pixel(1, 1) * blurRadius.y);
     if (hx > 0.0 || hy > 0.0) {
-        NBRef<NBNode> blur = VxRenderBridge::createBlurNode(static_cast<float>(hx), static_cast<float>(hy));
+        NBRef<NBNode> blur = VxNimbrel::createBlurNode(static_cast<float>(hx), static_cast<float>(hy));
         blur->SetInput(0, shadow);
         shadow = blur;
     }

@@ -1,6 +1,7 @@
 #include <Vantrix/VxGaussianBlur.h>
 
-#include <Vantrix/NodePrograms/VxRenderBridge.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxAgent.h>
 
 #include <kernwell/KWException.h>
@@ -42,14 +43,14 @@ NBRef<NBNode> VxGaussianBlur::getNimbrel(VxAgent& agent)
 {
     if (agent.haveROI()) {
         const KWRect<int>& roi = agent.getROI();
-        const int ex = VxRenderBridge::getBlurExtent(static_cast<float>(radiusX));
-        const int ey = VxRenderBridge::getBlurExtent(static_cast<float>(radiusY));
+        const int ex = VxNimbrel::getBlurExtent(static_cast<float>(radiusX));
+        const int ey = VxNimbrel::getBlurExtent(static_cast<float>(radiusY));
         agent.setInputROI(KWRect<int>(roi.x - ex, roi.y - ey, roi.width + 2 * ex, roi.height + 2 * ey));
     }
     NBRef<NBNode> in = agent.getNimbrel(input.get());
     if (!in)
         return in;
-    NBRef<NBNode> blur = VxRenderBridge::createBlurNode(static_cast<float>(radiusX), static_cast<float>(radiusY));
+    NBRef<NBNode> blur = VxNimbrel::createBlurNode(static_cast<float>(radiusX), static_cast<float>(radiusY));
     blur->SetInput(0, in);
     return blur;
 }

@@ -1,6 +1,6 @@
 #include <Vantrix/VxGradientSphere.h>
 
-#include <Vantrix/NodePrograms/VxRenderBridge.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxNbGradientSphere.h>
@@ -57,11 +57,11 @@ void VxGradientSphere::setLinear(const KWVector2<double>& a, const KWVector2<dou
 NBRef<NBNode> VxGradientSphere::getNimbrel(VxAgent& agent)
 {
     const VxRenderParameters* parameters = agent.renderParameters;
-    if (!parameters || !VxRenderBridge::camera(*parameters))
+    if (!parameters || !parameters->camera)
         return NBRef<NBNode>();
     const KWMatrix44Tmpl<double> f = agent.getImageToFilmTransform() * agent.getInversePixelTransform();
     KWMatrix44Tmpl<double> r;
-    VxRenderBridge::camera(*parameters)->rayMatrix(r);
+    parameters->camera->rayMatrix(r);
     KWMatrix44Tmpl<double> w = agent.getObjectToWorldTransform();
     for (int i = 0; i < 3; ++i)
         w(i, 3) = 0.0;

@@ -1,6 +1,6 @@
 #include <Vantrix/VxImageReflection.h>
 
-#include <Vantrix/NodePrograms/VxRenderBridge.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxNbLimit.h>
 #include <Vantrix/VxNbReflection.h>
@@ -57,10 +57,10 @@ NBRef<NBNode> VxImageReflection::getNimbrel(VxAgent& agent)
         return node;
     }
     NBRef<NBGLBlend> blend = NBMakeRef<NBGLBlend>();
-    blend->SetParameter(0, static_cast<float>(VxRenderBridge::convertPlexaBlendMode(blendMode)), 0.0f, 0.0f, 0.0f);
+    blend->SetParameter(0, static_cast<float>(VxNimbrel::convertPlexaBlendMode(blendMode)), 0.0f, 0.0f, 0.0f);
     blend->SetParameter(1, static_cast<float>(reflectivity), 0.0f, 0.0f, 0.0f);
     blend->SetParameter(2, 0.0f, 0.0f, 0.0f, 0.0f);
-    const float gamma = agent.renderParameters ? VxRenderBridge::blendingGamma(*agent.renderParameters) : 1.0f;
+    const float gamma = agent.renderParameters ? agent.renderParameters->blendingGamma : 1.0f;
     blend->SetParameter(5, gamma, 0.0f, 0.0f, 0.0f);
     blend->SetInput(0, l);
     blend->SetInput(1, r);
