@@ -59,6 +59,21 @@ void BM_LoadBitmapAsync(benchmark::State& state)
 }
 BENCHMARK(BM_LoadBitmapAsync)->Unit(benchmark::kMillisecond);
 
+// The same loads run one after the other on this thread: the loader's own
+// cost without the tasks.
+void BM_LoaderInline(benchmark::State& state)
+{
+    const std::vector<KWURL>& urls = files();
+    for (auto _ : state) {
+        for (int f = 0; f < kFiles; ++f) {
+            VxAsyncBitmapLoader loader{KWHash128(0, 0, 2, static_cast<std::uint32_t>(f)), urls[f], KWPixelFormat::kRGBA8,
+                                       KWColorSpaceHandle(), false};
+            benchmark::DoNotOptimize(loader().get());
+        }
+    }
+}
+BENCHMARK(BM_LoaderInline)->Unit(benchmark::kMillisecond);
+
 void BM_LoadBitmapLoop(benchmark::State& state)
 {
     const std::vector<KWURL>& urls = files();
