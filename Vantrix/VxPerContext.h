@@ -98,6 +98,17 @@ public:
         bool created = false;
         return get(created);
     }
+    /// Stores value as the current context's slot, inserting it when missing.
+    void set(const T& value)
+    {
+        const VxContextKey key = Getter()();
+        std::lock_guard<KWSpinLock> guard(_lock);
+        auto it = _slots.find(key);
+        if (it == _slots.end())
+            _slots.emplace(key, value);
+        else
+            it->second = value;
+    }
 
     /// How many slots exist.
     std::size_t size() const

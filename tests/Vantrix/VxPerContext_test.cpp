@@ -95,3 +95,52 @@ TEST(VxPerContextTest, RealContextsGetTheirOwnSlots)
         }
     }).join();
 }
+
+TEST(VxPerContextTest, FlagsPerContextAndScreen)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    VxPerContext<bool, VxPerContextValue_Traits<bool>, VxOpenGLContextGetter> flags;
+    std::thread([&] {
+        Rasterine::ContextPtr context = Rasterine::makeContext();
+        ASSERT_TRUE(context->makeCurrent());
+        bool created = false;
+        EXPECT_FALSE(flags.get(created));
+        EXPECT_TRUE(created);
+        EXPECT_FALSE(flags.get(created));
+        EXPECT_FALSE(created);
+        flags.set(true);
+        EXPECT_TRUE(flags.get(created));
+        // The same context on another virtual screen has a flag of its own,
+        // made by set without a read first.
+        context->setVirtualScreen(1);
+        flags.set(false);
+        EXPECT_FALSE(flags.get(created));
+        EXPECT_FALSE(created);
+        context->setVirtualScreen(0);
+        EXPECT_TRUE(flags.get(created));
+        Rasterine::Context::clearCurrent();
+    }).join();
+    EXPECT_EQ(flags.size(), 2u);
+}
+
+TEST(VxPerContextTest, FlagsFromTwoRenderThreads)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    VxPerContext<bool, VxPerContextValue_Traits<bool>, VxOpenGLContextGetter> flags;
+    auto worker = [&flags](bool value) {
+        Rasterine::ContextPtr context = Rasterine::makeContext();
+        ASSERT_TRUE(context->makeCurrent());
+        for (int i = 0; i < 500; ++i) {
+            flags.set(value);
+            bool created = false;
+            EXPECT_EQ(flags.get(created), value);
+        }
+        Rasterine::Context::clearCurrent();
+    };
+    std::thread a(worker, true), b(worker, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(flags.size(), 2u);
+}

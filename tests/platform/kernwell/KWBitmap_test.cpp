@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <type_traits>
@@ -152,4 +153,45 @@ TEST(KWBitmap, typedPixelAccessHonoursRowPadding)
     floats.getPixel<float>(1, 1)[3] = 0.5f;
     EXPECT_EQ(static_cast<const float*>(floats.getData())[15], 0.5f);
     EXPECT_EQ(floats.getPixel<float>(0, 0)[0], 0.0f); // own memory starts zeroed
+}
+
+TEST(KWBitmapConversions, ChannelOrderFamilies)
+{
+    using F = KWPixelFormat;
+    struct Case {
+        F::ChannelOrder in, gray, noAlpha, depth8, half;
+    } cases[] = {
+        {F::kRGBA8, F::kGrayAlpha8, F::kRGBA8, F::kRGBA8, F::kRGBAHalf},
+        {F::kRGBA16, F::kGrayAlpha16, F::kRGB16, F::kRGBA8, F::kRGBAHalf},
+        {F::kGrayAlpha8, F::kGrayAlpha8, F::kGray8, F::kGrayAlpha8, F::kGrayAlphaHalf},
+        {F::kRGBAFloat, F::kGrayAlphaFloat, F::kRGBAFloat, F::kRGBA8, F::kRGBAHalf},
+        {F::kGray16, F::kGray16, F::kGray16, F::kGray8, F::kGrayHalf},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(F::setGray(c.in), c.gray) << c.in;
+        EXPECT_EQ(F::removeAlpha(c.in), c.noAlpha) << c.in;
+        EXPECT_EQ(F::setDepth(c.in, 8, false), c.depth8) << c.in;
+        EXPECT_EQ(F::setDepth(c.in, 16, true), c.half) << c.in;
+    }
+}
+
+TEST(KWBitmapConversions, CopyFlipAndPremultiply)
+{
+    KWBitmap gray(2, 2, KWPixelFormat::kGrayAlpha8, KWColorSpaceHandle(), false);
+    const unsigned char pixels[2][4] = {{255, 128, 0, 255}, {100, 255, 50, 0}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(gray.getRowAddress(y), pixels[y], 4);
+    std::shared_ptr<KWBitmap> rgba = KWCreateBitmap(2, 2, KWPixelFormat::kRGBAFloat, KWColorSpaceHandle(), true);
+    copyWithColorSpaceConversion(gray, *rgba);
+    const float* p = reinterpret_cast<const float*>(rgba->getRowAddress(0));
+    EXPECT_NEAR(p[0], 128 / 255.0f, 1e-6f); // grey 1 at alpha 128/255, premultiplied
+    EXPECT_EQ(p[0], p[2]);
+    rgba->flip();
+    EXPECT_NEAR(reinterpret_cast<const float*>(rgba->getRowAddress(0))[0], 100 / 255.0f, 1e-6f);
+    gray.premultiply();
+    EXPECT_TRUE(gray.isPremultiplied());
+    EXPECT_EQ(gray.getRowAddress(0)[0], 128);
+    EXPECT_EQ(gray.getRowAddress(1)[2], 0); // transparent: colour goes
+    EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709)), 1.0);
+    EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)), 2.2);
 }

@@ -51,6 +51,11 @@ public:
     /// This bitmap, when it is held by a std::shared_ptr; else null.
     std::shared_ptr<KWBitmap> toBitmap() override;
 
+    /// Turns the rows upside down in place.
+    void flip();
+    /// Multiplies the colour channels by alpha in place and marks the bitmap
+    /// premultiplied; nothing when it already is or has no alpha.
+    void premultiply();
     KWPixelFormat::ChannelOrder getChannelOrder() const { return _format.getChannelOrder(); }
     KWPixelFormat getPixelFormat() const { return _format; }
     std::size_t getBytesPerRow() const { return _bytesPerRow; }
@@ -70,3 +75,18 @@ private:
     KWPixelFormat _format;
     bool _premultiplied;
 };
+
+/// A new bitmap with its own zero-filled memory.
+/// @throws as the KWBitmap constructor.
+KW_EXPORT std::shared_ptr<KWBitmap> KWCreateBitmap(int width, int height, KWPixelFormat::ChannelOrder order,
+                                                   const KWColorSpaceHandle& space, bool premultiplied = false);
+/// Fills `destination` (of the same size) from `source`, converting channel
+/// order, depth, premultiplication and colour space: grey sources fill all
+/// three colours, grey destinations take the Rec. 709 luminance, and colours
+/// are converted between the two bitmaps' spaces where the colour-space
+/// cache knows the pair (otherwise copied as they are).
+/// @throws KWIllegalArgumentException when the sizes differ.
+KW_EXPORT void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination);
+/// The display gamma a colour space's transfer curve comes closest to: 1 for
+/// linear spaces, 2.2 for sRGB-like and Rec. 709 curves, 2.2 when unknown.
+KW_EXPORT double KWEstimateGamma(const KWColorSpaceHandle& space);

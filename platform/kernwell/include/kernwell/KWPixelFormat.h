@@ -92,6 +92,58 @@ public:
         }
     }
 
+    /// True for the orders without red, green and blue (grey, grey + alpha).
+    static constexpr bool isGray(int order) { return isValid(order) && numChannels(order) <= 2; }
+    /// The order of the same depth in the given family: 1 grey, 2 grey +
+    /// alpha, 4 colour with alpha (RGBA, or RGB for 16 bits without alpha).
+    /// `order` itself when the family has no order of that depth.
+    static constexpr ChannelOrder withChannels(int order, int channels, bool alpha)
+    {
+        const int bits = bitsPerChannel(order);
+        const bool half = isHalfFloat(order);
+        const bool flt = isFloat(order) && !half;
+        if (channels <= 2) {
+            if (bits == 8)
+                return alpha ? kGrayAlpha8 : kGray8;
+            if (half)
+                return alpha ? kGrayAlphaHalf : kGrayHalf;
+            if (flt)
+                return alpha ? kGrayAlphaFloat : kGrayFloat;
+            return alpha ? kGrayAlpha16 : kGray16;
+        }
+        if (bits == 16 && !half)
+            return alpha ? kRGBA16 : kRGB16;
+        return static_cast<ChannelOrder>(order);
+    }
+    /// The grey order of the same depth, keeping whether there is alpha.
+    static constexpr ChannelOrder setGray(int order) { return withChannels(order, 1, hasAlpha(order)); }
+    /// The order without alpha of the same channels and depth; `order`
+    /// itself when there is none (8-bit and float colour orders).
+    static constexpr ChannelOrder removeAlpha(int order)
+    {
+        if (!hasAlpha(order))
+            return static_cast<ChannelOrder>(order);
+        if (isGray(order))
+            return withChannels(order, 1, false);
+        const ChannelOrder rgb = withChannels(order, 4, false);
+        return rgb == kRGB16 ? rgb : static_cast<ChannelOrder>(order);
+    }
+    /// The order of the same channels at another depth: 8 or 16 bits, or
+    /// 16 (half) or 32 bits float. Colour orders of 8 bits become RGBA.
+    static constexpr ChannelOrder setDepth(int order, int bits, bool floating)
+    {
+        const bool gray = isGray(order);
+        const bool alpha = hasAlpha(order);
+        if (gray) {
+            if (!floating)
+                return bits <= 8 ? (alpha ? kGrayAlpha8 : kGray8) : (alpha ? kGrayAlpha16 : kGray16);
+            return bits <= 16 ? (alpha ? kGrayAlphaHalf : kGrayHalf) : (alpha ? kGrayAlphaFloat : kGrayFloat);
+        }
+        if (!floating)
+            return bits <= 8 ? kRGBA8 : (alpha ? kRGBA16 : kRGB16);
+        return bits <= 16 ? kRGBAHalf : kRGBAFloat;
+    }
+
     constexpr explicit KWPixelFormat(ChannelOrder order) : _order(order) {}
 
     constexpr ChannelOrder getChannelOrder() const { return _order; }

@@ -1,0 +1,3 @@
+#include <Vantrix/VxGradientEnvCache.h>
+
+KWMutex VxGradientEnvCache::_lock;

@@ -1,0 +1,3 @@
+#include <Vantrix/VxMaterialFilter.h>
+
+VxMaterialFilter::~VxMaterialFilter() = default;

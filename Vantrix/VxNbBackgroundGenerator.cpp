@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbBackgroundGenerator.h>
+
+VxNbBackgroundGenerator::VxNbBackgroundGenerator() = default;
+VxNbBackgroundGenerator::~VxNbBackgroundGenerator() = default;

@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbGradientSphere.h>
+
+VxNbGradientSphere::VxNbGradientSphere() = default;
+VxNbGradientSphere::~VxNbGradientSphere() = default;

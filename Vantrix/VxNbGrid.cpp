@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbGrid.h>
+
+VxNbGrid::VxNbGrid() = default;
+VxNbGrid::~VxNbGrid() = default;

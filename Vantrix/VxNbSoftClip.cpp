@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbSoftClip.h>
+
+VxNbSoftClip::VxNbSoftClip() = default;
+VxNbSoftClip::~VxNbSoftClip() = default;
