@@ -5,6 +5,8 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 
+#include <Vantrix/VxChannelT.h>
+
 #include <kernwell/MGenMatrix.h>
 #include <kernwell/MSvd.h>
 
@@ -35,24 +37,6 @@ int firstMet(const QVSceneNodeList& list, const QVSceneNode* a, const QVSceneNod
             return 1;
     }
     return 0;
-}
-
-// Until elements answer their document-space corners themselves: the eight
-// corners of the local volume carried into document space.
-bool documentSpaceCorners(QVElement* element, std::vector<KWVector3<double>>& corners, const QVRenderState& state)
-{
-    KWBox<double> volume;
-    element->getLocalVolume(volume, state);
-    if (volume.isEmpty())
-        return false;
-    KWMatrix44Tmpl<double> matrix;
-    element->getTransformMatrix(&matrix, state);
-    corners.clear();
-    for (int i = 0; i < 8; ++i)
-        corners.push_back(matrix.transform(KWVector3<double>((i & 1) ? volume.maxX : volume.minX,
-                                                             (i & 2) ? volume.maxY : volume.minY,
-                                                             (i & 4) ? volume.maxZ : volume.minZ)));
-    return true;
 }
 
 } // namespace
@@ -97,8 +81,8 @@ QVSceneArrangement::QVSceneArrangement(QVScene* scene, int axis, double fraction
         Element entry;
         entry.element = element;
         entry.locked = element->isLocked(true);
-        std::vector<KWVector3<double>> corners;
-        const bool hasCorners = sceneArrangement::documentSpaceCorners(element, corners, _state) && !corners.empty();
+        VxChannelT<KWVector3<double>> corners;
+        const bool hasCorners = element->getDocumentSpaceCorners(corners, _state) && !corners.empty();
         KWBox<double> box;
         if (hasCorners) {
             box = KWBox<double>(corners[0].x, corners[0].x, corners[0].y, corners[0].y, corners[0].z, corners[0].z);

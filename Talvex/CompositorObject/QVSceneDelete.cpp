@@ -262,7 +262,7 @@ void QVScene::deleteSelected(const KWString& undoName, std::uint32_t flags)
             continue;
         auto* group = dynamic_cast<QVGroup*>(object);
         if (group && group->hasLockedDescendant(true)) {
-            group->getUnlockedDescendants(true, ids, selectAfterID);
+            group->getUnlockedDescendants(true, ids, &selectAfterID);
             continue;
         }
         ids.push_back(object->getInstanceID());

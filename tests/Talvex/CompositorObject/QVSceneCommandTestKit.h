@@ -18,6 +18,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWBox.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
@@ -73,6 +74,10 @@ public:
         return copy;
     }
     void getLocalVolume(KWBox<double>& box, const QVRenderState&) override { box = _volume; }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        *rect = KWRect<double>(_volume.minX, _volume.minY, _volume.maxX - _volume.minX, _volume.maxY - _volume.minY);
+    }
     void addToUndo(const KWString& name, int kind) override
     {
         undoLog().push_back({name.toUTF8(), kind, getInstanceID()});
