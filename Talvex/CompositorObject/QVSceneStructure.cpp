@@ -12,12 +12,14 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Undo/QVUndoAction.h>
@@ -26,6 +28,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 
@@ -41,6 +44,8 @@ constexpr KWUUID kLayerClassID{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BA
 /// A class registered from outside the core that never takes part in
 /// grouping, and whose objects insert next to their parent.
 constexpr KWUUID kUngroupableClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+/// The footage reference of an image element.
+constexpr std::uint32_t kFootageChannelID = 300;
 
 bool factoryIs(QVObjectManipulator* object, const KWUUID& classID)
 {
@@ -128,6 +133,19 @@ void insertOwnerAndFirstNode(QVScene& scene, QVSceneNode*& owner, QVSceneNode*& 
             return;
         }
     }
+}
+
+/// A copied background drop zone: its footage reference becomes
+/// publishable and is published, so that a host can set it.
+void publishFootageChannel(QVScene& scene, QVImageElement* image)
+{
+    QVChannelBase* footage = image->getRootChannel()->getDescendant(kFootageChannelID);
+    if (!footage)
+        return;
+    footage->resetFlag(kQVChannelFlagDoNotPublish);
+    if (QVPublishSettings* publish = scene.getPublishSettings())
+        publish->addChannel(footage);
+    scene.postNotification(0x8000000);
 }
 
 QVLayer* createLayer(const char* nameKey)
@@ -228,6 +246,8 @@ void QVScene::duplicateSelected()
             if (single)
                 selectObject(copy, false, false);
             copy->copyLinkedObjects(node, nullptr, true, 0);
+            if (auto* image = dynamic_cast<QVImageElement*>(copy); image && image->isBackgroundDropZone())
+                sceneStructure::publishFootageChannel(*this, image);
             copiedNodes.push_back(copy);
             continue;
         }
