@@ -38,6 +38,7 @@ class QVGroup;
 class QVGuideSet;
 class QVPublishSettings;
 class QVRenderManager;
+class QVRenderState;
 class QVSceneNode;
 class QVSceneSettings;
 class QVTimeMarkerSet;
@@ -476,6 +477,98 @@ public:
     /// not added itself; it is left empty, and the caller disposes of it.
     void addNode(QVSceneNode* node, const KWString& undoName, std::uint32_t options, bool before,
                  QVSceneNode* sibling);
+
+    // --- Structure commands: delete, duplicate, group, ungroup, new layers, reorder, align ----------
+    //
+    // Each command runs on the main thread: it aborts the scene's renders,
+    // records what it adds, deletes or moves in one undo group under its
+    // action name and posts the document's notification flags.
+
+    /// Bits of the delete flags.
+    enum : std::uint32_t {
+        /// Ask with the linked-to-audio alert before linked objects go.
+        kDeleteAskLinkedToAudio = 0x4,
+        /// Ask with the list of linked objects before they go.
+        kDeleteAskLinkedObjects = 0x8,
+    };
+    /// Deletes the objects (with their linked objects, clones and rig
+    /// widgets), asking first where the user would be surprised and refusing
+    /// where a locked object is involved; then selects selectAfterID when it
+    /// still names a node.
+    void deleteNodes(const std::vector<std::uint32_t>& ids, std::uint32_t selectAfterID, const KWString& undoName,
+                     std::uint32_t flags, bool showAlerts);
+    /// Deletes the selected footage, then the other selected objects.
+    void deleteSelected(const KWString& undoName, std::uint32_t flags);
+    /// False when the user cancelled.
+    bool deleteSelectedFootage(const KWString& undoName);
+    /// Deletes footage items and every object that shows them (after asking);
+    /// false when the user cancelled.
+    bool deleteFootageNodes(const std::vector<std::uint32_t>& footageIDs, const KWString& undoName);
+    bool validateDeleteSelected();
+    /// Every footage item no object uses, in scene order.
+    std::vector<std::uint32_t> unusedFootageIDs();
+    bool deleteUnusedFootage(const KWString& undoName);
+    /// Deletes those of ids that are footage items nobody uses; false for null.
+    bool deleteUnusedFootageForNodes(const std::set<std::uint32_t>* ids, const KWString& undoName);
+    /// With no audio track left, deletes the master track and the audio
+    /// layer and answers true.
+    bool deleteUnusedMaster(const KWString& undoName);
+    /// Whether some object other than a footage layer depends on the footage.
+    bool isFootageInUse(std::uint32_t footageID);
+    /// The delete alerts: modal, true only for the first button; false
+    /// without showing anything for a null set.
+    bool alertDeleteNodeLinkedObjects(const std::set<std::uint32_t>* ids);
+    bool alertDeleteNodeLinkedToAudio();
+    bool alertCantDeleteNodeLinkedObjects(const std::set<std::uint32_t>* ids);
+    bool alertCantDeleteLockedClones(const std::set<std::uint32_t>* ids);
+    bool alertDeleteClones(const std::set<std::uint32_t>* ids);
+    bool alertDeleteFootageDependants(const std::set<std::uint32_t>* ids);
+
+    void duplicateSelected();
+    bool validateGroupSelected();
+    /// Wraps the selection in a new group at its centre (state: the time).
+    void groupSelected(const QVRenderState& state);
+    bool validateUngroupSelected();
+    void ungroupSelected();
+    /// A new empty layer where the selection says; its ID.
+    std::uint32_t createLayerSelected();
+    /// A new empty 360 layer before the first root layer; its ID.
+    std::uint32_t create360LayerSelected();
+    /// A layer of the project's kind unless one exists (then 0).
+    std::uint32_t createLayerIfNoneExistsBasedOn360ProjectStatus();
+    /// The ID of the first root-level group that is (or is not) a 360 group;
+    /// 0 for none.
+    std::uint32_t getFirstLayerGroupOf360Kind(bool want360);
+    std::uint32_t getFirst360LayerGroup();
+    std::uint32_t getFirstNon360LayerGroup();
+    std::uint32_t getFirstLayerGroupBasedOn360ProjectStatus();
+    bool canAddGroup();
+    bool canMaskCurrentSelection();
+
+    void bringForwardSelected();
+    void sendBackwardSelected();
+    void bringToFrontSelected();
+    void sendToBackSelected();
+    bool validateReorderSelected();
+
+    void horizontalJustifyLeft();
+    void horizontalJustifyCenter();
+    void horizontalJustifyRight();
+    void horizontalDistributeLefts();
+    void horizontalDistributeCenters();
+    void horizontalDistributeRights();
+    void verticalJustifyBottom();
+    void verticalJustifyCenter();
+    void verticalJustifyTop();
+    void verticalDistributeBottoms();
+    void verticalDistributeCenters();
+    void verticalDistributeTops();
+    void depthJustifyFar();
+    void depthJustifyCenter();
+    void depthJustifyNear();
+    void depthDistributeFars();
+    void depthDistributeCenters();
+    void depthDistributeNears();
 
     // --- Render graph queries ---------------------------------------------------------------------
 
