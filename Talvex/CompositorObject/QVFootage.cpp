@@ -43,6 +43,8 @@ std::int32_t QVFootage::openMedia(const KWURL& url)
         return status != kFLNoErr ? status : kFLErrBadData;
     }
     setClip(std::move(clip));
+    // The location asked for, which a registered clip may not carry.
+    _url = url;
     return kFLNoErr;
 }
 
