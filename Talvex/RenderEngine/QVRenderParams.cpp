@@ -18,6 +18,8 @@ QVRenderParams::QVRenderParams(const QVRenderParams& other)
     : state(other.state),
       _isPlaying(other._isPlaying),
       _showShadows(other._showShadows),
+      _showLighting(other._showLighting),
+      _renderQuality(other._renderQuality),
       _showDepthOfField(other._showDepthOfField),
       _sharedInfo(other._sharedInfo),
       _camera(other._camera),
@@ -32,6 +34,8 @@ QVRenderParams& QVRenderParams::operator=(const QVRenderParams& other)
         state = other.state;
         _isPlaying = other._isPlaying;
         _showShadows = other._showShadows;
+        _showLighting = other._showLighting;
+        _renderQuality = other._renderQuality;
         _showDepthOfField = other._showDepthOfField;
         _sharedInfo = other._sharedInfo;
         _camera = other._camera;
@@ -71,6 +75,18 @@ void QVRenderParams::setActiveCamera(const KWPtr<VxCamera>& camera)
 void QVRenderParams::setShowShadows(bool on)
 {
     _showShadows = on;
+    clearHashes();
+}
+
+void QVRenderParams::setShowLighting(bool on)
+{
+    _showLighting = on;
+    clearHashes();
+}
+
+void QVRenderParams::setRenderQuality(int quality)
+{
+    _renderQuality = quality;
     clearHashes();
 }
 

@@ -64,6 +64,13 @@ public:
     const KWPtr<VxCamera>& getActiveCamera() const { return _activeCamera; }
     void setActiveCamera(const KWPtr<VxCamera>& camera);
 
+    // Lighting switch and render quality (read by the scene objects).
+    bool getShowLighting() const { return _showLighting; }
+    void setShowLighting(bool on);
+    /// Render quality level: 0 draft, 2 normal (the default), 6 best.
+    int getRenderQuality() const { return _renderQuality; }
+    void setRenderQuality(int quality);
+
     bool getShowShadows() const { return _showShadows; }
     void setShowShadows(bool on);
     bool getShowDepthOfField() const { return _showDepthOfField; }
@@ -106,6 +113,8 @@ private:
     mutable KWHash128 _hash;
     mutable KWHash128 _hashWithoutTime;
     bool _showShadows = true;
+    bool _showLighting = true;
+    int _renderQuality = 2;
     bool _showDepthOfField = false;
     KWPtr<SharedInfo> _sharedInfo;
     KWPtr<VxCamera> _camera;

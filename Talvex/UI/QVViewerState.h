@@ -5,6 +5,7 @@
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWString.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,10 @@ public:
     void resetCamera();
     void cameraLoaded() { _cameraLoaded = true; }
     bool isCameraLoaded() const { return _cameraLoaded; }
-    std::uint32_t getCameraType() const { return _cameraType; }
-    void setCameraType(std::uint32_t type) { _cameraType = type; }
+    /// The view-camera kind; read by render threads (isPrecomposed) while
+    /// the main thread sets it.
+    std::uint32_t getCameraType() const { return atomicLoad(_cameraType); }
+    void setCameraType(std::uint32_t type) { atomicStore(_cameraType, type); }
     bool getApplyCamera() const { return _applyCamera; }
     void setApplyCamera(bool apply) { _applyCamera = apply; }
     const KWString& getCameraName() const { return _cameraName; }
@@ -96,16 +99,18 @@ public:
     void setShowMotionBlur(bool on) { _showMotionBlur = on; }
     bool getShowFrameBlending() const { return _showFrameBlending; }
     void setShowFrameBlending(bool on) { _showFrameBlending = on; }
-    bool getShowLighting() const { return _showLighting; }
-    void setShowLighting(bool on) { _showLighting = on; }
-    bool getShowShadows() const { return _showShadows; }
-    void setShowShadows(bool on) { _showShadows = on; }
+    /// "showLighting" and "showShadows": read by render threads while the
+    /// main thread switches them.
+    bool getShowLighting() const { return atomicLoad(_showLighting); }
+    void setShowLighting(bool on) { atomicStore(_showLighting, on); }
+    bool getShowShadows() const { return atomicLoad(_showShadows); }
+    void setShowShadows(bool on) { atomicStore(_showShadows, on); }
     bool getShowReflection() const { return _showReflection; }
     void setShowReflection(bool on) { _showReflection = on; }
     bool getShowDepthOfField() const { return _showDepthOfField; }
     void setShowDepthOfField(bool on) { _showDepthOfField = on; }
-    bool getRenderFullView() const { return _renderFullView; }
-    void setRenderFullView(bool on) { _renderFullView = on; }
+    bool getRenderFullView() const { return atomicLoad(_renderFullView); }
+    void setRenderFullView(bool on) { atomicStore(_renderFullView, on); }
     bool getDynamicResolution() const { return _dynamicResolution; }
     void setDynamicResolution(bool on) { _dynamicResolution = on; }
     bool getMirrorHMD() const { return _mirrorHMD; }
@@ -132,6 +137,19 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:
+    // The switches render threads read go through atomic references; the
+    // rest of the state is the main thread's.
+    template <class T>
+    static T atomicLoad(const T& field)
+    {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_acquire);
+    }
+    template <class T>
+    static void atomicStore(T& field, T value)
+    {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
+
     std::uint32_t _subview;
     double _zoom = 1.0;
     std::uint32_t _zoomMode = 0;
@@ -143,21 +161,21 @@ private:
     bool _renderFields = false;
     bool _showMotionBlur = false;
     bool _showFrameBlending = false;
-    bool _showLighting = true;
-    bool _showShadows = true;
+    alignas(std::atomic_ref<bool>::required_alignment) bool _showLighting = true;
+    alignas(std::atomic_ref<bool>::required_alignment) bool _showShadows = true;
     bool _showReflection = true;
     bool _showDepthOfField = true;
     double _panX = 0.0;
     double _panY = 0.0;
     bool _keepCentered = true;
-    bool _renderFullView = false;
+    alignas(std::atomic_ref<bool>::required_alignment) bool _renderFullView = false;
     std::uint32_t _renderQuality = 2;
     bool _dynamicResolution = false;
     std::uint32_t _textRenderQuality = 2;
     bool _highQualityResampling = false;
     bool _shapeAntialiasing = true;
     bool _3DIntersectionAntialiasing = false;
-    std::uint32_t _cameraType = 0;
+    alignas(std::atomic_ref<std::uint32_t>::required_alignment) std::uint32_t _cameraType = 0;
     KWString _cameraName;
     bool _hasCamera = false;
     Camera _camera;

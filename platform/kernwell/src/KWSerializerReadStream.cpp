@@ -318,6 +318,12 @@ void KWSerializerReadStream::abort()
         fail("the reading was abandoned", s.lastLine);
 }
 
+void KWSerializerReadStream::abort(const KWString& reason)
+{
+    State& s = *_state;
+    fail(reason, s.current != nullptr ? s.current->getLineNumber() : s.lastLine);
+}
+
 void KWSerializerReadStream::setLimits(const Limits& limits) { _state->limits = limits; }
 const KWSerializerReadStream::Limits& KWSerializerReadStream::getLimits() const { return _state->limits; }
 

@@ -324,9 +324,10 @@ protected:
         group = new QVGroup(nullptr, "G", 0);
         layer->addDescendantBefore(element, nullptr);
         layer->addDescendantBefore(group, nullptr);
-        element->addMaskAfter(new QVElement(nullptr, "M1", 0), nullptr);
+        // Appended in turn: M1, then M2.
+        element->addMaskBefore(new QVElement(nullptr, "M1", 0), nullptr);
         mask2 = new QVElement(nullptr, "M2", 0);
-        element->addMaskAfter(mask2, nullptr);
+        element->addMaskBefore(mask2, nullptr);
         QVSceneNode* mask1 = element->maskList().front();
         mask1->addEffect(new QVEffect(nullptr, "M1fx", 0), nullptr);
         mask1->addBehavior(new QVBehavior(nullptr, "M1bh", 0), nullptr);

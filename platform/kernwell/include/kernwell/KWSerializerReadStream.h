@@ -122,6 +122,9 @@ public:
     void stop();
     /// Abandons the reading; it fails.
     void abort();
+    /// Abandons the reading with the reason, which the error message gives
+    /// after the source and the current element's line.
+    void abort(const KWString& reason);
 
     /// Limits apply to the next reading; set them before it starts.
     void setLimits(const Limits& limits);
