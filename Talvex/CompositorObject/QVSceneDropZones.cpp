@@ -44,16 +44,16 @@ namespace {
 
 constexpr KWUUID kDropFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
 constexpr KWUUID kDropImageElementClassID{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
-constexpr KWUUID kTextInputClassID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
+constexpr KWUUID kDropZoneTextInputClassID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
 /// A class no part of the system registers; only the insert position knows it.
-constexpr KWUUID kParentInsertClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
-constexpr KWUUID kRigWidgetClassID{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
+constexpr KWUUID kDropZoneParentInsertClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+constexpr KWUUID kDropZoneRigWidgetClassID{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
 
-constexpr std::uint32_t kNotifyStructure = 16;
-constexpr std::uint32_t kNotifyNewText = 0x30;
-constexpr std::uint32_t kNotifyPublished = 0x8000000;
-constexpr std::uint32_t kSourceOptions = 0x120;
-constexpr std::uint32_t kPlainOptions = 0x20;
+constexpr std::uint32_t kDropZoneStructureNotification = 16;
+constexpr std::uint32_t kDropZoneTextNotification = 0x30;
+constexpr std::uint32_t kDropZonePublishNotification = 0x8000000;
+constexpr std::uint32_t kDropZoneSourceOptions = 0x120;
+constexpr std::uint32_t kDropZonePlainOptions = 0x20;
 
 bool dropFactoryIsKindOf(const QVObjectManipulator* object, const KWUUID& classID)
 {
@@ -62,7 +62,7 @@ bool dropFactoryIsKindOf(const QVObjectManipulator* object, const KWUUID& classI
 }
 
 /// The default name of a kind (kind 3 with title: the title background).
-KWString defaultName(int kind, bool title)
+KWString dropZoneDefaultName(int kind, bool title)
 {
     switch (kind) {
     case QVImageElement::kDropZoneTransitionA: return QVLocalizedString("Transition A Node Name");
@@ -73,18 +73,18 @@ KWString defaultName(int kind, bool title)
     }
 }
 
-bool isDefaultName(const KWString& name)
+bool isDropZoneDefaultName(const KWString& name)
 {
     for (int kind = 0; kind <= 3; ++kind)
-        if (name == defaultName(kind, false))
+        if (name == dropZoneDefaultName(kind, false))
             return true;
-    return name == defaultName(3, true);
+    return name == dropZoneDefaultName(3, true);
 }
 
 /// A footage item for the placeholder media of the kind, added to the scene
 /// with options; null when the media does not open or the item cannot be
 /// made.
-QVFootage* makePlaceholderFootage(QVScene& scene, int kind, bool title, const KWString& name, std::uint32_t options)
+QVFootage* makeDropZonePlaceholderFootage(QVScene& scene, int kind, bool title, const KWString& name, std::uint32_t options)
 {
     std::shared_ptr<FLClip> clip;
     const KWURL media = QVImageElement::getDefaultDropZoneMedia(kind, title);
@@ -99,7 +99,7 @@ QVFootage* makePlaceholderFootage(QVScene& scene, int kind, bool title, const KW
     return footage;
 }
 
-void setDoNotPublish(QVChannelBase& channel, bool on, bool flag)
+void setDropZoneDoNotPublish(QVChannelBase& channel, bool on, bool flag)
 {
     if (on)
         channel.setFlag(kQVChannelFlagDoNotPublish);
@@ -107,7 +107,7 @@ void setDoNotPublish(QVChannelBase& channel, bool on, bool flag)
         channel.resetFlag(kQVChannelFlagDoNotPublish, flag);
 }
 
-void recordDependencies(QVScene& scene, QVSceneNode* node)
+void recordDropZoneDependencies(QVScene& scene, QVSceneNode* node)
 {
     if (scene.testFlag(QVScene::kFlagDependenciesSuspended))
         return;
@@ -117,7 +117,7 @@ void recordDependencies(QVScene& scene, QVSceneNode* node)
 }
 
 /// Gives the element new footage while it keeps its time extent.
-void giveFootageKeepingExtent(QVImageElement* element, QVFootage* footage)
+void giveDropZoneFootageKeepingExtent(QVImageElement* element, QVFootage* footage)
 {
     const KWTimeRange extent = element->getTimeExtent();
     const CMTime offset = element->getRootChannel()->getTimeOffset();
@@ -128,7 +128,7 @@ void giveFootageKeepingExtent(QVImageElement* element, QVFootage* footage)
 
 /// Takes a template drop zone out of the scene again, with the placeholder
 /// footage made for it when nothing else shows that footage.
-void deleteTemplate(QVScene& scene, std::uint32_t id)
+void deleteDropZoneTemplate(QVScene& scene, std::uint32_t id)
 {
     auto* element = dynamic_cast<QVImageElement*>(scene.getNode(id));
     if (!element)
@@ -164,7 +164,7 @@ using namespace sceneDropZones;
 namespace {
 
 template <class Test>
-std::vector<std::uint32_t> imageElementIDs(QVScene& scene, Test test)
+std::vector<std::uint32_t> dropZoneImageElementIDs(QVScene& scene, Test test)
 {
     std::vector<std::uint32_t> ids;
     for (auto it = scene.begin_t<QVImageElement>(); it != scene.end_t<QVImageElement>(); ++it)
@@ -177,28 +177,28 @@ std::vector<std::uint32_t> imageElementIDs(QVScene& scene, Test test)
 
 std::vector<std::uint32_t> QVScene::getAllDropZones()
 {
-    return imageElementIDs(*this, [](const QVImageElement& e) { return e.isDropZone(); });
+    return dropZoneImageElementIDs(*this, [](const QVImageElement& e) { return e.isDropZone(); });
 }
 
 std::vector<std::uint32_t> QVScene::getAllImageElements()
 {
-    return imageElementIDs(*this, [](const QVImageElement&) { return true; });
+    return dropZoneImageElementIDs(*this, [](const QVImageElement&) { return true; });
 }
 
 std::vector<std::uint32_t> QVScene::getAllEffectSources()
 {
-    return imageElementIDs(*this, [](const QVImageElement& e) { return e.isEffectSource(); });
+    return dropZoneImageElementIDs(*this, [](const QVImageElement& e) { return e.isEffectSource(); });
 }
 
 std::uint32_t QVScene::getTransitionA()
 {
-    const auto ids = imageElementIDs(*this, [](const QVImageElement& e) { return e.isTransitionSourceA(); });
+    const auto ids = dropZoneImageElementIDs(*this, [](const QVImageElement& e) { return e.isTransitionSourceA(); });
     return ids.empty() ? 0 : ids.front();
 }
 
 std::uint32_t QVScene::getTransitionB()
 {
-    const auto ids = imageElementIDs(*this, [](const QVImageElement& e) { return e.isTransitionSourceB(); });
+    const auto ids = dropZoneImageElementIDs(*this, [](const QVImageElement& e) { return e.isTransitionSourceB(); });
     return ids.empty() ? 0 : ids.front();
 }
 
@@ -206,7 +206,7 @@ std::vector<std::uint32_t> QVScene::getAllTextInputElements()
 {
     std::vector<std::uint32_t> ids;
     for (auto it = begin_t<QVElement>(); it != end_t<QVElement>(); ++it)
-        if (*it && dropFactoryIsKindOf(*it, kTextInputClassID) && (*it)->isRLTEditable())
+        if (*it && dropFactoryIsKindOf(*it, kDropZoneTextInputClassID) && (*it)->isRLTEditable())
             ids.push_back((*it)->getInstanceID());
     return ids;
 }
@@ -267,7 +267,7 @@ void QVScene::getInsertOwnerAndFirstNode(QVSceneNode** owner, QVSceneNode** firs
             continue;
         } else if (asNode && asNode->isMask() && (dynamic_cast<QVRotoshape*>(object) || asNode->getParent())) {
             node = asNode->getParent();
-        } else if (dropFactoryIsKindOf(object, kParentInsertClassID) || dropFactoryIsKindOf(object, kRigWidgetClassID)) {
+        } else if (dropFactoryIsKindOf(object, kDropZoneParentInsertClassID) || dropFactoryIsKindOf(object, kDropZoneRigWidgetClassID)) {
             node = asNode ? asNode->getParent() : nullptr;
         } else if (asNode) {
             node = asNode;
@@ -297,7 +297,7 @@ void QVScene::getInsertOwnerAndFirstNode(QVSceneNode** owner, QVSceneNode** firs
 
 namespace {
 
-void placeNewObject(QVScene& scene, QVSceneNode* node, QVSceneNode* owner, QVSceneNode* first, std::uint32_t options)
+void placeNewDropZoneObject(QVScene& scene, QVSceneNode* node, QVSceneNode* owner, QVSceneNode* first, std::uint32_t options)
 {
     if (first && owner)
         owner->addDescendantBefore(node, first);
@@ -307,7 +307,7 @@ void placeNewObject(QVScene& scene, QVSceneNode* node, QVSceneNode* owner, QVSce
         scene.addNode(node, KWString(), options, false, nullptr);
 }
 
-QVImageElement* makeDropZoneElement(const KWString& name, int kind)
+QVImageElement* makeDropZoneImageElement(const KWString& name, int kind)
 {
     if (!theApp)
         return nullptr;
@@ -329,7 +329,7 @@ QVImageElement* makeDropZoneElement(const KWString& name, int kind)
 
 namespace {
 
-std::uint32_t createSourceDropZone(QVScene& scene, int kind, bool title)
+std::uint32_t createSourceDropZoneOfKind(QVScene& scene, int kind, bool title)
 {
     QVSceneNode* owner = nullptr;
     QVSceneNode* first = nullptr;
@@ -339,14 +339,14 @@ std::uint32_t createSourceDropZone(QVScene& scene, int kind, bool title)
     settings.setAnimateFlag(false);
     scene.abortRenders(false);
 
-    const KWString name = defaultName(kind, title);
-    QVFootage* footage = makePlaceholderFootage(scene, kind, title, name, kSourceOptions);
-    QVImageElement* element = makeDropZoneElement(name, kind);
+    const KWString name = dropZoneDefaultName(kind, title);
+    QVFootage* footage = makeDropZonePlaceholderFootage(scene, kind, title, name, kDropZoneSourceOptions);
+    QVImageElement* element = makeDropZoneImageElement(name, kind);
     if (!element) {
         settings.setAnimateFlag(animate);
         return 0;
     }
-    placeNewObject(scene, element, owner, first, kSourceOptions);
+    placeNewDropZoneObject(scene, element, owner, first, kDropZoneSourceOptions);
 
     const bool transition = kind == QVImageElement::kDropZoneTransitionA || kind == QVImageElement::kDropZoneTransitionB;
     if (!transition) {
@@ -373,7 +373,7 @@ std::uint32_t createSourceDropZone(QVScene& scene, int kind, bool title)
         extent.setAsIntersectionWith(sceneRange, frame);
         element->setTimeExtent(extent, true);
     }
-    recordDependencies(scene, element);
+    recordDropZoneDependencies(scene, element);
 
     if (kind == QVImageElement::kDropZoneTransitionA) {
         auto* partner = dynamic_cast<QVImageElement*>(scene.getNode(scene.getTransitionB()));
@@ -392,7 +392,7 @@ std::uint32_t createSourceDropZone(QVScene& scene, int kind, bool title)
         element->showHideDropZoneChannels(true);
 
     settings.setAnimateFlag(animate);
-    scene.postNotification(kNotifyStructure);
+    scene.postNotification(kDropZoneStructureNotification);
     return element->getInstanceID();
 }
 
@@ -400,15 +400,15 @@ std::uint32_t createSourceDropZone(QVScene& scene, int kind, bool title)
 
 std::uint32_t QVScene::createEffectSourceDropZone()
 {
-    return createSourceDropZone(*this, QVImageElement::kDropZoneEffectSource, false);
+    return createSourceDropZoneOfKind(*this, QVImageElement::kDropZoneEffectSource, false);
 }
 
 std::uint32_t QVScene::createTitleSourceDropZone()
 {
-    return createSourceDropZone(*this, QVImageElement::kDropZoneEffectSource, true);
+    return createSourceDropZoneOfKind(*this, QVImageElement::kDropZoneEffectSource, true);
 }
 
-std::uint32_t QVScene::createTransitionDropZoneOfType(int kind) { return createSourceDropZone(*this, kind, false); }
+std::uint32_t QVScene::createTransitionDropZoneOfType(int kind) { return createSourceDropZoneOfKind(*this, kind, false); }
 std::uint32_t QVScene::createTransitionADropZone() { return createTransitionDropZoneOfType(1); }
 std::uint32_t QVScene::createTransitionBDropZone() { return createTransitionDropZoneOfType(2); }
 
@@ -422,14 +422,14 @@ std::uint32_t QVScene::createDropZoneSelected()
     settings.setAnimateFlag(false);
     abortRenders(false);
 
-    const KWString name = defaultName(QVImageElement::kDropZonePlain, false);
-    QVFootage* footage = makePlaceholderFootage(*this, QVImageElement::kDropZonePlain, false, name, 0x1);
-    QVImageElement* element = makeDropZoneElement(name, QVImageElement::kDropZonePlain);
+    const KWString name = dropZoneDefaultName(QVImageElement::kDropZonePlain, false);
+    QVFootage* footage = makeDropZonePlaceholderFootage(*this, QVImageElement::kDropZonePlain, false, name, 0x1);
+    QVImageElement* element = makeDropZoneImageElement(name, QVImageElement::kDropZonePlain);
     if (!element) {
         settings.setAnimateFlag(animate);
         return 0;
     }
-    placeNewObject(*this, element, owner, first, kPlainOptions);
+    placeNewDropZoneObject(*this, element, owner, first, kDropZonePlainOptions);
     element->setFootage(footage, false, 0);
     selectObject(element, false, true);
     const CMTime frame = getFrameDuration();
@@ -444,15 +444,15 @@ std::uint32_t QVScene::createDropZoneSelected()
         _document->beginUndoGroup(undoName);
     element->getFootageChannel().resetFlag(kQVChannelFlagDoNotPublish);
     publishChannel(&element->getFootageChannel(), true);
-    postNotification(kNotifyPublished);
-    recordDependencies(*this, element);
+    postNotification(kDropZonePublishNotification);
+    recordDropZoneDependencies(*this, element);
     element->addToUndo(undoName, 1);
     if (_document)
         _document->endUndoGroup();
 
     settings.setAnimateFlag(animate);
     element->showHideDropZoneChannels(true);
-    postNotification(kNotifyStructure);
+    postNotification(kDropZoneStructureNotification);
     return element->getInstanceID();
 }
 
@@ -465,16 +465,16 @@ std::uint32_t QVScene::createTitleText()
     const bool animate = settings.getAnimateFlag();
     settings.setAnimateFlag(false);
     abortRenders(false);
-    QVSceneNode* text = theApp ? theApp->createSceneNode(kTextInputClassID, KWString(), QVChannelBase::nextID()) : nullptr;
+    QVSceneNode* text = theApp ? theApp->createSceneNode(kDropZoneTextInputClassID, KWString(), QVChannelBase::nextID()) : nullptr;
     if (!text) {
         settings.setAnimateFlag(animate);
         return 0;
     }
     text->localizeContent();
-    placeNewObject(*this, text, owner, first, kSourceOptions);
+    placeNewDropZoneObject(*this, text, owner, first, kDropZoneSourceOptions);
     selectObject(text, false, true);
     settings.setAnimateFlag(animate);
-    postNotification(kNotifyNewText);
+    postNotification(kDropZoneTextNotification);
     return text->getInstanceID();
 }
 
@@ -518,8 +518,8 @@ void QVScene::convertNodeToBackgroundTypeDropZone(std::uint32_t id, bool resetLa
         return;
     abortRenders(false);
     unlockIncludingAncestorsThenCallBlockThenRestoreLocks(element, [&] {
-        if (isDefaultName(element->getName())) {
-            element->setName(defaultName(QVImageElement::kDropZonePlain, false));
+        if (isDropZoneDefaultName(element->getName())) {
+            element->setName(dropZoneDefaultName(QVImageElement::kDropZonePlain, false));
             element->appendIndexToName();
             element->getRootChannel()->resetFlag(kQVChannelFlagNameUnset);
         }
@@ -531,8 +531,8 @@ void QVScene::convertNodeToBackgroundTypeDropZone(std::uint32_t id, bool resetLa
             element->getDropMediaTypeChannel().setValue(kCMTimeZero, 0.0, flag);
             element->updateDropZoneMediaType();
         }
-        setDoNotPublish(element->getDropPanChannel(), false, flag);
-        setDoNotPublish(element->getDropScaleChannel(), false, flag);
+        setDropZoneDoNotPublish(element->getDropPanChannel(), false, flag);
+        setDropZoneDoNotPublish(element->getDropScaleChannel(), false, flag);
         if (resetLayout) {
             QVRenderState state(_currentTime);
             FLFrameRequest request;
@@ -552,23 +552,27 @@ void QVScene::convertNodeToBackgroundTypeDropZone(std::uint32_t id, bool resetLa
         element->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0, flag);
         element->getDropPanChannel().setValue(kCMTimeZero, 0.0, 0.0, flag);
         element->resetFitMode();
-        setDoNotPublish(element->getFootageChannel(), false, flag);
+        if (resetLayout) {
+            element->getCropChannel().setValue(kCMTimeZero, 0.0, 0.0, 0.0, 0.0, flag);
+            element->setCrop(false);
+        }
+        setDropZoneDoNotPublish(element->getFootageChannel(), false, flag);
         publishChannel(&element->getFootageChannel(), true);
-        postNotification(kNotifyPublished);
+        postNotification(kDropZonePublishNotification);
         QVFootage* footage = element->getFootage();
         if (!footage || QVImageElement::isDefaultDropZoneFootage(footage->getURL())) {
             if (QVFootage* placeholder =
-                    makePlaceholderFootage(*this, QVImageElement::kDropZonePlain, false,
-                                           defaultName(QVImageElement::kDropZonePlain, false), 0x1))
-                giveFootageKeepingExtent(element, placeholder);
+                    makeDropZonePlaceholderFootage(*this, QVImageElement::kDropZonePlain, false,
+                                           dropZoneDefaultName(QVImageElement::kDropZonePlain, false), 0x1))
+                giveDropZoneFootageKeepingExtent(element, placeholder);
             element->getDropReplacedChannel().setValue(kCMTimeZero, 0.0, flag);
         } else {
             element->getDropReplacedChannel().setValue(kCMTimeZero, 1.0, flag);
         }
-        recordDependencies(*this, element);
+        recordDropZoneDependencies(*this, element);
         element->showHideDropZoneChannels(flag);
     });
-    postNotification(kNotifyStructure);
+    postNotification(kDropZoneStructureNotification);
 }
 
 void QVScene::convertNodeToInputTypeDropZone(std::uint32_t id, std::uint32_t templateID, int kind, bool isTitle,
@@ -580,16 +584,16 @@ void QVScene::convertNodeToInputTypeDropZone(std::uint32_t id, std::uint32_t tem
     auto* source = dynamic_cast<QVImageElement*>(getNode(templateID));
     abortRenders(false);
     unlockIncludingAncestorsThenCallBlockThenRestoreLocks(element, [&] {
-        element->setName(defaultName(kind, isTitle));
+        element->setName(dropZoneDefaultName(kind, isTitle));
         element->setIsDropZone(1, flag);
         element->setDropZoneType(kind, flag);
         element->setIsPassthroughPlaceholder(0, flag);
-        setDoNotPublish(element->getDropPanChannel(), true, flag);
-        setDoNotPublish(element->getDropScaleChannel(), true, flag);
+        setDropZoneDoNotPublish(element->getDropPanChannel(), true, flag);
+        setDropZoneDoNotPublish(element->getDropScaleChannel(), true, flag);
         QVFootage* footage = element->getFootage();
         if (source && source->getFootage() &&
             (!footage || QVImageElement::isDefaultDropZoneFootage(footage->getURL())))
-            giveFootageKeepingExtent(element, source->getFootage());
+            giveDropZoneFootageKeepingExtent(element, source->getFootage());
         if (source) {
             double x = 1.0, y = 1.0;
             source->getDropFitFactorChannel().getValue(kCMTimeZero, x, y);
@@ -602,13 +606,15 @@ void QVScene::convertNodeToInputTypeDropZone(std::uint32_t id, std::uint32_t tem
         element->setScale(1.0, 1.0, 1.0, kCMTimeZero);
         element->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0, flag);
         element->getDropPanChannel().setValue(kCMTimeZero, 0.0, 0.0, flag);
-        recordDependencies(*this, element);
-        setDoNotPublish(element->getFootageChannel(), true, flag);
+        element->getCropChannel().setValue(kCMTimeZero, 0.0, 0.0, 0.0, 0.0, flag);
+        element->setCrop(false);
+        recordDropZoneDependencies(*this, element);
+        setDropZoneDoNotPublish(element->getFootageChannel(), true, flag);
         publishChannel(&element->getFootageChannel(), false);
-        postNotification(kNotifyPublished);
+        postNotification(kDropZonePublishNotification);
         element->showHideDropZoneChannels(flag);
     });
-    postNotification(kNotifyStructure);
+    postNotification(kDropZoneStructureNotification);
 }
 
 void QVScene::convertNodeToEffectOrTitleDropZone(std::uint32_t id, bool isTitle, bool flag)
@@ -624,10 +630,10 @@ void QVScene::convertNodeToEffectOrTitleDropZone(std::uint32_t id, bool isTitle,
             templateID = isTitle ? createTitleSourceDropZone() : createEffectSourceDropZone();
         });
         convertNodeToInputTypeDropZone(id, templateID, QVImageElement::kDropZoneEffectSource, isTitle, flag);
-        deleteTemplate(*this, templateID);
+        deleteDropZoneTemplate(*this, templateID);
         return true;
     });
-    postNotification(kNotifyStructure);
+    postNotification(kDropZoneStructureNotification);
 }
 
 std::uint32_t QVScene::convertNodeToTransitionDropZone(std::uint32_t id, int kind, bool createOnly, bool flag)
@@ -641,6 +647,6 @@ std::uint32_t QVScene::convertNodeToTransitionDropZone(std::uint32_t id, int kin
     if (createOnly)
         return templateID;
     convertNodeToInputTypeDropZone(id, templateID, kind, false, flag);
-    deleteTemplate(*this, templateID);
+    deleteDropZoneTemplate(*this, templateID);
     return 0;
 }

@@ -43,17 +43,17 @@
 namespace sceneImport {
 namespace {
 
-constexpr KWUUID kLayerClassID{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
-constexpr KWUUID kGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
-constexpr KWUUID kImageElementClassID{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
-constexpr KWUUID kAudioTrackClassID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+constexpr KWUUID kImportLayerClassID{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
+constexpr KWUUID kImportGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
+constexpr KWUUID kImportImageElementClassID{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
+constexpr KWUUID kImportAudioTrackClassID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
 
-constexpr std::uint32_t kNotifyImport = 0x30;
+constexpr std::uint32_t kImportNotification = 0x30;
 constexpr std::uint64_t kMinimumBitmapBudget = 524288;
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kImportMiB = 1024 * 1024;
 
 template <class T>
-T* create(const KWUUID& classID, const KWString& name)
+T* createImported(const KWUUID& classID, const KWString& name)
 {
     if (!theApp)
         return nullptr;
@@ -66,7 +66,7 @@ T* create(const KWUUID& classID, const KWString& name)
 
 /// How long an object showing the footage lasts by nature: a still, or a
 /// clip without a length, lasts as long as the scene.
-CMTime naturalDuration(QVScene& scene, QVFootage* footage)
+CMTime importNaturalDuration(QVScene& scene, QVFootage* footage)
 {
     const std::shared_ptr<FLClip>& clip = footage ? footage->getClip() : nullptr;
     if (clip && clip->getFrameCount() > 1) {
@@ -81,43 +81,51 @@ CMTime naturalDuration(QVScene& scene, QVFootage* footage)
 /// The time range of a new object: its own extent (the footage's natural
 /// length when it has none yet) from start, shortened to the caller's
 /// duration when that is not negative and shorter.
-KWTimeRange newObjectRange(QVScene& scene, QVSceneNode* node, QVFootage* footage, const CMTime& start,
+KWTimeRange importRange(QVScene& scene, QVSceneNode* node, QVFootage* footage, const CMTime& start,
                            const CMTime& duration)
 {
     KWTimeRange range = node->getTimeExtent();
     if (!CMTIME_IS_NUMERIC(range.duration) || !(range.duration > kCMTimeZero))
-        range.duration = naturalDuration(scene, footage);
+        range.duration = importNaturalDuration(scene, footage);
     range.start = start;
     if (CMTIME_IS_NUMERIC(duration) && duration >= kCMTimeZero && duration < range.duration)
         range.duration = duration;
     return range;
 }
 
-void giveRange(QVScene& scene, QVSceneNode* node, QVFootage* footage, const CMTime& start, const CMTime& duration)
+void giveImportRange(QVScene& scene, QVSceneNode* node, QVFootage* footage, const CMTime& start, const CMTime& duration)
 {
-    const KWTimeRange range = newObjectRange(scene, node, footage, start, duration);
+    const KWTimeRange range = importRange(scene, node, footage, start, duration);
     QVRetimingUtil::SetTimeOffsetAndExtentInteractive(node->getRootChannel(), range.start, range,
                                                       scene.getFrameDuration());
 }
 
-void placeAtOrigin(QVTransformNode* node, const CMTime& time, double scale)
+void placeImportedAtOrigin(QVTransformNode* node, const CMTime& time, double scale)
 {
     node->setTranslation(0.0, 0.0, 0.0, time);
     node->setRotation(0.0, 0.0, 0.0, time);
     node->setScale(scale, scale, scale, time);
 }
 
-/// The layer's look from the file. The element's opacity and blend-mode
-/// channels come with the element's full interface.
-void setElementOpacityAndBlendMode(QVImageElement*, double, std::uint32_t, const CMTime&) {}
+/// The layer's look from the file; the blend mode is passed on unchanged.
+void setElementOpacityAndBlendMode(QVImageElement* element, double opacity, std::uint32_t blendMode,
+                                   const CMTime& time)
+{
+    element->setOpacity(opacity, time);
+    element->setBlendMode(static_cast<int>(blendMode), time);
+}
 
-/// The group shows the file's whole picture at its own size.
+/// The group shows the file's whole picture at its own size: fixed width
+/// and height at time zero, fixed resolution on.
 void setGroupFixedSize(QVGroup* group, std::uint32_t width, std::uint32_t height)
 {
     group->setFixedSizeDefaults(width, height);
+    group->getFixedWidthChannel().setValue(kCMTimeZero, width);
+    group->getFixedHeightChannel().setValue(kCMTimeZero, height);
+    group->getFixedResolutionChannel().setValue(kCMTimeZero, 1.0);
 }
 
-void recordUndo(QVSceneNode* node, std::uint32_t flags)
+void recordImportUndo(QVSceneNode* node, std::uint32_t flags)
 {
     if (flags & QVScene::kFootageRecordUndo)
         node->addToUndo(QVLocalizedString("Undo Footage Import"), 1);
@@ -133,7 +141,7 @@ using namespace sceneImport;
 std::uint64_t QVScene::getMaxBitmapSize() const
 {
     const std::uint64_t memory = KWInfo::getMemoryInfo()[KWInfo::kPhysicalMemory];
-    const std::uint64_t reserve = memory < 0x40000000ull ? 256 * kMiB : memory < 0x60000000ull ? 384 * kMiB : 512 * kMiB;
+    const std::uint64_t reserve = memory < 0x40000000ull ? 256 * kImportMiB : memory < 0x60000000ull ? 384 * kImportMiB : 512 * kImportMiB;
     int ratio = 50;
     if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
         ratio = preferences->getRenderingTechnology().getBitmapMemoryRatio();
@@ -231,16 +239,16 @@ void QVScene::importLayers(QVFootage* footage, QVGroup* group, std::int32_t firs
         if (clip->getLayerDescription(i, layer) != kFLNoErr)
             break;
         if (layer.isGroupStart()) {
-            auto* made = create<QVGroup>(kGroupClassID, KWString(layer.name));
+            auto* made = createImported<QVGroup>(kImportGroupClassID, KWString(layer.name));
             if (!made)
                 continue;
-            giveRange(*this, made, footage, start, duration);
+            giveImportRange(*this, made, footage, start, duration);
             made->setPixelAspectRatio(footage->getPixelAspectRatio());
-            placeAtOrigin(made, now, 1.0);
+            placeImportedAtOrigin(made, now, 1.0);
             group->addDescendantAfter(made, insertAfter);
             open.push_back(made);
             noteFirst(made);
-            recordUndo(made, flags);
+            recordImportUndo(made, flags);
             continue;
         }
         if (layer.isGroupEnd()) {
@@ -250,7 +258,7 @@ void QVScene::importLayers(QVFootage* footage, QVGroup* group, std::int32_t firs
             continue;
         }
         const KWString name = layer.name.empty() ? QVLocalizedString("Image Element Name") : KWString(layer.name);
-        auto* element = create<QVImageElement>(kImageElementClassID, name);
+        auto* element = createImported<QVImageElement>(kImportImageElementClassID, name);
         if (!element)
             continue;
         noteFirst(element);
@@ -260,7 +268,7 @@ void QVScene::importLayers(QVFootage* footage, QVGroup* group, std::int32_t firs
             group->addDescendantAfter(element, insertAfter);
         element->setFootage(footage, false, i);
         if (first == last && open.empty()) {
-            placeAtOrigin(element, now, scale);
+            placeImportedAtOrigin(element, now, scale);
         } else {
             element->setTranslation(layer.x + xOffset + 0.5 * layer.width, yOffset - (layer.y + 0.5 * layer.height),
                                     now);
@@ -268,8 +276,8 @@ void QVScene::importLayers(QVFootage* footage, QVGroup* group, std::int32_t firs
                 element->disable(false);
         }
         setElementOpacityAndBlendMode(element, layer.opacity, layer.blendMode, now);
-        giveRange(*this, element, footage, start, duration);
-        recordUndo(element, flags);
+        giveImportRange(*this, element, footage, start, duration);
+        recordImportUndo(element, flags);
     }
 }
 
@@ -320,10 +328,10 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
     if ((flags & (kFootageVisual | kFootageVisualAndAudio)) && hasVideo) {
         const bool is360Layer = (flags & kFootage360Layer) != 0;
         if (!target) {
-            auto* layer = create<QVLayer>(kLayerClassID,
+            auto* layer = createImported<QVLayer>(kImportLayerClassID,
                                           QVLocalizedString(is360Layer ? "360 Layer Name" : "Layer Name"));
             if (layer) {
-                const KWTimeRange range = newObjectRange(*this, layer, footage, start, duration);
+                const KWTimeRange range = importRange(*this, layer, footage, start, duration);
                 layer->setTimeExtent(range, true);
                 layer->setTimeOffset(range.start, true);
                 _activeLayer = layer;
@@ -331,7 +339,7 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
                     addRootNode(layer);
                 else
                     addRootNodeAfter(layer, insertAfter);
-                recordUndo(layer, flags);
+                recordImportUndo(layer, flags);
                 if (is360Layer)
                     layer->setDimensionType(QVGroup::kDimension360, false);
                 else
@@ -343,14 +351,14 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
             const bool atOrigin = target->is360Group() || placeAtOriginSwitch;
             const auto layerCount = static_cast<std::int32_t>(clip->getLayerCount());
             if (layerCount == 1 || (layerArg == 0 && layerCount >= 1)) {
-                auto* element = create<QVImageElement>(kImageElementClassID, fileName);
+                auto* element = createImported<QVImageElement>(kImportImageElementClassID, fileName);
                 if (element) {
                     footage->showFixedResolutionParams(true);
                     const double scale = isStill ? getDefaultFootageScale(footage, state, request, true, true) : 1.0;
                     target->addDescendantAfter(element, insertAfter);
                     element->setFootage(footage, false, 0);
                     if (atOrigin)
-                        placeAtOrigin(element, now, 1.0);
+                        placeImportedAtOrigin(element, now, 1.0);
                     else
                         element->setInitialTransform(camera, canvasPoint, target, state);
                     if (scale <= 1.0)
@@ -358,23 +366,23 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
                     if (trackCount > 0)
                         linked.push_back(element);
                     selectObject(element, extendSelection, true);
-                    giveRange(*this, element, footage, start, duration);
-                    recordUndo(element, flags);
+                    giveImportRange(*this, element, footage, start, duration);
+                    recordImportUndo(element, flags);
                 }
             } else if (layerArg < 0 && layerCount > 0) {
-                auto* made = create<QVGroup>(kGroupClassID, fileName);
+                auto* made = createImported<QVGroup>(kImportGroupClassID, fileName);
                 if (made) {
-                    const KWTimeRange range = newObjectRange(*this, made, footage, start, duration);
+                    const KWTimeRange range = importRange(*this, made, footage, start, duration);
                     made->setTimeExtent(range, true);
                     made->setTimeOffset(range.start, true);
                     made->setPixelAspectRatio(footage->getPixelAspectRatio());
                     setGroupFixedSize(made, video.width, video.height);
-                    placeAtOrigin(made, now, 1.0);
+                    placeImportedAtOrigin(made, now, 1.0);
                     target->addDescendantAfter(made, insertAfter);
                     if (!atOrigin)
                         made->setInitialTransform(camera, canvasPoint, target, state);
                     selectObject(made, extendSelection, true);
-                    recordUndo(made, flags);
+                    recordImportUndo(made, flags);
                     importLayers(footage, made, 1, layerCount, -0.5 * video.width, 0.5 * video.height, 1.0, nullptr,
                                  start, duration, nullptr, flags);
                     if (isStill) {
@@ -420,7 +428,7 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
                                                          &suffix);
                     }
                 }
-                auto* track = create<QVAudioTrack>(kAudioTrackClassID, name);
+                auto* track = createImported<QVAudioTrack>(kImportAudioTrackClassID, name);
                 if (!track)
                     continue;
                 addNode(track, QVLocalizedString("Undo Footage Import"), flags, false, after);
@@ -437,7 +445,7 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
                 }
                 if (hasVideo)
                     linked.push_back(track);
-                giveRange(*this, track, footage, start, duration);
+                giveImportRange(*this, track, footage, start, duration);
                 if ((flags & kFootageAudio) || !hasVideo) {
                     selectObject(track, firstTrack ? extendSelection : true, true);
                     firstTrack = false;
@@ -460,6 +468,6 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
                     a->addLinkedID(b->getInstanceID());
 
     getSettings().setAnimateFlag(animate);
-    postNotification(kNotifyImport);
+    postNotification(kImportNotification);
     return true;
 }

@@ -30,52 +30,52 @@
 namespace sceneTimeEdit {
 namespace {
 
-constexpr std::uint32_t kFoldCollapsed = 0x1;
-constexpr std::uint32_t kFoldLinked = 0x4000;
-constexpr std::uint32_t kFoldTimeIndependent = 0x10000;
-constexpr std::uint32_t kFoldNotRetimed = 0x200000;
-constexpr std::uint32_t kNotifyMarkers = 0x400;
+constexpr std::uint32_t kTimeEditFoldCollapsed = 0x1;
+constexpr std::uint32_t kTimeEditFoldLinked = 0x4000;
+constexpr std::uint32_t kTimeEditFoldTimeIndependent = 0x10000;
+constexpr std::uint32_t kTimeEditFoldNotRetimed = 0x200000;
+constexpr std::uint32_t kTimeEditMarkersNotification = 0x400;
 
-CMTime add(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferAdd(a, b); }
-CMTime sub(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferSubtract(a, b); }
+CMTime timeAdd(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferAdd(a, b); }
+CMTime timeSub(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferSubtract(a, b); }
 
 /// The time of the last frame of an extent.
-CMTime outPoint(const KWTimeRange& extent, const CMTime& frame) { return sub(add(extent.start, extent.duration), frame); }
+CMTime outPointOf(const KWTimeRange& extent, const CMTime& frame) { return timeSub(timeAdd(extent.start, extent.duration), frame); }
 
-bool isExcluded(const QVChannelObjectRoot* root)
+bool isExcludedFromTimeEdits(const QVChannelObjectRoot* root)
 {
     QVObjectManipulator* object = root->getManipulator();
     return dynamic_cast<QVProjectNode*>(object) || dynamic_cast<QVRig*>(object) ||
            dynamic_cast<QVRigWidget*>(object);
 }
 
-bool isSelectedRoot(const QVChannelBase* root) { return root->testFlag(kQVChannelFlagSelected); }
+bool isSelectedTimeRoot(const QVChannelBase* root) { return root->testFlag(kQVChannelFlagSelected); }
 
 /// The roots of the node's linked partners that take part: registered scene
 /// nodes of the scene whose roots carry the link flag (and, when asked, are
 /// not shown collapsed).
-std::vector<QVChannelObjectRoot*> linkedPartners(QVScene& scene, QVChannelObjectRoot* root, bool skipCollapsed)
+std::vector<QVChannelObjectRoot*> timeEditPartners(QVScene& scene, QVChannelObjectRoot* root, bool skipCollapsed)
 {
     std::vector<QVChannelObjectRoot*> partners;
     auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator());
-    if (!node || !root->testFoldFlag(kFoldLinked))
+    if (!node || !root->testFoldFlag(kTimeEditFoldLinked))
         return partners;
     for (std::uint32_t id : node->getLinkedIDs()) {
         QVSceneNode* partner = scene.getNode(id);
         if (!partner)
             continue;
         QVChannelObjectRoot* partnerRoot = partner->getRootChannel();
-        if (!partnerRoot || !partnerRoot->testFoldFlag(kFoldLinked))
+        if (!partnerRoot || !partnerRoot->testFoldFlag(kTimeEditFoldLinked))
             continue;
-        if (skipCollapsed && partnerRoot->testFoldFlag(kFoldCollapsed))
+        if (skipCollapsed && partnerRoot->testFoldFlag(kTimeEditFoldCollapsed))
             continue;
         partners.push_back(partnerRoot);
     }
     return partners;
 }
 
-CMTime minusInfinity() { return kCMTimeNegativeInfinity; }
-bool isMinusInfinity(const CMTime& t) { return CMTIME_IS_NEGATIVE_INFINITY(t); }
+CMTime timeMinusInfinity() { return kCMTimeNegativeInfinity; }
+bool isTimeMinusInfinity(const CMTime& t) { return CMTIME_IS_NEGATIVE_INFINITY(t); }
 
 } // namespace
 } // namespace sceneTimeEdit
@@ -87,7 +87,7 @@ using namespace sceneTimeEdit;
 namespace {
 
 template <class Walk>
-void runSceneWideEdit(QVScene& scene, const char* undoKey, Walk walk)
+void runSceneWideTimeEdit(QVScene& scene, const char* undoKey, Walk walk)
 {
     scene.abortRenders(false);
     scene.startCaptureModifiedChannels(QVLocalizedString(undoKey));
@@ -102,43 +102,43 @@ void runSceneWideEdit(QVScene& scene, const char* undoKey, Walk walk)
 
 void QVScene::setInPointOfSelectedObjects()
 {
-    runSceneWideEdit(*this, "Undo Set Selected In Point",
+    runSceneWideTimeEdit(*this, "Undo Set Selected In Point",
                      [&] { setPoint(&_rootChannel, true, false, kCMTimeZero); });
 }
 
 void QVScene::setOutPointOfSelectedObjects()
 {
-    runSceneWideEdit(*this, "Undo Set Selected Out Point",
+    runSceneWideTimeEdit(*this, "Undo Set Selected Out Point",
                      [&] { setPoint(&_rootChannel, false, false, kCMTimeZero); });
 }
 
 void QVScene::moveInPointOfSelectedObjects()
 {
-    runSceneWideEdit(*this, "Undo Move Selected In Point",
+    runSceneWideTimeEdit(*this, "Undo Move Selected In Point",
                      [&] { movePoint(&_rootChannel, _currentTime, true, false, kCMTimeZero); });
 }
 
 void QVScene::moveOutPointOfSelectedObjects()
 {
-    runSceneWideEdit(*this, "Undo Move Selected Out Point",
+    runSceneWideTimeEdit(*this, "Undo Move Selected Out Point",
                      [&] { movePoint(&_rootChannel, _currentTime, false, false, kCMTimeZero); });
 }
 
 void QVScene::moveTimeOfSelectedObjectsTo(const CMTime& time)
 {
-    runSceneWideEdit(*this, "Undo Move Selected In Point",
+    runSceneWideTimeEdit(*this, "Undo Move Selected In Point",
                      [&] { movePoint(&_rootChannel, time, true, false, kCMTimeZero); });
 }
 
 void QVScene::timeOffsetSelectedObjectsBy(const CMTime& offset)
 {
-    runSceneWideEdit(*this, "Undo Move Selected In Point",
+    runSceneWideTimeEdit(*this, "Undo Move Selected In Point",
                      [&] { movePoint(&_rootChannel, offset, true, true, kCMTimeZero); });
 }
 
 namespace {
 
-void moveObjectPoint(QVScene& scene, QVObjectManipulator* object, const CMTime& time, bool isIn)
+void moveObjectTimePoint(QVScene& scene, QVObjectManipulator* object, const CMTime& time, bool isIn)
 {
     auto* root = object ? dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()) : nullptr;
     if (!root)
@@ -156,12 +156,12 @@ void moveObjectPoint(QVScene& scene, QVObjectManipulator* object, const CMTime& 
 
 void QVScene::moveInPointOfObjectTo(QVObjectManipulator* object, const CMTime& time)
 {
-    moveObjectPoint(*this, object, time, true);
+    moveObjectTimePoint(*this, object, time, true);
 }
 
 void QVScene::moveOutPointOfObjectTo(QVObjectManipulator* object, const CMTime& time)
 {
-    moveObjectPoint(*this, object, time, false);
+    moveObjectTimePoint(*this, object, time, false);
 }
 
 // --- Trimming -------------------------------------------------------------------------------------
@@ -171,15 +171,15 @@ void QVScene::setPoint(QVChannelFolder* folder, bool isIn, bool match, CMTime ti
     if (!folder || folder->isLocked(true))
         return;
     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(folder)) {
-        if (isExcluded(root))
+        if (isExcludedFromTimeEdits(root))
             return;
         const CMTime frame = getFrameDuration();
         const KWTimeRange extent = root->getTimeExtent();
-        const CMTime point = isIn ? extent.start : outPoint(extent, frame);
-        const bool selected = isSelectedRoot(root);
+        const CMTime point = isIn ? extent.start : outPointOf(extent, frame);
+        const bool selected = isSelectedTimeRoot(root);
         if (selected || (match && time == point)) {
             setPoint(root, isIn);
-            for (QVChannelObjectRoot* partner : linkedPartners(*this, root, true))
+            for (QVChannelObjectRoot* partner : timeEditPartners(*this, root, true))
                 setPoint(partner, isIn);
         }
         if (selected) {
@@ -212,7 +212,7 @@ void QVScene::setPoint(QVChannelObjectRoot* root, bool isIn)
     const KWTimeRange after = root->getTimeExtent();
     if (after.start == before.start && after.duration == before.duration)
         return;
-    root->setFoldFlag(kFoldTimeIndependent);
+    root->setFoldFlag(kTimeEditFoldTimeIndependent);
     QVObjectManipulator* object = root->getManipulator();
     if (dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object)) {
         const double ratio = CMTimeGetSeconds(after.duration) / CMTimeGetSeconds(before.duration);
@@ -237,10 +237,10 @@ void QVScene::retimeAllKeyframes(QVChannelBase* channel, double ratio, CMTime ol
         double scale = ratio;
         CMTime offset;
         if (std::isfinite(ratio) && ratio > 0.0) {
-            offset = sub(add(CMTimeMultiplyByFloat64(sub(o, oldStart), ratio), newStart), o);
+            offset = timeSub(timeAdd(CMTimeMultiplyByFloat64(timeSub(o, oldStart), ratio), newStart), o);
         } else {
             scale = 1.0;
-            offset = sub(newStart, oldStart);
+            offset = timeSub(newStart, oldStart);
         }
         if (!CMTIME_IS_NUMERIC(offset))
             return;
@@ -249,7 +249,7 @@ void QVScene::retimeAllKeyframes(QVChannelBase* channel, double ratio, CMTime ol
         return;
     }
     if (auto* folder = dynamic_cast<QVChannelFolder*>(channel)) {
-        if (folder->testFoldFlag(kFoldNotRetimed))
+        if (folder->testFoldFlag(kTimeEditFoldNotRetimed))
             return;
         for (QVChannelBase* child : folder->getChildren())
             retimeAllKeyframes(child, ratio, oldStart, newStart);
@@ -263,27 +263,27 @@ void QVScene::movePoint(QVChannelFolder* folder, CMTime time, bool isIn, bool is
     if (!folder || folder->isLocked(true))
         return;
     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(folder)) {
-        if (isExcluded(root))
+        if (isExcludedFromTimeEdits(root))
             return;
         const CMTime frame = getFrameDuration();
         const KWTimeRange range = _timeRange;
-        const CMTime last = outPoint(range, frame);
+        const CMTime last = outPointOf(range, frame);
         KWTimeRange extent = root->getTimeExtent();
-        if (isSelectedRoot(root))
-            shift = isOffset ? time : sub(time, isIn ? extent.start : outPoint(extent, frame));
+        if (isSelectedTimeRoot(root))
+            shift = isOffset ? time : timeSub(time, isIn ? extent.start : outPointOf(extent, frame));
         // The object keeps at least one frame inside the scene's range.
         const CMTime zero = kCMTimeZero;
-        if (shift > zero && add(extent.start, shift) >= last)
-            shift = sub(last, extent.start);
-        else if (shift < zero && add(outPoint(extent, frame), shift) <= range.start)
-            shift = sub(range.start, outPoint(extent, frame));
+        if (shift > zero && timeAdd(extent.start, shift) >= last)
+            shift = timeSub(last, extent.start);
+        else if (shift < zero && timeAdd(outPointOf(extent, frame), shift) <= range.start)
+            shift = timeSub(range.start, outPointOf(extent, frame));
         if (shift != zero) {
-            extent.start = add(extent.start, shift);
-            QVRetimingUtil::SetTimeOffsetAndExtentInteractive(root, add(root->getTimeOffset(), shift), extent, frame);
-            for (QVChannelObjectRoot* partner : linkedPartners(*this, root, false)) {
+            extent.start = timeAdd(extent.start, shift);
+            QVRetimingUtil::SetTimeOffsetAndExtentInteractive(root, timeAdd(root->getTimeOffset(), shift), extent, frame);
+            for (QVChannelObjectRoot* partner : timeEditPartners(*this, root, false)) {
                 KWTimeRange partnerExtent = partner->getTimeExtent();
-                partnerExtent.start = add(partnerExtent.start, shift);
-                QVRetimingUtil::SetTimeOffsetAndExtentInteractive(partner, add(partner->getTimeOffset(), shift),
+                partnerExtent.start = timeAdd(partnerExtent.start, shift);
+                QVRetimingUtil::SetTimeOffsetAndExtentInteractive(partner, timeAdd(partner->getTimeOffset(), shift),
                                                                   partnerExtent, frame);
             }
         }
@@ -298,17 +298,17 @@ void QVScene::movePoint(QVChannelFolder* folder, CMTime time, bool isIn, bool is
 
 CMTime QVScene::findHead(QVChannelFolder* folder)
 {
-    CMTime head = minusInfinity();
+    CMTime head = timeMinusInfinity();
     if (!folder)
         return head;
     auto* root = dynamic_cast<QVChannelObjectRoot*>(folder);
-    if (root && isSelectedRoot(root) && !dynamic_cast<QVChannelMaterialRoot*>(root))
+    if (root && isSelectedTimeRoot(root) && !dynamic_cast<QVChannelMaterialRoot*>(root))
         head = root->getTimeExtent().start;
     for (QVChannelBase* child : folder->getChildren()) {
         if (!child->isFolder())
             continue;
         const CMTime c = findHead(static_cast<QVChannelFolder*>(child));
-        if (!isMinusInfinity(c) && (isMinusInfinity(head) || c < head))
+        if (!isTimeMinusInfinity(c) && (isTimeMinusInfinity(head) || c < head))
             head = c;
     }
     return head;
@@ -316,12 +316,12 @@ CMTime QVScene::findHead(QVChannelFolder* folder)
 
 CMTime QVScene::findTail(QVChannelFolder* folder)
 {
-    CMTime tail = minusInfinity();
+    CMTime tail = timeMinusInfinity();
     if (!folder)
         return tail;
     auto* root = dynamic_cast<QVChannelObjectRoot*>(folder);
-    if (root && isSelectedRoot(root) && !dynamic_cast<QVChannelMaterialRoot*>(root))
-        tail = outPoint(root->getTimeExtent(), getFrameDuration());
+    if (root && isSelectedTimeRoot(root) && !dynamic_cast<QVChannelMaterialRoot*>(root))
+        tail = outPointOf(root->getTimeExtent(), getFrameDuration());
     for (QVChannelBase* child : folder->getChildren()) {
         if (!child->isFolder())
             continue;
@@ -334,7 +334,7 @@ CMTime QVScene::findTail(QVChannelFolder* folder)
 
 namespace {
 
-CMTime clampIntoRange(const CMTime& t, const KWTimeRange& range, const CMTime& last)
+CMTime clampIntoSceneRange(const CMTime& t, const KWTimeRange& range, const CMTime& last)
 {
     if (t < range.start)
         return range.start;
@@ -346,23 +346,23 @@ CMTime clampIntoRange(const CMTime& t, const KWTimeRange& range, const CMTime& l
 CMTime QVScene::headOfSelectedObjects()
 {
     const CMTime head = findHead(&_rootChannel);
-    if (isMinusInfinity(head))
+    if (isTimeMinusInfinity(head))
         return getPlayRange().start;
-    return clampIntoRange(head, _timeRange, outPoint(_timeRange, getFrameDuration()));
+    return clampIntoSceneRange(head, _timeRange, outPointOf(_timeRange, getFrameDuration()));
 }
 
 CMTime QVScene::tailOfSelectedObjects()
 {
     const CMTime tail = findTail(&_rootChannel);
-    if (isMinusInfinity(tail))
-        return outPoint(getPlayRange(), getFrameDuration());
-    return clampIntoRange(tail, _timeRange, outPoint(_timeRange, getFrameDuration()));
+    if (isTimeMinusInfinity(tail))
+        return outPointOf(getPlayRange(), getFrameDuration());
+    return clampIntoSceneRange(tail, _timeRange, outPointOf(_timeRange, getFrameDuration()));
 }
 
 void QVScene::gotoHeadOfSelectedObjects() { _currentTime = headOfSelectedObjects(); }
 void QVScene::gotoTailOfSelectedObjects() { _currentTime = tailOfSelectedObjects(); }
 void QVScene::gotoHeadOfPlayRange() { _currentTime = getPlayRange().start; }
-void QVScene::gotoTailOfPlayRange() { _currentTime = outPoint(getPlayRange(), getFrameDuration()); }
+void QVScene::gotoTailOfPlayRange() { _currentTime = outPointOf(getPlayRange(), getFrameDuration()); }
 
 // --- Markers ----------------------------------------------------------------------------------------
 
@@ -370,7 +370,7 @@ namespace {
 
 /// Adds a marker at t to the root's set (making the set when there is none);
 /// answers whether the markers changed.
-bool insertMarker(QVChannelObjectRoot& root, const CMTime& t)
+bool insertTimeMarker(QVChannelObjectRoot& root, const CMTime& t)
 {
     QVTimeMarkerSet* set = root.getTimeMarkers();
     if (!set) {
@@ -386,7 +386,7 @@ bool insertMarker(QVChannelObjectRoot& root, const CMTime& t)
     return true;
 }
 
-void recordMarkersUndo(QVScene& scene, const QVChannelObjectRoot& root)
+void recordTimeMarkersUndo(QVScene& scene, const QVChannelObjectRoot& root)
 {
     if (QVDocument* document = scene.getDocument()) {
         const KWString name = QVLocalizedString("Undo Marker Add");
@@ -413,17 +413,17 @@ void QVScene::createMarker(const CMTime& time)
         if (!root)
             continue;
         const KWTimeRange extent = root->getTimeExtent();
-        if (time < extent.start || time > outPoint(extent, frame) || root->isLocked(true))
+        if (time < extent.start || time > outPointOf(extent, frame) || root->isLocked(true))
             continue;
-        recordMarkersUndo(*this, *root);
-        if (insertMarker(*root, sub(time, root->getTimeOffset())))
-            postNotification(kNotifyMarkers);
+        recordTimeMarkersUndo(*this, *root);
+        if (insertTimeMarker(*root, timeSub(time, root->getTimeOffset())))
+            postNotification(kTimeEditMarkersNotification);
     }
 }
 
 void QVScene::createGlobalMarker(const CMTime& time)
 {
-    recordMarkersUndo(*this, _rootChannel);
-    if (insertMarker(_rootChannel, time))
-        postNotification(kNotifyMarkers);
+    recordTimeMarkersUndo(*this, _rootChannel);
+    if (insertTimeMarker(_rootChannel, time))
+        postNotification(kTimeEditMarkersNotification);
 }
