@@ -75,7 +75,10 @@ CMTime importNaturalDuration(QVScene& scene, QVFootage* footage)
         if (CMTIME_IS_NUMERIC(length) && length > kCMTimeZero)
             return length;
     }
-    return scene.getTimeRange().duration;
+    const CMTime sceneDuration = scene.getTimeRange().duration;
+    if (CMTIME_IS_NUMERIC(sceneDuration) && sceneDuration > kCMTimeZero)
+        return sceneDuration;
+    return scene.getTimeForFrame(static_cast<double>(scene.getSettings().duration));
 }
 
 /// The time range of a new object: its own extent (the footage's natural

@@ -10,6 +10,7 @@ const Command kCommands[] = {
     {"gl-info", "report the OpenGL renderer, versions, limits and extensions", &glInfoCommand, &glInfoUsage},
     {"info", "report what a project file holds, without changing it", &infoCommand, &infoUsage},
     {"convert", "read a project and write it again in the current format", &convertCommand, &convertUsage},
+    {"import", "make a new project holding the given media files", &importCommand, &importUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -24,5 +24,7 @@ int infoCommand(int argc, char** argv);
 void infoUsage();
 int convertCommand(int argc, char** argv);
 void convertUsage();
+int importCommand(int argc, char** argv);
+void importUsage();
 
 } // namespace plexa

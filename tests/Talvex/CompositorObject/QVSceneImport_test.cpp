@@ -115,6 +115,7 @@ TEST_F(QVSceneImportTest, APngStillBecomesAnElementInANewLayer)
     EXPECT_EQ(element->getFootage(), footage);
     EXPECT_TRUE(element->isSelected());
     EXPECT_EQ(frameOf(element->getTimeExtent().duration), 300) << "a still lasts as long as the scene";
+    EXPECT_EQ(frameOf(element->getParent()->getTimeExtent().duration), 300) << "the layer spans it";
     EXPECT_EQ(lastUndoName(), localized("Undo Footage Import"));
     EXPECT_EQ(undo().undoCount(), 1u);
     EXPECT_TRUE(window.getDocument()->isNotificationPending(0x30));
