@@ -191,8 +191,10 @@ FLLayerDescription layer(const char* name, std::int32_t x, std::int32_t y, std::
 TEST_F(QVSceneImportTest, ALayeredFileBecomesAGroupOfItsLayers)
 {
     auto clip = still(400, 200, "layered");
+    FLLayerDescription background = layer("background", 0, 0, 400, 200);
+    background.opacity = 0.5;
     clip->setLayers({
-        layer("background", 0, 0, 400, 200),
+        background,
         layer("hidden", 10, 20, 100, 50, FLLayerDescription::kHidden),
         layer("folder", 0, 0, 0, 0, FLLayerDescription::kGroupStart),
         layer("inner", 100, 100, 20, 40),
@@ -211,6 +213,9 @@ TEST_F(QVSceneImportTest, ALayeredFileBecomesAGroupOfItsLayers)
             file = g;
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->isSelected());
+    EXPECT_EQ(file->getFixedWidthChannel().getValueAsUint(kCMTimeZero), 400u);
+    EXPECT_EQ(file->getFixedHeightChannel().getValueAsUint(kCMTimeZero), 200u);
+    EXPECT_EQ(file->getFixedResolutionChannel().getValueAsInt(kCMTimeZero), 1);
     std::vector<std::string> children;
     for (QVSceneNode* child : file->descendantList())
         children.push_back(child->getName().toUTF8());
@@ -233,6 +238,7 @@ TEST_F(QVSceneImportTest, ALayeredFileBecomesAGroupOfItsLayers)
     EXPECT_DOUBLE_EQ(y, 100 - (20 + 25));
     EXPECT_FALSE(byName("hidden")->isEnabled());
     EXPECT_TRUE(byName("background")->isEnabled());
+    EXPECT_DOUBLE_EQ(byName("background")->getOpacity(kCMTimeZero), 0.5);
     QVImageElement* inner = byName("inner");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->getParent()->getName().toUTF8(), "folder");
