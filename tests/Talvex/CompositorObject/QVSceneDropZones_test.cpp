@@ -183,5 +183,28 @@ TEST_F(QVSceneDropZonesTest, AConvertedElementBecomesAnEffectSourceAndTheTemplat
     EXPECT_FALSE(element->getFootageChannel().testFlag(0x1000000000ull));
 }
 
+TEST_F(QVSceneDropZonesTest, ANewPlainDropZoneIsOneUndoStepAndPublishesItsMedia)
+{
+    QVGroup* layer = addLayer("layer");
+    auto* shot = make<QVImageElement>(kImageElementClass, "shot");
+    layer->addDescendantBefore(shot, nullptr);
+    scene->selectObject(shot, false, true);
+    scene->setCurrentTime(frames(30));
+    undo().removeAllActions();
+
+    const std::uint32_t id = scene->createDropZoneSelected();
+    auto* zone = dynamic_cast<QVImageElement*>(scene->getNode(id));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->isBackgroundDropZone());
+    EXPECT_EQ(zone->getParent(), layer) << "placed beside the selection";
+    EXPECT_TRUE(zone->isSelected());
+    EXPECT_FALSE(shot->isSelected());
+    EXPECT_EQ(startOf(zone), 30) << "at the current time";
+    EXPECT_FALSE(zone->getFootageChannel().testFlag(0x1000000000ull));
+    EXPECT_TRUE(scene->isChannelPublished(&zone->getFootageChannel()));
+    EXPECT_EQ(lastUndoName(), localized("Undo New Drop Zone"));
+    EXPECT_EQ(undo().undoCount(), 1u);
+}
+
 } // namespace
 } // namespace qvcommandtest
