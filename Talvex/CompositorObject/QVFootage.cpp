@@ -1,17 +1,83 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+#include <footloom/FLVideoDescription.h>
+#include <kernwell/KWRect.h>
+
 QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSceneNode(factory, name, objectID)
 {
 }
 
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags)
+    : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip),
+      _fixedResolutionShown(source._fixedResolutionShown)
 {
 }
 
 QVFootage::~QVFootage() = default;
 
-std::int32_t QVFootage::getLayers() const { return 1; }
+std::int32_t QVFootage::getLayers() const
+{
+    if (!_clip || !_clip->hasVideo())
+        return 1;
+    return static_cast<std::int32_t>(_clip->getLayerCount());
+}
 
-std::int32_t QVFootage::getAudioTracks() const { return 1; }
+std::int32_t QVFootage::getAudioTracks() const
+{
+    if (!_clip || _clip->getFrameCount() == 1)
+        return 1;
+    return static_cast<std::int32_t>(_clip->getAudioTrackCount());
+}
+
+std::int32_t QVFootage::openMedia(const KWURL& url)
+{
+    std::shared_ptr<FLClip> clip;
+    const std::int32_t status = FLMediaManager::getInstance().open(url, clip);
+    _url = url;
+    if (status != kFLNoErr || !clip) {
+        _clip.reset();
+        return status != kFLNoErr ? status : kFLErrBadData;
+    }
+    setClip(std::move(clip));
+    // The location asked for, which a registered clip may not carry.
+    _url = url;
+    return kFLNoErr;
+}
+
+void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool, bool, bool)
+{
+    _clip = std::move(clip);
+    if (_clip)
+        _url = _clip->getURL();
+    dirty();
+}
+
+bool QVFootage::getIsFileMissing() const { return !_clip; }
+
+double QVFootage::getPixelAspectRatio() const
+{
+    FLVideoDescription description;
+    if (!_clip || _clip->getVideoDescription(description) != kFLNoErr || !(description.pixelAspectRatio > 0.0))
+        return 1.0;
+    return description.pixelAspectRatio;
+}
+
+std::uint64_t QVFootage::getFrames() const { return _clip ? _clip->getFrameCount() : 0; }
+
+KWString QVFootage::getShortFilename() const { return _url.getFilename(); }
+
+KWString QVFootage::getFilename() const { return _url.getPath(); }
+
+void QVFootage::getTextureResolution(KWRect<double>& rect, const QVRenderState&, const FLFrameRequest&) const
+{
+    if (!_clip || !_clip->hasVideo())
+        return;
+    rect.width = static_cast<double>(_clip->getWidth());
+    rect.height = static_cast<double>(_clip->getHeight());
+}
+
+void QVFootage::showFixedResolutionParams(bool show) { _fixedResolutionShown = show && getFrames() == 1; }

@@ -3,9 +3,21 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <kernwell/KWURL.h>
+
 #include <cstdint>
+#include <memory>
+
+class FLClip;
+class QVRenderState;
+struct FLFrameRequest;
+template <class T> class KWRect;
 
 /// A media item of the project's media list.
+///
+/// The item names a media file and holds the clip the media library opened
+/// for it. Without a clip the file counts as missing: the item then has one
+/// layer and one audio track, no frames and the pixel aspect ratio 1.
 class QV_EXPORT QVFootage : public QVSceneNode {
 public:
     QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID);
@@ -18,4 +30,37 @@ public:
     /// The number of audio tracks of the footage (1 for a still and while no
     /// media is bound).
     virtual std::int32_t getAudioTracks() const;
+
+    // --- Media ----------------------------------------------------------------------------
+
+    /// Opens the file through the media manager and binds its clip; answers
+    /// the media library's status (0: opened). On failure the item keeps the
+    /// location and has no clip.
+    std::int32_t openMedia(const KWURL& url);
+    /// Binds an opened clip (null unbinds); the item's location becomes the
+    /// clip's. The switches are accepted for callers that pass them.
+    void setClip(std::shared_ptr<FLClip> clip, bool notify = true, bool updateDuration = true, bool flag = false);
+    const std::shared_ptr<FLClip>& getClip() const { return _clip; }
+    const KWURL& getURL() const { return _url; }
+    void setURL(const KWURL& url) { _url = url; }
+    /// True while no clip is bound (the file was not found or not read).
+    bool getIsFileMissing() const;
+    double getPixelAspectRatio() const;
+    /// The clip's frame count (1 for a still; 0 without clip).
+    std::uint64_t getFrames() const;
+    /// The file's name ("shot.png") and its full path.
+    KWString getShortFilename() const;
+    KWString getFilename() const;
+    /// The size of the texture that shows the request: the size of the
+    /// clip's picture. Leaves the rectangle as it is without picture.
+    void getTextureResolution(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
+    /// With true and a still, the two fixed-resolution parameters show;
+    /// otherwise they are hidden.
+    void showFixedResolutionParams(bool show);
+    bool getFixedResolutionParamsShown() const { return _fixedResolutionShown; }
+
+private:
+    KWURL _url;
+    std::shared_ptr<FLClip> _clip;
+    bool _fixedResolutionShown = false;
 };

@@ -1,19 +1,252 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelUint32.h>
+#include <runtime/Bundle.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+/// The drop-zone channels that show only on a drop zone.
+constexpr std::array<std::uint32_t, 7> kShownOnDropZones{
+    QVImageElement::kDropTypeID,     QVImageElement::kDropMediaTypeID, QVImageElement::kDropFitModeID,
+    QVImageElement::kDropPanID,      QVImageElement::kDropScaleID,     QVImageElement::kDropFitFactorID,
+    QVImageElement::kDropReplacedID,
+};
+
+constexpr int kOpticalFlowSampling = 3;
+
+/// The channel of the folder with the ID when it has the type; otherwise a
+/// new one appended by make.
+template <class T, class Make>
+T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
+{
+    if (auto* existing = dynamic_cast<T*>(folder.getChildWithID(id)))
+        return existing;
+    return make();
+}
+
+const CMTime kZero = kCMTimeZero;
+
+} // namespace
+
 QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVElement(factory, name, objectID)
 {
+    bindChannels();
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags)
+    : QVElement(source, copyFlags), _opticalFlowFile(source._opticalFlowFile)
 {
+    bindChannels();
 }
 
 QVImageElement::~QVImageElement() = default;
 
-bool QVImageElement::isInputSource() const { return false; }
-bool QVImageElement::isPassthroughPlaceholder() const { return false; }
-bool QVImageElement::isBackgroundDropZone() const { return false; }
+void QVImageElement::bindChannels()
+{
+    QVChannelFolder& properties = getPropertiesFolder();
+    QVChannelFolder& object = getObjectFolder();
+    _footageFolder = adopt<QVChannelFolder>(properties, kFootageFolderID, [&] {
+        return new QVChannelFolder(nullptr, QVLocalizedString("Channel Image Element Footage Folder"), &properties,
+                                   kFootageFolderID, 0);
+    });
+    _footage = adopt<QVChanFootageRefWithPicker>(*_footageFolder, kFootageID, [&] {
+        return new QVChanFootageRefWithPicker(QVLocalizedString("Channel Image Element Footage"), _footageFolder,
+                                              kFootageID, 0);
+    });
+    _footage->setAllowsDelete(false);
+    _footage->setAlwaysUpdateDefaultValue(true);
+    _footage->setFootageNeedsLayers(true);
+    _retimeSampling = adopt<QVChannelEnum>(properties, kRetimeSamplingID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
+                                 QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
+                                 kRetimeSamplingID, kQVChannelFlagHidden);
+    });
+    _layerNumber = adopt<QVChannelUint32>(properties, kLayerNumberID, [&] {
+        return new QVChannelUint32(0, QVLocalizedString("Channel Image Element Layer Number"), &properties,
+                                   kLayerNumberID, kQVChannelFlagHidden);
+    });
+
+    _dropZone = adopt<QVChannelBool>(object, kDropZoneID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Zone"), &object, kDropZoneID,
+                                 kQVChannelFlagNotHashed);
+    });
+    _dropFitMode = adopt<QVChannelEnum>(object, kDropFitModeID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Fit Mode Enum"),
+                                 QVLocalizedString("Channel Image Element Drop Fit Mode Label"), &object,
+                                 kDropFitModeID, 0);
+    });
+    _passthrough = adopt<QVChannelBool>(object, kPassthroughPlaceholderID, [&] {
+        return new QVChannelBool(false, KWString("Passthrough Placeholder"), &object, kPassthroughPlaceholderID,
+                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved | kQVChannelFlagDoNotPublish |
+                                     kQVChannelFlagNotHashed);
+    });
+    _dropInputID = adopt<QVChannelUint32>(object, kDropInputID, [&] {
+        return new QVChannelUint32(0, KWString("Source ID"), &object, kDropInputID,
+                                   kQVChannelFlagHidden | kQVChannelFlagNotSaved | kQVChannelFlagDoNotPublish |
+                                       kQVChannelFlagNotHashed);
+    });
+    _dropType = adopt<QVChannelEnum>(object, kDropTypeID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Type Enum"),
+                                 QVLocalizedString("Channel Image Element Drop Type Label"), &object, kDropTypeID, 0);
+    });
+    _dropMediaType = adopt<QVChannelEnum>(object, kDropMediaTypeID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Media Type Enum"),
+                                 QVLocalizedString("Channel Image Element Drop Media Type Label"), &object,
+                                 kDropMediaTypeID, 0);
+    });
+    _dropReplaced = adopt<QVChannelBool>(object, kDropReplacedID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Replaced"), &object,
+                                 kDropReplacedID, kQVChannelFlagHidden);
+    });
+    _dropFitFactor = adopt<QVChannel2D>(object, kDropFitFactorID, [&] {
+        auto* channel = new QVChannelScale(QVLocalizedString("Channel Image Element Drop Fit Factor"), &object,
+                                           kDropFitFactorID, kQVChannelFlagHidden, 2);
+        channel->setDefaultValue(1.0, 1.0);
+        channel->reset();
+        return channel;
+    });
+    _dropPan = adopt<QVChannel2D>(object, kDropPanID, [&] {
+        return new QVChannelPosition(QVLocalizedString("Channel Image Element Drop Pan"), &object, kDropPanID, 0, 2);
+    });
+    _dropScale = adopt<QVChannel2D>(object, kDropScaleID, [&] {
+        auto* channel = new QVChannelScale(QVLocalizedString("Channel Image Element Drop Scale"), &object,
+                                           kDropScaleID, 0, 2);
+        channel->setDefaultValue(1.0, 1.0);
+        channel->reset();
+        return channel;
+    });
+    _dropWidth = adopt<QVChannelUint32>(object, kDropWidthID, [&] {
+        return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Width"), &object, kDropWidthID,
+                                   kQVChannelFlagHidden);
+    });
+    _dropHeight = adopt<QVChannelUint32>(object, kDropHeightID, [&] {
+        return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Height"), &object, kDropHeightID,
+                                   kQVChannelFlagHidden);
+    });
+}
+
+bool QVImageElement::isInputSource() const
+{
+    const int type = getDropZoneType();
+    return isDropZone() && type != kDropZonePlain;
+}
+bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
+bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
 bool QVImageElement::useDisplayAspect() const { return false; }
 void QVImageElement::resetFitModeToSceneDims(double, double) {}
+
+// --- Footage ---------------------------------------------------------------------------------------
+
+QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(_footage->getNode()); }
+
+void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
+{
+    _footage->setNode(footage);
+    _layerNumber->setValue(kZero, layer < 0 ? 0.0 : static_cast<double>(layer), flag);
+    dirty();
+}
+
+std::int32_t QVImageElement::getLayerNumber() const { return _layerNumber->getValueAsInt(kZero); }
+
+KWURL QVImageElement::getDefaultDropZoneMedia(int kind, bool)
+{
+    const char* base = kind == kDropZoneTransitionA   ? "Drop Zone Transition A"
+                       : kind == kDropZoneTransitionB ? "Drop Zone Transition B"
+                                                      : "Drop Zone";
+    std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();
+    const std::string path = bundle ? bundle->pathForResource(base, "png") : std::string();
+    return KWURL(KWString(path));
+}
+
+bool QVImageElement::isDefaultDropZoneFootage(const KWURL& url)
+{
+    if (url.isEmpty())
+        return false;
+    for (int kind : {kDropZonePlain, kDropZoneTransitionA, kDropZoneTransitionB}) {
+        const KWURL media = getDefaultDropZoneMedia(kind, false);
+        if (!media.isEmpty() && media == url)
+            return true;
+    }
+    return false;
+}
+
+// --- Drop zones ---------------------------------------------------------------------------------------
+
+bool QVImageElement::isDropZone() const { return _dropZone->getValueAsInt(kZero) != 0; }
+
+void QVImageElement::setIsDropZone(int on, bool flag) { _dropZone->setValue(kZero, on ? 1.0 : 0.0, flag); }
+
+int QVImageElement::getDropZoneType() const { return _dropType->getValueAsInt(kZero); }
+
+void QVImageElement::setDropZoneType(int type, bool flag) { _dropType->setValue(kZero, type, flag); }
+
+bool QVImageElement::isEffectSource() const { return isDropZone() && getDropZoneType() == kDropZoneEffectSource; }
+bool QVImageElement::isTransitionSourceA() const
+{
+    return isDropZone() && getDropZoneType() == kDropZoneTransitionA;
+}
+bool QVImageElement::isTransitionSourceB() const
+{
+    return isDropZone() && getDropZoneType() == kDropZoneTransitionB;
+}
+
+std::uint32_t QVImageElement::getDropZoneInputID() const { return _dropInputID->getValueAsUint(kZero); }
+void QVImageElement::setDropZoneInputID(std::uint32_t id) { _dropInputID->setValue(kZero, id); }
+
+void QVImageElement::setIsPassthroughPlaceholder(int on, bool flag)
+{
+    _passthrough->setValue(kZero, on ? 1.0 : 0.0, flag);
+}
+
+bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
+
+int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }
+
+void QVImageElement::showHideDropZoneChannels(bool)
+{
+    const bool show = isDropZone();
+    QVChannelFolder& object = getObjectFolder();
+    for (std::uint32_t id : kShownOnDropZones)
+        if (QVChannelBase* channel = object.getChildWithID(id))
+            channel->setFlag(kQVChannelFlagHidden, !show);
+}
+
+bool QVImageElement::areDropZoneChannelsShown() const { return !_dropType->testFlag(kQVChannelFlagHidden); }
+
+void QVImageElement::updateDropZoneMediaType() {}
+
+void QVImageElement::resetFitMode() { _dropFitMode->setValue(kZero, 0.0); }
+
+// --- Optical flow ------------------------------------------------------------------------------------
+
+bool QVImageElement::isUsingOpticalFlow() const
+{
+    return _retimeSampling->getValueAsInt(kZero) == kOpticalFlowSampling;
+}
+
+void QVImageElement::setRetimeSamplingValue(int value)
+{
+    if (_retimeSampling->getValueAsInt(kZero) == value)
+        return;
+    // Leaving optical flow lets go of the cache file; the analysis and its
+    // cache come with the retiming.
+    if (value != kOpticalFlowSampling)
+        _opticalFlowFile = KWString();
+    _retimeSampling->setValue(kZero, value);
+}

@@ -3,19 +3,141 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
 
+#include <kernwell/KWURL.h>
+
+#include <cstdint>
+
+class QVChanFootageRefWithPicker;
+class QVChannel2D;
+class QVChannelBool;
+class QVChannelEnum;
+class QVChannelUint32;
+class QVFootage;
+
 /// An element that shows a media item's pictures.
+///
+/// It names its footage through the reference "Channel Image Element
+/// Footage" (300, in the footage folder 324) and the file's layer through
+/// "Channel Image Element Layer Number" (308). A drop zone is an image element
+/// whose media a user or a host replaces; its state lives in the object
+/// folder's drop-zone channels.
 class QV_EXPORT QVImageElement : public QVElement {
 public:
+    /// Drop-zone kinds ("Drop Type").
+    enum QVDropZoneType : int {
+        kDropZonePlain = 0,
+        kDropZoneTransitionA = 1,
+        kDropZoneTransitionB = 2,
+        kDropZoneEffectSource = 3,
+    };
+
+    /// Channel identifiers.
+    enum : std::uint32_t {
+        kFootageID = 300,
+        kFootageFolderID = 324,
+        kRetimeSamplingID = 305,
+        kLayerNumberID = 308,
+        kDropZoneID = 311,
+        kDropReplacedID = 312,
+        kDropWidthID = 313,
+        kDropHeightID = 314,
+        kDropFitModeID = 317,
+        kDropFitFactorID = 318,
+        kDropTypeID = 321,
+        kDropMediaTypeID = 322,
+        kDropPanID = 326,
+        kDropScaleID = 327,
+        kPassthroughPlaceholderID = 339,
+        kDropInputID = 340,
+    };
+
     QVImageElement(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVImageElement(const QVImageElement& source, std::uint32_t copyFlags);
     ~QVImageElement() override;
 
-    /// Drop-zone and placeholder kinds the display-aspect change looks at
-    /// (false here).
+    /// Drop-zone and placeholder kinds the display-aspect change looks at.
     virtual bool isInputSource() const;
     virtual bool isPassthroughPlaceholder() const;
     virtual bool isBackgroundDropZone() const;
     virtual bool useDisplayAspect() const;
     /// Refits the element to new scene dimensions (nothing here).
     virtual void resetFitModeToSceneDims(double oldDisplayAspect, double newDisplayAspect);
+
+    // --- Footage ----------------------------------------------------------------------------
+
+    /// The footage item the element shows, or null.
+    QVFootage* getFootage() const;
+    /// Binds the footage and, for a layered file, the layer.
+    void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
+    std::int32_t getLayerNumber() const;
+    QVChanFootageRefWithPicker& getFootageChannel() const { return *_footage; }
+    /// Whether the location is one of the built-in drop-zone placeholders.
+    static bool isDefaultDropZoneFootage(const KWURL& url);
+    /// The built-in placeholder media of a drop-zone kind (kind 3 with title
+    /// for the title background).
+    static KWURL getDefaultDropZoneMedia(int kind, bool title);
+
+    // --- Drop zones ---------------------------------------------------------------------------
+
+    bool isDropZone() const;
+    void setIsDropZone(int on, bool flag = false);
+    int getDropZoneType() const;
+    void setDropZoneType(int type, bool flag = false);
+    bool isEffectSource() const;
+    bool isTransitionSourceA() const;
+    bool isTransitionSourceB() const;
+    /// The host's input ID of the drop zone (0: none).
+    std::uint32_t getDropZoneInputID() const;
+    void setDropZoneInputID(std::uint32_t id);
+    void setIsPassthroughPlaceholder(int on, bool flag = false);
+    bool isDropZoneReplaced() const;
+    int getDropZoneMediaType() const;
+    /// Shows the drop-zone channels on a drop zone and hides them otherwise.
+    void showHideDropZoneChannels(bool flag);
+    bool areDropZoneChannelsShown() const;
+    /// Follows a change of the media type (nothing to follow yet).
+    void updateDropZoneMediaType();
+    /// The fit mode back to its default.
+    void resetFitMode();
+
+    QVChannelBool& getDropZoneChannel() const { return *_dropZone; }
+    QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
+    QVChannelEnum& getDropMediaTypeChannel() const { return *_dropMediaType; }
+    QVChannelBool& getDropReplacedChannel() const { return *_dropReplaced; }
+    QVChannel2D& getDropFitFactorChannel() const { return *_dropFitFactor; }
+    QVChannel2D& getDropPanChannel() const { return *_dropPan; }
+    QVChannel2D& getDropScaleChannel() const { return *_dropScale; }
+    QVChannelUint32& getDropWidthChannel() const { return *_dropWidth; }
+    QVChannelUint32& getDropHeightChannel() const { return *_dropHeight; }
+
+    // --- Optical flow -------------------------------------------------------------------------
+
+    /// The retime sampling is optical flow (3) at time zero.
+    bool isUsingOpticalFlow() const;
+    /// The element's optical-flow cache file (empty: none).
+    const KWString& getOpticalFlowFile() const { return _opticalFlowFile; }
+    void setOpticalFlowFile(const KWString& path) { _opticalFlowFile = path; }
+    /// Sets the retime sampling; nothing when unchanged.
+    void setRetimeSamplingValue(int value);
+
+private:
+    void bindChannels();
+
+    QVChannelFolder* _footageFolder = nullptr;
+    QVChanFootageRefWithPicker* _footage = nullptr;
+    QVChannelUint32* _layerNumber = nullptr;
+    QVChannelEnum* _retimeSampling = nullptr;
+    QVChannelBool* _dropZone = nullptr;
+    QVChannelEnum* _dropFitMode = nullptr;
+    QVChannelBool* _passthrough = nullptr;
+    QVChannelUint32* _dropInputID = nullptr;
+    QVChannelEnum* _dropType = nullptr;
+    QVChannelEnum* _dropMediaType = nullptr;
+    QVChannelBool* _dropReplaced = nullptr;
+    QVChannel2D* _dropFitFactor = nullptr;
+    QVChannel2D* _dropPan = nullptr;
+    QVChannel2D* _dropScale = nullptr;
+    QVChannelUint32* _dropWidth = nullptr;
+    QVChannelUint32* _dropHeight = nullptr;
+    KWString _opticalFlowFile;
 };

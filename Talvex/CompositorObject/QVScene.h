@@ -33,6 +33,13 @@ class QVChannelBase;
 class QVChannelFolder;
 class QVDocument;
 class QVElement;
+class QVFootage;
+class QVRenderState;
+class QVTransformNode;
+struct FLAudioDescription;
+struct FLFrameRequest;
+struct FLVideoDescription;
+enum QVDocumentType : std::uint32_t;
 class QVExportSettings;
 class QVGroup;
 class QVGuideSet;
@@ -754,6 +761,98 @@ public:
     QVSceneNode* getParentNode(QVSceneNode* node) override;
     void getBehaviors(QVSceneNode* node, std::vector<QVObjectManipulator*>& behaviors) override;
     void getDescendantElements(QVSceneNode* node, std::vector<QVSceneNode*>& elements) override;
+
+    // --- Commands: time edits, footage import and drop zones --------------------------------------
+
+    // Time edits of the selected objects. Each scene-wide edit aborts queued
+    // renders and is one undo step; trimming an effect or behaviour rescales
+    // its keys with it.
+    void setInPointOfSelectedObjects();
+    void setOutPointOfSelectedObjects();
+    void moveInPointOfSelectedObjects();
+    void moveOutPointOfSelectedObjects();
+    void moveTimeOfSelectedObjectsTo(const CMTime& time);
+    void timeOffsetSelectedObjectsBy(const CMTime& offset);
+    void moveInPointOfObjectTo(QVObjectManipulator* object, const CMTime& time);
+    void moveOutPointOfObjectTo(QVObjectManipulator* object, const CMTime& time);
+    /// The first in point (last out point) of the selection clamped into the
+    /// scene's range; the play range's start (last frame) without selection.
+    CMTime headOfSelectedObjects();
+    CMTime tailOfSelectedObjects();
+    void gotoHeadOfSelectedObjects();
+    void gotoTailOfSelectedObjects();
+    void gotoHeadOfPlayRange();
+    void gotoTailOfPlayRange();
+    /// A marker at time on every selected, unlocked object whose range holds
+    /// it; a project marker when nothing is selected.
+    void createMarker(const CMTime& time);
+    void createGlobalMarker(const CMTime& time);
+    void setPoint(QVChannelFolder* folder, bool isIn, bool match, CMTime time);
+    void setPoint(QVChannelObjectRoot* root, bool isIn);
+    void movePoint(QVChannelFolder* folder, CMTime time, bool isIn, bool isOffset, CMTime shift);
+    /// Maps every key below channel from the extent starting at oldStart to
+    /// the one starting at newStart, scaled by ratio; a ratio that is not
+    /// finite and positive shifts without scaling.
+    void retimeAllKeyframes(QVChannelBase* channel, double ratio, CMTime oldStart, CMTime newStart);
+    /// Minus infinity when nothing below folder is selected.
+    CMTime findHead(QVChannelFolder* folder);
+    CMTime findTail(QVChannelFolder* folder);
+
+    /// Footage import flags of addFootageNode.
+    enum : std::uint32_t {
+        kFootageAddItem = 0x1,
+        kFootageVisual = 0x2,
+        kFootageAudio = 0x4,
+        kFootageVisualAndAudio = 0x8,
+        kFootageRecordUndo = 0x10,
+        kFootageDoNotSelectItem = 0x100,
+        kFootage360Layer = 0x800,
+    };
+    /// Adds the footage item and the objects that show and play it; false
+    /// when its file is missing or it has neither picture nor sound.
+    bool addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2<float>& point, bool placeAtOrigin,
+                        std::uint32_t flags, const CMTime& start, const CMTime& duration, std::int32_t layer,
+                        QVSceneNode* insertAfter, bool extendSelection, const VxCamera* camera);
+    /// Makes the objects of the footage's layers first..last in group (layer
+    /// groups of the file as sibling groups); stops at the clip's last layer.
+    void importLayers(QVFootage* footage, QVGroup* group, std::int32_t first, std::int32_t last, double xOffset,
+                      double yOffset, double scale, QVSceneNode* insertAfter, const CMTime& start,
+                      const CMTime& duration, QVTransformNode** firstCreated, std::uint32_t flags);
+    /// The scale in (0, 1] a new layer showing the footage starts with.
+    double getDefaultFootageScale(QVFootage* footage, const QVRenderState& state, const FLFrameRequest& request,
+                                  bool checkMemory, bool warn);
+    /// The bitmap memory budget in bytes; all bits set: no limit.
+    std::uint64_t getMaxBitmapSize() const;
+    /// The scene's picture and sound format, as the media library takes it.
+    void getVideoSceneSettings(FLVideoDescription& description) const;
+    void getAudioSceneSettings(FLAudioDescription& description) const;
+
+    // Drop zones: image elements whose media is replaced; the queries answer
+    // object IDs in scene order.
+    std::vector<std::uint32_t> getAllDropZones();
+    std::vector<std::uint32_t> getAllImageElements();
+    std::vector<std::uint32_t> getAllEffectSources();
+    std::uint32_t getTransitionA();
+    std::uint32_t getTransitionB();
+    std::vector<std::uint32_t> getAllTextInputElements();
+    std::map<std::uint32_t, std::uint32_t> getAllDropZonesMap();
+    bool hasRequiredDropZonesForDocumentType(QVDocumentType type);
+    std::uint32_t createDropZoneSelected();
+    std::uint32_t createEffectSourceDropZone();
+    std::uint32_t createTitleSourceDropZone();
+    std::uint32_t createTransitionDropZoneOfType(int kind);
+    std::uint32_t createTransitionADropZone();
+    std::uint32_t createTransitionBDropZone();
+    std::uint32_t createTitleText();
+    std::vector<std::uint32_t> createRequiredDropZonesIfMissingForDocumentType(QVDocumentType type, QVGroup* group);
+    void convertNodeToBackgroundTypeDropZone(std::uint32_t id, bool resetLayout, bool flag);
+    void convertNodeToEffectOrTitleDropZone(std::uint32_t id, bool isTitle, bool flag);
+    std::uint32_t convertNodeToTransitionDropZone(std::uint32_t id, int kind, bool createOnly, bool flag);
+    void convertNodeToInputTypeDropZone(std::uint32_t id, std::uint32_t templateID, int kind, bool isTitle,
+                                        bool flag);
+    /// Where new objects go beside the selection: next to firstNode in owner,
+    /// or among the roots (owner null), or at the default place (both null).
+    void getInsertOwnerAndFirstNode(QVSceneNode** owner, QVSceneNode** firstNode);
 
 private:
     static void setSceneBeingRead(QVScene* scene);

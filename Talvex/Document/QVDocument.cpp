@@ -498,8 +498,10 @@ void QVDocument::addToUndo(QVUndoAction* action, const KWString& description)
     auto wrapper = std::make_shared<QVUndoWrapper>();
     wrapper->setUndoAction(action);
     wrapper->setDescription(description);
-    if (undo->groupingLevel() == 0)
-        undo->setActionName(description.toUTF8());
+    // A record made outside any group names the step it opens; the name is
+    // given once the record has opened it (before, it would rename the
+    // previous step).
+    const bool namesItsStep = undo->groupingLevel() == 0;
     if (_temporaryUndo) {
         QVTemporaryUndoHandler* handler = _objCDocument->getTemporaryUndoHandler();
         undo->registerUndo(handler, [handler, wrapper] { handler->handleUndo(wrapper.get()); });
@@ -507,6 +509,8 @@ void QVDocument::addToUndo(QVUndoAction* action, const KWString& description)
         QVObjCDocument* target = _objCDocument;
         undo->registerUndo(target, [target, wrapper] { target->handleUndo(wrapper.get()); });
     }
+    if (namesItsStep)
+        undo->setActionName(description.toUTF8());
     _undoRegistered = true;
 }
 

@@ -12,6 +12,7 @@ const Command kCommands[] = {
     {"convert", "read a project and write it again in the current format", &convertCommand, &convertUsage},
     {"describe", "report the channels and file element of a new object of a type", &describeCommand,
      &describeUsage},
+    {"import", "make a new project holding the given media files", &importCommand, &importUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

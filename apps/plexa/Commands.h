@@ -26,5 +26,7 @@ int convertCommand(int argc, char** argv);
 void convertUsage();
 int describeCommand(int argc, char** argv);
 void describeUsage();
+int importCommand(int argc, char** argv);
+void importUsage();
 
 } // namespace plexa

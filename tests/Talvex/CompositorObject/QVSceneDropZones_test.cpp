@@ -1,0 +1,210 @@
+// Drop zones: the queries, the map the host reads, the sources an effect or
+// transition document needs, and where new drop zones go.
+
+#include "Talvex/CompositorObject/QVSceneCommandTestKit.h"
+
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace qvcommandtest {
+namespace {
+
+class QVSceneDropZonesTest : public SceneCommandTest {
+protected:
+    QVGroup* addLayer(const char* name)
+    {
+        auto* layer = make<QVGroup>(kLayerClass, name);
+        scene->addRootNode(layer);
+        return layer;
+    }
+    QVImageElement* addDropZone(QVGroup* layer, const char* name, int kind, std::uint32_t inputID = 0)
+    {
+        auto* element = make<QVImageElement>(kImageElementClass, name);
+        layer->addDescendantBefore(element, nullptr);
+        element->setIsDropZone(1);
+        element->setDropZoneType(kind);
+        element->setDropZoneInputID(inputID);
+        return element;
+    }
+    static std::int64_t startOf(const QVSceneNode* node) { return frameOf(node->getTimeExtent().start); }
+    static std::int64_t durationOf(const QVSceneNode* node) { return frameOf(node->getTimeExtent().duration); }
+};
+
+TEST_F(QVSceneDropZonesTest, AMissingTransitionPairIsMadeBThenAWithTheirPlacesAndDurations)
+{
+    QVGroup* layer = addLayer("layer");
+    EXPECT_FALSE(scene->hasRequiredDropZonesForDocumentType(kQVDocumentTypeTransition));
+    const std::vector<std::uint32_t> ids =
+        scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeTransition, layer);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], scene->getTransitionB());
+    EXPECT_EQ(ids[1], scene->getTransitionA());
+    EXPECT_TRUE(scene->hasRequiredDropZonesForDocumentType(kQVDocumentTypeTransition));
+
+    auto* b = dynamic_cast<QVImageElement*>(scene->getNode(ids[0]));
+    auto* a = dynamic_cast<QVImageElement*>(scene->getNode(ids[1]));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->getName().toUTF8(), localized("Transition A Node Name"));
+    EXPECT_TRUE(a->isTransitionSourceA());
+    EXPECT_TRUE(b->isTransitionSourceB());
+    // A right before B, in one parent.
+    ASSERT_NE(a->getParent(), nullptr);
+    EXPECT_EQ(a->getParent(), b->getParent());
+    const QVSceneNodeList& siblings = a->getParent()->descendantList();
+    const auto at = std::find(siblings.begin(), siblings.end(), a);
+    ASSERT_NE(at, siblings.end());
+    ASSERT_NE(std::next(at), siblings.end());
+    EXPECT_EQ(*std::next(at), b);
+    // The scene lasts 300 frames: A the first half and a frame, B the second.
+    EXPECT_EQ(startOf(a), 0);
+    EXPECT_EQ(durationOf(a), 151);
+    EXPECT_EQ(startOf(b), 150);
+    EXPECT_EQ(durationOf(b), 150);
+    EXPECT_TRUE(a->areDropZoneChannelsShown());
+    EXPECT_TRUE(a->getDropPanChannel().testFlag(0x1000000000ull));
+
+    // Nothing missing now: nothing made.
+    EXPECT_TRUE(scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeTransition, layer).empty());
+}
+
+TEST_F(QVSceneDropZonesTest, OnlyBIsMadeNextToAnExistingA)
+{
+    QVGroup* layer = addLayer("layer");
+    QVImageElement* a = addDropZone(layer, "A", QVImageElement::kDropZoneTransitionA);
+    const auto ids = scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeTransition, layer);
+    ASSERT_EQ(ids.size(), 1u);
+    QVSceneNode* b = scene->getNode(ids[0]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getParent(), layer);
+    const QVSceneNodeList& siblings = layer->descendantList();
+    const auto at = std::find(siblings.begin(), siblings.end(), a);
+    ASSERT_NE(std::next(at), siblings.end());
+    EXPECT_EQ(*std::next(at), b) << "B right after A";
+}
+
+TEST_F(QVSceneDropZonesTest, AnEffectDocumentWithASourceNeedsNothing)
+{
+    QVGroup* layer = addLayer("layer");
+    EXPECT_TRUE(scene->hasRequiredDropZonesForDocumentType(kQVDocumentTypeComposition));
+    EXPECT_FALSE(scene->hasRequiredDropZonesForDocumentType(kQVDocumentTypeEffect));
+    const auto made = scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeEffect, layer);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(scene->getAllEffectSources(), made);
+    EXPECT_TRUE(scene->hasRequiredDropZonesForDocumentType(kQVDocumentTypeEffect));
+    EXPECT_TRUE(scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeEffect, layer).empty());
+}
+
+TEST_F(QVSceneDropZonesTest, TheMapIsKeyedByPositionUntilAnInputIDAppears)
+{
+    QVGroup* layer = addLayer("layer");
+    // addDropZone puts each at the end: scene order first, second, plain.
+    QVImageElement* first = addDropZone(layer, "first", 0, 7);
+    QVImageElement* second = addDropZone(layer, "second", 0, 9);
+    auto* plain = make<QVImageElement>(kImageElementClass, "not a drop zone");
+    layer->addDescendantBefore(plain, nullptr);
+
+    const std::map<std::uint32_t, std::uint32_t> map = scene->getAllDropZonesMap();
+    std::vector<std::uint32_t> keys;
+    for (const auto& [key, id] : map)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{0, 7, 9}));
+    EXPECT_EQ(map.at(0), first->getInstanceID());
+    EXPECT_EQ(map.at(7), first->getInstanceID());
+    EXPECT_EQ(map.at(9), second->getInstanceID());
+    EXPECT_EQ(scene->getAllDropZones().size(), 2u);
+    EXPECT_EQ(scene->getAllImageElements().size(), 3u);
+
+    // Without input IDs: by position.
+    first->setDropZoneInputID(0);
+    second->setDropZoneInputID(0);
+    const auto byPosition = scene->getAllDropZonesMap();
+    EXPECT_EQ(byPosition.size(), 2u);
+    EXPECT_EQ(byPosition.at(1), second->getInstanceID());
+}
+
+TEST_F(QVSceneDropZonesTest, TheInsertPositionFollowsTheSelection)
+{
+    QVGroup* one = addLayer("one");
+    QVGroup* two = addLayer("two");
+    auto* a = make<QVImageElement>(kImageElementClass, "a");
+    auto* b = make<QVImageElement>(kImageElementClass, "b");
+    one->addDescendantBefore(a, nullptr);
+    two->addDescendantBefore(b, nullptr);
+
+    QVSceneNode* owner = nullptr;
+    QVSceneNode* first = nullptr;
+    scene->selectObject(a, false, true);
+    scene->getInsertOwnerAndFirstNode(&owner, &first);
+    EXPECT_EQ(owner, one);
+    EXPECT_EQ(first, a);
+
+    // Selections in two groups: no first node; the owner found first in
+    // scene order stays ("two" was added last, so it comes first).
+    scene->selectObject(b, true, true);
+    scene->getInsertOwnerAndFirstNode(&owner, &first);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(owner, two);
+
+    // Inside a locked group the new object goes next to the group.
+    scene->clearSelection();
+    scene->selectObject(a, false, true);
+    one->lock();
+    scene->getInsertOwnerAndFirstNode(&owner, &first);
+    EXPECT_EQ(first, one);
+    EXPECT_EQ(owner, nullptr);
+}
+
+TEST_F(QVSceneDropZonesTest, AConvertedElementBecomesAnEffectSourceAndTheTemplateGoes)
+{
+    QVGroup* layer = addLayer("layer");
+    auto* element = make<QVImageElement>(kImageElementClass, "shot");
+    layer->addDescendantBefore(element, nullptr);
+    const std::size_t before = scene->getAllImageElements().size();
+    scene->convertNodeToEffectOrTitleDropZone(element->getInstanceID(), false, false);
+    EXPECT_TRUE(element->isEffectSource());
+    EXPECT_EQ(element->getName().toUTF8(), localized("Effect Source Node Name"));
+    EXPECT_EQ(scene->getAllImageElements().size(), before) << "the template is gone again";
+    EXPECT_TRUE(element->getFootageChannel().testFlag(0x1000000000ull)) << "the host feeds this input";
+
+    // An ID that is not an image element changes nothing.
+    scene->convertNodeToEffectOrTitleDropZone(layer->getInstanceID(), false, false);
+    scene->convertNodeToBackgroundTypeDropZone(layer->getInstanceID(), true, false);
+    EXPECT_EQ(scene->getAllDropZones().size(), 1u);
+
+    scene->convertNodeToBackgroundTypeDropZone(element->getInstanceID(), true, false);
+    EXPECT_TRUE(element->isBackgroundDropZone());
+    EXPECT_FALSE(element->getFootageChannel().testFlag(0x1000000000ull));
+}
+
+TEST_F(QVSceneDropZonesTest, ANewPlainDropZoneIsOneUndoStepAndPublishesItsMedia)
+{
+    QVGroup* layer = addLayer("layer");
+    auto* shot = make<QVImageElement>(kImageElementClass, "shot");
+    layer->addDescendantBefore(shot, nullptr);
+    scene->selectObject(shot, false, true);
+    scene->setCurrentTime(frames(30));
+    undo().removeAllActions();
+
+    const std::uint32_t id = scene->createDropZoneSelected();
+    auto* zone = dynamic_cast<QVImageElement*>(scene->getNode(id));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->isBackgroundDropZone());
+    EXPECT_EQ(zone->getParent(), layer) << "placed beside the selection";
+    EXPECT_TRUE(zone->isSelected());
+    EXPECT_FALSE(shot->isSelected());
+    EXPECT_EQ(startOf(zone), 30) << "at the current time";
+    EXPECT_FALSE(zone->getFootageChannel().testFlag(0x1000000000ull));
+    EXPECT_TRUE(scene->isChannelPublished(&zone->getFootageChannel()));
+    EXPECT_EQ(lastUndoName(), localized("Undo New Drop Zone"));
+    EXPECT_EQ(undo().undoCount(), 1u);
+}
+
+} // namespace
+} // namespace qvcommandtest

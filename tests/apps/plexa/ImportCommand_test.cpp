@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace importcommandtest {
+
+std::string dataFile(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/" + name;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Runs plexa with the arguments; answers the exit status and fills output
+/// with standard output.
+int runPlexa(const std::string& arguments, std::string* output = nullptr)
+{
+    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ImportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-import-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfig = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
+        std::filesystem::remove_all(_folder);
+    }
+    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+    std::string _folder;
+    std::string _oldConfig;
+};
+
+TEST_F(ImportCommandTest, StillsBecomeLayersOfANewProject)
+{
+    const std::string out = _folder + "/stills.plxn";
+    const std::string a = dataFile("nimbrel/blur.png");
+    const std::string b = dataFile("nimbrel/equirect.png");
+    ASSERT_EQ(runPlexa("import " + quoted(a) + " " + quoted(b) + " -o " + quoted(out)), 0);
+    ASSERT_TRUE(std::filesystem::exists(out));
+
+    // The written project reads back with two image elements in layers and
+    // both media items.
+    std::string report;
+    ASSERT_EQ(runPlexa("info " + quoted(out), &report), 0) << report;
+    EXPECT_NE(report.find("blur.png"), std::string::npos) << report;
+    EXPECT_NE(report.find("equirect.png"), std::string::npos) << report;
+    std::size_t layers = 0;
+    for (std::size_t at = report.find("QVLayer"); at != std::string::npos; at = report.find("QVLayer", at + 1))
+        ++layers;
+    EXPECT_EQ(layers, 2u) << "a new layer for each still\n" << report;
+}
+
+TEST_F(ImportCommandTest, RefusalsAndPartialImports)
+{
+    const std::string out = _folder + "/out.plxn";
+    const std::string still = dataFile("nimbrel/blur.png");
+    EXPECT_EQ(runPlexa("import " + quoted(still)), 2) << "no output named";
+    EXPECT_EQ(runPlexa("import -o " + quoted(out)), 2) << "no media";
+    EXPECT_EQ(runPlexa("import " + quoted(_folder + "/missing.png") + " -o " + quoted(out)), 3);
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing read, nothing written";
+
+    EXPECT_EQ(runPlexa("import " + quoted(still) + " " + quoted(_folder + "/missing.png") + " -o " + quoted(out)), 1);
+    ASSERT_TRUE(std::filesystem::exists(out));
+    const std::string first = contents(out);
+    EXPECT_EQ(runPlexa("import " + quoted(still) + " -o " + quoted(out)), 4) << "never overwritten unasked";
+    EXPECT_EQ(contents(out), first);
+    EXPECT_EQ(runPlexa("import --overwrite " + quoted(still) + " -o " + quoted(out)), 0);
+}
+
+} // namespace importcommandtest
