@@ -1,0 +1,228 @@
+// Worlds of layers rendered through the layer renderer, on the processor and
+// with GL: the same world gives the same pixels both ways.
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <support/GLTestContext.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace vxrenderer_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr int kWidth = 160, kHeight = 120;
+
+/// A w x h rectangle of one premultiplied colour, drawn in the plane of its
+/// layer with its corner at the layer's origin.
+class ColorSource : public VxImageSource {
+public:
+    ColorSource(float r, float g, float b, float a, int w, int h) : color{r, g, b, a}, width(w), height(h)
+    {
+        setImageSpace(kImageSpaceObject);
+    }
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new ColorSource(*this)); }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        NBRef<NBNode> solid(new NBSolidColor(color[0], color[1], color[2], color[3]));
+        NBRef<NBNode> crop(new NBCrop(0, 0, width, height));
+        crop->SetInput(0, solid);
+        return crop;
+    }
+
+private:
+    std::array<float, 4> color;
+    int width, height;
+};
+
+KWPtr<VxGeode> layer(float r, float g, float b, float a, int w, int h, const Matrix& m, int order)
+{
+    KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new ColorSource(r, g, b, a, w, h))));
+    geode->transform = m;
+    geode->compositeOrder = order;
+    return geode;
+}
+
+Matrix layerAt(double x, double y, double z = 0)
+{
+    Matrix m;
+    m[0][3] = x;
+    m[1][3] = y;
+    m[2][3] = z;
+    return m;
+}
+
+/// A frame camera whose film plane z = 0 shows (−80, −60) … (80, 60).
+KWPtr<VxSimpleCamera> frameCamera()
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+    return camera;
+}
+
+struct Rendered {
+    std::shared_ptr<KWBitmap> bitmap;
+    std::array<float, 4> at(int x, int y) const
+    {
+        const auto* p = static_cast<const unsigned char*>(bitmap->getData()) + y * bitmap->getBytesPerRow() + 4 * x;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+};
+
+Rendered render(NBRenderer* renderer, VxRenderer& world)
+{
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(renderer);
+    p.rasterizeEdges = true;
+    KWRect<double> rect(0, 0, kWidth, kHeight);
+    Matrix pixel;
+    world.getCamera()->calcFilmSpaceTransform(&rect, &pixel);
+    VxAgent agent(p, &pixel, true);
+    agent.clientROISet = true;
+    agent.clientROI = KWRect<int>(0, 0, kWidth, kHeight);
+    NBRef<NBNode> node = world.getNimbrel(agent);
+    Rendered out;
+    if (!node)
+        return out;
+    out.bitmap = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), true);
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(out.bitmap->getData(), out.bitmap->getBytesPerRow(), o.rect, kNBFormatRGBA8);
+    EXPECT_EQ(renderer->RenderNode(o), 0);
+    return out;
+}
+
+/// Three layers over a grey background in one layer-ordered group: red on
+/// top (composite order 1), a 50 % green multiply, and blue at the bottom.
+KWPtr<VxRenderer> layers2d()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(true);
+    group->addChild(layer(0.5f, 0.5f, 0.5f, 1.0f, 160, 120, layerAt(-80, -60), 4));
+    group->addChild(layer(0.0f, 0.0f, 1.0f, 1.0f, 60, 60, layerAt(-70, -50), 3));
+    KWPtr<VxGeode> multiply = layer(0.0f, 1.0f, 0.0f, 1.0f, 60, 60, layerAt(-40, -30), 2);
+    multiply->setBlendMode(kKWBlendModeMultiply, KWPtr<KWBlendOptions>());
+    multiply->opacity = 0.5;
+    group->addChild(multiply);
+    group->addChild(layer(1.0f, 0.0f, 0.0f, 1.0f, 40, 40, layerAt(30, 10), 1));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(frameCamera()));
+    return renderer;
+}
+
+void expectColor(const Rendered& r, int x, int y, std::array<float, 4> want, const char* what)
+{
+    ASSERT_TRUE(r.bitmap) << what;
+    const std::array<float, 4> got = r.at(x, y);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], want[c], 2.5 / 255) << what << " channel " << c << " at " << x << ", " << y;
+}
+
+void dumpIfAsked(const Rendered& r, const char* name)
+{
+    if (r.bitmap && std::getenv("PLEXA_VANTRIX_DUMP"))
+        KWImageIO::writePNG(*r.bitmap, KWURL(KWString(std::string(std::getenv("PLEXA_VANTRIX_DUMP")) + "/" + name + ".png")));
+}
+
+void checkLayers2d(const Rendered& r)
+{
+    expectColor(r, 2, 2, {0.5f, 0.5f, 0.5f, 1.0f}, "background");
+    // Film (x, y) is pixel (x + 80, y + 60).
+    expectColor(r, 15, 15, {0.0f, 0.0f, 1.0f, 1.0f}, "blue layer");
+    // Half-strength multiply by green: over grey red and blue halve, over
+    // blue only half the blue is left.
+    expectColor(r, 90, 80, {0.25f, 0.5f, 0.25f, 1.0f}, "multiply over grey");
+    expectColor(r, 50, 50, {0.0f, 0.0f, 0.5f, 1.0f}, "multiply over blue");
+    expectColor(r, 130, 90, {1.0f, 0.0f, 0.0f, 1.0f}, "red on top");
+}
+
+} // namespace vxrenderer_test
+
+using namespace vxrenderer_test;
+
+namespace {
+
+TEST(VxRenderer, LayersOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    const Rendered r = render(cpu.get(), *world);
+    dumpIfAsked(r, "layers2d_cpu");
+    checkLayers2d(r);
+}
+
+TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    world->setCamera(KWPtr<VxCamera>());
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    VxAgent agent(p, true);
+    testing::internal::CaptureStderr();
+    NBRef<NBNode> node = world->getNimbrel(agent);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->GetNumInputs(), 0);
+}
+
+TEST(VxRenderer, SettingsAndSupport)
+{
+    VxRenderer r;
+    VxRenderParameters p;
+    EXPECT_EQ(r.pixelTransformSupport(p), 6);
+    r.applyRenderToEquirect(512, 256);
+    EXPECT_EQ(r.pixelTransformSupport(p), 3);
+    VxAgent agent(p, true);
+    KWRect<double> out;
+    r.setBoundary(KWRect<double>(1, 2, 3, 4));
+    EXPECT_TRUE(r.getBoundary(agent, &out));
+    EXPECT_EQ(out, KWRect<double>(1, 2, 3, 4));
+    KWPtr<VxSimpleCamera> camera = frameCamera();
+    VxRenderer plain;
+    p.camera = camera.get();
+    VxAgent withCamera(p, true);
+    EXPECT_TRUE(plain.getBoundary(withCamera, &out));
+    EXPECT_EQ(out, KWRect<double>(-80, -60, 160, 120));
+}
+
+class VxRendererGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxRendererGL, LayersWithGL)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    checkLayers2d(render(gl.get(), *world));
+}
+
+} // namespace
