@@ -111,7 +111,7 @@ Rendered render(NBRenderer* renderer, VxRenderer& world)
     Rendered out;
     if (!node)
         return out;
-    out.bitmap = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), true);
+    out.bitmap = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
     NBRendererOutput o;
     o.node = node;
     o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
@@ -166,6 +166,130 @@ void checkLayers2d(const Rendered& r)
     expectColor(r, 130, 90, {1.0f, 0.0f, 0.0f, 1.0f}, "red on top");
 }
 
+Matrix rotationY(double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    Matrix m;
+    m[0][0] = c;
+    m[0][2] = s;
+    m[2][0] = -s;
+    m[2][2] = c;
+    return m;
+}
+
+Matrix rotationX(double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    Matrix m;
+    m[1][1] = c;
+    m[1][2] = -s;
+    m[2][1] = s;
+    m[2][2] = c;
+    return m;
+}
+
+/// Six colour-coded faces of a cube of side 200 around the origin, seen
+/// from its centre and rendered as a 512 x 256 equirectangular image.
+const std::array<std::array<float, 4>, 6> kFaceColors = {{
+    {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1},
+}};
+
+KWPtr<VxRenderer> equirect()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(false);
+    const Matrix turns[6] = {rotationY(0), rotationY(90), rotationY(180), rotationY(270), rotationX(90), rotationX(-90)};
+    for (int i = 0; i < 6; ++i) {
+        const auto& c = kFaceColors[static_cast<std::size_t>(i)];
+        // Slightly larger than the cube, so that neighbouring faces overlap at the edges.
+        group->addChild(layer(c[0], c[1], c[2], c[3], 204, 204, turns[i] * layerAt(-102, -102, -100), i + 1));
+    }
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(128, 128));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    renderer->applyRenderToEquirect(512, 256);
+    return renderer;
+}
+
+Rendered renderSize(NBRenderer* renderer, VxRenderer& world, int w, int h)
+{
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(renderer);
+    p.rasterizeEdges = true;
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    NBRef<NBNode> node = world.getNimbrel(agent);
+    Rendered out;
+    if (!node)
+        return out;
+    out.bitmap = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, w, h);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(out.bitmap->getData(), out.bitmap->getBytesPerRow(), o.rect, kNBFormatRGBA8);
+    EXPECT_EQ(renderer->RenderNode(o), 0);
+    return out;
+}
+
+/// layers2d with its red layer turned by 30 degrees about its centre (soft
+/// edges) and a stencil layer of alpha 0.75 over everything.
+KWPtr<VxRenderer> layers2dFull()
+{
+    KWPtr<VxRenderer> renderer = layers2d();
+    auto* group = dynamic_cast<VxGroup*>(renderer->getScene().get());
+    KWPtr<VxSceneObject> red = group->child(3);
+    Matrix turn;
+    const double a = 30.0 * M_PI / 180.0;
+    turn[0][0] = std::cos(a);
+    turn[0][1] = -std::sin(a);
+    turn[1][0] = std::sin(a);
+    turn[1][1] = std::cos(a);
+    red->transform = layerAt(50, 30) * turn * layerAt(-20, -20);
+    KWPtr<VxGeode> stencil = layer(0.75f, 0.75f, 0.75f, 0.75f, 160, 120, layerAt(-80, -60), 0);
+    stencil->setBlendMode(kKWBlendModeStencilAlpha, KWPtr<KWBlendOptions>());
+    group->addChild(stencil);
+    return renderer;
+}
+
+std::string goldenPath(const std::string& name)
+{
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
+}
+
+/// Each channel within 2/255 of the golden image and at most 0.1 % of the
+/// pixels beyond 1/255. PLEXA_UPDATE_GOLDEN=1 writes the image instead.
+void compareWithGolden(const Rendered& r, const std::string& name)
+{
+    ASSERT_TRUE(r.bitmap) << name;
+    const std::string path = goldenPath(name);
+    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
+        KWImageIO::writePNG(*r.bitmap, KWURL(KWString(path)));
+        return;
+    }
+    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
+    const int w = r.bitmap->getWidth(), h = r.bitmap->getHeight();
+    ASSERT_TRUE(want && want->getWidth() == w && want->getHeight() == h) << "cannot read " << path;
+    int worst = 0, off = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* a = static_cast<const unsigned char*>(r.bitmap->getData()) + y * r.bitmap->getBytesPerRow();
+        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
+        for (int x = 0; x < 4 * w; x += 4) {
+            int d = 0;
+            for (int c = 0; c < 4; ++c)
+                d = std::max(d, std::abs(int(a[x + c]) - int(b[x + c])));
+            worst = std::max(worst, d);
+            off += d > 1;
+        }
+    }
+    EXPECT_LE(worst, 2) << name;
+    EXPECT_LE(off, w * h / 1000) << name << ": pixels off by more than 1/255";
+}
+
 } // namespace vxrenderer_test
 
 using namespace vxrenderer_test;
@@ -179,6 +303,15 @@ TEST(VxRenderer, LayersOnTheProcessor)
     const Rendered r = render(cpu.get(), *world);
     dumpIfAsked(r, "layers2d_cpu");
     checkLayers2d(r);
+}
+
+TEST(VxRenderer, GoldenImagesOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> full = layers2dFull();
+    compareWithGolden(render(cpu.get(), *full), "layers2d");
+    KWPtr<VxRenderer> sphere = equirect();
+    compareWithGolden(renderSize(cpu.get(), *sphere, 512, 256), "equirect");
 }
 
 TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
@@ -216,6 +349,70 @@ TEST(VxRenderer, SettingsAndSupport)
     EXPECT_EQ(out, KWRect<double>(-80, -60, 160, 120));
 }
 
+TEST(VxRenderer, SixFacesOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = equirect();
+    const Rendered r = renderSize(cpu.get(), *world, 512, 256);
+    dumpIfAsked(r, "equirect_cpu");
+    ASSERT_TRUE(r.bitmap);
+    // Every pixel sees one of the faces, fully opaque.
+    int seen[6] = {};
+    for (int y = 0; y < 256; y += 4)
+        for (int x = 0; x < 512; x += 4) {
+            const auto c = r.at(x, y);
+            EXPECT_NEAR(c[3], 1.0f, 0.01f) << x << ", " << y;
+            for (int f = 0; f < 6; ++f)
+                if (std::abs(c[0] - kFaceColors[f][0]) < 0.02f && std::abs(c[1] - kFaceColors[f][1]) < 0.02f &&
+                    std::abs(c[2] - kFaceColors[f][2]) < 0.02f)
+                    ++seen[f];
+        }
+    for (int f = 0; f < 6; ++f)
+        EXPECT_GT(seen[f], 100) << "face " << f;
+}
+
+TEST(VxRenderer, SixFacesNeedAnInvertiblePixelTransform)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = equirect();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    Matrix flat;
+    flat[0][0] = 0.0;
+    VxAgent agent(p, &flat, true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world->getNimbrel(agent));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VxRenderer::doSixFaceRender: can't invert pixel transform, so no render will be produced.\n");
+}
+
+TEST(VxRenderer, OneRendererPulledOnSeveralThreads)
+{
+    // Pulls work in render instances of their own: two threads pull the same
+    // renderer while a third reads its settings.
+    KWPtr<VxRenderer> world = layers2d();
+    std::atomic<bool> done{false};
+    std::thread reader([&]() {
+        int reads = 0;
+        while (!done.load()) {
+            reads += world->getBlendBackground() ? 1 : 0;
+            reads += world->pixelTransformSupport(VxRenderParameters()) == 6 ? 1 : 0;
+            reads += world->getRootTransform().isIdentity() ? 1 : 0;
+        }
+        EXPECT_GE(reads, 0);
+    });
+    const auto pull = [&]() {
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        for (int i = 0; i < 3; ++i)
+            checkLayers2d(render(cpu.get(), *world));
+    };
+    std::thread a(pull), b(pull);
+    a.join();
+    b.join();
+    done = true;
+    reader.join();
+}
+
 class VxRendererGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxRendererGL, LayersWithGL)
@@ -223,6 +420,17 @@ TEST_F(VxRendererGL, LayersWithGL)
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     KWPtr<VxRenderer> world = layers2d();
     checkLayers2d(render(gl.get(), *world));
+}
+
+TEST_F(VxRendererGL, GoldenImagesWithGL)
+{
+    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
+        return; // the processor's renders are the reference
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    KWPtr<VxRenderer> full = layers2dFull();
+    compareWithGolden(render(gl.get(), *full), "layers2d");
+    KWPtr<VxRenderer> sphere = equirect();
+    compareWithGolden(renderSize(gl.get(), *sphere, 512, 256), "equirect");
 }
 
 } // namespace
