@@ -290,6 +290,28 @@ void compareWithGolden(const Rendered& r, const std::string& name)
     EXPECT_LE(off, w * h / 1000) << name << ": pixels off by more than 1/255";
 }
 
+/// A 3-D group seen by a viewpoint camera with a 45-degree view from 400
+/// in front: a green layer far behind with the lowest composite order (depth
+/// wins over composite order), a red layer facing the camera, and a blue one
+/// turned by 60 degrees standing in front of the red one.
+KWPtr<VxRenderer> depth3d()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(false);
+    group->addChild(layer(0, 1, 0, 1, 200, 140, layerAt(-100, -70, -150), 1));
+    group->addChild(layer(1, 0, 0, 1, 100, 80, layerAt(-70, -40, 0), 3));
+    group->addChild(layer(0, 0, 1, 1, 100, 60, layerAt(0, 0, 60) * rotationY(60) * layerAt(-50, -10, 0), 2));
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setAngleOfView(45);
+    camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+    camera->setTranslation(KWVector3<double>(0, 0, 400));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    return renderer;
+}
+
 } // namespace vxrenderer_test
 
 using namespace vxrenderer_test;
@@ -312,6 +334,10 @@ TEST(VxRenderer, GoldenImagesOnTheProcessor)
     compareWithGolden(render(cpu.get(), *full), "layers2d");
     KWPtr<VxRenderer> sphere = equirect();
     compareWithGolden(renderSize(cpu.get(), *sphere, 512, 256), "equirect");
+    KWPtr<VxRenderer> depth = depth3d();
+    const Rendered d = render(cpu.get(), *depth);
+    dumpIfAsked(d, "depth3d_cpu");
+    compareWithGolden(d, "depth3d");
 }
 
 TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
@@ -431,6 +457,8 @@ TEST_F(VxRendererGL, GoldenImagesWithGL)
     compareWithGolden(render(gl.get(), *full), "layers2d");
     KWPtr<VxRenderer> sphere = equirect();
     compareWithGolden(renderSize(gl.get(), *sphere, 512, 256), "equirect");
+    KWPtr<VxRenderer> depth = depth3d();
+    compareWithGolden(render(gl.get(), *depth), "depth3d");
 }
 
 } // namespace
