@@ -3,9 +3,12 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxPolygonInstance.h>
+#include <Vantrix/VxRenderInstance.h>
 #include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxSimpleCamera.h>
 
@@ -338,6 +341,45 @@ TEST(VxRenderer, GoldenImagesOnTheProcessor)
     const Rendered d = render(cpu.get(), *depth);
     dumpIfAsked(d, "depth3d_cpu");
     compareWithGolden(d, "depth3d");
+}
+
+TEST(VxPolygonInstance, OutlineIsCutToTheRegionOfInterestGrownByTwo)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    VxRenderInstance instance(world.get(), KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709),
+                              1.0f);
+    instance.params.setNimbrelRenderer(cpu.get());
+    instance.nbRenderer = cpu.get();
+    KWRect<double> rect(0, 0, kWidth, kHeight);
+    world->getCamera()->calcFilmSpaceTransform(&rect, &instance.pixelTransform);
+    instance.worldToEye = world->getCamera()->worldToLocalMatrix();
+    instance.worldToFilm = world->getCamera()->localToFilmMatrix() * instance.worldToEye;
+    instance.eyeToPixel = instance.pixelTransform * world->getCamera()->localToFilmMatrix();
+    instance.roi = KWRect<int>(10, 20, 30, 40);
+    // A layer much larger than the region.
+    KWPtr<VxGeode> big = layer(1, 1, 1, 1, 400, 400, layerAt(-200, -200), 1);
+    auto* polygon = new VxPolygonInstance(&instance);
+    instance.add(polygon);
+    polygon->setGeode(big.get());
+    polygon->setMatrices(big->transform, instance.worldToEye * big->transform);
+    polygon->setColor(big->texture().get());
+    ASSERT_TRUE(polygon->makeNode(VxClipSet()));
+    KWRect<double> bounds;
+    ::bounds(polygon->pos(), bounds);
+    EXPECT_EQ(bounds, KWRect<double>(8, 18, 34, 44));
+    // The cut is hard and does not mark the layer as cut.
+    EXPECT_FALSE(polygon->isCut());
+    // A stencil layer keeps its whole outline.
+    big->setBlendMode(kKWBlendModeStencilAlpha, KWPtr<KWBlendOptions>());
+    auto* stencil = new VxPolygonInstance(&instance);
+    instance.add(stencil);
+    stencil->setGeode(big.get());
+    stencil->setMatrices(big->transform, instance.worldToEye * big->transform);
+    stencil->setColor(big->texture().get());
+    ASSERT_TRUE(stencil->makeNode(VxClipSet()));
+    ::bounds(stencil->pos(), bounds);
+    EXPECT_EQ(bounds, KWRect<double>(-120, -140, 400, 400));
 }
 
 TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
