@@ -3,6 +3,7 @@
 #include <Vantrix/VxDepthSorter.h>
 #include <Vantrix/VxDrawerCollector.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroupDrawer.h>
 
 #include "VxGeometryTestSupport.h"
@@ -103,6 +104,39 @@ TEST(VxDepthSorter, StackOrderReversesForLayersSeenFromBehind)
     // Drawers without composite orders compare equal to everything.
     TestDrawer plain(square(0, 0), "plain");
     EXPECT_EQ(VxDepthSorter::stackOrder(&a, &plain), 0);
+}
+
+TEST(VxDepthSorter, AStraddlingLayerIsCutIntoABackAndAFrontPiece)
+{
+    // Depth grows away from the viewer. A is flat at depth 5; B tilts from
+    // depth 0 (x = 0) to 10 (x = 10), so it crosses A at x = 5.
+    VxDrawerCollector collector;
+    TestDrawer a(makePolygon({{0, 0, 5}, {0, 10, 5}, {10, 10, 5}, {10, 0, 5}}), "A");
+    TestDrawer b(makePolygon({{0, 2, 0}, {0, 8, 0}, {10, 8, 10}, {10, 2, 10}}), "B");
+    for (int pivotIsA = 0; pivotIsA < 2; ++pivotIsA) {
+        VxDepthSorter sorter;
+        sorter.collector = &collector;
+        sorter.input.append(pivotIsA ? &b : &a);
+        sorter.input.append(pivotIsA ? &a : &b);
+        sorter.sort();
+        ASSERT_EQ(sorter.output.count(), 3);
+        EXPECT_EQ(sorter.output[1], pivotIsA ? static_cast<VxDrawer*>(&a) : &b);
+        // The piece drawn first lies behind the pivot, the last in front.
+        const auto meanDepth = [](VxDrawer* d) {
+            double z = 0;
+            for (int i = 0; i < d->getBounds()->size(); ++i)
+                z += d->getBounds()->pos()[i].z;
+            return z / d->getBounds()->size();
+        };
+        const auto pivotDepthUnder = [&](VxDrawer* piece) {
+            KWRect<double> r;
+            bounds(piece->getBounds()->pos(), r);
+            const double x = r.x + r.width / 2;
+            return pivotIsA ? 5.0 : x; // B's depth is its x
+        };
+        EXPECT_GT(meanDepth(sorter.output[0]), pivotDepthUnder(sorter.output[0])) << pivotIsA;
+        EXPECT_LT(meanDepth(sorter.output[2]), pivotDepthUnder(sorter.output[2])) << pivotIsA;
+    }
 }
 
 TEST(VxDepthSorter, RecursionIsBounded)

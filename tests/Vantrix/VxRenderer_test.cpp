@@ -296,14 +296,15 @@ void compareWithGolden(const Rendered& r, const std::string& name)
 /// A 3-D group seen by a viewpoint camera with a 45-degree view from 400
 /// in front: a green layer far behind with the lowest composite order (depth
 /// wins over composite order), a red layer facing the camera, and a blue one
-/// turned by 60 degrees standing in front of the red one.
+/// turned by 60 degrees that passes through the red one (it is cut in two
+/// along the red layer's plane).
 KWPtr<VxRenderer> depth3d()
 {
     KWPtr<VxGroup> group(new VxGroup());
     group->setLayerOrder(false);
     group->addChild(layer(0, 1, 0, 1, 200, 140, layerAt(-100, -70, -150), 1));
     group->addChild(layer(1, 0, 0, 1, 100, 80, layerAt(-70, -40, 0), 3));
-    group->addChild(layer(0, 0, 1, 1, 100, 60, layerAt(0, 0, 60) * rotationY(60) * layerAt(-50, -10, 0), 2));
+    group->addChild(layer(0, 0, 1, 1, 100, 60, rotationY(60) * layerAt(-50, -10, 0), 2));
     KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
     camera->setCameraModel(kCameraModelViewpoint);
     camera->setAngleOfView(45);
