@@ -2,6 +2,8 @@
 
 #include <Vantrix/VxDrawer.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
+
 VxDrawerCollector::VxDrawerCollector() = default;
 
 VxDrawerCollector::~VxDrawerCollector()
@@ -14,4 +16,20 @@ void VxDrawerCollector::add(VxDrawer* drawer)
 {
     if (drawer)
         _drawers.append(drawer);
+}
+
+NBRenderer* VxDrawerCollector::getRenderer()
+{
+    return nullptr;
+}
+
+const KWColorSpaceHandle& VxDrawerCollector::getWorkingColorSpace()
+{
+    static const KWColorSpaceHandle none;
+    return none;
+}
+
+float VxDrawerCollector::getBlendingGamma()
+{
+    return 1.0f;
 }

@@ -4,6 +4,8 @@
 
 #include <kernwell/KWPtrArray.h>
 
+class KWColorSpaceHandle;
+class NBRenderer;
 class VxDrawer;
 
 /// Receives the drawers made while a scene is sorted and split (seams, group
@@ -18,6 +20,12 @@ public:
 
     /// Takes ownership of the drawer (null is ignored).
     virtual void add(VxDrawer* drawer);
+    /// The image-graph renderer of the render (null here).
+    virtual NBRenderer* getRenderer();
+    /// The working colour space of the render (none here).
+    virtual const KWColorSpaceHandle& getWorkingColorSpace();
+    /// The blending gamma of the render (1 here).
+    virtual float getBlendingGamma();
 
     int count() const { return _drawers.count(); }
     VxDrawer* at(int i) const { return _drawers[i]; }

@@ -7,13 +7,16 @@
 #include <kernwell/KWPtrArray.h>
 #include <kernwell/KWVector4.h>
 
+#include <nimbrel/core/NBRef.h>
+
+class NBNode;
+
 /// A drawer that stacks several drawers lying in one plane. It refers to its
 /// members and does not own them; its bounds are the union rectangle of the
 /// members' bounds, projected onto its plane.
 ///
-/// Until the depth sorter exists, stackSort keeps the members in the order
-/// they were added; splitting and precomposing a group come with the
-/// blenders.
+/// A group whose members share an associative blend mode is precomposed
+/// into one image at its first straddling member when it is split.
 class VX_EXPORT VxGroupDrawer : public VxDrawer {
 public:
     VxGroupDrawer();
@@ -47,8 +50,14 @@ public:
     virtual void setSceneObject(VxSceneObject* object) { _sceneObject = object; }
     virtual int size() { return _drawers.count(); }
 
-    /// Orders the members for drawing (for now: as added).
+    /// Orders the members by stack order (composite orders, then index).
     void stackSort();
+    /// Draws the group into a new blender and keeps the result as a node
+    /// drawer (registered with the collector) that stands for the group.
+    void makePrecomp(KWBlendMode mode, VxDrawerCollector* collector);
+    /// Hands the intersection to the precomposed drawer.
+    void precompIntersect(VxIntersection& intersection);
+    VxDrawer* getPrecompDrawer() const { return _precompDrawer; }
     VxDrawer* member(int i) const { return _drawers[i]; }
 
 private:
@@ -61,4 +70,6 @@ private:
     VxPolygon _bounds;
     int _filterIntersections = 0;
     KWMatrix44Tmpl<double> _matrix;
+    NBRef<NBNode> _precompNode;
+    VxDrawer* _precompDrawer = nullptr;
 };

@@ -328,8 +328,8 @@ void VxPlaneSplit::store()
     VxIntersection record(_pivot, &shards[0], &shards[1], collector);
     _target->intersect(record);
 
-    VxDrawer* front = shards[flip ? 1 : 0].result;
-    VxDrawer* back = shards[flip ? 0 : 1].result;
+    VxDrawer* front = shards[flip ? 0 : 1].result;
+    VxDrawer* back = shards[flip ? 1 : 0].result;
     if (front) {
         if (lastSeam)
             front = front->holdOut(lastSeam, collector);

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxImageFilterChain.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxRendererBase.h>
 
-/// The layer renderer: an image source that draws its scene's layers. Until
-/// the layer renderer proper is built it renders a transparent image; it
-/// already carries its light set and its equirectangular output settings.
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWWorkingColorVector.h>
+
+#include <vector>
+
+class VxImageFilter;
+
+/// The layer renderer: an image source that draws a world of layers seen
+/// through a camera. It holds only configuration; every pull works in a
+/// render instance of its own, so one renderer may be pulled from several
+/// threads at once as long as its configuration is left alone meanwhile.
 class VX_EXPORT VxRenderer : public VxRendererBase {
 public:
     VxRenderer();
@@ -13,8 +24,38 @@ public:
     ~VxRenderer() override;
 
     KWPtr<VxImageSource> clone() const override;
-    /// An empty node (a transparent image).
+    /// The rendered world; null when nothing can be rendered.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// 3 in six-face mode, otherwise 6.
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    bool filteredEdges() override { return true; }
+    /// The fixed boundary, else the filmback of the renderer's camera, else
+    /// of the render parameters' camera.
+    bool getBoundary(VxAgent& agent, KWRect<double>* out) override;
+    void setBoundary(const KWRect<double>& r)
+    {
+        boundary = r;
+        boundarySet = true;
+    }
+
+    void setRootTransform(const KWMatrix44Tmpl<double>& m) { rootTransform = m; }
+    KWMatrix44Tmpl<double> getRootTransform() const { return rootTransform; }
+    void setBackground(const KWPtr<VxImageSource>& source) { background = source; }
+    const KWPtr<VxImageSource>& getBackground() const { return background; }
+    void setBlendBackground(bool on) { blendBackground = on; }
+    bool getBlendBackground() const { return blendBackground; }
+    void addFilter(VxImageFilter* filter) { filters.append(filter); }
+
+    // Configuration read by the render instance and polygon instances.
+    bool reflectionPass = false;
+    bool clipFar = true;
+    bool softClip = true;
+    bool sliverify = false;
+    KWWorkingColorVector sliverColor{1.0f, 1.0f, 1.0f, 1.0f};
+    VxClipSet clipPlanes;
+    std::vector<KWPtr<VxSceneObject>> omitted;
+    VxImageFilterChain filters;
+    bool allowCameraOverride = false;
 
     /// The renderer's own lights (replaced whole by the equirectangular group).
     VxLightSet& getLightSet() { return lightSet; }
@@ -28,6 +69,14 @@ public:
     int getEquirectHeight() const { return equirectHeight; }
 
 private:
+    NBRef<NBNode> doSixFaceRender(VxAgent& agent);
+    NBRef<NBNode> doOneFaceRender(VxAgent& agent, VxCamera* camera, const double rotation[4], int faceSize);
+
+    bool boundarySet = false;
+    KWRect<double> boundary;
+    KWMatrix44Tmpl<double> rootTransform;
+    KWPtr<VxImageSource> background;
+    bool blendBackground = true;
     VxLightSet lightSet;
     bool renderToEquirect = false;
     int32_t equirectWidth = 0;

@@ -86,9 +86,11 @@ TEST(VxImageSource, ShellsAndPrints)
     EXPECT_EQ(renderer.getEquirectHeight(), 32);
     VxRenderParameters p;
     VxAgent agent(p, false);
-    NBRef<NBNode> n = renderer.getNimbrel(agent);
-    ASSERT_TRUE(n);
-    EXPECT_EQ(n->GetNumInputs(), 0); // a transparent image
+    // Six-face mode without any camera: a message and no node.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(renderer.getNimbrel(agent));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VxRenderer::doSixFaceRender: no camera, so no render will be produced.\n");
 
     std::ostringstream os;
     renderer.print(os, 2);

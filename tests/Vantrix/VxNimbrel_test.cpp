@@ -6,6 +6,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWMutex.h>
 

@@ -1,0 +1,451 @@
+#include <Vantrix/VxRenderInstance.h>
+
+#include <Vantrix/Vx3DGroupForEquirect.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxCompositor.h>
+#include <Vantrix/VxDepthSorter.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxGroupDrawer.h>
+#include <Vantrix/VxImageFilter.h>
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxPlanarGroup.h>
+#include <Vantrix/VxPlaneSplit.h>
+#include <Vantrix/VxPolygonInstance.h>
+#include <Vantrix/VxRenderer.h>
+
+#include <kernwell/KWPlane.h>
+
+#include <nimbrel/core/NBLogger.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRenderer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+std::mutex& consoleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+KWVector4<double> planeEquation(const KWPlane<double>& p)
+{
+    return KWVector4<double>(p.normal.x, p.normal.y, p.normal.z, -p.normal.dot(p.point));
+}
+
+// The row vector v times m.
+KWVector4<double> rowTimes(const KWVector4<double>& v, const Matrix& m)
+{
+    KWVector4<double> out;
+    for (int c = 0; c < 4; ++c)
+        out[c] = v.x * m[0][c] + v.y * m[1][c] + v.z * m[2][c] + v.w * m[3][c];
+    return out;
+}
+
+} // namespace
+
+VxCollectState::VxCollectState(const VxCollectState& other)
+    : groupDrawer(other.groupDrawer), planarSlot(other.planarSlot), localToWorld(other.localToWorld),
+      localToEye(other.localToEye), localToFilm(other.localToFilm), opacity(other.opacity), flip(other.flip),
+      clipPlanes(other.clipPlanes), parent(&other)
+{
+}
+
+VxRenderInstance::VxRenderInstance(VxRenderer* r, const KWColorSpaceHandle& space)
+    : renderer(r), params(space)
+{
+    inReflection = r && r->reflectionPass;
+}
+
+VxRenderInstance::VxRenderInstance(VxRenderer* r, const KWColorSpaceHandle& space, float gamma)
+    : renderer(r), params(space, gamma)
+{
+    inReflection = r && r->reflectionPass;
+}
+
+VxRenderInstance::~VxRenderInstance() = default;
+
+VxCamera* VxRenderInstance::getCamera()
+{
+    VxCamera* own = renderer ? renderer->getCamera().get() : nullptr;
+    if (!own || overrideRenderCamera())
+        return params.camera;
+    return own;
+}
+
+bool VxRenderInstance::overrideRenderCamera()
+{
+    return params.overrideRenderCamera && renderer && renderer->allowCameraOverride;
+}
+
+const Matrix& VxRenderInstance::getRootTransform()
+{
+    static thread_local Matrix copy;
+    if (params.rootTransform)
+        return *params.rootTransform;
+    copy = renderer->getRootTransform();
+    return copy;
+}
+
+VxSceneObject* VxRenderInstance::getWorld()
+{
+    if (params.worldSource)
+        return params.worldSource->getScene().get();
+    return renderer ? renderer->getScene().get() : nullptr;
+}
+
+void VxRenderInstance::setRenderParameters(const VxRenderParameters& p)
+{
+    const KWColorSpaceHandle space = p.colorSpace;
+    const float gamma = p.blendingGamma;
+    params = p;
+    params.colorSpace = space;
+    params.blendingGamma = gamma;
+    VxCamera* own = renderer->getCamera().get();
+    if (own && (!p.overrideRenderCamera || !renderer->allowCameraOverride)) {
+        params.camera = own;
+        params.worldSource = renderer;
+        params.rootTransform = nullptr;
+        params.filters.clear();
+    }
+    if (renderer->reflectionPass) {
+        params.reflectionBudget -= 1;
+        params.omitted = &renderer->omitted;
+        static thread_local Matrix root;
+        root = renderer->getRootTransform();
+        params.rootTransform = &root;
+    }
+    params.filters.append(renderer->filters);
+}
+
+bool VxRenderInstance::maybePrintLog()
+{
+    if (!params.technology.getLogVantrix())
+        return false;
+    std::ostringstream out;
+    renderer->print(out, 0);
+    std::fprintf(stderr, "%s\n", out.str().c_str());
+    std::fflush(stderr);
+    return true;
+}
+
+NBRef<NBNode> VxRenderInstance::getNimbrel(VxAgent& agent)
+{
+    inReflection = renderer && renderer->reflectionPass;
+    imageToDocument = agent.getImageToDocumentTransform();
+    const Matrix& P = *agent.pixelTransform;
+    const double row0 = P[0][0] * P[0][0] + P[0][1] * P[0][1] + P[0][2] * P[0][2] + P[0][3] * P[0][3];
+    const double row1 = P[1][0] * P[1][0] + P[1][1] * P[1][1] + P[1][2] * P[1][2] + P[1][3] * P[1][3];
+    if ((row0 > -1e-7 && row0 < 1e-7) || (row1 > -1e-7 && row1 < 1e-7))
+        return nullptr;
+    clipPlanes = renderer->clipPlanes;
+    if (agent.renderParameters)
+        setRenderParameters(*agent.renderParameters);
+    agent.imageSpace = VxImageSource::kImageSpaceObject;
+    return buildNimbrelGraph(agent);
+}
+
+NBRef<NBNode> VxRenderInstance::buildNimbrelGraph(VxAgent& agent)
+{
+    pixelTransform = *agent.pixelTransform;
+    roi = agent.haveROI() ? agent.getROI() : KWRect<int>(0, 0, -1, -1);
+    if (agent.inputROISet)
+        roi = agent.inputROI;
+    nbRenderer = agent.getNimbrelRenderer();
+    clipPlanes2D = agent.clipPlanes;
+    if (!renderer->getCamera() && agent.worldClipPlanes)
+        clipPlanes.add(*agent.worldClipPlanes);
+    if (params.technology.getLogVantrix()) {
+        std::lock_guard<std::mutex> lock(consoleLock());
+        std::fputs("----- VxRenderer::getNimbrel: scene graph -----\n", stderr);
+        maybePrintLog();
+    }
+    VxCompositor compositor;
+    compositor.setBackground(renderer->getBackground().get());
+    compositor.setBlendBackground(renderer->getBlendBackground());
+    compositor.setRootDrawer(collect());
+    VxAgent copy(agent);
+    copy.renderParameters = &params;
+    NBRef<NBNode> node = compositor.getNimbrel(copy);
+    if (params.technology.getLogVantrix() && node) {
+        std::lock_guard<std::mutex> lock(consoleLock());
+        std::fputs("----- VxRenderer::getNimbrel: begin Nimbrel graph -----\n", stderr);
+        if (nbRenderer)
+            std::fputs(nbRenderer->PrintTree(node.get()).c_str(), stderr);
+        std::fputs("----- VxRenderer::getNimbrel: end Nimbrel graph -----\n", stderr);
+    }
+    return node;
+}
+
+VxGroupDrawer* VxRenderInstance::collect()
+{
+    for (int r = 0; r < 4; ++r)
+        pixelTransform[r][2] = 0.0;
+    VxCollectState root;
+    auto* rootDrawer = new VxGroupDrawer();
+    add(rootDrawer);
+    root.groupDrawer = rootDrawer;
+
+    VxCamera* camera = getCamera();
+    if (!camera) {
+        std::fputs("VxRenderer: no camera, so nothing is rendered.\n", stderr);
+        return rootDrawer;
+    }
+    worldToEye = camera->worldToLocalMatrix();
+    worldToFilm = camera->localToFilmMatrix() * worldToEye;
+    eyeToPixel = pixelTransform * camera->localToFilmMatrix();
+    worldToPixel = pixelTransform * worldToFilm;
+    const Matrix rootTransform = getRootTransform();
+    mirrored = rootTransform.determinant() < 0.0;
+    root.localToWorld = rootTransform;
+    root.localToEye = worldToEye * rootTransform;
+    root.localToFilm = worldToFilm * rootTransform;
+
+    KWPlane<double> plane;
+    if (camera->getNearClip(&plane))
+        root.clipPlanes.add(planeEquation(plane), 0);
+    if (renderer->clipFar && camera->getFarClip(&plane))
+        root.clipPlanes.add(planeEquation(plane), 0);
+    if (clipPlanes2D.count() > 0) {
+        Matrix flat = root.localToFilm;
+        for (int c = 0; c < 4; ++c)
+            flat[2][c] = 0.0;
+        for (int i = 0; i < clipPlanes2D.count(); ++i)
+            root.clipPlanes.add(rowTimes(clipPlanes2D.plane(i), flat), clipPlanes2D.kind(i));
+    }
+    transform(rootTransform, root.clipPlanes);
+    if (VxSceneObject* world = renderer->getScene().get())
+        collect3D(world, root);
+    return rootDrawer;
+}
+
+void VxRenderInstance::collect3D(VxSceneObject* object, const VxCollectState& parent)
+{
+    if (!object || params.shouldOmit(object))
+        return;
+    if (renderer->reflectionPass ? !object->doesReflect : !object->visibleOutsideReflection)
+        return;
+    const Matrix M = object->transform;
+    VxCollectState child(parent);
+    child.localToWorld = child.localToWorld * M;
+    child.localToFilm = child.localToFilm * M;
+    child.localToEye = child.localToEye * M;
+    const VxPlaneTransform planeTransform(M, true);
+    if (!planeTransform.isValid())
+        return;
+    child.opacity = parent.opacity * object->opacity;
+    child.flip = object->flipped != parent.flip;
+    transform(M, child.clipPlanes);
+
+    if (auto* geode = dynamic_cast<VxGeode*>(object)) {
+        collectGeode(geode, child);
+    } else if (auto* equirect = dynamic_cast<Vx3DGroupForEquirect*>(object)) {
+        collectEquirectGroup(equirect, parent);
+    } else if (auto* group = dynamic_cast<VxGroup*>(object)) {
+        collectGroup(group, parent, child);
+    }
+    if (parent.planarSlot && *parent.planarSlot)
+        (*parent.planarSlot)->transform(planeTransform);
+}
+
+void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxCollectState& C)
+{
+    const int n = group->numChildren();
+    const bool projected = group->project();
+    const bool layered = projected || (group->layerOrder() && !P.groupDrawer);
+    const Matrix filmBefore = C.localToFilm;
+    if (projected) {
+        const Matrix V = group->viewProjectionTransform();
+        Matrix F;
+        for (int c = 0; c < 4; ++c)
+            F[2][c] = 0.0;
+        const Matrix FV = F * V;
+        C.localToWorld = C.localToWorld * FV;
+        transform(FV, C.clipPlanes);
+        C.clipPlanes.add(rowTimes(KWVector4<double>(0, 0, 1, 0), V), 0);
+        C.clipPlanes.add(rowTimes(KWVector4<double>(0, 0, -1, 1), V), 0);
+        C.localToFilm = V;
+        C.localToEye = Matrix();
+    }
+    KWVector4<double> groupPlane(0, 0, 0, -1);
+    if (layered || (!P.planarSlot && group->layerOrder())) {
+        Matrix m = worldToPixel * C.localToWorld;
+        for (int c = 0; c < 4; ++c)
+            m[2][c] = filmBefore[2][c];
+        VxPlaneTransform t(m, true);
+        KWVector4<double> out;
+        if (t(KWVector4<double>(0, 0, 1, 0), out))
+            groupPlane = out;
+    }
+    if (group->layerOrder()) {
+        C.planarSlot = nullptr;
+        VxGroupDrawer* made = nullptr;
+        if (!C.groupDrawer) {
+            made = new VxGroupDrawer();
+            add(made);
+            made->setPlane(groupPlane);
+            made->setSceneObject(group);
+            C.groupDrawer = made;
+        }
+        std::vector<VxSceneObject*> children;
+        for (int i = 0; i < n; ++i)
+            children.push_back(group->child(i).get());
+        // Stable: equal composite orders keep the group's order, so renders repeat.
+        std::stable_sort(children.begin(), children.end(), [](VxSceneObject* a, VxSceneObject* b) {
+            return a->compositeOrder < b->compositeOrder;
+        });
+        for (VxSceneObject* c : children)
+            collect3D(c, C);
+        if (made && P.planarSlot && made->size() > 0)
+            *P.planarSlot = new VxPlanarGroupSet(KWVector4<double>(0, 0, 1, 0), made);
+        return;
+    }
+    VxPlanarGroupHerd herd;
+    for (int i = 0; i < n; ++i) {
+        VxPlanarGroupSet* slot = nullptr;
+        C.groupDrawer = nullptr;
+        C.planarSlot = &slot;
+        collect3D(group->child(i).get(), C);
+        if (slot)
+            herd.add(slot);
+    }
+    VxPlanarGroupSet* set = herd.count() > 0 ? herd.condense() : nullptr;
+    if (!set)
+        return;
+    if (!projected && P.planarSlot) {
+        *P.planarSlot = set;
+        return;
+    }
+    VxDepthSorter sorter;
+    sorter.makeSeams = params.do3DIntersectionAntialiasing;
+    sorter.collector = this;
+    KWPtrArray<VxDrawer> others;
+    set->gatherDrawers(sorter.input, others, this);
+    delete set;
+    sorter.sort();
+    VxGroupDrawer* target = P.groupDrawer;
+    bool made = false;
+    if (!target) {
+        target = new VxGroupDrawer();
+        add(target);
+        target->setSceneObject(group);
+        made = true;
+    }
+    target->prepareToAdd(sorter.output.count() + others.count());
+    target->add(sorter.output);
+    target->add(others);
+    if (made) {
+        target->setPlane(groupPlane);
+        if (P.planarSlot)
+            *P.planarSlot = new VxPlanarGroupSet(group->plane(), target);
+    }
+}
+
+void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
+{
+    if (!geode->renderInMainScene())
+        return;
+    if (S.opacity == 0.0 && !VxCompositor::isStencil(static_cast<KWBlendMode>(geode->blendMode())))
+        return;
+    KWPtr<VxImageSource> texture = geode->texture();
+    if (!texture)
+        return;
+    auto* instance = new VxPolygonInstance(this);
+    instance->index = nextIndex++;
+    instance->setGeode(geode);
+    instance->setMatrices(S.localToWorld, S.localToEye);
+    instance->setOpacity(S.opacity);
+    instance->setFlip(geode->flipped && S.flip);
+    const int space = texture->imageSpace();
+    instance->setCoordinateSpace(space == 0 ? 1 : space);
+    instance->setFilters(geode->filters());
+    instance->setColor(texture.get());
+    for (int i = 0; i < params.filters.length(); ++i) {
+        VxImageFilter* f = params.filters[i];
+        if (space != 2 || f->applyInFilmSpace())
+            instance->getFilters().append(f);
+    }
+    bool ok = false;
+    try {
+        ok = instance->makeNode(S.clipPlanes);
+    } catch (...) {
+        delete instance;
+        throw;
+    }
+    if (!ok) {
+        delete instance;
+        return;
+    }
+    // The outline in pixel-depth space: x and y in pixels, z the film depth.
+    Matrix depth;
+    for (int c = 0; c < 4; ++c)
+        depth[2][c] = S.localToFilm[2][c];
+    Matrix pixelToObject;
+    const Matrix objectToPixel = pixelTransform * worldToFilm * S.localToWorld;
+    if (pixelToObject.planarInverseZ(objectToPixel, 0.0)) {
+        const Matrix row = depth * pixelToObject;
+        const double a = row[2][0], b = row[2][1], d = row[2][3];
+        for (int i = 0; i < instance->size(); ++i) {
+            KWVector3<double>& p = instance->pos()[i];
+            p.z = a * p.x + b * p.y + d;
+        }
+        instance->computePlane();
+    }
+    add(instance);
+    if (S.groupDrawer)
+        S.groupDrawer->add(instance);
+    if (S.planarSlot)
+        *S.planarSlot = new VxPlanarGroupSet(instance->getPlane(), instance);
+}
+
+void VxRenderInstance::collectEquirectGroup(Vx3DGroupForEquirect* group, const VxCollectState& S)
+{
+    if (group->numChildren() == 0)
+        return;
+    const KWPtr<VxRenderer>& six = group->getRenderer();
+    auto* world = six ? dynamic_cast<VxGroup*>(six->getScene().get()) : nullptr;
+    if (world)
+        for (int i = 0; i < group->numChildren(); ++i)
+            world->addChild(group->child(i));
+    if (VxGeode* geode = group->getGeode().get()) {
+        VxCollectState state(S);
+        state.localToWorld = state.localToWorld * geode->transform;
+        state.localToEye = state.localToEye * geode->transform;
+        state.localToFilm = state.localToFilm * geode->transform;
+        collectGeode(geode, state);
+    }
+}
+
+uint64_t VxRenderInstance::estimateRenderMemory(std::set<KWHash128>& hashes, VxSceneObject* object)
+{
+    if (!object)
+        object = getWorld();
+    if (auto* geode = dynamic_cast<VxGeode*>(object)) {
+        KWPtr<VxImageSource> texture = geode->texture();
+        if (!texture)
+            return 0;
+        if (geode->numFilters() > 0) {
+            VxImageFilterChain chain(geode->filters());
+            chain.setInput(texture.get());
+            return chain.getOutput()->estimateRenderMemory(hashes);
+        }
+        return texture->estimateRenderMemory(hashes);
+    }
+    if (auto* group = dynamic_cast<VxGroup*>(object)) {
+        uint64_t sum = 0;
+        for (int i = 0; i < group->numChildren(); ++i)
+            sum += estimateRenderMemory(hashes, group->child(i).get());
+        return sum;
+    }
+    return 0;
+}

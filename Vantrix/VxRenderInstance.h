@@ -1,0 +1,109 @@
+#pragma once
+
+#include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxDrawerCollector.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtrArray.h>
+#include <kernwell/KWRect.h>
+
+#include <nimbrel/core/NBRef.h>
+
+#include <cstdint>
+#include <set>
+
+class KWHash128;
+class NBNode;
+class NBRenderer;
+class VxAgent;
+class VxCamera;
+class VxGeode;
+class VxGroup;
+class VxGroupDrawer;
+class VxPlanarGroupSet;
+class VxPolygonInstance;
+class VxRenderer;
+class VxSceneObject;
+class Vx3DGroupForEquirect;
+
+/// The state handed down the scene tree while collecting.
+struct VX_EXPORT VxCollectState {
+    VxCollectState() = default;
+    /// A copy whose parent is `other`.
+    VxCollectState(const VxCollectState& other);
+    VxCollectState& operator=(const VxCollectState&) = delete;
+
+    VxGroupDrawer* groupDrawer = nullptr;
+    VxPlanarGroupSet** planarSlot = nullptr;
+    KWMatrix44Tmpl<double> localToWorld;
+    KWMatrix44Tmpl<double> localToEye;
+    KWMatrix44Tmpl<double> localToFilm;
+    double opacity = 1.0;
+    bool flip = false;
+    VxClipSet clipPlanes;
+    const VxCollectState* parent = nullptr;
+};
+
+/// The state of one pull of a layer renderer: it walks the world once,
+/// turns every visible geode into a polygon instance, arranges them into
+/// group drawers in compositing order (composite order for layer-ordered
+/// groups, depth order for 3-D groups) and composites them. It owns every
+/// drawer made during the render.
+class VX_EXPORT VxRenderInstance : public VxDrawerCollector {
+public:
+    VxRenderInstance(VxRenderer* renderer, const KWColorSpaceHandle& colorSpace);
+    VxRenderInstance(VxRenderer* renderer, const KWColorSpaceHandle& colorSpace, float blendingGamma);
+    ~VxRenderInstance() override;
+
+    /// Renders; null when nothing can be rendered.
+    NBRef<NBNode> getNimbrel(VxAgent& agent);
+    /// Takes the parameters of the pull.
+    void setRenderParameters(const VxRenderParameters& parameters);
+    /// Collects the world; the root group drawer.
+    VxGroupDrawer* collect();
+    void collect3D(VxSceneObject* object, const VxCollectState& parent);
+    void collectGroup(VxGroup* group, const VxCollectState& parent, VxCollectState& child);
+    void collectGeode(VxGeode* geode, const VxCollectState& state);
+    void collectEquirectGroup(Vx3DGroupForEquirect* group, const VxCollectState& state);
+    /// Bytes of the images a render of `object` (default the world) would pull.
+    uint64_t estimateRenderMemory(std::set<KWHash128>& hashes, VxSceneObject* object = nullptr);
+
+    // VxDrawerCollector
+    NBRenderer* getRenderer() override { return nbRenderer; }
+    const KWColorSpaceHandle& getWorkingColorSpace() override { return params.colorSpace; }
+    float getBlendingGamma() override { return params.blendingGamma; }
+
+    const VxRenderParameters& getRenderParameters() const { return params; }
+    /// The renderer's camera; the parameters' one when it has none or when
+    /// the camera override applies. May be null.
+    VxCamera* getCamera();
+    bool overrideRenderCamera();
+    const KWMatrix44Tmpl<double>& getRootTransform();
+    VxSceneObject* getWorld();
+    VxRenderer* getLayerRenderer() const { return renderer; }
+    /// Prints the renderer to standard error when the settings ask for
+    /// renderer logs; whether it printed.
+    bool maybePrintLog();
+
+    // Read by the polygon instances.
+    VxRenderer* renderer;
+    bool inReflection = false;
+    VxRenderParameters params;
+    NBRenderer* nbRenderer = nullptr;
+    bool mirrored = false;
+    VxClipSet clipPlanes;
+    VxClipSet clipPlanes2D;
+    KWMatrix44Tmpl<double> imageToDocument;
+    KWMatrix44Tmpl<double> worldToFilm;
+    KWMatrix44Tmpl<double> worldToEye;
+    KWMatrix44Tmpl<double> pixelTransform;
+    KWRect<int> roi{0, 0, -1, -1};
+    KWMatrix44Tmpl<double> eyeToPixel;
+    KWMatrix44Tmpl<double> worldToPixel;
+
+private:
+    NBRef<NBNode> buildNimbrelGraph(VxAgent& agent);
+    int nextIndex = 0;
+};

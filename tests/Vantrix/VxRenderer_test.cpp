@@ -1,0 +1,507 @@
+// Worlds of layers rendered through the layer renderer, on the processor and
+// with GL: the same world gives the same pixels both ways.
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGeometryUtil.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxPolygonInstance.h>
+#include <Vantrix/VxRenderInstance.h>
+#include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <support/GLTestContext.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace vxrenderer_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr int kWidth = 160, kHeight = 120;
+
+/// A w x h rectangle of one premultiplied colour, drawn in the plane of its
+/// layer with its corner at the layer's origin.
+class ColorSource : public VxImageSource {
+public:
+    ColorSource(float r, float g, float b, float a, int w, int h) : color{r, g, b, a}, width(w), height(h)
+    {
+        setImageSpace(kImageSpaceObject);
+    }
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new ColorSource(*this)); }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        NBRef<NBNode> solid(new NBSolidColor(color[0], color[1], color[2], color[3]));
+        NBRef<NBNode> crop(new NBCrop(0, 0, width, height));
+        crop->SetInput(0, solid);
+        return crop;
+    }
+
+private:
+    std::array<float, 4> color;
+    int width, height;
+};
+
+KWPtr<VxGeode> layer(float r, float g, float b, float a, int w, int h, const Matrix& m, int order)
+{
+    KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new ColorSource(r, g, b, a, w, h))));
+    geode->transform = m;
+    geode->compositeOrder = order;
+    return geode;
+}
+
+Matrix layerAt(double x, double y, double z = 0)
+{
+    Matrix m;
+    m[0][3] = x;
+    m[1][3] = y;
+    m[2][3] = z;
+    return m;
+}
+
+/// A frame camera whose film plane z = 0 shows (−80, −60) … (80, 60).
+KWPtr<VxSimpleCamera> frameCamera()
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+    return camera;
+}
+
+struct Rendered {
+    std::shared_ptr<KWBitmap> bitmap;
+    std::array<float, 4> at(int x, int y) const
+    {
+        const auto* p = static_cast<const unsigned char*>(bitmap->getData()) + y * bitmap->getBytesPerRow() + 4 * x;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+};
+
+Rendered render(NBRenderer* renderer, VxRenderer& world)
+{
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(renderer);
+    p.rasterizeEdges = true;
+    KWRect<double> rect(0, 0, kWidth, kHeight);
+    Matrix pixel;
+    world.getCamera()->calcFilmSpaceTransform(&rect, &pixel);
+    VxAgent agent(p, &pixel, true);
+    agent.clientROISet = true;
+    agent.clientROI = KWRect<int>(0, 0, kWidth, kHeight);
+    NBRef<NBNode> node = world.getNimbrel(agent);
+    Rendered out;
+    if (!node)
+        return out;
+    out.bitmap = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(out.bitmap->getData(), out.bitmap->getBytesPerRow(), o.rect, kNBFormatRGBA8);
+    EXPECT_EQ(renderer->RenderNode(o), 0);
+    return out;
+}
+
+/// Three layers over a grey background in one layer-ordered group: red on
+/// top (composite order 1), a 50 % green multiply, and blue at the bottom.
+KWPtr<VxRenderer> layers2d()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(true);
+    group->addChild(layer(0.5f, 0.5f, 0.5f, 1.0f, 160, 120, layerAt(-80, -60), 4));
+    group->addChild(layer(0.0f, 0.0f, 1.0f, 1.0f, 60, 60, layerAt(-70, -50), 3));
+    KWPtr<VxGeode> multiply = layer(0.0f, 1.0f, 0.0f, 1.0f, 60, 60, layerAt(-40, -30), 2);
+    multiply->setBlendMode(kKWBlendModeMultiply, KWPtr<KWBlendOptions>());
+    multiply->opacity = 0.5;
+    group->addChild(multiply);
+    group->addChild(layer(1.0f, 0.0f, 0.0f, 1.0f, 40, 40, layerAt(30, 10), 1));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(frameCamera()));
+    return renderer;
+}
+
+void expectColor(const Rendered& r, int x, int y, std::array<float, 4> want, const char* what)
+{
+    ASSERT_TRUE(r.bitmap) << what;
+    const std::array<float, 4> got = r.at(x, y);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], want[c], 2.5 / 255) << what << " channel " << c << " at " << x << ", " << y;
+}
+
+void dumpIfAsked(const Rendered& r, const char* name)
+{
+    if (r.bitmap && std::getenv("PLEXA_VANTRIX_DUMP"))
+        KWImageIO::writePNG(*r.bitmap, KWURL(KWString(std::string(std::getenv("PLEXA_VANTRIX_DUMP")) + "/" + name + ".png")));
+}
+
+void checkLayers2d(const Rendered& r)
+{
+    expectColor(r, 2, 2, {0.5f, 0.5f, 0.5f, 1.0f}, "background");
+    // Film (x, y) is pixel (x + 80, y + 60).
+    expectColor(r, 15, 15, {0.0f, 0.0f, 1.0f, 1.0f}, "blue layer");
+    // Half-strength multiply by green: over grey red and blue halve, over
+    // blue only half the blue is left.
+    expectColor(r, 90, 80, {0.25f, 0.5f, 0.25f, 1.0f}, "multiply over grey");
+    expectColor(r, 50, 50, {0.0f, 0.0f, 0.5f, 1.0f}, "multiply over blue");
+    expectColor(r, 130, 90, {1.0f, 0.0f, 0.0f, 1.0f}, "red on top");
+}
+
+Matrix rotationY(double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    Matrix m;
+    m[0][0] = c;
+    m[0][2] = s;
+    m[2][0] = -s;
+    m[2][2] = c;
+    return m;
+}
+
+Matrix rotationX(double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    Matrix m;
+    m[1][1] = c;
+    m[1][2] = -s;
+    m[2][1] = s;
+    m[2][2] = c;
+    return m;
+}
+
+/// Six colour-coded faces of a cube of side 200 around the origin, seen
+/// from its centre and rendered as a 512 x 256 equirectangular image.
+const std::array<std::array<float, 4>, 6> kFaceColors = {{
+    {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1},
+}};
+
+KWPtr<VxRenderer> equirect()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(false);
+    const Matrix turns[6] = {rotationY(0), rotationY(90), rotationY(180), rotationY(270), rotationX(90), rotationX(-90)};
+    for (int i = 0; i < 6; ++i) {
+        const auto& c = kFaceColors[static_cast<std::size_t>(i)];
+        // Slightly larger than the cube, so that neighbouring faces overlap at the edges.
+        group->addChild(layer(c[0], c[1], c[2], c[3], 204, 204, turns[i] * layerAt(-102, -102, -100), i + 1));
+    }
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(128, 128));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    renderer->applyRenderToEquirect(512, 256);
+    return renderer;
+}
+
+Rendered renderSize(NBRenderer* renderer, VxRenderer& world, int w, int h)
+{
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(renderer);
+    p.rasterizeEdges = true;
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    NBRef<NBNode> node = world.getNimbrel(agent);
+    Rendered out;
+    if (!node)
+        return out;
+    out.bitmap = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, w, h);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(out.bitmap->getData(), out.bitmap->getBytesPerRow(), o.rect, kNBFormatRGBA8);
+    EXPECT_EQ(renderer->RenderNode(o), 0);
+    return out;
+}
+
+/// layers2d with its red layer turned by 30 degrees about its centre (soft
+/// edges) and a stencil layer of alpha 0.75 over everything.
+KWPtr<VxRenderer> layers2dFull()
+{
+    KWPtr<VxRenderer> renderer = layers2d();
+    auto* group = dynamic_cast<VxGroup*>(renderer->getScene().get());
+    KWPtr<VxSceneObject> red = group->child(3);
+    Matrix turn;
+    const double a = 30.0 * M_PI / 180.0;
+    turn[0][0] = std::cos(a);
+    turn[0][1] = -std::sin(a);
+    turn[1][0] = std::sin(a);
+    turn[1][1] = std::cos(a);
+    red->transform = layerAt(50, 30) * turn * layerAt(-20, -20);
+    KWPtr<VxGeode> stencil = layer(0.75f, 0.75f, 0.75f, 0.75f, 160, 120, layerAt(-80, -60), 0);
+    stencil->setBlendMode(kKWBlendModeStencilAlpha, KWPtr<KWBlendOptions>());
+    group->addChild(stencil);
+    return renderer;
+}
+
+std::string goldenPath(const std::string& name)
+{
+    return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
+}
+
+/// Each channel within 2/255 of the golden image and at most 0.1 % of the
+/// pixels beyond 1/255. PLEXA_UPDATE_GOLDEN=1 writes the image instead.
+void compareWithGolden(const Rendered& r, const std::string& name)
+{
+    ASSERT_TRUE(r.bitmap) << name;
+    const std::string path = goldenPath(name);
+    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
+        KWImageIO::writePNG(*r.bitmap, KWURL(KWString(path)));
+        return;
+    }
+    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
+    const int w = r.bitmap->getWidth(), h = r.bitmap->getHeight();
+    ASSERT_TRUE(want && want->getWidth() == w && want->getHeight() == h) << "cannot read " << path;
+    int worst = 0, off = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* a = static_cast<const unsigned char*>(r.bitmap->getData()) + y * r.bitmap->getBytesPerRow();
+        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
+        for (int x = 0; x < 4 * w; x += 4) {
+            int d = 0;
+            for (int c = 0; c < 4; ++c)
+                d = std::max(d, std::abs(int(a[x + c]) - int(b[x + c])));
+            worst = std::max(worst, d);
+            off += d > 1;
+        }
+    }
+    EXPECT_LE(worst, 2) << name;
+    EXPECT_LE(off, w * h / 1000) << name << ": pixels off by more than 1/255";
+}
+
+/// A 3-D group seen by a viewpoint camera with a 45-degree view from 400
+/// in front: a green layer far behind with the lowest composite order (depth
+/// wins over composite order), a red layer facing the camera, and a blue one
+/// turned by 60 degrees that passes through the red one (it is cut in two
+/// along the red layer's plane).
+KWPtr<VxRenderer> depth3d()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(false);
+    group->addChild(layer(0, 1, 0, 1, 200, 140, layerAt(-100, -70, -150), 1));
+    group->addChild(layer(1, 0, 0, 1, 100, 80, layerAt(-70, -40, 0), 3));
+    group->addChild(layer(0, 0, 1, 1, 100, 60, rotationY(60) * layerAt(-50, -10, 0), 2));
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setAngleOfView(45);
+    camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+    camera->setTranslation(KWVector3<double>(0, 0, 400));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    return renderer;
+}
+
+} // namespace vxrenderer_test
+
+using namespace vxrenderer_test;
+
+namespace {
+
+TEST(VxRenderer, LayersOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    const Rendered r = render(cpu.get(), *world);
+    dumpIfAsked(r, "layers2d_cpu");
+    checkLayers2d(r);
+}
+
+TEST(VxRenderer, GoldenImagesOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> full = layers2dFull();
+    compareWithGolden(render(cpu.get(), *full), "layers2d");
+    KWPtr<VxRenderer> sphere = equirect();
+    compareWithGolden(renderSize(cpu.get(), *sphere, 512, 256), "equirect");
+    KWPtr<VxRenderer> depth = depth3d();
+    const Rendered d = render(cpu.get(), *depth);
+    dumpIfAsked(d, "depth3d_cpu");
+    compareWithGolden(d, "depth3d");
+}
+
+TEST(VxPolygonInstance, OutlineIsCutToTheRegionOfInterestGrownByTwo)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    VxRenderInstance instance(world.get(), KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709),
+                              1.0f);
+    instance.params.setNimbrelRenderer(cpu.get());
+    instance.nbRenderer = cpu.get();
+    KWRect<double> rect(0, 0, kWidth, kHeight);
+    world->getCamera()->calcFilmSpaceTransform(&rect, &instance.pixelTransform);
+    instance.worldToEye = world->getCamera()->worldToLocalMatrix();
+    instance.worldToFilm = world->getCamera()->localToFilmMatrix() * instance.worldToEye;
+    instance.eyeToPixel = instance.pixelTransform * world->getCamera()->localToFilmMatrix();
+    instance.roi = KWRect<int>(10, 20, 30, 40);
+    // A layer much larger than the region.
+    KWPtr<VxGeode> big = layer(1, 1, 1, 1, 400, 400, layerAt(-200, -200), 1);
+    auto* polygon = new VxPolygonInstance(&instance);
+    instance.add(polygon);
+    polygon->setGeode(big.get());
+    polygon->setMatrices(big->transform, instance.worldToEye * big->transform);
+    polygon->setColor(big->texture().get());
+    ASSERT_TRUE(polygon->makeNode(VxClipSet()));
+    KWRect<double> bounds;
+    ::bounds(polygon->pos(), bounds);
+    EXPECT_EQ(bounds, KWRect<double>(8, 18, 34, 44));
+    // The cut is hard and does not mark the layer as cut.
+    EXPECT_FALSE(polygon->isCut());
+    // A stencil layer keeps its whole outline.
+    big->setBlendMode(kKWBlendModeStencilAlpha, KWPtr<KWBlendOptions>());
+    auto* stencil = new VxPolygonInstance(&instance);
+    instance.add(stencil);
+    stencil->setGeode(big.get());
+    stencil->setMatrices(big->transform, instance.worldToEye * big->transform);
+    stencil->setColor(big->texture().get());
+    ASSERT_TRUE(stencil->makeNode(VxClipSet()));
+    ::bounds(stencil->pos(), bounds);
+    EXPECT_EQ(bounds, KWRect<double>(-120, -140, 400, 400));
+}
+
+TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    world->setCamera(KWPtr<VxCamera>());
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    VxAgent agent(p, true);
+    testing::internal::CaptureStderr();
+    NBRef<NBNode> node = world->getNimbrel(agent);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->GetNumInputs(), 0);
+}
+
+TEST(VxRenderer, SettingsAndSupport)
+{
+    VxRenderer r;
+    VxRenderParameters p;
+    EXPECT_EQ(r.pixelTransformSupport(p), 6);
+    r.applyRenderToEquirect(512, 256);
+    EXPECT_EQ(r.pixelTransformSupport(p), 3);
+    VxAgent agent(p, true);
+    KWRect<double> out;
+    r.setBoundary(KWRect<double>(1, 2, 3, 4));
+    EXPECT_TRUE(r.getBoundary(agent, &out));
+    EXPECT_EQ(out, KWRect<double>(1, 2, 3, 4));
+    KWPtr<VxSimpleCamera> camera = frameCamera();
+    VxRenderer plain;
+    p.camera = camera.get();
+    VxAgent withCamera(p, true);
+    EXPECT_TRUE(plain.getBoundary(withCamera, &out));
+    EXPECT_EQ(out, KWRect<double>(-80, -60, 160, 120));
+}
+
+TEST(VxRenderer, SixFacesOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = equirect();
+    const Rendered r = renderSize(cpu.get(), *world, 512, 256);
+    dumpIfAsked(r, "equirect_cpu");
+    ASSERT_TRUE(r.bitmap);
+    // Every pixel sees one of the faces, fully opaque.
+    int seen[6] = {};
+    for (int y = 0; y < 256; y += 4)
+        for (int x = 0; x < 512; x += 4) {
+            const auto c = r.at(x, y);
+            EXPECT_NEAR(c[3], 1.0f, 0.01f) << x << ", " << y;
+            for (int f = 0; f < 6; ++f)
+                if (std::abs(c[0] - kFaceColors[f][0]) < 0.02f && std::abs(c[1] - kFaceColors[f][1]) < 0.02f &&
+                    std::abs(c[2] - kFaceColors[f][2]) < 0.02f)
+                    ++seen[f];
+        }
+    for (int f = 0; f < 6; ++f)
+        EXPECT_GT(seen[f], 100) << "face " << f;
+}
+
+TEST(VxRenderer, SixFacesNeedAnInvertiblePixelTransform)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = equirect();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    Matrix flat;
+    flat[0][0] = 0.0;
+    VxAgent agent(p, &flat, true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world->getNimbrel(agent));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VxRenderer::doSixFaceRender: can't invert pixel transform, so no render will be produced.\n");
+}
+
+TEST(VxRenderer, OneRendererPulledOnSeveralThreads)
+{
+    // Pulls work in render instances of their own: two threads pull the same
+    // renderer while a third reads its settings.
+    KWPtr<VxRenderer> world = layers2d();
+    std::atomic<bool> done{false};
+    std::thread reader([&]() {
+        int reads = 0;
+        while (!done.load()) {
+            reads += world->getBlendBackground() ? 1 : 0;
+            reads += world->pixelTransformSupport(VxRenderParameters()) == 6 ? 1 : 0;
+            reads += world->getRootTransform().isIdentity() ? 1 : 0;
+        }
+        EXPECT_GE(reads, 0);
+    });
+    const auto pull = [&]() {
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        for (int i = 0; i < 3; ++i)
+            checkLayers2d(render(cpu.get(), *world));
+    };
+    std::thread a(pull), b(pull);
+    a.join();
+    b.join();
+    done = true;
+    reader.join();
+}
+
+class VxRendererGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxRendererGL, LayersWithGL)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    checkLayers2d(render(gl.get(), *world));
+}
+
+TEST_F(VxRendererGL, GoldenImagesWithGL)
+{
+    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
+        return; // the processor's renders are the reference
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    KWPtr<VxRenderer> full = layers2dFull();
+    compareWithGolden(render(gl.get(), *full), "layers2d");
+    KWPtr<VxRenderer> sphere = equirect();
+    compareWithGolden(renderSize(gl.get(), *sphere, 512, 256), "equirect");
+    KWPtr<VxRenderer> depth = depth3d();
+    compareWithGolden(render(gl.get(), *depth), "depth3d");
+}
+
+} // namespace
