@@ -432,3 +432,40 @@ TEST(QVElement, TheRenderInterfaceDefaults)
     const KWHash128 state1 = element.getHashForState(stream, params, visited);
     EXPECT_EQ(node.getHashForStateRN(stream, params, visited), state1);
 }
+
+TEST(QVElement, MaskListAndMasksFolderAgree)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    auto names = [&] {
+        std::string list, folder;
+        for (auto it = element.masks_begin(); it != element.masks_end(); ++it)
+            list += (*it)->getName().toUTF8();
+        for (const QVChannelBase* child : element.getMasksFolder().getChildren())
+            folder += child->getName().toUTF8();
+        EXPECT_EQ(list, folder);
+        return list;
+    };
+    auto* b = new QVElement(nullptr, KWString("B"), 0);
+    element.addMaskAfter(b, nullptr);
+    element.addMaskAfter(new QVElement(nullptr, KWString("A"), 0), nullptr);
+    EXPECT_EQ(names(), "AB") << "after nothing: first";
+    element.addMaskBefore(new QVElement(nullptr, KWString("C"), 0), nullptr);
+    EXPECT_EQ(names(), "ABC") << "before nothing: last";
+    QVSceneNodeList::iterator last = std::prev(element.masks_end());
+    element.addMaskAfter(new QVElement(nullptr, KWString("D"), 0), *last);
+    EXPECT_EQ(names(), "ABCD") << "after the last: last";
+    element.addMaskBefore(new QVElement(nullptr, KWString("E"), 0), b);
+    EXPECT_EQ(names(), "AEBCD");
+    // A reference that is not one of the masks counts as none.
+    QVElement stranger(nullptr, KWString("X"), 0);
+    element.addMaskAfter(new QVElement(nullptr, KWString("F"), 0), &stranger);
+    element.addMaskBefore(new QVElement(nullptr, KWString("G"), 0), &stranger);
+    EXPECT_EQ(names(), "FAEBCDG");
+
+    element.removeMask(b);
+    EXPECT_EQ(names(), "FAECDG");
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_FALSE(b->isMask());
+    EXPECT_EQ(b->getRootChannel()->getParent(), nullptr);
+    delete b;
+}
