@@ -725,7 +725,7 @@ NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const NBRef<NBNode>& n)
     if (halfHeight && filter.x == 1.0f && filter.y == 1.0f)
         filter.y = kAgentHalfHeightFilter;
     const bool hq = renderParameters && renderParameters->getHighQualityResampling();
-    const bool q2 = renderParameters && renderParameters->getResamplingFlag2();
+    const bool q2 = renderParameters && renderParameters->getLodBias();
     return VxNimbrel::createTransformNode(m, n, hq, hq, filter, q2);
 }
 

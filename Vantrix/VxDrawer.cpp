@@ -1,6 +1,7 @@
 #include <Vantrix/VxDrawer.h>
 
 #include <Vantrix/VxPolygon.h>
+#include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSeam.h>
 
 #include <kernwell/KWException.h>
@@ -58,7 +59,36 @@ void VxDrawer::dump(const VxString& prefix)
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), n.c_str());
 }
 
-bool VxDrawer::farAway() { return false; }
+bool VxDrawer::farAway()
+{
+    VxSceneObject* object = getSceneObject();
+    return object && object->farAway;
+}
+
+int32_t VxDrawer::compositeOrder()
+{
+    VxSceneObject* object = getSceneObject();
+    if (!object)
+        return 0;
+    return frontFacing ? object->compositeOrder : 2147483647 - object->compositeOrder;
+}
+
+int32_t VxDrawer::compositeOrder2()
+{
+    VxSceneObject* object = getSceneObject();
+    if (!object)
+        return 0;
+    return frontFacing || !object->reverseCompositeOrder2 ? object->compositeOrder2
+                                                          : 2147483647 - object->compositeOrder2;
+}
+
+int32_t VxDrawer::compositeOrder3()
+{
+    VxSceneObject* object = getSceneObject();
+    if (!object)
+        return 0;
+    return frontFacing ? object->compositeOrder3 : 2147483647 - object->compositeOrder3;
+}
 
 bool VxDrawer::filterIntersectionsWithDrawer(VxDrawer* other)
 {

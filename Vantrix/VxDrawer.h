@@ -73,6 +73,14 @@ public:
 
     void setParent(VxDrawer* p) { _parent = p; }
     bool hasCompositeOrder() { return getSceneObject() != nullptr; }
+    /// The scene object's composite order (2147483647 minus it while the
+    /// drawer is not front facing); 0 without a scene object.
+    int32_t compositeOrder();
+    /// The second order, reversed like the first only when the object marks
+    /// it reversible.
+    int32_t compositeOrder2();
+    /// The third order, reversed like the first.
+    int32_t compositeOrder3();
 
     /// Cleared for a layer seen from behind.
     bool frontFacing = true;

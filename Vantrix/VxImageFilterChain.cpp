@@ -31,7 +31,7 @@ VxImageFilterChain& VxImageFilterChain::operator=(const VxImageFilterChain& othe
 {
     if (&other == this)
         return *this;
-    filters.clear();
+    filters.resize(0, 0);
     append(other);
     connect();
     return *this;
@@ -41,14 +41,16 @@ VxImageFilterChain::~VxImageFilterChain() = default;
 
 void VxImageFilterChain::append(VxImageFilter* filter)
 {
-    filters.emplace_back(filter);
+    const int n = filters.count();
+    filters.resize(n + 1, n < filters.capacity() ? filters.capacity() : 2 * n + 1);
+    filters[n] = KWPtr<VxImageFilter>(filter);
     connect();
 }
 
 void VxImageFilterChain::append(const VxImageFilterChain& other)
 {
     // Copy the list first: other may be this chain.
-    const std::vector<KWPtr<VxImageFilter>> theirs = other.filters;
+    const KWArray<KWPtr<VxImageFilter>> theirs = other.filters;
     for (const auto& f : theirs) {
         if (!f) {
             append(nullptr);
@@ -64,9 +66,9 @@ void VxImageFilterChain::append(const VxImageFilterChain& other)
 
 void VxImageFilterChain::setInput(VxImageSource* source)
 {
-    input = source;
-    if (!filters.empty() && filters.front())
-        filters.front()->setInput(source);
+    input = KWPtr<VxImageSource>(source);
+    if (!filters.isEmpty() && filters[0])
+        filters[0]->setInput(source);
 }
 
 VxImageSource* VxImageFilterChain::getInput() const
@@ -76,53 +78,39 @@ VxImageSource* VxImageFilterChain::getInput() const
 
 VxImageFilter* VxImageFilterChain::getHead() const
 {
-    if (filters.empty())
+    if (filters.isEmpty())
         badIndex();
-    return filters.front().get();
+    return filters[0].get();
 }
 
-VxImageFilter* VxImageFilterChain::getTail() const
+VxImageSource* VxImageFilterChain::getTail() const
 {
-    if (filters.empty())
-        badIndex();
-    return filters.back().get();
+    // Callers take the tail as the chain's result, so an empty chain answers
+    // its input.
+    if (filters.isEmpty())
+        return input.get();
+    return filters[filters.count() - 1].get();
 }
 
 VxImageFilter* VxImageFilterChain::operator[](int i) const
 {
     if (i < 0 || i >= length())
         badIndex();
-    return filters[static_cast<std::size_t>(i)].get();
-}
-
-VxImageSource* VxImageFilterChain::getOutput() const
-{
-    for (auto it = filters.rbegin(); it != filters.rend(); ++it)
-        if (*it)
-            return it->get();
-    return input.get();
+    return filters[i].get();
 }
 
 void VxImageFilterChain::clear()
 {
-    filters.clear();
+    filters.resize(0, 0);
 }
 
 void VxImageFilterChain::connect()
 {
-    if (filters.empty())
+    if (filters.isEmpty())
         return;
     // Gnome sort: only out-of-order neighbours swap, so equal priorities keep
     // their order of insertion.
-    std::size_t i = 1;
-    while (i < filters.size()) {
-        if (i == 0 || byPriority(filters[i - 1], filters[i]) <= 0) {
-            ++i;
-        } else {
-            std::swap(filters[i - 1], filters[i]);
-            --i;
-        }
-    }
+    filters.gnomeSort(byPriority);
     VxImageSource* previous = input.get();
     for (auto& f : filters) {
         if (!f)

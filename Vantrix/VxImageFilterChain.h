@@ -2,9 +2,8 @@
 
 #include <Vantrix/VantrixExport.h>
 
+#include <kernwell/KWArray.h>
 #include <kernwell/KWPtr.h>
-
-#include <vector>
 
 class VxImageFilter;
 class VxImageSource;
@@ -32,23 +31,23 @@ public:
     /// Stores the input; with filters, also makes it the first filter's input.
     void setInput(VxImageSource* input);
     VxImageSource* getInput() const;
-    /// @throws KWBadIndexException on an empty chain.
+    /// The first filter. @throws KWBadIndexException on an empty chain.
     VxImageFilter* getHead() const;
-    /// @throws KWBadIndexException on an empty chain.
-    VxImageFilter* getTail() const;
+    /// The chain's result: the last filter, or the input when there are no
+    /// filters.
+    VxImageSource* getTail() const;
     /// Sorts by priority and rewires the inputs.
     void connect();
 
-    int length() const { return static_cast<int>(filters.size()); }
+    int length() const { return filters.count(); }
     int size() const { return length(); }
-    bool empty() const { return filters.empty(); }
+    bool empty() const { return filters.isEmpty(); }
     /// @throws KWBadIndexException outside 0 … length − 1.
     VxImageFilter* operator[](int i) const;
-    /// The last filter, or the input when there are none.
-    VxImageSource* getOutput() const;
+    /// Drops every filter; the input stays.
     void clear();
 
 private:
     KWPtr<VxImageSource> input;
-    std::vector<KWPtr<VxImageFilter>> filters;
+    KWArray<KWPtr<VxImageFilter>> filters;
 };

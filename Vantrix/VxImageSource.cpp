@@ -4,6 +4,8 @@
 #include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <cmtime/CMTime.h>
+
 #include <kernwell/KWException.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -20,7 +22,7 @@
 #include <typeinfo>
 
 VxImageSource::VxImageSource() = default;
-VxImageSource::VxImageSource(const VxImageSource& other) : KWShared_base(), KWShared(), _imageSpace(other._imageSpace) {}
+VxImageSource::VxImageSource(const VxImageSource& other) : KWShared_base(), _imageSpace(other._imageSpace) {}
 VxImageSource& VxImageSource::operator=(const VxImageSource& other)
 {
     _imageSpace = other._imageSpace;
@@ -53,17 +55,6 @@ VxImageSource* VxImageSource::getDelegate(const VxRenderParameters&)
     return this;
 }
 
-namespace {
-
-// Column lengths of the upper-left 2x2 part, the scale of a 2-D map.
-void scaleOf(const KWMatrix44Tmpl<double>& m, double& sx, double& sy)
-{
-    sx = std::hypot(m[0][0], m[1][0]);
-    sy = std::hypot(m[0][1], m[1][1]);
-}
-
-} // namespace
-
 void VxImageSource::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters)
 {
     if (!m)
@@ -72,44 +63,38 @@ void VxImageSource::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, const
     if (level >= 6)
         return;
     KWMatrix44Tmpl<double>& x = *m;
-    if (level <= 0) {
-        x.setIdentity();
-        return;
-    }
     if (level == 5) {
         KWMatrix44Tmpl<double> affine;
         if (perspectiveToAffine(x, KWVector3<double>(0.0, 0.0, 0.0), affine))
             x = affine;
         return;
     }
-    // Levels 1 to 4 work on the affine part after the homogeneous scale.
-    const double w = x[3][3] != 0.0 ? x[3][3] : 1.0;
-    const double tx = x[0][3] / w, ty = x[1][3] / w, tz = x[2][3] / w;
-    double sx = 0.0, sy = 0.0;
-    scaleOf(x, sx, sy);
-    sx /= std::fabs(w);
-    sy /= std::fabs(w);
-    if (level == 1) {
+    KWVector3<double> scale, translate;
+    double angle = 0.0;
+    switch (level) {
+    case 1:
+        getScaleTranslate(x, scale, translate);
         x.setIdentity();
-        x.rightScale(sx, sy, 1.0);
+        x.rightScale(scale.x, scale.y, 1.0);
+        return;
+    case 2:
+    case 3:
+        getScaleTranslateFlip(x, scale, translate);
+        x.setIdentity();
+        x.rightScale(scale.x, scale.y, 1.0);
+        x.leftTranslate(translate.x, translate.y, translate.z);
+        return;
+    case 4:
+        getScaleTranslateRotate(x, scale, translate, angle);
+        x.setIdentity();
+        x.rightScale(scale.x, scale.y, 1.0);
+        x.leftRotate(angle, KWMatrix44Tmpl<double>::kZAxis);
+        x.leftTranslate(translate.x, translate.y, 0.0);
+        return;
+    default: // 0 and below
+        x.setIdentity();
         return;
     }
-    if (level <= 3) {
-        const double fx = (x[0][0] / w) < 0.0 ? -sx : sx;
-        const double fy = (x[1][1] / w) < 0.0 ? -sy : sy;
-        x.setIdentity();
-        x.rightScale(fx, fy, 1.0);
-        x.leftTranslate(tx, ty, tz);
-        return;
-    }
-    const double angle = std::atan2(x[1][0], x[0][0]);
-    const double det = x[0][0] * x[1][1] - x[0][1] * x[1][0];
-    if (det < 0.0)
-        sy = -sy;
-    x.setIdentity();
-    x.rightScale(sx, sy, 1.0);
-    x.leftRotate(angle, KWMatrix44Tmpl<double>::kZAxis);
-    x.leftTranslate(tx, ty, 0.0);
 }
 
 void VxImageSource::fixSourcePixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m,
@@ -162,6 +147,11 @@ void VxImageSource::print(std::ostream& os, int indent) const
     printIndent(os, indent);
     os << className().c_str() << '\n';
     os.flush();
+}
+
+KWPtr<VxImageSource> VxImageSource::getSourceAtTime(CMTime, bool, const QVRenderParams&)
+{
+    return KWPtr<VxImageSource>(this);
 }
 
 void VxImageSource::adjustCasterLocalToWorld(const VxLight&, const VxGeode&, KWMatrix44Tmpl<double>&, VxPolygon&,

@@ -13,6 +13,7 @@
 #include <set>
 
 class NBNode;
+class QVRenderParams;
 class VxAgent;
 class VxGeode;
 class VxImagePolygon;
@@ -20,6 +21,7 @@ class VxLight;
 class VxPolygon;
 class VxRenderParameters;
 class KWHash128;
+struct CMTime;
 template <class T> class KWMatrix44Tmpl;
 template <class T> class KWRect;
 
@@ -30,9 +32,13 @@ template <class T> class KWRect;
 /// reference: nothing to draw).
 ///
 /// Sources are shared through KWPtr; the count block lives in the virtual
-/// KWShared base, so any raw pointer to a source may be wrapped again and
-/// joins the same count.
-class VX_EXPORT VxImageSource : public virtual KWShared {
+/// KWShared_base, so any raw pointer to a source may be wrapped again and
+/// joins the same count. A source never deletes another source.
+///
+/// The virtual operations below are shared by the renderer, the core's and
+/// the text framework's sources: their order is fixed, new ones go at the
+/// end.
+class VX_EXPORT VxImageSource : public virtual KWShared_base {
 public:
     /// The space in which a source delivers its pixels.
     enum ImageSpace : int32_t {
@@ -88,6 +94,10 @@ public:
     virtual VxString repr() const;
     /// The indent, the class name and a newline.
     virtual void print(std::ostream& os, int indent) const;
+    /// The source to draw at a time of the document: itself (sharing its
+    /// count). The core's parameters are only named here; the renderer never
+    /// looks into them.
+    virtual KWPtr<VxImageSource> getSourceAtTime(CMTime time, bool flag, const QVRenderParams& parameters);
     /// Lets a source change a shadow caster's placement for one light; the
     /// base does nothing.
     virtual void adjustCasterLocalToWorld(const VxLight& light, const VxGeode& geode, KWMatrix44Tmpl<double>& m,

@@ -1,29 +1,40 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWInfo.h>
+
+#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <thread>
 
 namespace {
 
-int bitDepthFromEnvironment()
+KWBitDepth::Type bitDepthFromEnvironment()
 {
     const char* text = std::getenv(VxRenderingTechnology::kBitDepthEnvironmentVariable);
     if (!text)
         return VxRenderingTechnology::kDefaultBitDepth;
-    const std::string value(text);
-    if (value == "8" || value == "16" || value == "32")
-        return std::stoi(value);
-    return VxRenderingTechnology::kDefaultBitDepth;
+    switch (std::atoi(text)) {
+    case 8:
+        return KWBitDepth::k8Bit;
+    case 16:
+        return KWBitDepth::k16Bit;
+    case 32:
+        return KWBitDepth::k32Bit;
+    default:
+        // Standard error, whole line: standard output may carry a machine
+        // readable answer.
+        std::fputs("PLEXA_BITDEPTH - invalid bitdepth, must either be 8, 16, or 32\n", stderr);
+        return VxRenderingTechnology::kDefaultBitDepth;
+    }
 }
 
 } // namespace
 
-VxRenderingTechnology::VxRenderingTechnology() : _bitDepth(bitDepthFromEnvironment()) {}
+VxRenderingTechnology::VxRenderingTechnology() : bitDepth(bitDepthFromEnvironment()) {}
 
 bool VxRenderingTechnology::getFlagAtIndex(unsigned index) const
 {
-    return index < 32 && (_flags >> index) & 1u;
+    return index < 32 && (flags >> index) & 1u;
 }
 
 void VxRenderingTechnology::setFlagAtIndex(unsigned index, bool on)
@@ -31,21 +42,20 @@ void VxRenderingTechnology::setFlagAtIndex(unsigned index, bool on)
     if (index >= 32)
         return;
     const std::uint32_t bit = std::uint32_t{1} << index;
-    _flags = on ? (_flags | bit) : (_flags & ~bit);
-}
-
-int VxRenderingTechnology::machineCoreCount()
-{
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : static_cast<int>(count);
+    flags = on ? (flags | bit) : (flags & ~bit);
 }
 
 int VxRenderingTechnology::getNumberOfCoresToUse() const
 {
-    return _numberOfCores == 0 ? machineCoreCount() : _numberOfCores;
+    return numberOfCores == 0 ? KWInfo::getPhysicalCPU() : numberOfCores;
 }
 
 void VxRenderingTechnology::setNumberOfCoresToUse(int cores)
 {
-    _numberOfCores = cores == machineCoreCount() ? 0 : cores;
+    numberOfCores = cores == KWInfo::getPhysicalCPU() ? 0 : cores;
+}
+
+void VxRenderingTechnology::calcHash(KWHashWriteStream& stream) const
+{
+    stream.writeValue(static_cast<std::uint32_t>(flags));
 }

@@ -298,6 +298,9 @@ TEST(VxAgent, ObjectClipPlanesAreTheSharedEmptySet)
 TEST(VxAgent, TransformNodes)
 {
     VxRenderParameters p = parameters();
+    // The filter size reaches a transform node that averages: a shrinking
+    // map in high quality.
+    p.setHighQualityResampling(true);
     NBRef<NBNode> in = box(0, 0, 10, 10);
     struct Case {
         bool halfHeight;
@@ -308,7 +311,7 @@ TEST(VxAgent, TransformNodes)
         p.getRenderingTechnology().setFlagAtIndex(VxRenderingTechnology::kFlagHalfHeightFields, c.halfHeight);
         VxAgent a(p, false);
         a.setFilterSize(c.fx, c.fy);
-        NBRef<NBNode> n = a.makeNimbrelXForm(scaling(2, 2), in);
+        NBRef<NBNode> n = a.makeNimbrelXForm(scaling(0.5, 0.5), in);
         auto* x = dynamic_cast<NBXForm*>(n.get());
         ASSERT_NE(x, nullptr);
         EXPECT_EQ("(" + fmt(x->GetFilterSize().x) + ", " + fmt(x->GetFilterSize().y) + ")", c.filter);

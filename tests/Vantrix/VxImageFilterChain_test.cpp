@@ -49,8 +49,12 @@ TEST(VxImageFilterChain, SortsByPriorityAndWires)
     EXPECT_EQ(chain[0]->getInput(), input.get());
     for (int i = 1; i < chain.length(); ++i)
         EXPECT_EQ(chain[i]->getInput(), chain[i - 1]);
-    EXPECT_EQ(chain.getOutput(), chain.getTail());
+    EXPECT_EQ(chain.getTail(), chain[3]);
     EXPECT_EQ(chain.getHead(), chain[0]);
+    chain.clear();
+    EXPECT_EQ(chain.length(), 0);
+    EXPECT_EQ(chain.getTail(), input.get()); // the input stays
+
 }
 
 TEST(VxImageFilterChain, CopiesCloneFiltersAndKeepTheirInput)
@@ -67,7 +71,12 @@ TEST(VxImageFilterChain, CopiesCloneFiltersAndKeepTheirInput)
     EXPECT_EQ(order(b), "0 1 2");
     EXPECT_EQ(b.getInput(), input.get());
     EXPECT_EQ(b[0]->getInput(), input.get());
-    EXPECT_NE(b[0], a[0]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(b[i], a[i]);
+    // Assignment over a chain that already has filters replaces them.
+    b = a;
+    EXPECT_EQ(b.length(), 3);
+    EXPECT_EQ(b.getInput(), input.get());
 
     VxImageFilterChain bad;
     bad.append(new Uncloneable());
@@ -85,8 +94,9 @@ TEST(VxImageFilterChain, EmptyChain)
     KWPtr<VxImageSource> input(new RecordingSource());
     chain.setInput(input.get());
     EXPECT_EQ(chain.length(), 0);
-    EXPECT_EQ(chain.getOutput(), input.get());
+    EXPECT_EQ(chain.getTail(), input.get());
     EXPECT_THROW(chain.getHead(), KWBadIndexException);
+    EXPECT_THROW(chain[0], KWBadIndexException);
     chain.append(new TagFilter(0, 0));
     EXPECT_EQ(chain[0]->getInput(), input.get());
 }

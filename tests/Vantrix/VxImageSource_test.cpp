@@ -42,6 +42,23 @@ TEST(VxImageSource, FixPixelTransformByLevel)
     m[2][3] = 7.0;
     four.fixPixelTransform(agent, &m, p);
     EXPECT_EQ(matrixText(m), matrixText(translation(1, 2)));
+
+    // Level 5: the affine map that agrees with a perspective one at the
+    // origin; level 6 keeps the perspective.
+    Matrix perspective = translation(10, 5) * scaling(2, 2);
+    perspective[3][0] = 0.001;
+    RecordingSource five(VxImageSource::kImageSpaceDefault, 5);
+    m = perspective;
+    five.fixPixelTransform(agent, &m, p);
+    EXPECT_EQ(m[3][0], 0.0);
+    EXPECT_EQ(m[3][1], 0.0);
+    EXPECT_NEAR(m[0][3], 10.0, 1e-12); // the origin maps where it did
+    EXPECT_NEAR(m[1][3], 5.0, 1e-12);
+    EXPECT_NEAR(m[0][0], 2.0 - 10.0 * 0.001, 1e-12); // d/dx of (2x + 10)/(0.001x + 1) at 0
+    RecordingSource six(VxImageSource::kImageSpaceDefault, 6);
+    m = perspective;
+    six.fixPixelTransform(agent, &m, p);
+    EXPECT_EQ(matrixText(m), matrixText(perspective));
 }
 
 TEST(VxImageSource, PolygonDomains)

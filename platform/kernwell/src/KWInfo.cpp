@@ -1,6 +1,10 @@
 #include <kernwell/KWInfo.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -89,4 +93,52 @@ void KWInfo::setMemoryInfoOverride(std::optional<MemoryInfo> info)
 {
     std::lock_guard<std::mutex> lock(gOverrideMutex);
     gOverride = info;
+}
+
+namespace {
+
+int countPhysicalCores()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    int physical = -1, core = -1;
+    std::vector<std::pair<int, int>> seen;
+    const auto flush = [&]() {
+        if (core >= 0) {
+            const std::pair<int, int> key(physical, core);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end())
+                seen.push_back(key);
+        }
+        physical = -1;
+        core = -1;
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            flush();
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
+        if (name == "physical id")
+            physical = std::atoi(line.c_str() + colon + 1);
+        else if (name == "core id")
+            core = std::atoi(line.c_str() + colon + 1);
+    }
+    flush();
+    if (!seen.empty())
+        return static_cast<int>(seen.size());
+    const long logical = sysconf(_SC_NPROCESSORS_ONLN);
+    return logical > 0 ? static_cast<int>(logical) : 1;
+}
+
+} // namespace
+
+int KWInfo::getPhysicalCPU()
+{
+    static const int count = countPhysicalCores();
+    return count;
 }

@@ -1,3 +1,4 @@
+#include <kernwell/KWInfo.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -298,11 +299,11 @@ TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAn
     // Settings that are not stored.
     t.setFlagAtIndex(VxRenderingTechnology::kFlagForceARB, true);
     t.setFlagAtIndex(VxRenderingTechnology::kFlagCPU, true);
-    t.setNumberOfCoresToUse(VxRenderingTechnology::machineCoreCount() + 2);
+    t.setNumberOfCoresToUse(KWInfo::getPhysicalCPU() + 2);
     t.setVSync(false);
     t.setDefocusIntersections(true);
     t.set3DTextAASupersamples(9);
-    t.setBitDepth(32);
+    t.setBitDepth(KWBitDepth::k32Bit);
 
     store().setRenderingTechnology(t);
     const rt::PropertyList printShaders = defaults().objectForKey("QVPreferenceManager::PrintShaders");

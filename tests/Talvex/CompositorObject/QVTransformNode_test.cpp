@@ -708,7 +708,8 @@ TEST(QVTransformNode, worlds)
     world->addDescendantAfter(b, a);
     flat->addDescendantAfter(c, nullptr);
     EXPECT_FALSE(a->isInRootWorld());
-    EXPECT_TRUE(c->isInRootWorld());
+    // A 2D group is a world of its own.
+    EXPECT_FALSE(c->isInRootWorld());
     EXPECT_TRUE(a->isInSameWorld(b));
     EXPECT_FALSE(a->isInSameWorld(c));
     EXPECT_TRUE(c->isInsideFlattenedGroup());

@@ -34,4 +34,9 @@ public:
     /// Replaces what getMemoryInfo answers until cleared with no value (for
     /// tests of code that budgets by memory size). Process-wide.
     static void setMemoryInfoOverride(std::optional<MemoryInfo> info);
+
+    /// The number of physical processor cores (distinct core and package
+    /// pairs of /proc/cpuinfo; the logical count when those cannot be read).
+    /// At least 1. Read once per process.
+    static int getPhysicalCPU();
 };

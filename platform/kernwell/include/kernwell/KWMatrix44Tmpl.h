@@ -279,3 +279,22 @@ namespace KWMath {
 template <class T>
 KW_EXPORT bool equivalent2D(const KWMatrix44Tmpl<T>& a, const KWMatrix44Tmpl<T>& b);
 } // namespace KWMath
+
+// ---- Decompositions of plane maps into scale, rotation and translation ----
+// Each reads the 2-D part of m (rows and columns 0, 1 and 3) after dividing
+// by m(3, 3) (1 is used when that is 0); the perspective terms m(3, 0) and
+// m(3, 1) are ignored. Scales are the lengths of the first two columns.
+
+/// scale ← (|column 0|, |column 1|, 1), translate ← (m03, m13, m23) / m33.
+template <class T>
+KW_EXPORT void getScaleTranslate(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KWVector3<T>& translate);
+/// As getScaleTranslate, with a negative scale component for an axis whose
+/// diagonal element is negative (a mirrored axis).
+template <class T>
+KW_EXPORT void getScaleTranslateFlip(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KWVector3<T>& translate);
+/// As getScaleTranslate, plus the angle (radians) of the rotation about z
+/// that turns the x axis onto column 0; a map with a negative determinant
+/// gets a negative y scale.
+template <class T>
+KW_EXPORT void getScaleTranslateRotate(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KWVector3<T>& translate,
+                                       T& angle);

@@ -64,6 +64,8 @@ inline constexpr KWUUID kChannelEnum{0x558F10B4u, 0xA1C011D7u, 0x99890003u, 0x93
 /// QVChannelEnumInterpMode_Factory (its factory class is built by the core).
 inline constexpr KWUUID kChannelEnumInterpMode{0x5170DE44u, 0x555643F4u, 0xABBB0CEFu, 0xFE5A34E5u};
 inline constexpr KWUUID kChannelText = ownID(12);
+/// QVChannelButton (an inspector push button, no value).
+inline constexpr KWUUID kChannelButton = ownID(41);
 
 // Compound channels.
 inline constexpr KWUUID kChannel2D{0xD4BEC6CAu, 0x28EF11D7u, 0x9E3B0003u, 0x9389B702u};
@@ -116,6 +118,7 @@ inline constexpr Entry kTable[] = {
     {"QVChannelEnum", kChannelEnum, kChannel},
     {"QVChannelEnumInterpMode", kChannelEnumInterpMode, kChannelEnum},
     {"QVChannelText", kChannelText, kChannel},
+    {"QVChannelButton", kChannelButton, kChannelBase},
 
     {"QVChannel2D", kChannel2D, kCompoundChannel},
     {"QVChannelScale", kChannelScale, kChannel2D},
