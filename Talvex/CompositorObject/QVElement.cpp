@@ -40,7 +40,7 @@ constexpr double kElDefaultDropShadowAngle = 5.497787143782138;
 
 // --- Shared descriptors ------------------------------------------------------------------------------
 
-const KWUUID QVElement::kShapeFactoryID{0xA4622471u, 0xD7113932u, 0x0300848Fu, 0x02B78993u};
+const KWUUID QVElement::kShapeFactoryID{0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u};
 
 const QVChannelImpl* QVElement::_QVElement_lrSize = new QVChannelImpl(new QVCurveDouble(10), 10, 1, true, 0, 200);
 const QVChannelInfo* QVElement::_QVElement_lrSizeInfo = new QVChannelInfo(0, 50, 1, 0.01, 1, "");
@@ -356,6 +356,10 @@ QVElement::~QVElement()
 
 QVSceneNode& QVElement::operator=(const QVSceneNode& other)
 {
+    // The folders take their children's state too (the scene node's part
+    // assigns the properties folder): the casts-reflection channel keeps
+    // this element's.
+    const std::unique_ptr<QVChannelBase> castsReflection(_castsReflection.clone());
     QVTransformNode::operator=(other);
     const auto& source = dynamic_cast<const QVElement&>(other);
     if (&source == this)
@@ -390,8 +394,7 @@ QVSceneNode& QVElement::operator=(const QVSceneNode& other)
              {&_crop, &source._crop},
              {&_timingFolder, &source._timingFolder}})
         to->assign(from);
-    // Folders take their own flags and their children's state: the casts-
-    // reflection channel (a child of blending) keeps this element's.
+    _castsReflection.assign(castsReflection.get());
     _override = source._override;
     _freezeMedia.assign(&source._freezeMedia);
     _freezeKey = source._freezeKey;

@@ -1,14 +1,371 @@
-// The defaults an element gives its render interface.
+// The element's data: channel tree, copies, assignment, copy at a time,
+// appearance answers, the render cache, and reads from another thread.
+
+#include "ChannelTableSupport.h"
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <functional>
+#include "ElementTestSupport.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <kernwell/KWBlend.h>
+#include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWLightWrapOptions.h>
 #include <kernwell/KWRect.h>
+#include <paramlink/QVChannelFlags.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using elementtest::BoxElement;
+using elementtest::ElementFixture;
+
+namespace {
+
+// Rows of the element's own channels (not the transform folder; the
+// lighting and element-shadow folders and compound channels without their
+// children), then the masks folder.
+std::vector<std::string> elementRows(QVElement& element, const std::vector<std::string>& keys)
+{
+    std::map<std::string, std::string> keyOfName;
+    for (const std::string& key : keys) {
+        std::string text = key;
+        try {
+            text = QVLocalizedString(key).toUTF8();
+        } catch (const std::exception&) {
+        }
+        keyOfName[text] = key;
+    }
+    std::vector<std::string> out;
+    std::function<void(const QVChannelBase&)> walk = [&](const QVChannelBase& channel) {
+        out.push_back(channeltable::row(channel, keyOfName));
+        const auto* folder = dynamic_cast<const QVChannelFolder*>(&channel);
+        if (!folder || channel.isCompoundChannel() || channel.getID() == QVElement::kLightingFolderID ||
+            channel.getID() == QVElement::kElementShadowsFolderID)
+            return;
+        for (const QVChannelBase* child : folder->getChildren())
+            walk(*child);
+    };
+    for (const QVChannelBase* child : element.getPropertiesFolder().getChildren())
+        if (child->getID() != 100)
+            walk(*child);
+    walk(element.getMasksFolder());
+    return out;
+}
+
+} // namespace
+
+TEST(QVElement, TheChannelTableIsTheDesignTable)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    std::vector<std::string> keys;
+    const std::vector<std::string> expected =
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVElement-channels.txt", &keys);
+    channeltable::expectTable(elementRows(element, keys), expected);
+    EXPECT_EQ(element.getLoadedMajorVersion(), 5u);
+    EXPECT_EQ(element.getLoadedMinorVersion(), 10u);
+    // Both blend-mode channels carry the element blend modes as tags.
+    EXPECT_EQ(element.getBlendModeChannel().getTags().size(), std::size_t(KWBlend::modeCount(false)));
+    EXPECT_EQ(element.getReflectionBlendModeChannel().getTags(), element.getBlendModeChannel().getTags());
+}
+
+TEST(QVElement, ANewElementHasItsOptionalFeaturesOffAlsoAfterAReset)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_FALSE(element.isDropShadowEnabled()) << pass;
+        EXPECT_FALSE(element.isCropped()) << pass;
+        EXPECT_FALSE(element.isFourCornerPinned()) << pass;
+        EXPECT_FALSE(element.isReflectionEnabled()) << pass;
+        for (QVChannelBase* channel :
+             {static_cast<QVChannelBase*>(&element.getDropShadowFolder()),
+              static_cast<QVChannelBase*>(&element.getReflectionFolder()),
+              static_cast<QVChannelBase*>(&element.getFourCornerChannel()),
+              static_cast<QVChannelBase*>(&element.getCropChannel())})
+            channel->resetToDefault();
+    }
+    element.setCrop(true);
+    element.setDropShadowEnable(true, kCMTimeZero);
+    EXPECT_TRUE(element.isCropped());
+    EXPECT_TRUE(element.isDropShadowEnabled());
+    // Hidden counts as off.
+    element.getCropChannel().setFlag(kQVChannelFlagHidden);
+    EXPECT_FALSE(element.isCropped());
+}
+
+class QVElementCopyTest : public ElementFixture {};
+
+TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
+{
+    auto* source = make<QVElement>("QVImageElement_Factory", "Source");
+    scene().addRootNode(source);
+    for (const char* name : {"M1", "M2", "M3"})
+        source->addMaskBefore(make("QVImageMask_Factory", name), nullptr);
+    auto* footage = make("QVFootage_Factory", "Frozen media");
+    scene().addRootNode(footage);
+    source->setFreezeFootage(dynamic_cast<QVFootage*>(footage));
+    ASSERT_TRUE(source->isFrozen());
+    ASSERT_FALSE(source->getFreezeKey().isZero());
+
+    struct Case {
+        std::uint32_t flags;
+        std::size_t masks;
+        bool frozen;
+    };
+    for (const Case& c : {Case{0, 3, false}, Case{1, 0, false}, Case{8, 3, true}, Case{0xA, 3, false}}) {
+        std::unique_ptr<QVSceneNode> made(
+            dynamic_cast<QVSceneNode*>(source->getFactory()->createCopy(source, c.flags)));
+        auto* copy = dynamic_cast<QVElement*>(made.get());
+        ASSERT_NE(copy, nullptr) << c.flags;
+        ASSERT_EQ(copy->numberOfMasks(), c.masks) << c.flags;
+        std::vector<std::string> names;
+        for (auto it = copy->masks_begin(); it != copy->masks_end(); ++it) {
+            names.push_back((*it)->getName().toUTF8());
+            EXPECT_EQ((*it)->getParent(), copy);
+            EXPECT_TRUE((*it)->isMask());
+            EXPECT_EQ((*it)->getRootChannel()->getParent(), &copy->getMasksFolder());
+        }
+        if (c.masks)
+            EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3"})) << c.flags;
+        EXPECT_TRUE(copy->getMasksFolder().testFlag(kQVChannelFlagNotSaved));
+        EXPECT_EQ(copy->isFrozen(), c.frozen) << c.flags;
+        EXPECT_EQ(copy->getRootChannel()->testFlag(kQVChannelFlagLocked), c.frozen) << c.flags;
+        EXPECT_EQ(copy->getFreezeKey() == source->getFreezeKey(), c.frozen) << c.flags;
+        EXPECT_EQ(copy->getFreezeKey().isZero(), !c.frozen) << c.flags;
+    }
+}
+
+TEST_F(QVElementCopyTest, AnElementThatIsAMaskLosesItsDropShadowAndGetsItBackAfterCasts)
+{
+    auto* owner = make<QVElement>("QVImageElement_Factory", "Owner");
+    scene().addRootNode(owner);
+    auto* mask = make<QVElement>("QVImageElement_Factory", "Masking element");
+    owner->addMaskAfter(mask, nullptr);
+    EXPECT_EQ(mask->getDropShadowFolder().getParent(), nullptr);
+    EXPECT_TRUE(mask->getCastsReflectionChannel().testFlag(kQVChannelFlagHidden));
+
+    std::unique_ptr<QVSceneNode> copy(dynamic_cast<QVSceneNode*>(mask->getFactory()->createCopy(mask, 0)));
+    auto* copied = dynamic_cast<QVElement*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getDropShadowFolder().getParent(), nullptr);
+    EXPECT_EQ(copied->getPropertiesFolder().getChildWithID(QVElement::kDropShadowFolderID), nullptr);
+
+    owner->removeMask(mask);
+    EXPECT_FALSE(mask->isMask());
+    EXPECT_EQ(mask->getParent(), nullptr);
+    // Back right after the blending folder.
+    const auto& children = mask->getPropertiesFolder().getChildren();
+    auto at = std::find(children.begin(), children.end(), &mask->getBlendingFolder());
+    ASSERT_NE(at, children.end());
+    EXPECT_EQ(*std::next(at), &mask->getDropShadowFolder());
+    delete mask;
+}
+
+TEST(QVElement, AssignmentLeavesCastsReflectionAndMasksAlone)
+{
+    QVElement source(nullptr, KWString("S"), 0);
+    QVElement target(nullptr, KWString("T"), 0);
+    source.setOpacity(0.25, kCMTimeZero);
+    source.getCastsReflectionChannel().setValue(kCMTimeZero, 2.0);
+    source.setOverride(7);
+    target.addMaskBefore(new QVElement(nullptr, KWString("M"), 0), nullptr);
+    target.getCastsReflectionChannel().setValue(kCMTimeZero, 1.0);
+
+    target = static_cast<const QVSceneNode&>(source);
+    EXPECT_DOUBLE_EQ(target.getOpacity(kCMTimeZero), 0.25);
+    EXPECT_EQ(target.getOverride(), 7u);
+    EXPECT_EQ(target.getCastsReflectionChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(target.numberOfMasks(), 1u);
+
+    QVSceneNode other(nullptr, KWString("N"), 0);
+    EXPECT_THROW(target = other, std::bad_cast);
+}
+
+TEST(QVElement, CopyAtATimeTakesTheValueWithoutTheAnimation)
+{
+    QVElement source(nullptr, KWString("S"), 0);
+    QVElement target(nullptr, KWString("T"), 0);
+    source.getOpacityChannel().setValue(kCMTimeZero, 0.0);
+    source.getOpacityChannel().addKeypointAt(kCMTimeZero);
+    source.getOpacityChannel().setValue(CMTimeMake(10, 1), 1.0);
+    source.getOpacityChannel().addKeypointAt(CMTimeMake(10, 1));
+    source.getOpacityChannel().setValue(CMTimeMake(10, 1), 1.0);
+    ASSERT_GT(source.getOpacityChannel().getNumberOfKeyframes(), 1u);
+    source.setCrop(true);
+    target.copyAtTime(&source, CMTimeMake(5, 1));
+    const double expected = source.getOpacity(CMTimeMake(5, 1));
+    EXPECT_LE(target.getOpacityChannel().getNumberOfKeyframes(), 1u);
+    EXPECT_DOUBLE_EQ(target.getOpacity(kCMTimeZero), expected);
+    EXPECT_DOUBLE_EQ(target.getOpacity(CMTimeMake(10, 1)), expected);
+    EXPECT_TRUE(target.isCropped());
+}
+
+TEST(QVElement, LightingNeedsTheShowLightingSwitch)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    QVRenderParams params;
+    EXPECT_TRUE(element.isLit(params)) << "no parent: lit";
+    params.setShowLighting(false);
+    EXPECT_FALSE(element.isLit(params));
+}
+
+TEST(QVElement, TheRenderCacheIsMarkedDirtyOnlyWhenCachingStarts)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    EXPECT_FALSE(element.shouldCacheRenders());
+    EXPECT_FALSE(element.isCachedRenderDirty());
+    element.cacheRenders(true);
+    EXPECT_TRUE(element.isCachedRenderDirty());
+    element.dirtyCachedRender(false);
+    element.cacheRenders(true);
+    EXPECT_FALSE(element.isCachedRenderDirty()) << "a second call changes nothing";
+    element.setCachedTexture(nullptr);
+    element.clearCachedRender();
+    EXPECT_TRUE(element.isCachedRenderDirty());
+    EXPECT_EQ(element.cachedTexture(), nullptr);
+}
+
+TEST(QVElement, BlendModesRefusedAndLightWrapShown)
+{
+    struct Case {
+        int asked;
+        int stored;
+    };
+    for (const Case& c : {Case{41, 0}, Case{42, 42}, Case{40, 0}, Case{43, 0}, Case{45, 0}, Case{50, 0}, Case{4, 4}}) {
+        QVElement element(nullptr, KWString("E"), 0);
+        element.setBlendMode(c.asked, kCMTimeZero);
+        EXPECT_EQ(element.getBlendMode(kCMTimeZero), c.stored) << c.asked;
+        EXPECT_EQ(element.hasBlendMode(kCMTimeZero), c.stored != 0) << c.asked;
+    }
+    QVElement element(nullptr, KWString("E"), 0);
+    QVChannelBase* wrap[] = {&element.getLightWrapFolder(), &element.getLightWrapAmountChannel(),
+                             &element.getLightWrapIntensityChannel(), &element.getLightWrapOpacityChannel(),
+                             &element.getLightWrapBlendModeChannel()};
+    element.setBlendMode(kKWBlendModeLightWrap, kCMTimeZero);
+    for (QVChannelBase* channel : wrap)
+        EXPECT_FALSE(channel->testFlag(kQVChannelFlagHidden)) << channel->getID();
+    element.getLightWrapAmountChannel().setValue(kCMTimeZero, 30.0);
+    QVRenderParams params;
+    const KWPtr<KWBlendOptions> options = element.getBlendOptions(params);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->mode, kKWBlendModeLightWrap);
+    ASSERT_NE(options->lightWrapOptions(), nullptr);
+    EXPECT_FLOAT_EQ(options->lightWrapOptions()->amount, 15.0f) << "half the channel value";
+    element.setBlendMode(0, kCMTimeZero);
+    for (QVChannelBase* channel : wrap)
+        EXPECT_TRUE(channel->testFlag(kQVChannelFlagHidden)) << channel->getID();
+    EXPECT_FALSE(element.getBlendOptions(params));
+    // The position among the tags.
+    element.setBlendMode(kKWBlendModeMultiply, kCMTimeZero);
+    const int index = element.getBlendModeIndex(kCMTimeZero);
+    EXPECT_EQ(element.getBlendModeChannel().getTag(static_cast<std::uint32_t>(index)), kKWBlendModeMultiply);
+    element.setBlendModeIndex(0, kCMTimeZero);
+    EXPECT_EQ(element.getBlendMode(kCMTimeZero), element.getBlendModeChannel().getTag(0));
+}
+
+class QVElementPlaceTest : public ElementFixture {};
+
+TEST_F(QVElementPlaceTest, MasksAnd360MembersHideWhatTheyCannotUse)
+{
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNode(group);
+    group->setDimensionType(QVGroup::kDimension360, false);
+    auto* member = new QVElement(nullptr, KWString("Member"), 0);
+    group->addDescendantAfter(member, nullptr);
+    member->updateHiddenChannels(false);
+    EXPECT_TRUE(member->getFourCornerChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(member->getCropChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(member->getCastsReflectionChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_FALSE(member->acceptsShapeMasks());
+
+    auto* owner = new QVElement(nullptr, KWString("Owner"), 0);
+    scene().addRootNode(owner);
+    auto* mask = new QVElement(nullptr, KWString("Mask"), 0);
+    owner->addMaskAfter(mask, nullptr);
+    mask->updateHiddenChannels(false);
+    EXPECT_TRUE(mask->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(mask->getCastsReflectionChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_FALSE(mask->updateHiddenChannels(false)) << "nothing left to change";
+    // Not lit from outside without a group that lights its members.
+    EXPECT_TRUE(owner->getLightingFolder().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(owner->getElementShadowsFolder().testFlag(kQVChannelFlagHidden));
+}
+
+TEST_F(QVElementPlaceTest, DescendantRowsAfterTheMasksStartAtTheFirstEffect)
+{
+    auto* element = new QVElement(nullptr, KWString("E"), 0);
+    scene().addRootNode(element);
+    auto* m1 = new QVElement(nullptr, KWString("M1"), 0);
+    auto* m2 = new QVElement(nullptr, KWString("M2"), 0);
+    element->addMaskBefore(m1, nullptr);
+    element->addMaskBefore(m2, nullptr);
+    auto* effect = new QVEffect(nullptr, KWString("Fx"), 0);
+    element->addEffect(effect, nullptr);
+    EXPECT_EQ(element->getDescendantAtIndex(0), m1);
+    EXPECT_EQ(element->getDescendantAtIndex(1), m2);
+    EXPECT_EQ(element->getDescendantAtIndex(2), effect);
+}
+
+TEST_F(QVElementPlaceTest, FrozenFootageTimeStaysInsideTheFootage)
+{
+    auto* element = new QVElement(nullptr, KWString("E"), 0);
+    // No footage: every time maps to zero, never below it.
+    EXPECT_EQ(CMTimeCompare(element->globalToFreezeFootageTime(CMTimeMake(3, 1)), kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(element->globalToFreezeFootageTime(CMTimeMake(-3, 1)), kCMTimeZero), 0);
+    scene().addRootNode(element);
+    EXPECT_EQ(CMTimeCompare(element->globalToFreezeFootageTime(CMTimeMake(3, 1)), kCMTimeZero), 0);
+    element->setFreezeFootage(nullptr);
+    EXPECT_TRUE(element->getFreezeKey().isZero());
+}
+
+// Render threads read bounds, blend options, lighting and the cached
+// texture while the main thread edits values and keys.
+TEST(QVElement, AWorkerReadsWhileTheMainThreadEdits)
+{
+    BoxElement element(KWString("E"), KWRect<double>(0, 0, 100, 50));
+    element.setCrop(true);
+    element.setFourCorner(true);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        QVRenderParams params;
+        while (!done.load()) {
+            KWRect<double> r;
+            element.getBounds(&r, params.state);
+            element.getBlendOptions(params);
+            element.isLit(params);
+            element.getImageBoundsWithDropShadow(&r, params.state);
+            std::shared_ptr<RSTexture> texture = element.cachedTexture();
+            element.isCachedRenderDirty();
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const CMTime t = CMTimeMake(i, 10);
+        element.getCropChannel().setValue(t, i % 7, 0, 0, i % 3);
+        element.getFourCornerChannel().setCorner(QVChannelQuad::kTopRight, t, i, i / 2.0);
+        element.setOpacity(i / 200.0, t);
+        element.setCachedTexture(nullptr);
+        element.cacheRenders(i % 2 == 0);
+    }
+    while (reads.load() < 10)
+        std::this_thread::yield();
+    done.store(true);
+    worker.join();
+    SUCCEED();
+}
+
+// --- Render interface defaults (kept from the element's first version) -------------------------
 
 TEST(QVElement, TheEffectsRootIsTheFirstEffectOnceAnyIsEnabled)
 {
@@ -60,6 +417,10 @@ TEST(QVElement, TheRenderInterfaceDefaults)
     EXPECT_FALSE(element.isMissingFile(name));
     element.setPixelAspectRatio(2.0);
     EXPECT_EQ(element.getPixelAspectRatioRN(), 2.0);
+    EXPECT_DOUBLE_EQ(element.castShadowMaxScale(QVRenderParams()), 2.0);
+    QVRenderParams best;
+    best.setRenderQuality(6);
+    EXPECT_DOUBLE_EQ(element.castShadowMaxScale(best), 5.0);
 
     // The render-node hashes are the object's.
     KWHashWriteStream stream;
@@ -70,4 +431,41 @@ TEST(QVElement, TheRenderInterfaceDefaults)
     QVRenderParams params;
     const KWHash128 state1 = element.getHashForState(stream, params, visited);
     EXPECT_EQ(node.getHashForStateRN(stream, params, visited), state1);
+}
+
+TEST(QVElement, MaskListAndMasksFolderAgree)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    auto names = [&] {
+        std::string list, folder;
+        for (auto it = element.masks_begin(); it != element.masks_end(); ++it)
+            list += (*it)->getName().toUTF8();
+        for (const QVChannelBase* child : element.getMasksFolder().getChildren())
+            folder += child->getName().toUTF8();
+        EXPECT_EQ(list, folder);
+        return list;
+    };
+    auto* b = new QVElement(nullptr, KWString("B"), 0);
+    element.addMaskAfter(b, nullptr);
+    element.addMaskAfter(new QVElement(nullptr, KWString("A"), 0), nullptr);
+    EXPECT_EQ(names(), "AB") << "after nothing: first";
+    element.addMaskBefore(new QVElement(nullptr, KWString("C"), 0), nullptr);
+    EXPECT_EQ(names(), "ABC") << "before nothing: last";
+    QVSceneNodeList::iterator last = std::prev(element.masks_end());
+    element.addMaskAfter(new QVElement(nullptr, KWString("D"), 0), *last);
+    EXPECT_EQ(names(), "ABCD") << "after the last: last";
+    element.addMaskBefore(new QVElement(nullptr, KWString("E"), 0), b);
+    EXPECT_EQ(names(), "AEBCD");
+    // A reference that is not one of the masks counts as none.
+    QVElement stranger(nullptr, KWString("X"), 0);
+    element.addMaskAfter(new QVElement(nullptr, KWString("F"), 0), &stranger);
+    element.addMaskBefore(new QVElement(nullptr, KWString("G"), 0), &stranger);
+    EXPECT_EQ(names(), "FAEBCDG");
+
+    element.removeMask(b);
+    EXPECT_EQ(names(), "FAECDG");
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_FALSE(b->isMask());
+    EXPECT_EQ(b->getRootChannel()->getParent(), nullptr);
+    delete b;
 }

@@ -1,0 +1,203 @@
+// The element's body through the document: masks (one not saved) and a
+// frozen element written, read and written again; old files; what reading
+// reports and refuses.
+
+#include "ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <kernwell/KWURL.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelFlags.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using elementtest::ElementFixture;
+
+namespace {
+
+class QVElementFileTest : public ElementFixture {
+protected:
+    QVElementFileTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvelementfile-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+    }
+    ~QVElementFileTest() override
+    {
+        _documents.clear();
+        std::error_code error;
+        std::filesystem::remove_all(_folder, error);
+    }
+
+    std::string save(QVDocument& doc)
+    {
+        const std::string path = _folder + "/e" + std::to_string(_saves++) + ".plxn";
+        doc.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    QVDocument& read(const std::string& xml, bool expectSuccess = true)
+    {
+        _documents.push_back(std::make_unique<QVDocument>(false));
+        QVDocument& doc = *_documents.back();
+        EXPECT_EQ(doctest::readXML(doc, xml), expectSuccess) << doc.getReadError().toUTF8() << "\n" << xml;
+        return doc;
+    }
+
+    static std::string replaced(std::string text, const std::string& from, const std::string& to)
+    {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    }
+
+    static bool reportHas(const QVDocument& doc, const std::string& text, std::uint64_t* line = nullptr)
+    {
+        for (const QVLoadProblem& problem : doc.getLoadReport())
+            if (problem.text.toUTF8().find(text) != std::string::npos) {
+                if (line)
+                    *line = problem.line;
+                return true;
+            }
+        return false;
+    }
+
+    /// A scene of one image element with masks A, B (not saved) and C, and a
+    /// frozen image element.
+    std::string savedScene(KWHash128* frozenKey = nullptr)
+    {
+        scene().getSettings().setFrameRate(25, false);
+        scene().setTimeRange(KWTimeRange{kCMTimeZero, CMTimeMake(6144 * 100, 153600)});
+        scene().setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(6144 * 100, 153600)});
+        auto* element = make<QVElement>("QVImageElement_Factory", "Masked");
+        scene().addRootNode(element);
+        for (const char* name : {"A", "B", "C"})
+            element->addMaskBefore(make("QVImageMask_Factory", name), nullptr);
+        auto at = element->masks_begin();
+        (*++at)->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+        element->setOverride(3);
+        auto* frozen = make<QVElement>("QVImageElement_Factory", "Frozen");
+        scene().addRootNode(frozen);
+        auto* media = make("QVFootageLayer_Factory", "Media");
+        scene().addRootNode(media);
+        auto* footage = make<QVFootage>("QVFootage_Factory", "Render");
+        media->addDescendantBefore(footage, nullptr);
+        frozen->setFreezeFootage(footage);
+        if (frozenKey)
+            *frozenKey = frozen->getFreezeKey();
+        return save(*document);
+    }
+
+    static QVElement* named(QVDocument& doc, const char* name)
+    {
+        for (QVSceneNode* node : doc.getScene()->getRootNodes())
+            if (node->getName().toUTF8() == name)
+                return dynamic_cast<QVElement*>(node);
+        return nullptr;
+    }
+
+    std::string _folder;
+    int _saves = 0;
+    std::vector<std::unique_ptr<QVDocument>> _documents;
+};
+
+} // namespace
+
+TEST_F(QVElementFileTest, MasksAndAFrozenElementComeBackByteForByte)
+{
+    KWHash128 key;
+    const std::string first = savedScene(&key);
+    EXPECT_NE(first.find("<override>3</override>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<freezeKey>"), std::string::npos);
+    EXPECT_EQ(first.find("name=\"B\""), std::string::npos) << "a mask flagged 8 is not written";
+    EXPECT_LT(first.find("name=\"A\""), first.find("name=\"C\""));
+
+    QVDocument& reread = read(first);
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        ADD_FAILURE() << "line " << problem.line << ": " << problem.text.toUTF8();
+    QVElement* masked = named(reread, "Masked");
+    ASSERT_NE(masked, nullptr);
+    std::vector<std::string> names;
+    for (auto it = masked->masks_begin(); it != masked->masks_end(); ++it) {
+        names.push_back((*it)->getName().toUTF8());
+        EXPECT_TRUE((*it)->isMask());
+        EXPECT_EQ((*it)->getParent(), masked);
+        EXPECT_NE(dynamic_cast<QVImageMask*>(*it), nullptr);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(masked->getOverride(), 3u);
+    QVElement* frozen = named(reread, "Frozen");
+    ASSERT_NE(frozen, nullptr);
+    // The key comes back; the frozen media reference is not saved, the
+    // scene links it again when it freezes.
+    EXPECT_EQ(frozen->getFreezeKey(), key);
+
+    EXPECT_EQ(save(reread), first);
+}
+
+TEST_F(QVElementFileTest, OldFilesDoubleTheDropShadowBlur)
+{
+    const std::string first = savedScene();
+    for (auto [version, blur] : {std::pair{"2.0", 10.0}, std::pair{"3.0", 5.0}, std::pair{"5.10", 5.0}}) {
+        const std::string old = replaced(first, "<qvml version=\"5.10\"", std::string("<qvml version=\"") + version + "\"");
+        QVDocument& doc = read(old);
+        QVElement* masked = named(doc, "Masked");
+        ASSERT_NE(masked, nullptr) << version;
+        EXPECT_DOUBLE_EQ(masked->getDropShadowBlur(kCMTimeZero), blur) << version;
+        EXPECT_EQ(masked->getLoadedMajorVersion(), std::stoul(version)) << version;
+    }
+}
+
+TEST_F(QVElementFileTest, WhatReadingReportsAndRefuses)
+{
+    const std::string first = savedScene();
+
+    // A mask of an unknown factory is left out and reported with its line.
+    const std::size_t maskAt = first.find("<mask ");
+    ASSERT_NE(maskAt, std::string::npos);
+    const std::size_t factoryAt = first.find("factoryID=\"", maskAt);
+    const std::size_t valueEnd = first.find('"', factoryAt + 11);
+    std::string unknown = first;
+    unknown.replace(factoryAt + 11, valueEnd - factoryAt - 11, "9999");
+    QVDocument& skipped = read(unknown);
+    std::uint64_t line = 0;
+    EXPECT_TRUE(reportHas(skipped, "mask \"A\"", &line));
+    EXPECT_EQ(line, std::uint64_t(std::count(first.begin(), first.begin() + maskAt, '\n') + 1));
+    ASSERT_NE(named(skipped, "Masked"), nullptr);
+    EXPECT_EQ(named(skipped, "Masked")->numberOfMasks(), 1u);
+
+    // A freeze key that does not read is zero and reported.
+    const std::size_t keyAt = first.find("<freezeKey>") + 11;
+    std::string badKey = first;
+    badKey.replace(keyAt, first.find("</freezeKey>") - keyAt, "not a key");
+    QVDocument& stale = read(badKey);
+    ASSERT_NE(named(stale, "Frozen"), nullptr);
+    EXPECT_TRUE(named(stale, "Frozen")->getFreezeKey().isZero());
+    EXPECT_TRUE(reportHas(stale, "freeze key"));
+
+    // An override or a mask id that does not read fails the reading, naming
+    // the element and the line.
+    for (auto [from, to, what] : {std::tuple{std::string("<override>3</override>"),
+                                             std::string("<override>three</override>"), std::string("Masked")},
+                                  std::tuple{std::string("name=\"A\" id=\""), std::string("name=\"A\" id=\"x"),
+                                             std::string("mask \"A\"")}}) {
+        QVDocument& failed = read(replaced(first, from, to), false);
+        EXPECT_NE(failed.getReadError().toUTF8().find(what), std::string::npos) << failed.getReadError().toUTF8();
+        EXPECT_NE(failed.getReadErrorLine(), 0u);
+    }
+}
