@@ -23,7 +23,7 @@ namespace {
 const KWPtr<KWBlendOptions> kNoOptions;
 
 // A layer of one colour over (x, y, w, h).
-NBRef<NBNode> layer(int x, int y, int w, int h)
+NBRef<NBNode> solidLayer(int x, int y, int w, int h)
 {
     NBRef<NBNode> solid(new NBSolidColor(1, 1, 1, 1));
     NBRef<NBNode> crop(new NBCrop(x, y, x + w, y + h));
@@ -40,7 +40,7 @@ float param(NBNode* node, int index)
 
 TEST(VxBlendNodes, Cases)
 {
-    NBRef<NBNode> fg = layer(0, 0, 4, 4), bg = layer(2, 2, 4, 4);
+    NBRef<NBNode> fg = solidLayer(0, 0, 4, 4), bg = solidLayer(2, 2, 4, 4);
     const KWBlendMode normal = kKWBlendModeNormal, multiply = kKWBlendModeMultiply;
     // Short cuts that return an input itself.
     EXPECT_EQ(blendNodes(nullptr, fg, nullptr, normal, 1.0f, 1.0, false, false), fg);
@@ -117,12 +117,12 @@ protected:
 
 TEST_F(VxMultiBlenderTest, DisjointLayersShareAPass)
 {
-    NBRef<NBNode> base = layer(0, 0, 100, 100);
+    NBRef<NBNode> base = solidLayer(0, 0, 100, 100);
     add(base);
     EXPECT_EQ(blender.getLayerCount(), 1);
     EXPECT_EQ(blender.getMultiBlend(), nullptr);
-    add(layer(200, 0, 10, 10));
-    add(layer(300, 0, 10, 10));
+    add(solidLayer(200, 0, 10, 10));
+    add(solidLayer(300, 0, 10, 10));
     ASSERT_NE(blender.getMultiBlend(), nullptr);
     EXPECT_EQ(passes(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {1, 2}}));
     EXPECT_EQ(blender.getMultiBlend()->GetInput(0), base.get());
@@ -130,9 +130,9 @@ TEST_F(VxMultiBlenderTest, DisjointLayersShareAPass)
 
 TEST_F(VxMultiBlenderTest, EqualRectanglesDefer)
 {
-    add(layer(0, 0, 100, 100));
-    add(layer(200, 0, 10, 10));
-    add(layer(200, 0, 10, 10));
+    add(solidLayer(0, 0, 100, 100));
+    add(solidLayer(200, 0, 10, 10));
+    add(solidLayer(200, 0, 10, 10));
     EXPECT_EQ(blender.getDeferredCount(), 1);
     NBRef<NBNode> out = blender.getOutput();
     EXPECT_EQ(out.get(), blender.getMultiBlend());
@@ -143,22 +143,22 @@ TEST_F(VxMultiBlenderTest, EqualRectanglesDefer)
 
 TEST_F(VxMultiBlenderTest, TheThirtySecondDeferralFlushes)
 {
-    add(layer(0, 0, 10, 10));
-    add(layer(100, 0, 10, 10));
+    add(solidLayer(0, 0, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
     for (int i = 0; i < 31; ++i)
-        add(layer(100, 0, 10, 10));
+        add(solidLayer(100, 0, 10, 10));
     EXPECT_EQ(blender.getDeferredCount(), 31);
-    add(layer(100, 0, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
     EXPECT_EQ(blender.getDeferredCount(), 0);
     EXPECT_GE(blender.getPass(), 33);
 }
 
 TEST_F(VxMultiBlenderTest, HalfOpaqueBaseOverAnEmptyInput)
 {
-    NBRef<NBNode> base = layer(0, 0, 10, 10);
+    NBRef<NBNode> base = solidLayer(0, 0, 10, 10);
     add(base, 0.5);
-    add(layer(100, 0, 10, 10));
-    add(layer(5, 5, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
+    add(solidLayer(5, 5, 10, 10));
     EXPECT_EQ(blender.getMultiBlend()->GetInput(0)->GetNumInputs(), 0);
     EXPECT_EQ(blender.getMultiBlend()->GetInput(1), base.get());
     EXPECT_FLOAT_EQ(blender.getMultiBlend()->GetLayers()[1].opacity, 0.5f);
@@ -169,30 +169,30 @@ TEST_F(VxMultiBlenderTest, HalfOpaqueBaseOverAnEmptyInput)
 
 TEST_F(VxMultiBlenderTest, FirstLayersThatCannotShowAreDropped)
 {
-    add(layer(0, 0, 10, 10), 1.0, kKWBlendModeNormal, true);
+    add(solidLayer(0, 0, 10, 10), 1.0, kKWBlendModeNormal, true);
     EXPECT_EQ(blender.getLayerCount(), 0);
-    add(layer(0, 0, 10, 10), 1.0, kKWBlendModeStencilAlpha);
+    add(solidLayer(0, 0, 10, 10), 1.0, kKWBlendModeStencilAlpha);
     EXPECT_EQ(blender.getLayerCount(), 0);
     EXPECT_EQ(blender.getOutput(), nullptr);
 }
 
 TEST_F(VxMultiBlenderTest, StencilLayers)
 {
-    add(layer(0, 0, 10, 10));
-    add(layer(5, 5, 10, 10), 0.4, kKWBlendModeStencilAlpha);
+    add(solidLayer(0, 0, 10, 10));
+    add(solidLayer(5, 5, 10, 10), 0.4, kKWBlendModeStencilAlpha);
     EXPECT_TRUE(dynamic_cast<NBStencil*>(blender.getBaseNode().get()));
     EXPECT_DOUBLE_EQ(blender.getBaseOpacity(), 0.4);
-    add(layer(0, 0, 10, 10), 0.0, kKWBlendModeStencilAlpha);
+    add(solidLayer(0, 0, 10, 10), 0.0, kKWBlendModeStencilAlpha);
     EXPECT_EQ(blender.getOutput(), nullptr);
 }
 
 TEST_F(VxMultiBlenderTest, ZeroOpacityStencilAfterDeferredLayersLeavesNothing)
 {
-    add(layer(0, 0, 10, 10));
-    add(layer(100, 0, 10, 10));
-    add(layer(100, 0, 10, 10));
+    add(solidLayer(0, 0, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
     EXPECT_EQ(blender.getDeferredCount(), 1);
-    add(layer(0, 0, 10, 10), 0.0, kKWBlendModeStencilAlpha);
+    add(solidLayer(0, 0, 10, 10), 0.0, kKWBlendModeStencilAlpha);
     EXPECT_EQ(blender.getDeferredCount(), 0);
     EXPECT_EQ(blender.getOutput(), nullptr);
     EXPECT_EQ(blender.getDrawnRegion().size(), 0);
@@ -200,10 +200,10 @@ TEST_F(VxMultiBlenderTest, ZeroOpacityStencilAfterDeferredLayersLeavesNothing)
 
 TEST_F(VxMultiBlenderTest, AddingAfterTheOutputBlendsOverIt)
 {
-    add(layer(0, 0, 10, 10));
-    add(layer(100, 0, 10, 10));
+    add(solidLayer(0, 0, 10, 10));
+    add(solidLayer(100, 0, 10, 10));
     NBRef<NBNode> first = blender.getOutput();
-    add(layer(200, 0, 10, 10));
+    add(solidLayer(200, 0, 10, 10));
     NBRef<NBNode> second = blender.getOutput();
     ASSERT_NE(second, first);
     EXPECT_EQ(static_cast<NBNode*>(blender.getMultiBlend())->GetInput(0), first.get());
@@ -211,12 +211,12 @@ TEST_F(VxMultiBlenderTest, AddingAfterTheOutputBlendsOverIt)
 
 TEST_F(VxMultiBlenderTest, PreserveOpacityAndPatches)
 {
-    add(layer(0, 0, 10, 10));
-    add(layer(5, 5, 10, 10), 1.0, kKWBlendModeNormal, true);
+    add(solidLayer(0, 0, 10, 10));
+    add(solidLayer(5, 5, 10, 10), 1.0, kKWBlendModeNormal, true);
     EXPECT_EQ(blender.getLayerCount(), 2);
     EXPECT_EQ(blender.getPass(), 2);
     EXPECT_TRUE(dynamic_cast<NBStencil*>(blender.getMultiBlend()->GetInput(1)));
-    blender.addPatch(layer(0, 0, 4, 4), layer(0, 0, 2, 2));
+    blender.addPatch(solidLayer(0, 0, 4, 4), solidLayer(0, 0, 2, 2));
     EXPECT_TRUE(dynamic_cast<VxNbMix*>(blender.getBaseNode().get()));
     EXPECT_EQ(blender.getMultiBlend(), nullptr);
 }
@@ -225,7 +225,7 @@ TEST_F(VxMultiBlenderTest, ACropAppliesToTheNextLayerOnly)
 {
     VxImagePolygon square;
     square.set(KWRect<double>(1, 1, 4, 4), VxImagePolygon::kSoftEdge);
-    NBRef<NBNode> a = layer(0, 0, 10, 10);
+    NBRef<NBNode> a = solidLayer(0, 0, 10, 10);
     blender.crop(&square, true);
     add(a);
     EXPECT_TRUE(dynamic_cast<NBCrop*>(blender.getBaseNode().get()));
@@ -241,7 +241,7 @@ TEST_F(VxMultiBlenderTest, ACropAppliesToTheNextLayerOnly)
 TEST_F(VxMultiBlenderTest, DesperationWrapsEachInput)
 {
     blender.setDesperationMode(true);
-    NBRef<NBNode> a = layer(0, 0, 10, 10), b = layer(100, 0, 10, 10);
+    NBRef<NBNode> a = solidLayer(0, 0, 10, 10), b = solidLayer(100, 0, 10, 10);
     add(a);
     add(b);
     NBNode* in1 = blender.getMultiBlend()->GetInput(1);
