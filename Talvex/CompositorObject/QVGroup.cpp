@@ -391,9 +391,14 @@ bool QVGroup::hitCheck(const KWRect<double>&, const QVRenderState&, const VxCame
 
 // --- Hashes ------------------------------------------------------------------------------------
 
+// In a scene the node's own step already adds its members: they are nodes
+// it refers to (a member depends on its group). Out of a scene the group
+// adds them itself, once each.
 void QVGroup::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects)
 {
     QVElement::calcStaticHash(stream, visited, withEffects);
+    if (getScene())
+        return;
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     KWHash128 hash = hashStream.getHash();
     for (QVSceneNode* child : _descendants)
@@ -406,6 +411,8 @@ void QVGroup::calcHashForState(KWSerializerWriteStream& stream, const QVRenderPa
                                bool withEffects)
 {
     QVElement::calcHashForState(stream, params, visited, withEffects);
+    if (getScene())
+        return;
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     KWHash128 hash = hashStream.getHash();
     for (QVSceneNode* child : _descendants)
