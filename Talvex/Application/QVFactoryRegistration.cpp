@@ -42,6 +42,7 @@
 #include <Talvex/Application/Factories/QVChannelMaterialMapTransform_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMaterialRoot_Factory.h>
 #include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
+#include <Talvex/Application/Factories/QVPluginNode_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMoveableImage_Factory.h>
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
@@ -379,6 +380,8 @@ constexpr QVFactoryRow kRows[] = {
      KWUUID{0x41EEBC51u, 0xC67441B5u, 0xB04CA9DFu, 0xAB353AB9u}, KWUUID{0x3C902211u, 0x446511D7u, 0x887B0003u, 0x9366FB58u}, 1, KWUUID()},
     {120, "QVFolderLightShadow_Factory", "QVChannelFactory",
      KWUUID{0xEC8D0961u, 0x1E424D82u, 0x8A2CDD80u, 0x7C061A22u}, KWUUID{0xE7BF3809u, 0x229011D7u, 0x98E50003u, 0x9389B702u}, 1, KWUUID()},
+    {121, "QVPluginNode_Factory", "QVSceneNodeFactory",
+     KWUUID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u}, KWUUID{0x03F65194u, 0x01B211D7u, 0x80C10003u, 0x93670732u}, 1, KWUUID()},
 };
 
 static_assert(std::size(kRows) == kQVBuiltInFactoryCount);
@@ -550,6 +553,7 @@ void registerBuiltInFactories(QVFactories& registry)
     QV_REGISTER(118, QVChannelMaterialMapScale_Factory);
     QV_REGISTER(119, QVChannelMaterialRoot_Factory);
     QV_REGISTER(120, QVFolderLightShadow_Factory);
+    QV_REGISTER(121, QVPluginNode_Factory);
 }
 
 #undef QV_REGISTER
