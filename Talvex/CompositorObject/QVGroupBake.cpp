@@ -290,9 +290,13 @@ void QVGroup::setKeypoints(QVChannel& axis, const std::vector<double>& values)
             axis.setInitialValue(values[0], false);
         return;
     }
-    const std::vector<QVKeyframe> keys = curve->getKeyframes();
+    // One edit for all keys (times, order and settings kept): key by key
+    // would publish the curve once per key.
+    std::vector<QVKeyframe> keys = curve->getKeyframes();
     for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
-        curve->setKeyframeValue(keys[i].handle, values[i]);
+        keys[i].value = values[i];
+    axis.willBeModified(0);
+    curve->setKeyframes(std::move(keys));
 }
 
 void QVGroup::setKeypoints(QVChannelRotation3D& rotation, const std::vector<QVGroupKeyframe>& records)
