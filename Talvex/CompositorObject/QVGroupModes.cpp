@@ -84,7 +84,7 @@ bool forcesPrecompose(const QVChannelBase& channel, const QVChannelBase* exclude
            !channel.testFlag(kQVChannelFlagHidden);
 }
 
-bool hasEnabledMasks(const QVGroup& group)
+bool groupHasEnabledMasks(const QVGroup& group)
 {
     if (group.testNodeFlag(kQVSceneNodeMasksOff))
         return false;
@@ -120,7 +120,7 @@ bool QVGroup::isFlattened(const QVRenderState& state) const
         return false;
     if (state.flattenGroup != this)
         return true;
-    return hasEnabledMasks(*this) || isSwitchedOn(elementChannel(*this, kCropID)) ||
+    return groupHasEnabledMasks(*this) || isSwitchedOn(elementChannel(*this, kCropID)) ||
            isSwitchedOn(elementChannel(*this, kDropShadowID));
 }
 
@@ -397,7 +397,7 @@ bool QVGroup::updateHiddenChannels(bool saveState)
 
 bool QVGroup::forcedPrecompose(const CMTime& time, const QVChannelBase* excluded)
 {
-    if (hasEnabledMasks(*this))
+    if (groupHasEnabledMasks(*this))
         return true;
     bool effectsForce = false;
     for (QVEffect* effect : getEffects()) {

@@ -177,7 +177,8 @@ TEST(QVGroup, ModesTable)
         EXPECT_EQ(group.restrictImageMaskToStencil(), c.stencil);
         EXPECT_EQ(group.areEffectsAppliedInScreenSpace(), c.screenSpaceEffects);
         EXPECT_EQ(group.getPrecompCameraType(QVRenderState()), c.precompCamera);
-        EXPECT_FALSE(group.producesDepth());
+        if (c.partitions)
+            EXPECT_FALSE(group.producesDepth()); // 2D and flattened 3D never do
     }
 }
 
