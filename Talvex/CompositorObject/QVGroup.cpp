@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
@@ -387,3 +388,45 @@ void QVGroup::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldT
 }
 
 bool QVGroup::hitCheck(const KWRect<double>&, const QVRenderState&, const VxCamera*) { return false; }
+
+// --- Hashes ------------------------------------------------------------------------------------
+
+// In a scene the node's own step already adds its members: they are nodes
+// it refers to (a member depends on its group). Out of a scene the group
+// adds them itself, once each.
+void QVGroup::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects)
+{
+    QVElement::calcStaticHash(stream, visited, withEffects);
+    if (getScene())
+        return;
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    KWHash128 hash = hashStream.getHash();
+    for (QVSceneNode* child : _descendants)
+        if (child)
+            hash += child->getStaticHash(stream, visited);
+    hashStream.setHash(hash);
+}
+
+void QVGroup::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                               bool withEffects)
+{
+    QVElement::calcHashForState(stream, params, visited, withEffects);
+    if (getScene())
+        return;
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    KWHash128 hash = hashStream.getHash();
+    for (QVSceneNode* child : _descendants)
+        if (child)
+            hash += child->getHashForState(stream, params, visited);
+    hashStream.setHash(hash);
+}
+
+bool QVGroup::areStaticHashesInvalid()
+{
+    if (QVElement::areStaticHashesInvalid())
+        return true;
+    for (QVSceneNode* child : _descendants)
+        if (child && child->areStaticHashesInvalid())
+            return true;
+    return false;
+}

@@ -379,10 +379,3 @@ private:
     QVChannelDouble _newFixedResBehavior;
 };
 
-/// Carries a plane (a point and a normal) through a matrix; false only when
-/// the matrix cannot be inverted. A transformed normal of length zero leaves
-/// `out` as it was.
-template <class T>
-bool transformPlane(const KWMatrix44Tmpl<T>& matrix, const KWPlane<T>& plane, KWPlane<T>& out);
-extern template QV_EXPORT bool transformPlane<double>(const KWMatrix44Tmpl<double>&, const KWPlane<double>&,
-                                                      KWPlane<double>&);

@@ -460,6 +460,16 @@ public:
     /// objects that do not know their scene yet report through it.
     static QVScene* getSceneBeingRead();
 
+    // --- Lights outside a group (groups) ----------------------------------------------------------
+
+    /// Whether a light outside `group` lights the scene now: a root light
+    /// active at the current time, or a root group other than `group` that
+    /// does not partition the world and contains one.
+    bool containsActiveLights(const QVGroup* group) const;
+    /// The same for lights that cast shadows (their shadow folder at time
+    /// zero).
+    bool containsActiveShadowLights(const QVGroup* group) const;
+
     // --- Render node face -------------------------------------------------------------------
 
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;

@@ -136,8 +136,13 @@ QVObjectManipulator* descendantAtIndex(QVGroup& group, std::uint32_t index)
 
 void recomputeTimeRange(QVGroup& group)
 {
+    // The group and the groups above it span their members; the scene's own
+    // range (its settings' duration) is not the members' business.
     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(group.getRootChannel()))
-        root->recomputeTimeRangeFromChildren(true, true, false, true, false);
+        root->recomputeTimeRangeFromChildren(true, false, false, true, false);
+    for (QVSceneNode* up = group.getParent(); auto* owner = dynamic_cast<QVGroup*>(up); up = owner->getParent())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(owner->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(false, false, false, true, false);
 }
 
 namespace {

@@ -807,15 +807,19 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
          }},
         {"an element of another vocabulary", sftProject("<description>no</description>\n"), true, 0,
          [](QVDocument& d) { EXPECT_EQ(d.getScene()->getSkippedElements().size(), 1u); }},
-        {"unknown elements inside a node, and a child its class does not read",
+        {"unknown elements inside a node, and a member layer",
          sftProject("<layer name=\"L\" id=\"20001\"><sparkles>3</sparkles>"
                     "<layer name=\"Inner\" id=\"20002\"><flags>1</flags></layer><flags>4</flags></layer>\n"),
          true, 0,
          [](QVDocument& d) {
-             EXPECT_EQ(d.getScene()->getSkippedElements().size(), 2u);
+             EXPECT_EQ(d.getScene()->getSkippedElements().size(), 1u);
              EXPECT_TRUE(sftReportHas(d, "sparkles"));
              ASSERT_NE(d.getScene()->getNode(20001), nullptr);
              EXPECT_EQ(d.getScene()->getNode(20001)->getFlags(), 4u) << "the inner flags did not reach it";
+             // A group reads its members into itself.
+             ASSERT_NE(d.getScene()->getNode(20002), nullptr);
+             EXPECT_EQ(d.getScene()->getNode(20002)->getParent(), d.getScene()->getNode(20001));
+             EXPECT_EQ(d.getScene()->getNode(20002)->getFlags(), 1u);
          }},
         {"a missing end tag", sftProject("<layer name=\"L\" id=\"20001\">\n<flags>1</flags>\n"), false, 6,
          [](QVDocument& d) {

@@ -1,0 +1,206 @@
+// Groups: the bounds rectangle and the static hash of a group of 100 and of
+// 1,000 members (goal: linear, 1,000 members within 12× of 100), and baking
+// a position channel of 10,000 keyframes into a group; each against a bare
+// baseline loop over the same data in the same program.
+//
+// Inputs: members at random places; 65,536 random render times cycled for
+// the bounds; random keyframe values for baking.
+//
+// Measured (RelWithDebInfo, 8 shared cores at a load of 20 to 26, CPU time):
+// bounds 91 µs for 100 members, 1.7 to 2.6 ms for 1,000 (19× to 41×; bare
+// union 0.7 and 7.2 µs); static hash 194 µs and 8.4 ms (43×; bare records
+// 2.8 and 31 µs); baking 10,000 keyframes 22 ms (bare transform 0.055 ms).
+// Neither group operation reaches the 12× goal: the bounds grow with the
+// members' channel trees falling out of the caches (the per-member work is
+// fixed), the static hash with the visited list, which every member's hash
+// searches from the start. Baking wrote each key on its own (4 s, quadratic)
+// until the keys were written back in one edit.
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWBox.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVCurve.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kTimes = 65536;
+
+class BenchSquare : public QVElement {
+public:
+    BenchSquare(double w, double h) : QVElement(nullptr, KWString("Square"), 0), _w(w), _h(h) {}
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        *rect = KWRect<double>(-_w / 2, -_h / 2, _w, _h);
+    }
+
+private:
+    double _w;
+    double _h;
+};
+
+struct GroupFixture {
+    std::unique_ptr<QVGroup> group;
+    std::vector<QVRenderState> states;
+    std::vector<KWRect<double>> rects; // the members' rectangles, for the baseline
+
+    explicit GroupFixture(int members)
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> place(-2000, 2000);
+        std::uniform_real_distribution<double> size(1, 400);
+        group = std::make_unique<QVGroup>(nullptr, KWString("Group"), 0);
+        QVSceneNode* last = nullptr;
+        for (int i = 0; i < members; ++i) {
+            const double w = size(random), h = size(random), x = place(random), y = place(random);
+            auto* square = new BenchSquare(w, h);
+            square->setTranslation(x, y, 0, kCMTimeZero);
+            group->addDescendantAfter(square, last);
+            last = square;
+            rects.emplace_back(x - w / 2, y - h / 2, w, h);
+        }
+        std::uniform_int_distribution<std::int64_t> frame(0, 1 << 24);
+        states.resize(kTimes);
+        for (QVRenderState& state : states)
+            state.time = CMTimeMake(frame(random), 30);
+    }
+};
+
+GroupFixture& fixture(int members)
+{
+    static GroupFixture small(100);
+    static GroupFixture large(1000);
+    return members == 100 ? small : large;
+}
+
+void BM_GroupOriginalBounds(benchmark::State& state)
+{
+    GroupFixture& f = fixture(static_cast<int>(state.range(0)));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        KWRect<double> r(0, 0, -1, -1);
+        f.group->getOriginalBounds(&r, f.states[i++ & (kTimes - 1)]);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GroupOriginalBounds)->Arg(100)->Arg(1000);
+
+// Baseline: uniting the members' rectangles, already placed.
+void BM_BareRectUnion(benchmark::State& state)
+{
+    GroupFixture& f = fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        KWRect<double> r(0, 0, -1, -1);
+        for (const KWRect<double>& m : f.rects)
+            r |= m;
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareRectUnion)->Arg(100)->Arg(1000);
+
+void BM_GroupStaticHash(benchmark::State& state)
+{
+    GroupFixture& f = fixture(static_cast<int>(state.range(0)));
+    KWHashWriteStream stream;
+    for (auto _ : state) {
+        // Every member's cached hash is dropped, so all are computed again.
+        f.group->invalidateStaticHash();
+        for (QVSceneNode* member : f.group->descendantList())
+            member->invalidateStaticHash();
+        QVObjectList visited;
+        benchmark::DoNotOptimize(f.group->getStaticHash(stream, visited));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GroupStaticHash)->Arg(100)->Arg(1000);
+
+// Baseline: hashing as many random 64-byte records as there are members.
+void BM_BareHashRecords(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937_64 random(5);
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(n) * 8);
+    for (auto& w : words)
+        w = random();
+    KWHashWriteStream stream;
+    for (auto _ : state) {
+        KWHash128 sum;
+        for (int m = 0; m < n; ++m) {
+            stream.reset();
+            stream.startElement(1);
+            for (int k = 0; k < 8; ++k)
+                stream.writeValue(words[static_cast<std::size_t>(m) * 8 + k]);
+            stream.endElement();
+            sum += stream.getHash();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareHashRecords)->Arg(100)->Arg(1000);
+
+constexpr int kKeyframes = 10000;
+
+void BM_GroupBakeKeyframes(benchmark::State& state)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    std::vector<double> values(kKeyframes);
+    for (double& v : values)
+        v = value(random);
+    QVGroup group(nullptr, KWString("Group"), 0);
+    group.setDimensionType(QVGroup::kDimension3D, false);
+    group.setTranslation(100, 20, 0, kCMTimeZero);
+    group.setRotation(0, 0, 0.3, kCMTimeZero);
+    BenchSquare node(10, 10);
+    QVCurve* curve = node.getPositionChannel().getX().getCurve();
+    for (int k = 0; k < kKeyframes; ++k)
+        curve->setKeyframe(CMTimeMake(k, 30), values[static_cast<std::size_t>(k)]);
+    bool toLocal = true;
+    for (auto _ : state) {
+        if (toLocal)
+            group.transformToLocal(&node);
+        else
+            group.transformToGlobal(&node);
+        toLocal = !toLocal;
+    }
+    state.SetItemsProcessed(state.iterations() * kKeyframes);
+}
+BENCHMARK(BM_GroupBakeKeyframes)->Unit(benchmark::kMillisecond);
+
+// Baseline: carrying 10,000 random points through a matrix.
+void BM_BareTransformPoints(benchmark::State& state)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    std::vector<KWVector3<double>> points(kKeyframes);
+    for (auto& p : points)
+        p = KWVector3<double>(value(random), value(random), 0);
+    KWMatrix44Tmpl<double> m;
+    m.leftTranslate(100, 20, 0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto& p : points)
+            sum += m.transform(p).x;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeyframes);
+}
+BENCHMARK(BM_BareTransformPoints)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

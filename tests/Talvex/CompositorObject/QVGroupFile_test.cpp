@@ -1,0 +1,247 @@
+// Groups in project files: nested groups of every mode written back byte
+// for byte, older files converted, and drops onto groups.
+
+#include "../Document/DocumentTestSupport.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <kernwell/KWURL.h>
+#include <paramlink/QVFactories.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace qvgroupfile_test {
+
+KWUUID classOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The first line where the texts differ ("" when equal).
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool ga = static_cast<bool>(std::getline(sa, la));
+        const bool gb = static_cast<bool>(std::getline(sb, lb));
+        if (!ga && !gb)
+            return "";
+        if (la != lb || ga != gb)
+            return "line " + std::to_string(line) + ":\n  " + la + "\n  " + lb;
+    }
+}
+
+std::string project(const std::string& sceneBody, const std::string& version)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"" + version + "\">\n<scene>\n" + sceneBody +
+           "</scene>\n</qvml>\n";
+}
+
+class QVGroupFileTest : public ::testing::Test {
+protected:
+    QVGroupFileTest()
+    {
+        _app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*_app.factories);
+        _previousApp = theApp;
+        theApp = &_app;
+        rt::Interaction::install(&_interaction);
+        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvgroupfile-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+    }
+    ~QVGroupFileTest() override
+    {
+        theApp = _previousApp;
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(_sink);
+        std::error_code error;
+        std::filesystem::remove_all(_folder, error);
+    }
+
+    std::string save(QVDocument& document)
+    {
+        const std::string path = _folder + "/g" + std::to_string(_saves++) + ".plxn";
+        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        return slurp(path);
+    }
+
+    QVDocument& read(const std::string& xml)
+    {
+        _documents.push_back(std::make_unique<QVDocument>(false));
+        QVDocument& document = *_documents.back();
+        EXPECT_TRUE(doctest::readXML(document, xml)) << document.getReadError().toUTF8() << "\n" << xml;
+        return document;
+    }
+
+    template <class T = QVSceneNode>
+    T* make(const char* factoryName, const char* name)
+    {
+        auto* typed = dynamic_cast<T*>(_app.createSceneNode(classOf(factoryName), KWString(name), 0));
+        EXPECT_NE(typed, nullptr) << factoryName;
+        return typed;
+    }
+
+    QVApplication _app;
+    QVApplication* _previousApp = nullptr;
+    doctest::ScratchPreferences _preferences;
+    rt::ScriptedInteraction _interaction;
+    rt::Log::Sink _sink;
+    std::string _folder;
+    int _saves = 0;
+    std::vector<std::unique_ptr<QVDocument>> _documents;
+};
+
+} // namespace qvgroupfile_test
+
+using namespace qvgroupfile_test;
+
+TEST_F(QVGroupFileTest, NestedGroupsOfEveryModeComeBackByteForByte)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(25, false);
+    auto* layer = make<QVLayer>("QVLayer_Factory", "Layer");
+    scene.addRootNodeBefore(layer, nullptr);
+    layer->setDimensionType(QVGroup::kDimension3D, false);
+    auto* flat = make<QVGroup>("QVGroup_Factory", "Flat 3D");
+    layer->addDescendantAfter(flat, nullptr);
+    flat->setDimensionType(QVGroup::kDimension3D, false);
+    flat->setIsFlattened(true);
+    auto* twoD = make<QVGroup>("QVGroup_Factory", "2D");
+    flat->addDescendantAfter(twoD, nullptr);
+    twoD->getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+    twoD->updateHiddenChannels(false);
+    twoD->getFixedWidthChannel().setValue(kCMTimeZero, 101, false);
+    auto* deep = make<QVGroup>("QVGroup_Factory", "Deep 3D");
+    layer->addDescendantAfter(deep, flat);
+    deep->setDimensionType(QVGroup::kDimension3D, false);
+    deep->addDescendantAfter(make<QVLight>("QVLight_Factory", "Light"), nullptr);
+    auto* sphere = make<QVGroup>("QVGroup_Factory", "360");
+    scene.addRootNodeBefore(sphere, nullptr);
+    sphere->setDimensionType(QVGroup::kDimension360, false);
+
+    const std::string first = save(document);
+    EXPECT_NE(first.find("name=\"Deep 3D\""), std::string::npos);
+    QVDocument& again = read(first);
+    const std::string second = save(again);
+    // The scene's nodes come back byte for byte (the settings' frame count
+    // of a document never read is the document's business).
+    auto nodes = [](const std::string& text) { return text.substr(text.find("<layer ")); };
+    EXPECT_EQ(firstDifference(nodes(second), nodes(first)), "");
+    EXPECT_EQ(firstDifference(save(read(second)), second), "");
+
+    auto* readLayer = dynamic_cast<QVGroup*>(again.getScene()->getNode(layer->getInstanceID()));
+    ASSERT_NE(readLayer, nullptr);
+    ASSERT_EQ(readLayer->numberOfMembers(), 2u);
+    auto* readFlat = dynamic_cast<QVGroup*>(readLayer->getMemberAtIndex(0));
+    ASSERT_NE(readFlat, nullptr);
+    EXPECT_EQ(readFlat->getName().toUTF8(), "Flat 3D");
+    EXPECT_TRUE(readFlat->isFlattened());
+    auto* readTwoD = dynamic_cast<QVGroup*>(readFlat->getMemberAtIndex(0));
+    ASSERT_NE(readTwoD, nullptr);
+    EXPECT_EQ(readTwoD->getFixedWidthChannel().getValueAsInt(kCMTimeZero), 101);
+    auto* readSphere = dynamic_cast<QVGroup*>(again.getScene()->getNode(sphere->getInstanceID()));
+    ASSERT_NE(readSphere, nullptr);
+    EXPECT_TRUE(readSphere->is360Group());
+    EXPECT_EQ(readSphere->getDimensionTypeChannel().getNumberOfStrings(), 3u);
+}
+
+TEST_F(QVGroupFileTest, OldFilesAreConverted)
+{
+    struct Case {
+        const char* version;
+        double apertureWidth;
+        double version5;
+        double newFixedRes;
+    } cases[] = {
+        {"4.0", 640, 4, 0},
+        {"5.9", 0, 5, 0},
+        {"5.10", 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        // A group whose fixed width is 640 and which holds no aperture or
+        // behaviour channels.
+        const std::string body =
+            "<group name=\"G\" id=\"30001\"><parameter name=\"Object\" id=\"2\">"
+            "<parameter name=\"Fixed Width\" id=\"302\" value=\"640\"/></parameter></group>\n";
+        QVDocument& document = read(project(body, c.version));
+        auto* group = dynamic_cast<QVGroup*>(document.getScene()->getNode(30001));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->getApertureWidthChannel().getValueAsDouble(kCMTimeZero), c.apertureWidth);
+        EXPECT_EQ(group->getVersionChannel().getValueAsDouble(kCMTimeZero), c.version5);
+        EXPECT_EQ(group->getNewFixedResBehaviorChannel().getValueAsDouble(kCMTimeZero), c.newFixedRes);
+    }
+}
+
+TEST_F(QVGroupFileTest, DropsOntoGroups)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    auto* twoD = make<QVGroup>("QVGroup_Factory", "2D");
+    scene.addRootNodeBefore(twoD, nullptr);
+    twoD->setDimensionType(QVGroup::kDimension2D, false);
+    auto* threeD = make<QVGroup>("QVGroup_Factory", "3D");
+    scene.addRootNodeBefore(threeD, nullptr);
+    threeD->setDimensionType(QVGroup::kDimension3D, false);
+    auto* member = make<QVGroup>("QVGroup_Factory", "Member");
+    twoD->addDescendantAfter(member, nullptr);
+
+    auto allowed = [](QVGroup& group, QVFactoryBase* dragged) {
+        std::uint32_t answer = 99;
+        std::uint32_t position = 0;
+        group.allowDrag(dragged, group.getRootChannel(), 3, &answer, &position, 0);
+        return answer;
+    };
+    EXPECT_EQ(allowed(*member, twoD), 0u) << "a group onto its own member";
+    EXPECT_EQ(allowed(*twoD, twoD), 0u) << "a group onto itself";
+    QVCamera* camera = make<QVCamera>("QVCamera_Factory", "Camera");
+    QVLight* light = make<QVLight>("QVLight_Factory", "Light");
+    EXPECT_EQ(allowed(*twoD, camera), 0u);
+    EXPECT_EQ(allowed(*twoD, light), 0u);
+    EXPECT_EQ(allowed(*threeD, camera), 1u) << "a copy from outside the scene";
+    EXPECT_EQ(allowed(*threeD, light), 1u);
+    EXPECT_EQ(allowed(*threeD, member), 2u) << "a move within the scene";
+
+    // Dropped after the member with position 3; a moved node is baked.
+    twoD->setTranslation(100, 0, 0, kCMTimeZero);
+    threeD->setTranslation(0, 0, 0, kCMTimeZero);
+    auto* image = make<QVElement>("QVImageElement_Factory", "Image");
+    twoD->addDescendantAfter(image, member);
+    image->setTranslation(5, 0, 0, kCMTimeZero);
+    ASSERT_TRUE(threeD->performDragOperation(image, threeD->getRootChannel(), 0, 2, 0, 0, kCMTimeZero));
+    EXPECT_EQ(image->getParent(), threeD);
+    EXPECT_EQ(twoD->numberOfMembers(), 1u);
+    delete camera;
+    delete light;
+}

@@ -1,0 +1,372 @@
+// Groups: their channels, members, modes, bounds, baking and ungrouping.
+
+#include <kernwell/KWPlane.h>
+#include "ChannelTableSupport.h"
+
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWBox.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPlane.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVCurve.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qvgroup_test {
+
+/// A plain element with a 100 × 100 picture centred on its origin.
+class Square : public QVElement {
+public:
+    explicit Square(const char* name = "Square") : QVElement(nullptr, name, 0) {}
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(-50, -50, 100, 100); }
+    void getLocalVolume(KWBox<double>& box, const QVRenderState&) override
+    {
+        box = KWBox<double>(-50, 50, -50, 50, 0, 0);
+    }
+};
+
+QVGroup* groupOf(int type, const char* name = "Group")
+{
+    auto* group = new QVGroup(nullptr, name, 0);
+    group->setDimensionType(type, false);
+    return group;
+}
+
+std::vector<std::string> memberNames(const QVSceneNodeList& list)
+{
+    std::vector<std::string> names;
+    for (const QVSceneNode* node : list)
+        names.push_back(node->getName().toUTF8());
+    return names;
+}
+
+} // namespace qvgroup_test
+
+using namespace qvgroup_test;
+
+TEST(QVGroup, ChannelsFollowTheGoldenTable)
+{
+    QVGroup group(nullptr, "Group", 0);
+    std::vector<std::string> keys;
+    const std::vector<std::string> expected =
+        channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVGroup-channels.txt", &keys);
+    std::vector<std::string> own;
+    for (const std::string& row : channeltable::rows(group.getObjectFolder(), keys, false)) {
+        const std::string id = channeltable::cells(row)[2];
+        if (id.size() == 3 && id[0] == '3')
+            own.push_back(row);
+    }
+    channeltable::expectTable(own, expected);
+    const QVChannelFolder& members = group.getMembersFolder();
+    EXPECT_EQ(members.getID(), 300u);
+    EXPECT_EQ(members.getParent(), group.getRootChannel());
+    EXPECT_TRUE(members.testFlag(kQVChannelFlagNotSaved));
+}
+
+TEST(QVGroup, ACopyKeepsTheChannelsAndCopiesNoMembersWithFlag1)
+{
+    QVGroup source(nullptr, "Group", 0);
+    source.getApertureWidthChannel().setValue(kCMTimeZero, 640, false);
+    QVGroup copy(source, 0x1);
+    std::vector<std::string> keys;
+    channeltable::fixture(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/QVGroup-channels.txt", &keys);
+    EXPECT_EQ(copy.getApertureWidthChannel().getValueAsInt(kCMTimeZero), 640);
+    EXPECT_EQ(copy.getObjectFolder().getChildWithID(QVGroup::kFixedWidthID), &copy.getFixedWidthChannel());
+    EXPECT_EQ(copy.getFreezeActionChannel().getContext(), &copy);
+    EXPECT_FALSE(copy.hasDescendants());
+}
+
+TEST(QVGroup, AnchorsPlaceMembersInListAndTreeAlike)
+{
+    QVGroup group(nullptr, "Group", 0);
+    auto* a = new Square("A");
+    auto* b = new Square("B");
+    auto* c = new Square("C");
+    Square stranger("Stranger");
+    group.addDescendantAfter(a, nullptr);          // A
+    group.addDescendantBefore(b, nullptr);         // A B
+    group.addDescendantAfter(c, &stranger);        // not a member: first
+    EXPECT_EQ(memberNames(group.descendantList()), (std::vector<std::string>{"C", "A", "B"}));
+    // The root channel holds the members' roots in the same order.
+    std::vector<QVChannelBase*> roots;
+    for (QVChannelBase* child : group.getRootChannel()->getChildren())
+        if (child == a->getRootChannel() || child == b->getRootChannel() || child == c->getRootChannel())
+            roots.push_back(child);
+    EXPECT_EQ(roots, (std::vector<QVChannelBase*>{c->getRootChannel(), a->getRootChannel(), b->getRootChannel()}));
+    EXPECT_EQ(group.numberOfMembers(), 3u);
+    EXPECT_EQ(group.getMemberAtIndex(1), a);
+    EXPECT_EQ(group.getMemberAtIndex(3), nullptr);
+    group.removeDescendant(a);
+    EXPECT_EQ(a->getParent(), nullptr);
+    delete a;
+}
+
+TEST(QVGroup, LockedPartsAfterASubgroupAreFound)
+{
+    QVGroup group(nullptr, "Group", 0);
+    auto* sub = new QVGroup(nullptr, "Sub", 0);
+    sub->addDescendantAfter(new Square("Free"), nullptr);
+    auto* locked = new Square("Locked");
+    group.addDescendantAfter(sub, nullptr);
+    group.addDescendantAfter(locked, sub);
+    locked->lock();
+    EXPECT_TRUE(group.hasLockedDescendant(false));
+    // The subgroup answers false and the walk goes on to the locked layer.
+    EXPECT_TRUE(group.hasLockedDescendant(true));
+    std::vector<std::uint32_t> ids;
+    std::uint32_t common = sub->getInstanceID();
+    group.getUnlockedDescendants(true, ids, &common);
+    EXPECT_EQ(ids.size(), 2u); // the subgroup and its free member
+    EXPECT_EQ(common, 0u);
+    EXPECT_TRUE(group.canDelete());
+    group.removeDescendant(sub);
+    delete sub;
+    EXPECT_FALSE(group.canDelete()); // every member locked
+}
+
+TEST(QVGroup, PrecompositionFollowsTheBlendModeAndForcingRules)
+{
+    QVGroup group(nullptr, "Group", 0);
+    EXPECT_FALSE(group.isPrecomposed(kCMTimeZero));
+    EXPECT_EQ(group.getIconID(), 1u);
+    // Fixed resolution carries the force flag: switching it on forces.
+    group.getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+    EXPECT_TRUE(group.isPrecomposed(kCMTimeZero));
+    EXPECT_TRUE(group.isForcedPrecompose(kCMTimeZero, true));
+    EXPECT_EQ(group.getIconID(), 27u);
+    group.setDimensionType(QVGroup::kDimension3D, false);
+    EXPECT_FALSE(group.isPrecomposed(kCMTimeZero)); // the switch is hidden for 3D
+    group.addMaskAfter(new Square("Mask"), nullptr);
+    EXPECT_TRUE(group.isPrecomposed(kCMTimeZero));
+    EXPECT_EQ(group.getIconID(), 26u);
+    group.setDimensionType(QVGroup::kDimension360, false);
+    EXPECT_EQ(group.getIconID(), 0u);
+    EXPECT_EQ(group.getIconName().toUTF8(), "M_LayersList_ObjectIconColor-360Group");
+}
+
+TEST(QVGroup, ModesTable)
+{
+    struct Case {
+        int type;
+        bool flattened;
+        bool partitions, depthClip, fourCorner, shapeMasks, stencil, screenSpaceEffects;
+        int precompCamera;
+    } cases[] = {
+        {QVGroup::kDimension2D, false, true, true, true, true, false, false, 2},
+        {QVGroup::kDimension3D, false, false, false, false, false, true, true, 0},
+        {QVGroup::kDimension3D, true, true, true, true, true, false, false, 2},
+        {QVGroup::kDimension360, false, false, false, false, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        QVGroup group(nullptr, "Group", 0);
+        group.setDimensionType(c.type, false);
+        group.setIsFlattened(c.flattened);
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " flattened " << c.flattened);
+        EXPECT_EQ(group.partitionsWorld(), c.partitions);
+        EXPECT_EQ(group.shouldDepthClip(), c.depthClip);
+        EXPECT_EQ(group.canFourCorner(), c.fourCorner);
+        EXPECT_EQ(group.acceptsShapeMasks(), c.shapeMasks);
+        EXPECT_EQ(group.restrictImageMaskToStencil(), c.stencil);
+        EXPECT_EQ(group.areEffectsAppliedInScreenSpace(), c.screenSpaceEffects);
+        EXPECT_EQ(group.getPrecompCameraType(QVRenderState()), c.precompCamera);
+        if (c.partitions)
+            EXPECT_FALSE(group.producesDepth()); // 2D and flattened 3D never do
+    }
+}
+
+TEST(QVGroup, HiddenChannelsFollowTheModes)
+{
+    QVGroup group(nullptr, "Group", 0);
+    EXPECT_TRUE(group.getFixedWidthChannel().testFlag(0x4));
+    EXPECT_TRUE(group.getIsFlattenedChannel().testFlag(kQVChannelFlagHidden));
+    group.getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+    EXPECT_TRUE(group.updateHiddenChannels(false));
+    EXPECT_FALSE(group.getFixedWidthChannel().testFlag(0x4));
+    EXPECT_FALSE(group.getFixedHeightChannel().testFlag(0x4));
+    group.setDimensionType(QVGroup::kDimension3D, false);
+    EXPECT_FALSE(group.getIsFlattenedChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(group.getFixedWidthChannel().testFlag(kQVChannelFlagHidden));
+    group.setDimensionType(QVGroup::kDimension360, false);
+    EXPECT_TRUE(group.getTransformFolder().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(group.getDimensionTypeChannel().testFlag(0x410020));
+    EXPECT_EQ(group.getDimensionTypeChannel().getNumberOfStrings(), 3u);
+    group.setDimensionType(QVGroup::kDimension2D, false);
+    EXPECT_EQ(group.getDimensionTypeChannel().getNumberOfStrings(), 2u);
+    EXPECT_FALSE(group.getDimensionTypeChannel().testFlag(0x410000));
+}
+
+TEST(QVGroup, DefaultDimensionTypeFromTheRootGroups)
+{
+    struct Case {
+        std::vector<int> before; // root groups listed before the new one
+        std::vector<int> after;  // and after it
+        int expected;
+    } cases[] = {
+        {{0, 1}, {}, QVGroup::kDimension3D},
+        {{0, 0}, {}, QVGroup::kDimension2D},
+        {{2}, {}, QVGroup::kDimension2D},
+        {{}, {2}, QVGroup::kDimension3D},
+        {{}, {}, QVGroup::kDimension2D},
+    };
+    for (const Case& c : cases) {
+        QVScene scene(nullptr);
+        // Appended in order.
+        for (int type : c.before)
+            scene.addRootNodeBefore(groupOf(type), nullptr);
+        auto* group = new QVGroup(nullptr, "New", 0);
+        scene.addRootNodeBefore(group, nullptr);
+        for (int type : c.after)
+            scene.addRootNodeBefore(groupOf(type), nullptr);
+        group->setToDefaultDimensionType(true);
+        EXPECT_EQ(group->getDimensionType(), c.expected) << "case " << (&c - cases);
+    }
+}
+
+TEST(QVGroup, AGroupInA360ProjectBecomes3D)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    auto* group = new QVGroup(nullptr, "New", 0);
+    scene.addRootNode(group);
+    group->setToDefaultDimensionType(true);
+    EXPECT_EQ(group->getDimensionType(), QVGroup::kDimension3D);
+}
+
+TEST(QVGroup, FixedSizeGroupOf101By51)
+{
+    QVGroup group(nullptr, "Group", 0);
+    // Width and height stay locked while fixed resolution is off.
+    group.getFixedWidthChannel().setValue(kCMTimeZero, 101, false);
+    EXPECT_EQ(group.getFixedWidthChannel().getValueAsInt(kCMTimeZero), 0);
+    group.getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+    group.updateHiddenChannels(false);
+    group.getFixedWidthChannel().setValue(kCMTimeZero, 101, false);
+    group.getFixedHeightChannel().setValue(kCMTimeZero, 51, false);
+    group.addDescendantAfter(new Square, nullptr);
+    QVRenderState state;
+    KWRect<double> r(0, 0, -1, -1);
+    group.getOriginalBounds(&r, state);
+    EXPECT_EQ(r, KWRect<double>(-50, -25, 101, 51));
+    KWBox<double> box;
+    group.getLocalVolume(box, state);
+    EXPECT_EQ(box, KWBox<double>(-50, 50, -25, 25, 0, 0));
+    KWRect<double> projected(0, 0, -1, -1);
+    KWMatrix44Tmpl<double> shift;
+    shift.leftTranslate(1000, 0, 0);
+    group.getProjectedBounds(&projected, shift, state);
+    EXPECT_EQ(projected, KWRect<double>(-50, -25, 101, 51));
+    group.getNewFixedResBehaviorChannel().setValue(kCMTimeZero, 0, false);
+    group.getProjectedBounds(&projected, KWMatrix44Tmpl<double>(), state);
+    EXPECT_NE(projected, KWRect<double>(-50, -25, 101, 51)); // from the member
+}
+
+TEST(QVGroup, InactiveMembersLeaveTheBoundsEmpty)
+{
+    QVGroup group(nullptr, "Group", 0);
+    auto* square = new Square;
+    group.addDescendantAfter(square, nullptr);
+    square->disable(false);
+    KWRect<double> r(7, 7, 1, 1);
+    group.getOriginalBounds(&r, QVRenderState());
+    EXPECT_EQ(r.width, -1);
+    EXPECT_EQ(r.height, -1);
+}
+
+TEST(QVGroup, APlaneThroughTheIdentityMovesToTheFoot)
+{
+    KWPlane<double> plane(KWVector3<double>(3, 4, 5), KWVector3<double>(0, 0, 2));
+    KWPlane<double> out;
+    ASSERT_TRUE(transformPlane(KWMatrix44Tmpl<double>(), plane, out));
+    EXPECT_DOUBLE_EQ(out.point.x, 0);
+    EXPECT_DOUBLE_EQ(out.point.y, 0);
+    EXPECT_DOUBLE_EQ(out.point.z, 5);
+    EXPECT_DOUBLE_EQ(out.normal.z, 2);
+    KWMatrix44Tmpl<double> singular;
+    singular(0, 0) = 0;
+    EXPECT_FALSE(transformPlane(singular, plane, out));
+}
+
+// --- Baking --------------------------------------------------------------------------------------
+
+TEST(QVGroup, BakingATranslationIntoAndOutOfAGroup)
+{
+    QVScene scene(nullptr);
+    auto* group = groupOf(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setTranslation(100, 0, 0, kCMTimeZero);
+    Square node;
+    node.setTranslation(100, 50, 0, kCMTimeZero);
+    group->transformToLocal(&node);
+    KWVector3<double> p;
+    node.getTranslation(&p, kCMTimeZero);
+    EXPECT_NEAR(p.x, 0, 1e-9);
+    EXPECT_NEAR(p.y, 50, 1e-9);
+    EXPECT_NEAR(p.z, 0, 1e-9);
+    group->transformToGlobal(&node);
+    node.getTranslation(&p, kCMTimeZero);
+    EXPECT_NEAR(p.x, 100, 1e-9);
+    EXPECT_NEAR(p.y, 50, 1e-9);
+}
+
+TEST(QVGroup, BakingKeepsKeyframeTimes)
+{
+    QVScene scene(nullptr);
+    auto* group = groupOf(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setTranslation(10, 0, 0, kCMTimeZero);
+    Square node;
+    QVChannel& x = node.getPositionChannel().getX();
+    x.getCurve()->setKeyframe(kCMTimeZero, 5);
+    x.getCurve()->setKeyframe(CMTimeMake(2, 1), 25);
+    group->transformToLocal(&node);
+    const auto keys = x.getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1].time, CMTimeMake(2, 1));
+    EXPECT_NEAR(keys[0].value, -5, 1e-9);
+    EXPECT_NEAR(keys[1].value, 15, 1e-9);
+}
+
+TEST(QVGroup, ARotationStaysNearestToItsOldAngles)
+{
+    QVScene scene(nullptr);
+    auto* group = groupOf(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setRotation(0, 0, 20 * M_PI / 180, kCMTimeZero);
+    Square node;
+    node.setRotation(0, 0, 350 * M_PI / 180, kCMTimeZero);
+    group->transformToLocal(&node);
+    EXPECT_NEAR(node.getRotationZ(kCMTimeZero) * 180 / M_PI, 330, 1e-6);
+}
+
+TEST(QVGroup, UngroupKeepsOrderAndPlace)
+{
+    QVScene scene(nullptr);
+    auto* outer = groupOf(QVGroup::kDimension3D, "Outer");
+    scene.addRootNode(outer);
+    auto* before = new Square("Before");
+    outer->addDescendantAfter(before, nullptr);
+    auto* inner = groupOf(QVGroup::kDimension3D, "Inner");
+    outer->addDescendantAfter(inner, before);
+    inner->setTranslation(30, 0, 0, kCMTimeZero);
+    auto* a = new Square("A");
+    auto* b = new Square("B");
+    inner->addDescendantAfter(a, nullptr);
+    inner->addDescendantAfter(b, a);
+    a->setTranslation(1, 2, 0, kCMTimeZero);
+    inner->ungroupDescendants(true);
+    EXPECT_EQ(memberNames(outer->descendantList()), (std::vector<std::string>{"Before", "A", "B", "Inner"}));
+    KWVector3<double> p;
+    a->getTranslation(&p, kCMTimeZero);
+    EXPECT_NEAR(p.x, 31, 1e-9);
+    EXPECT_NEAR(p.y, 2, 1e-9);
+    EXPECT_FALSE(inner->hasDescendants());
+}
