@@ -16,6 +16,13 @@
 // The project: 1,000 root layers, each with 20 of its channels animated by
 // three keys of random times and values (65,536 and more random numbers
 // in all, so that nothing is learnt between layers).
+//
+// Measured (RelWithDebInfo, 8 shared cores under a load of 15 to 20, one
+// run, 13.7 MB of XML): DocumentSave 94 MB/s against BareWrite 91 MB/s
+// (1.04, goal met); DocumentOpen 8.6 MB/s against BareRead 65 MB/s (0.13,
+// goal not met: making each layer's channel tree and reading 60,000 keys
+// into it costs most; the scene's own read benchmark shows the same
+// shape).
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
