@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentHostCorrections.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Undo/QVSceneSettingsUndo.h>
 
@@ -213,6 +214,7 @@ void registerSceneHooks()
         hooks.getRange = &getRange;
         hooks.setRange = &setRange;
         hooks.localizeContent = &localizeContent;
+        hooks.correctForHost = &qvHostCorrections::correctScene;
         QVDocument::setSceneHooks(hooks);
     });
 }

@@ -685,6 +685,14 @@ bool QVDocument::save(const KWURL& fileURL, const KWURL& documentURL)
     KWFileWriteStream file(fileURL);
     file.setURL(documentURL);
     KWXMLWriteStream stream(file, int(kCurrentMajorVersion), int(kCurrentMinorVersion));
+    writeTo(stream);
+    stream.close();
+    file.close();
+    return true;
+}
+
+void QVDocument::writeTo(KWXMLWriteStream& stream)
+{
     _displayVersion = KWString(mainBundleValue(true));
     stream.pushScope(QVDocumentScope);
     stream.startElement(kDocDisplayVersion);
@@ -700,9 +708,6 @@ bool QVDocument::save(const KWURL& fileURL, const KWURL& documentURL)
         QVFactories::getInstance().saveFactories(stream);
     stream.popScope();
     writeBody(stream, true, true, false);
-    stream.close();
-    file.close();
-    return true;
 }
 
 namespace {

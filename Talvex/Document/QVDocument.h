@@ -16,6 +16,7 @@
 
 class KWURL;
 class KWXMLReadStream;
+class KWXMLWriteStream;
 class QVCanvasState;
 class QVChannelBase;
 class QVCPPObserver;
@@ -290,6 +291,9 @@ public:
     /// generator when the path holds "Generators.localized", else
     /// composition.
     static QVDocumentType documentTypeForPath(const std::string& path);
+    /// save's writing into a stream made by the caller (memory, tests): the
+    /// whole project file but the stream's own closing.
+    void writeTo(KWXMLWriteStream& stream);
     /// open's reading from a stream made by the caller (memory, tests).
     bool readFrom(KWXMLReadStream& stream);
     /// Why the last open failed (names the file and line), or empty.

@@ -117,3 +117,85 @@ TEST_F(ConvertCommandTest, AWrittenSceneReadsCleanlyInAFreshProcess)
     EXPECT_NE(contents(first).find("<layer name=\"Title\" id=\"10001\">"), std::string::npos);
     EXPECT_EQ(runConvert(quoted(first) + " " + quoted(second)), 0) << "nothing dropped";
 }
+
+namespace {
+
+std::string samplePath(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/samples/" + name;
+}
+
+// Runs plexa convert and gives back its standard error.
+std::string convertErrors(const std::string& arguments, int& exitCode)
+{
+    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' convert " + arguments + " 2>&1 >/dev/null";
+    std::string said;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return said;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        said.append(buffer, count);
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return said;
+}
+
+} // namespace
+
+TEST_F(ConvertCommandTest, TheSampleAndEveryReadableFixtureWriteReadWriteTheSameBytes)
+{
+    const struct {
+        std::string path;
+        bool canonical; // written back with its own bytes
+        bool lossy;     // the first reading drops something
+    } cases[] = {{samplePath("hello/hello.plxn"), true, false},
+                 {convertFixture("current.plxn"), false, false},
+                 {convertFixture("older.plxn"), false, false},
+                 {convertFixture("host-corrected.plxn"), false, false},
+                 {convertFixture("dropped.plxn"), false, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = contents(c.path);
+        ASSERT_FALSE(before.empty());
+        const std::string first = _folder + "/first" + std::to_string(n) + ".plxn";
+        const std::string second = _folder + "/second" + std::to_string(n) + ".plxn";
+        ++n;
+        ASSERT_EQ(runConvert((c.lossy ? "--allow-loss " : "") + quoted(c.path) + " " + quoted(first)), 0);
+        // What was written reads without loss and is written again the same.
+        ASSERT_EQ(runConvert(quoted(first) + " " + quoted(second)), 0);
+        EXPECT_EQ(contents(second), contents(first));
+        if (c.canonical)
+            EXPECT_EQ(contents(first), before) << "the file is kept in its written form";
+        EXPECT_EQ(contents(c.path), before) << "the input is never touched";
+    }
+}
+
+TEST_F(ConvertCommandTest, DamagedTruncatedAndDoctypeFilesFailNamingTheLine)
+{
+    const struct {
+        const char* name;
+        const char* where;
+    } cases[] = {{"damaged.plxn", "damaged.plxn:4: "},
+                 {"truncated.plxn", "truncated.plxn:4: "},
+                 {"doctype.plxn", "doctype.plxn:2: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = convertFixture(c.name);
+        const std::string before = contents(in);
+        const std::string out = _folder + "/" + c.name;
+        int exitCode = -1;
+        const std::string said = convertErrors(quoted(in) + " " + quoted(out), exitCode);
+        EXPECT_EQ(exitCode, 3);
+        EXPECT_NE(said.find(c.where), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(contents(in), before);
+    }
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder))
+        entries += entry.path().filename() != "config";
+    EXPECT_EQ(entries, 0u) << "no file is written for a refused input";
+}
