@@ -1,6 +1,11 @@
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFolderLightShadow.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -72,6 +77,11 @@ void sdDescribeChannels(const QVChannelFolder& folder, const std::string& prefix
     }
 }
 
+double sdValue(const QVChannel& channel, const CMTime& now)
+{
+    return channel.getValueAsDouble(channel.globalToLocalTime(now));
+}
+
 QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bool withChannels)
 {
     QVSceneDescription::Node out;
@@ -90,6 +100,37 @@ QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bo
     for (QVSceneNode* mask : node.maskList())
         if (mask)
             out.masks.push_back(sdDescribeNode(*mask, now, withChannels));
+    if (auto* element = dynamic_cast<QVElement*>(&node); element && !out.masks.empty())
+        out.masksEnabled = element->hasEnabledMasks();
+    if (auto* group = dynamic_cast<QVGroup*>(&node)) {
+        QVSceneDescription::Group modes;
+        modes.dimensionType = group->getDimensionType();
+        modes.flattened = group->isFlattened();
+        modes.fixedResolution = sdValue(group->getFixedResolutionChannel(), now) != 0;
+        modes.fixedWidth = group->getFixedWidthChannel().getValueAsUint(
+            group->getFixedWidthChannel().globalToLocalTime(now));
+        modes.fixedHeight = group->getFixedHeightChannel().getValueAsUint(
+            group->getFixedHeightChannel().globalToLocalTime(now));
+        out.group = modes;
+    }
+    if (auto* camera = dynamic_cast<QVCamera*>(&node)) {
+        QVSceneDescription::Camera lens;
+        lens.type = camera->getCameraTypeChannel().getValueAsInt(camera->getCameraTypeChannel().globalToLocalTime(now));
+        lens.angleOfView = sdValue(camera->getAngleOfViewChannel(), now);
+        lens.nearPlane = sdValue(camera->getNearPlaneChannel(), now);
+        lens.farPlane = sdValue(camera->getFarPlaneChannel(), now);
+        out.camera = lens;
+    }
+    if (auto* light = dynamic_cast<QVLight*>(&node)) {
+        QVSceneDescription::Light lamp;
+        lamp.type = light->getTypeChannel().getValueAsInt(light->getTypeChannel().globalToLocalTime(now));
+        lamp.red = sdValue(light->getColorChannel().getRed(), now);
+        lamp.green = sdValue(light->getColorChannel().getGreen(), now);
+        lamp.blue = sdValue(light->getColorChannel().getBlue(), now);
+        lamp.intensity = sdValue(light->getIntensityChannel(), now);
+        lamp.shadows = light->getShadowFolder().hasShadows(now);
+        out.light = lamp;
+    }
     for (QVSceneNode* child : node.descendantList())
         if (child)
             out.children.push_back(sdDescribeNode(*child, now, withChannels));

@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,33 @@ struct QV_EXPORT QVSceneDescription {
         bool animated = false;
         std::vector<Channel> children;
     };
+    /// A group's modes: the dimension type (0 2D, 1 3D, 2 360), whether it
+    /// is flattened, and the fixed size switch with its width and height.
+    struct Group {
+        int dimensionType = 0;
+        bool flattened = true;
+        bool fixedResolution = false;
+        std::uint32_t fixedWidth = 0;
+        std::uint32_t fixedHeight = 0;
+    };
+    /// A camera's model (0 viewpoint, 1 framing), angle of view in degrees
+    /// and clipping planes, at the scene's current time.
+    struct Camera {
+        int type = 0;
+        double angleOfView = 0;
+        double nearPlane = 0;
+        double farPlane = 0;
+    };
+    /// A light's type (0 ambient, 1 directional, 2 point, 3 spot), colour,
+    /// intensity and shadow switch, at the scene's current time.
+    struct Light {
+        int type = 0;
+        double red = 0;
+        double green = 0;
+        double blue = 0;
+        double intensity = 0;
+        bool shadows = false;
+    };
     struct Node {
         std::uint32_t id = 0;
         /// The class of the object ("QVLayer").
@@ -38,6 +66,12 @@ struct QV_EXPORT QVSceneDescription {
         std::vector<std::string> behaviors;
         std::vector<std::string> effects;
         std::vector<Node> masks;
+        /// For elements with masks: whether the masks are on and some mask
+        /// is enabled.
+        std::optional<bool> masksEnabled;
+        std::optional<Group> group;
+        std::optional<Camera> camera;
+        std::optional<Light> light;
         std::vector<Node> children;
         /// The channels below the node's root (without the effects' and
         /// behaviours' roots), when asked for.

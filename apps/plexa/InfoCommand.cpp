@@ -25,6 +25,7 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,30 @@ std::string listJSON(const std::vector<std::string>& items)
     return out + "]";
 }
 
+/// A name from a table, or the number when it is outside the table.
+template <std::size_t N>
+std::string kindName(const char* const (&names)[N], int kind)
+{
+    return kind >= 0 && std::size_t(kind) < N ? std::string(names[kind]) : std::to_string(kind);
+}
+
+const char* const kDimensionNames[] = {"2D", "3D", "360"};
+const char* const kCameraTypeNames[] = {"viewpoint", "framing"};
+const char* const kLightTypeNames[] = {"ambient", "directional", "point", "spot"};
+
+std::string numberText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+/// A number for JSON: values that are no number become null.
+std::string numberJSON(double value)
+{
+    return std::isfinite(value) ? numberText(value) : std::string("null");
+}
+
 void printNodeText(const QVSceneDescription::Node& node, int depth, const char* role)
 {
     std::printf("  %*s%s%u %s \"%s\" (factory %s, flags 0x%x)\n", depth * 2, "", role, node.id,
@@ -124,6 +149,24 @@ void printNodeText(const QVSceneDescription::Node& node, int depth, const char* 
         std::printf("  %*s  behaviours: %s\n", depth * 2, "", listText(node.behaviors).c_str());
     if (!node.effects.empty())
         std::printf("  %*s  effects: %s\n", depth * 2, "", listText(node.effects).c_str());
+    if (node.masksEnabled)
+        std::printf("  %*s  masks: %s\n", depth * 2, "", *node.masksEnabled ? "on" : "off");
+    if (const auto& g = node.group) {
+        std::printf("  %*s  group: %s, %s", depth * 2, "", kindName(kDimensionNames, g->dimensionType).c_str(),
+                    g->flattened ? "flattened" : "not flattened");
+        if (g->fixedResolution)
+            std::printf(", fixed size %ux%u", g->fixedWidth, g->fixedHeight);
+        std::printf("\n");
+    }
+    if (const auto& c = node.camera)
+        std::printf("  %*s  camera: %s, angle of view %s, planes %s to %s\n", depth * 2, "",
+                    kindName(kCameraTypeNames, c->type).c_str(), numberText(c->angleOfView).c_str(),
+                    numberText(c->nearPlane).c_str(), numberText(c->farPlane).c_str());
+    if (const auto& l = node.light)
+        std::printf("  %*s  light: %s, colour %s %s %s, intensity %s, shadows %s\n", depth * 2, "",
+                    kindName(kLightTypeNames, l->type).c_str(), numberText(l->red).c_str(),
+                    numberText(l->green).c_str(), numberText(l->blue).c_str(), numberText(l->intensity).c_str(),
+                    l->shadows ? "on" : "off");
     for (const auto& mask : node.masks)
         printNodeText(mask, depth + 1, "mask ");
     for (const auto& child : node.children)
@@ -167,6 +210,25 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
         out += inner + "\"behaviors\": " + listJSON(n.behaviors) + ",\n";
         out += inner + "\"effects\": " + listJSON(n.effects) + ",\n";
         out += inner + "\"masks\": " + nodesJSON(n.masks, inner) + ",\n";
+        if (n.masksEnabled)
+            out += inner + "\"masksEnabled\": " + (*n.masksEnabled ? "true" : "false") + ",\n";
+        if (const auto& g = n.group)
+            out += inner + "\"group\": {\"dimension\": " + jsonText(kindName(kDimensionNames, g->dimensionType)) +
+                   ", \"dimensionType\": " + std::to_string(g->dimensionType) +
+                   ", \"flattened\": " + (g->flattened ? "true" : "false") +
+                   ", \"fixedResolution\": " + (g->fixedResolution ? "true" : "false") +
+                   ", \"fixedWidth\": " + std::to_string(g->fixedWidth) +
+                   ", \"fixedHeight\": " + std::to_string(g->fixedHeight) + "},\n";
+        if (const auto& c = n.camera)
+            out += inner + "\"camera\": {\"type\": " + jsonText(kindName(kCameraTypeNames, c->type)) +
+                   ", \"typeID\": " + std::to_string(c->type) + ", \"angleOfView\": " + numberJSON(c->angleOfView) +
+                   ", \"nearPlane\": " + numberJSON(c->nearPlane) + ", \"farPlane\": " + numberJSON(c->farPlane) +
+                   "},\n";
+        if (const auto& l = n.light)
+            out += inner + "\"light\": {\"type\": " + jsonText(kindName(kLightTypeNames, l->type)) +
+                   ", \"typeID\": " + std::to_string(l->type) + ", \"color\": [" + numberJSON(l->red) + ", " +
+                   numberJSON(l->green) + ", " + numberJSON(l->blue) + "], \"intensity\": " +
+                   numberJSON(l->intensity) + ", \"shadows\": " + (l->shadows ? "true" : "false") + "},\n";
         out += inner + "\"children\": " + nodesJSON(n.children, inner) + ",\n";
         out += inner + "\"channels\": " + channelsJSON(n.channels, inner) + "\n";
         out += indent + "  }";
@@ -264,9 +326,10 @@ void infoUsage()
                 "Reports what a project file holds: format and display version, document\n"
                 "type, description, template theme and flags, scene settings, interface\n"
                 "states, the scene (current frame, ranges, markers, guides, the node tree\n"
-                "with each node's behaviours and effects; with --json also each node's\n"
-                "channels, the object and dependency maps and the static hash) and the\n"
-                "problems met while reading. The file is never changed.\n"
+                "with each node's behaviours and effects, masks, group modes, cameras and\n"
+                "lights; with --json also each node's channels, the object and\n"
+                "dependency maps and the static hash) and the problems met while\n"
+                "reading. The file is never changed.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");

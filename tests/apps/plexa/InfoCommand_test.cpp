@@ -172,3 +172,65 @@ TEST(InfoCommandTest, TheSceneIsDescribed)
     ASSERT_NE(scene->find("nodeMap"), nullptr);
     EXPECT_TRUE(scene->find("repairedIDs")->isArray());
 }
+
+TEST(InfoCommandTest, MasksGroupModesCamerasAndLightsAreDescribed)
+{
+    const std::string file = fixture("scene-objects.plxn");
+    const InfoRun text = runInfo("info '" + file + "'");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    for (const char* line : {"mask 10003 ", "masks: on", "group: 3D, not flattened, fixed size 640x480",
+                             "camera: framing, angle of view 60,", "light: spot, colour 1 0.5 0.25, intensity 2, "
+                                                                   "shadows on"})
+        EXPECT_NE(text.output.find(line), std::string::npos) << line << "\n" << text.output;
+
+    const InfoRun run = runInfo("info --json '" + file + "'");
+    ASSERT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    const rt::Json* nodes = json.find("scene") ? json.find("scene")->find("nodes") : nullptr;
+    ASSERT_NE(nodes, nullptr) << run.output;
+    const auto named = [](const rt::Json& list, const std::string& name) -> const rt::Json* {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list.at(i).find("name")->asString() == name)
+                return &list.at(i);
+        return nullptr;
+    };
+    const rt::Json* stage = named(*nodes, "Stage");
+    ASSERT_NE(stage, nullptr) << run.output;
+    const rt::Json* group = stage->find("group");
+    ASSERT_NE(group, nullptr) << run.output;
+    EXPECT_EQ(group->find("dimension")->asString(), "3D");
+    EXPECT_DOUBLE_EQ(group->find("dimensionType")->asNumber(), 1);
+    EXPECT_FALSE(group->find("flattened")->asBool());
+    EXPECT_TRUE(group->find("fixedResolution")->asBool());
+    EXPECT_DOUBLE_EQ(group->find("fixedWidth")->asNumber(), 640);
+    EXPECT_DOUBLE_EQ(group->find("fixedHeight")->asNumber(), 480);
+    EXPECT_EQ(stage->find("camera"), nullptr) << "only cameras carry a camera part";
+
+    const rt::Json* title = named(*nodes, "Title");
+    ASSERT_NE(title, nullptr) << run.output;
+    EXPECT_TRUE(title->find("masksEnabled")->asBool());
+    ASSERT_EQ(title->find("masks")->size(), 1u);
+    EXPECT_EQ(title->find("masks")->at(0).find("name")->asString(), "Matte");
+    EXPECT_EQ(stage->find("masksEnabled"), nullptr) << "no masks, no mask switch";
+
+    const rt::Json* camera = named(*nodes, "Camera");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->find("camera"), nullptr) << run.output;
+    EXPECT_EQ(camera->find("camera")->find("type")->asString(), "framing");
+    EXPECT_DOUBLE_EQ(camera->find("camera")->find("angleOfView")->asNumber(), 60);
+    ASSERT_NE(camera->find("camera")->find("farPlane"), nullptr);
+
+    const rt::Json* sun = named(*nodes, "Sun");
+    ASSERT_NE(sun, nullptr);
+    const rt::Json* light = sun->find("light");
+    ASSERT_NE(light, nullptr) << run.output;
+    EXPECT_EQ(light->find("type")->asString(), "spot");
+    EXPECT_DOUBLE_EQ(light->find("typeID")->asNumber(), 3);
+    const rt::Json* color = light->find("color");
+    ASSERT_TRUE(color && color->isArray() && color->size() == 3u) << run.output;
+    EXPECT_DOUBLE_EQ(color->at(1).asNumber(), 0.5);
+    EXPECT_DOUBLE_EQ(light->find("intensity")->asNumber(), 2);
+    EXPECT_TRUE(light->find("shadows")->asBool());
+}
