@@ -5,7 +5,11 @@
 #include <Vantrix/VxNbSoftClip.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxSoftClipInfo.h>
+#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/Shading/YDOp.h>
+#include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -86,11 +90,22 @@ void VxImageSoftClip::writeHash(KWHashWriteStream& stream)
     stream.writeValue("VxImageSoftClip");
 }
 
-Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int, const Tintwork::VarT<Tintwork::Node>&) const
+Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int index, const Tintwork::VarT<Tintwork::Node>& color) const
 {
-    // The fade needs the fragment's world position, which the shading
-    // library does not expose yet; refuse rather than draw unfaded.
-    KW_THROW(KWUnsupportedOperationException, "VxImageSoftClip::eval: no world position in shading programs yet");
+    using namespace Tintwork;
+    const VxSoftClipInfo::Entry& entry = VxSoftClipInfo::get(index);
+    const Var plane = Uniform(entry.planeName.c_str(), TypeFloat, ShapeVec4, ParameterDomain::material);
+    const Var endDistance = Uniform(entry.endName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material);
+    const Var exponent = Uniform(entry.exponentName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material);
+    const Var world = VxMaterial::rootMatrix() * VxMaterial::modelMatrix() * Var(vertex.gl_Vertex);
+    const Var s = dot(world, plane);
+    const Var w = fwidth(s);
+    // smoothstep is undefined for equal edges: with begin on end and no
+    // derivative across the fragment, fade as a step at the plane instead.
+    const Var soft = smoothstep(-w, endDistance + w, s);
+    const Var hard = step(Var(0.0f), s);
+    const Var fade = cond(endDistance + w + w > Var(0.0f), soft, hard);
+    return color * pow(fade, exponent);
 }
 
 void VxImageSoftClip::setUniforms(int index) const

@@ -1,5 +1,7 @@
 #include <Vantrix/Shading/VxMaterial.h>
 
+#include <Vantrix/Shading/YDNode.h>
+
 #include <atomic>
 #include <ostream>
 
@@ -38,4 +40,16 @@ void VxMaterial::print(std::ostream& out, int indent) const
     printCompositeOrder(out);
     out << ")\n";
     printTransform(out, indent);
+}
+
+Tintwork::VarT<Tintwork::Node> VxMaterial::rootMatrix()
+{
+    return Tintwork::Uniform("VxMaterial_rootMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                             Tintwork::ParameterDomain::scene);
+}
+
+Tintwork::VarT<Tintwork::Node> VxMaterial::modelMatrix()
+{
+    return Tintwork::Uniform("VxMaterial_modelMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                             Tintwork::ParameterDomain::scene);
 }

@@ -8,6 +8,8 @@
 #include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxSoftClipInfo.h>
 
+#include <Vantrix/Shading/YDNode.h>
+
 #include <kernwell/KWHashWriteStream.h>
 
 #include <thread>
@@ -88,6 +90,24 @@ TEST(VxImageSoftClip, MaterialPart)
     EXPECT_EQ(e.planeName, "softClip_2_plane");
     EXPECT_EQ(e.end, 0.0f);
     EXPECT_EQ(e.exponent, 2.0f);
+}
+
+TEST(VxImageSoftClip, ShadingExpressionFadesByWorldPosition)
+{
+    KWPtr<VxImageSoftClip> clip(new VxImageSoftClip(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 4), 1.5));
+    const Tintwork::VarT<Tintwork::Node> color(new Tintwork::UniformNode("baseColor", Tintwork::TypeFloat,
+                                                                          Tintwork::ShapeVec4,
+                                                                          Tintwork::ParameterDomain::material));
+    const Tintwork::VarT<Tintwork::Node> faded = clip->eval(3, color);
+    ASSERT_TRUE(faded);
+    EXPECT_EQ(faded->shape, Tintwork::ShapeVec4);
+    const std::string text = faded->repr().str();
+    for (const char* part : {"softClip_3_plane", "softClip_3_end", "softClip_3_exponent", "VxMaterial_rootMatrix",
+                             "VxMaterial_modelMatrix", "gl_Vertex", "fwidth", "smoothstep", "step", "pow",
+                             "baseColor"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    // The smoothstep is guarded: equal edges take the step at the plane.
+    EXPECT_NE(text.find("?"), std::string::npos) << text;
 }
 
 TEST(VxImageReflection, PullsBothInputs)
