@@ -102,9 +102,12 @@ Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int index, const Tintwork::
     const Var w = fwidth(s);
     // smoothstep is undefined for equal edges: with begin on end and no
     // derivative across the fragment, fade as a step at the plane instead.
-    const Var soft = smoothstep(-w, endDistance + w, s);
+    // The program may evaluate both branches, so even the unused smoothstep
+    // gets distinct edges.
+    const Var apart = endDistance + w + w > Var(0.0f);
+    const Var soft = smoothstep(-w, cond(apart, endDistance + w, Var(1.0f) - w), s);
     const Var hard = step(Var(0.0f), s);
-    const Var fade = cond(endDistance + w + w > Var(0.0f), soft, hard);
+    const Var fade = cond(apart, soft, hard);
     return color * pow(fade, exponent);
 }
 
