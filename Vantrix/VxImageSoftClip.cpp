@@ -20,6 +20,8 @@
 #include <nimbrel/nodes/NBXForm.h>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -90,13 +92,32 @@ void VxImageSoftClip::writeHash(KWHashWriteStream& stream)
     stream.writeValue("VxImageSoftClip");
 }
 
+Tintwork::VarT<Tintwork::Node> VxImageSoftClip::shadingUniform(int index, int which)
+{
+    // One set of uniform nodes per position for the whole process, made
+    // with the table's names; a deque keeps them in place as it grows.
+    struct Triple {
+        Tintwork::Uniform u[3];
+    };
+    static std::mutex lock;
+    static std::deque<Triple> table;
+    std::lock_guard<std::mutex> hold(lock);
+    while (static_cast<int>(table.size()) <= index) {
+        const VxSoftClipInfo::Entry& e = VxSoftClipInfo::get(static_cast<int>(table.size()));
+        using namespace Tintwork;
+        table.push_back(Triple{{Uniform(e.planeName.c_str(), TypeFloat, ShapeVec4, ParameterDomain::material),
+                                Uniform(e.endName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material),
+                                Uniform(e.exponentName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material)}});
+    }
+    return table[static_cast<std::size_t>(index)].u[which];
+}
+
 Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int index, const Tintwork::VarT<Tintwork::Node>& color) const
 {
     using namespace Tintwork;
-    const VxSoftClipInfo::Entry& entry = VxSoftClipInfo::get(index);
-    const Var plane = Uniform(entry.planeName.c_str(), TypeFloat, ShapeVec4, ParameterDomain::material);
-    const Var endDistance = Uniform(entry.endName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material);
-    const Var exponent = Uniform(entry.exponentName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material);
+    const Var plane = shadingUniform(index, 0);
+    const Var endDistance = shadingUniform(index, 1);
+    const Var exponent = shadingUniform(index, 2);
     const Var world = VxMaterial::rootMatrix() * VxMaterial::modelMatrix() * Var(vertex.gl_Vertex);
     const Var s = dot(world, plane);
     const Var w = fwidth(s);

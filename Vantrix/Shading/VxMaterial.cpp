@@ -44,12 +44,15 @@ void VxMaterial::print(std::ostream& out, int indent) const
 
 Tintwork::VarT<Tintwork::Node> VxMaterial::rootMatrix()
 {
-    return Tintwork::Uniform("VxMaterial_rootMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
-                             Tintwork::ParameterDomain::scene);
+    // One node for every program, so that a value set for it reaches each.
+    static const Tintwork::Uniform matrix("VxMaterial_rootMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                                          Tintwork::ParameterDomain::scene);
+    return matrix;
 }
 
 Tintwork::VarT<Tintwork::Node> VxMaterial::modelMatrix()
 {
-    return Tintwork::Uniform("VxMaterial_modelMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
-                             Tintwork::ParameterDomain::scene);
+    static const Tintwork::Uniform matrix("VxMaterial_modelMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                                          Tintwork::ParameterDomain::scene);
+    return matrix;
 }
