@@ -5,7 +5,11 @@
 #include <Vantrix/VxNbSoftClip.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxSoftClipInfo.h>
+#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/Shading/YDOp.h>
+#include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -16,6 +20,8 @@
 #include <nimbrel/nodes/NBXForm.h>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -86,11 +92,44 @@ void VxImageSoftClip::writeHash(KWHashWriteStream& stream)
     stream.writeValue("VxImageSoftClip");
 }
 
-Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int, const Tintwork::VarT<Tintwork::Node>&) const
+Tintwork::VarT<Tintwork::Node> VxImageSoftClip::shadingUniform(int index, int which)
 {
-    // The fade needs the fragment's world position, which the shading
-    // library does not expose yet; refuse rather than draw unfaded.
-    KW_THROW(KWUnsupportedOperationException, "VxImageSoftClip::eval: no world position in shading programs yet");
+    // One set of uniform nodes per position for the whole process, made
+    // with the table's names; a deque keeps them in place as it grows.
+    struct Triple {
+        Tintwork::Uniform u[3];
+    };
+    static std::mutex lock;
+    static std::deque<Triple> table;
+    std::lock_guard<std::mutex> hold(lock);
+    while (static_cast<int>(table.size()) <= index) {
+        const VxSoftClipInfo::Entry& e = VxSoftClipInfo::get(static_cast<int>(table.size()));
+        using namespace Tintwork;
+        table.push_back(Triple{{Uniform(e.planeName.c_str(), TypeFloat, ShapeVec4, ParameterDomain::material),
+                                Uniform(e.endName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material),
+                                Uniform(e.exponentName.c_str(), TypeFloat, ShapeScalar, ParameterDomain::material)}});
+    }
+    return table[static_cast<std::size_t>(index)].u[which];
+}
+
+Tintwork::VarT<Tintwork::Node> VxImageSoftClip::eval(int index, const Tintwork::VarT<Tintwork::Node>& color) const
+{
+    using namespace Tintwork;
+    const Var plane = shadingUniform(index, 0);
+    const Var endDistance = shadingUniform(index, 1);
+    const Var exponent = shadingUniform(index, 2);
+    const Var world = VxMaterial::rootMatrix() * VxMaterial::modelMatrix() * Var(vertex.gl_Vertex);
+    const Var s = dot(world, plane);
+    const Var w = fwidth(s);
+    // smoothstep is undefined for equal edges: with begin on end and no
+    // derivative across the fragment, fade as a step at the plane instead.
+    // The program may evaluate both branches, so even the unused smoothstep
+    // gets distinct edges.
+    const Var apart = endDistance + w + w > Var(0.0f);
+    const Var soft = smoothstep(-w, cond(apart, endDistance + w, Var(1.0f) - w), s);
+    const Var hard = step(Var(0.0f), s);
+    const Var fade = cond(apart, soft, hard);
+    return color * pow(fade, exponent);
 }
 
 void VxImageSoftClip::setUniforms(int index) const

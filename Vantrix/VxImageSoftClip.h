@@ -38,6 +38,10 @@ public:
     /// to end (a distance within 1e-7 of zero counts as length 1).
     void setUniforms(int index) const override;
 
+    /// The shading uniform node of position `index`: 0 the plane, 1 the
+    /// end, 2 the exponent (the same node for every program).
+    static Tintwork::VarT<Tintwork::Node> shadingUniform(int index, int which);
+
     void copyFrom(const VxImageSoftClip* other);
 
     /// Maps a pixel (x, y, 0, 1) to homogeneous coordinates whose x / w is

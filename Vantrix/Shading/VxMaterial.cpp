@@ -1,5 +1,7 @@
 #include <Vantrix/Shading/VxMaterial.h>
 
+#include <Vantrix/Shading/YDNode.h>
+
 #include <atomic>
 #include <ostream>
 
@@ -38,4 +40,19 @@ void VxMaterial::print(std::ostream& out, int indent) const
     printCompositeOrder(out);
     out << ")\n";
     printTransform(out, indent);
+}
+
+Tintwork::VarT<Tintwork::Node> VxMaterial::rootMatrix()
+{
+    // One node for every program, so that a value set for it reaches each.
+    static const Tintwork::Uniform matrix("VxMaterial_rootMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                                          Tintwork::ParameterDomain::scene);
+    return matrix;
+}
+
+Tintwork::VarT<Tintwork::Node> VxMaterial::modelMatrix()
+{
+    static const Tintwork::Uniform matrix("VxMaterial_modelMatrix", Tintwork::TypeFloat, Tintwork::ShapeMat4,
+                                          Tintwork::ParameterDomain::scene);
+    return matrix;
 }

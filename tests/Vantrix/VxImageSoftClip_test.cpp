@@ -8,6 +8,18 @@
 #include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxSoftClipInfo.h>
 
+#include "Shading/ShadingGLSupport.h"
+
+#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxGL.h>
+
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+
+#include <support/GLTestContext.h>
+
 #include <kernwell/KWHashWriteStream.h>
 
 #include <thread>
@@ -88,6 +100,97 @@ TEST(VxImageSoftClip, MaterialPart)
     EXPECT_EQ(e.planeName, "softClip_2_plane");
     EXPECT_EQ(e.end, 0.0f);
     EXPECT_EQ(e.exponent, 2.0f);
+}
+
+TEST(VxImageSoftClip, ShadingExpressionFadesByWorldPosition)
+{
+    KWPtr<VxImageSoftClip> clip(new VxImageSoftClip(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 4), 1.5));
+    const Tintwork::VarT<Tintwork::Node> color(new Tintwork::UniformNode("baseColor", Tintwork::TypeFloat,
+                                                                          Tintwork::ShapeVec4,
+                                                                          Tintwork::ParameterDomain::material));
+    const Tintwork::VarT<Tintwork::Node> faded = clip->eval(3, color);
+    ASSERT_TRUE(faded);
+    EXPECT_EQ(faded->shape, Tintwork::ShapeVec4);
+    const std::string text = faded->repr().str();
+    for (const char* part : {"softClip_3_plane", "softClip_3_end", "softClip_3_exponent", "VxMaterial_rootMatrix",
+                             "VxMaterial_modelMatrix", "gl_Vertex", "fwidth", "smoothstep", "step", "pow",
+                             "baseColor"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    // The smoothstep is guarded: equal edges take the step at the plane.
+    EXPECT_NE(text.find("?"), std::string::npos) << text;
+}
+
+class VxImageSoftClipGL : public plexa::test::GLContextTest {
+protected:
+    /// The soft clip's expression over opaque white, drawn over the quad
+    /// (world x from −1 to 1 across the eight columns) with the uniforms its
+    /// setUniforms stores for position 6.
+    void drawFade(const VxImageSoftClip& clip, std::vector<float>& pixels)
+    {
+        using namespace Tintwork;
+        clip.setUniforms(6);
+        const VxSoftClipInfo::Entry e = VxSoftClipInfo::load(6);
+        KWPtr<Program> program(new Program());
+        // A uniform colour: a constant one would fold away with the product.
+        const VarT<Node> white = Uniform("softClipTestColor", TypeFloat, ShapeVec4, ParameterDomain::material);
+        program->fragmentProgram.gl_FragColor = clip.eval(6, white);
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget target(gl, shadingtest::kWidth, shadingtest::kHeight, shadingtest::kRGBA32F);
+        target.bind(gl);
+        gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
+        gl.clear(0x4000 | 0x0100);
+        VxGL().useProgram(program.get());
+        // The matrices' product is worked out on the processor.
+        UniformWorkspace* ws = program->getUniformWorkspace();
+        ASSERT_TRUE(ws);
+        const Value identity =
+            shadingtest::floatValue(ShapeMat4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        ws->set(dynamic_cast<UniformNode*>(VxMaterial::rootMatrix().get()), identity);
+        ws->set(dynamic_cast<UniformNode*>(VxMaterial::modelMatrix().get()), identity);
+        auto set = [ws](const VarT<Node>& u, const Value& v) { ws->set(dynamic_cast<UniformNode*>(u.get()), v); };
+        set(white, shadingtest::floatValue(ShapeVec4, {1, 1, 1, 1}));
+        set(VxImageSoftClip::shadingUniform(6, 0),
+            shadingtest::floatValue(ShapeVec4, {e.plane[0], e.plane[1], e.plane[2], e.plane[3]}));
+        set(VxImageSoftClip::shadingUniform(6, 1), shadingtest::floatValue(ShapeScalar, {e.end}));
+        set(VxImageSoftClip::shadingUniform(6, 2), shadingtest::floatValue(ShapeScalar, {e.exponent}));
+        ws->computeAllOutputs();
+        ws->sendChangedUniforms();
+        shadingtest::drawQuad(gl);
+        VxGL().useProgram(nullptr);
+        gl.useProgram(0);
+        pixels = target.readRGBA(gl);
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+    }
+};
+
+TEST_F(VxImageSoftClipGL, FadesAlongTheDirection)
+{
+    // Fully clipped before x = 0, visible beyond x = 0.5; the fade widens by
+    // one pixel's step (0.25) at both ends.
+    VxImageSoftClip clip(KWVector3<double>(0, 0, 0), KWVector3<double>(0.5, 0, 0), 1.0);
+    std::vector<float> px;
+    drawFade(clip, px);
+    ASSERT_EQ(px.size(), 4u * shadingtest::kWidth * shadingtest::kHeight);
+    auto alpha = [&px](int i) { return px[4 * (2 * shadingtest::kWidth + i) + 3]; };
+    auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+    EXPECT_NEAR(alpha(0), 0.0f, 1e-5f);
+    EXPECT_NEAR(alpha(2), 0.0f, 1e-5f); // x = −0.375
+    EXPECT_NEAR(alpha(3), smooth(0.125), 1e-3);  // x = −0.125
+    EXPECT_NEAR(alpha(4), smooth(0.375), 1e-3);  // x = 0.125
+    EXPECT_NEAR(alpha(7), 1.0f, 1e-5f);
+}
+
+TEST_F(VxImageSoftClipGL, EqualEndsStepWithoutUndefinedValues)
+{
+    // begin on end: the plane is zero, so every fragment lies on it and the
+    // step keeps it; smoothstep with equal edges would be undefined.
+    VxImageSoftClip clip(KWVector3<double>(0.5, 0, 0), KWVector3<double>(0.5, 0, 0), 1.0);
+    std::vector<float> px;
+    drawFade(clip, px);
+    ASSERT_EQ(px.size(), 4u * shadingtest::kWidth * shadingtest::kHeight);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        ASSERT_EQ(px[i], 1.0f) << i;
 }
 
 TEST(VxImageReflection, PullsBothInputs)
