@@ -38,6 +38,13 @@ set(PLEXA_UNITY_EXCLUDE
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
+  VxRenderer_test.cpp               # layer (VxMultiBlender_test.cpp)
+  # Edge-node tests, kept out so that the other tests' batches stay as they are.
+  HLine_test.cpp
+  VxEdgeTexture_test.cpp
+  VxFilteredPolygon_test.cpp
+  VxNbEdge_test.cpp
+  VxRenderBackground_test.cpp
   KWThreadSpecific_test.cpp         # Document (KWSafePtr_test.cpp)
   KWMatrix44Tmpl_test.cpp           # M, Mf, general, kNaN (KWBox_test.cpp, KWTransform_test.cpp)
   KWQuat_test.cpp                   # M, P, V, kPi (KWBox_test.cpp, KWTransform_test.cpp)

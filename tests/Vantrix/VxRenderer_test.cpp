@@ -14,6 +14,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWBlend.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <kernwell/KWColorSpaceCache.h>

@@ -1,0 +1,282 @@
+#include <Vantrix/VxFilteredPolygon.h>
+
+#include <Vantrix/VxEdgeTexture.h>
+#include <Vantrix/VxImagePolygon.h>
+#include <Vantrix/VxNbEdge.h>
+#include <Vantrix/VxNbEdgeMask.h>
+
+#include <kernwell/KWException.h>
+#include <nimbrel/core/NBVec.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct FpVec {
+    double x = 0, y = 0;
+};
+FpVec operator+(FpVec a, FpVec b) { return {a.x + b.x, a.y + b.y}; }
+FpVec operator-(FpVec a, FpVec b) { return {a.x - b.x, a.y - b.y}; }
+FpVec operator*(double k, FpVec a) { return {k * a.x, k * a.y}; }
+double fp_dot(FpVec a, FpVec b) { return a.x * b.x + a.y * b.y; }
+double fp_cross(FpVec a, FpVec b) { return a.x * b.y - a.y * b.x; }
+double fp_len(FpVec a) { return std::sqrt(fp_dot(a, a)); }
+FpVec fp_nrm(FpVec v) { return {-v.y, v.x}; } // outward for a clockwise outline
+FpVec fp_unit(FpVec v)
+{
+    const double l = fp_len(v);
+    return l > 0.0 ? (1.0 / l) * v : FpVec{};
+}
+
+NBRef<NBArray<float>> fp_sharedProfile(int which)
+{
+    // One profile per node class, made once.
+    static const NBRef<NBArray<float>> edge = VxEdgeTexture::createArray(0, VxEdgeTexture::erfc_filter);
+    static const NBRef<NBArray<float>> mask = VxEdgeTexture::createArray(0, VxEdgeTexture::erfc_filter);
+    return which == 0 ? edge : mask;
+}
+
+} // namespace
+
+void VxFilteredPolygon::setPolygon(const VxImagePolygon& p)
+{
+    positions.clear();
+    kinds.clear();
+    for (int i = 0; i < p.pos().size(); ++i) {
+        positions.push_back(p.pos()[i]);
+        kinds.push_back(p.edges()[i]);
+    }
+}
+
+double VxFilteredPolygon::signed_area(const std::vector<Vec3>& v)
+{
+    double a = 0.0;
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& p = v[i];
+        const Vec3& q = v[(i + 1) % n];
+        a += (q.x - p.x) * (q.y + p.y);
+    }
+    return 0.5 * a;
+}
+
+void VxFilteredPolygon::make_clockwise(std::vector<Vec3>& v, std::vector<int32_t>& k)
+{
+    if (signed_area(v) >= 0.0)
+        return;
+    std::reverse(v.begin(), v.end());
+    const std::size_t n = k.size();
+    if (n < 2)
+        return;
+    std::vector<int32_t> old = k;
+    for (std::size_t j = 0; j + 1 < n; ++j)
+        k[j] = old[n - 2 - j];
+    k[n - 1] = old[n - 1];
+}
+
+void VxFilteredPolygon::edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& thickness) const
+{
+    const std::size_t n = positions.size();
+    const double area = signed_area(positions);
+    const double s = area > 1e-11 ? 1.0 : (area < -1e-11 ? -1.0 : 0.0);
+    auto kindOf = [&](std::size_t e) { return e < kinds.size() ? kinds[e] : 0; };
+    if (s == 0.0) {
+        // No area, no coverage: two opposite half-planes leave nothing, a
+        // third across them bounds the domain.
+        for (NBVec3f l : {NBVec3f{1, 0, -1}, NBVec3f{-1, 0, -1}, NBVec3f{0, 1, 0}}) {
+            lines.Append(l);
+            thickness.push_back(0.0f);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        const Vec3& pi = positions[i];
+        const Vec3& pj = positions[j];
+        const double a = pj.y - pi.y, b = pi.x - pj.x;
+        if (std::sqrt(a * a + b * b) < 1e-12)
+            continue; // a zero-length edge has no line
+        lines.Append(NBVec3f{static_cast<float>(s * a), static_cast<float>(s * b),
+                             static_cast<float>(s * -(pi.y * b + pi.x * a))});
+        thickness.push_back(kindOf(i) == 0 ? static_cast<float>(edgeWidth) : 0.0f);
+        if (kindOf(i) == 0 && kindOf(j) == 0) {
+            const Vec3& pk = positions[(j + 1) % n];
+            FpVec d1{pj.x - pi.x, pj.y - pi.y}, d2{pj.x - pk.x, pj.y - pk.y};
+            if (fp_len(d1) >= 1e-7)
+                d1 = fp_unit(d1);
+            if (fp_len(d2) >= 1e-7)
+                d2 = fp_unit(d2);
+            if (fp_dot(d1, d2) > 0.2) {
+                const double ca = -(d1.x + d2.x), cb = -(d1.y + d2.y);
+                lines.Append(NBVec3f{static_cast<float>(ca), static_cast<float>(cb),
+                                     static_cast<float>(-(ca * pj.x + cb * pj.y))});
+                thickness.push_back(static_cast<float>(edgeWidth));
+            }
+        }
+    }
+}
+
+NBRef<VxNbEdge> VxFilteredPolygon::makeEdge() const
+{
+    NBArray<NBVec3f> lines;
+    std::vector<float> th;
+    edgeLines(lines, th);
+    NBRef<VxNbEdge> e = NBMakeRef<VxNbEdge>();
+    e->setFilter(fp_sharedProfile(0));
+    e->setLines(lines);
+    e->setThickness(NBMakeRef<NBArray<float>>(std::move(th)));
+    return e;
+}
+
+NBRef<VxNbEdgeMask> VxFilteredPolygon::makeEdgeMask() const
+{
+    NBArray<NBVec3f> lines;
+    std::vector<float> th;
+    edgeLines(lines, th);
+    NBRef<VxNbEdgeMask> e = NBMakeRef<VxNbEdgeMask>();
+    e->setFilter(fp_sharedProfile(1));
+    e->setLines(lines);
+    e->setThickness(NBMakeRef<NBArray<float>>(std::move(th)));
+    return e;
+}
+
+void VxFilteredPolygon_State::unfilter(const VxFilteredPolygon& p, double dx, double dy)
+{
+    origin[0] = static_cast<float>(dx > 0.0 ? p.filterX + p.filterWidth : p.filterX);
+    origin[1] = static_cast<float>(dy > 0.0 ? p.filterY + p.filterHeight : p.filterY);
+    scale[0] = static_cast<float>((dx > 0.0 ? -1.0 : 1.0) / p.edgeWidth);
+    scale[1] = static_cast<float>((dy > 0.0 ? -1.0 : 1.0) / p.edgeWidth);
+    offset[0] = static_cast<float>(std::fabs(dx));
+    offset[1] = static_cast<float>(std::fabs(dy));
+}
+
+int VxFilteredPolygon::add(VxFilteredPolygon_Geometry& g, const VxFilteredPolygon_State& s, const Vec3& p,
+                           double u, double v)
+{
+    const int index = g.vertexCount();
+    g.positions.Append(static_cast<float>(p.x));
+    g.positions.Append(static_cast<float>(p.y));
+    g.positions.Append(0.5f);
+    g.texCoords.Append(static_cast<float>(u));
+    g.texCoords.Append(static_cast<float>(v));
+    for (int k = 0; k < 2; ++k) {
+        g.origins.Append(s.origin[k]);
+        g.scales.Append(s.scale[k]);
+        g.offsets.Append(s.offset[k]);
+    }
+    return index;
+}
+
+void VxFilteredPolygon::tri(VxFilteredPolygon_Geometry& g, int a, int b, int c)
+{
+    g.indices.Append(a);
+    g.indices.Append(b);
+    g.indices.Append(c);
+}
+
+void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::vector<Vec3>& pos,
+                                     const std::vector<int32_t>& kinds, bool unfilter, bool normalized) const
+{
+    const double R = VxEdgeTexture::getDefaultResolution();
+    const double o = normalized ? 0.501 / R : 0.501;
+    const double in = normalized ? (R - 0.501) / R : R - 0.501;
+    const int n = static_cast<int>(pos.size());
+    VxFilteredPolygon_State st;
+    auto at = [](FpVec p) { return Vec3(p.x, p.y, 0.0); };
+    if (!filter) {
+        if (n > 2) {
+            for (int i = 0; i < n; ++i)
+                add(g, st, pos[static_cast<std::size_t>(i)], in, in);
+            const int base = g.vertexCount() - n;
+            for (int k = 0; k + 2 < n; ++k)
+                tri(g, base, base + k + 1, base + k + 2);
+        }
+        return;
+    }
+    if (n == 0)
+        return;
+    auto kindOf = [&](int e) {
+        const int32_t k = kinds.empty() ? 0 : kinds[static_cast<std::size_t>(e)];
+        return k == 1 && !keepKind1 ? 2 : k;
+    };
+    auto p2 = [&](int i) { return FpVec{pos[static_cast<std::size_t>(i % n)].x, pos[static_cast<std::size_t>(i % n)].y}; };
+    const double h = edgeWidth / 2.0, W = edgeWidth;
+    int aIdx = -1;
+    FpVec cPrev;
+    std::vector<int> inner;
+    for (int k = 0; k <= n; ++k) {
+        const FpVec P = p2(k + 1);
+        const int a = kindOf(k % n), b = kindOf((k + 1) % n);
+        const FpVec du = P - p2(k), dw = p2(k + 2) - P;
+        const double Lu = fp_len(du), Lw = fp_len(dw);
+        const FpVec u = fp_unit(du), w = fp_unit(dw);
+        const double K = 1.0 / (1.0 + fp_dot(u, w));
+        FpVec m = (h * K) * fp_nrm(u + w);
+        const double lm = fp_len(m), lim = std::min(Lu, Lw);
+        if (lm > lim)
+            m = (lm > 0.0 ? lim / lm : 0.0) * m;
+        const double f = std::clamp(1.0 / fp_cross(w, u), -6.0, 6.0);
+        FpVec E, Q, C;
+        const bool softA = a == 0 || a == 1, softB = b == 0 || b == 1;
+        if (softA && softB) {
+            E = P - m;
+            Q = E + W * fp_nrm(u);
+            C = E + W * fp_nrm(w);
+        } else if (a == 0 && b == 2) {
+            E = P + std::min(h * f, Lw / 2.0) * w;
+            Q = P - (h * f) * w;
+            C = E;
+        } else if (a == 1 && b == 2) {
+            E = P + (h * f) * w;
+            Q = P - (h * f) * w;
+            C = E;
+        } else if (a == 2 && softB) {
+            E = P - std::min(h * f, Lu / 2.0) * u;
+            Q = E;
+            C = P + (h * f) * u;
+        } else if (a == 2 && b == 2) {
+            E = Q = C = P;
+        } else {
+            throw KWException("unknown edge type");
+        }
+        const int eIdx = add(g, st, at(E), in, in);
+        if (k > 0) {
+            inner.push_back(eIdx);
+            if (a != 2) {
+                if (unfilter)
+                    st.unfilter(*this, fp_nrm(u).x, fp_nrm(u).y);
+                const int c1 = add(g, st, at(cPrev), o, in);
+                const int q1 = add(g, st, at(Q), o, in);
+                tri(g, aIdx, c1, eIdx);
+                tri(g, c1, q1, eIdx);
+                if (b != 2) {
+                    if (unfilter) {
+                        const FpVec d = fp_nrm(u + w);
+                        st.unfilter(*this, d.x, d.y);
+                    }
+                    const int q2 = add(g, st, at(Q), o, in);
+                    if (K <= 1.0) {
+                        const int mi = add(g, st, at(P + m), o, o);
+                        const int ci = add(g, st, at(C), in, o);
+                        tri(g, q2, mi, eIdx);
+                        tri(g, eIdx, mi, ci);
+                    } else {
+                        const int m1 = add(g, st, at(P + h * (u + fp_nrm(u))), o, o);
+                        const int m2 = add(g, st, at(P + h * (fp_nrm(w) - w)), o, o);
+                        const int ci = add(g, st, at(C), in, o);
+                        tri(g, q2, m1, eIdx);
+                        tri(g, eIdx, m1, m2);
+                        tri(g, eIdx, m2, ci);
+                    }
+                }
+            }
+        }
+        if (unfilter)
+            st.reset();
+        aIdx = eIdx;
+        cPrev = C;
+    }
+    for (std::size_t k = 1; k + 1 < inner.size(); ++k)
+        tri(g, inner[0], inner[k], inner[k + 1]);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <Vantrix/VantrixExport.h>
+
+#include <kernwell/KWVector3.h>
+#include <nimbrel/core/NBArray.h>
+#include <nimbrel/core/NBRef.h>
+
+#include <cstdint>
+#include <vector>
+
+class VxImagePolygon;
+class VxNbEdge;
+class VxNbEdgeMask;
+class VxFilteredPolygon;
+struct NBVec3f;
+
+/// Per-vertex filter state of the band geometry: origin, scale, offset pairs.
+struct VX_EXPORT VxFilteredPolygon_State {
+    float origin[2] = {0, 0};
+    float scale[2] = {0, 0};
+    float offset[2] = {0, 0};
+
+    void unfilter(const VxFilteredPolygon& polygon, double dx, double dy);
+    void reset() { offset[0] = offset[1] = 0.0f; }
+};
+
+/// Band geometry: indexed triangles with positions (z 0.5), edge-texture
+/// coordinates and the filter state of every vertex.
+struct VX_EXPORT VxFilteredPolygon_Geometry {
+    NBArray<int> indices;
+    NBArray<float> positions;
+    NBArray<float> texCoords;
+    NBArray<float> origins;
+    NBArray<float> scales;
+    NBArray<float> offsets;
+
+    int vertexCount() const { return static_cast<int>(positions.GetCount() / 3); }
+};
+
+/// A layer outline turned into anti-aliased coverage: soft edges (kind 0)
+/// get a band `edgeWidth` pixels wide centred on the edge, the others stay
+/// hard. Products: the edge nodes (processor) and the band geometry.
+class VX_EXPORT VxFilteredPolygon {
+public:
+    using Vec3 = KWVector3<double>;
+
+    VxFilteredPolygon() = default;
+    explicit VxFilteredPolygon(const VxImagePolygon& polygon) { setPolygon(polygon); }
+
+    void setPolygon(const VxImagePolygon& polygon);
+
+    /// The input multiplied by the polygon's coverage.
+    NBRef<VxNbEdge> makeEdge() const;
+    /// The polygon's coverage as a mask.
+    NBRef<VxNbEdgeMask> makeEdgeMask() const;
+    /// The band geometry of positions with kinds; throws KWException
+    /// ("unknown edge type") for a kind other than 0, 1, 2.
+    void makeGeometry(VxFilteredPolygon_Geometry& g, const std::vector<Vec3>& positions,
+                      const std::vector<int32_t>& kinds, bool unfilter, bool normalizedTexCoords) const;
+
+    static double signed_area(const std::vector<Vec3>& positions);
+    static void make_clockwise(std::vector<Vec3>& positions, std::vector<int32_t>& kinds);
+    static int add(VxFilteredPolygon_Geometry& g, const VxFilteredPolygon_State& s, const Vec3& p, double u,
+                   double v);
+    static void tri(VxFilteredPolygon_Geometry& g, int a, int b, int c);
+
+    std::vector<Vec3> positions;
+    std::vector<int32_t> kinds;
+    double edgeWidth = 1.7;
+    bool filter = true;
+    bool keepKind1 = false;
+    double filterX = 0.0, filterY = 0.0, filterWidth = -1.0, filterHeight = -1.0;
+    bool pixelSpace = false;
+    bool textureTransform = true;
+
+private:
+    /// Lines and thicknesses shared by both edge nodes.
+    void edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& thickness) const;
+};
