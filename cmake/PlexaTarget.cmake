@@ -38,7 +38,6 @@ set(PLEXA_UNITY_EXCLUDE
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
-  VxRenderer_test.cpp               # layer (VxMultiBlender_test.cpp)
   # Edge-node tests, kept out so that the other tests' batches stay as they are.
   HLine_test.cpp
   VxEdgeTexture_test.cpp
