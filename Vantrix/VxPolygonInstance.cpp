@@ -119,7 +119,7 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     if (!source)
         return false;
     filters.setInput(source.get());
-    output = filters.getOutput();
+    output = filters.getTail();
     if (ri.roi.width >= 0 && ri.roi.height >= 0) {
         agent.inputROISet = true;
         agent.inputROI = ri.roi;

@@ -437,7 +437,7 @@ uint64_t VxRenderInstance::estimateRenderMemory(std::set<KWHash128>& hashes, VxS
         if (geode->numFilters() > 0) {
             VxImageFilterChain chain(geode->filters());
             chain.setInput(texture.get());
-            return chain.getOutput()->estimateRenderMemory(hashes);
+            return chain.getTail()->estimateRenderMemory(hashes);
         }
         return texture->estimateRenderMemory(hashes);
     }
