@@ -1,7 +1,7 @@
 // Drop zones: the queries, the map the host reads, the sources an effect or
 // transition document needs, and where new drop zones go.
 
-#include "Talvex/CompositorObject/QVSceneCommandTestKit.h"
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>

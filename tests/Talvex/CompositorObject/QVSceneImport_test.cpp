@@ -1,7 +1,7 @@
 // Adding footage: the footage item, the objects that show and play it, and
 // the default scale of stills under the bitmap memory budget.
 
-#include "Talvex/CompositorObject/QVSceneCommandTestKit.h"
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>

@@ -1,7 +1,7 @@
 // Time edits of the selected objects, their undo steps, the head and tail of
 // the selection, and markers.
 
-#include "Talvex/CompositorObject/QVSceneCommandTestKit.h"
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/UI/QVTimeMarker.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
