@@ -18,30 +18,6 @@ QVCanvasNodeQueries* cnqAnswers(QVObjectManipulator* object) { return dynamic_ca
 
 namespace qvCanvasNode {
 
-bool isDropZone(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q && q->isDropZone();
-}
-
-bool isUsingOpticalFlow(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q && q->isUsingOpticalFlow();
-}
-
-KWString getOpticalFlowFile(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q ? q->getOpticalFlowFile() : KWString();
-}
-
-void setRetimeSamplingValue(QVObjectManipulator* object, int value)
-{
-    if (QVCanvasNodeQueries* q = cnqAnswers(object))
-        q->setRetimeSamplingValue(value);
-}
-
 bool isVisibleInRig(QVObjectManipulator* object)
 {
     const QVCanvasNodeQueries* q = cnqAnswers(static_cast<const QVObjectManipulator*>(object));
@@ -49,18 +25,6 @@ bool isVisibleInRig(QVObjectManipulator* object)
         return false;
     auto* element = dynamic_cast<QVElement*>(object);
     return !element || element->isVisibleInRig();
-}
-
-bool getIsFileMissing(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q && q->getIsFileMissing();
-}
-
-KWString getMediaPath(const QVObjectManipulator* object)
-{
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q ? q->getMediaPath() : KWString();
 }
 
 bool isInUseByUnreplacedDropZonesOnly(const QVObjectManipulator* object)

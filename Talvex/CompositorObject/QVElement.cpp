@@ -1,11 +1,12 @@
 #include <Talvex/CompositorObject/QVElement.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/CompositorObject/detail/QVElementEffects.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -183,10 +184,10 @@ QVElement::QVElement(QVFactory* factory, const KWString& name, std::uint32_t obj
 
     // The lighting and element-shadow folders sit right after the blending
     // folder.
-    _lightingFolder = new QVChannelFolder(nullptr, QVLocalizedString("Channel Lighting"), nullptr, kLightingFolderID, 0);
+    _lightingFolder = new QVLightingFolder(QVLocalizedString("Channel Lighting"), nullptr, kLightingFolderID, 0);
     getPropertiesFolder().insertDescendantAfter(_lightingFolder, &_blendingFolder);
     _elementShadowsFolder =
-        new QVChannelFolder(nullptr, QVLocalizedString("Folder Element Shadows"), nullptr, kElementShadowsFolderID, 0);
+        new QVFolderElementShadows(QVLocalizedString("Folder Element Shadows"), nullptr, kElementShadowsFolderID, 0);
     getPropertiesFolder().insertDescendantAfter(_elementShadowsFolder, _lightingFolder);
 
     setBlendModeTags();
@@ -304,14 +305,13 @@ void QVElement::adoptOwnChannels()
     elReplaceClone(properties, _blendingFolder, kBlendingFolderID);
     _lightingFolder = dynamic_cast<QVChannelFolder*>(properties.getChildWithID(kLightingFolderID));
     if (!_lightingFolder) {
-        _lightingFolder = new QVChannelFolder(nullptr, QVLocalizedString("Channel Lighting"), nullptr,
-                                              kLightingFolderID, 0);
+        _lightingFolder = new QVLightingFolder(QVLocalizedString("Channel Lighting"), nullptr, kLightingFolderID, 0);
         properties.insertDescendantAfter(_lightingFolder, &_blendingFolder);
     }
     _elementShadowsFolder = dynamic_cast<QVChannelFolder*>(properties.getChildWithID(kElementShadowsFolderID));
     if (!_elementShadowsFolder) {
-        _elementShadowsFolder = new QVChannelFolder(nullptr, QVLocalizedString("Folder Element Shadows"), nullptr,
-                                                    kElementShadowsFolderID, 0);
+        _elementShadowsFolder =
+            new QVFolderElementShadows(QVLocalizedString("Folder Element Shadows"), nullptr, kElementShadowsFolderID, 0);
         properties.insertDescendantAfter(_elementShadowsFolder, _lightingFolder);
     }
     elReplaceClone(properties, _reflectionFolder, kReflectionFolderID);
@@ -480,18 +480,16 @@ void QVElement::copyAtTime(QVSceneNode* sourceNode, const CMTime& time)
     _freezeMedia.assign(&source->_freezeMedia);
     _freezeKey = source->_freezeKey;
 
-    // The lighting and element-shadow folders take the source's values at
-    // the time, child by child.
-    for (auto [to, from] : {std::pair{_lightingFolder, source->_lightingFolder},
-                            std::pair{_elementShadowsFolder, source->_elementShadowsFolder}}) {
-        std::vector<std::uint32_t> seen;
-        for (QVChannelBase* child : to->getChildren()) {
-            auto* value = dynamic_cast<QVChannel*>(child);
-            auto* original = dynamic_cast<QVChannel*>(from->getChildWithID(child->getID()));
-            if (value && original)
-                value->setValue(own, original->getValueAsDouble(t), false);
-        }
-    }
+    // The lighting and element-shadow folders copy themselves from the
+    // source's at the time.
+    auto* lighting = dynamic_cast<QVLightingFolder*>(_lightingFolder);
+    auto* sourceLighting = dynamic_cast<const QVLightingFolder*>(source->_lightingFolder);
+    if (lighting && sourceLighting)
+        lighting->copy(*sourceLighting, t);
+    auto* shadows = dynamic_cast<QVFolderElementShadows*>(_elementShadowsFolder);
+    auto* sourceShadows = dynamic_cast<const QVFolderElementShadows*>(source->_elementShadowsFolder);
+    if (shadows && sourceShadows)
+        shadows->copy(*sourceShadows, t);
 }
 
 // --- Scene-node operations ---------------------------------------------------------------------------
@@ -528,9 +526,9 @@ bool QVElement::isLit(const QVRenderParams& params) const
 {
     if (!params.getShowLighting())
         return false;
-    const QVChannelBase* first = _lightingFolder->getChild(0);
-    const auto* lighting = dynamic_cast<const QVChannel*>(first);
-    const int value = lighting ? lighting->getValueAsInt(globalToLocalTime(params.getTime())) : kLightingAsParent;
+    const auto* folder = dynamic_cast<const QVLightingFolder*>(_lightingFolder);
+    const int value =
+        folder ? folder->lighting().getValueAsInt(globalToLocalTime(params.getTime())) : kLightingAsParent;
     switch (value) {
     case kLightingNotLit: return false;
     case kLightingLit: return true;
@@ -544,8 +542,8 @@ bool QVElement::isLit(const QVRenderParams& params) const
 
 void QVElement::setIsLit(const CMTime& time, eLighting lighting)
 {
-    if (auto* channel = dynamic_cast<QVChannel*>(_lightingFolder->getChild(0)))
-        channel->setValue(globalToLocalTime(time), static_cast<double>(lighting), false);
+    if (auto* folder = dynamic_cast<QVLightingFolder*>(_lightingFolder))
+        folder->lighting().setValue(globalToLocalTime(time), static_cast<double>(lighting), false);
 }
 
 // --- Switches ---------------------------------------------------------------------------------------------
@@ -634,16 +632,13 @@ bool QVElement::isDescendantOfRootLevel3DGroup()
     return true;
 }
 
-bool QVElement::doEffectsForcePrecomp(const CMTime& time)
+bool QVElement::doEffectsForcePrecomp(const CMTime&)
 {
-    for (QVEffect* effect : getEffects()) {
-        if (!effect || !effect->isEnabled(false, true))
-            continue;
-        if (getDimensionType() == QVGroup::kDimension2D)
+    // Effects cannot yet say that they may be applied to a group's members
+    // one by one at a time, so any enabled effect forces precomposition.
+    for (QVEffect* effect : getEffects())
+        if (effect && effect->isEnabled(false, true))
             return true;
-        if (!qvEffectCanBeAppliedToChildren(effect, time))
-            return true;
-    }
     return false;
 }
 

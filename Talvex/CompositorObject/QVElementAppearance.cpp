@@ -7,7 +7,6 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/CompositorObject/detail/QVElementEffects.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -107,14 +106,8 @@ void QVElement::setBlendModeIndex(int index, const CMTime& time)
 
 KWPtr<KWBlendOptions> QVElement::getBlendOptions(const QVRenderParams& params)
 {
-    const QVEffectList effects = getEffectListForGeode();
-    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
-        QVEffect* effect = *it;
-        if (!effect || !effect->isActiveAtTime(params.getTime(), false, true, true))
-            continue;
-        if (KWPtr<KWBlendOptions> options = qvEffectBlendOptions(effect, params))
-            return options;
-    }
+    // An active effect that supplies blend options would take precedence
+    // here, the last one first; effects supply none yet.
     const CMTime t = globalToLocalTime(params.getTime());
     if (_blendMode.getValueAsInt(t) != kElaLightWrapMode)
         return KWPtr<KWBlendOptions>();
@@ -275,7 +268,7 @@ bool QVElement::setLightChannels()
 bool QVElement::isValidToLightOutside()
 {
     auto* group = dynamic_cast<QVGroup*>(getParent());
-    return group != nullptr && qvGroupLightsInside(group);
+    return group != nullptr && group->isValidToLightInside();
 }
 
 bool QVElement::isValidLightClipPlane() { return isValidToLightOutside(); }
@@ -308,20 +301,7 @@ QVGroup* QVElement::isInPrecomposedWorld() const
 
 bool QVElement::isVisibleInRig()
 {
-    if (std::fabs(static_cast<float>(_opacity.getValueAsDouble(kCMTimeZero))) >= 1e-5f)
-        return true;
-    if (_opacity.getNumberOfKeyframes() > 1)
-        return true;
-    // The rig behaviours' class (the rig-behaviour factory's identifier).
-    static const KWUUID kRigBehaviorClassID{0xDD0036F9u, 0x6C9E4BFDu, 0xADB82F71u, 0xFBF5C9D8u};
-    bool drivenByRig = false;
-    bool animated = false;
-    for (QVBehavior* behavior : qvBehaviorsAffectingChannel(&_opacity)) {
-        QVFactory* factory = behavior ? behavior->getFactory() : nullptr;
-        if (factory && factory->isKindOfClass(kRigBehaviorClassID) && qvBehaviorTarget(behavior) == &_opacity)
-            drivenByRig = true;
-        else if (!testNodeFlag(kQVSceneNodeBehaviorsOff))
-            animated = true;
-    }
-    return !drivenByRig || animated;
+    // Rig behaviours hide an element whose opacity they hold at zero. No
+    // behaviour can yet name the channels it drives, so no rig hides one.
+    return true;
 }

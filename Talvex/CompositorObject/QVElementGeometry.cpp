@@ -1,7 +1,6 @@
 // The element's geometry: bounds, corners, hit tests, snaps and scale.
 
 #include <Talvex/CompositorObject/QVElement.h>
-#include <Talvex/CompositorObject/detail/QVElementEffects.h>
 
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
@@ -319,11 +318,7 @@ bool QVElement::getTransformedBounds(KWRect<double>* rect, const QVRenderState& 
 
 bool QVElement::shouldDrawBounds()
 {
-    if (!hasEnabledEffects())
-        return true;
-    for (QVEffect* effect : getEffects())
-        if (effect && !qvEffectDrawsBounds(effect))
-            return false;
+    // An effect may hide its element's on-screen bounds; none does yet.
     return true;
 }
 

@@ -8,7 +8,9 @@ QVChannelBase* QVFolderLightVolumeClipPlane::clone() const { return new QVFolder
 
 bool QVFolderLightVolumeClipPlane::canReferenceObject(const QVObjectManipulator* object) const
 {
-    if (!object || !dynamic_cast<const QVElement*>(object))
+    // The element's own test does not change it; it is only not const.
+    auto* element = const_cast<QVElement*>(dynamic_cast<const QVElement*>(object));
+    if (!element || !element->isValidLightClipPlane())
         return false;
     return QVChanTransformNodeRef::canReferenceObject(object);
 }

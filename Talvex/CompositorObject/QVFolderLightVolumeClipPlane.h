@@ -13,7 +13,8 @@ public:
 
     QVChannelBase* clone() const override;
 
-    /// False for no object and for anything but an element; for an element
-    /// the transform-node reference's own test.
+    /// False for no object, for anything but an element and for an element
+    /// that is no valid light clip plane; otherwise the transform-node
+    /// reference's own test.
     bool canReferenceObject(const QVObjectManipulator* object) const override;
 };

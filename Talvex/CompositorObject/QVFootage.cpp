@@ -1,5 +1,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
@@ -57,6 +60,22 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool, bool, bool)
 }
 
 bool QVFootage::getIsFileMissing() const { return !_clip; }
+
+bool QVFootage::isInUse() const
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID());
+    if (!dependants)
+        return false;
+    for (std::uint32_t id : *dependants) {
+        QVObjectManipulator* object = scene->getObject(id);
+        if (object && !dynamic_cast<QVFootageLayer*>(object))
+            return true;
+    }
+    return false;
+}
 
 double QVFootage::getPixelAspectRatio() const
 {

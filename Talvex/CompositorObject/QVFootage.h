@@ -45,6 +45,9 @@ public:
     void setURL(const KWURL& url) { _url = url; }
     /// True while no clip is bound (the file was not found or not read).
     bool getIsFileMissing() const;
+    /// Whether some object other than a footage layer depends on the item
+    /// (false outside a scene).
+    bool isInUse() const;
     double getPixelAspectRatio() const;
     /// The clip's frame count (1 for a still; 0 without clip).
     std::uint64_t getFrames() const;

@@ -530,8 +530,9 @@ public:
     /// With no audio track left, deletes the master track and the audio
     /// layer and answers true.
     bool deleteUnusedMaster(const KWString& undoName);
-    /// Whether some object other than a footage layer depends on the footage.
-    bool isFootageInUse(std::uint32_t footageID);
+    /// Deletes the unused footage items that hold a built-in drop-zone
+    /// placeholder; false when the user cancelled.
+    bool deleteUnusedDropZoneFootage(const KWString& undoName);
     /// The delete alerts: modal, true only for the first button; false
     /// without showing anything for a null set.
     bool alertDeleteNodeLinkedObjects(const std::set<std::uint32_t>* ids);

@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Undo/QVUndoAction.h>
@@ -283,19 +284,6 @@ bool QVScene::validateDeleteSelected()
 
 // --- Footage ------------------------------------------------------------------------------------
 
-bool QVScene::isFootageInUse(std::uint32_t footageID)
-{
-    const std::set<std::uint32_t>* dependants = getDependantNodes(footageID);
-    if (!dependants)
-        return false;
-    for (std::uint32_t id : *dependants) {
-        QVObjectManipulator* object = getObject(id);
-        if (object && !dynamic_cast<QVFootageLayer*>(object))
-            return true;
-    }
-    return false;
-}
-
 bool QVScene::deleteSelectedFootage(const KWString& undoName)
 {
     std::vector<std::uint32_t> ids;
@@ -355,9 +343,18 @@ std::vector<std::uint32_t> QVScene::unusedFootageIDs()
 {
     std::vector<std::uint32_t> ids;
     for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
-        if (*it && !isFootageInUse((*it)->getInstanceID()))
+        if (*it && !(*it)->isInUse())
             ids.push_back((*it)->getInstanceID());
     return ids;
+}
+
+bool QVScene::deleteUnusedDropZoneFootage(const KWString& undoName)
+{
+    std::vector<std::uint32_t> ids;
+    for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
+        if (*it && !(*it)->isInUse() && QVImageElement::isDefaultDropZoneFootage((*it)->getURL()))
+            ids.push_back((*it)->getInstanceID());
+    return deleteFootageNodes(ids, undoName);
 }
 
 bool QVScene::deleteUnusedFootage(const KWString& undoName)
@@ -371,7 +368,7 @@ bool QVScene::deleteUnusedFootageForNodes(const std::set<std::uint32_t>* ids, co
         return false;
     std::vector<std::uint32_t> unused;
     for (std::uint32_t id : *ids)
-        if (dynamic_cast<QVFootage*>(getObject(id)) && !isFootageInUse(id))
+        if (auto* footage = dynamic_cast<QVFootage*>(getObject(id)); footage && !footage->isInUse())
             unused.push_back(id);
     return deleteFootageNodes(unused, undoName);
 }

@@ -3,7 +3,6 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 
-#include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -30,7 +29,8 @@ constexpr double hcAngleTolerance = 1e-7;
 
 bool hcIsDropZoneNode(QVSceneNode* node)
 {
-    return dynamic_cast<QVImageElement*>(node) != nullptr && qvCanvasNode::isDropZone(node);
+    auto* image = dynamic_cast<QVImageElement*>(node);
+    return image && image->isDropZone();
 }
 
 } // namespace

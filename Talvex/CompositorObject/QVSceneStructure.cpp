@@ -91,50 +91,6 @@ bool sameParentAsPrevious(QVObjectManipulator* object, QVObjectManipulator* prev
     return !previousParent || previousParent == parentOf(object);
 }
 
-/// Where a new object goes after the selection: the group that holds the
-/// first selected object (or null at root level) and that object; a
-/// selection spread over several groups gives no first node.
-void insertOwnerAndFirstNode(QVScene& scene, QVSceneNode*& owner, QVSceneNode*& firstNode)
-{
-    owner = nullptr;
-    firstNode = nullptr;
-    bool found = false;
-    for (auto it = scene.begin_all(); it != scene.end_all(); ++it) {
-        QVObjectManipulator* object = *it;
-        if (!object)
-            continue;
-        const bool selected = !object->getRootChannel() || object->isSelected();
-        if (!selected || object->isAnyParentSelected())
-            continue;
-        QVSceneNode* insertion = nullptr;
-        if (dynamic_cast<QVAudioTrackBase*>(object) || dynamic_cast<QVFootage*>(object))
-            continue;
-        if (isAttachment(object)) {
-            insertion = object->getSceneNode();
-        } else if (auto* node = dynamic_cast<QVSceneNode*>(object)) {
-            if (node->isMask() || factoryIsKindOf(node, kUngroupableClassID) || dynamic_cast<QVRigWidget*>(node)) {
-                insertion = node->getParent();
-            } else {
-                insertion = node;
-                while (insertion->getParent() && insertion->getParent()->isLocked(true))
-                    insertion = insertion->getParent();
-            }
-        }
-        if (!insertion)
-            continue;
-        if (!found) {
-            found = true;
-            firstNode = insertion;
-            owner = insertion->getParent();
-            continue;
-        }
-        if (owner && insertion->getParent() != owner) {
-            firstNode = nullptr;
-            return;
-        }
-    }
-}
-
 /// A copied background drop zone: its footage reference becomes
 /// publishable and is published, so that a host can set it.
 void publishFootageChannel(QVScene& scene, QVImageElement* image)
@@ -479,7 +435,7 @@ std::uint32_t QVScene::createLayerSelected()
 {
     QVSceneNode* owner = nullptr;
     QVSceneNode* firstNode = nullptr;
-    sceneStructure::insertOwnerAndFirstNode(*this, owner, firstNode);
+    getInsertOwnerAndFirstNode(&owner, &firstNode);
     QVLayer* layer = sceneStructure::createLayer("Layer Name");
     if (!layer)
         return 0;
@@ -551,7 +507,7 @@ bool QVScene::canAddGroup()
 {
     QVSceneNode* owner = nullptr;
     QVSceneNode* firstNode = nullptr;
-    sceneStructure::insertOwnerAndFirstNode(*this, owner, firstNode);
+    getInsertOwnerAndFirstNode(&owner, &firstNode);
     auto* group = dynamic_cast<QVGroup*>(owner);
     return !(group && group->is360Group());
 }

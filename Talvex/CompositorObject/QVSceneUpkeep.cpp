@@ -10,7 +10,6 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
-#include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -59,7 +58,7 @@ bool upkRemoveConfinedFile(const std::string& folder, const KWString& path, cons
 bool QVScene::isMissingFootage()
 {
     for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
-        if (*it && qvCanvasNode::getIsFileMissing(*it))
+        if (*it && (*it)->getIsFileMissing())
             return true;
     return false;
 }
@@ -68,7 +67,7 @@ void QVScene::reconnectMissingFootageSelected()
 {
     std::vector<QVFootage*> footage;
     for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
-        if (*it && (*it)->isSelected() && qvCanvasNode::getIsFileMissing(*it))
+        if (*it && (*it)->isSelected() && (*it)->getIsFileMissing())
             footage.push_back(*it);
     QVMissingFootageSearch::askForAllMissingFootage(footage);
 }
@@ -77,7 +76,7 @@ void QVScene::reconnectMissingFootageAll()
 {
     std::vector<QVFootage*> footage;
     for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
-        if (*it && qvCanvasNode::getIsFileMissing(*it))
+        if (*it && (*it)->getIsFileMissing())
             footage.push_back(*it);
     QVMissingFootageSearch::askForAllMissingFootage(footage);
 }
@@ -124,7 +123,7 @@ void QVScene::unfreeze(const std::set<std::uint32_t>* ids, bool alert)
         if (!footage)
             continue;
         element->setFreezeFootage(nullptr);
-        if (!upkRemoveConfinedFile(folder, qvCanvasNode::getMediaPath(footage), "Freeze file"))
+        if (!upkRemoveConfinedFile(folder, footage->getFilename(), "Freeze file"))
             deletionFailed = true;
         footage->deleteThis(footage->getRootChannel());
     }
@@ -159,13 +158,13 @@ void QVScene::removeOpticalFlowCache()
     std::set<KWString> paths;
     for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it) {
         QVImageElement* element = *it;
-        if (!element || !qvCanvasNode::isUsingOpticalFlow(element))
+        if (!element || !element->isUsingOpticalFlow())
             continue;
-        const KWString path = qvCanvasNode::getOpticalFlowFile(element);
+        const KWString path = element->getOpticalFlowFile();
         if (!path.empty())
             paths.insert(path);
         QVOpticalFlow::Analyzer::cancel(element);
-        qvCanvasNode::setRetimeSamplingValue(element, upkRetimeSamplingFrameBlending);
+        element->setRetimeSamplingValue(upkRetimeSamplingFrameBlending);
     }
     removeFiles(paths);
     postNotification(upkNotifyOpticalFlowRemoved);
@@ -192,7 +191,7 @@ bool QVScene::incompatibleOpticalFlowCache()
     if (major > 5 || (major == 5 && minor > 8))
         return false;
     for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it)
-        if (*it && qvCanvasNode::isUsingOpticalFlow(*it))
+        if (*it && (*it)->isUsingOpticalFlow())
             return true;
     return false;
 }

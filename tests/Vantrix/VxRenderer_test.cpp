@@ -360,7 +360,7 @@ TEST(VxPolygonInstance, OutlineIsCutToTheRegionOfInterestGrownByTwo)
     instance.eyeToPixel = instance.pixelTransform * world->getCamera()->localToFilmMatrix();
     instance.roi = KWRect<int>(10, 20, 30, 40);
     // A layer much larger than the region.
-    KWPtr<VxGeode> big = layer(1, 1, 1, 1, 400, 400, layerAt(-200, -200), 1);
+    KWPtr<VxGeode> big = vxrenderer_test::layer(1, 1, 1, 1, 400, 400, layerAt(-200, -200), 1);
     auto* polygon = new VxPolygonInstance(&instance);
     instance.add(polygon);
     polygon->setGeode(big.get());

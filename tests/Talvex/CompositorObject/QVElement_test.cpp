@@ -8,6 +8,8 @@
 #include "ElementTestSupport.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -217,6 +219,26 @@ TEST(QVElement, LightingNeedsTheShowLightingSwitch)
     EXPECT_TRUE(element.isLit(params)) << "no parent: lit";
     params.setShowLighting(false);
     EXPECT_FALSE(element.isLit(params));
+}
+
+TEST(QVElement, TheLightingSwitchOfItsLightingFolderDecides)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    auto* lighting = dynamic_cast<QVLightingFolder*>(&element.getLightingFolder());
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_NE(dynamic_cast<QVFolderElementShadows*>(&element.getElementShadowsFolder()), nullptr);
+    QVRenderParams params;
+    const struct {
+        int value;
+        bool lit;
+    } cases[] = {{QVElement::kLightingAsParent, true}, {QVElement::kLightingLit, true},
+                 {QVElement::kLightingNotLit, false}};
+    for (const auto& c : cases) {
+        lighting->lighting().setValue(kCMTimeZero, c.value, false);
+        EXPECT_EQ(element.isLit(params), c.lit) << "switch " << c.value;
+    }
+    element.setIsLit(kCMTimeZero, QVElement::kLightingLit);
+    EXPECT_EQ(lighting->lighting().getValueAsInt(kCMTimeZero), QVElement::kLightingLit);
 }
 
 TEST(QVElement, TheRenderCacheIsMarkedDirtyOnlyWhenCachingStarts)

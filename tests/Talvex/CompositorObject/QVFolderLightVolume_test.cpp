@@ -3,6 +3,7 @@
 
 #include "../Effects/EffectTestKit.h"
 
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFolderLightVolume.h>
 
 #include <paramlink/QVChannelFlags.h>
@@ -51,8 +52,27 @@ TEST_F(QVFolderLightVolumeTest, TheClipPlaneReferencesElementsOnly)
     EXPECT_FALSE(folder.clipPlane().canReferenceObject(nullptr));
     EXPECT_FALSE(folder.clipPlane().canReferenceObject(camera.get()));
     EXPECT_FALSE(folder.clipPlane().canReferenceObject(light.get()));
-    EXPECT_EQ(folder.clipPlane().canReferenceObject(image.get()),
-              static_cast<const QVChanTransformNodeRef&>(folder.clipPlane()).QVChanTransformNodeRef::canReferenceObject(image.get()));
+    EXPECT_FALSE(folder.clipPlane().canReferenceObject(image.get())) << "an element no group lights from outside";
+}
+
+// An element that answers whether it may be a light's clip plane as set.
+class ClipPlaneElement : public QVElement {
+public:
+    ClipPlaneElement(bool valid) : QVElement(nullptr, KWString("Plane"), 0), _valid(valid) {}
+    bool isValidLightClipPlane() override { return _valid; }
+
+private:
+    bool _valid;
+};
+
+TEST_F(QVFolderLightVolumeTest, TheClipPlaneAsksTheElementFirst)
+{
+    QVFolderLightVolume folder(KWString("Volume"), nullptr, 1, 0);
+    const auto& base = static_cast<const QVChanTransformNodeRef&>(folder.clipPlane());
+    ClipPlaneElement valid(true);
+    ClipPlaneElement invalid(false);
+    EXPECT_EQ(folder.clipPlane().canReferenceObject(&valid), base.QVChanTransformNodeRef::canReferenceObject(&valid));
+    EXPECT_FALSE(folder.clipPlane().canReferenceObject(&invalid));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // Stub nodes for the scene's canvas, playback and media-upkeep tests: nodes
 // whose hit test is a rectangle at a depth, whose local volume is a given
 // box, whose media operations record their calls and answer set values, and
-// which answer the canvas questions (drop zone, rig visibility, optical flow,
-// missing media, plug-in connection) as a test sets them. Test-only.
+// which answer the canvas questions no node class answers yet (rig
+// visibility, footage used by placeholders only, plug-in connection) as a
+// test sets them. Drop zones, optical flow and media are the real nodes'
+// state. Test-only.
 
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -52,13 +54,7 @@ struct StubSettings {
     std::int64_t answer = 0;
     std::int64_t tokensAdded = 0;
     // Canvas questions.
-    bool dropZone = false;
     bool visibleInRig = true;
-    bool opticalFlow = false;
-    KWString opticalFlowFile;
-    int retimeSampling = 3;
-    bool fileMissing = false;
-    KWString mediaPath;
     bool onlyUnreplacedDropZones = false;
     bool plugin = false;
     bool connectionValid = true;
@@ -135,17 +131,7 @@ public:
 
     // --- Canvas questions ------------------------------------------------------------------------------
 
-    bool isDropZone() const override { return s.dropZone; }
-    bool isUsingOpticalFlow() const override { return s.opticalFlow; }
-    KWString getOpticalFlowFile() const override { return s.opticalFlowFile; }
-    void setRetimeSamplingValue(int value) override
-    {
-        s.retimeSampling = value;
-        s.opticalFlow = value == 3;
-    }
     bool isVisibleInRig() const override { return s.visibleInRig; }
-    bool getIsFileMissing() const override { return s.fileMissing; }
-    KWString getMediaPath() const override { return s.mediaPath; }
     bool isInUseByUnreplacedDropZonesOnly() const override { return s.onlyUnreplacedDropZones; }
     bool isPluginObject() const override { return s.plugin; }
     bool isConnectionValid() const override { return s.connectionValid; }

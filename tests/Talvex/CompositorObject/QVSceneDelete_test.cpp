@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 
 using namespace qvcmdtest;
@@ -139,7 +140,7 @@ TEST_F(QVSceneDeleteTest, FootageShownByThreeElementsGoesWithThemAfterAsking)
     for (CmdTestElement* e : shows)
         scene->addNodeDependency(footage->getInstanceID(), e->getInstanceID());
     const std::uint32_t footageID = footage->getInstanceID();
-    EXPECT_TRUE(scene->isFootageInUse(footageID));
+    EXPECT_TRUE(footage->isInUse());
     EXPECT_TRUE(scene->unusedFootageIDs().empty());
     scene->setCurrentObject(shows[1]);
     undoSteps();
@@ -176,6 +177,33 @@ TEST_F(QVSceneDeleteTest, UnusedFootageGoesWithoutAskingAndKeepsTheSelection)
     EXPECT_EQ(scene->getCurrentObject(), picture);
     EXPECT_EQ(scene->countPosted(0x10), 1);
     EXPECT_FALSE(scene->deleteUnusedFootageForNodes(nullptr, deleteName));
+}
+
+TEST_F(QVSceneDeleteTest, UnusedDropZoneFootageGoesOnlyWhenItHoldsAPlaceholder)
+{
+    const KWURL placeholder = QVImageElement::getDefaultDropZoneMedia(0, false);
+    ASSERT_FALSE(placeholder.isEmpty());
+    QVFootage* unusedPlaceholder = addFootage("Unused placeholder");
+    unusedPlaceholder->setURL(placeholder);
+    QVFootage* usedPlaceholder = addFootage("Used placeholder");
+    usedPlaceholder->setURL(placeholder);
+    scene->addNodeDependency(usedPlaceholder->getInstanceID(), picture->getInstanceID());
+    QVFootage* unusedMedia = addFootage("Unused media");
+    unusedMedia->setURL(KWURL(KWString("/media/shot.png")));
+    const std::uint32_t goneID = unusedPlaceholder->getInstanceID();
+    const std::uint32_t usedID = usedPlaceholder->getInstanceID();
+    const std::uint32_t mediaID = unusedMedia->getInstanceID();
+    EXPECT_TRUE(usedPlaceholder->isInUse());
+    EXPECT_FALSE(unusedPlaceholder->isInUse());
+    undoSteps();
+
+    EXPECT_TRUE(scene->deleteUnusedDropZoneFootage(deleteName));
+    EXPECT_TRUE(interaction.alerts().empty());
+    EXPECT_EQ(scene->getObject(goneID), nullptr);
+    EXPECT_NE(scene->getObject(usedID), nullptr);
+    EXPECT_NE(scene->getObject(mediaID), nullptr);
+    EXPECT_EQ(undoSteps(), std::make_pair(std::size_t(1), text("Undo Delete")));
+    EXPECT_TRUE(scene->deleteUnusedDropZoneFootage(deleteName)) << "nothing left to delete";
 }
 
 TEST_F(QVSceneDeleteTest, AGroupWithALockedChildLosesOnlyItsUnlockedChildren)

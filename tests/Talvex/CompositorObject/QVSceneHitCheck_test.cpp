@@ -127,7 +127,7 @@ TEST(QVSceneHitCheck, TheOrderOfTheFourSearchesAndTheirFlags)
         HitCheckScene h;
         auto* layer = h.add("layer", -10, true);
         auto* zone = h.add<StubImageElement>("zone", -10, true);
-        zone->s.dropZone = true;
+        zone->setIsDropZone(1);
         layer->s.rect = zone->s.rect = KWRect<double>(50, 50, 1, 1); // nothing is hit
         EXPECT_EQ(h.hit(row.selectedFirst, row.dropZonesFirst, &h.camera), nullptr);
         std::vector<std::pair<std::string, std::uint32_t>> calls;
@@ -142,7 +142,8 @@ TEST(QVSceneHitCheck, ADropZoneFirstEvenBehindALayer)
     HitCheckScene h;
     auto* layer = h.add("layer", -10);
     auto* zone = h.add<StubImageElement>("zone", -30);
-    zone->s.dropZone = true;
+    zone->setIsDropZone(1);
+    ASSERT_TRUE(zone->isDropZone());
     EXPECT_EQ(h.hit(false, true, &h.camera), zone);
     EXPECT_EQ(h.hit(false, false, &h.camera), layer);
     // A selected drop zone is tried before a selected layer only when drop

@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <footloom/FLTestClip.h>
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace qvcanvastest;
@@ -82,8 +84,8 @@ private:
 StubImageElement* upkAddFlowElement(QVScene& scene, const KWString& file)
 {
     auto* element = new StubImageElement("flow", nullptr);
-    element->s.opticalFlow = true;
-    element->s.opticalFlowFile = file;
+    element->setRetimeSamplingValue(3); // optical flow
+    element->setOpticalFlowFile(file);
     scene.addRootNodeBefore(element, nullptr);
     return element;
 }
@@ -103,7 +105,8 @@ TEST_F(QVSceneUpkeep, CacheVersionsBeforeAndFrom5_9)
         QVDocument document(false);
         document.setFileVersion(row.major, row.minor);
         auto* element = upkAddFlowElement(*document.getScene(), KWString());
-        element->s.opticalFlow = row.opticalFlow;
+        if (!row.opticalFlow)
+            element->setRetimeSamplingValue(1); // frame blending
         EXPECT_EQ(document.getScene()->incompatibleOpticalFlowCache(), row.incompatible)
             << row.major << "." << row.minor;
     }
@@ -118,8 +121,10 @@ TEST_F(QVSceneUpkeep, ASharedCacheFileIsDeletedOnceAndAnOutsidePathIsKept)
     auto* b = upkAddFlowElement(scene, shared);
     auto* c = upkAddFlowElement(scene, stranger);
     auto* none = upkAddFlowElement(scene, KWString());
-    auto* blending = upkAddFlowElement(scene, touch(flow() / "unused.flow"));
-    blending->s.opticalFlow = false;
+    auto* blending = upkAddFlowElement(scene, KWString());
+    blending->setRetimeSamplingValue(1); // frame blending
+    const KWString unused = touch(flow() / "unused.flow");
+    blending->setOpticalFlowFile(unused);
     const std::uint64_t refusedBefore = rt::FileSystem::refusedDeletionCount();
 
     scene.removeOpticalFlowCache();
@@ -133,9 +138,11 @@ TEST_F(QVSceneUpkeep, ASharedCacheFileIsDeletedOnceAndAnOutsidePathIsKept)
     // The shared file was deleted once: no second, failed attempt was logged.
     for (const std::string& message : warnings)
         EXPECT_EQ(message.find("shared.flow"), std::string::npos) << message;
-    for (StubImageElement* element : {a, b, c, none})
-        EXPECT_EQ(element->s.retimeSampling, 1);
-    EXPECT_EQ(blending->s.retimeSampling, 3);
+    for (StubImageElement* element : {a, b, c, none}) {
+        EXPECT_FALSE(element->isUsingOpticalFlow());
+        EXPECT_TRUE(element->getOpticalFlowFile().empty());
+    }
+    EXPECT_EQ(blending->getOpticalFlowFile(), unused) << "not using optical flow: untouched";
 }
 
 TEST_F(QVSceneUpkeep, CancellingTheAlertChangesNothing)
@@ -146,7 +153,8 @@ TEST_F(QVSceneUpkeep, CancellingTheAlertChangesNothing)
     interaction.queueAnswer(rt::kAlertSecondButton);
     scene.removeOpticalFlowCache();
     EXPECT_TRUE(fs::exists(file.toUTF8()));
-    EXPECT_EQ(element->s.retimeSampling, 3);
+    EXPECT_TRUE(element->isUsingOpticalFlow());
+    EXPECT_EQ(element->getOpticalFlowFile(), file);
 }
 
 TEST_F(QVSceneUpkeep, UnfreezingDeletesFreezeFilesInsideTheCacheOnly)
@@ -155,7 +163,7 @@ TEST_F(QVSceneUpkeep, UnfreezingDeletesFreezeFilesInsideTheCacheOnly)
     auto makeFrozen = [&](const char* name, const KWString& file) {
         auto* element = new StubElement(name, nullptr);
         auto* footage = new StubFootage(std::string(name) + " freeze", nullptr);
-        footage->s.mediaPath = file;
+        footage->setURL(KWURL(file));
         scene.addRootNodeBefore(footage, nullptr);
         scene.addRootNodeBefore(element, nullptr);
         element->setFreezeFootage(footage); // freezes the element too
@@ -199,10 +207,9 @@ TEST_F(QVSceneUpkeep, TheMediaSearchIsHandedItsListsEvenEmpty)
     search.clearRecords();
     QVScene scene(nullptr);
     auto* present = new StubFootage("present", nullptr);
-    auto* missing = new StubFootage("missing", nullptr);
-    missing->s.fileMissing = true;
+    present->setClip(std::make_shared<FLTestClip>(KWURL(KWString("present.png"))));
+    auto* missing = new StubFootage("missing", nullptr); // no clip: missing
     auto* missingToo = new StubFootage("missingToo", nullptr);
-    missingToo->s.fileMissing = true;
     for (StubFootage* footage : {present, missing, missingToo})
         scene.addRootNodeBefore(footage, nullptr);
 
