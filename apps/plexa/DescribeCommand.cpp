@@ -38,7 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <sstream>
@@ -234,24 +233,8 @@ int describeCommand(int argc, char** argv)
 {
     bool json = false;
     const char* type = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            describeUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || type) {
-            std::fprintf(stderr, "plexa: describe: unexpected argument '%s'\n", argv[i]);
-            describeUsage();
-            return 2;
-        } else {
-            type = argv[i];
-        }
-    }
-    if (!type) {
-        describeUsage();
-        return 2;
-    }
+    if (const int exitCode = readJsonAndOperand("describe", argc, argv, &describeUsage, json, type); exitCode >= 0)
+        return exitCode;
 
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     rt::ScriptedInteraction interaction;

@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -339,24 +338,8 @@ int infoCommand(int argc, char** argv)
 {
     bool json = false;
     const char* file = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            infoUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || file) {
-            std::fprintf(stderr, "plexa: info: unexpected argument '%s'\n", argv[i]);
-            infoUsage();
-            return 2;
-        } else {
-            file = argv[i];
-        }
-    }
-    if (!file) {
-        infoUsage();
-        return 2;
-    }
+    if (const int exitCode = readJsonAndOperand("info", argc, argv, &infoUsage, json, file); exitCode >= 0)
+        return exitCode;
 
     // Quiet and headless: alerts and log lines become diagnostics here.
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});

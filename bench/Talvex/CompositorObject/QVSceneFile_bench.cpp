@@ -30,94 +30,38 @@
 // Registering the nodes once per node, as reading first did, made it
 // quadratic (5 MB/s).
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/Application/QVPreferenceManager.h>
+#include "ProjectBenchKit.h"
+
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
-#include <runtime/Interaction.h>
-#include <runtime/Log.h>
-#include <runtime/UserDefaults.h>
-
-#include <kernwell/KWByteStream.h>
-#include <kernwell/KWScope.h>
 #include <kernwell/KWSerializer.h>
-#include <kernwell/KWSerializerReadStream.h>
-#include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVFactories.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
+using namespace projectbench;
+
 constexpr int kNodes = 2000;
 
-class MemoryByteStream : public KWByteStream {
-public:
-    void write(const void* data, std::size_t size) override { bytes.append(static_cast<const char*>(data), size); }
-    void close() override {}
-    std::string bytes;
-};
-
 const char* const kFactories[] = {"QVLayer_Factory", "QVCamera_Factory", "QVLight_Factory"};
-
-KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
-
-/// The engine without interface, preferences in a scratch folder.
-struct Engine {
-    Engine()
-    {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        rt::Interaction::install(&interaction);
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvscenefile-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            folder = pattern;
-        defaults = std::make_unique<rt::UserDefaults>(folder);
-        preferences = std::make_unique<QVPreferenceManager>(*defaults);
-        QVPreferenceManager::_instance = preferences.get();
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-    }
-    static Engine& get()
-    {
-        static Engine engine;
-        return engine;
-    }
-    rt::ScriptedInteraction interaction;
-    std::string folder;
-    std::unique_ptr<rt::UserDefaults> defaults;
-    std::unique_ptr<QVPreferenceManager> preferences;
-    QVApplication app;
-};
 
 /// The document with the scene, built once.
 QVDocument& sceneDocument()
 {
     static std::unique_ptr<QVDocument> document = [] {
-        Engine::get();
+        Engine::get("qvscenefile-bench");
         auto made = std::make_unique<QVDocument>(false);
         QVScene& scene = *made->getScene();
         std::mt19937 random(7);
@@ -156,187 +100,39 @@ void writeScene(QVDocument& document, KWXMLWriteStream& stream)
 
 const std::string& sceneBytes()
 {
-    static const std::string bytes = [] {
-        MemoryByteStream out;
-        KWXMLWriteStream stream(out, 5, 10);
-        writeScene(sceneDocument(), stream);
-        return out.bytes;
-    }();
+    static const std::string bytes =
+        writtenBytes([](KWXMLWriteStream& stream) { writeScene(sceneDocument(), stream); });
     return bytes;
 }
 
-/// An element tree as read, for the bare write.
-struct Element {
-    std::uint32_t tag = 0;
-    std::vector<std::pair<std::uint32_t, std::string>> attributes;
-    std::string text;
-    std::vector<Element> children;
-};
-
-/// Names of the tree: tags and attribute codes in order of first
-/// appearance, as a scope table.
-struct Vocabulary {
-    std::map<std::string, std::uint32_t> tags;
-    std::map<std::pair<std::uint32_t, std::string>, std::uint32_t> codes;
-    std::vector<KWScope> table;
-
-    void build()
-    {
-        table.clear();
-        for (const auto& [name, tag] : tags)
-            table.push_back({name.c_str(), tag, 0});
-        for (const auto& [key, code] : codes)
-            table.push_back({key.second.c_str(), key.first, code});
-        table.push_back({nullptr, 0, 0});
-    }
-};
-
-class Capture : public KWSerializer {
-public:
-    Capture(Vocabulary& vocabulary, std::vector<Element>& into, std::vector<std::unique_ptr<Capture>>& pool)
-        : _vocabulary(vocabulary), _into(into), _pool(pool)
-    {
-    }
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream&) override { return true; }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        Element kept;
-        kept.tag = _vocabulary.tags.emplace(element.getName(), std::uint32_t(_vocabulary.tags.size() + 1)).first->second;
-        for (std::size_t i = 0; i < element.getAttributeCount(); ++i) {
-            const auto key = std::make_pair(kept.tag, element.getAttributeName(i));
-            const std::uint32_t code =
-                _vocabulary.codes.emplace(key, std::uint32_t(_vocabulary.codes.size() + 1)).first->second;
-            kept.attributes.emplace_back(code, element.getAttributeText(i));
-        }
-        kept.text = element.getText();
-        _into.push_back(std::move(kept));
-        _pool.push_back(std::make_unique<Capture>(_vocabulary, _into.back().children, _pool));
-        stream.pushHandler(_pool.back().get());
-        return true;
-    }
-
-private:
-    Vocabulary& _vocabulary;
-    std::vector<Element>& _into;
-    std::vector<std::unique_ptr<Capture>>& _pool;
-};
-
-struct Tree {
-    Vocabulary vocabulary;
-    std::vector<Element> roots;
-};
-
 const Tree& sceneTree()
 {
-    static const Tree tree = [] {
-        Tree made;
-        std::vector<std::unique_ptr<Capture>> pool;
-        Capture top(made.vocabulary, made.roots, pool);
-        KWXMLReadStream stream(sceneBytes().data(), sceneBytes().size());
-        stream.pushHandler(&top);
-        stream.parse();
-        made.vocabulary.build();
-        return made;
-    }();
+    static const Tree tree = readTree(sceneBytes());
     return tree;
 }
-
-void writeElement(KWXMLWriteStream& stream, const Element& element)
-{
-    stream.startElement(element.tag);
-    for (const auto& [code, text] : element.attributes)
-        stream.writeAttribute(code, text.c_str());
-    if (!element.text.empty())
-        stream.writeValue(element.text.c_str());
-    for (const Element& child : element.children)
-        writeElement(stream, child);
-    stream.endElement();
-}
-
-/// Takes every element and reads nothing from it.
-class Visitor : public KWSerializer {
-public:
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream&) override { return true; }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream&, KWStreamElement&) override
-    {
-        ++elements;
-        return true;
-    }
-    std::uint64_t elements = 0;
-};
 
 void SceneWrite(benchmark::State& state)
 {
     QVDocument& document = sceneDocument();
-    MemoryByteStream out;
-    out.bytes.reserve(sceneBytes().size());
-    for (auto _ : state) {
-        out.bytes.clear();
-        KWXMLWriteStream stream(out, 5, 10);
-        writeScene(document, stream);
-        benchmark::DoNotOptimize(out.bytes.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.bytes.size()));
+    measureWrite(state, sceneBytes().size(), [&](KWXMLWriteStream& stream) { writeScene(document, stream); });
 }
 
 void BareWrite(benchmark::State& state)
 {
-    const Tree& tree = sceneTree();
-    MemoryByteStream out;
-    out.bytes.reserve(sceneBytes().size());
-    for (auto _ : state) {
-        out.bytes.clear();
-        KWXMLWriteStream stream(out, 5, 10);
-        stream.pushScope(tree.vocabulary.table.data());
-        // The stream writes the root itself: the root's children.
-        for (const Element& element : tree.roots.front().children)
-            writeElement(stream, element);
-        stream.popScope();
-        stream.close();
-        benchmark::DoNotOptimize(out.bytes.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.bytes.size()));
+    measureBareWrite(state, sceneTree(), sceneBytes().size());
 }
 
 void SceneRead(benchmark::State& state)
 {
-    const std::string& bytes = sceneBytes();
-    for (auto _ : state) {
-        // The empty document before and the destruction after are not the
-        // reading's.
-        state.PauseTiming();
-        auto document = std::make_unique<QVDocument>(false);
-        state.ResumeTiming();
-        KWXMLReadStream stream(bytes.data(), bytes.size());
-        if (!document->readFrom(stream) || document->getScene()->getRootNodes().size() != kNodes + 1)
-            state.SkipWithError("the scene did not read");
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    measureDocumentRead(state, sceneBytes(), "the scene did not read",
+                        [](QVDocument& document, KWXMLReadStream& stream) {
+                            return document.readFrom(stream) && document.getScene()->getRootNodes().size() == kNodes + 1;
+                        });
 }
 
 void BareRead(benchmark::State& state)
 {
-    const std::string& bytes = sceneBytes();
-    for (auto _ : state) {
-        KWXMLReadStream stream(bytes.data(), bytes.size());
-        Visitor visitor;
-        stream.pushHandler(&visitor);
-        if (!stream.parse())
-            state.SkipWithError("the bytes did not read");
-        benchmark::DoNotOptimize(visitor.elements);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    measureBareRead(state, sceneBytes());
 }
 
 } // namespace
