@@ -33,6 +33,24 @@ bool hcIsDropZoneNode(QVSceneNode* node)
     return image && image->isDropZone();
 }
 
+/// The first node of the scene, in scene order, that the filter accepts and
+/// that the point hits.
+template <class Accept>
+QVSceneNode* hcFirstHit(QVScene& scene, const KWVector2<float>& point, const QVRenderState& state,
+                        const VxCamera* camera, KWVector3<double>* hitPoint, std::uint32_t flags, Accept accept)
+{
+    KWVector3<double> local(0, 0, 0);
+    KWVector3<double>& out = hitPoint ? *hitPoint : local;
+    for (auto it = scene.begin(); it != scene.end(); ++it) {
+        QVSceneNode* node = *it;
+        if (!node || !accept(node))
+            continue;
+        if (QVSceneNode* hit = node->hitCheck(point, state, camera, out, flags))
+            return hit;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QVSceneNode* QVScene::hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
@@ -83,48 +101,24 @@ QVSceneNode* QVScene::hitCheckSelectedSceneNodes(const KWVector2<float>& point, 
                                                  const VxCamera* camera, KWVector3<double>* hitPoint,
                                                  std::uint32_t flags)
 {
-    KWVector3<double> local(0, 0, 0);
-    KWVector3<double>& out = hitPoint ? *hitPoint : local;
-    for (auto it = begin(); it != end(); ++it) {
-        QVSceneNode* node = *it;
-        if (!node || !node->isSelected())
-            continue;
-        if (QVSceneNode* hit = node->hitCheck(point, state, camera, out, flags))
-            return hit;
-    }
-    return nullptr;
+    return hcFirstHit(*this, point, state, camera, hitPoint, flags,
+                      [](QVSceneNode* node) { return node->isSelected(); });
 }
 
 QVSceneNode* QVScene::hitCheckSelectedDropZones(const KWVector2<float>& point, const QVRenderState& state,
                                                 const VxCamera* camera, KWVector3<double>* hitPoint,
                                                 std::uint32_t flags)
 {
-    KWVector3<double> local(0, 0, 0);
-    KWVector3<double>& out = hitPoint ? *hitPoint : local;
-    for (auto it = begin(); it != end(); ++it) {
-        QVSceneNode* node = *it;
-        if (!node || !node->isSelected() || !hcIsDropZoneNode(node))
-            continue;
-        if (QVSceneNode* hit = node->hitCheck(point, state, camera, out, flags))
-            return hit;
-    }
-    return nullptr;
+    return hcFirstHit(*this, point, state, camera, hitPoint, flags,
+                      [](QVSceneNode* node) { return node->isSelected() && hcIsDropZoneNode(node); });
 }
 
 QVSceneNode* QVScene::hitCheckUnselectedDropZones(const KWVector2<float>& point, const QVRenderState& state,
                                                   const VxCamera* camera, KWVector3<double>* hitPoint,
                                                   std::uint32_t flags)
 {
-    KWVector3<double> local(0, 0, 0);
-    KWVector3<double>& out = hitPoint ? *hitPoint : local;
-    for (auto it = begin(); it != end(); ++it) {
-        QVSceneNode* node = *it;
-        if (!node || !hcIsDropZoneNode(node))
-            continue;
-        if (QVSceneNode* hit = node->hitCheck(point, state, camera, out, flags))
-            return hit;
-    }
-    return nullptr;
+    return hcFirstHit(*this, point, state, camera, hitPoint, flags,
+                      [](QVSceneNode* node) { return hcIsDropZoneNode(node); });
 }
 
 QVSceneNode* QVScene::hitCheckUnselectedSceneNodes(const KWVector2<float>& point, const QVRenderState& state,

@@ -2,6 +2,8 @@
 
 // The subcommands of plexa: one source file each, dispatched by name.
 
+#include <string>
+
 namespace plexa {
 
 /// A subcommand: takes its own arguments (after the command name) and
@@ -35,5 +37,8 @@ int describeCommand(int argc, char** argv);
 void describeUsage();
 int importCommand(int argc, char** argv);
 void importUsage();
+
+/// The text as a JSON string literal, quotes included.
+std::string jsonText(const std::string& text);
 
 } // namespace plexa

@@ -22,36 +22,6 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitNoContext = 3;
 
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::vector<std::pair<const char*, double>> limitRows(const Rasterine::Limits& limits)
 {
     return {
@@ -77,11 +47,11 @@ std::vector<std::pair<const char*, double>> limitRows(const Rasterine::Limits& l
 void printJson(const Rasterine::GLInfo& info)
 {
     std::printf("{\n");
-    std::printf("  \"vendor\": %s,\n", jsonString(info.vendor).c_str());
-    std::printf("  \"renderer\": %s,\n", jsonString(info.renderer).c_str());
-    std::printf("  \"glVersion\": %s,\n", jsonString(info.glVersion).c_str());
-    std::printf("  \"glslVersion\": %s,\n", jsonString(info.glslVersion).c_str());
-    std::printf("  \"eglVersion\": %s,\n", jsonString(info.eglVersion).c_str());
+    std::printf("  \"vendor\": %s,\n", jsonText(info.vendor).c_str());
+    std::printf("  \"renderer\": %s,\n", jsonText(info.renderer).c_str());
+    std::printf("  \"glVersion\": %s,\n", jsonText(info.glVersion).c_str());
+    std::printf("  \"glslVersion\": %s,\n", jsonText(info.glslVersion).c_str());
+    std::printf("  \"eglVersion\": %s,\n", jsonText(info.eglVersion).c_str());
     std::printf("  \"limits\": {\n");
     const auto rows = limitRows(info.limits);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -89,7 +59,7 @@ void printJson(const Rasterine::GLInfo& info)
     std::printf("  },\n");
     std::printf("  \"extensions\": {\n");
     for (std::size_t i = 0; i < info.extensions.size(); ++i)
-        std::printf("    %s: %s%s\n", jsonString(info.extensions[i].first).c_str(),
+        std::printf("    %s: %s%s\n", jsonText(info.extensions[i].first).c_str(),
                     info.extensions[i].second ? "true" : "false", i + 1 < info.extensions.size() ? "," : "");
     std::printf("  }\n");
     std::printf("}\n");
