@@ -204,8 +204,9 @@ TEST(QVRenderParams, hashClearingSetters)
         EXPECT_EQ(p.getHash(), fresh.getHash());
         EXPECT_EQ(p.getHash() != before, c.changes);
         EXPECT_EQ(p.getHashWithoutTime() != beforeWithoutTime, c.changes);
-        if (!c.clears)
+        if (!c.clears) {
             EXPECT_EQ(cachedBefore, p.getHash());
+        }
     }
 }
 
