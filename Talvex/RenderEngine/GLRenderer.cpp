@@ -5,6 +5,8 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 
+#include <rasterine/RSContext.h>
+#include <rasterine/RSInfo.h>
 #include <rasterine/TextureHandle.h>
 
 #include <atomic>
@@ -87,7 +89,12 @@ Rasterine::TextureHandle GLRenderer::convertTextureFormat(const Rasterine::Textu
 
 void GLRenderer::cacheBitmap(QVScene*, QVRenderParams&) {}
 
-bool GLRenderer::canRenderThisSize(int, int, int) const { return false; }
+bool GLRenderer::canRenderThisSize(int width, int height, int bitsPerChannel) const
+{
+    const int largest =
+        RSInfo::getMaxTextureSize(RSContext::getVirtualScreen(Rasterine::currentContext()), bitsPerChannel);
+    return largest >= width && largest >= height;
+}
 
 bool GLRenderer::inDesperationMode() { return g_desperationCount.load() != 0; }
 
