@@ -23,6 +23,7 @@
 
 #include <array>
 #include <string>
+#include <nimbrel/core/NBNode.h>
 
 namespace {
 

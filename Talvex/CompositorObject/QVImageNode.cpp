@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
+#include <Talvex/RenderEngine/QVVxElementTimeRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -10,6 +11,7 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWRect.h>
+#include <nimbrel/core/NBNode.h>
 
 QVImageNode::QVImageNode() = default;
 
@@ -61,7 +63,7 @@ KWPtr<VxImageSource> QVImageNode::makeRenderTemporalSource(const QVRenderParams&
     KWPtr<VxImageSource> inner = makeRenderImageSource(params, state, flag);
     if (!inner)
         return KWPtr<VxImageSource>();
-    return inner;
+    return KWPtr<VxImageSource>(new QVVxElementTimeRender(this, params, state, inner));
 }
 
 KWPtr<VxImageSource> QVImageNode::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)

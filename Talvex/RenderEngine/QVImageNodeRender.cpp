@@ -10,6 +10,7 @@
 #include <kernwell/KWRect.h>
 
 #include <cmath>
+#include <nimbrel/core/NBNode.h>
 
 namespace {
 

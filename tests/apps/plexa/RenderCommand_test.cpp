@@ -148,4 +148,36 @@ TEST_F(RenderCommandTest, ARefusedRunChangesNothing)
     EXPECT_EQ(written(), (std::set<std::string>{"f.0005.png"}));
 }
 
+TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
+{
+    // The render settings' registered default, PLEXA_BITDEPTH as in the
+    // application, and --depth over both.
+    struct Case {
+        const char* environment;
+        const char* option;
+        const char* depth;
+    };
+    const Case cases[] = {
+        {nullptr, "", "\"depth\": 16"},
+        {"8", "", "\"depth\": 8"},
+        {"32", "", "\"depth\": 32"},
+        {"8", " --depth 16", "\"depth\": 16"},
+        {nullptr, " --depth 32", "\"depth\": 32"},
+    };
+    for (const Case& c : cases) {
+        if (c.environment)
+            setenv("PLEXA_BITDEPTH", c.environment, 1);
+        else
+            unsetenv("PLEXA_BITDEPTH");
+        std::string output;
+        const int code = runPlexa("render " + project() + " -o " + quoted(out("d.png")) + " --frames 0 --json --overwrite" +
+                                      c.option,
+                                  &output);
+        unsetenv("PLEXA_BITDEPTH");
+        EXPECT_TRUE(code == 0 || code == 1) << code;
+        EXPECT_NE(output.find(c.depth), std::string::npos) << output;
+        EXPECT_NE(output.find("\"frames\": ["), std::string::npos) << output;
+    }
+}
+
 } // namespace rendercommandtest
