@@ -21,7 +21,7 @@ void QVNBUserJob::dispatch()
         executing();
         break;
     case kStateCancelled:
-        abort();
+        _processControl.abort();
         canceled();
         break;
     default:

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/TalvexExport.h>
 
 #include <nimbrel/queue/NBUserJob.h>
 
-#include <atomic>
 
 class QVNBUserJob;
 
@@ -21,8 +21,9 @@ public:
 /// The base of the application's work on the render queue's user queues.
 /// The queue's state reports are dispatched to `executing` (state 3),
 /// `canceled` (state 4) and `notifyOther` (every other state). Each job has
-/// its own abort control: a cancel that reaches the job (waiting or running)
-/// aborts it, and `isAborted` answers it from any thread.
+/// its own abort control (`QVProcessControl`): a cancel that reaches the job
+/// (waiting or running) aborts it, and `isAborted` answers it from any
+/// thread.
 ///
 /// A requester creates the job, sets what it needs, enqueues it with
 /// `RSNBRenderQueue::EnqueueUserJob` and drops its reference; the queue keeps
@@ -40,10 +41,12 @@ public:
 
     QVNBUserJobClient* getClient() const { return _client; }
 
-    /// Requests the abort of the job's work (any thread).
-    void abort() { _aborted.store(true, std::memory_order_release); }
-    /// True once aborted or once a cancel has reached the job.
-    bool isAborted() const { return _aborted.load(std::memory_order_acquire) || IsCancelled(); }
+    /// The job's own abort control.
+    QVProcessControl& getProcessControl() { return _processControl; }
+    const QVProcessControl& getProcessControl() const { return _processControl; }
+    /// True once the control is aborted or a cancel has reached the job (a
+    /// cancel inside the control's grace period still counts).
+    bool isAborted() const { return _processControl.isAborted() || IsCancelled(); }
 
     /// Set and read only by the requester; not owned.
     void* userData = nullptr;
@@ -51,6 +54,6 @@ public:
 private:
     void dispatch();
 
+    QVProcessControl _processControl;
     QVNBUserJobClient* _client = nullptr;
-    std::atomic<bool> _aborted{false};
 };
