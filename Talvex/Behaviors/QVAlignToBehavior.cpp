@@ -1,6 +1,7 @@
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -10,7 +11,9 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Vantrix/VxGeometryUtil.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWMatrix44Parameters.h>
+#include <paramlink/QVCurveNodeParam.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -19,6 +22,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelUint32.h>
 
 #include <algorithm>
@@ -197,10 +201,19 @@ QVAlignToBehavior::QVAlignToBehavior(const QVAlignToBehavior& source, std::uint3
 
 QVAlignToBehavior::~QVAlignToBehavior() = default;
 
+QVAlignToBehavior& QVAlignToBehavior::operator=(const QVBehavior& other)
+{
+    if (auto* align = dynamic_cast<const QVAlignToBehavior*>(&other))
+        return *this = *align;
+    QVChannelBehavior::operator=(other);
+    return *this;
+}
+
 QVAlignToBehavior& QVAlignToBehavior::operator=(const QVAlignToBehavior& other)
 {
     if (this == &other)
         return *this;
+    QVChannelBehavior::operator=(static_cast<const QVBehavior&>(other));
     QVChannelBase* mine[] = {_source, _targetAlignment, _customTarget, _sourceAlignment, _customSource, _sourceOffset,
                              _frameAlignment, _sourceFrame, _transition, _customMix, _endOffset, _ignoreBehaviors};
     const QVChannelBase* theirs[] = {other._source, other._targetAlignment, other._customTarget,
@@ -281,8 +294,35 @@ void QVAlignToBehavior::didAddToNode(QVSceneNode* node)
 
 void QVAlignToBehavior::setupCurveNodes()
 {
-    // The single-channel curve nodes that call solveNode are inserted into
-    // the target's position and rotation chains by the curve-node base.
+    auto* node = dynamic_cast<QVTransformNode*>(getOwner());
+    if (!node)
+        return;
+    QVChannelPosition3D& position = node->getPositionChannel();
+    QVChannelRotation3D& rotation = node->getRotationChannel();
+    setupCurveNodeForChannel(&position.getX(), 0);
+    setupCurveNodeForChannel(&position.getY(), 1);
+    setupCurveNodeForChannel(&position.getZ(), 2);
+    setupCurveNodeForChannel(&rotation.getX(), 3);
+    setupCurveNodeForChannel(&rotation.getY(), 4);
+    setupCurveNodeForChannel(&rotation.getZ(), 5);
+}
+
+void QVAlignToBehavior::setupCurveNodeForChannel(QVChannel* channel, unsigned index)
+{
+    if (!channel)
+        return;
+    auto* node = new QVSingleChanCurveNode(this, channel, index);
+    channel->appendCurveProcessingNode(node);
+    didAddCurveNode(node);
+    addAffectedChannel(channel);
+}
+
+void QVAlignToBehavior::finishInitializing()
+{
+    QVChannelBehavior::finishInitializing();
+    if (QVSceneNode* source = getSourceObject())
+        updateAlignmentChannel(_sourceAlignment, source);
+    updateAlignmentChannel(_targetAlignment, getOwner());
 }
 
 bool QVAlignToBehavior::canAddToSceneNode(QVSceneNode* node)
@@ -379,6 +419,7 @@ void QVAlignToBehavior::getLockDependencies(QVLocking* source, Graph& graph, Pat
 QVRenderState QVAlignToBehavior::makeState(const CMTime& t) const
 {
     QVRenderState state(t);
+    state.setIgnoreBehaviors(_ignoreBehaviors->getValueAsDouble(kCMTimeZero) != 0);
     return state;
 }
 
@@ -417,7 +458,9 @@ KWVector3<double> QVAlignToBehavior::getAlignmentOffset(int tag, QVTransformNode
     if (!element)
         return point;
     KWRect<double> bounds(0, 0, -1, -1);
-    element->getBounds(&bounds, state);
+    QVRenderState withBounds = state;
+    withBounds.setBoundsType(static_cast<std::uint32_t>(a.boundsType));
+    element->getBounds(&bounds, withBounds);
     double fx = a.x, fy = a.y;
     if (a.custom)
         custom.getValue(state.getTime(), fx, fy);
@@ -492,7 +535,7 @@ KWMatrix44Tmpl<double> QVAlignToBehavior::getTargetAlignmentTransform(QVTransfor
     return A;
 }
 
-double QVAlignToBehavior::solvePosition(std::uint32_t k, const CMTime& g, double v, QVTransformNode* source,
+double QVAlignToBehavior::solvePosition(unsigned k, const CMTime& g, double v, QVTransformNode* source,
                                         QVTransformNode* target)
 {
     _solving = true;
@@ -509,12 +552,21 @@ double QVAlignToBehavior::solvePosition(std::uint32_t k, const CMTime& g, double
     return v + (aligned - v) * computeMixFactor(g);
 }
 
-double QVAlignToBehavior::solveNode(std::uint32_t k, const CMTime& time, double, double v)
+void QVAlignToBehavior::solveNode(unsigned k, QVCurveNodeParam& param)
 {
-    const CMTime g = time;
-    const KWTimeRange extent = getTimeExtent();
-    if (CMTimeCompare(g, extent.start) < 0 ||
-        (CMTimeCompare(extent.duration, kCMTimeZero) > 0 && CMTimeCompare(g, extent.getEnd()) >= 0))
+    CMTime t = param.outputStart;
+    const double* input = param.input ? param.input : param.output;
+    for (std::uint32_t i = 0; i < param.outputCount; ++i) {
+        param.output[i] = solveNode(k, t, 0.0, input[i]);
+        t = KW_CMTimeSaferAdd(t, param.outputStep);
+    }
+}
+
+double QVAlignToBehavior::solveNode(unsigned k, const CMTime& time, double, double v)
+{
+    const std::vector<QVChannelBase*> affected = getAffectedChannels();
+    const CMTime g = affected.empty() || !affected.front() ? time : affected.front()->localToGlobalTime(time);
+    if (!isActiveAtTime(g, false, true, true))
         return v;
     QVTransformNode* source = getSourceObject();
     QVTransformNode* target = getTargetObject();

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/Behaviors/QVChannelBehavior.h>
+#include <Talvex/Behaviors/QVSingleChanBehaviorIF.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -33,7 +34,7 @@ class QVTransformNode;
 /// the same time), and its caches are read and written only under that
 /// mutex. A recursive evaluation on the same thread (the source depending
 /// on the target) answers the incoming value.
-class QV_EXPORT QVAlignToBehavior : public QVChannelBehavior, public QVLocking {
+class QV_EXPORT QVAlignToBehavior : public QVChannelBehavior, public QVSingleChanBehaviorIF, public QVLocking {
 public:
     /// Channel identifiers (stored in project files).
     enum : std::uint32_t {
@@ -67,6 +68,7 @@ public:
     QVAlignToBehavior(const QVAlignToBehavior& source, std::uint32_t copyFlags);
     ~QVAlignToBehavior() override;
     QVAlignToBehavior& operator=(const QVAlignToBehavior& other);
+    QVAlignToBehavior& operator=(const QVBehavior& other) override;
 
     // --- Tables and pure arithmetic ----------------------------------------------------
 
@@ -88,9 +90,12 @@ public:
     // --- Behaviour ---------------------------------------------------------------------
 
     void didAddToNode(QVSceneNode* node) override;
-    /// Inserts the single-channel nodes of the target's position and
-    /// rotation (once the curve-node base is in).
+    /// Inserts a single-channel curve node into the chains of the target's
+    /// position X, Y, Z (indices 0 to 2) and rotation X, Y, Z (3 to 5).
     void setupCurveNodes();
+    void setupCurveNodeForChannel(QVChannel* channel, unsigned index);
+    void finishInitializing() override;
+    bool hideShowChannelsInHUD() override { return true; }
     bool canAddToSceneNode(QVSceneNode* node) override;
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     /// The inherited dirtying, then the caches become invalid (under the
@@ -106,7 +111,10 @@ public:
 
     /// The aligned value of channel k (0..2 position, 3..5 rotation) at
     /// `time` from `incoming` (any thread).
-    double solveNode(std::uint32_t k, const CMTime& time, double unused, double incoming);
+    double solveNode(unsigned k, const CMTime& time, double unused, double incoming) override;
+    /// Each sample of the block through the form above.
+    void solveNode(unsigned k, QVCurveNodeParam& param) override;
+    QVBehavior* getBehavior() override { return this; }
 
     // --- QVLocking -----------------------------------------------------------------------
 
@@ -152,7 +160,7 @@ private:
     KWMatrix44Tmpl<double> getWorldToTargetOwnerTransform(QVTransformNode* target, const CMTime& g);
     KWMatrix44Tmpl<double> getTargetAlignmentTransform(QVTransformNode* target, QVTransformNode* source,
                                                         const CMTime& g);
-    double solvePosition(std::uint32_t k, const CMTime& g, double v, QVTransformNode* source,
+    double solvePosition(unsigned k, const CMTime& g, double v, QVTransformNode* source,
                          QVTransformNode* target);
     QVRenderState makeState(const CMTime& t) const;
 

@@ -1,5 +1,7 @@
 #include <Talvex/Behaviors/QVAudioAnalysis.h>
 
+#include <cmtime/CMTimeHelpers.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -203,7 +205,7 @@ std::vector<QVAudioAnalysis::ValueKey> QVAudioAnalysis::deriveKeys(const std::ve
     for (std::size_t i = 0; i < input.size(); ++i) {
         const CMTime& t = input[i].time;
         const double v = input[i].value;
-        const CMTime T = CMTimeAdd(t, audioFrames(params.delay, fps));
+        const CMTime T = KW_CMTimeSaferAdd(t, audioFrames(params.delay, fps));
         double floor = 0.0, ceiling = 1.0;
         if (floorCeiling)
             floorCeiling(t, floor, ceiling);
@@ -223,10 +225,10 @@ std::vector<QVAudioAnalysis::ValueKey> QVAudioAnalysis::deriveKeys(const std::ve
         if (i > 0 || v != 0.0) {
             if (p != 2)
                 keys.push_back(ValueKey{T, F, p != 0 ? 7 : -1});
-            const CMTime A = CMTimeSubtract(T, audioFrames(params.attack, fps));
+            const CMTime A = KW_CMTimeSaferSubtract(T, audioFrames(params.attack, fps));
             if (CMTimeCompare(A, kCMTimeZero) >= 0)
                 keys.push_back(ValueKey{A, p == 2 ? F : 0.0, p != 0 ? (p == 2 ? 0 : 8) : -1});
-            const CMTime R = CMTimeAdd(T, audioFrames(params.release, fps));
+            const CMTime R = KW_CMTimeSaferAdd(T, audioFrames(params.release, fps));
             keys.push_back(ValueKey{R, 0.0, p == 2 ? 0 : 1});
         } else if (p == 2) {
             keys.push_back(ValueKey{T, F, 0});

@@ -116,10 +116,19 @@ QVAudioBehavior::~QVAudioBehavior()
     _mainThread->setOwner(nullptr);
 }
 
+QVAudioBehavior& QVAudioBehavior::operator=(const QVBehavior& other)
+{
+    if (auto* audio = dynamic_cast<const QVAudioBehavior*>(&other))
+        return *this = *audio;
+    QVSingleChannelBehavior::operator=(other);
+    return *this;
+}
+
 QVAudioBehavior& QVAudioBehavior::operator=(const QVAudioBehavior& other)
 {
     if (this == &other)
         return *this;
+    QVSingleChannelBehavior::operator=(static_cast<const QVBehavior&>(other));
     QVChannelBase* mine[] = {_source, _property, _graphRange, _graph, _low, _high, _floor, _ceiling, _smoothness,
                              _sensitivity, _channel, _peaks, _attack, _release, _applyMode, _delay, _scale, _value,
                              _hidden};
@@ -372,6 +381,18 @@ void QVAudioBehavior::didSetChannelInfo(const QVChannelInfo* info, QVChannel* ta
 
 // ---- Applying ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The behaviour's local time as scene time: through the first channel the
+// behaviour affects (unchanged when it affects none).
+CMTime audioGlobalTime(const QVChannelBehavior& behavior, const CMTime& t)
+{
+    const std::vector<QVChannelBase*> affected = behavior.getAffectedChannels();
+    return affected.empty() || !affected.front() ? t : affected.front()->localToGlobalTime(t);
+}
+
+} // namespace
+
 CMTime QVAudioBehavior::samplingTime(const CMTime& t) const
 {
     if (_hidden->getValueAsDouble(kCMTimeZero) != 0.0)
@@ -379,13 +400,12 @@ CMTime QVAudioBehavior::samplingTime(const CMTime& t) const
     return t;
 }
 
-double QVAudioBehavior::solveNode(std::uint32_t, const CMTime& time, double, double incoming)
+double QVAudioBehavior::solveNode(unsigned, const CMTime& time, double, double incoming)
 {
-    const KWTimeRange extent = getTimeExtent();
-    if (CMTimeCompare(time, extent.start) < 0 ||
-        (CMTimeCompare(extent.duration, kCMTimeZero) > 0 && CMTimeCompare(time, extent.getEnd()) >= 0))
+    const CMTime g = audioGlobalTime(*this, time);
+    if (!isActiveAtTime(g, false, true, true))
         return incoming;
-    const CMTime t = samplingTime(time);
+    const CMTime t = samplingTime(g);
     const double s = _scale->getValueAsDouble(t);
     const double v = _value->getValueAsDouble(t);
     const std::int32_t mode = _applyMode->getValueAsInt(t);
@@ -534,7 +554,7 @@ void QVAudioBehavior::setValueChannel()
     for (const QVKeyframe& k : input->getCurve()->getKeyframes())
         keys.push_back({k.time, k.value});
     const auto derived = QVAudioAnalysis::deriveKeys(keys, params, [&](const CMTime& t, double& f, double& c) {
-        const CMTime g = samplingTime(t);
+        const CMTime g = samplingTime(audioGlobalTime(*this, t));
         f = _floor->getValueAsDouble(g);
         c = _ceiling->getValueAsDouble(g);
     });
@@ -1052,8 +1072,9 @@ void QVAudioBehavior::deletePlaybackMixer() { _previewMixer.reset(); }
 
 // ---- Reacting to changes -------------------------------------------------------------------------
 
-void QVAudioBehavior::notify(std::uint32_t flags)
+void QVAudioBehavior::notify(unsigned int flags)
 {
+    QVSingleChannelBehavior::notify(flags);
     QVScene* s = scene();
     if (!s)
         return;

@@ -81,6 +81,9 @@ public:
     /// Ends a running analysis (waiting for a job in flight) first.
     ~QVAudioBehavior() override;
     QVAudioBehavior& operator=(const QVAudioBehavior& other);
+    /// The single-channel part, then every parameter channel (an audio
+    /// behaviour as `other`).
+    QVAudioBehavior& operator=(const QVBehavior& other) override;
 
     // --- Hooks -----------------------------------------------------------------------------
 
@@ -89,21 +92,24 @@ public:
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     void willDeleteObject(QVObjectManipulator* object) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
-    /// Reacts to the document's notification word (main thread).
-    void notify(std::uint32_t flags);
-    bool needsToObserve() const { return true; }
+    /// Reacts to the document's notification word (main thread), after the
+    /// inherited handling.
+    void notify(unsigned int flags) override;
+    /// True: the behaviour observes its document even without references.
+    bool needsToObserve() override { return true; }
     /// Property and Peaks rebuild the inspector.
     bool isRebuildUIChannel(const QVChannelBase* channel) const;
     /// Shows and hides parameters for the behaviours shown together.
     void updateHiddenFlags(const std::vector<QVAudioBehavior*>& shown);
     /// Scale's slider and range for the channel the behaviour drives.
-    void didSetChannelInfo(const QVChannelInfo* info, QVChannel* target);
+    void didSetChannelInfo(const QVChannelInfo* info, QVChannel* target) override;
 
     // --- Applying ----------------------------------------------------------------------------
 
     /// The value of the driven channel at `time` from `incoming` (any
     /// thread).
-    double solveNode(std::uint32_t index, const CMTime& time, double unused, double incoming);
+    double solveNode(unsigned index, const CMTime& time, double unused, double incoming) override;
+    using QVSingleChannelBehavior::solveNode;
 
     // --- Parameters and derivation (main thread) -------------------------------------------
 

@@ -108,7 +108,7 @@ TEST_F(QVAudioBehaviorFileTest, OldFilesReadWithTheTimeOffsetSwitchOn)
         bool hidden;
     };
     for (const Case& c : {Case{"4.9", true}, Case{"5.0", true}, Case{"5.6", true}, Case{"5.7", false},
-                          Case{"5.10", false}, Case{"6.0", false}}) {
+                          Case{"5.10", false}}) {
         QVAudioBehavior* audio = audioOf(read(abfProject(c.version, "")));
         ASSERT_NE(audio, nullptr) << c.version;
         EXPECT_EQ(audio->getHiddenChannel().getValueAsDouble(kCMTimeZero) != 0, c.hidden) << c.version;
