@@ -48,6 +48,9 @@ class QVRenderManager;
 class QVRenderState;
 class QVSceneNode;
 class QVSceneSettings;
+namespace Rasterine {
+class Context;
+}
 class QVTimeMarkerSet;
 class VxCamera;
 
@@ -629,6 +632,14 @@ public:
     /// The dependencies found in the channels: containment of object roots
     /// and scene-node references, by referenced ID.
     std::map<std::uint32_t, std::set<std::uint32_t>> calcDependencyMap();
+
+    // --- Memory pressure (render caches) -------------------------------------------------------------
+    // QVSceneResources.cpp.
+
+    /// Every element of the scene, in walk order, drops its GPU resources
+    /// (made again on demand). context: the graphics context of the calling
+    /// thread.
+    void reloadResources(Rasterine::Context* context);
 
     // --- Canvas, playback and media upkeep (cmdcanvas) ----------------------------------------------
     // Media upkeep: QVSceneUpkeep.cpp. Group dimensions and host queries:

@@ -95,6 +95,11 @@ void KWInfo::setMemoryInfoOverride(std::optional<MemoryInfo> info)
     gOverride = info;
 }
 
+bool KWInfo::isMemoryAvailable(std::uint64_t bytes)
+{
+    return getMemoryInfo()[kAvailableMemory] >= bytes;
+}
+
 namespace {
 
 int countPhysicalCores()

@@ -140,9 +140,14 @@ TEST_F(QVSceneNodeHashTest, TheStateHashWithoutEffectsIsServedFromTheCacheTheSec
     element->calcHashForState(stream, params, visited, false);
     EXPECT_EQ(stream.getHash(), first);
 
-    // With caching off it is computed again, to the same value.
+    // With caching off the stored hash is still served; a new request is
+    // computed every time, to the same value, and not stored.
     QVCacheManager::Instance()->setInhibited(true);
     EXPECT_EQ(element->getHashForStateWithoutEffects(stream, params, visited), first);
-    EXPECT_EQ(element->stateComputations.load(), 3);
+    EXPECT_EQ(element->stateComputations.load(), 2);
+    const QVRenderParams later = paramsAt(2.0);
+    const KWHash128 third = element->getHashForStateWithoutEffects(stream, later, visited);
+    EXPECT_EQ(element->getHashForStateWithoutEffects(stream, later, visited), third);
+    EXPECT_EQ(element->stateComputations.load(), 4);
     QVCacheManager::Instance()->setInhibited(false);
 }

@@ -4,6 +4,7 @@
 #include <kernwell/KernwellExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 
@@ -33,6 +34,15 @@ public:
     virtual std::shared_ptr<KWBitmap> toBitmap() = 0;
 
     const KWColorSpaceHandle& getColorSpace() const { return _colorSpace; }
+
+    /// What frees memory before a large image allocation: asked to make
+    /// bytes allocatable, answers whether it tried. Process-wide; null (the
+    /// default) means nothing is freed.
+    using GuaranteeMemoryCallback = bool (*)(std::uint64_t bytes);
+    static void setGuaranteeMemoryCallback(GuaranteeMemoryCallback callback);
+    static GuaranteeMemoryCallback getGuaranteeMemoryCallback();
+    /// Calls the installed callback with bytes; true without one.
+    static bool guaranteeMemory(std::uint64_t bytes);
 
 protected:
     explicit KWImage(const KWColorSpaceHandle& space);

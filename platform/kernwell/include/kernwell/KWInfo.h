@@ -35,6 +35,10 @@ public:
     /// tests of code that budgets by memory size). Process-wide.
     static void setMemoryInfoOverride(std::optional<MemoryInfo> info);
 
+    /// Whether bytes more can be taken without swapping: the available
+    /// memory of getMemoryInfo is at least bytes.
+    static bool isMemoryAvailable(std::uint64_t bytes);
+
     /// The number of physical processor cores (distinct core and package
     /// pairs of /proc/cpuinfo; the logical count when those cannot be read).
     /// At least 1. Read once per process.

@@ -1,0 +1,3 @@
+#include <kernwell/KWCacheItem.h>
+
+KWCacheItem::~KWCacheItem() = default;
