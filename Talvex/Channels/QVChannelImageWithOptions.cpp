@@ -194,5 +194,9 @@ void QVChannelImageWithOptions::setTimeRange()
     if (root == nullptr || scene == nullptr)
         return;
     const double frames = KW_CMTimeDivideToFloat64(root->getTimeExtent().duration, scene->getFrameDuration());
+    // A node without a duration yet (footage whose media is not bound) says
+    // nothing about its frames: clamping to 0 would lose the chosen frame.
+    if (!(frames > 0.0))
+        return;
     _frame.setMax(frames);
 }

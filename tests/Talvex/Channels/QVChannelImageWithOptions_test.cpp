@@ -197,6 +197,13 @@ TEST(QVChannelImageWithOptions, ReferencingAnObjectSetsTheFrameRange)
     well->getImage().setObjectID(holder->getInstanceID());
     EXPECT_EQ(well->getImage().getObjectID(), 0u);
     EXPECT_EQ(well->getFrameChannel().getMax(), before);
+    // A source without a duration yet (media not bound) keeps the chosen
+    // frame instead of clamping it to 0.
+    well->getFrameChannel().setValue(kCMTimeZero, 12.0);
+    source->getRootChannel()->setTimeExtent(KWTimeRange(sec(0), sec(0)), true);
+    well->getImage().setObjectID(source->getInstanceID());
+    EXPECT_EQ(well->getFrameChannel().getMax(), before);
+    EXPECT_EQ(well->getFrameChannel().getValueAsUint(kCMTimeZero), 12u);
 }
 
 TEST(QVChannelImageWithOptions, CopiesTakeTheSubChannelsAndTheirOwnOffset)
