@@ -347,4 +347,82 @@ TEST_F(GLRendererTest, GoldenGradientGeodeOverTheBackground)
     }
 }
 
+// ---- Threads -------------------------------------------------------------------------------------------
+
+TEST_F(GLRendererTest, ConcurrentScenesRenderWhileAbortsAndDesperationChange)
+{
+    QVScene second(nullptr);
+    second.getSettings().width = kWidth;
+    second.getSettings().height = kHeight;
+    QVScene third(nullptr);
+    const std::uint32_t base = GLRenderer::getDesperationCount();
+
+    // Each render thread publishes the control of its render under its
+    // slot's mutex so that the meddling thread reaches it only while it lives.
+    struct Slot {
+        std::mutex mutex;
+        QVProcessControl* control = nullptr;
+    } slots[2];
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+
+    auto renderLoop = [&](QVScene* target, Slot& slot) {
+        GLRenderer renderer;
+        for (int i = 0; i < 16; ++i) {
+            QVProcessControl control;
+            control.setCreationTime(control.getCreationTime() - 1000); // past the grace period
+            {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                slot.control = &control;
+            }
+            QVRenderParams params = frameParams(true, i);
+            params.setProcessControl(&control);
+            params.setMotionBlur(i % 3 == 0);
+            params.setMotionBlurSamples(3);
+            const std::int64_t code = renderer.render(target, params);
+            if (code != GLRenderer::kAborted && (code != GLRenderer::kSucceeded || !params.getRenderedImage()))
+                ++failures;
+            const CMTime expected = target->getTimeForFrame(i);
+            if (CMTimeCompare(params.getTime(), expected) != 0)
+                ++failures;
+            {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                slot.control = nullptr;
+            }
+            params.setProcessControl(nullptr);
+        }
+    };
+
+    std::thread first(renderLoop, &scene(), std::ref(slots[0]));
+    std::thread other(renderLoop, &second, std::ref(slots[1]));
+    std::thread meddler([&] {
+        int round = 0;
+        while (!done.load()) {
+            for (Slot& slot : slots) {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                if (slot.control && round % 4 == 0)
+                    slot.control->abort();
+            }
+            GLRenderer::checkRenderMemory(&third, round % 2 ? 786432001ull : 0ull);
+            GLRenderer::checkRenderMemory(&second, round % 3 ? 0ull : 786432001ull);
+            GLRenderer::enterDesperationMode(&scene());
+            GLRenderer::leaveDesperationMode(&scene());
+            ++round;
+            std::this_thread::yield();
+        }
+    });
+    first.join();
+    other.join();
+    done = true;
+    meddler.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    const std::uint32_t flagged = (scene().inDesperationMode() ? 1 : 0) + (second.inDesperationMode() ? 1 : 0) +
+                                  (third.inDesperationMode() ? 1 : 0);
+    EXPECT_EQ(GLRenderer::getDesperationCount() - base, flagged) << "the count matches the flags exactly";
+    for (QVScene* s : {&scene(), &second, &third})
+        GLRenderer::leaveDesperationMode(s);
+    EXPECT_EQ(GLRenderer::getDesperationCount(), base);
+}
+
 } // namespace glrenderer_test
