@@ -1,10 +1,14 @@
 #include <Talvex/RenderEngine/GLRenderer.h>
 
+#include <Talvex/CompositorObject/QVBlendRecord.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFields.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFullHeightFields.h>
+#include <Talvex/RenderEngine/QVAddGamutClip.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVOutputColorSpaceSentry.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
@@ -27,6 +31,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSolidSource.h>
 
+#include <footloom/FLClipFinalizer.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
@@ -37,7 +42,6 @@
 
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
-#include <nimbrel/fx/NBWeightedAdd.h>
 
 #include <pictora/RSNimbrel.h>
 
@@ -222,45 +226,6 @@ NBRef<NBNode> emptyNode()
     return NBMakeRef<NBNode>();
 }
 
-// ---- Scene-graph glue still to come ----------------------------------------------------------------
-// The scene's world build, the image nodes' render graphs, the balanced
-// blend tree, the gamut clip and the media-clip finaliser belong to the
-// scene side; until they are in, these stand in for them.
-
-struct QVBlendRecord {
-    NBRef<NBNode> node;
-    float weight = 1.0f;
-};
-
-/// The weighted sum of the records' nodes.
-NBRef<NBNode> makeBalancedBlendTree(const std::vector<QVBlendRecord>& records)
-{
-    if (records.empty())
-        return {};
-    NBRef<NBWeightedAdd> sum(new NBWeightedAdd(static_cast<int>(records.size())));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        sum->SetInput(static_cast<int>(i), records[i].node);
-        sum->SetWeight(static_cast<int>(i), records[i].weight);
-    }
-    return sum;
-}
-
-NBRef<NBNode> QVAddGamutClip(const NBRef<NBNode>& node, const KWColorSpaceHandle&, const KWColorSpaceHandle&)
-{
-    return node;
-}
-
-class FLClipFinalizer {
-public:
-    explicit FLClipFinalizer(const void*) {}
-};
-
-/// No world without the scene's render graph.
-KWPtr<VxGroup> buildSceneWorld(QVScene*, QVRenderParams*)
-{
-    return {};
-}
-
 } // namespace
 
 const char* const GLRenderer::kUseROIParameter = "GLRenderer::useROIParameter";
@@ -379,6 +344,8 @@ NBRef<NBNode> GLRenderer::getFrameNodeWithMotionBlur(QVScene* scene, QVRenderPar
             setAbort(abort, kAborted);
             return {};
         }
+        if (!record.node)
+            record.node = emptyNode();
         records.push_back(record);
     }
     // Equal weights that add up to one: the average of the samples.
@@ -479,10 +446,17 @@ NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderPara
     copy.state.pixelAspectRatio = 1.0;
     copy.clearHashes();
     KWPtr<VxGroup> world;
-    if (copy.state.flattenGroup) {
-        // A flattened group renders once groups build their render graphs.
+    if (QVGroup* flatten = copy.state.flattenGroup) {
+        world = KWPtr<VxGroup>(new VxGroup());
+        VxAASettings aa;
+        copy.getVxAASettings(&aa);
+        VxGraphBuilder builder(world, aa);
+        QVRenderGraphState graphState;
+        graphState.graphBuilder = &builder;
+        flatten->buildRenderGraph(copy, builder, graphState);
+        world = builder.worldRoot();
     } else if (scene) {
-        world = buildSceneWorld(scene, &copy);
+        world = scene->buildSceneRenderGraph(&copy);
     }
     copy.state.pixelAspectRatio = pixelAspect;
     copy.clearHashes();
@@ -632,6 +606,27 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     }
 
     auto* imageNode = dynamic_cast<QVImageNode*>(renderNode);
+    // Footage rendered into an 8-bit bitmap takes its own image graph.
+    if (auto* footage = dynamic_cast<QVFootage*>(renderNode);
+        footage && params.getImageType() == KWImageAttributes::kImageTypeBitmap &&
+        params.getImagePixelFormat() == KWPixelFormat::kARGB8) {
+        QVRenderParams copy(params);
+        KWColorSpaceHandle colorSpace = copy.getOutputColorSpace();
+        Matrix N;
+        NBRef<NBNode> node = footage->getNimbrelGraph(copy, renderer, colorSpace, N);
+        if (!node)
+            return emptyNode();
+        const Matrix P = params.getPixelTransform();
+        if (projectivePartsAgree(N, P))
+            return node;
+        Matrix inverse;
+        if (!invertProjectivePart(N, inverse)) {
+            setAbort(abort, kFailed);
+            return {};
+        }
+        return VxNimbrel::createTransformNode(P * inverse, node, params.getDoHighQualityResampling(), false,
+                                              KWVector2<float>(1.0f, 1.0f), false);
+    }
     if (!imageNode) {
         setAbort(abort, kFailed);
         return {};
@@ -662,6 +657,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     VxGraphBuilder builder(world, aa);
     QVRenderGraphState graphState;
     graphState.graphBuilder = &builder;
+    imageNode->buildRenderGraph(copy, builder, graphState);
     KWPtr<VxSceneObject> last = builder.getLastChildInCurrentGroup();
     if (!last && builder.worldRoot() && builder.worldRoot()->numChildren() > 0)
         last = builder.worldRoot()->child(0);

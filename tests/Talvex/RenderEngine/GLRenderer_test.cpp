@@ -82,6 +82,49 @@ private:
     float shift;
 };
 
+/// A test element that adds one geode: a 40 x 20 gradient at (-20, -10),
+/// whose ramp moves right with time (`pixelsPerSecond`). It records the
+/// times it is built at.
+class GradientElement : public QVElement {
+public:
+    explicit GradientElement(double pixelsPerSecond = 0.0)
+        : QVElement(nullptr, KWString("gradient"), 0), speed(pixelsPerSecond)
+    {
+    }
+    GradientElement(const GradientElement& other, std::uint32_t flags) : QVElement(other, flags), speed(other.speed)
+    {
+    }
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override
+    {
+        rect = KWRect<double>(-20, -10, 40, 20);
+    }
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState&) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            times.push_back(params.getTime());
+        }
+        const float shift = static_cast<float>(speed * CMTimeGetSeconds(params.getTime()));
+        KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new GradientSource(40, 20, shift))));
+        Matrix m;
+        m[0][3] = -20;
+        m[1][3] = -10;
+        geode->transform = m;
+        builder.add2d(KWPtr<VxSceneObject>(geode));
+    }
+    std::vector<CMTime> takeTimes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<CMTime> out;
+        out.swap(times);
+        return out;
+    }
+
+    double speed;
+    std::mutex mutex;
+    std::vector<CMTime> times;
+};
+
 /// A world of one geode: a 40 x 20 gradient with its corner at (-20, -10).
 KWPtr<VxGroup> gradientWorld(float shift = 0.0f)
 {
@@ -126,6 +169,22 @@ protected:
         settings.frameRate = 30.0;
         settings.ntsc = false;
         settings.fieldRenderingMode = 0;
+    }
+
+    GradientElement* addGradient(double speed = 0.0, QVScene* target = nullptr)
+    {
+        auto* element = new GradientElement(speed);
+        (target ? target : &scene())->addRootNode(element);
+        element->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+        return element;
+    }
+
+    std::shared_ptr<KWBitmap> renderScene(QVRenderParams& params, std::int64_t expectCode = 0)
+    {
+        GLRenderer renderer;
+        EXPECT_EQ(renderer.render(&scene(), params), expectCode);
+        std::shared_ptr<KWImage> image = params.getRenderedImage();
+        return image ? image->toBitmap() : nullptr;
     }
 
     /// A frame of the scene at 8 bits, background mode 1 in sRGB (0.2,
@@ -345,6 +404,165 @@ TEST_F(GLRendererTest, GoldenGradientGeodeOverTheBackground)
         EXPECT_EQ(corner[3], 255) << what;
         EXPECT_TRUE(params.getContentRect() == params.getRenderGate()) << what;
     }
+}
+
+// ---- Whole scenes --------------------------------------------------------------------------------------
+
+TEST_F(GLRendererTest, MotionBlurSamplesStartAtTheFrameAndCoverOneShutter)
+{
+    const struct {
+        int samples;
+        double duration;
+        int frame;
+        std::vector<double> frames;
+    } cases[] = {
+        {4, 1.0, 10, {10.0, 10.25, 10.5, 10.75}},
+        {2, 0.5, 3, {3.0, 3.25}},
+        {1, 1.0, 7, {7.0}},
+        {0, 1.0, 7, {7.0}}, // a damaged count renders the frame once
+        {-5, 1.0, 7, {7.0}},
+    };
+    GradientElement* element = addGradient();
+    for (const auto& c : cases) {
+        element->takeTimes();
+        QVRenderParams params = frameParams(true, c.frame);
+        params.setMotionBlur(true);
+        params.setMotionBlurSamples(c.samples);
+        params.setMotionBlurDuration(c.duration);
+        const CMTime before = params.getTime();
+        renderScene(params);
+        const std::vector<CMTime> times = element->takeTimes();
+        ASSERT_EQ(times.size(), c.frames.size()) << c.samples << " samples";
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_EQ(CMTimeCompare(times[i], scene().getTimeForFrame(c.frames[i])), 0)
+                << c.samples << " samples, sample " << i;
+        EXPECT_EQ(CMTimeCompare(params.getTime(), before), 0) << "the time is put back";
+    }
+}
+
+TEST_F(GLRendererTest, GoldenGradientElementOverTheBackground)
+{
+    addGradient();
+    for (bool cpu : {true, false}) {
+        const std::string what = cpu ? "processor" : "GL";
+        QVRenderParams params = frameParams(cpu);
+        expectGolden(renderScene(params), "gradient_element.png", what);
+    }
+}
+
+TEST_F(GLRendererTest, OneMotionBlurSampleIsTheUnblurredFrameInTheOutputSpace)
+{
+    // Working space (linear) and output space (sRGB) differ: a single sample
+    // is converted to the output space like any frame.
+    addGradient();
+    QVRenderParams params = frameParams(true);
+    params.setMotionBlur(true);
+    params.setMotionBlurSamples(1);
+    expectGolden(renderScene(params), "gradient_element.png", "one motion-blur sample");
+}
+
+TEST_F(GLRendererTest, GoldenMovingGradientWithMotionBlurAndFields)
+{
+    addGradient(240.0); // 8 pixels a frame
+    scene().getSettings().fieldRenderingMode = 1;
+    QVRenderParams params = frameParams(true, 2);
+    params.setRenderFields(true);
+    params.setMotionBlur(true);
+    params.setMotionBlurSamples(4);
+    params.setMotionBlurDuration(1.0);
+    expectGolden(renderScene(params), "gradient_motionblur_fields.png", "motion blur with fields");
+    EXPECT_EQ(params.getFieldRenderingMode(), 1u);
+}
+
+TEST_F(GLRendererTest, HalfResolutionRendersWithoutFields)
+{
+    addGradient();
+    scene().getSettings().fieldRenderingMode = 1;
+    QVRenderParams params = frameParams(true);
+    params.setRenderFields(true);
+    params.setResolution(KWVector2<double>(0.5, 0.5));
+    renderScene(params);
+    EXPECT_EQ(params.getFieldRenderingMode(), 0u);
+}
+
+// ---- Threads -------------------------------------------------------------------------------------------
+
+TEST_F(GLRendererTest, ConcurrentScenesRenderWhileAbortsAndDesperationChange)
+{
+    QVScene second(nullptr);
+    second.getSettings().width = kWidth;
+    second.getSettings().height = kHeight;
+    QVScene third(nullptr);
+    addGradient();
+    addGradient(30.0, &second);
+    const std::uint32_t base = GLRenderer::getDesperationCount();
+
+    // Each render thread publishes the control of its render under its
+    // slot's mutex so that the meddling thread reaches it only while it lives.
+    struct Slot {
+        std::mutex mutex;
+        QVProcessControl* control = nullptr;
+    } slots[2];
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+
+    auto renderLoop = [&](QVScene* target, Slot& slot) {
+        GLRenderer renderer;
+        for (int i = 0; i < 16; ++i) {
+            QVProcessControl control;
+            control.setCreationTime(control.getCreationTime() - 1000); // past the grace period
+            {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                slot.control = &control;
+            }
+            QVRenderParams params = frameParams(true, i);
+            params.setProcessControl(&control);
+            params.setMotionBlur(i % 3 == 0);
+            params.setMotionBlurSamples(3);
+            const std::int64_t code = renderer.render(target, params);
+            if (code != GLRenderer::kAborted && (code != GLRenderer::kSucceeded || !params.getRenderedImage()))
+                ++failures;
+            const CMTime expected = target->getTimeForFrame(i);
+            if (CMTimeCompare(params.getTime(), expected) != 0)
+                ++failures;
+            {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                slot.control = nullptr;
+            }
+            params.setProcessControl(nullptr);
+        }
+    };
+
+    std::thread first(renderLoop, &scene(), std::ref(slots[0]));
+    std::thread other(renderLoop, &second, std::ref(slots[1]));
+    std::thread meddler([&] {
+        int round = 0;
+        while (!done.load()) {
+            for (Slot& slot : slots) {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                if (slot.control && round % 4 == 0)
+                    slot.control->abort();
+            }
+            GLRenderer::checkRenderMemory(&third, round % 2 ? 786432001ull : 0ull);
+            GLRenderer::checkRenderMemory(&second, round % 3 ? 0ull : 786432001ull);
+            GLRenderer::enterDesperationMode(&scene());
+            GLRenderer::leaveDesperationMode(&scene());
+            ++round;
+            std::this_thread::yield();
+        }
+    });
+    first.join();
+    other.join();
+    done = true;
+    meddler.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    const std::uint32_t flagged = (scene().inDesperationMode() ? 1 : 0) + (second.inDesperationMode() ? 1 : 0) +
+                                  (third.inDesperationMode() ? 1 : 0);
+    EXPECT_EQ(GLRenderer::getDesperationCount() - base, flagged) << "the count matches the flags exactly";
+    for (QVScene* s : {&scene(), &second, &third})
+        GLRenderer::leaveDesperationMode(s);
+    EXPECT_EQ(GLRenderer::getDesperationCount(), base);
 }
 
 } // namespace glrenderer_test
