@@ -331,6 +331,15 @@ bool QVAlignToBehavior::canAddToSceneNode(QVSceneNode* node)
            !dynamic_cast<QVLight*>(node);
 }
 
+bool QVAlignToBehavior::canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const
+{
+    if (!QVChannelBehavior::canChanRefBeSetTo(ref, object))
+        return false;
+    const auto* target = dynamic_cast<const QVTransformNode*>(getOwner());
+    const auto* candidate = dynamic_cast<const QVTransformNode*>(object);
+    return target && candidate && !candidate->isDescendantOf(target);
+}
+
 void QVAlignToBehavior::willRemoveSceneNodeFromScene(QVScene* scene)
 {
     QVChannelBehavior::willRemoveSceneNodeFromScene(scene);
