@@ -12,6 +12,7 @@
 #include <Vantrix/VxGeometryUtil.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWMath.h>
 #include <kernwell/KWMatrix44Parameters.h>
 #include <paramlink/QVCurveNodeParam.h>
 #include <kernwell/KWRect.h>
@@ -30,33 +31,6 @@
 #include <mutex>
 
 namespace {
-
-// Stand-in for the base library's ease-in-out curve until it lands there:
-// the distance covered under a speed that rises evenly over the first
-// `easeIn` share of 0..1, stays constant, and falls evenly over the last
-// `easeOut` share. Monotone, 0 at 0 and 1 at 1; x is clamped to 0..1.
-double alignEaseInOut(double x, double easeIn, double easeOut)
-{
-    if (!(x > 0.0))
-        return 0.0;
-    if (x >= 1.0)
-        return 1.0;
-    double a = std::max(0.0, easeIn);
-    double b = std::max(0.0, easeOut);
-    if (a + b > 1.0) {
-        const double sum = a + b;
-        a /= sum;
-        b /= sum;
-    }
-    const double peak = 2.0 / (2.0 - a - b);
-    if (x < a)
-        return 0.5 * peak * x * x / a;
-    const double afterIn = 0.5 * peak * a;
-    if (x <= 1.0 - b)
-        return afterIn + peak * (x - a);
-    const double r = 1.0 - x;
-    return 1.0 - 0.5 * peak * r * r / b;
-}
 
 constexpr double kAlignAngleTolerance = 1e-7;
 constexpr double kAlignPi = 3.14159265358979323846;
@@ -158,7 +132,11 @@ double QVAlignToBehavior::mixFactor(int transition, const CMTime& t, const CMTim
     case 4:
     case 5:
     case 6:
-        return alignEaseInOut(u, pairs[transition - 2][0], pairs[transition - 2][1]);
+    {
+        double eased = u;
+        KWMath::easeInOut(u, pairs[transition - 2][0], pairs[transition - 2][1], 0.0, 1.0, &eased, nullptr);
+        return eased;
+    }
     case 8:
         return custom;
     default:
@@ -329,6 +307,15 @@ bool QVAlignToBehavior::canAddToSceneNode(QVSceneNode* node)
 {
     return QVChannelBehavior::canAddToSceneNode(node) && !dynamic_cast<QVCamera*>(node) &&
            !dynamic_cast<QVLight*>(node);
+}
+
+bool QVAlignToBehavior::canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const
+{
+    if (!QVChannelBehavior::canChanRefBeSetTo(ref, object))
+        return false;
+    const auto* target = dynamic_cast<const QVTransformNode*>(getOwner());
+    const auto* candidate = dynamic_cast<const QVTransformNode*>(object);
+    return target && candidate && !candidate->isDescendantOf(target);
 }
 
 void QVAlignToBehavior::willRemoveSceneNodeFromScene(QVScene* scene)

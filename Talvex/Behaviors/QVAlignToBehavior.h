@@ -97,6 +97,9 @@ public:
     void finishInitializing() override;
     bool hideShowChannelsInHUD() override { return true; }
     bool canAddToSceneNode(QVSceneNode* node) override;
+    /// The inherited test, and the object is a transform node that is not a
+    /// descendant of the behaviour's node (false without a transform node).
+    bool canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const override;
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     /// The inherited dirtying, then the caches become invalid (under the
     /// solver's mutex, so no solution is reading them).

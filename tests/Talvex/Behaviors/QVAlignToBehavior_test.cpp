@@ -186,6 +186,19 @@ TEST_F(QVAlignToBehaviorTest, LinearTransitionMixesFromTheIncomingValue)
     EXPECT_NEAR(behavior->solveNode(0, kCMTimeZero, 0, 20.0), 100.0, 1e-9);
 }
 
+TEST_F(QVAlignToBehaviorTest, TheSourcePickerRefusesTheTargetsDescendants)
+{
+    EXPECT_TRUE(behavior->canChanRefBeSetTo(&behavior->getSourceChannel(), source));
+    EXPECT_TRUE(behavior->canChanRefBeSetTo(&behavior->getSourceChannel(), layer)) << "the target's parent";
+    EXPECT_FALSE(behavior->canChanRefBeSetTo(&behavior->getSourceChannel(), behavior)) << "no transform node";
+    // On the group, its own children are refused.
+    auto* onGroup = new QVAlignToBehavior(&qvnodetest::behaviorFactory(), KWString("On group"), 0);
+    layer->addBehavior(onGroup, nullptr);
+    EXPECT_FALSE(onGroup->canChanRefBeSetTo(&onGroup->getSourceChannel(), source));
+    layer->removeBehavior(onGroup);
+    delete onGroup;
+}
+
 TEST_F(QVAlignToBehaviorTest, WithoutASourceEveryChannelKeepsItsValue)
 {
     behavior->getSourceChannel().setObjectID(0);
