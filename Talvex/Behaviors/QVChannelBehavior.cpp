@@ -71,12 +71,11 @@ QVChannelBehavior::QVChannelBehavior(const QVChannelBehavior& source, std::uint3
 
 QVChannelBehavior::~QVChannelBehavior()
 {
+    // Nodes still in chains are left to them: a behaviour destroyed with its
+    // node goes after the node's channels (and their chains) are gone, so
+    // the records may name channels that no longer exist. Whoever deletes a
+    // live behaviour detaches it first (removeBehavior: willRemove).
     stopObserving();
-    // Nodes still in chains would call this behaviour once it is gone: take
-    // them out while the chains' channels are still recorded as affected.
-    // (The node detaches its behaviours before their targets go, so a
-    // recorded channel is alive here.)
-    removeAllNodes();
 }
 
 QVChannelBehavior& QVChannelBehavior::operator=(const QVBehavior& other)

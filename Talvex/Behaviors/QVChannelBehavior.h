@@ -40,9 +40,9 @@ public:
     /// A copy of `source` sharing nothing but what QVBehavior copies;
     /// kQVCopyNewID in `copyFlags` gives it a new ID.
     QVChannelBehavior(const QVChannelBehavior& source, std::uint32_t copyFlags);
-    /// Unregisters the observer when still registered. Any node still in a
-    /// chain is taken out first (waiting remove), so no chain keeps calling
-    /// a destroyed behaviour.
+    /// Unregisters the observer when still registered. Nodes still in chains
+    /// are not touched (their channels may be gone already): a live
+    /// behaviour is detached (willRemove) before it is deleted.
     ~QVChannelBehavior() override;
     QVChannelBehavior& operator=(const QVBehavior& other) override;
 
