@@ -14,6 +14,8 @@ const Command kCommands[] = {
     {"describe", "report the channels and file element of a new object of a type", &describeCommand,
      &describeUsage},
     {"import", "make a new project holding the given media files", &importCommand, &importUsage},
+    {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
+     &valuesUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -37,6 +37,8 @@ int describeCommand(int argc, char** argv);
 void describeUsage();
 int importCommand(int argc, char** argv);
 void importUsage();
+int valuesCommand(int argc, char** argv);
+void valuesUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

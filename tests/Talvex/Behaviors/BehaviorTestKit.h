@@ -78,7 +78,7 @@ private:
 
 class AffineFactory : public QVBehaviorFactory {
 public:
-    AffineFactory() : QVBehaviorFactory(kAffineClass, KWUUID(), 0, KWUUID()) {}
+    explicit AffineFactory(const KWUUID& classID = kAffineClass) : QVBehaviorFactory(classID, KWUUID(), 0, KWUUID()) {}
     QVBehavior* createBehavior(const KWString& name, std::uint32_t id) override
     {
         auto* made = new AffineBehavior(this, name, id);
