@@ -416,14 +416,14 @@ bool QVChannelBehavior::isEvalCyclic()
     if (_cycleStale) {
         _cycleStale = false;
         _cycleAnswer = computeEvalCyclic();
+        _publishedCycleAnswer.store(_cycleAnswer, std::memory_order_release);
     }
     return _cycleAnswer;
 }
 
 bool QVChannelBehavior::getCachedEvalCyclic() const
 {
-    std::lock_guard lock(_cycleLock);
-    return _cycleAnswer;
+    return _publishedCycleAnswer.load(std::memory_order_acquire);
 }
 
 void QVChannelBehavior::refreshEvalCyclicCache()

@@ -5,6 +5,7 @@
 
 #include <kernwell/KWMutex.h>
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -149,6 +150,8 @@ private:
     mutable KWMutex _cycleLock;
     bool _cycleAnswer = false;
     bool _cycleStale = true;
+    // The answer as evaluation threads read it, without the lock.
+    std::atomic<bool> _publishedCycleAnswer{false};
     QVChanObjectManipRefList _dependencyRefs;
     // The document registered with (so that leaving unregisters from the same
     // one even when the scene has gone).
