@@ -93,10 +93,10 @@ void QVBehavior::finishInitializing()
 
 // --- Hooks -----------------------------------------------------------------------------------
 
-void QVBehavior::didAddToNode(QVSceneNode* node) { _owner = node; }
-void QVBehavior::didInsert(QVSceneNode* node, QVBehavior*) { _owner = node; }
+void QVBehavior::didAddToNode(QVSceneNode* node) { setOwner(node); }
+void QVBehavior::didInsert(QVSceneNode* node, QVBehavior*) { setOwner(node); }
 void QVBehavior::didReorder(QVBehavior*) {}
-void QVBehavior::willRemove() { _owner = nullptr; }
+void QVBehavior::willRemove() { setOwner(nullptr); }
 void QVBehavior::sceneNodeDidLoad() {}
 void QVBehavior::didAddSceneNodeToScene(QVScene*) {}
 void QVBehavior::willRemoveSceneNodeFromScene(QVScene*) {}
@@ -127,7 +127,7 @@ bool QVBehavior::isActiveAtTime(const CMTime& t, bool enabledArg, bool, bool che
 {
     if (checkEnabled && !isEnabled(enabledArg, true))
         return false;
-    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+    if (QVSceneNode* node = getOwner(); node && node->testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     const CMTime frame = getFrameDuration();
     const CMTime floored = KW_CMTimeFloorToSampleDuration(t, frame);
@@ -150,7 +150,7 @@ bool QVBehavior::hasBegun(const CMTime& t, bool enabledArg, bool) const
 {
     if (!isEnabled(enabledArg, true))
         return false;
-    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+    if (QVSceneNode* node = getOwner(); node && node->testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     const CMTime floored = KW_CMTimeFloorToSampleDuration(t, getFrameDuration());
     const KWTimeRange extent = _rootChannel.getTimeExtent();
@@ -174,7 +174,7 @@ double QVBehavior::getSceneFrameRate() const
 
 bool QVBehavior::isEnabledAndUseBehaviors() const
 {
-    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+    if (QVSceneNode* node = getOwner(); node && node->testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     return isEnabled(false, true);
 }
@@ -183,11 +183,15 @@ bool QVBehavior::isEnabledAndUseBehaviors() const
 
 QVChannelBehaviorRoot* QVBehavior::getRootChannel() const { return const_cast<QVChannelBehaviorRoot*>(&_rootChannel); }
 
-QVSceneNode* QVBehavior::getSceneNode() { return _owner; }
+QVSceneNode* QVBehavior::getSceneNode() { return getOwner(); }
 
 QVManipulatorScene* QVBehavior::getScene() const { return getOwnerScene(); }
 
-QVScene* QVBehavior::getOwnerScene() const { return _owner ? _owner->getScene() : nullptr; }
+QVScene* QVBehavior::getOwnerScene() const
+{
+    QVSceneNode* node = getOwner();
+    return node ? node->getScene() : nullptr;
+}
 
 QVFactoryBase* QVBehavior::getFactoryBase() { return this; }
 
@@ -202,8 +206,9 @@ CMTime QVBehavior::getNaturalDuration() { return getFrameDuration(); }
 void QVBehavior::dirty()
 {
     QVObjectManipulator::invalidateStaticHash();
-    if (_owner && !_owner->QVObjectManipulator::areStaticHashesInvalid())
-        _owner->dirty();
+    QVSceneNode* node = getOwner();
+    if (node && !node->QVObjectManipulator::areStaticHashesInvalid())
+        node->dirty();
 }
 
 void QVBehavior::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
@@ -258,8 +263,8 @@ void QVBehavior::calcHashForState(KWSerializerWriteStream& stream, const QVRende
 
 std::uint32_t QVBehavior::getSourceOperationMask(QVChannelBase* channel, bool allowLink)
 {
-    if (channel == &_rootChannel && _owner)
-        return _owner->getSourceOperationMask(channel, allowLink);
+    if (QVSceneNode* node = getOwner(); channel == &_rootChannel && node)
+        return node->getSourceOperationMask(channel, allowLink);
     return QVObjectManipulator::getSourceOperationMask(channel, allowLink);
 }
 
@@ -288,17 +293,18 @@ bool QVBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::ui
         }
         return false;
     }
-    if (target == &_rootChannel && !dynamic_cast<QVBehavior*>(source) && _owner && position &&
+    QVSceneNode* node = getOwner();
+    if (target == &_rootChannel && !dynamic_cast<QVBehavior*>(source) && node && position &&
         (*position == kBhDropPositionOn || *position == kBhDropPositionAlt))
-        return _owner->allowDrag(source, target, allowedOps, outOp, position, count);
+        return node->allowDrag(source, target, allowedOps, outOp, position, count);
     return false;
 }
 
 bool QVBehavior::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
                                          std::uint32_t flags)
 {
-    if (target == &_rootChannel && _owner)
-        return _owner->prepareForDragOperation(list, target, operation, flags);
+    if (QVSceneNode* node = getOwner(); target == &_rootChannel && node)
+        return node->prepareForDragOperation(list, target, operation, flags);
     return false;
 }
 
@@ -320,8 +326,8 @@ bool QVBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* targ
         scene->postNotification(8);
         return true;
     }
-    if (target == &_rootChannel && _owner)
-        return _owner->performDragOperation(source, target, op, position, count, flags, t);
+    if (QVSceneNode* node = getOwner(); target == &_rootChannel && node)
+        return node->performDragOperation(source, target, op, position, count, flags, t);
     return false;
 }
 
@@ -329,8 +335,8 @@ void QVBehavior::addToUndo(const KWString& name, int flags) { QVObjectManipulato
 
 bool QVBehavior::deleteThis(QVChannelBase* channel)
 {
-    if (channel == &_rootChannel && _owner)
-        return _owner->deleteThis(channel);
+    if (QVSceneNode* node = getOwner(); channel == &_rootChannel && node)
+        return node->deleteThis(channel);
     return false;
 }
 
@@ -346,11 +352,12 @@ void QVBehavior::deselect() { _rootChannel.resetFlag(kQVChannelFlagSelected | kB
 
 bool QVBehavior::isAnyParentSelected() const
 {
-    if (!_owner)
+    QVSceneNode* node = getOwner();
+    if (!node)
         return false;
-    if (_owner->getRootChannel()->testFlag(kQVChannelFlagSelected))
+    if (node->getRootChannel()->testFlag(kQVChannelFlagSelected))
         return true;
-    return _owner->isAnyParentSelected();
+    return node->isAnyParentSelected();
 }
 
 // --- Where a behaviour may go and what it depends on ------------------------------------------------------

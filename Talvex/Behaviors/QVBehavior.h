@@ -7,6 +7,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWUUID.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -117,7 +118,7 @@ public:
     QVChannelBehaviorRoot* getRootChannel() const override;
     /// The node the behaviour is attached to, or null.
     QVSceneNode* getSceneNode() override;
-    const QVSceneNode* getSceneNode() const { return _owner; }
+    const QVSceneNode* getSceneNode() const { return getOwner(); }
     /// The scene of the node, or null.
     QVManipulatorScene* getScene() const override;
     QVFactoryBase* getFactoryBase() override;
@@ -210,11 +211,11 @@ public:
     /// state (false, true).
     bool isEnabledAndUseBehaviors() const;
     /// The node, or null.
-    QVSceneNode* getOwner() const { return _owner; }
+    QVSceneNode* getOwner() const { return _owner.load(std::memory_order_acquire); }
     /// The node's scene as the scene class, or null.
     QVScene* getOwnerScene() const;
     /// Set by the node that takes the behaviour (null when it leaves).
-    void setOwner(QVSceneNode* node) { _owner = node; }
+    void setOwner(QVSceneNode* node) { _owner.store(node, std::memory_order_release); }
     bool isBaking() const { return _baking; }
     /// Set by the undo record that re-inserts a deleted behaviour.
     bool isUndoRestoring() const { return _undoRestore; }
@@ -239,7 +240,8 @@ public:
 
 private:
     QVChannelBehaviorRoot _rootChannel;
-    QVSceneNode* _owner = nullptr;
+    // Read by evaluation threads (activity), written by the main thread.
+    std::atomic<QVSceneNode*> _owner{nullptr};
     bool _initialized = false;
     bool _baking = false;
     bool _undoRestore = false;

@@ -71,12 +71,11 @@ QVChannelBehavior::QVChannelBehavior(const QVChannelBehavior& source, std::uint3
 
 QVChannelBehavior::~QVChannelBehavior()
 {
+    // Nodes still in chains are left to them: a behaviour destroyed with its
+    // node goes after the node's channels (and their chains) are gone, so
+    // the records may name channels that no longer exist. Whoever deletes a
+    // live behaviour detaches it first (removeBehavior: willRemove).
     stopObserving();
-    // Nodes still in chains would call this behaviour once it is gone: take
-    // them out while the chains' channels are still recorded as affected.
-    // (The node detaches its behaviours before their targets go, so a
-    // recorded channel is alive here.)
-    removeAllNodes();
 }
 
 QVChannelBehavior& QVChannelBehavior::operator=(const QVBehavior& other)
@@ -417,14 +416,14 @@ bool QVChannelBehavior::isEvalCyclic()
     if (_cycleStale) {
         _cycleStale = false;
         _cycleAnswer = computeEvalCyclic();
+        _publishedCycleAnswer.store(_cycleAnswer, std::memory_order_release);
     }
     return _cycleAnswer;
 }
 
 bool QVChannelBehavior::getCachedEvalCyclic() const
 {
-    std::lock_guard lock(_cycleLock);
-    return _cycleAnswer;
+    return _publishedCycleAnswer.load(std::memory_order_acquire);
 }
 
 void QVChannelBehavior::refreshEvalCyclicCache()

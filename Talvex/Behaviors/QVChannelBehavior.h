@@ -5,6 +5,7 @@
 
 #include <kernwell/KWMutex.h>
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -40,9 +41,9 @@ public:
     /// A copy of `source` sharing nothing but what QVBehavior copies;
     /// kQVCopyNewID in `copyFlags` gives it a new ID.
     QVChannelBehavior(const QVChannelBehavior& source, std::uint32_t copyFlags);
-    /// Unregisters the observer when still registered. Any node still in a
-    /// chain is taken out first (waiting remove), so no chain keeps calling
-    /// a destroyed behaviour.
+    /// Unregisters the observer when still registered. Nodes still in chains
+    /// are not touched (their channels may be gone already): a live
+    /// behaviour is detached (willRemove) before it is deleted.
     ~QVChannelBehavior() override;
     QVChannelBehavior& operator=(const QVBehavior& other) override;
 
@@ -149,6 +150,8 @@ private:
     mutable KWMutex _cycleLock;
     bool _cycleAnswer = false;
     bool _cycleStale = true;
+    // The answer as evaluation threads read it, without the lock.
+    std::atomic<bool> _publishedCycleAnswer{false};
     QVChanObjectManipRefList _dependencyRefs;
     // The document registered with (so that leaving unregisters from the same
     // one even when the scene has gone).

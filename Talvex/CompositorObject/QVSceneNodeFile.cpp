@@ -11,6 +11,7 @@
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVNULLBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
@@ -345,14 +346,19 @@ void QVSceneNode::readBehaviorElement(KWSerializerReadStream& stream, KWStreamEl
             placeholder = nullFactory->createBehavior(name, id);
         snfNoteSkipped(*this, element,
                     KWString::ssprintf("behaviour \"%s\" of \"%s\": factory %u is not a known behaviour factory; "
-                                       "its settings were dropped",
+                                       "its settings are kept unread",
                                        name.toUTF8().c_str(), getName().toUTF8().c_str(), factoryID),
                     true);
         if (placeholder) {
             placeholder->getRootChannel()->resetFlag(kQVChannelFlagNameUnset);
             insertBehaviorBefore(placeholder, heldFirst);
         }
-        stream.skip();
+        // The placeholder keeps the element as read, for a later open with
+        // the plug-in; nothing of it reaches this node's readers.
+        if (auto* kept = dynamic_cast<QVNULLBehavior*>(placeholder))
+            kept->keepMissingElement(stream, factoryID);
+        else
+            stream.skip();
         return;
     }
 

@@ -1090,6 +1090,8 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         QVFactory* factory = uuid ? QVFactories::getInstance().findFactory(*uuid) : nullptr;
         if (hasNumber)
             QVFactories::getInstance().setFactoryLoadID(number, factory);
+        if (hasNumber && uuid)
+            QVFactories::getInstance().setFactoryLoadUUID(number, *uuid);
         if (!factory) {
             const std::string* text = stream.findAttribute(element, kDocUUIDAttribute);
             addLoadProblem(QVLoadProblem::unknownFactory, element.getLineNumber(),

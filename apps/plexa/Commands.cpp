@@ -15,6 +15,8 @@ const Command kCommands[] = {
      &describeUsage},
     {"import", "make a new project holding the given media files", &importCommand, &importUsage},
     {"render", "render frames of a project into PNG files", &renderCommand, &renderUsage},
+    {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
+     &valuesUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

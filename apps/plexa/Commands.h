@@ -39,6 +39,8 @@ int importCommand(int argc, char** argv);
 void importUsage();
 int renderCommand(int argc, char** argv);
 void renderUsage();
+int valuesCommand(int argc, char** argv);
+void valuesUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

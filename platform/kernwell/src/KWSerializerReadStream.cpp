@@ -1,4 +1,5 @@
 #include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamSubtree.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWScope.h>
@@ -81,6 +82,11 @@ struct KWSerializerReadStream::State {
     std::size_t depth = 0;
     // Open elements inside a skipped element; they have no frame.
     std::size_t ignored = 0;
+    // A captured element (captureSubtree): the tree being filled, the path
+    // of open elements inside it, and the depth of its frame.
+    std::shared_ptr<KWStreamSubtree> capture;
+    std::vector<KWStreamSubtree*> captureStack;
+    std::size_t captureDepth = 0;
     std::uint64_t elementCount = 0;
     std::uint64_t lastLine = 0;
 
@@ -300,6 +306,25 @@ void KWSerializerReadStream::skip()
         _state->delivering->skipChildren = true;
 }
 
+void KWSerializerReadStream::captureSubtree(std::shared_ptr<KWStreamSubtree> into)
+{
+    State& s = *_state;
+    if (s.delivering == nullptr || !into)
+        return;
+    const KWStreamElement& element = s.delivering->element;
+    into->name = element.getName();
+    into->attributes.clear();
+    for (std::size_t i = 0; i < element.getAttributeCount(); ++i)
+        into->attributes.emplace_back(std::string(element.getAttributeNameView(i)),
+                                      std::string(element.getAttributeTextView(i)));
+    into->text = element.getText();
+    into->children.clear();
+    s.delivering->skipChildren = true;
+    s.capture = std::move(into);
+    s.captureStack.assign(1, s.capture.get());
+    s.captureDepth = s.activeDepth;
+}
+
 void KWSerializerReadStream::stop()
 {
     State& s = *_state;
@@ -353,7 +378,12 @@ bool KWSerializerReadStream::isReading() const
 bool KWSerializerReadStream::wantsText() const
 {
     const State& s = *_state;
-    return s.phase == Phase::Reading && s.ignored == 0 && s.depth > 0 && !s.frames[s.depth - 1]->delivered;
+    if (s.phase != Phase::Reading)
+        return false;
+    // Inside a captured element every value is kept.
+    if (s.ignored > 0)
+        return !s.captureStack.empty() && s.captureStack.back()->children.empty();
+    return s.depth > 0 && !s.frames[s.depth - 1]->delivered;
 }
 
 // ---- Events -----------------------------------------------------------------
@@ -446,8 +476,19 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
              line);
         return false;
     }
+    // A child of a captured element joins the kept tree.
+    const auto keep = [&s, name, attributes] {
+        if (s.captureStack.empty())
+            return;
+        KWStreamSubtree& child = s.captureStack.back()->children.emplace_back();
+        child.name = name;
+        for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2)
+            child.attributes.emplace_back(attribute[0], attribute[1]);
+        s.captureStack.push_back(&child);
+    };
     if (s.ignored > 0) {
         ++s.ignored;
+        keep();
         return true;
     }
     if (s.depth > 0) {
@@ -459,6 +500,7 @@ bool KWSerializerReadStream::elementStarted(const char* name, const char* const*
         }
         if (parent.skipChildren) {
             ++s.ignored;
+            keep();
             return true;
         }
     }
@@ -526,6 +568,20 @@ bool KWSerializerReadStream::textRead(const char* text, std::size_t length)
     State& s = *_state;
     if (s.phase != Phase::Reading)
         return false;
+    if (s.ignored > 0 && !s.captureStack.empty()) {
+        // Kept text: a value, or the text before an element's first child.
+        KWStreamSubtree& kept = *s.captureStack.back();
+        if (kept.children.empty()) {
+            if (kept.text.size() + length > s.limits.maxValueBytes) {
+                fail(KWString::ssprintf("the value of element \"%s\" is longer than %zu bytes", kept.name.c_str(),
+                                        s.limits.maxValueBytes),
+                     s.lastLine);
+                return false;
+            }
+            kept.text.append(text, length);
+        }
+        return true;
+    }
     if (s.ignored > 0 || s.depth == 0)
         return true;
     Frame& frame = *s.frames[s.depth - 1];
@@ -551,7 +607,13 @@ bool KWSerializerReadStream::elementEnded(std::uint64_t line)
     s.lastLine = line;
     if (s.ignored > 0) {
         --s.ignored;
+        if (s.captureStack.size() > 1)
+            s.captureStack.pop_back();
         return true;
+    }
+    if (s.capture && s.depth == s.captureDepth) {
+        s.capture.reset();
+        s.captureStack.clear();
     }
     Frame& frame = *s.frames[s.depth - 1];
     if (!frame.delivered) {

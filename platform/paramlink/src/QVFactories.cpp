@@ -22,6 +22,11 @@ struct QVFactories::State {
     // out in the same order on every run.
     std::map<KWUUID, QVFactory*> byID;
     std::unordered_map<std::uint32_t, QVFactory*> byLoadID;
+    // Every entry of the table being read, known or not.
+    std::unordered_map<std::uint32_t, KWUUID> uuidByLoadID;
+    // Identifiers without a registered factory that the next table lists
+    // (content kept for a missing plug-in), with their numbers once written.
+    std::map<KWUUID, std::uint32_t> unknownForSaving;
 
     QVFactory* find(const KWUUID& classID) const
     {
@@ -201,18 +206,68 @@ void QVFactories::clearFactoryLoadIDs()
 {
     std::unique_lock lock(_state->mutex);
     _state->byLoadID.clear();
+    _state->uuidByLoadID.clear();
+}
+
+void QVFactories::setFactoryLoadUUID(std::uint32_t number, const KWUUID& classID)
+{
+    if (number == 0)
+        return;
+    std::unique_lock lock(_state->mutex);
+    _state->uuidByLoadID[number] = classID;
+}
+
+bool QVFactories::lookupFactoryUUID(std::uint32_t number, KWUUID& classID) const
+{
+    std::shared_lock lock(_state->mutex);
+    const auto it = _state->uuidByLoadID.find(number);
+    if (it == _state->uuidByLoadID.end())
+        return false;
+    classID = it->second;
+    return true;
+}
+
+void QVFactories::markIdentifierForSaving(const KWUUID& classID)
+{
+    if (classID.isNull())
+        return;
+    std::unique_lock lock(_state->mutex);
+    if (QVFactory* factory = _state->find(classID))
+        factory->setNeedsSaving(true);
+    else
+        _state->unknownForSaving.emplace(classID, 0);
+}
+
+std::uint32_t QVFactories::fileRefIDForIdentifier(const KWUUID& classID) const
+{
+    std::shared_lock lock(_state->mutex);
+    if (const QVFactory* factory = _state->find(classID))
+        return factory->fileRefID();
+    const auto it = _state->unknownForSaving.find(classID);
+    return it == _state->unknownForSaving.end() ? 0 : it->second;
 }
 
 void QVFactories::saveFactories(KWSerializerWriteStream& stream) const
 {
-    std::shared_lock lock(_state->mutex);
-    std::uint32_t number = 0;
+    std::unique_lock lock(_state->mutex);
+    // Registered factories and kept identifiers in one ascending order.
+    std::map<KWUUID, QVFactory*> table;
     for (const auto& [classID, factory] : _state->byID) {
-        if (!factory->needsSaving()) {
-            factory->setFileRefID(0);
-            continue;
-        }
-        factory->setFileRefID(++number);
+        factory->setFileRefID(0);
+        if (factory->needsSaving())
+            table.emplace(classID, factory);
+    }
+    for (auto& [classID, number] : _state->unknownForSaving) {
+        number = 0;
+        table.emplace(classID, nullptr);
+    }
+    std::uint32_t number = 0;
+    for (const auto& [classID, factory] : table) {
+        ++number;
+        if (factory)
+            factory->setFileRefID(number);
+        else
+            _state->unknownForSaving[classID] = number;
         stream.startElement(kFactoryElement);
         stream.writeAttribute(kFactoryNumberAttribute, number);
         stream.writeAttribute(kFactoryUUIDAttribute, classID);
@@ -222,9 +277,10 @@ void QVFactories::saveFactories(KWSerializerWriteStream& stream) const
 
 void QVFactories::clearNeedsSaving()
 {
-    std::shared_lock lock(_state->mutex);
+    std::unique_lock lock(_state->mutex);
     for (const auto& entry : _state->byID)
         entry.second->setNeedsSaving(false);
+    _state->unknownForSaving.clear();
 }
 
 bool QVFactories::isKindOf(const QVFactory& factory, const KWUUID& classID) const

@@ -1,4 +1,5 @@
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <paramlink/QVChannelFactory.h>
 #include "Talvex/Channels/detail/ChannelFileKit.h"
 
 #include <paramlink/QVChannelFlags.h>

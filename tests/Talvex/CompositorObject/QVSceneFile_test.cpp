@@ -776,7 +776,8 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
              QVSceneNode* layer = d.getScene()->getNode(20001);
              ASSERT_NE(layer, nullptr);
              ASSERT_NE(layer->getBehavior(20002), nullptr);
-             EXPECT_EQ(layer->getBehavior(20002)->getName().toUTF8(), "Gone");
+             // The placeholder shows the missing behaviour's name under a prefix.
+             EXPECT_EQ(layer->getBehavior(20002)->getName().toUTF8(), "Missing: Gone");
              EXPECT_NE(layer->getPropertiesFolder().getName().toUTF8(), "Clobbered");
              EXPECT_TRUE(layer->getPropertiesFolder().testFlag(kQVChannelFlagFolder));
              EXPECT_TRUE(sftReportHas(d, "Gone"));

@@ -14,6 +14,7 @@ class KWSerializer;
 class KWStreamElement;
 class KWString;
 class KWUUID;
+struct KWStreamSubtree;
 struct KWScope;
 
 /// The reading side of the serialiser: hands a file's elements to the
@@ -118,6 +119,10 @@ public:
 
     /// Hands on none of the current element's children.
     void skip();
+    /// As skip, and keeps the current element with its whole subtree, as
+    /// read, in `into` (filled while the element is read; complete once it
+    /// has ended). The stream holds a reference until then.
+    void captureSubtree(std::shared_ptr<KWStreamSubtree> into);
     /// Ends the reading; it succeeds.
     void stop();
     /// Abandons the reading; it fails.

@@ -77,11 +77,25 @@ public:
     void setFactoryLoadID(std::uint32_t number, QVFactory* factory);
     /// The factory given the number, or null.
     QVFactory* lookupFactory(std::uint32_t number) const;
+    /// Clears the numbers of the table read last (factories and identifiers).
     void clearFactoryLoadIDs();
+    /// The identifier of every entry of the table being read, registered or
+    /// not, so that content kept for a missing plug-in can name its factories
+    /// again when it is written.
+    void setFactoryLoadUUID(std::uint32_t number, const KWUUID& classID);
+    /// False when the table read gave the number no identifier.
+    bool lookupFactoryUUID(std::uint32_t number, KWUUID& classID) const;
+    /// Enters an identifier in the next factory table: a registered factory is
+    /// marked as needing saving; any other identifier gets an entry of its own
+    /// (cleared by clearNeedsSaving).
+    void markIdentifierForSaving(const KWUUID& classID);
+    /// The identifier's number in the table written last (0: not listed).
+    std::uint32_t fileRefIDForIdentifier(const KWUUID& classID) const;
 
     /// Writes the factory table of a project file: one "factory" element per
-    /// registered factory marked as needing saving, in ascending order of
-    /// class identifier, numbered 1, 2, 3 ... Each written factory's
+    /// registered factory marked as needing saving and per identifier entered
+    /// with markIdentifierForSaving, in ascending order of class identifier,
+    /// numbered 1, 2, 3 ... Each written factory's
     /// fileRefID becomes its number; every other factory's becomes 0, so that
     /// no object names a factory the file does not list. The caller has
     /// pushed the scope that names the element (the document scope).

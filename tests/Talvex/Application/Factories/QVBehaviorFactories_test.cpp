@@ -260,7 +260,9 @@ TEST_P(QVBehaviorFactoriesTest, CreatesABehaviorOfItsClass)
         ASSERT_NE(behavior, nullptr);
         EXPECT_EQ(std::type_index(typeid(*behavior)), row.makes);
         EXPECT_EQ(behavior->getFactory(), factory.get());
-        EXPECT_EQ(utf8(behavior->getName()), "Wobble");
+        // A placeholder shows the missing behaviour's name under a prefix.
+        const bool placeholder = row.makes == std::type_index(typeid(QVNULLBehavior));
+        EXPECT_EQ(utf8(behavior->getName()), placeholder ? "Missing: Wobble" : "Wobble");
         EXPECT_EQ(behavior->getObjectID(), 4242u);
         EXPECT_EQ(behavior->isInitialized(), row.finishes);
     }
@@ -301,7 +303,8 @@ TEST_P(QVBehaviorFactoriesTest, CopiesWithTheFlagsGiven)
     const auto& renumberedRef = *renumbered;
     EXPECT_EQ(std::type_index(typeid(renumberedRef)), GetParam().makes);
     EXPECT_EQ(renumbered->getObjectID(), before + 1);
-    EXPECT_EQ(utf8(renumbered->getName()), "Source");
+    // Copies take the name as it is (a placeholder's prefix is not repeated).
+    EXPECT_EQ(renumbered->getName(), source->getName());
     EXPECT_EQ(source->getObjectID(), 500u);
 }
 

@@ -1,0 +1,265 @@
+// plexa values FILE OBJECT CHANNEL [--from F --to F] [--json]: a channel's
+// value frame by frame, as keyed and as the behaviours acting on it make it.
+
+#include "Commands.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactories.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWURL.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+bool readNumber(const char* text, long long& out)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
+/// A scene node by its identifier or, failing that, by name (depth first,
+/// roots in order).
+QVObjectManipulator* findObject(QVScene& scene, const std::string& key)
+{
+    long long id = 0;
+    if (readNumber(key.c_str(), id) && id > 0 && id <= 0xFFFFFFFFLL)
+        if (QVObjectManipulator* object = scene.getObject(static_cast<std::uint32_t>(id)))
+            return object;
+    std::vector<QVSceneNode*> pending(scene.getRootNodes().rbegin(), scene.getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->getName().toUTF8() == key)
+            return node;
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
+
+/// The channel below `root` at a path of identifiers or names joined by
+/// "/" ("1/100/101/1" or "Properties/Transform/Position/X").
+QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
+{
+    QVChannelBase* at = root;
+    std::size_t from = 0;
+    while (at && from <= path.size()) {
+        const std::size_t slash = path.find('/', from);
+        const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        from = slash == std::string::npos ? path.size() + 1 : slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        auto* folder = dynamic_cast<QVChannelFolder*>(at);
+        if (!folder)
+            return nullptr;
+        QVChannelBase* next = nullptr;
+        long long id = 0;
+        const bool numeric = readNumber(part.c_str(), id);
+        for (QVChannelBase* child : folder->getChildren())
+            if (child && child->getName().toUTF8() == part) {
+                next = child;
+                break;
+            }
+        if (!next && numeric)
+            for (QVChannelBase* child : folder->getChildren())
+                if (child && child->getID() == id) {
+                    next = child;
+                    break;
+                }
+        at = next;
+    }
+    return at;
+}
+
+std::string number(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string timeJSON(const CMTime& t)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
+                  (long long)t.value, t.timescale);
+    return text;
+}
+
+} // namespace
+
+void valuesUsage()
+{
+    std::printf("usage: plexa values FILE OBJECT CHANNEL [--from FRAME --to FRAME] [--json]\n"
+                "  OBJECT   a scene node's identifier or name\n"
+                "  CHANNEL  a path below the object's root, of identifiers or names joined by '/'\n"
+                "           (\"Properties/Transform/Position/X\" or \"1/100/101/1\")\n"
+                "  Prints, for each frame (default: every frame of the scene), the frame, the keyframed\n"
+                "  value and the value with the behaviours acting on the channel.\n");
+}
+
+int valuesCommand(int argc, char** argv)
+{
+    bool json = false;
+    std::vector<const char*> operands;
+    long long from = 0;
+    long long to = -1;
+    bool haveFrom = false;
+    bool haveTo = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            valuesUsage();
+            return 0;
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
+            long long value = 0;
+            if (i + 1 >= argc || !readNumber(argv[i + 1], value)) {
+                std::fprintf(stderr, "plexa: values: %s needs a whole frame number\n", arg);
+                valuesUsage();
+                return 2;
+            }
+            (arg[2] == 'f' ? from : to) = value;
+            (arg[2] == 'f' ? haveFrom : haveTo) = true;
+            ++i;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "plexa: values: unexpected argument '%s'\n", arg);
+            valuesUsage();
+            return 2;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 3) {
+        valuesUsage();
+        return 2;
+    }
+    const char* file = operands[0];
+
+    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ScratchPreferenceDomain preferences;
+    registerBuiltInFactories(QVFactories::getInstance());
+
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL{KWString(file)});
+    rt::Interaction::install(nullptr);
+    if (!opened) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVScene* scene = document.getScene();
+    QVObjectManipulator* object = scene ? findObject(*scene, operands[1]) : nullptr;
+    if (!object) {
+        std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, operands[1]);
+        return 2;
+    }
+    QVChannelBase* found = findChannel(object->getRootChannel(), operands[2]);
+    auto* channel = dynamic_cast<QVChannel*>(found);
+    if (!channel) {
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(found)) {
+            std::string names;
+            for (QVChannelBase* child : folder->getChildren())
+                if (child)
+                    names += (names.empty() ? "" : ", ") + child->getName().toUTF8();
+            std::fprintf(stderr, "plexa: %s: \"%s\" is a folder; its channels: %s\n", file, operands[2],
+                         names.c_str());
+        } else {
+            std::fprintf(stderr, "plexa: %s: \"%s\" has no channel \"%s\"\n", file, operands[1], operands[2]);
+        }
+        return 2;
+    }
+
+    const QVSceneSettings& settings = scene->getSettings();
+    const CMTime frame = settings.getFrameDuration();
+    if (!haveFrom)
+        from = 0;
+    if (!haveTo) {
+        const double frames = std::floor(KW_CMTimeDivideToFloat64(scene->getTimeRange().duration, frame));
+        to = std::isfinite(frames) && frames >= 1 ? from + static_cast<long long>(frames) - 1 : from;
+    }
+    if (to < from) {
+        std::fprintf(stderr, "plexa: values: --to %lld lies before --from %lld\n", to, from);
+        return 2;
+    }
+    if (to - from > 10000000) {
+        std::fprintf(stderr, "plexa: values: at most 10000001 frames at a time\n");
+        return 2;
+    }
+
+    QVBehaviorPtrList behaviors;
+    QVBehavior::GetBehaviorsAffectingChannel(channel, behaviors, false);
+    if (json) {
+        std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"channel\": %s,\n", jsonText(file).c_str(),
+                    object->getInstanceID(), jsonText(object->getName().toUTF8()).c_str(),
+                    jsonText(channel->getName().toUTF8()).c_str());
+        std::printf("  \"behaviors\": [");
+        for (std::size_t i = 0; i < behaviors.size(); ++i)
+            std::printf("%s{\"id\": %u, \"name\": %s}", i ? ", " : "", behaviors[i]->getInstanceID(),
+                        jsonText(behaviors[i]->getName().toUTF8()).c_str());
+        std::printf("],\n  \"values\": [");
+    } else {
+        std::printf("Object:     %u \"%s\"\n", object->getInstanceID(), object->getName().toUTF8().c_str());
+        std::printf("Channel:    %s\n", channel->getName().toUTF8().c_str());
+        std::printf("Behaviours: ");
+        for (std::size_t i = 0; i < behaviors.size(); ++i)
+            std::printf("%s%u \"%s\"", i ? ", " : "", behaviors[i]->getInstanceID(),
+                        behaviors[i]->getName().toUTF8().c_str());
+        std::printf("%s\n%10s %24s %24s\n", behaviors.empty() ? "none" : "", "frame", "keyframed", "value");
+    }
+    for (long long f = from; f <= to; ++f) {
+        const CMTime t = settings.getTimeForFrame(static_cast<double>(f));
+        const CMTime local = channel->globalToLocalTime(t);
+        const double keyed = channel->getCurveValue(local);
+        const double value = channel->getValueAsDouble(local);
+        if (json)
+            std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"keyframed\": %s, \"value\": %s}", f == from ? "" : ",",
+                        f, timeJSON(t).c_str(), number(keyed).c_str(), number(value).c_str());
+        else
+            std::printf("%10lld %24.17g %24.17g\n", f, keyed, value);
+    }
+    if (json)
+        std::printf("\n  ]\n}\n");
+    return 0;
+}
+
+} // namespace plexa

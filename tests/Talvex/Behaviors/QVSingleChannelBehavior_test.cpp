@@ -1,0 +1,259 @@
+// Parameter behaviours changing real channels of a layer: activity, the
+// order of several behaviours on one channel, cycles, and the project file.
+
+#include "BehaviorTestKit.h"
+
+#include <Talvex/Behaviors/QVSingleChanCurveNode.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
+#include <kernwell/KWHashWriteStream.h>
+
+#include <algorithm>
+
+using namespace behtest;
+
+namespace {
+
+class QVSingleChannelBehaviorTest : public BehaviorFixture {};
+
+std::vector<std::string> namesOf(const QVBehaviorList& list)
+{
+    std::vector<std::string> names;
+    for (QVBehavior* behavior : list)
+        names.push_back(behavior->getName().toUTF8());
+    return names;
+}
+
+QVLayer* layerNamed(QVScene& scene, const char* name)
+{
+    for (QVSceneNode* node : scene.getRootNodes())
+        if (node->getName().toUTF8() == name)
+            return dynamic_cast<QVLayer*>(node);
+    return nullptr;
+}
+
+/// Empty when equal; else the lines around the first difference.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return {};
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return "first:  " + a.substr(from, 200) + "\nsecond: " + b.substr(from, 200);
+}
+
+} // namespace
+
+TEST_F(QVSingleChannelBehaviorTest, ValueChangesOnlyWhileTheBehaviourActs)
+{
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 10.0);
+    AffineBehavior* behavior = makeAffine("Double", 2.0, 1.0);
+    behavior->addToChannel(x);
+    ASSERT_EQ(behavior->getOwner(), layer());
+    // Frames 60 to 89 at 30 fps.
+    behavior->getRootChannel()->setTimeExtent(KWTimeRange(seconds(2.0), seconds(1.0)), true);
+
+    struct Case {
+        const char* what;
+        double time;
+        bool enabled;
+        bool nodeBehaviorsOff;
+        double expected;
+    };
+    const Case cases[] = {
+        {"before the extent", 1.99, true, false, 10.0},
+        {"first frame", 2.0, true, false, 21.0},
+        {"last frame", 2.0 + 29.0 / 30.0, true, false, 21.0},
+        {"inside the last frame", 2.0 + 29.5 / 30.0, true, false, 21.0},
+        {"one frame past", 3.0, true, false, 10.0},
+        {"disabled", 2.5, false, false, 10.0},
+        {"node's behaviours switched off", 2.5, true, true, 10.0},
+    };
+    for (const Case& c : cases) {
+        if (c.enabled)
+            behavior->enable(false);
+        else
+            behavior->disable(false);
+        const std::uint32_t flags = layer()->getFlags();
+        layer()->setFlags(c.nodeBehaviorsOff ? flags | kQVSceneNodeBehaviorsOff : flags & ~kQVSceneNodeBehaviorsOff);
+        EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(c.time)), c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(x->getCurveValueForNode(seconds(c.time), x->enumerateCurveProcessingNodes().back()),
+                         c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ACyclicBehaviourPassesValuesThrough)
+{
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 5.0);
+    AffineBehavior* behavior = makeAffine("Loop", 3.0, 0.0);
+    // It depends on its own layer's transform, which it changes.
+    behavior->nodeRef()->setInitialValue(layer()->getInstanceID());
+    behavior->addToChannel(x);
+    EXPECT_TRUE(behavior->isEvalCyclic());
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.5)), 5.0);
+
+    // Pointed elsewhere (and told the structure changed) it acts.
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    behavior->nodeRef()->setInitialValue(other->getInstanceID());
+    behavior->notify(0x10);
+    EXPECT_FALSE(behavior->isEvalCyclic());
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.5)), 15.0);
+}
+
+TEST_F(QVSingleChannelBehaviorTest, BehavioursActInTheOrderTheyWereAdded)
+{
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 1.0);
+    AffineBehavior* a = makeAffine("A", 2.0, 0.0);
+    AffineBehavior* b = makeAffine("B", 1.0, 3.0);
+    AffineBehavior* c = makeAffine("C", 5.0, 0.0);
+    for (AffineBehavior* behavior : {a, b, c})
+        behavior->addToChannel(x);
+    const std::vector<std::string> listed = namesOf(layer()->getBehaviors());
+    ASSERT_GE(listed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3), (std::vector<std::string>{"C", "B", "A"}));
+    // ((1 × 2) + 3) × 5
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.25)), 25.0);
+    // Each sees what the ones before it made of the keyframed value.
+    EXPECT_DOUBLE_EQ(b->getChannelValueBeforeThis(x, seconds(0.25)), 2.0);
+    EXPECT_DOUBLE_EQ(a->getChannelValueBeforeThis(x, seconds(0.25)), 1.0);
+
+    // C to the end of the list: it acts first, (1 × 5) × 2 + 3.
+    layer()->insertBehaviorBefore(c, nullptr);
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.25)), 13.0);
+    // And back to the front: last again.
+    layer()->insertBehaviorAfter(c, nullptr);
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.25)), 25.0);
+
+    // Removing the middle one leaves the others in order: (1 × 2) × 5.
+    layer()->removeBehavior(b);
+    delete b;
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.25)), 10.0);
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ValuesAndOrderSurviveSavingAndOpening)
+{
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 1.0);
+    x->setValue(seconds(1.0), 4.0); // animated: a key at 0 and at 1 s
+    for (auto [name, scale, offset] : {std::tuple{"A", 2.0, 0.0}, {"B", 1.0, 3.0}, {"C", 5.0, 0.0}})
+        makeAffine(name, scale, offset)->addToChannel(x);
+    const std::string text = save(*_document);
+    EXPECT_NE(text.find("<channelBehavior"), std::string::npos);
+    EXPECT_NE(text.find("affectingChannel=\""), std::string::npos);
+
+    QVDocument& reopened = read(text);
+    QVLayer* read = layerNamed(*reopened.getScene(), "Layer");
+    ASSERT_NE(read, nullptr);
+    const std::vector<std::string> names = namesOf(read->getBehaviors());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), (std::vector<std::string>{"C", "B", "A"}))
+        << "read behaviours keep their written order";
+    QVChannel* readX = positionX(read);
+    for (double t : {0.0, 0.25, 0.5, 1.0, 3.0})
+        EXPECT_DOUBLE_EQ(readX->getValueAsDouble(seconds(t)), x->getValueAsDouble(seconds(t))) << t;
+    // Saved again, the same layer element.
+    const auto layerOf = [](const std::string& file) {
+        const std::size_t from = file.find("<layer ");
+        return file.substr(from, file.find("</layer>", from) - from);
+    };
+    EXPECT_EQ(firstDifference(layerOf(text), layerOf(save(reopened))), "");
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ExcludeFlagsOfOldFilesAreTheDefaults)
+{
+    // A behaviour on the 3D rotation folder, saved with exclude flags 0.
+    auto& rotation = layer()->getRotationChannel();
+    AffineBehavior* behavior = makeAffine("Spin", 1.0, 1.0);
+    behavior->addToChannel(&rotation);
+    const std::string text = save(*_document);
+
+    struct Case {
+        const char* version;
+        std::uint32_t flags;
+        std::size_t nodes;
+    };
+    for (const Case& c : {Case{"2.0", 3u, 1u}, Case{"5.10", 0u, 3u}}) {
+        std::string old = text;
+        const std::size_t at = old.find("<qvml version=\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = old.find('"', at + 15);
+        old.replace(at + 15, end - at - 15, c.version);
+        QVDocument& reopened = read(old);
+        QVLayer* read = layerNamed(*reopened.getScene(), "Layer");
+        ASSERT_NE(read, nullptr);
+        auto* spin = dynamic_cast<AffineBehavior*>(read->getBehaviors().front());
+        ASSERT_NE(spin, nullptr) << c.version;
+        EXPECT_EQ(spin->getExcludeFlags(), c.flags) << c.version;
+        EXPECT_EQ(spin->getCurveNodes().size(), c.nodes) << c.version;
+        EXPECT_EQ(spin->getChanBase(), &read->getRotationChannel()) << c.version;
+    }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, WithoutATargetNoChannelBehaviorElement)
+{
+    AffineBehavior* behavior = makeAffine("Loose");
+    layer()->addBehavior(behavior, nullptr);
+    const std::string text = save(*_document);
+    EXPECT_EQ(text.find("<channelBehavior"), std::string::npos);
+    EXPECT_NE(text.find("name=\"Loose\""), std::string::npos);
+    QVDocument& reopened = read(text);
+    auto* loose = dynamic_cast<AffineBehavior*>(layerNamed(*reopened.getScene(), "Layer")->getBehaviors().front());
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->getChanBase(), nullptr);
+    EXPECT_TRUE(loose->getCurveNodes().empty());
+}
+
+TEST_F(QVSingleChannelBehaviorTest, FolderTargetsGetOneNodePerEligibleChild)
+{
+    struct Case {
+        std::uint32_t exclude;
+        std::vector<std::size_t> children;
+    };
+    auto& position = layer()->getPositionChannel();
+    for (const Case& c : {Case{0u, {0, 1, 2}}, Case{4u, {0, 1}}, Case{3u, {2}}}) {
+        AffineBehavior* behavior = makeAffine("Folder");
+        behavior->setExcludeFlags(c.exclude);
+        behavior->addToChannel(&position);
+        EXPECT_EQ(behavior->getChanBase(), &position);
+        for (std::size_t child = 0; child < 3; ++child) {
+            auto* channel = dynamic_cast<QVChannel*>(position.getChild(child));
+            const bool expected = std::find(c.children.begin(), c.children.end(), child) != c.children.end();
+            EXPECT_EQ(channel->getNumberOfCurveProcessingNodes(), expected ? 1u : 0u)
+                << "exclude " << c.exclude << " child " << child;
+        }
+        layer()->removeBehavior(behavior);
+        delete behavior;
+        for (std::size_t child = 0; child < 3; ++child)
+            EXPECT_EQ(dynamic_cast<QVChannel*>(position.getChild(child))->getNumberOfCurveProcessingNodes(), 0u);
+    }
+    EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(&position), 4u);
+    EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(&layer()->getRotationChannel()), 3u);
+    EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(nullptr), 0u);
+}
+
+TEST_F(QVSingleChannelBehaviorTest, QueriesFindTheBehavioursOfAChannel)
+{
+    auto& position = layer()->getPositionChannel();
+    AffineBehavior* folderWide = makeAffine("All");
+    folderWide->addToChannel(&position);
+    AffineBehavior* xOnly = makeAffine("X");
+    xOnly->addToChannel(positionX());
+
+    QVBehaviorPtrList found;
+    QVBehavior::GetBehaviorsAffectingChannel(&position, found, false);
+    EXPECT_EQ(found, (QVBehaviorPtrList{folderWide, xOnly})) << "each once, in chain order";
+    EXPECT_TRUE(QVBehavior::IsChannelAffectedByBehaviors(&position, false));
+    folderWide->disable(false);
+    xOnly->disable(false);
+    EXPECT_FALSE(QVBehavior::IsChannelAffectedByBehaviors(&position, false));
+    EXPECT_EQ(QVChannelBehavior::GetSceneNodeFromChan(positionX()), layer());
+    QVChannelDouble loose(0.0, KWString("loose"), nullptr, 1, 0);
+    EXPECT_EQ(QVChannelBehavior::GetSceneNodeFromChan(&loose), nullptr);
+}

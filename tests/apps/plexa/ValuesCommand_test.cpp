@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct ValuesRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+std::string sample()
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/samples/behaviours/placeholder.plxn";
+}
+
+ValuesRun runValues(const std::string& arguments)
+{
+    ValuesRun run;
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' values " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(ValuesCommandTest, FramesByNameOrIdentifier)
+{
+    const std::string file = "'" + sample() + "'";
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int exitCode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"names", file + " Layer Properties/Transform/Position/X --from 3 --to 4", 0, "         4"},
+        {"identifiers", file + " 10004 1/100/101/1 --to 0", 0, "         0                      120"},
+        {"json", file + " Layer 1/100/101/1 --from 1 --to 1 --json", 0,
+         "{\"frame\": 1, \"time\": {\"seconds\": 0.033333333333333333, \"value\": \"5120/153600\"}, "
+         "\"keyframed\": 120, \"value\": 120}"},
+        {"a folder", file + " Layer 1/100/101", 2, ""},
+        {"no such object", file + " Nobody 1", 2, ""},
+        {"to before from", file + " Layer 1/100/101/1 --from 5 --to 4", 2, ""},
+        {"missing operands", file + " Layer", 2, "usage"},
+        {"unreadable", "/nonexistent.plxn Layer 1", 3, ""},
+    };
+    for (const Case& c : cases) {
+        const ValuesRun run = runValues(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.what << "\n" << run.output;
+    }
+    // The scene's whole time range by default (the sample's is the default
+    // 10 s: 300 frames at 30 fps).
+    const ValuesRun all = runValues(file + " Layer 1/100/101/1 --json");
+    EXPECT_NE(all.output.find("\"frame\": 299,"), std::string::npos);
+    EXPECT_EQ(all.output.find("\"frame\": 300,"), std::string::npos);
+}
