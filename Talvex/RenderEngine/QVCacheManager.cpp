@@ -356,21 +356,31 @@ bool QVCacheManager::guaranteeMemory(std::uint64_t bytes)
             KWLockGuard<KWMutex> guard(scenes->getIterationMutex());
             QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
             QVScene* current = document ? document->getScene() : nullptr;
+            // The calling thread's context, made on first need; without a
+            // graphics library the scenes reload with none (the guarantee
+            // must not fail).
             Rasterine::Context* context = nullptr;
+            bool contextTried = false;
+            const auto threadContext = [&]() -> Rasterine::Context* {
+                if (!contextTried) {
+                    contextTried = true;
+                    try {
+                        context = RSGetPerThreadContext();
+                    } catch (...) {
+                        context = nullptr;
+                    }
+                }
+                return context;
+            };
             for (QVScene* scene : *scenes) {
                 if (scene == current)
                     continue;
-                if (!context)
-                    context = RSGetPerThreadContext();
-                scene->reloadResources(context);
+                scene->reloadResources(threadContext());
                 if (!conservative && (enough = available()))
                     break;
             }
-            if (current && (conservative || !enough)) {
-                if (!context)
-                    context = RSGetPerThreadContext();
-                current->reloadResources(context);
-            }
+            if (current && (conservative || !enough))
+                current->reloadResources(threadContext());
         }
     }
     if (ownsImageCache)
