@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,23 @@ protected:
 
     QVCacheManager* manager = nullptr;
 };
+
+// --- Before the manager exists ------------------------------------------------------------------------
+
+TEST(QVCacheManagerBeforeUseTest, ThePurgeBeforeTheManagerExistsDoesNothing)
+{
+    // In a process of its own, so that no manager was made yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const KWHash128 key(1, 2, 3, 4);
+            FLCacheBitmap(key, bitmapOf(16), 200);
+            QVCacheManager::purge();
+            const bool untouched = QVCacheManager::existingInstance() == nullptr && FLIsBitmapInCache(key);
+            std::_Exit(untouched ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // --- Sizing -----------------------------------------------------------------------------------------
 
