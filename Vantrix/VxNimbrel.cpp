@@ -83,6 +83,9 @@ bool fixedGamma(int id, NBColorGamma& out)
     case KWColorSpaceCache::kSRGB:
         out = NBColorGamma{0, 8, 0};
         return true;
+    case KWColorSpaceCache::kLinearRec2020:
+        out = NBColorGamma{9, 1, 0};
+        return true;
     default:
         return false;
     }

@@ -41,9 +41,6 @@
 #include <Talvex/Application/Factories/QVChannelMaterialMapScale_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMaterialMapTransform_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMaterialRoot_Factory.h>
-#include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
-#include <Talvex/Application/Factories/QVLightingFolder_Factory.h>
-#include <Talvex/Application/Factories/QVPluginNode_Factory.h>
 #include <Talvex/Application/Factories/QVChannelMoveableImage_Factory.h>
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
@@ -379,12 +376,6 @@ constexpr QVFactoryRow kRows[] = {
      KWUUID{0xBC45DC96u, 0xA79F4B0Eu, 0x8007BC39u, 0x8ABFA24Fu}, KWUUID{0xB5736F35u, 0x28F111D7u, 0xBD190003u, 0x9389B702u}, 1, KWUUID()},
     {119, "QVChannelMaterialRoot_Factory", "QVChannelFactory",
      KWUUID{0x41EEBC51u, 0xC67441B5u, 0xB04CA9DFu, 0xAB353AB9u}, KWUUID{0x3C902211u, 0x446511D7u, 0x887B0003u, 0x9366FB58u}, 1, KWUUID()},
-    {120, "QVFolderLightShadow_Factory", "QVChannelFactory",
-     KWUUID{0xEC8D0961u, 0x1E424D82u, 0x8A2CDD80u, 0x7C061A22u}, KWUUID{0xE7BF3809u, 0x229011D7u, 0x98E50003u, 0x9389B702u}, 1, KWUUID()},
-    {121, "QVLightingFolder_Factory", "QVChannelFactory",
-     KWUUID{0xE7B1E721u, 0x217D4EF4u, 0xBB5F4608u, 0x25015E8Eu}, KWUUID{0xE7BF3809u, 0x229011D7u, 0x98E50003u, 0x9389B702u}, 1, KWUUID()},
-    {122, "QVPluginNode_Factory", "QVSceneNodeFactory",
-     KWUUID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u}, KWUUID{0x03F65194u, 0x01B211D7u, 0x80C10003u, 0x93670732u}, 1, KWUUID()},
 };
 
 static_assert(std::size(kRows) == kQVBuiltInFactoryCount);
@@ -555,9 +546,6 @@ void registerBuiltInFactories(QVFactories& registry)
     QV_REGISTER(117, QVMaterialEmitLayerSequenceFolder_Factory);
     QV_REGISTER(118, QVChannelMaterialMapScale_Factory);
     QV_REGISTER(119, QVChannelMaterialRoot_Factory);
-    QV_REGISTER(120, QVFolderLightShadow_Factory);
-    QV_REGISTER(121, QVLightingFolder_Factory);
-    QV_REGISTER(122, QVPluginNode_Factory);
 }
 
 #undef QV_REGISTER

@@ -1,14 +1,33 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 
+#include <Talvex/Application/Factories/QVTransformNode_Factory.h>
+#include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Behaviors/QVBehaviorCurveNode.h>
+#include <Talvex/Behaviors/QVSimulationCurveNode.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+
+#include <algorithm>
+#include <set>
+#include <typeinfo>
 
 namespace {
 
@@ -18,6 +37,24 @@ enum : std::uint32_t {
     kBhBehaviorID = 111,
     kBhBehaviorFactoryID = 113,
 };
+
+constexpr std::uint32_t kBhDropPositionOn = 1;
+constexpr std::uint32_t kBhDropPositionAlt = 3;
+constexpr std::uint32_t kBhDragOpLink = 8;
+constexpr std::uint64_t kBhSelectedInSet = 0x10000000;
+
+bool bhListed(const QVManipulatorPath& visited, const QVObjectManipulator* object)
+{
+    return std::find(visited.begin(), visited.end(), object) != visited.end();
+}
+
+bool bhAppendUnique(QVBehaviorPtrList& list, QVBehavior* behavior)
+{
+    if (!behavior || std::find(list.begin(), list.end(), behavior) != list.end())
+        return false;
+    list.push_back(behavior);
+    return true;
+}
 
 } // namespace
 
@@ -37,11 +74,112 @@ QVBehavior::QVBehavior(const QVBehavior& source, std::uint32_t copyFlags)
 
 QVBehavior::~QVBehavior() = default;
 
+QVBehavior& QVBehavior::operator=(const QVBehavior& other)
+{
+    if (this == &other)
+        return *this;
+    setFactory(other.getFactory());
+    _rootChannel.copy(&other._rootChannel, false);
+    _baking = false;
+    invalidateStaticHash();
+    return *this;
+}
+
 void QVBehavior::finishInitializing()
 {
     QVObjectManipulator::finishInitializing();
     _initialized = true;
 }
+
+// --- Hooks -----------------------------------------------------------------------------------
+
+void QVBehavior::didAddToNode(QVSceneNode* node) { _owner = node; }
+void QVBehavior::didInsert(QVSceneNode* node, QVBehavior*) { _owner = node; }
+void QVBehavior::didReorder(QVBehavior*) {}
+void QVBehavior::willRemove() { _owner = nullptr; }
+void QVBehavior::sceneNodeDidLoad() {}
+void QVBehavior::didAddSceneNodeToScene(QVScene*) {}
+void QVBehavior::willRemoveSceneNodeFromScene(QVScene*) {}
+void QVBehavior::willDeleteObject(QVObjectManipulator*) {}
+void QVBehavior::willDeleteMaterialLayer(QVMaterialLayerBase*) {}
+void QVBehavior::didUndoDeleteOfObject(QVObjectManipulator*) {}
+void QVBehavior::didUndoLastChange() {}
+void QVBehavior::willUndoLastChange() {}
+void QVBehavior::willUndoReorder() {}
+void QVBehavior::didUndoReorder() {}
+void QVBehavior::willDeleteChannel(QVChannelBase*) {}
+void QVBehavior::didUndoDeleteChannel(QVChannelBase*) {}
+void QVBehavior::addToChannel(QVChannelBase*) {}
+bool QVBehavior::isRebuildUIChannel(QVChannelBase*) { return false; }
+void QVBehavior::updateHiddenFlags(QVBehaviorPtrList&) {}
+bool QVBehavior::hideShowChannelsInHUD() { return false; }
+void QVBehavior::willBake(KWTimeRange&) { _baking = true; }
+void QVBehavior::didBake() { _baking = false; }
+bool QVBehavior::canBake() { return true; }
+bool QVBehavior::canReferenceBehavior(const QVObjectManipulator*) { return true; }
+bool QVBehavior::defaultDropAtSpecifiedTime() { return false; }
+void QVBehavior::reset() {}
+void QVBehavior::willReset() {}
+
+// --- Activity --------------------------------------------------------------------------------
+
+bool QVBehavior::isActiveAtTime(const CMTime& t, bool enabledArg, bool, bool checkEnabled) const
+{
+    if (checkEnabled && !isEnabled(enabledArg, true))
+        return false;
+    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+        return false;
+    const CMTime frame = getFrameDuration();
+    const CMTime floored = KW_CMTimeFloorToSampleDuration(t, frame);
+    const KWTimeRange extent = _rootChannel.getTimeExtent();
+    if (CMTimeCompare(extent.start, floored) <= 0) {
+        const CMTime last =
+            KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), frame);
+        if (CMTimeCompare(floored, last) <= 0)
+            return true;
+    }
+    return CMTimeCompare(extent.duration, kCMTimeZero) <= 0;
+}
+
+bool QVBehavior::isActiveAtLocalTime(const CMTime& t) const
+{
+    return isActiveAtTime(KW_CMTimeSaferAdd(t, _rootChannel.getTimeOffset()), true, true, true);
+}
+
+bool QVBehavior::hasBegun(const CMTime& t, bool enabledArg, bool) const
+{
+    if (!isEnabled(enabledArg, true))
+        return false;
+    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+        return false;
+    const CMTime floored = KW_CMTimeFloorToSampleDuration(t, getFrameDuration());
+    const KWTimeRange extent = _rootChannel.getTimeExtent();
+    return CMTimeCompare(extent.start, floored) <= 0 || CMTimeCompare(extent.duration, kCMTimeZero) <= 0;
+}
+
+CMTime QVBehavior::getFrameDuration() const
+{
+    QVScene* scene = getOwnerScene();
+    return scene ? scene->getFrameDuration() : kCMTimeZero;
+}
+
+double QVBehavior::getSceneFrameRate() const
+{
+    QVScene* scene = getOwnerScene();
+    if (!scene)
+        return 0.0;
+    const double seconds = CMTimeGetSeconds(scene->getFrameDuration());
+    return seconds > 0.0 ? 1.0 / seconds : 0.0;
+}
+
+bool QVBehavior::isEnabledAndUseBehaviors() const
+{
+    if (_owner && _owner->testNodeFlag(kQVSceneNodeBehaviorsOff))
+        return false;
+    return isEnabled(false, true);
+}
+
+// --- Structure ---------------------------------------------------------------------------------
 
 QVChannelBehaviorRoot* QVBehavior::getRootChannel() const { return const_cast<QVChannelBehaviorRoot*>(&_rootChannel); }
 
@@ -51,26 +189,335 @@ QVManipulatorScene* QVBehavior::getScene() const { return getOwnerScene(); }
 
 QVScene* QVBehavior::getOwnerScene() const { return _owner ? _owner->getScene() : nullptr; }
 
-void QVBehavior::didAddToNode(QVSceneNode*) {}
-void QVBehavior::didInsert(QVSceneNode*, QVBehavior*) {}
-void QVBehavior::willRemove() {}
-void QVBehavior::willDeleteObject(QVObjectManipulator*) {}
-void QVBehavior::didUndoDeleteOfObject(QVObjectManipulator*) {}
-void QVBehavior::didUndoLastChange() {}
-void QVBehavior::willDeleteChannel(QVChannelBase*) {}
-void QVBehavior::didUndoDeleteChannel(QVChannelBase*) {}
-void QVBehavior::sceneNodeDidLoad() {}
-void QVBehavior::didAddSceneNodeToScene(QVScene*) {}
-void QVBehavior::willRemoveSceneNodeFromScene(QVScene*) {}
-bool QVBehavior::canAddToSceneNode(QVSceneNode*) { return true; }
-bool QVBehavior::canReferenceBehavior(const QVObjectManipulator*) { return true; }
-void QVBehavior::willReset() {}
-void QVBehavior::reset() {}
-void QVBehavior::willBake(KWTimeRange&) { _baking = true; }
-void QVBehavior::didBake() { _baking = false; }
-bool QVBehavior::canBake() { return true; }
+QVFactoryBase* QVBehavior::getFactoryBase() { return this; }
 
 KWTimeRange QVBehavior::getTimeExtent() const { return _rootChannel.getTimeExtent(); }
+
+bool QVBehavior::isTextSequenceChannelEnabled(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
+
+CMTime QVBehavior::getNaturalDuration() { return getFrameDuration(); }
+
+// --- Hashes ----------------------------------------------------------------------------------
+
+void QVBehavior::dirty()
+{
+    QVObjectManipulator::invalidateStaticHash();
+    if (_owner && !_owner->QVObjectManipulator::areStaticHashesInvalid())
+        _owner->dirty();
+}
+
+void QVBehavior::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    writeBody(hashStream, false, false, true);
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced) {
+            QVSceneNode* node = scene->getNode(id);
+            if (node && !node->isInObjectList(visited))
+                hash += node->getStaticHash(hashStream, visited);
+        }
+    }
+    hashStream.setHash(hash);
+}
+
+void QVBehavior::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                  QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    const CMTime& t = params.getTime();
+    hashStream.startElement(0);
+    hashStream.writeValue(isActiveAtTime(t, true, true, true));
+    hashStream.endElement();
+    _rootChannel.calcHashForState(hashStream, t);
+    const KWTimeRange extent = _rootChannel.getTimeExtent();
+    for (const CMTime& value :
+         {extent.start, KW_CMTimeSaferAdd(extent.start, extent.duration), _rootChannel.getTimeOffset()}) {
+        hashStream.startElement(0);
+        hashStream.writeValue(value);
+        hashStream.endElement();
+    }
+    hashStream.writeValue(t);
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced) {
+            QVSceneNode* node = scene->getNode(id);
+            if (node && !node->isInObjectList(visited))
+                hash += node->getHashForState(hashStream, params, visited);
+        }
+    }
+    hashStream.setHash(hash);
+}
+
+// --- Copy, paste, drag and drop --------------------------------------------------------------------
+
+std::uint32_t QVBehavior::getSourceOperationMask(QVChannelBase* channel, bool allowLink)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->getSourceOperationMask(channel, allowLink);
+    return QVObjectManipulator::getSourceOperationMask(channel, allowLink);
+}
+
+QVPasteEntry* QVBehavior::getPasteEntry(QVChannelBase* channel)
+{
+    if (channel == &_rootChannel) {
+        const QVChannelRef ref(&_rootChannel, &_rootChannel);
+        return new QVPasteEntry(this, getSerializer(), &ref, KWString(), KWString(), 0);
+    }
+    return QVObjectManipulator::getPasteEntry(channel);
+}
+
+bool QVBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
+                           std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
+{
+    if (outOp)
+        *outOp = 0;
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && count == 1 && position && *position == kBhDropPositionOn) {
+        QVScene* scene = getOwnerScene();
+        if (target == &_rootChannel && scene && draggedNode->getScene() == scene &&
+            QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel)) {
+            *position = kBhDropPositionOn;
+            if (outOp)
+                *outOp = allowedOps & kBhDragOpLink;
+        }
+        return false;
+    }
+    if (target == &_rootChannel && !dynamic_cast<QVBehavior*>(source) && _owner && position &&
+        (*position == kBhDropPositionOn || *position == kBhDropPositionAlt))
+        return _owner->allowDrag(source, target, allowedOps, outOp, position, count);
+    return false;
+}
+
+bool QVBehavior::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                         std::uint32_t flags)
+{
+    if (target == &_rootChannel && _owner)
+        return _owner->prepareForDragOperation(list, target, operation, flags);
+    return false;
+}
+
+bool QVBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                      std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                      const CMTime& t)
+{
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && position == kBhDropPositionOn && count == 1) {
+        QVScene* scene = getOwnerScene();
+        if (target != &_rootChannel || !scene || draggedNode->getScene() != scene)
+            return false;
+        QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
+        if (!ref)
+            return false;
+        addToUndo(KWString(), 0);
+        dirty();
+        ref->setObjectID(draggedNode->getInstanceID());
+        scene->postNotification(8);
+        return true;
+    }
+    if (target == &_rootChannel && _owner)
+        return _owner->performDragOperation(source, target, op, position, count, flags, t);
+    return false;
+}
+
+void QVBehavior::addToUndo(const KWString& name, int flags) { QVObjectManipulator::addToUndo(name, flags); }
+
+bool QVBehavior::deleteThis(QVChannelBase* channel)
+{
+    if (channel == &_rootChannel && _owner)
+        return _owner->deleteThis(channel);
+    return false;
+}
+
+bool QVBehavior::copy(QVChannelBase*) { return false; }
+bool QVBehavior::paste(QVChannelBase*) { return false; }
+bool QVBehavior::rename(QVChannelBase*, KWString*) { return false; }
+
+// --- Selection -------------------------------------------------------------------------------
+
+bool QVBehavior::isSelected() const { return _rootChannel.testFlag(kQVChannelFlagSelected); }
+void QVBehavior::select() { _rootChannel.setFlag(kQVChannelFlagSelected); }
+void QVBehavior::deselect() { _rootChannel.resetFlag(kQVChannelFlagSelected | kBhSelectedInSet); }
+
+bool QVBehavior::isAnyParentSelected() const
+{
+    if (!_owner)
+        return false;
+    if (_owner->getRootChannel()->testFlag(kQVChannelFlagSelected))
+        return true;
+    return _owner->isAnyParentSelected();
+}
+
+// --- Where a behaviour may go and what it depends on ------------------------------------------------------
+
+bool QVBehavior::canAddToSceneNode(QVSceneNode* node)
+{
+    QVFactory* factory = getFactory();
+    return factory && CanAddToSceneNode(factory->getClassID(), node);
+}
+
+bool QVBehavior::CanAddToSceneNode(const KWUUID& factoryID, const QVSceneNode* node)
+{
+    // A factory that is not a registered behaviour factory names no node
+    // class: such a behaviour goes anywhere.
+    auto* factory = dynamic_cast<QVBehaviorFactory*>(QVFactories::getInstance().findFactory(factoryID));
+    const KWUUID appliesTo = factory ? factory->getAppliesTo() : KWUUID{};
+    if (appliesTo == KWUUID{})
+        return true;
+    if (!node)
+        return false;
+    const QVTransformNode_Factory* transform = QVTransformNode_Factory::_instance;
+    if (transform && appliesTo == transform->getClassID() && node->isDescendantOf360Group())
+        return false;
+    QVFactory* nodeFactory = const_cast<QVSceneNode*>(node)->getFactory();
+    return nodeFactory && nodeFactory->isKindOfClass(appliesTo);
+}
+
+void QVBehavior::getEvalDepRefs(QVChanObjectManipRefList&) {}
+
+void QVBehavior::getEvalDepChansForRef(const QVChanObjectManipRef*, const QVObjectManipulator*,
+                                       QVConstChannelList&) const
+{
+}
+
+void QVBehavior::GetBehaviorsAffectingChannel(const QVChannelBase* channel, QVBehaviorPtrList& result,
+                                              bool visibleOnly)
+{
+    if (!channel)
+        return;
+    if (channel->isFolder()) {
+        auto* folder = static_cast<const QVChannelFolder*>(channel);
+        for (QVChannelBase* child : folder->getChildren())
+            if (child && !(visibleOnly && child->testFlag(kQVChannelFlagHidden)))
+                GetBehaviorsAffectingChannel(child, result, visibleOnly);
+        return;
+    }
+    auto* plain = dynamic_cast<const QVChannel*>(channel);
+    if (!plain)
+        return;
+    for (QVCurveNode* node : plain->enumerateCurveProcessingNodes()) {
+        if (auto* behaviorNode = dynamic_cast<QVBehaviorCurveNode*>(node)) {
+            bhAppendUnique(result, behaviorNode->getBehavior());
+        } else if (auto* simulation = dynamic_cast<QVSimulationCurveNode*>(node)) {
+            QVBehaviorPtrList drivers;
+            if (visibleOnly)
+                simulation->getVisibleAffectingBehaviors(drivers);
+            else
+                simulation->getAllAffectingBehaviors(drivers);
+            for (QVBehavior* behavior : drivers)
+                bhAppendUnique(result, behavior);
+        }
+    }
+}
+
+bool QVBehavior::IsChannelAffectedByBehaviors(const QVChannelBase* channel, bool withSimulations)
+{
+    if (!channel)
+        return false;
+    if (channel->isFolder()) {
+        auto* folder = static_cast<const QVChannelFolder*>(channel);
+        for (QVChannelBase* child : folder->getChildren())
+            if (child && !child->testFlag(kQVChannelFlagHidden) && IsChannelAffectedByBehaviors(child, withSimulations))
+                return true;
+        return false;
+    }
+    auto* plain = dynamic_cast<const QVChannel*>(channel);
+    if (!plain)
+        return false;
+    for (QVCurveNode* node : plain->enumerateCurveProcessingNodes()) {
+        if (auto* behaviorNode = dynamic_cast<QVBehaviorCurveNode*>(node)) {
+            if (behaviorNode->getBehavior() && behaviorNode->getBehavior()->isEnabled(false, true))
+                return true;
+        } else if (withSimulations) {
+            if (auto* simulation = dynamic_cast<QVSimulationCurveNode*>(node); simulation && simulation->anyAffectingBehaviors())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool QVBehavior::IsChanAAffectedByChanB(const QVChannelBase* a, const QVChannelBase* b, QVManipulatorPath& visited)
+{
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    if (b->isFolder()) {
+        auto* folder = static_cast<const QVChannelFolder*>(b);
+        for (QVChannelBase* child : folder->getChildren())
+            if (child && IsChanAAffectedByChanB(a, child, visited))
+                return true;
+        return false;
+    }
+    QVManipulatorPath copy = visited;
+    QVBehaviorPtrList behaviors;
+    GetBehaviorsAffectingChannel(a, behaviors, false);
+    for (QVBehavior* behavior : behaviors)
+        if (behavior->isUltimatelyAffectedBy(b, copy))
+            return true;
+    return false;
+}
+
+bool QVBehavior::isUltimatelyAffectedBy(const QVChannelBase* channel, QVManipulatorPath& visited)
+{
+    if (!channel || bhListed(visited, this))
+        return false;
+    if (channel->isFolder()) {
+        auto* folder = static_cast<const QVChannelFolder*>(channel);
+        for (QVChannelBase* child : folder->getChildren())
+            if (child && isUltimatelyAffectedBy(child, visited))
+                return true;
+        return false;
+    }
+    auto* plain = dynamic_cast<const QVChannel*>(channel);
+    return plain && isUltimatelyAffectedBy(plain, visited);
+}
+
+bool QVBehavior::isUltimatelyAffectedBy(const QVChannel* channel, QVManipulatorPath& visited)
+{
+    if (bhListed(visited, this))
+        return false;
+    visited.push_back(this);
+    if (channel->getObjectManipulator() == this || IsChanAAffectedByChanB(&_rootChannel, channel, visited))
+        return true;
+    QVChanObjectManipRefList refs;
+    getEvalDepRefs(refs);
+    QVConstChannelList dependencies;
+    for (QVChanObjectManipRef* ref : refs)
+        if (ref)
+            getEvalDepChansForRef(ref, ref->getObject(), dependencies);
+    for (const QVChannelBase* dependency : dependencies)
+        if (dependency == channel || channel->isDescendantOf(dependency))
+            return true;
+    for (const QVChannelBase* dependency : dependencies)
+        if (IsChanAAffectedByChanB(dependency, channel, visited))
+            return true;
+    // Off the path again: the channel can be reached through this behaviour
+    // by another way.
+    auto it = std::find(visited.rbegin(), visited.rend(), this);
+    if (it != visited.rend())
+        visited.erase(std::next(it).base());
+    return false;
+}
+
+// --- Identifiers -------------------------------------------------------------------------------
+
+void QVBehavior::renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag)
+{
+    _rootChannel.renumberIDs(&oldToNew, flag);
+}
+
+void QVBehavior::updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
+{
+    _rootChannel.updateReferenceIDs(&oldToNew);
+}
+
+// --- Project file --------------------------------------------------------------------------------
 
 void QVBehavior::writeHeader(KWSerializerWriteStream& stream, bool)
 {
@@ -94,7 +541,8 @@ void QVBehavior::writeBody(KWSerializerWriteStream& stream, bool, bool, bool c)
 
 void QVBehavior::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
 {
-    QVObjectManipulator::markFactoriesForSerialization(stream, flag);
+    if (!_rootChannel.testFlag(kQVChannelFlagNotSaved))
+        QVObjectManipulator::markFactoriesForSerialization(stream, flag);
     _rootChannel.markChannelFactoriesForSerialization(stream);
 }
 
@@ -104,7 +552,12 @@ bool QVBehavior::parseBegin(KWSerializerReadStream& stream)
     return _rootChannel.parseBegin(stream);
 }
 
-bool QVBehavior::parseEnd(KWSerializerReadStream& stream) { return _rootChannel.parseEnd(stream); }
+bool QVBehavior::parseEnd(KWSerializerReadStream& stream)
+{
+    if (!_initialized)
+        finishInitializing();
+    return _rootChannel.parseEnd(stream);
+}
 
 bool QVBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {

@@ -28,6 +28,9 @@
 #include <memory>
 #include <vector>
 
+class QVRenderGraphState;
+class VxGraphBuilder;
+
 class KWBlendOptions;
 class KWColor;
 class QVChannelImpl;
@@ -536,6 +539,13 @@ public:
     QVChannelFolder& getTimingFolder() { return _timingFolder; }
     QVChannelFolder& getMasksFolder() { return _masksFolder; }
     QVChanFootageRef& getFreezeMediaChannel() { return _freezeMedia; }
+
+public:
+    // --- The scene renderer (the least: stills and groups) ----------------------------------
+
+    /// Adds nothing here: an element kind that has no render source of its
+    /// own yet contributes nothing to the renderer's scene.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
 
 private:
     /// Builds the channel tree's settings shared by both constructors.

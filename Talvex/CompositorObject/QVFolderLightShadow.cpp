@@ -1,6 +1,6 @@
 #include <Talvex/CompositorObject/QVFolderLightShadow.h>
 
-#include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
+#include <paramlink/QVChannelFolder_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <paramlink/QVChannelInfo.h>
@@ -41,7 +41,7 @@ QVFolderLightShadow::QVFolderLightShadow(QVFactory* factory, const KWString& nam
 
 QVFolderLightShadow::QVFolderLightShadow(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                                          std::uint64_t flags)
-    : QVFolderLightShadow(QVFolderLightShadow_Factory::getInstance(), name, parent, id, flags)
+    : QVFolderLightShadow(QVChannelFolder_Factory::getInstance(), name, parent, id, flags)
 {
 }
 

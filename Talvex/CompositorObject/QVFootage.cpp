@@ -3,11 +3,26 @@
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
 #include <footloom/FLClip.h>
+#include <footloom/FLClipFinalizer.h>
+#include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLVideoDescription.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRenderer.h> // RSNimbrel.h needs it complete
+#include <pictora/RSNimbrel.h>
+
+#include <algorithm>
+#include <cstring>
 
 QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSceneNode(factory, name, objectID)
@@ -100,3 +115,60 @@ void QVFootage::getTextureResolution(KWRect<double>& rect, const QVRenderState&,
 }
 
 void QVFootage::showFixedResolutionParams(bool show) { _fixedResolutionShown = show && getFrames() == 1; }
+
+void QVFootage::getBounds(KWRect<double>* rect, const QVRenderState&)
+{
+    if (!_clip || !_clip->hasVideo()) {
+        rect->width = -1.0;
+        rect->height = -1.0;
+        return;
+    }
+    const double w = static_cast<double>(_clip->getWidth()), h = static_cast<double>(_clip->getHeight());
+    *rect = KWRect<double>(-w / 2.0, -h / 2.0, w, h);
+}
+
+KWColorSpaceHandle QVFootage::getWorkingColorSpace() const
+{
+    if (QVScene* scene = getScene())
+        return scene->getWorkingColorSpace();
+    return KWColorSpaceCache::linearRec709();
+}
+
+double QVFootage::getBlendingGamma() const
+{
+    if (QVScene* scene = getScene())
+        return scene->getBlendingGamma();
+    return 1.0;
+}
+
+NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& colorSpace,
+                                         KWMatrix44Tmpl<double>& pixelTransform)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip || !clip->hasVideo())
+        return NBRef<NBNode>();
+    FLFrameRequest request;
+    request.frameDuration = clip->getFrameDuration();
+    std::shared_ptr<KWBitmap> frame;
+    if (clip->getFrameAsBitmap(params.getTime(), request, frame) != kFLNoErr || !frame)
+        return NBRef<NBNode>();
+    FLClipFinalizer::noteClip(clip);
+    // The graph works on premultiplied pixels; the clip keeps its own copy
+    // straight.
+    std::shared_ptr<KWBitmap> pixels = frame;
+    if (!frame->isPremultiplied() && KWPixelFormat::hasAlpha(frame->getChannelOrder())) {
+        pixels = std::make_shared<KWBitmap>(frame->getWidth(), frame->getHeight(), frame->getChannelOrder(),
+                                            frame->getAttributes().colorSpace, false);
+        const std::size_t rowBytes = std::min(frame->getBytesPerRow(), pixels->getBytesPerRow());
+        for (int y = 0; y < frame->getHeight(); ++y)
+            std::memcpy(pixels->getRowAddress(y), frame->getRowAddress(y), rowBytes);
+        pixels->premultiply();
+    }
+    NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, false);
+    if (!node)
+        return node;
+    const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
+    colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
+    pixelTransform.setIdentity();
+    return node;
+}

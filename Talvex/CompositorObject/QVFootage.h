@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <kernwell/KWURL.h>
@@ -18,7 +19,10 @@ template <class T> class KWRect;
 /// The item names a media file and holds the clip the media library opened
 /// for it. Without a clip the file counts as missing: the item then has one
 /// layer and one audio track, no frames and the pixel aspect ratio 1.
-class QV_EXPORT QVFootage : public QVSceneNode {
+///
+/// As an image node it renders its picture straight into the image graph
+/// (getNimbrelGraph); its bounds are the picture centred on the origin.
+class QV_EXPORT QVFootage : public QVSceneNode, public QVImageNode {
 public:
     QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVFootage(QVFootage& source, std::uint32_t copyFlags);
@@ -61,6 +65,26 @@ public:
     /// otherwise they are hidden.
     void showFixedResolutionParams(bool show);
     bool getFixedResolutionParamsShown() const { return _fixedResolutionShown; }
+
+    // --- Image node -----------------------------------------------------------------------
+
+    /// The picture centred on the origin (-w/2, -h/2, w, h); width and height
+    /// -1 (origin kept) without picture.
+    void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    double getPixelAspectRatioRN() override { return getPixelAspectRatio(); }
+    /// The scene's working colour space (linear Rec. 709 outside a scene).
+    KWColorSpaceHandle getWorkingColorSpace() const override;
+    /// The scene's blending gamma (1 outside a scene).
+    double getBlendingGamma() const override;
+    QVObjectManipulator* getObjectManipulator() override { return this; }
+    /// The frame at the state's time as a graph node over the picture's
+    /// pixels (0, 0) to (w, h), premultiplied; colorSpace becomes the
+    /// picture's colour space and pixelTransform the identity (the node
+    /// applies none). Empty, with nothing changed, without a clip or when
+    /// the frame cannot be read. The clip is noted with the thread's
+    /// FLClipFinalizer.
+    NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
+                                  KWMatrix44Tmpl<double>& pixelTransform) override;
 
 private:
     KWURL _url;

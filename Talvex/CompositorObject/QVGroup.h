@@ -18,6 +18,9 @@
 #include <map>
 #include <vector>
 
+class QVRenderGraphState;
+class VxGraphBuilder;
+
 class QVChannel;
 class QVChannelImpl;
 class QVChannelInfo;
@@ -352,6 +355,14 @@ public:
     QVChannelDouble& getApertureHeightChannel() { return _apertureHeight; }
     QVChannelDouble& getVersionChannel() { return _version; }
     QVChannelDouble& getNewFixedResBehaviorChannel() { return _newFixedResBehavior; }
+
+public:
+    // --- The scene renderer (the least: stills and groups) ----------------------------------
+
+    /// Lets every member that is active at the render time add itself, in
+    /// member order (bottom first); members add their whole transform, so
+    /// the group adds no renderer group of its own.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
 
 private:
     void finishConstruction();

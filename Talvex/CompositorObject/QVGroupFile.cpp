@@ -4,7 +4,6 @@
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVGroup_Factory.h>
 #include <Talvex/Application/Factories/QVLayer_Factory.h>
-#include <Talvex/Application/Factories/QVPluginNode_Factory.h>
 #include <Talvex/Application/Factories/QVRigWidget_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
@@ -49,9 +48,10 @@ enum : std::uint32_t {
     kGroupFilePluginDynamicParams = 9,
 };
 
-/// The node class of an outside plug-in that groups never take as a member
-/// through a drop.
-constexpr KWUUID kGroupPluginNodeClassID = QVPluginNode_Factory::kClassID;
+/// The node class of an outside plug-in (8B8DF2B5-B33D-11D7-AB89-00039366FB58)
+/// that groups never take as a member through a drop. Plug-in bundles register
+/// their node factories under it; the class itself is never registered.
+constexpr KWUUID kGroupPluginNodeClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
 constexpr KWUUID kGroupGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
 
 void groupNoteSkipped(const QVGroup& group, const KWStreamElement& element, const KWString& text,

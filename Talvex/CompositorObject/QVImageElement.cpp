@@ -4,6 +4,12 @@
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/RenderEngine/QVImageNodeRender.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
@@ -17,6 +23,7 @@
 
 #include <array>
 #include <string>
+#include <nimbrel/core/NBNode.h>
 
 namespace {
 
@@ -249,4 +256,43 @@ void QVImageElement::setRetimeSamplingValue(int value)
     if (value != kOpticalFlowSampling)
         _opticalFlowFile = KWString();
     _retimeSampling->setValue(kZero, value);
+}
+
+// --- The scene renderer (the least: stills) ---------------------------------------------------
+
+void QVImageElement::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state)
+{
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    if (QVFootage* footage = getFootage())
+        footage->getBounds(&bounds, state);
+    if (bounds.isEmpty()) {
+        rect.width = -1.0;
+        rect.height = -1.0;
+        return;
+    }
+    rect = bounds;
+}
+
+NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
+                                              KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return NBRef<NBNode>();
+    return footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
+}
+
+void QVImageElement::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder,
+                                      QVRenderGraphState& state)
+{
+    if (!getFootage())
+        return;
+    KWPtr<VxImageSource> source(new QVImageNodeRender(this, params));
+    KWPtr<VxGeode> geode(new VxGeode(source));
+    KWMatrix44Tmpl<double> matrix;
+    getTransformMatrix(&matrix, params.getRenderState());
+    geode->transform = matrix;
+    geode->opacity = getOpacity(params.getTime());
+    builder.add2d(geode);
+    (void)state;
 }

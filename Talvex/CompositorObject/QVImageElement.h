@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class QVRenderGraphState;
+class VxGraphBuilder;
+
 class QVChanFootageRefWithPicker;
 class QVChannel2D;
 class QVChannelBool;
@@ -119,6 +122,20 @@ public:
     void setOpticalFlowFile(const KWString& path) { _opticalFlowFile = path; }
     /// Sets the retime sampling; nothing when unchanged.
     void setRetimeSamplingValue(int value);
+
+public:
+    // --- The scene renderer (the least: stills) ---------------------------------------------
+
+    /// The footage's picture centred on the origin; width and height -1
+    /// without footage or picture.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The footage's graph (QVFootage::getNimbrelGraph); empty without
+    /// footage.
+    NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
+                                  KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// One geode showing the element's picture through its transform and
+    /// opacity, added as a flat object; nothing without footage.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
 
 private:
     void bindChannels();

@@ -57,6 +57,7 @@ class VxCamera;
 // Used by the canvas, playback and media-upkeep block (cmdcanvas).
 class KWURL;
 class QVRenderParams;
+class VxGroup;
 class QVRenderState;
 class QVTransformNode;
 class RBPrerollSync;
@@ -597,6 +598,17 @@ public:
     /// in scene order active at that time, else the enabled camera whose
     /// last frame is latest (the first of equal ones), else 0.
     std::uint32_t getActiveCamera(const CMTime& time);
+
+    // --- Scene render graph (the scene renderer's build) ----------------------------------------
+    /// The world root group of a new renderer scene for the request: the
+    /// request's camera resolved and frozen at the render time (the active
+    /// camera when it has none; a camera of the scene's size, with depth of
+    /// field off, when the scene camera is not valid), hashes cleared, and
+    /// every root element active at the render time added in root order
+    /// (bottom first) through its buildRenderGraph; elements the host asked
+    /// not to render and 360 groups under an orthographic camera stay out.
+    /// Exceptions of the elements pass to the caller.
+    KWPtr<VxGroup> buildSceneRenderGraph(QVRenderParams* params);
 
     // --- Scene hashes ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -158,6 +159,14 @@ void setSettings(QVScene* scene, const QVDocumentSceneSettings& in)
     settings.fieldRenderingMode = static_cast<QVFieldRenderingMode>(in.fieldRenderingMode);
     settings.parameterColorSpaceID = static_cast<decltype(settings.parameterColorSpaceID)>(in.parameterColorSpaceID);
     settings.setAnimateFlag(in.animateFlag);
+    // Nodes read before the scene had a pixel aspect ratio (a file without
+    // scene settings gets the default preset's only at its end) still hold 0,
+    // which stands for the scene's: give them the ratio now, so they are not
+    // written as 0 and read back as something else.
+    if (settings.pixelAspectRatio != 0.0)
+        for (auto it = scene->begin(); it != scene->end(); ++it)
+            if (auto* node = dynamic_cast<QVTransformNode*>(*it); node && node->getPixelAspectRatio() == 0.0)
+                node->setPixelAspectRatio(settings.pixelAspectRatio);
 }
 
 CMTime frameDuration(const QVScene* scene) { return scene ? scene->getFrameDuration() : CMTimeMake(256, 7680); }

@@ -163,6 +163,12 @@ QVSceneNode::~QVSceneNode()
     // Effects taken out earlier still name this node: they forget it now.
     for (QVEffect* effect : std::exchange(_formerEffects, {}))
         effect->formerOwnerWillBeDestroyed(this);
+    // Behaviours take their curve nodes out of the chains while every target
+    // (also an effect's channel) is still alive: no chain may call a
+    // behaviour once it is deleted below.
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        if (*it)
+            (*it)->willRemove();
     // Every attachment root leaves its folder before its object goes: the
     // folders delete whatever their lists still hold.
     while (!_effects.empty()) {

@@ -1,18 +1,45 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
+#include <Talvex/RenderEngine/GLRenderer.h>
+
+#include <kernwell/KWBitDepth.h>
+
 #include <pictora/RSNBRenderQueue.h>
 
-QVRenderManager::QVRenderManager(std::uint32_t evaluationQueueID)
-    : _evaluationQueueID(evaluationQueueID ? evaluationQueueID : RSNBRenderQueue::_evalQueueID)
+std::atomic<std::uint32_t> QVRenderManager::_nextUniqueID{1};
+
+QVRenderManager::QVRenderManager(QVScene*)
+    : _glRenderer(new GLRenderer(0, 0)),
+      _jobTag(_nextUniqueID.fetch_add(1, std::memory_order_relaxed))
 {
 }
 
-QVRenderManager::~QVRenderManager() = default;
+QVRenderManager::~QVRenderManager()
+{
+    delete _glRenderer;
+}
+
+void QVRenderManager::setRenderClient(const KWPtr<QVRenderClient>& client)
+{
+    if (client.get() == _renderClient.get())
+        return;
+    _renderClient = client;
+}
 
 void QVRenderManager::abort(bool includeRunning)
 {
-    // The viewer's playback and the render jobs belong to the renderer; what
-    // the scene relies on is that queued evaluation work is cancelled.
     _aborts.fetch_add(1, std::memory_order_relaxed);
-    RSNBRenderQueue::CancelUserJobs(_evaluationQueueID, includeRunning);
+    if (_renderClient && _renderClient->isPlaying())
+        _renderClient->pausePlaybackDuringAbort();
+    if (includeRunning)
+        RSNBRenderQueue::CancelRenderJobsWithTag(_jobTag, true);
+    else
+        RSNBRenderQueue::CancelQueuedRenderJobsWithTag(_jobTag);
+    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, includeRunning);
+}
+
+bool QVRenderManager::canRenderThisSize(int width, int height, int depth) const
+{
+    return _glRenderer->canRenderThisSize(width, height,
+                                          KWBitDepth::getBitsPerChannel(static_cast<KWBitDepth::Type>(depth)));
 }

@@ -85,6 +85,18 @@ public:
     /// The intermediate pixel format of the request (8-bit ARGB unless set).
     KWPixelFormat getPixelFormat() const { return KWPixelFormat(pixelFormat); }
     void setPixelFormat(KWPixelFormat::ChannelOrder order) { pixelFormat = order; }
+    const KWVector2<double>& getResolution() const { return resolution; }
+    void setResolution(const KWVector2<double>& r) { resolution = r; }
+    const TransformSet& getTransformSet() const { return transformSet; }
+    void setTransformSet(const TransformSet& set) { transformSet = set; }
+    bool getUseNodeBounds() const { return useNodeBounds; }
+    void setUseNodeBounds(bool on) { useNodeBounds = on; }
+    QVGroup* getFlattenGroup() const { return flattenGroup; }
+    void setFlattenGroup(QVGroup* group) { flattenGroup = group; }
+    bool getIgnoreBehaviors() const { return ignoreBehaviors; }
+    void setIgnoreBehaviors(bool on) { ignoreBehaviors = on; }
+    std::uint32_t getBoundsType() const { return boundsType; }
+    void setBoundsType(std::uint32_t type) { boundsType = type; }
 
     /// The time being rendered or evaluated.
     CMTime time = kCMTimeZero;
@@ -109,7 +121,10 @@ public:
     bool ignorePixelAspectRatio = false;
     /// When set, a single render node is framed by its own bounds.
     bool useNodeBounds = false;
-    bool stateFlag1 = false;
+    /// When set, channels are evaluated without their behaviours (the
+    /// align-to behaviour measures its source and target this way when asked
+    /// to).
+    bool ignoreBehaviors = false;
     bool stateFlag2 = false;
     bool stateFlag3 = false;
     std::uint64_t reserved64 = 0;
@@ -131,7 +146,9 @@ public:
     bool activeOnlyInLocalVolume = false;
     /// The request renders the full 3D view (equirectangular, 360).
     bool fullViewRender = false;
-    std::uint32_t reserved32 = 3;
+    /// Which bounds an element reports for this state: 0 to 3, 3 being the
+    /// ordinary bounds (the align-to behaviour picks one per alignment).
+    std::uint32_t boundsType = 3;
     TransformSet transformSet;
     /// When present, the identifier of every node in it joins the parameters'
     /// hash.

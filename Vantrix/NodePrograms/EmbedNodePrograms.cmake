@@ -4,7 +4,12 @@
 # and the SIG line. The first line of each file is "//!SIG" followed by eight
 # numbers (usage mask, instructions, fetches, constants, parameters,
 # temporaries, coordinate sets, textures); the rest is the body.
-# Run as: cmake -DPROGRAM_DIR=... -DOUTPUT=... -P EmbedNodePrograms.cmake
+# Run as: cmake -DPROGRAM_DIR=... -DOUTPUT=... [-DFUNCTION=name] -P EmbedNodePrograms.cmake
+# FUNCTION names the look-up function the source defines (default
+# vxNodeProgramGLSL); each library that embeds programs gives its own.
+if(NOT FUNCTION)
+  set(FUNCTION vxNodeProgramGLSL)
+endif()
 file(GLOB _files "${PROGRAM_DIR}/*.glsl")
 list(SORT _files)
 
@@ -91,7 +96,7 @@ ${_table}    {nullptr, nullptr},
 
 } // namespace
 
-const char* vxNodeProgramGLSL(const char* className)
+const char* ${FUNCTION}(const char* className)
 {
     for (const Entry* e = table; e->name; ++e)
         if (std::strcmp(e->name, className) == 0)

@@ -14,6 +14,7 @@ const Command kCommands[] = {
     {"describe", "report the channels and file element of a new object of a type", &describeCommand,
      &describeUsage},
     {"import", "make a new project holding the given media files", &importCommand, &importUsage},
+    {"render", "render frames of a project into PNG files", &renderCommand, &renderUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -37,6 +37,8 @@ int describeCommand(int argc, char** argv);
 void describeUsage();
 int importCommand(int argc, char** argv);
 void importUsage();
+int renderCommand(int argc, char** argv);
+void renderUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

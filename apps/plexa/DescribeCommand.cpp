@@ -7,6 +7,8 @@
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Application/Factories/QVFolderElementShadows_Factory.h>
+#include <Talvex/Application/Factories/QVLightingFolder_Factory.h>
 #include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
 #include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Application/QVEffectFactory.h>
@@ -78,24 +80,54 @@ std::string number(double v)
     return text;
 }
 
-/// The built-in factory named by its class ("QVCamera"), its factory's name
-/// ("QVCamera_Factory") or its class identifier; null when none.
+/// Factories of the framework that their objects make on first use and that
+/// are never entered in the registry.
+struct UnregisteredType {
+    const char* factoryName;
+    KWUUID classID;
+    QVFactory* (*instance)();
+};
+
+const UnregisteredType kUnregisteredTypes[] = {
+    {"QVLightingFolder_Factory", QVLightingFolder_Factory::kClassID,
+     [] { return static_cast<QVFactory*>(QVLightingFolder_Factory::getInstance()); }},
+    {"QVFolderElementShadows_Factory", QVFolderElementShadows_Factory::kClassID,
+     [] { return static_cast<QVFactory*>(QVFolderElementShadows_Factory::getInstance()); }},
+};
+
+std::string classNameOf(const std::string& factoryName)
+{
+    const std::string suffix = "_Factory";
+    return factoryName.size() > suffix.size() &&
+                   factoryName.compare(factoryName.size() - suffix.size(), suffix.size(), suffix) == 0
+               ? factoryName.substr(0, factoryName.size() - suffix.size())
+               : factoryName;
+}
+
+/// The factory named by its class ("QVCamera"), its factory's name
+/// ("QVCamera_Factory") or its class identifier, among the built-in rows and
+/// the framework's unregistered factories; null when none.
 QVFactory* findType(const std::string& type, std::string& factoryName)
 {
     if (std::optional<KWUUID> uuid = KWUUID::fromString(std::string_view(type))) {
+        for (const UnregisteredType& entry : kUnregisteredTypes)
+            if (entry.classID == *uuid) {
+                factoryName = entry.factoryName;
+                return entry.instance();
+            }
         for (const QVFactoryRow& row : QVBuiltInFactoryRows())
             if (row.classID == *uuid)
                 factoryName = row.factoryName;
         return QVFactories::getInstance().findFactory(*uuid);
     }
+    for (const UnregisteredType& entry : kUnregisteredTypes)
+        if (type == entry.factoryName || type == classNameOf(entry.factoryName)) {
+            factoryName = entry.factoryName;
+            return entry.instance();
+        }
     for (const QVFactoryRow& row : QVBuiltInFactoryRows()) {
-        std::string name = row.factoryName;
-        const std::string suffix = "_Factory";
-        const std::string className =
-            name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0
-                ? name.substr(0, name.size() - suffix.size())
-                : name;
-        if (type == className || type == name) {
+        const std::string name = row.factoryName;
+        if (type == classNameOf(name) || type == name) {
             factoryName = name;
             return QVFactories::getInstance().findFactory(row.classID);
         }

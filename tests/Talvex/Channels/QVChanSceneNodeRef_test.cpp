@@ -385,9 +385,10 @@ TEST_F(SceneNodeRefTest, TypedReferencesNarrowTheTarget)
          {true, true, true, false, false, true}},
         {"group", add(make<QVGroup>(kGroupClass, "Group")), {true, true, true, false, false, true}},
         {"shape", add(make<QVRotoshape>(qvChanRefClassID::kRotoshape, "Shape")), {true, true, true, true, false, true}},
+        // Footage renders as an image node too.
         {"footage",
          add(make<QVFootage>(qvChanRefClassID::kFootage, "Footage")),
-         {false, false, false, false, true, true}},
+         {false, false, true, false, true, true}},
         {"audio layer", add(make<QVAudioLayer>(kAudioLayerClass, "Audio")), {false, false, false, false, false, false}},
         // The image-node test asks both the class and the factory; the
         // element-or-footage test only the factory.

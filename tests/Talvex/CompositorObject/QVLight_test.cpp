@@ -1,6 +1,7 @@
 #include "ChannelTableSupport.h"
 
-#include <Talvex/Application/Factories/QVFolderLightShadow_Factory.h>
+#include <Talvex/Application/Factories/QVFolderElementShadows_Factory.h>
+#include <paramlink/QVChannelFolder_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -74,8 +75,10 @@ TEST(QVLight, ANewLightIsAPointLightWithShadowsOff)
     EXPECT_FALSE(light.canHaveEffects());
 
     QVFolderLightShadow& shadow = light.getShadowFolder();
-    EXPECT_EQ(shadow.getFactory(), QVFolderLightShadow_Factory::getInstance());
-    EXPECT_EQ(shadow.getFactory()->getClassID(), QVFolderLightShadow_Factory::kClassID);
+    // A plain channel folder's factory: the element shadow folder's class ID
+    // names another class and must never rebuild a light's folder.
+    EXPECT_EQ(shadow.getFactory(), QVChannelFolder_Factory::getInstance());
+    EXPECT_NE(shadow.getFactory()->getClassID(), QVFolderElementShadows_Factory::kClassID);
     shadow.hasShadows(t, true);
     EXPECT_TRUE(shadow.hasShadows(t));
     EXPECT_EQ(shadow.opacity().getValueAsDouble(t), 1);

@@ -46,8 +46,9 @@ TEST(QVLightingFolder, ChannelTableAndFactory)
     gentest::expectSameTable(expected, gentest::channelTable(*dynamic_cast<QVChannelFolder*>(copy.get())),
                              "QVLightingFolder (copy)");
 
-    QVFactory* factory = QVFactories::getInstance().findFactory(QVLightingFolder_Factory::kClassID);
-    ASSERT_EQ(factory, QVLightingFolder_Factory::getInstance()) << "registered at start-up";
+    EXPECT_EQ(QVFactories::getInstance().findFactory(QVLightingFolder_Factory::kClassID), nullptr)
+        << "made on first use, never entered in the registry";
+    QVFactory* factory = QVLightingFolder_Factory::getInstance();
     EXPECT_EQ(factory->getClassID().getUTF8String(), "E7B1E721-217D-4EF4-BB5F-460825015E8E");
     EXPECT_EQ(folder.getFactory(), factory);
     std::unique_ptr<QVChannelBase> made(QVLightingFolder_Factory::getInstance()->createChannel("Made", 230));

@@ -116,6 +116,10 @@ TEST_F(ConvertCommandTest, AWrittenSceneReadsCleanlyInAFreshProcess)
     ASSERT_EQ(runConvert(quoted(convertFixture("scene.plxn")) + " " + quoted(first)), 0);
     EXPECT_NE(contents(first).find("<layer name=\"Title\" id=\"10001\">"), std::string::npos);
     EXPECT_EQ(runConvert(quoted(first) + " " + quoted(second)), 0) << "nothing dropped";
+    // Layers written without "aspectRatio" take the scene's on reading, so
+    // the first copy is already stable.
+    EXPECT_EQ(contents(second), contents(first));
+    EXPECT_EQ(contents(first).find("<aspectRatio>0</aspectRatio>"), std::string::npos);
 }
 
 namespace {

@@ -62,6 +62,10 @@ public:
     /// Why the last failed operation of this clip failed (for the log or a
     /// message); empty after success.
     virtual std::string getLastError() const { return {}; }
+    /// Called once per render build that read frames of this clip, when the
+    /// build's FLClipFinalizer ends: the place to drop what only that build
+    /// needed. Nothing here.
+    virtual void finishBuild() {}
 
     // --- Sound ---------------------------------------------------------------------
 

@@ -3,6 +3,10 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWPixelFormat.h>
 
+namespace Rasterine {
+class Context;
+}
+
 /// The description of an image: what a bitmap or texture is, or what one
 /// should be made as.
 struct KWImageAttributes {
@@ -22,4 +26,12 @@ struct KWImageAttributes {
     /// The GL texture target of a texture image (0x84F5 for rectangle
     /// textures); 0 for bitmaps.
     unsigned textureTarget = 0;
+    /// How a texture image's storage is to be kept (a hint; 0 none).
+    int storageHint = 0;
+    /// Set while an image is requested on behalf of a render of a node:
+    /// footage copies it into its media frame requests.
+    bool imageRequest = false;
+    /// The graphics context the image is made in; null means the calling
+    /// thread's own context.
+    Rasterine::Context* imageContext = nullptr;
 };

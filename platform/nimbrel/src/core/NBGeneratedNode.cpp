@@ -4,7 +4,10 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/core/NBTile.h>
 
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
 #include <xmmintrin.h>
+#define NB_GENERATED_SSE 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr float kGenCorrection = 1.00024426f;
+[[maybe_unused]] constexpr float kGenCorrection = 1.00024426f;
 
 NBVec4f genSample(const NBTile& t, int input, float u, float v, bool linear)
 {
@@ -217,9 +220,15 @@ int NBGeneratedNode::RenderTile(NBTile* tile)
     return 0;
 }
 
+// Without SSE the estimates are the exact values they approximate: the
+// correction factor only centres the error of the processor's estimate.
 float NBGeneratedNode::ReciprocalEstimate(float d)
 {
+#ifdef NB_GENERATED_SSE
     return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d))) * kGenCorrection;
+#else
+    return 1.0f / d;
+#endif
 }
 
 float NBGeneratedNode::Reciprocal(float d)
@@ -231,7 +240,11 @@ float NBGeneratedNode::Reciprocal(float d)
 
 float NBGeneratedNode::ReciprocalSqrtEstimate(float d)
 {
+#ifdef NB_GENERATED_SSE
     return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d))) * kGenCorrection;
+#else
+    return 1.0f / std::sqrt(d);
+#endif
 }
 
 float NBGeneratedNode::Floor(float v)

@@ -8,7 +8,7 @@ namespace {
 
 bool conformKnown(const NBColorGamma& g)
 {
-    return (g.primaries == 0 || g.primaries == 3) && (g.transfer == 1 || g.transfer == 2 || g.transfer == 8) &&
+    return (g.primaries == 0 || g.primaries == 3 || g.primaries == 9) && (g.transfer == 1 || g.transfer == 2 || g.transfer == 8) &&
            g.matrix == 0;
 }
 
@@ -43,6 +43,29 @@ const float kP3ToRec709[9] = {1.2249401f, -0.2249404f, 0.0f, -0.0420569f, 1.0420
                               -0.0196376f, -0.0786361f, 1.0982735f};
 const float kRec709ToP3[9] = {0.8224621f, 0.1775380f, 0.0f, 0.0331941f, 0.9668058f, 0.0f,
                               0.0170827f, 0.0723974f, 0.9105199f};
+// ITU-R BT.2087.
+const float kRec2020ToRec709[9] = {1.6604910f, -0.5876411f, -0.0728499f, -0.1245505f, 1.1328999f, -0.0083494f,
+                                   -0.0181508f, -0.1005789f, 1.1187297f};
+const float kRec709ToRec2020[9] = {0.6274040f, 0.3292820f, 0.0433136f, 0.0690970f, 0.9195400f, 0.0113612f,
+                                   0.0163916f, 0.0880132f, 0.8955950f};
+
+void multiply(const float* m, float rgb[3])
+{
+    const float r = rgb[0], g = rgb[1], b = rgb[2];
+    rgb[0] = m[0] * r + m[1] * g + m[2] * b;
+    rgb[1] = m[3] * r + m[4] * g + m[5] * b;
+    rgb[2] = m[6] * r + m[7] * g + m[8] * b;
+}
+
+const float* toRec709(int primaries)
+{
+    return primaries == 3 ? kP3ToRec709 : primaries == 9 ? kRec2020ToRec709 : nullptr;
+}
+
+const float* fromRec709(int primaries)
+{
+    return primaries == 3 ? kRec709ToP3 : primaries == 9 ? kRec709ToRec2020 : nullptr;
+}
 
 } // namespace
 
@@ -77,12 +100,12 @@ void NBColorConform::Convert(const NBColorGamma& from, const NBColorGamma& to, f
 {
     for (int i = 0; i < 3; ++i)
         rgb[i] = conformDecode(from.transfer, rgb[i]);
+    // Other primaries pass through Rec. 709's.
     if (from.primaries != to.primaries) {
-        const float* m = from.primaries == 3 ? kP3ToRec709 : kRec709ToP3;
-        const float r = rgb[0], g = rgb[1], b = rgb[2];
-        rgb[0] = m[0] * r + m[1] * g + m[2] * b;
-        rgb[1] = m[3] * r + m[4] * g + m[5] * b;
-        rgb[2] = m[6] * r + m[7] * g + m[8] * b;
+        if (const float* m = toRec709(from.primaries))
+            multiply(m, rgb);
+        if (const float* m = fromRec709(to.primaries))
+            multiply(m, rgb);
     }
     for (int i = 0; i < 3; ++i)
         rgb[i] = conformEncode(to.transfer, rgb[i]);

@@ -42,8 +42,18 @@ TEST(NBColorConformNode, TransferAndPrimariesTable)
     EXPECT_LT(red[1], 0.0f);
 
     NBRef<NBColorConform> n = NBMakeRef<NBColorConform>();
-    EXPECT_FALSE(n->SetConversion({9, 1, 0}, {0, 1, 0}));
+    EXPECT_FALSE(n->SetConversion({5, 1, 0}, {0, 1, 0}));
     EXPECT_FALSE(n->HasConversion());
+    // Rec. 2020 green into Rec. 709 (BT.2087), and P3 to 2020 through 709.
+    float green[3] = {0, 1, 0};
+    NBColorConform::Convert({9, 1, 0}, {0, 1, 0}, green);
+    EXPECT_NEAR(green[0], -0.5876f, 1e-4f);
+    EXPECT_NEAR(green[1], 1.1329f, 1e-4f);
+    EXPECT_NEAR(green[2], -0.1006f, 1e-4f);
+    float white[3] = {1, 1, 1};
+    NBColorConform::Convert({3, 1, 0}, {9, 1, 0}, white);
+    for (const float c : white)
+        EXPECT_NEAR(c, 1.0f, 1e-4f);
     ASSERT_TRUE(n->SetConversion({0, 8, 0}, {0, 1, 0}));
     n->SetPremultiplyState(true, false);
     n->SetOutputPixelFormat(26);

@@ -3,7 +3,7 @@
 #include <nimbrel/core/NBNode.h>
 
 /// A colour description by code: primaries (0 Rec. 709 / sRGB, 3 Display
-/// P3, both D65), transfer function (1 linear, 8 the sRGB curve, 2 a pure
+/// P3, 9 Rec. 2020, all D65), transfer function (1 linear, 8 the sRGB curve, 2 a pure
 /// 2.2 power) and matrix coefficients (0 RGB).
 struct NBColorGamma {
     int primaries = 0;

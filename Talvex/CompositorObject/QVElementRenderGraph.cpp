@@ -1,0 +1,5 @@
+// The element's part in building the renderer's scene.
+
+#include <Talvex/CompositorObject/QVElement.h>
+
+void QVElement::buildRenderGraph(const QVRenderParams&, VxGraphBuilder&, QVRenderGraphState&) {}

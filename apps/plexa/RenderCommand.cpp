@@ -1,0 +1,417 @@
+// plexa render FILE -o PATTERN: renders frames of a project into PNG files.
+//
+// Every machine renders alike: the engine starts without its interface and
+// with the preference store's registered defaults only (the user's settings
+// are never read), frames are the project's own 0-based numbers, and the
+// names of a run are all checked before the first frame renders.
+
+#include "Commands.h"
+#include "FrameSelection.h"
+#include "RenderFrame.h"
+#include "RenderOutput.h"
+#include "RenderPattern.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPerfController.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBitDepth.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+struct Options {
+    const char* file = nullptr;
+    const char* pattern = nullptr;
+    const char* frames = nullptr;
+    const char* chunk = nullptr;
+    bool overwrite = false;
+    bool skipExisting = false;
+    double scale = 1.0;
+    std::optional<int> quality; // the QVXRenderQuality value
+    std::optional<int> depth;   // bits per channel
+    bool cpu = false;
+    bool quiet = false;
+    bool json = false;
+};
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "plexa: render: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'plexa render --help'.\n");
+    return 2;
+}
+
+/// -1 to go on; otherwise the exit code.
+int readOptions(int argc, char** argv, Options& o)
+{
+    auto value = [&](int& i, const char* name) -> const char* {
+        if (i + 1 >= argc) {
+            usageError(std::string(name) + " needs a value");
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            renderUsage();
+            return 0;
+        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
+            if (!(o.pattern = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!(o.frames = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--chunk") == 0) {
+            if (!(o.chunk = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            o.overwrite = true;
+        } else if (std::strcmp(a, "--skip-existing") == 0) {
+            o.skipExisting = true;
+        } else if (std::strcmp(a, "--scale") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            o.scale = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(o.scale) || o.scale <= 0.0 || o.scale > 16.0)
+                return usageError(std::string("--scale wants a number above 0 and at most 16, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--quality") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (std::strcmp(text, "draft") == 0)
+                o.quality = 0;
+            else if (std::strcmp(text, "normal") == 0)
+                o.quality = 1;
+            else if (std::strcmp(text, "best") == 0)
+                o.quality = 2;
+            else
+                return usageError(std::string("--quality wants draft, normal or best, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--depth") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
+                o.depth = std::atoi(text);
+            else
+                return usageError(std::string("--depth wants 8, 16 or 32, not \"") + text + "\"");
+        } else if (std::strcmp(a, "--cpu") == 0) {
+            o.cpu = true;
+        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
+            o.quiet = true;
+        } else if (std::strcmp(a, "--json") == 0) {
+            o.json = true;
+        } else if (a[0] == '-' && a[1]) {
+            return usageError(std::string("unknown option '") + a + "'");
+        } else if (o.file) {
+            return usageError(std::string("unexpected argument '") + a + "'");
+        } else {
+            o.file = a;
+        }
+    }
+    if (!o.file)
+        return usageError("no project file given");
+    if (!o.pattern)
+        return usageError("no output name given (-o PATTERN)");
+    if (o.overwrite && o.skipExisting)
+        return usageError("--skip-existing and --overwrite exclude each other");
+    return -1;
+}
+
+/// The frame number a time falls in (0-based).
+long long frameAt(const QVScene& scene, const CMTime& time)
+{
+    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
+    if (!(duration > 0.0))
+        return 0;
+    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
+}
+
+std::string timeJSON(const CMTime& t)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
+                  static_cast<long long>(t.value), t.timescale);
+    return text;
+}
+
+struct FrameReport {
+    long long frame = 0;
+    CMTime time = kCMTimeZero;
+    std::string file;
+    double seconds = 0.0;
+    std::string error; // empty: written
+    bool skipped = false;
+};
+
+void printJSON(const std::vector<FrameReport>& reports, int depth, const char* file)
+{
+    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"frames\": [", jsonText(file).c_str(), depth);
+    bool first = true;
+    for (const FrameReport& r : reports) {
+        if (r.skipped || !r.error.empty())
+            continue;
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f}", first ? "" : ",",
+                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
+        first = false;
+    }
+    std::printf("%s],\n  \"skipped\": [", first ? "" : "\n  ");
+    first = true;
+    for (const FrameReport& r : reports) {
+        if (!r.skipped)
+            continue;
+        std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", r.frame, jsonText(r.file).c_str());
+        first = false;
+    }
+    std::printf("%s],\n  \"failed\": [", first ? "" : "\n  ");
+    first = true;
+    for (const FrameReport& r : reports) {
+        if (r.error.empty())
+            continue;
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"error\": %s}", first ? "" : ",",
+                    r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str());
+        first = false;
+    }
+    std::printf("%s]\n}\n", first ? "" : "\n  ");
+}
+
+/// Whether the folder that will hold path exists and is a folder.
+bool folderExists(const std::string& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error);
+}
+
+} // namespace
+
+void renderUsage()
+{
+    std::printf(
+        "Usage: plexa render FILE -o PATTERN [options]\n"
+        "\n"
+        "Renders frames of a project into 8-bit sRGB PNG files. PATTERN ends in\n"
+        "\".png\" and holds one frame number, \"%%d\" or \"%%0Nd\" (padded to N digits;\n"
+        "\"%%%%\" writes \"%%\"); without one it names a single frame. Frames are the\n"
+        "project's own numbers from 0. The engine uses the registered default\n"
+        "preferences only, so every machine renders the same bytes.\n"
+        "\n"
+        "Options:\n"
+        "  -o PATTERN          the output files\n"
+        "  --frames A-B[:K]    frames A to B (inclusive), every K-th; default the\n"
+        "                      project's play range\n"
+        "  --chunk I/N         only the I-th (from 0) of N contiguous slices of the\n"
+        "                      frames (for job arrays: the slices cover them once)\n"
+        "  --overwrite         replace existing files\n"
+        "  --skip-existing     leave frames whose file exists (not with --overwrite)\n"
+        "  --scale S           render at S times the project's size\n"
+        "  --quality Q         draft, normal or best; default the export settings\n"
+        "  --depth 8|16|32     bits per channel while rendering; default the render\n"
+        "                      settings (16, or PLEXA_BITDEPTH)\n"
+        "  --cpu               render on the processor instead of with OpenGL\n"
+        "  --quiet             no progress line\n"
+        "  --json              report the frames as one JSON object\n"
+        "\n"
+        "Each file appears whole or not at all (written beside, then renamed).\n"
+        "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
+        "project is unreadable; 4 refused (a file exists; nothing written) or a\n"
+        "write failed.\n");
+}
+
+int renderCommand(int argc, char** argv)
+{
+    Options o;
+    if (const int code = readOptions(argc, argv, o); code >= 0)
+        return code;
+
+    std::string why;
+    const std::optional<RenderPattern> pattern = RenderPattern::parse(o.pattern, &why);
+    if (!pattern)
+        return usageError(why);
+    std::optional<FrameSelection::Range> range;
+    if (o.frames && !(range = FrameSelection::parseRange(o.frames, &why)))
+        return usageError(why);
+    FrameSelection::Chunk chunk;
+    if (o.chunk) {
+        const std::optional<FrameSelection::Chunk> parsed = FrameSelection::parseChunk(o.chunk, &why);
+        if (!parsed)
+            return usageError(why);
+        chunk = *parsed;
+    }
+
+    // Quiet and headless: alerts and log lines become diagnostics here.
+    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ScratchPreferenceDomain preferences;
+    QVApplication application(nullptr);
+    application.noUI = true;
+    application.factories = &QVFactories::getInstance();
+    registerBuiltInFactories(*application.factories);
+    theApp = &application;
+    struct Restore {
+        ~Restore()
+        {
+            theApp = nullptr;
+            rt::Interaction::install(nullptr);
+        }
+    } restore;
+
+    const KWURL url{KWString(o.file)};
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    bool opened = false;
+    try {
+        opened = document.open(url);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", o.file, error.what());
+        return 3;
+    }
+    if (!opened) {
+        reportReadError(o.file, document);
+        return 3;
+    }
+    QVScene* scene = document.getScene();
+    if (!scene) {
+        std::fprintf(stderr, "plexa: %s: the project has no scene\n", o.file);
+        return 3;
+    }
+
+    // The frames: the given range, else the play range.
+    if (!range) {
+        const KWTimeRange& play = scene->getPlayRange();
+        FrameSelection::Range r;
+        r.first = frameAt(*scene, play.start);
+        r.last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;
+        if (r.last < r.first)
+            r.last = r.first;
+        range = r;
+    }
+    const std::vector<long long> chosen = FrameSelection::framesOf(*range);
+    if (!pattern->hasNumber() && chosen.size() > 1)
+        return usageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
+                          std::to_string(chosen.size()));
+    const std::vector<long long> frames = FrameSelection::chunkOf(chosen, chunk);
+
+    // Every name first: nothing is rendered when one would be refused.
+    std::vector<FrameReport> reports;
+    bool refused = false;
+    for (const long long frame : frames) {
+        FrameReport r;
+        r.frame = frame;
+        r.time = scene->getTimeForFrame(static_cast<double>(frame));
+        r.file = pattern->fileFor(frame);
+        if (!folderExists(r.file)) {
+            std::fprintf(stderr, "plexa: %s: the folder does not exist\n", r.file.c_str());
+            return 4;
+        }
+        struct stat info{};
+        if (::lstat(r.file.c_str(), &info) == 0) {
+            if (o.skipExisting) {
+                r.skipped = true;
+            } else if (!o.overwrite || S_ISDIR(info.st_mode)) {
+                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(),
+                             S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite or --skip-existing)");
+                refused = true;
+            }
+        }
+        reports.push_back(std::move(r));
+    }
+    if (refused)
+        return 4;
+
+    // The render settings: the registered defaults (PLEXA_BITDEPTH applies
+    // as in the application), then the options.
+    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    if (o.depth)
+        technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
+    technology.setIsCPU(o.cpu);
+    const int depth = technology.getBitsPerChannel();
+
+    RenderFrame renderer(document, technology, o.scale, o.quality);
+    QVExportSettings exportSettings;
+    scene->getExportSettings(exportSettings);
+    const unsigned colorMode = exportSettings.getColorMode();
+
+    const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
+    std::size_t done = 0, failed = 0;
+    const std::size_t toRender = static_cast<std::size_t>(
+        std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
+    for (FrameReport& r : reports) {
+        if (r.skipped)
+            continue;
+        if (progress)
+            std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<unsigned char> png;
+        try {
+            std::shared_ptr<KWBitmap> image = renderer.render(r.time, &r.error);
+            if (image)
+                png = RenderOutput::encodeFrame(*image, colorMode);
+            else if (r.error.empty())
+                r.error = "nothing was rendered";
+        } catch (const std::exception& error) {
+            r.error = error.what();
+        }
+        if (!r.error.empty()) {
+            // A failed frame writes nothing.
+            if (progress)
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", r.frame, r.error.c_str());
+            ++failed;
+            ++done;
+            continue;
+        }
+        try {
+            RenderOutput::writeAtomically(r.file, png);
+        } catch (const std::exception& error) {
+            if (progress)
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), error.what());
+            return 4;
+        }
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++done;
+    }
+    if (progress)
+        std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", done - failed,
+                     failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
+    if (o.json)
+        printJSON(reports, depth, o.file);
+    return failed ? 1 : 0;
+}
+
+} // namespace plexa

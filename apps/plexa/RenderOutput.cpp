@@ -1,0 +1,186 @@
+#include "RenderOutput.h"
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorConform.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWFileWriteStream.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace plexa {
+
+namespace {
+
+float halfToFloat(std::uint16_t h)
+{
+    const std::uint32_t sign = (h >> 15) & 1u;
+    const std::uint32_t exponent = (h >> 10) & 0x1fu;
+    const std::uint32_t mantissa = h & 0x3ffu;
+    float value;
+    if (exponent == 0)
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    else
+        value = std::ldexp(static_cast<float>(mantissa | 0x400u), static_cast<int>(exponent) - 25);
+    return sign ? -value : value;
+}
+
+/// One channel of a pixel as a float (integers scaled to 0..1).
+float channelValue(const unsigned char* pixel, int index, int bits, bool isFloat)
+{
+    if (bits == 8)
+        return pixel[index] / 255.0f;
+    if (bits == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, pixel + 2 * index, 2);
+        return isFloat ? halfToFloat(v) : v / 65535.0f;
+    }
+    float f;
+    std::memcpy(&f, pixel + 4 * index, 4);
+    return f;
+}
+
+/// Red, green, blue, alpha of a pixel whatever the channel order (grey
+/// copied into the three colours, alpha 1 when there is none).
+void readPixel(const unsigned char* pixel, KWPixelFormat::ChannelOrder order, float rgba[4])
+{
+    const int bits = KWPixelFormat::bitsPerChannel(order);
+    const bool isFloat = KWPixelFormat::isFloat(order);
+    auto at = [&](int i) { return channelValue(pixel, i, bits, isFloat); };
+    switch (order) {
+    case KWPixelFormat::kGray8: case KWPixelFormat::kGray16: case KWPixelFormat::kGrayHalf:
+    case KWPixelFormat::kGrayFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = 1.0f;
+        return;
+    case KWPixelFormat::kGrayAlpha8: case KWPixelFormat::kGrayAlpha16: case KWPixelFormat::kGrayAlphaHalf:
+    case KWPixelFormat::kGrayAlphaFloat:
+        rgba[0] = rgba[1] = rgba[2] = at(0);
+        rgba[3] = at(1);
+        return;
+    case KWPixelFormat::kRGB16:
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = 1.0f;
+        return;
+    case KWPixelFormat::kARGB8: case KWPixelFormat::kARGBHalf: case KWPixelFormat::kARGBFloat:
+        rgba[3] = at(0), rgba[0] = at(1), rgba[1] = at(2), rgba[2] = at(3);
+        return;
+    case KWPixelFormat::kABGR8:
+        rgba[3] = at(0), rgba[2] = at(1), rgba[1] = at(2), rgba[0] = at(3);
+        return;
+    case KWPixelFormat::kBGRA8:
+        rgba[2] = at(0), rgba[1] = at(1), rgba[0] = at(2), rgba[3] = at(3);
+        return;
+    default: // the RGBA orders
+        rgba[0] = at(0), rgba[1] = at(1), rgba[2] = at(2), rgba[3] = at(3);
+        return;
+    }
+}
+
+unsigned char toByte(float v)
+{
+    if (!(v > 0.0f)) // also NaN
+        return 0;
+    if (v >= 1.0f)
+        return 255;
+    return static_cast<unsigned char>(std::lround(v * 255.0f));
+}
+
+} // namespace
+
+std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, unsigned colorMode)
+{
+    const int width = rendered.getWidth(), height = rendered.getHeight();
+    if (width <= 0 || height <= 0)
+        KW_THROW(KWIllegalArgumentException, "a frame without pixels cannot be written");
+    const KWPixelFormat::ChannelOrder order = rendered.getChannelOrder();
+    const int pixelBytes = KWPixelFormat::numChannels(order) * KWPixelFormat::bitsPerChannel(order) / 8;
+    const bool premultiplied = rendered.isPremultiplied() && KWPixelFormat::hasAlpha(order);
+
+    // Linear Rec. 709 shares sRGB's primaries: only the curve changes.
+    std::optional<KWColorConform> toSRGB;
+    bool encodeLinear = false;
+    if (KWColorSpaceHandle space = rendered.getAttributes().colorSpace; !space.isNull()) {
+        const int id = KWColorSpaceCache::identifyColorSpace(space);
+        if (id == KWColorSpaceCache::kLinearRec709)
+            encodeLinear = true;
+        else if (id != KWColorSpaceCache::kSRGB)
+            toSRGB = KWColorConform::find(space, KWColorSpaceCache::sRGB());
+    }
+    constexpr int kSRGBTransfer = 13;
+
+    const int channels = colorMode == kOpaqueRGB ? 3 : colorMode == kAlphaAsGray ? 1 : 4;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                      static_cast<std::size_t>(channels));
+    unsigned char* out = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = rendered.getRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            float p[4];
+            readPixel(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
+            const float alpha = std::fmin(std::fmax(p[3], 0.0f), 1.0f);
+            if (colorMode == kAlphaAsGray) {
+                *out++ = toByte(alpha);
+                continue;
+            }
+            // Straight colour; conversions work on straight colour too.
+            float straight[3] = {p[0], p[1], p[2]};
+            if (premultiplied)
+                for (float& c : straight)
+                    c = alpha > 0.0f ? c / alpha : 0.0f;
+            if (encodeLinear)
+                for (float& c : straight)
+                    c = static_cast<float>(KWColorConform::encode(kSRGBTransfer, c));
+            else if (toSRGB)
+                toSRGB->apply(straight[0], straight[1], straight[2]);
+            if (colorMode == kOpaqueRGB) {
+                for (const float c : straight)
+                    *out++ = toByte(std::fmin(std::fmax(c, 0.0f), 1.0f) * alpha);
+                continue;
+            }
+            for (const float c : straight)
+                *out++ = toByte(c);
+            *out++ = toByte(alpha);
+        }
+    }
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    // 8-bit output of the simplified interface carries the sRGB chunk.
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    std::vector<unsigned char> bytes;
+    bool written = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    if (written) {
+        bytes.resize(size);
+        written = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
+    }
+    if (!written) {
+        const KWString message = KWString::ssprintf("PNG encoding failed: %s", image.message);
+        png_image_free(&image);
+        KW_THROW(KWIOException, message);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+void RenderOutput::writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    KWFileWriteStream stream{KWURL(KWString(path))};
+    stream.write(bytes.data(), bytes.size());
+    stream.close();
+}
+
+} // namespace plexa

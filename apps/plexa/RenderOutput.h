@@ -1,0 +1,39 @@
+#pragma once
+
+// What `plexa render` writes: 8-bit sRGB PNG files, by the project's export
+// colour mode, each appearing whole or not at all.
+
+#include <string>
+#include <vector>
+
+class KWBitmap;
+
+namespace plexa {
+
+/// The PNG files of rendered frames.
+class RenderOutput {
+public:
+    /// The export colour modes.
+    enum ColorMode : unsigned {
+        kOpaqueRGB = 0,  ///< colour only, composited over black
+        kAlphaAsGray = 1, ///< the alpha channel as a grey image
+        kRGBA = 2,       ///< colour and straight alpha
+    };
+
+    /// The PNG file of a rendered frame: 8 bits per channel with the sRGB
+    /// chunk, colour unpremultiplied (kRGBA), over black (kOpaqueRGB) or the
+    /// alpha alone (kAlphaAsGray); other modes are written as kRGBA. The
+    /// bitmap may be of any channel order and depth, premultiplied or not;
+    /// linear Rec. 709 and the spaces with a built-in conversion to sRGB are
+    /// converted, any other is taken as sRGB.
+    /// @throws KWIllegalArgumentException for an empty bitmap; KWIOException
+    ///         when the encoder fails.
+    static std::vector<unsigned char> encodeFrame(const KWBitmap& rendered, unsigned colorMode);
+
+    /// Writes the bytes to path through a temporary file in the same folder
+    /// renamed over it, so the file appears only when complete.
+    /// @throws KWIOException when any step fails (nothing is left behind).
+    static void writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes);
+};
+
+} // namespace plexa

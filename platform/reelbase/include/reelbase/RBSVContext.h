@@ -1,0 +1,36 @@
+#pragma once
+
+#include <reelbase/ReelbaseExport.h>
+
+#include <atomic>
+
+/// The host editing application's video context of one effect render: the
+/// quality and priority the host asks for. Hosted renders hand it on to
+/// media frame requests; off-host there is none (render parameters hold a
+/// null pointer).
+///
+/// Counted: a new context (made directly or by copy) holds one reference;
+/// `release` of the last one deletes it. Counting is atomic.
+class RB_EXPORT RBSVContext {
+public:
+    RBSVContext();
+
+    /// A new context with the same values and a count of one.
+    RBSVContext* copy() const;
+    void retain() const noexcept;
+    /// Drops one reference; deletes the context when it was the last.
+    void release() const noexcept;
+    int retainCount() const noexcept;
+
+    int priority = 0;
+    int spatialQuality = 0;
+    int temporalQuality = 0;
+
+protected:
+    RBSVContext(const RBSVContext& other);
+    RBSVContext& operator=(const RBSVContext&) = delete;
+    virtual ~RBSVContext();
+
+private:
+    mutable std::atomic<int> _count{1};
+};

@@ -1,0 +1,90 @@
+// Limiting an image to a smaller gamut: colours the gamut holds pass, others
+// are clamped to its edge and come back in the working space.
+
+#include <Talvex/RenderEngine/QVAddGamutClip.h>
+
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWRect.h>
+
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace qvaddgamutcliptest {
+
+using Color = std::array<float, 4>;
+
+/// The premultiplied pixel the gamut-clipped solid colour renders to on the
+/// processor, in 32-bit float.
+Color clipped(const Color& in, const KWColorSpaceHandle& working, const KWColorSpaceHandle& gamut)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderingTechnology technology;
+    technology.setBitDepth(KWBitDepth::k32Bit);
+    NBRef<NBNode> solid(new NBSolidColor(in[0], in[1], in[2], in[3]));
+    NBRef<NBNode> node = QVAddGamutClip(solid, working, gamut);
+    std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+        cpu.get(), node, KWRect<int>(0, 0, 2, 2), KWPixelFormat::kRGBAFloat, KWColorSpaceHandle(), technology);
+    Color out{-1, -1, -1, -1};
+    if (bitmap)
+        std::memcpy(out.data(), bitmap->getRowAddress(1), sizeof out);
+    return out;
+}
+
+TEST(QVAddGamutClip, ClampsToTheGamutAndReturnsToTheWorkingSpace)
+{
+    const KWColorSpaceHandle rec2020 = KWColorSpaceCache::linearRec2020();
+    const KWColorSpaceHandle rec709 = KWColorSpaceCache::linearRec709();
+    // Linear Rec. 2020 to linear Rec. 709 and back (ITU-R BT.2087):
+    //   to 709:  [ 1.6605 -0.5876 -0.0728; -0.1246 1.1329 -0.0083; -0.0182 -0.1006 1.1187 ]
+    //   to 2020: [ 0.6274  0.3293  0.0433;  0.0691 0.9195  0.0114;  0.0164  0.0880 0.8956 ]
+    // Pure 2020 green is (-0.5876, 1.1329, -0.1006) in 709, clamped to
+    // (0, 1, 0), which is the second column of the way back. Pure 2020 red
+    // is (1.6605, -0.1246, -0.0182), clamped to (1, 0, 0): the first column.
+    // Grey lies inside both gamuts and passes unchanged.
+    struct Case {
+        const char* name;
+        Color in;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"2020 green", {0, 1, 0, 1}, {0.3293f, 0.9195f, 0.0880f, 1}},
+        {"2020 red", {1, 0, 0, 1}, {0.6274f, 0.0691f, 0.0164f, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {"transparent", {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Color out = clipped(c.in, rec2020, rec709);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[i], c.expected[i], 2e-3) << c.name << " channel " << i;
+    }
+}
+
+TEST(QVAddGamutClip, ClampsEvenWhenTheSpacesAreEqual)
+{
+    const KWColorSpaceHandle rec709 = KWColorSpaceCache::linearRec709();
+    // Over-range colour and colour above alpha are both clamped.
+    const Color bright = clipped({1.5f, -0.25f, 0.5f, 1}, rec709, rec709);
+    EXPECT_NEAR(bright[0], 1.0f, 1e-6);
+    EXPECT_NEAR(bright[1], 0.0f, 1e-6);
+    EXPECT_NEAR(bright[2], 0.5f, 1e-6);
+    const Color aboveAlpha = clipped({0.75f, 0.25f, 0.25f, 0.5f}, rec709, rec709);
+    EXPECT_NEAR(aboveAlpha[0], 0.5f, 1e-6);
+    EXPECT_NEAR(aboveAlpha[3], 0.5f, 1e-6);
+
+    NBRef<NBNode> solid(new NBSolidColor(0.5f, 0.5f, 0.5f, 1));
+    NBRef<NBNode> node = QVAddGamutClip(solid, rec709, rec709);
+    ASSERT_TRUE(node);
+    EXPECT_STREQ(node->GetClassName(), "NBColorClamp");
+}
+
+} // namespace qvaddgamutcliptest

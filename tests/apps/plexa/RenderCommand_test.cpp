@@ -1,0 +1,183 @@
+// plexa render as a program: its refusals, exit codes and files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rendercommandtest {
+
+std::string dataFile(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/" + name;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Runs plexa with the arguments; answers the exit status and fills output
+/// with standard output and errors with standard error.
+int runPlexa(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr)
+{
+    char errorsFile[] = "/tmp/plexa-render-stderr-XXXXXX";
+    const int fd = mkstemp(errorsFile);
+    if (fd >= 0)
+        ::close(fd);
+    const std::string command = "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + " 2>" + errorsFile;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output)
+        *output = text;
+    if (errors)
+        *errors = contents(errorsFile);
+    std::remove(errorsFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RenderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-render-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfig = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+        std::filesystem::create_directories(_folder + "/out");
+    }
+    void TearDown() override
+    {
+        if (_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
+        std::filesystem::remove_all(_folder);
+    }
+    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
+    std::string project(const char* mode = "1") const
+    {
+        return quoted(dataFile((std::string("Talvex/RenderEngine/background-mode") + mode + ".plxn").c_str()));
+    }
+    std::string out(const std::string& name) const { return _folder + "/out/" + name; }
+    /// The names in the output folder.
+    std::set<std::string> written() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(_folder + "/out"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string _folder;
+    std::string _oldConfig;
+};
+
+TEST_F(RenderCommandTest, UsageErrorsExitTwoAndWriteNothing)
+{
+    const std::string o = " -o " + quoted(out("f.%04d.png"));
+    const std::string cases[] = {
+        "render",                                                  // no file
+        "render " + project(),                                     // no output
+        "render " + project() + " -o " + quoted(out("f.%04d.jpg")), // not PNG
+        "render " + project() + " -o " + quoted(out("f.%s.png")),   // a foreign conversion
+        "render " + project() + " -o " + quoted(out("f.%d%d.png")), // two numbers
+        "render " + project() + o + " --frames 9-3",
+        "render " + project() + o + " --frames 1-3:0",
+        "render " + project() + o + " --chunk 8/8",
+        "render " + project() + o + " --overwrite --skip-existing",
+        "render " + project() + o + " --scale 0",
+        "render " + project() + o + " --quality ultra",
+        "render " + project() + o + " --depth 12",
+        "render " + project() + o + " --bogus",
+        // No frame number but many frames.
+        "render " + project() + " -o " + quoted(out("still.png")) + " --frames 0-1",
+        "render " + project() + " -o " + quoted(out("still.png")),
+    };
+    for (const std::string& arguments : cases) {
+        std::string errors;
+        EXPECT_EQ(runPlexa(arguments, nullptr, &errors), 2) << arguments;
+        EXPECT_NE(errors.find("plexa: "), std::string::npos) << arguments;
+    }
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(runPlexa("render --help"), 0);
+}
+
+TEST_F(RenderCommandTest, UnreadableProjectExitsThree)
+{
+    const std::string damaged = _folder + "/damaged.plxn";
+    std::ofstream(damaged) << "<?xml version=\"1.0\"?><qvml version=\"5.10\"><scene>";
+    EXPECT_EQ(runPlexa("render " + quoted(damaged) + " -o " + quoted(out("f.%d.png")) + " --frames 0"), 3);
+    EXPECT_EQ(runPlexa("render " + quoted(_folder + "/missing.plxn") + " -o " + quoted(out("f.%d.png"))), 3);
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(RenderCommandTest, ARefusedRunChangesNothing)
+{
+    // Frame 5 of 0-9 exists: the run is refused before anything renders, and
+    // the existing file keeps its bytes.
+    std::ofstream(out("f.0005.png")) << "keep";
+    std::string errors;
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("f.%04d.png")) + " --frames 0-9", nullptr, &errors),
+              4);
+    EXPECT_NE(errors.find("f.0005.png"), std::string::npos) << errors;
+    EXPECT_EQ(written(), (std::set<std::string>{"f.0005.png"}));
+    EXPECT_EQ(contents(out("f.0005.png")), "keep");
+
+    // A folder that does not exist is refused the same way.
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("none/f.%04d.png")) + " --frames 0-1"), 4);
+    EXPECT_EQ(written(), (std::set<std::string>{"f.0005.png"}));
+}
+
+TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
+{
+    // The render settings' registered default, PLEXA_BITDEPTH as in the
+    // application, and --depth over both.
+    struct Case {
+        const char* environment;
+        const char* option;
+        const char* depth;
+    };
+    const Case cases[] = {
+        {nullptr, "", "\"depth\": 16"},
+        {"8", "", "\"depth\": 8"},
+        {"32", "", "\"depth\": 32"},
+        {"8", " --depth 16", "\"depth\": 16"},
+        {nullptr, " --depth 32", "\"depth\": 32"},
+    };
+    for (const Case& c : cases) {
+        if (c.environment)
+            setenv("PLEXA_BITDEPTH", c.environment, 1);
+        else
+            unsetenv("PLEXA_BITDEPTH");
+        std::string output;
+        const int code = runPlexa("render " + project() + " -o " + quoted(out("d.png")) + " --frames 0 --json --overwrite" +
+                                      c.option,
+                                  &output);
+        unsetenv("PLEXA_BITDEPTH");
+        EXPECT_TRUE(code == 0 || code == 1) << code;
+        EXPECT_NE(output.find(c.depth), std::string::npos) << output;
+        EXPECT_NE(output.find("\"frames\": ["), std::string::npos) << output;
+    }
+}
+
+} // namespace rendercommandtest

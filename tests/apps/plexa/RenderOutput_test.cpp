@@ -1,0 +1,124 @@
+// The PNG files of plexa render: 8-bit sRGB with its chunk, straight alpha,
+// by the export colour mode; files appear whole.
+
+#include "RenderOutput.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace renderoutputtest {
+
+using plexa::RenderOutput;
+
+std::uint16_t half(float v)
+{
+    // Exact for the values used here (powers of two and their small sums).
+    if (v == 0.0f)
+        return 0;
+    int exponent = 0;
+    const float mantissa = std::frexp(v, &exponent); // v = m * 2^e, m in [0.5, 1)
+    const auto bits = static_cast<std::uint16_t>((exponent + 14) << 10);
+    return static_cast<std::uint16_t>(bits | static_cast<std::uint16_t>((mantissa * 2.0f - 1.0f) * 1024.0f));
+}
+
+/// A 2 x 1 bitmap: a premultiplied half-float pixel (0.25, 0.125, 0.5, 0.5)
+/// and a transparent one.
+std::shared_ptr<KWBitmap> halfBitmap()
+{
+    auto bitmap = std::make_shared<KWBitmap>(2, 1, KWPixelFormat::kRGBAHalf, KWColorSpaceCache::sRGB(), true);
+    const std::array<std::uint16_t, 8> pixels{half(0.25f), half(0.125f), half(0.5f), half(0.5f), 0, 0, 0, 0};
+    std::memcpy(bitmap->getRowAddress(0), pixels.data(), sizeof pixels);
+    return bitmap;
+}
+
+std::vector<unsigned char> decodedPixels(const std::vector<unsigned char>& png, KWPixelFormat::ChannelOrder& order)
+{
+    std::shared_ptr<KWBitmap> decoded = KWImageIO::decodePNG(png.data(), png.size());
+    order = decoded->getChannelOrder();
+    const std::size_t n = static_cast<std::size_t>(decoded->getWidth()) *
+                          static_cast<std::size_t>(KWPixelFormat::numChannels(order));
+    const auto* row = decoded->getRowAddress(0);
+    return std::vector<unsigned char>(row, row + n);
+}
+
+bool hasChunk(const std::vector<unsigned char>& png, const char* name)
+{
+    return std::search(png.begin(), png.end(), name, name + 4) != png.end();
+}
+
+TEST(RenderOutput, WritesEachColourModeAsEightBitSRGB)
+{
+    struct Case {
+        unsigned mode;
+        KWPixelFormat::ChannelOrder order;
+        std::vector<unsigned char> pixels;
+    };
+    const Case cases[] = {
+        // RGBA: colour divided by alpha.
+        {RenderOutput::kRGBA, KWPixelFormat::kRGBA8, {128, 64, 255, 128, 0, 0, 0, 0}},
+        // Opaque RGB: the colour over black (read back with an opaque alpha).
+        {RenderOutput::kOpaqueRGB, KWPixelFormat::kRGBA8, {64, 32, 128, 255, 0, 0, 0, 255}},
+        // Alpha as grey.
+        {RenderOutput::kAlphaAsGray, KWPixelFormat::kGray8, {128, 0}},
+        // Unknown modes are written as RGBA.
+        {7, KWPixelFormat::kRGBA8, {128, 64, 255, 128, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> png = RenderOutput::encodeFrame(*halfBitmap(), c.mode);
+        EXPECT_TRUE(hasChunk(png, "sRGB")) << c.mode;
+        EXPECT_FALSE(hasChunk(png, "gAMA")) << c.mode;
+        KWPixelFormat::ChannelOrder order;
+        EXPECT_EQ(decodedPixels(png, order), c.pixels) << c.mode;
+        EXPECT_EQ(order, c.order) << c.mode;
+    }
+}
+
+TEST(RenderOutput, ConvertsLinearLightAndReadsEveryDepth)
+{
+    // Linear 0.5 is sRGB 0.735357 (187.5 of 255); 8-bit ARGB reads alike.
+    auto linear = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), true);
+    const float value[4] = {0.5f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(linear->getRowAddress(0), value, sizeof value);
+    KWPixelFormat::ChannelOrder order;
+    EXPECT_EQ(decodedPixels(RenderOutput::encodeFrame(*linear, RenderOutput::kRGBA), order),
+              (std::vector<unsigned char>{188, 255, 0, 255}));
+
+    auto argb = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB(), true);
+    const unsigned char bytes[4] = {255, 51, 102, 153};
+    std::memcpy(argb->getRowAddress(0), bytes, sizeof bytes);
+    EXPECT_EQ(decodedPixels(RenderOutput::encodeFrame(*argb, RenderOutput::kRGBA), order),
+              (std::vector<unsigned char>{51, 102, 153, 255}));
+
+    KWBitmap empty(0, 0, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+    EXPECT_THROW(RenderOutput::encodeFrame(empty, RenderOutput::kRGBA), KWIllegalArgumentException);
+}
+
+TEST(RenderOutput, WritesAtomicallyAndLeavesNothingOnFailure)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-output-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string file = (folder / "f.png").string();
+    RenderOutput::writeAtomically(file, {1, 2, 3});
+    RenderOutput::writeAtomically(file, {4, 5});
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x04\x05"));
+    EXPECT_THROW(RenderOutput::writeAtomically((folder / "missing" / "f.png").string(), {1}), KWIOException);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 1u); // no temporary left behind
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace renderoutputtest
