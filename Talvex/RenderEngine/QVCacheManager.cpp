@@ -9,6 +9,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLBitmapCache.h>
+#include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWImage.h>
 #include <kernwell/KWInfo.h>
@@ -208,6 +209,13 @@ bool QVCacheManager::addAudio(const QVAudioRef& buffer, const KWHash128& key, st
         return false;
     _audioCache->add(std::make_shared<QVAudioCacheItem>(key, cost, buffer, bufferBytes, firstSample, &_audioTotals));
     return true;
+}
+
+bool QVCacheManager::addAudio(const QVAudioRef& buffer, const KWHash128& key, std::uint32_t cost,
+                              std::uint64_t firstSample)
+{
+    const std::uint64_t bytes = buffer ? std::uint64_t(buffer->getSampleCount()) * sizeof(float) : 0;
+    return addAudio(buffer, key, cost, firstSample, bytes);
 }
 
 bool QVCacheManager::getAudioForKey(const KWHash128& key, QVAudioRef* buffer, std::uint64_t* firstSample)

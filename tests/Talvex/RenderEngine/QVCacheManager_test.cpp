@@ -5,6 +5,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLBitmapCache.h>
+#include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWInfo.h>
 #include <runtime/Bundle.h>
@@ -37,13 +38,8 @@ std::shared_ptr<KWBitmap> bitmapOf(std::uint64_t bytes)
     return std::make_shared<KWBitmap>(static_cast<int>(bytes), 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
 }
 
-// A stand-in audio buffer: the cache only holds and hands back the
-// reference, it never reads the buffer.
-QVAudioRef audioBuffer()
-{
-    auto owner = std::make_shared<std::vector<float>>(16, 0.0f);
-    return QVAudioRef(owner, reinterpret_cast<KWAudioBuffer*>(owner.get()));
-}
+// A small audio block (4 stereo frames).
+QVAudioRef audioBuffer() { return std::make_shared<KWAudioBuffer>(4, 2); }
 
 KWInfo::MemoryInfo memory(std::uint64_t physical, std::uint64_t available)
 {
@@ -196,6 +192,23 @@ TEST_F(QVCacheManagerTest, AudioBlocksCountTheirBytesAndTheTotalsFollowTheLiveBl
     manager->clearAudioCache();
     EXPECT_EQ(manager->getAudioTotals().getCount(), 0u);
     EXPECT_EQ(manager->getAudioTotals().getBytes(), 0u);
+}
+
+TEST_F(QVCacheManagerTest, AnAudioBlockCountsItsOwnSampleBytesPlus56)
+{
+    // 4096 stereo frames of 4-byte samples: 32,768 bytes, counted as 32,824.
+    manager->setAudioCache(32824);
+    const QVAudioRef block = std::make_shared<KWAudioBuffer>(4096, 2);
+    EXPECT_TRUE(manager->addAudio(block, keyOf(1), 2, 4096));
+    EXPECT_EQ(manager->getAudioForKey(keyOf(1)), block);
+    EXPECT_EQ(manager->getAudioTotals().getBytes(), 32768u);
+
+    // One byte less and the block no longer fits.
+    manager->setAudioCache(32823);
+    EXPECT_EQ(manager->getAudioForKey(keyOf(1)), nullptr);
+    EXPECT_TRUE(manager->addAudio(block, keyOf(1), 2, 4096));
+    EXPECT_EQ(manager->getAudioForKey(keyOf(1)), nullptr);
+    EXPECT_FALSE(manager->addAudio(nullptr, keyOf(2), 2, 0));
 }
 
 TEST_F(QVCacheManagerTest, HashesCountSixteenBytesAndTheHashCacheHoldsTwoMiB)
