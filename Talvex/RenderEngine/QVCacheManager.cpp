@@ -9,6 +9,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLBitmapCache.h>
+#include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWImage.h>
 #include <kernwell/KWInfo.h>
@@ -210,6 +211,13 @@ bool QVCacheManager::addAudio(const QVAudioRef& buffer, const KWHash128& key, st
     return true;
 }
 
+bool QVCacheManager::addAudio(const QVAudioRef& buffer, const KWHash128& key, std::uint32_t cost,
+                              std::uint64_t firstSample)
+{
+    const std::uint64_t bytes = buffer ? std::uint64_t(buffer->getSampleCount()) * sizeof(float) : 0;
+    return addAudio(buffer, key, cost, firstSample, bytes);
+}
+
 bool QVCacheManager::getAudioForKey(const KWHash128& key, QVAudioRef* buffer, std::uint64_t* firstSample)
 {
     const auto item = std::dynamic_pointer_cast<QVAudioCacheItem>(_audioCache->find(key));
@@ -356,21 +364,31 @@ bool QVCacheManager::guaranteeMemory(std::uint64_t bytes)
             KWLockGuard<KWMutex> guard(scenes->getIterationMutex());
             QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
             QVScene* current = document ? document->getScene() : nullptr;
+            // The calling thread's context, made on first need; without a
+            // graphics library the scenes reload with none (the guarantee
+            // must not fail).
             Rasterine::Context* context = nullptr;
+            bool contextTried = false;
+            const auto threadContext = [&]() -> Rasterine::Context* {
+                if (!contextTried) {
+                    contextTried = true;
+                    try {
+                        context = RSGetPerThreadContext();
+                    } catch (...) {
+                        context = nullptr;
+                    }
+                }
+                return context;
+            };
             for (QVScene* scene : *scenes) {
                 if (scene == current)
                     continue;
-                if (!context)
-                    context = RSGetPerThreadContext();
-                scene->reloadResources(context);
+                scene->reloadResources(threadContext());
                 if (!conservative && (enough = available()))
                     break;
             }
-            if (current && (conservative || !enough)) {
-                if (!context)
-                    context = RSGetPerThreadContext();
-                current->reloadResources(context);
-            }
+            if (current && (conservative || !enough))
+                current->reloadResources(threadContext());
         }
     }
     if (ownsImageCache)

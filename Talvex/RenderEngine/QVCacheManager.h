@@ -133,6 +133,8 @@ public:
     /// or for an empty buffer.
     bool addAudio(const QVAudioRef& buffer, const KWHash128& key, std::uint32_t cost, std::uint64_t firstSample,
                   std::uint64_t bufferBytes);
+    /// The same with the buffer's own byte size (its samples × 4).
+    bool addAudio(const QVAudioRef& buffer, const KWHash128& key, std::uint32_t cost, std::uint64_t firstSample);
     /// The buffer under key, or an empty reference.
     QVAudioRef getAudioForKey(const KWHash128& key);
     /// The block under key with its first sample; false when absent.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +37,19 @@ TEST(KWInfo, AnOverrideReplacesTheFiguresUntilCleared)
     EXPECT_EQ(KWInfo::getMemoryInfo()[KWInfo::kProcessResident], 0u);
     KWInfo::setMemoryInfoOverride(std::nullopt);
     EXPECT_GT(KWInfo::getMemoryInfo()[KWInfo::kProcessResident], 0u);
+}
+
+TEST(KWInfo, MemoryIsAvailableUpToTheAvailableFigure)
+{
+    KWInfo::MemoryInfo fake{};
+    fake[KWInfo::kPhysicalMemory] = 1000;
+    fake[KWInfo::kAvailableMemory] = 100;
+    fake[KWInfo::kFreeMemory] = 500; // free memory is not what counts
+    KWInfo::setMemoryInfoOverride(fake);
+    const std::pair<std::uint64_t, bool> rows[] = {{0, true}, {99, true}, {100, true}, {101, false}, {500, false}};
+    for (const auto& [bytes, expected] : rows)
+        EXPECT_EQ(KWInfo::isMemoryAvailable(bytes), expected) << bytes;
+    KWInfo::setMemoryInfoOverride(std::nullopt);
 }
 
 } // namespace
