@@ -194,5 +194,9 @@ void QVChannelImageWithOptions::setTimeRange()
     if (root == nullptr || scene == nullptr)
         return;
     const double frames = KW_CMTimeDivideToFloat64(root->getTimeExtent().duration, scene->getFrameDuration());
+    // A target without an extent yet (footage whose media is missing) gives
+    // no range: clamping to it would lose the stored frame.
+    if (!(frames > 0.0))
+        return;
     _frame.setMax(frames);
 }
