@@ -163,3 +163,11 @@ void VxRenderer::applyRenderToEquirect(int width, int height)
     equirectWidth = width;
     equirectHeight = height;
 }
+
+// ---- Scene renderer support ----
+
+uint64_t VxRenderer::estimateRenderMemory(std::set<KWHash128>& counted)
+{
+    VxRenderInstance instance(this, KWColorSpaceHandle());
+    return instance.estimateRenderMemory(counted);
+}

@@ -62,6 +62,12 @@ public:
     const VxLightSet& getLightSet() const { return lightSet; }
     void setLightSet(const VxLightSet& lights) { lightSet = lights; }
 
+    // ---- Scene renderer support ----
+    /// Bytes of the images one render of the world would pull (each image
+    /// counted once by its hash in counted): the scene renderer's memory
+    /// check.
+    uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
+
     /// Switches to equirectangular output of width × height.
     void applyRenderToEquirect(int width, int height);
     bool isRenderingToEquirect() const { return renderToEquirect; }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMemberElement = 65;
-constexpr KWUUID kMemberClassID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+constexpr std::uint32_t kAudioLayerMemberElement = 65;
+constexpr KWUUID kAudioLayerMemberClassID{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
 
 } // namespace
 
@@ -89,6 +89,6 @@ bool QVAudioLayer::parseEnd(KWSerializerReadStream& stream) { return QVSceneNode
 bool QVAudioLayer::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     const bool read = QVSceneNode::parseElement(stream, element);
-    qvMemberList::readMember(*this, stream, element, QVAudioLayerScope, kMemberElement, kMemberClassID);
+    qvMemberList::readMember(*this, stream, element, QVAudioLayerScope, kAudioLayerMemberElement, kAudioLayerMemberClassID);
     return read;
 }

@@ -3,10 +3,28 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
 
+#include <cstdint>
+#include <memory>
+
+class KWAudioBuffer;
+class QVAudioMixer;
+
 /// The master track through which a scene's audio is mixed.
 class QV_EXPORT QVAudioMasterTrack : public QVAudioTrackBase {
 public:
     QVAudioMasterTrack(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVAudioMasterTrack(QVAudioMasterTrack& source, std::uint32_t copyFlags);
     ~QVAudioMasterTrack() override;
+
+    // --- Audio (mixing) -------------------------------------------------------------
+
+    /// The mix of `count` frames from sample `firstSample`, `channelCount`
+    /// interleaved channels at `sampleRate`, rendered through `mixer` (its
+    /// tracks); without a mixer, through a mixer of every enabled ordinary
+    /// track of the scene. `peakMode` and `flag` are the engine's options.
+    /// Null for a count or channel count of 0. Any thread with a mixer; the
+    /// main thread without one (it walks the scene).
+    std::shared_ptr<KWAudioBuffer> getSampleData(std::int64_t firstSample, std::uint32_t count,
+                                                 std::uint32_t channelCount, double sampleRate,
+                                                 std::uint32_t peakMode, const QVAudioMixer* mixer, bool flag);
 };

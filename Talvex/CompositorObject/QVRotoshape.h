@@ -2,11 +2,108 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Channels/QVChannelShape.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class QVChannelVertexFolder;
 
 /// A shape drawn from a spline.
+///
+/// So far it carries what behaviours drive of a shape: the stroke channels
+/// (where the drawn part of the outline starts and ends, its offset, the
+/// natural-stroke switch and the completion recorded while a stroke was
+/// drawn), the interpolation mode and closed switch of the outline, and the
+/// outline channel with its vertices: a vertices folder holding two
+/// QVChannelVertexFolder per vertex, in vertex order (the vertex's X folder,
+/// then its Y folder), each with the channels 2 (the coordinate), 4 and 5
+/// (the coordinate of its two tangents). Adding and removing vertices tells
+/// the shape behaviours of the node (QVShapeBehavior). The outline's
+/// geometry is evaluated as the polygon through the vertices.
 class QV_EXPORT QVRotoshape : public QVElement {
 public:
+    /// Channel identifiers in the object folder.
+    static constexpr std::uint32_t kInterpolationModeID = 100;
+    static constexpr std::uint32_t kClosedID = 116;
+    static constexpr std::uint32_t kOutlineID = 117;
+    static constexpr std::uint32_t kStrokeInID = 126;
+    static constexpr std::uint32_t kStrokeOutID = 127;
+    static constexpr std::uint32_t kStrokeNaturalID = 128;
+    static constexpr std::uint32_t kStrokeOffsetID = 131;
+    static constexpr std::uint32_t kStrokeCompletionID = 135;
+    /// The vertices folder inside the outline channel.
+    static constexpr std::uint32_t kVerticesFolderID = 1;
+
     QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags);
     ~QVRotoshape() override;
+
+    // --- Stroke and outline channels --------------------------------------------
+
+    QVChannelPercent& getStrokeInChannel() { return _strokeIn; }
+    QVChannelPercent& getStrokeOutChannel() { return _strokeOut; }
+    QVChannelBool& getStrokeNaturalChannel() { return _strokeNatural; }
+    QVChannelDouble& getStrokeOffsetChannel() { return _strokeOffset; }
+    QVChannelPercent& getStrokeCompletionChannel() { return _strokeCompletion; }
+    QVChannelEnum& getInterpolationModeChannel() { return _interpolationMode; }
+    QVChannelBool& getClosedChannel() { return _closed; }
+    QVChannelShape& getOutlineChannel() { return _outline; }
+
+    // --- Vertices (main thread unless said otherwise) -----------------------------
+
+    /// The vertices folder (two children per vertex).
+    QVChannelFolder* getVerticesFolder() const { return _vertices; }
+    /// Half the number of children of the vertices folder, rounded down.
+    std::size_t getNumberOfVertices() const;
+    /// The X or Y folder of vertex i, or null.
+    QVChannelVertexFolder* getVertexFolder(std::size_t vertex, bool y) const;
+    /// Inserts a vertex at (x, y) before vertex `index` (at the end when the
+    /// index is beyond the vertices); then every shape behaviour of the node
+    /// gets setupCurveNodesForVertex and didAddVertex.
+    void addVertex(std::size_t index, double x, double y);
+    /// Tells the shape behaviours (willRemoveVertex), then removes vertex
+    /// `index`; nothing for an index beyond the vertices.
+    void removeVertex(std::size_t index);
+    /// Tells the shape behaviours willRemoveVertex for 0, 1, ... up to the
+    /// vertex count minus 1, then removes every vertex.
+    void removeAllVertices();
+    /// The vertex a channel below the vertices folder belongs to; −1 for any
+    /// other channel (any thread).
+    int getVertexIndexForChannel(const QVChannelBase* channel) const;
+    /// The coordinates of vertex i at local time t, through the chains (any
+    /// thread).
+    void getVertex(std::size_t vertex, const CMTime& t, double& x, double& y) const;
+
+    /// The length of the outline at t (the polygon through the vertices,
+    /// closed when the closed switch is on; any thread).
+    double getContourLength(const CMTime& t) const;
+    /// The point at the share u of that length from the first vertex (u
+    /// clamped to [0, 1]; any thread).
+    void getPointOnContour(const CMTime& t, double u, double& x, double& y) const;
+
+    /// Marks the geometry for rebuilding at the next evaluation (any thread).
+    void setDirty(bool dirty, bool propagate);
+    /// Raised by every setDirty(true, ...).
+    std::uint64_t getDirtyCount() const { return _dirtyCount.load(std::memory_order_relaxed); }
+
+private:
+    void setUpShapeChannels();
+
+    QVChannelEnum _interpolationMode;
+    QVChannelBool _closed;
+    QVChannelShape _outline;
+    QVChannelPercent _strokeIn;
+    QVChannelPercent _strokeOut;
+    QVChannelBool _strokeNatural;
+    QVChannelDouble _strokeOffset;
+    QVChannelPercent _strokeCompletion;
+    QVChannelFolder* _vertices = nullptr; // owned by _outline
+    std::atomic<std::uint64_t> _dirtyCount{0};
 };

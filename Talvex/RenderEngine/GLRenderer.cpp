@@ -1,83 +1,746 @@
 #include <Talvex/RenderEngine/GLRenderer.h>
 
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/Nodes/NbcCombineFields.h>
+#include <Talvex/RenderEngine/Nodes/NbcCombineFullHeightFields.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVOutputColorSpaceSentry.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRAMCacheKey.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVShaderManager.h>
+#include <Talvex/RenderEngine/QVShaderProgram.h>
+
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxSceneObject.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <Vantrix/VxSolidSource.h>
+
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWImage.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/fx/NBWeightedAdd.h>
 
+#include <pictora/RSNimbrel.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/RSContext.h>
+#include <rasterine/RSInfo.h>
+#include <rasterine/RSTextureCache.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/TexturePool.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
+using Matrix = KWMatrix44Tmpl<double>;
+
+/// Scenes whose needs-desperation flag is set.
 std::atomic<std::uint32_t> g_desperationCount{0};
+
+bool isAborted(const QVRenderParams& params)
+{
+    const QVProcessControl* control = params.getProcessControl();
+    return control && control->isAborted();
+}
+
+void setAbort(std::int64_t* abort, std::int64_t code)
+{
+    if (abort)
+        *abort = code;
+}
+
+/// Starts an out-value that holds no code yet at success; a code set by an
+/// earlier part of the same build (a field, a sample) is kept.
+void startAbort(std::int64_t* abort)
+{
+    if (abort && *abort != GLRenderer::kAborted && *abort != GLRenderer::kFailed)
+        *abort = GLRenderer::kSucceeded;
+}
+
+/// The calling thread's own graphics context, or null where none can be
+/// made (a machine without GL still renders on the processor).
+Rasterine::Context* threadContext()
+{
+    try {
+        return Rasterine::getPerThreadContext();
+    } catch (const KWException&) {
+        return nullptr;
+    }
+}
+
+void selectVirtualScreen(const QVRenderParams& params)
+{
+    if (Rasterine::Context* context = threadContext())
+        RSContext::setVirtualScreen(context, params.getVirtualScreen());
+}
+
+/// Makes the thread's own context current for a scope, when there is one.
+class ThreadContextScope {
+public:
+    ThreadContextScope()
+    {
+        if (Rasterine::Context* context = threadContext()) {
+            try {
+                _sentry.emplace(context);
+            } catch (const KWException&) {
+            }
+        }
+    }
+
+private:
+    std::optional<Rasterine::CurrentContextSentry> _sentry;
+};
+
+/// The renderer's intermediate format for the state's pixel format (the
+/// format unchanged when the pixel format has no graph format).
+int intermediateFormatOf(const QVRenderParams& params)
+{
+    return static_cast<int>(RSNimbrel::makeFormat(params.state.pixelFormat));
+}
+
+class OptionalIntermediateFormatSentry {
+public:
+    OptionalIntermediateFormatSentry(NBRenderer* renderer, int format)
+    {
+        if (renderer && format != 0)
+            _sentry.emplace(renderer, format);
+    }
+
+private:
+    std::optional<RSNimbrel::IntermediateFormatSentry> _sentry;
+};
+
+KWRect<int> emptyFrameROI(const QVRenderParams& params)
+{
+    const KWVector2<double>& r = params.getResolution();
+    return KWRect<int>(0, 0, static_cast<int>(std::floor(params.getWidth() * r.x + 0.5 + 1e-7)),
+                       static_cast<int>(std::floor(params.getHeight() * r.y + 0.5 + 1e-7)));
+}
+
+/// The frame number of a time at the scene's frame duration.
+double frameOfTime(const CMTime& time, const CMTime& frameDuration)
+{
+    if (frameDuration.value == 0)
+        return 0.0;
+    if (time.timescale == frameDuration.timescale)
+        return static_cast<double>(time.value) / static_cast<double>(frameDuration.value);
+    return CMTimeGetSeconds(time) / CMTimeGetSeconds(frameDuration);
+}
+
+/// Puts the params' time back and forgets the hashes on every way out of a
+/// motion-blur build.
+class TimeRestorer {
+public:
+    explicit TimeRestorer(QVRenderParams& params) : _params(params), _time(params.state.time) {}
+    ~TimeRestorer()
+    {
+        _params.state.time = _time;
+        _params.clearHashes();
+    }
+    TimeRestorer(const TimeRestorer&) = delete;
+    TimeRestorer& operator=(const TimeRestorer&) = delete;
+
+private:
+    QVRenderParams& _params;
+    CMTime _time;
+};
+
+const QVSceneSettings& defaultSettings()
+{
+    static const QVSceneSettings settings;
+    return settings;
+}
+
+bool projectivePartsAgree(const Matrix& a, const Matrix& b)
+{
+    static constexpr int kIndex[3] = {0, 1, 3};
+    for (int r : kIndex)
+        for (int c : kIndex)
+            if (std::fabs(a[r][c] - b[r][c]) > 1e-7)
+                return false;
+    return true;
+}
+
+/// The inverse of the plane-to-plane part (rows and columns 0, 1 and 3) of
+/// m, placed in an identity matrix; false when that part is singular.
+bool invertProjectivePart(const Matrix& m, Matrix& out)
+{
+    static constexpr int kIndex[3] = {0, 1, 3};
+    double a[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a[r][c] = m[kIndex[r]][kIndex[c]];
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (det == 0.0)
+        return false;
+    double inv[3][3];
+    inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    out.setIdentity();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[kIndex[r]][kIndex[c]] = inv[r][c];
+    return true;
+}
+
+NBRef<NBNode> emptyNode()
+{
+    return NBMakeRef<NBNode>();
+}
+
+// ---- Scene-graph glue still to come ----------------------------------------------------------------
+// The scene's world build, the image nodes' render graphs, the balanced
+// blend tree, the gamut clip and the media-clip finaliser belong to the
+// scene side; until they are in, these stand in for them.
+
+struct QVBlendRecord {
+    NBRef<NBNode> node;
+    float weight = 1.0f;
+};
+
+/// The weighted sum of the records' nodes.
+NBRef<NBNode> makeBalancedBlendTree(const std::vector<QVBlendRecord>& records)
+{
+    if (records.empty())
+        return {};
+    NBRef<NBWeightedAdd> sum(new NBWeightedAdd(static_cast<int>(records.size())));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        sum->SetInput(static_cast<int>(i), records[i].node);
+        sum->SetWeight(static_cast<int>(i), records[i].weight);
+    }
+    return sum;
+}
+
+NBRef<NBNode> QVAddGamutClip(const NBRef<NBNode>& node, const KWColorSpaceHandle&, const KWColorSpaceHandle&)
+{
+    return node;
+}
+
+class FLClipFinalizer {
+public:
+    explicit FLClipFinalizer(const void*) {}
+};
+
+/// No world without the scene's render graph.
+KWPtr<VxGroup> buildSceneWorld(QVScene*, QVRenderParams*)
+{
+    return {};
+}
 
 } // namespace
 
 const char* const GLRenderer::kUseROIParameter = "GLRenderer::useROIParameter";
 
-GLRenderer::GLRenderer(int, int) {}
+GLRenderer::GLRenderer(int, int)
+{
+    // The mask edge anti-aliasing program compiles lazily in each context
+    // that uses it; here it is only made known once.
+    QVShaderManager* shaders = QVShaderManager::getInstance();
+    if (!shaders->getShader(QVShaderProgram::kBilinearMaskEdgeAA))
+        shaders->addShader(QVShaderProgram::kBilinearMaskEdgeAA, QVShaderProgram::makeBilinearMaskEdgeAA());
+}
 
 GLRenderer::~GLRenderer() = default;
 
-std::int64_t GLRenderer::render(QVScene*, QVRenderParams&) { return kFailed; }
+// ---- Rendering a scene --------------------------------------------------------------------------
+
+std::int64_t GLRenderer::render(QVScene* scene, QVRenderParams& params)
+{
+    selectVirtualScreen(params);
+    const bool desperate = inDesperationMode();
+    if (desperate)
+        Rasterine::clearTexturePool();
+
+    const KWVector2<double>& resolution = params.getResolution();
+    const bool fullSize = resolution.x == 1.0 && resolution.y == 1.0;
+    params.setFieldRenderingMode(fullSize && params.getRenderFields() && scene
+                                     ? static_cast<std::uint32_t>(scene->getSettings().fieldRenderingMode)
+                                     : 0u);
+    params.clearHashes();
+
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(params.getRenderingTechnology());
+    if (!renderer) {
+        std::fputs("GLRenderer::render: error: no image-graph renderer\n", stderr);
+        return kFailed;
+    }
+    std::int64_t abort = kSucceeded;
+    {
+        OptionalIntermediateFormatSentry formatSentry(renderer.get(), intermediateFormatOf(params));
+        const bool withoutManager = !scene || !scene->getRenderManager();
+        NBRef<NBNode> node;
+        if (withoutManager || desperate) {
+            ThreadContextScope context;
+            node = getFrameNode(scene, params, renderer.get(), &abort);
+            if (isAborted(params))
+                return kAborted;
+            if (!node) {
+                node = emptyNode();
+                params.setROI(emptyFrameROI(params));
+            }
+            std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
+            params.setRenderedImage(image);
+            if (image && dynamic_cast<KWBitmap*>(image.get()))
+                cacheBitmap(scene, params);
+        } else {
+            node = getFrameNode(scene, params, renderer.get(), &abort);
+            if (!node) {
+                node = emptyNode();
+                params.setROI(emptyFrameROI(params));
+            }
+            ThreadContextScope context;
+            std::shared_ptr<KWImage> image = renderImageFromNode(node, params, renderer.get());
+            params.setRenderedImage(image);
+            if (image && dynamic_cast<KWBitmap*>(image.get()) &&
+                !params.getRenderingTechnology().getDisableFinalOPCache())
+                cacheBitmap(scene, params);
+        }
+    }
+    RSNimbrel::Instance().releaseRenderer(renderer);
+    Rasterine::idleTexturePool();
+    return abort;
+}
+
+NBRef<NBNode> GLRenderer::getFrameNode(QVScene* scene, QVRenderParams& params, NBRenderer* renderer,
+                                       std::int64_t* abort)
+{
+    selectVirtualScreen(params);
+    FLClipFinalizer clipFinalizer(renderer);
+    setAbort(abort, kSucceeded);
+    if (params.getMotionBlur())
+        return getFrameNodeWithMotionBlur(scene, params, renderer, abort);
+    return getFrameNodeIncludingFields(scene, params, renderer, abort);
+}
+
+NBRef<NBNode> GLRenderer::getFrameNodeWithMotionBlur(QVScene* scene, QVRenderParams& params, NBRenderer* renderer,
+                                                     std::int64_t* abort)
+{
+    startAbort(abort);
+    // A count below one (a damaged file) renders the frame once. A single
+    // sample is built before the output colour space is switched, so it
+    // comes out in the requested space like any unblurred frame.
+    const int samples = std::max(1, params.getMotionBlurSamples());
+    if (samples == 1)
+        return getFrameNodeIncludingFields(scene, params, renderer, abort);
+
+    QVOutputColorSpaceSentry colorSentry(params, params.getWorkingColorSpace());
+    TimeRestorer timeRestorer(params);
+
+    double shutter = params.getMotionBlurDuration();
+    if (params.getFieldRenderingMode() != 0)
+        shutter *= 0.5;
+    const CMTime frameDuration = scene ? scene->getFrameDuration() : defaultSettings().getFrameDuration();
+    const float f0 = static_cast<float>(frameOfTime(params.state.time, frameDuration));
+    const float step = (1.0f / static_cast<float>(samples)) * static_cast<float>(shutter);
+
+    std::vector<QVBlendRecord> records;
+    records.reserve(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const float frame = f0 + static_cast<float>(i) * step;
+        params.state.time = scene ? scene->getTimeForFrame(frame) : defaultSettings().getTimeForFrame(frame);
+        params.clearHashes();
+        QVBlendRecord record;
+        record.node = getFrameNodeIncludingFields(scene, params, renderer, abort);
+        record.weight = 1.0f;
+        if (isAborted(params)) {
+            setAbort(abort, kAborted);
+            return {};
+        }
+        records.push_back(record);
+    }
+    // Equal weights that add up to one: the average of the samples.
+    for (QVBlendRecord& record : records)
+        record.weight = 1.0f / static_cast<float>(samples);
+    NBRef<NBNode> blended = makeBalancedBlendTree(records);
+    const KWColorSpaceHandle& saved = colorSentry.getPrevColorSpace();
+    const KWColorSpaceHandle target = saved ? saved : params.getWorkingColorSpace();
+    return VxNimbrel::createColorConformNode(blended, params.getOutputColorSpace(), true, target, true);
+}
+
+NBRef<NBNode> GLRenderer::getFrameNodeIncludingFields(QVScene* scene, QVRenderParams& params, NBRenderer* renderer,
+                                                      std::int64_t* abort)
+{
+    startAbort(abort);
+    const std::uint32_t mode = params.getFieldRenderingMode();
+    if (mode == 0)
+        return getFrameNodeForSingleTime(scene, params, renderer, 1.0, 0.0, abort);
+
+    if (mode == 1 || mode == 2) {
+        CMTime half = scene ? scene->getFrameDuration() : defaultSettings().getFrameDuration();
+        half.value /= 2;
+        QVRenderParams copy(params);
+        NBRef<NBNode> first = getFrameNodeForSingleTime(scene, copy, renderer, 0.5, -0.25, abort);
+        if (isAborted(params)) {
+            setAbort(abort, kAborted);
+            return {};
+        }
+        copy.state.time = CMTimeAdd(params.state.time, half);
+        copy.clearHashes();
+        NBRef<NBNode> second = getFrameNodeForSingleTime(scene, copy, renderer, 0.5, -0.75, abort);
+        if (isAborted(params)) {
+            setAbort(abort, kAborted);
+            return {};
+        }
+        if (!first)
+            first = emptyNode();
+        if (!second)
+            second = emptyNode();
+        NBRef<NBNode> combiner;
+        if (params.getRenderingTechnology().getUseHalfHeightFields())
+            combiner = NBMakeRef<NbcCombineFields>();
+        else
+            combiner = NBMakeRef<NbcCombineFullHeightFields>();
+        const bool evenHeight = params.getHeight() % 2 == 0;
+        const bool firstOnZero = (mode == 1) == evenHeight;
+        combiner->SetInput(firstOnZero ? 0 : 1, first);
+        combiner->SetInput(firstOnZero ? 1 : 0, second);
+        params.setROI(copy.getROI());
+        return combiner;
+    }
+
+    if (mode == 3 || mode == 4) {
+        const Matrix P = params.getPixelTransform();
+        const bool negative = P[0][0] * P[1][1] - P[0][1] * P[1][0] < 0.0;
+        const double c = (mode == 3 ? 0.5 : -0.5) * (negative ? -1.0 : 1.0);
+        Matrix M;
+        M[1][1] = 2.0;
+        M[1][3] = c;
+        QVRenderParams copy(params);
+        copy.setPixelTransform(M * P);
+        if (params.hasROI()) {
+            const KWRect<int> roi = params.getROI();
+            const double x = roi.x + 0.5, y = roi.y + 0.5, w = roi.width - 1.0, h = roi.height - 1.0;
+            // M scales and moves y only.
+            const double x1 = x, w1 = w;
+            const double y1 = 2.0 * y + c, h1 = 2.0 * h;
+            const int x0 = static_cast<int>(std::floor(x1 - 0.5 + 1e-7));
+            const int y0 = static_cast<int>(std::floor(y1 - 0.5 + 1e-7));
+            const int width = static_cast<int>(std::ceil(w1 + 1.0 + x1 - 0.5)) - x0;
+            const int height = static_cast<int>(std::ceil(h1 + 1.0 + y1 - 0.5)) - y0;
+            copy.setROI(KWRect<int>(x0, y0, width, height));
+        }
+        NBRef<NBNode> node = getFrameNodeForSingleTime(scene, copy, renderer, 1.0, 0.0, abort);
+        if (isAborted(params)) {
+            setAbort(abort, kAborted);
+            return {};
+        }
+        if (!node)
+            return {};
+        Matrix inverse;
+        inverse.invert(M, 0.0);
+        return VxNimbrel::createTransformNode(inverse, node, false, false, KWVector2<float>(1.0f, 1.0f), false);
+    }
+    return {};
+}
+
+NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderParams& params, NBRenderer* renderer,
+                                                    double scaleY, double offsetY, std::int64_t* abort)
+{
+    startAbort(abort);
+    QVRenderParams copy(params);
+    selectVirtualScreen(copy);
+    ThreadContextScope context;
+
+    // The world is built at a pixel aspect ratio of one.
+    const double pixelAspect = copy.state.pixelAspectRatio;
+    copy.state.pixelAspectRatio = 1.0;
+    copy.clearHashes();
+    KWPtr<VxGroup> world;
+    if (copy.state.flattenGroup) {
+        // A flattened group renders once groups build their render graphs.
+    } else if (scene) {
+        world = buildSceneWorld(scene, &copy);
+    }
+    copy.state.pixelAspectRatio = pixelAspect;
+    copy.clearHashes();
+
+    const QVSceneSettings& settings = scene ? scene->getSettings() : defaultSettings();
+    KWColorSpaceHandle outColorSpace;
+    NBRef<NBNode> node;
+    if (world)
+        node = getSceneNbNodeFromVxWorld(scene, settings, copy, world, renderer, scaleY, offsetY, &outColorSpace,
+                                         abort);
+    if (isAborted(copy)) {
+        setAbort(abort, kAborted);
+        return {};
+    }
+    if (!node)
+        node = emptyNode();
+    else if (copy.getGamutClipColorSpace())
+        node = QVAddGamutClip(node, copy.getOutputColorSpace(), copy.getGamutClipColorSpace());
+
+    params.setROI(copy.getROI());
+    params.setPixelTransform(copy.getPixelTransform());
+    return node;
+}
+
+NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene* scene, const QVSceneSettings& settings,
+                                                    QVRenderParams& params, const KWPtr<VxGroup>& world,
+                                                    NBRenderer* renderer, double scaleY, double offsetY,
+                                                    KWColorSpaceHandle* outColorSpace, std::int64_t* abort)
+{
+    startAbort(abort);
+    const KWPtr<VxCamera>& camera = params.getCamera();
+    if (!camera)
+        throw KWNullPointerException();
+    if (!camera->isOkay()) {
+        std::fputs("GLRenderer::renderSingleFrame: error: invalid camera\n", stderr);
+        setAbort(abort, kFailed);
+        return {};
+    }
+
+    NBRef<NBNode> node;
+    try {
+        Matrix P = params.getPixelTransform();
+        const double cameraAspect = camera->getPixelAspectRatio();
+        if (cameraAspect != 1.0)
+            for (int r = 0; r < 4; ++r)
+                P[r][0] *= cameraAspect;
+        const bool haveROI = params.hasROI();
+        KWRect<int> roi = params.getROI();
+        const VxRenderingTechnology& technology = params.getRenderingTechnology();
+        if (technology.getUseHalfHeightFields()) {
+            const int x0 = static_cast<int>(std::floor(roi.x + 1e-7));
+            const int width = static_cast<int>(std::ceil(static_cast<double>(roi.x) + roi.width)) - x0;
+            const int y0 = static_cast<int>(std::floor(roi.y * scaleY + offsetY + 1e-7));
+            const int height = static_cast<int>(std::ceil((roi.y + roi.height) * scaleY + offsetY)) - y0;
+            roi = KWRect<int>(x0, y0, width, height);
+            if (scaleY != 1.0)
+                for (int c = 0; c < 4; ++c)
+                    P[1][c] *= scaleY;
+            if (offsetY != 0.0)
+                P[1][3] += offsetY;
+        }
+
+        camera->setApplyDOF(params.getShowDepthOfField() && camera->getAperture() > 0.0);
+
+        KWPtr<VxRenderer> vx(new VxRenderer());
+        vx->setScene(KWPtr<VxSceneObject>(world));
+        vx->setCamera(camera);
+        vx->setLightSet(params.getSharedInfo()->lights);
+        const KWColorSpaceHandle& working = params.getWorkingColorSpace();
+        if (params.getBackgroundMode() > 0) {
+            float r = 0, g = 0, b = 0, a = 0;
+            params.getBackgroundColor().getRGBA(working, r, g, b, a);
+            vx->setBackground(KWPtr<VxImageSource>(new VxSolidSource(KWWorkingColorVector(r, g, b, a))));
+            vx->setBlendBackground(params.getBackgroundMode() > 1);
+        }
+        vx->sliverify = params.getDisplaySlivers();
+
+        VxRenderParameters vp(working, params.getBlendingGamma());
+        vp.pixelFormat = static_cast<std::int32_t>(params.getImagePixelFormat());
+        vp.do3DIntersectionAntialiasing = params.getDo3DIntersectionAntialiasing();
+        vp.reflections = params.getShowReflection();
+        vp.setRenderingTechnology(technology);
+        vp.camera = camera.get();
+        vp.reflectionBudget = settings.reflectionRecursionLimit;
+        vp.highQualityResampling = params.getDoHighQualityResampling();
+        vp.rasterizeEdges = technology.getRasterizeEdges();
+        vp.sharpScaling = params.getSharpScaling();
+        vp.setNimbrelRenderer(renderer);
+        vp.fullViewRender = params.state.fullViewRender;
+
+        std::set<KWHash128> hashes;
+        const std::uint64_t estimate = vx->estimateRenderMemory(hashes);
+        if (scene && checkRenderMemory(scene, estimate))
+            vp.desperationMode = true;
+
+        VxAgent agent(vp, &P, true);
+        if (haveROI)
+            agent.setInputROI(roi);
+        const KWColorSpaceHandle requested = params.getOutputColorSpace();
+        agent.setRequestedColorSpace(requested);
+        if (outColorSpace)
+            *outColorSpace = requested;
+        node = agent.getNimbrel(vx.get());
+        if (isAborted(params)) {
+            setAbort(abort, kAborted);
+            node.reset();
+        }
+    } catch (const KWRenderAbortedException&) {
+        setAbort(abort, kAborted);
+        node.reset();
+    } catch (const KWException& e) {
+        e.report();
+        setAbort(abort, kFailed);
+        node.reset();
+    } catch (const std::bad_alloc&) {
+        setAbort(abort, kFailed);
+        node.reset();
+    }
+    params.setContentRect(params.getRenderGate());
+    return node;
+}
+
+// ---- Rendering one render node ---------------------------------------------------------------------
+
+NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams& params, NBRenderer* renderer,
+                                       std::int64_t* abort)
+{
+    selectVirtualScreen(params);
+    FLClipFinalizer clipFinalizer(renderer);
+    setAbort(abort, kSucceeded);
+
+    KWRect<double> rect;
+    const KWRect<double> bounds = params.getRenderBounds();
+    if (bounds.width >= 0 && bounds.height >= 0 && params.getSharedInfo() && params.getParameter(kUseROIParameter)) {
+        rect = bounds;
+    } else if (params.state.useNodeBounds) {
+        rect = KWRect<double>(0, 0, -1, -1);
+        renderNode->getBounds(&rect, params.state);
+    } else {
+        const double w = params.getWidth(), h = params.getHeight();
+        rect = KWRect<double>(-w / 2, -h / 2, w, h);
+    }
+    const KWVector2<double>& res = params.getResolution();
+    if (std::floor(res.x * rect.width + 0.5 + 1e-7) < 1 || std::floor(res.y * rect.height + 0.5 + 1e-7) < 1) {
+        setAbort(abort, kFailed);
+        return {};
+    }
+
+    auto* imageNode = dynamic_cast<QVImageNode*>(renderNode);
+    if (!imageNode) {
+        setAbort(abort, kFailed);
+        return {};
+    }
+
+    QVRenderParams copy(params);
+    copy.setSceneRenderer(this);
+    copy.setRenderGate(KWRect<double>(0, 0, rect.width, rect.height));
+    copy.setRenderBounds(KWRect<double>(0, 0, std::ceil(rect.width), std::ceil(rect.height)));
+    copy.clearHashes();
+    QVObjectManipulator* object = imageNode->getObjectManipulator();
+    auto* scene = object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+    if (!copy.getCamera()) {
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        camera->setCameraModel(static_cast<VxCameraModel>(1));
+        camera->setAngleOfView(7.0);
+        camera->setFilmback(KWVector2<double>(rect.width, rect.height));
+        if (scene)
+            camera->setPixelAspectRatio(scene->getSettings().pixelAspectRatio);
+        camera->setTranslation(KWVector3<double>(rect.x + rect.width / 2, rect.y + rect.height / 2, 0));
+        copy.setCamera(KWPtr<VxCamera>(camera));
+    }
+    const QVSceneSettings& settings = scene ? scene->getSettings() : defaultSettings();
+
+    KWPtr<VxGroup> world(new VxGroup());
+    VxAASettings aa;
+    copy.getVxAASettings(&aa);
+    VxGraphBuilder builder(world, aa);
+    QVRenderGraphState graphState;
+    graphState.graphBuilder = &builder;
+    KWPtr<VxSceneObject> last = builder.getLastChildInCurrentGroup();
+    if (!last && builder.worldRoot() && builder.worldRoot()->numChildren() > 0)
+        last = builder.worldRoot()->child(0);
+    if (last)
+        last->transform.setIdentity();
+
+    NBRef<NBNode> node = getSceneNbNodeFromVxWorld(nullptr, settings, copy, builder.worldRoot(), renderer, 1.0, 0.0,
+                                                   nullptr, abort);
+    if (!node)
+        node = emptyNode();
+    else if (copy.getGamutClipColorSpace())
+        node = QVAddGamutClip(node, copy.getOutputColorSpace(), copy.getGamutClipColorSpace());
+    params.setROI(copy.getROI());
+    if (!params.hasPixelTransform())
+        params.setPixelTransform(copy.getPixelTransform());
+    return node;
+}
 
 std::int64_t GLRenderer::render(QVRenderNode* node, QVRenderParams& params)
 {
     return renderSingleDocumentObjectWithNimbrel(node, params);
 }
 
-std::int64_t GLRenderer::renderSingleDocumentObjectWithNimbrel(QVRenderNode*, QVRenderParams&) { return kFailed; }
-
-NBRef<NBNode> GLRenderer::getFrameNode(QVScene*, QVRenderParams&, NBRenderer*, std::int64_t* abort)
+std::int64_t GLRenderer::renderSingleDocumentObjectWithNimbrel(QVRenderNode* node, QVRenderParams& params)
 {
-    if (abort)
-        *abort = kFailed;
-    return {};
+    selectVirtualScreen(params);
+    if (auto* scene = dynamic_cast<QVScene*>(node))
+        return render(scene, params);
+
+    ThreadContextScope context;
+    QVRenderParams copy(params);
+    copy.setImageContext(threadContext());
+    copy.setDepth(KWPixelFormat(copy.getImagePixelFormat()).getBitsPerChannel());
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(copy.getRenderingTechnology());
+    if (!renderer)
+        return kFailed;
+    std::int64_t abort = kSucceeded;
+    {
+        OptionalIntermediateFormatSentry formatSentry(renderer.get(), intermediateFormatOf(copy));
+        NBRef<NBNode> frame = getFrameNode(node, copy, renderer.get(), &abort);
+        if (frame)
+            params.setRenderedImage(renderImageFromNode(frame, copy, renderer.get()));
+    }
+    RSNimbrel::Instance().releaseRenderer(renderer);
+    if (isAborted(params))
+        return kAborted;
+    return abort;
 }
 
-NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode*, QVRenderParams&, NBRenderer*, std::int64_t* abort)
-{
-    if (abort)
-        *abort = kFailed;
-    return {};
-}
+// ---- Images ------------------------------------------------------------------------------------------
 
-NBRef<NBNode> GLRenderer::getFrameNodeWithMotionBlur(QVScene*, QVRenderParams&, NBRenderer*, std::int64_t* abort)
+std::shared_ptr<KWImage> GLRenderer::renderImageFromNode(const NBRef<NBNode>& input, QVRenderParams& params,
+                                                         NBRenderer* renderer)
 {
-    if (abort)
-        *abort = kFailed;
-    return {};
-}
-
-NBRef<NBNode> GLRenderer::getFrameNodeIncludingFields(QVScene*, QVRenderParams&, NBRenderer*, std::int64_t* abort)
-{
-    if (abort)
-        *abort = kFailed;
-    return {};
-}
-
-NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene*, QVRenderParams&, NBRenderer*, double, double,
-                                                    std::int64_t* abort)
-{
-    if (abort)
-        *abort = kFailed;
-    return {};
-}
-
-NBRef<NBNode> GLRenderer::getSceneNbNodeFromVxWorld(QVScene*, const QVSceneSettings&, QVRenderParams&,
-                                                    const KWPtr<VxGroup>&, NBRenderer*, double, double,
-                                                    KWColorSpaceHandle*, std::int64_t* abort)
-{
-    if (abort)
-        *abort = kFailed;
-    return {};
-}
-
-std::shared_ptr<KWImage> GLRenderer::renderImageFromNode(const NBRef<NBNode>&, QVRenderParams&, NBRenderer*)
-{
-    return {};
+    if (!input || !renderer)
+        return {};
+    const KWRect<int> region = params.getROI();
+    NBRef<NBNode> node = input;
+    if (params.getFlipVertically()) {
+        NBRef<NBNode> flip = RSNimbrel::createVerticalFlipNode(region);
+        flip->SetInput(0, node);
+        node = flip;
+    }
+    const VxRenderingTechnology& technology = params.getRenderingTechnology();
+    const int largest = std::max(region.width, region.height);
+    const int maxTexture = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+    // Without a GL context the maximum texture size is 0: bitmaps then.
+    const bool toBitmap = technology.getIsCPU() || largest > maxTexture ||
+                          params.getImageType() == KWImageAttributes::kImageTypeBitmap;
+    if (toBitmap) {
+        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+            renderer, node.get(), region, params.getImagePixelFormat(), params.getOutputColorSpace(), technology);
+        return bitmap;
+    }
+    // Texture output: rendered, then read back into a bitmap of the requested
+    // format (the engine's images on this platform are bitmaps).
+    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+        renderer, node.get(), region, params.getImagePixelFormat(), params.getOutputColorSpace(), technology);
+    return bitmap;
 }
 
 Rasterine::TextureHandle GLRenderer::convertTextureFormat(const Rasterine::TextureHandle& texture, QVRenderParams&)
@@ -85,19 +748,72 @@ Rasterine::TextureHandle GLRenderer::convertTextureFormat(const Rasterine::Textu
     return texture;
 }
 
-void GLRenderer::cacheBitmap(QVScene*, QVRenderParams&) {}
-
-bool GLRenderer::canRenderThisSize(int, int, int) const { return false; }
-
-bool GLRenderer::inDesperationMode() { return g_desperationCount.load() != 0; }
-
-void GLRenderer::enterDesperationMode(QVScene*) {}
-
-void GLRenderer::leaveDesperationMode(QVScene*) {}
-
-std::uint32_t GLRenderer::getDesperationCount() { return g_desperationCount.load(); }
-
-bool GLRenderer::checkRenderMemory(QVScene*, std::uint64_t estimatedBytes)
+void GLRenderer::cacheBitmap(QVScene* scene, QVRenderParams& params)
 {
-    return estimatedBytes > kDesperationMemoryLimit;
+    auto bitmap = std::dynamic_pointer_cast<KWBitmap>(params.getRenderedImage());
+    if (!bitmap)
+        return;
+    switch (bitmap->getChannelOrder()) {
+    case KWPixelFormat::kARGB8:
+    case KWPixelFormat::kBGRA8:
+    case KWPixelFormat::kRGBA16:
+    case KWPixelFormat::kRGBAHalf:
+    case KWPixelFormat::kRGBAFloat:
+        QVCacheManager::Instance()->addImage(bitmap, QVGetRAMCacheKey(params, scene), 200.0, params.state.time);
+        break;
+    default:
+        break;
+    }
+}
+
+bool GLRenderer::canRenderThisSize(int width, int height, int bitsPerChannel) const
+{
+    Rasterine::Context* context = Rasterine::currentContext();
+    const int largest = RSInfo::getMaxTextureSize(RSContext::getVirtualScreen(context), bitsPerChannel);
+    return largest >= width && largest >= height;
+}
+
+// ---- Desperation mode ---------------------------------------------------------------------------------
+
+bool GLRenderer::inDesperationMode()
+{
+    return g_desperationCount.load() != 0;
+}
+
+std::uint32_t GLRenderer::getDesperationCount()
+{
+    return g_desperationCount.load();
+}
+
+void GLRenderer::enterDesperationMode(QVScene* scene)
+{
+    if (!scene || scene->setNeedsDesperationMode(true))
+        return;
+    if (g_desperationCount.fetch_add(1) != 0)
+        return;
+    // The first desperate scene: drop what the graphics library keeps and
+    // let every open scene make its resources again.
+    Rasterine::clearTexturePool();
+    RSTextureCache::instance().clear();
+    QVSceneList* list = QVSceneList::instance();
+    std::lock_guard<KWMutex> lock(list->getIterationMutex());
+    Rasterine::Context* context = threadContext();
+    for (QVScene* open : *list)
+        open->reloadResources(context);
+}
+
+void GLRenderer::leaveDesperationMode(QVScene* scene)
+{
+    if (scene && scene->setNeedsDesperationMode(false))
+        g_desperationCount.fetch_sub(1);
+}
+
+bool GLRenderer::checkRenderMemory(QVScene* scene, std::uint64_t estimatedBytes)
+{
+    const bool desperate = estimatedBytes > kDesperationMemoryLimit;
+    if (desperate)
+        enterDesperationMode(scene);
+    else
+        leaveDesperationMode(scene);
+    return desperate;
 }

@@ -674,101 +674,130 @@ void QVRenderParams::calcHash(KWHashWriteStream& stream) const
 
 void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
 {
-    // 1-5: the render state.
-    stream.writeValue(state.resolution.x);
-    stream.writeValue(state.resolution.y);
-    stream.writeValue(state.pixelAspectRatio);
-    stream.writeValue(static_cast<std::uint32_t>(state.pixelFormat));
+    // The fixed parts are encoded into room reserved once per part, so each
+    // value costs a few stores; what calls out (colour conversion, the
+    // camera's matrix, colour-space digests) is gathered first.
+    using S = KWHashWriteStream;
+
+    // 1-3: the render state.
+    std::uint8_t* p = stream.reserve(64);
+    p = S::encodeValue(p, state.resolution.x);
+    p = S::encodeValue(p, state.resolution.y);
+    p = S::encodeValue(p, state.pixelAspectRatio);
+    p = S::encodeValue(p, static_cast<std::uint32_t>(state.pixelFormat));
     if (state.flattenGroup)
-        stream.writeValue(static_cast<std::int32_t>(state.flattenGroup->getObjectID()));
+        p = S::encodeValue(p, static_cast<std::int32_t>(state.flattenGroup->getObjectID()));
+    stream.commit(p);
+    // 4.
     if (state.nodeSet) {
         for (const QVSceneNode* node : *state.nodeSet)
             stream.writeValue(static_cast<std::int32_t>(node->getObjectID()));
     }
-    stream.writeValue(state.fullViewRender);
-    // 6: the output image.
-    stream.writeValue(static_cast<std::int32_t>(_imageAttributes.width));
-    stream.writeValue(static_cast<std::int32_t>(_imageAttributes.height));
-    stream.writeValue(static_cast<std::int32_t>(_imageAttributes.bitsPerChannel));
-    stream.writeValue(static_cast<std::int32_t>(_imageAttributes.channels));
-    stream.writeValue(static_cast<std::uint32_t>(_imageAttributes.channelOrder));
-    // 7-8: qualities, through the dynamic switch.
-    stream.writeValue(static_cast<std::uint32_t>(getRenderQuality()));
-    stream.writeValue(static_cast<std::uint32_t>(getTextRenderQuality()));
-    stream.writeValue(getDoHighQualityResampling());
-    stream.writeValue(getDoShapeAntialiasing());
-    stream.writeValue(getDo3DIntersectionAntialiasing());
-    // 9: fields and motion blur.
-    stream.writeValue(static_cast<std::uint32_t>(_fieldRenderingMode));
-    stream.writeValue(_renderFields);
-    stream.writeValue(_motionBlur);
-    stream.writeValue(static_cast<std::int32_t>(_motionBlurSamples));
-    stream.writeValue(_motionBlurDuration);
-    // 10: viewer switches.
-    stream.writeValue(_sharpScaling);
-    stream.writeValue(_showFrameBlending);
-    stream.writeValue(_showLighting);
-    stream.writeValue(_showShadows);
-    stream.writeValue(_showReflection);
-    stream.writeValue(_showDepthOfField);
-    // 11: the background, only when one is drawn.
-    stream.writeValue(static_cast<std::uint32_t>(_backgroundMode));
+
+    // The background in the working space, when one is drawn. A colour
+    // without a space (or params without a working space) is hashed as
+    // stored.
+    float background[4] = {0, 0, 0, 0};
     if (_backgroundMode != 0) {
-        float r = _backgroundColor.getRed();
-        float g = _backgroundColor.getGreen();
-        float b = _backgroundColor.getBlue();
-        float a = _backgroundColor.getAlpha();
-        // In the working space when both spaces are known; a colour without
-        // a space (or params without one) hashes its components as stored.
+        background[0] = _backgroundColor.getRed();
+        background[1] = _backgroundColor.getGreen();
+        background[2] = _backgroundColor.getBlue();
+        background[3] = _backgroundColor.getAlpha();
         if (_workingColorSpace && _backgroundColor.getColorSpace())
-            _backgroundColor.getRGBA(_workingColorSpace, r, g, b, a);
-        stream.writeValue(r);
-        stream.writeValue(g);
-        stream.writeValue(b);
-        stream.writeValue(a);
+            _backgroundColor.getRGBA(_workingColorSpace, background[0], background[1], background[2],
+                                     background[3]);
+    }
+    const KWHash128 workingMD5 = _workingColorSpace.getMD5();
+    const KWHash128 outputMD5 = _outputColorSpace.getMD5();
+    const KWHash128 gamutClipMD5 = _gamutClipColorSpace.getMD5();
+
+    // 5-19.
+    p = stream.reserve(512);
+    p = S::encodeValue(p, state.fullViewRender);
+    // 6: the output image.
+    p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.width));
+    p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.height));
+    p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.bitsPerChannel));
+    p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.channels));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_imageAttributes.channelOrder));
+    // 7-8: qualities, through the dynamic switch.
+    p = S::encodeValue(p, static_cast<std::uint32_t>(getRenderQuality()));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(getTextRenderQuality()));
+    p = S::encodeValue(p, getDoHighQualityResampling());
+    p = S::encodeValue(p, getDoShapeAntialiasing());
+    p = S::encodeValue(p, getDo3DIntersectionAntialiasing());
+    // 9: fields and motion blur.
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_fieldRenderingMode));
+    p = S::encodeValue(p, _renderFields);
+    p = S::encodeValue(p, _motionBlur);
+    p = S::encodeValue(p, static_cast<std::int32_t>(_motionBlurSamples));
+    p = S::encodeValue(p, _motionBlurDuration);
+    // 10: viewer switches.
+    p = S::encodeValue(p, _sharpScaling);
+    p = S::encodeValue(p, _showFrameBlending);
+    p = S::encodeValue(p, _showLighting);
+    p = S::encodeValue(p, _showShadows);
+    p = S::encodeValue(p, _showReflection);
+    p = S::encodeValue(p, _showDepthOfField);
+    // 11: the background, only when one is drawn.
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_backgroundMode));
+    if (_backgroundMode != 0) {
+        for (float component : background)
+            p = S::encodeValue(p, component);
     }
     // 12-13.
     if (_extraScaleEnabled) {
-        stream.writeValue(_extraScale.x);
-        stream.writeValue(_extraScale.y);
+        p = S::encodeValue(p, _extraScale.x);
+        p = S::encodeValue(p, _extraScale.y);
     }
-    stream.writeValue(_canvasWithoutNimbrel);
+    p = S::encodeValue(p, _canvasWithoutNimbrel);
     // 14-16: regions.
-    stream.writeValue(static_cast<std::uint32_t>(_roi.x));
-    stream.writeValue(static_cast<std::uint32_t>(_roi.y));
-    stream.writeValue(static_cast<std::uint32_t>(_roi.width));
-    stream.writeValue(static_cast<std::uint32_t>(_roi.height));
-    stream.writeValue(_renderBounds.x);
-    stream.writeValue(_renderBounds.y);
-    stream.writeValue(_renderBounds.width);
-    stream.writeValue(_renderBounds.height);
-    stream.writeValue(_renderGate.x);
-    stream.writeValue(_renderGate.y);
-    stream.writeValue(_renderGate.width);
-    stream.writeValue(_renderGate.height);
-    stream.writeValue(_flipVertically);
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.x));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.y));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.width));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.height));
+    p = S::encodeValue(p, _renderBounds.x);
+    p = S::encodeValue(p, _renderBounds.y);
+    p = S::encodeValue(p, _renderBounds.width);
+    p = S::encodeValue(p, _renderBounds.height);
+    p = S::encodeValue(p, _renderGate.x);
+    p = S::encodeValue(p, _renderGate.y);
+    p = S::encodeValue(p, _renderGate.width);
+    p = S::encodeValue(p, _renderGate.height);
+    p = S::encodeValue(p, _flipVertically);
     // 17-18: colour.
-    stream.writeValue(_workingColorSpace.getMD5());
-    stream.writeValue(_outputColorSpace.getMD5());
-    stream.writeValue(_gamutClipColorSpace.getMD5());
-    stream.writeValue(_blendingGamma);
+    p = S::encodeValue(p, workingMD5);
+    p = S::encodeValue(p, outputMD5);
+    p = S::encodeValue(p, gamutClipMD5);
+    p = S::encodeValue(p, _blendingGamma);
     // 19: the explicit pixel transform, written whether or not it is set.
-    stream.writeValue(_hasPixelTransform);
+    p = S::encodeValue(p, _hasPixelTransform);
     for (int i = 0; i < 16; ++i)
-        stream.writeValue(_pixelTransform.data()[i]);
-    // 20: the camera.
+        p = S::encodeValue(p, _pixelTransform.data()[i]);
+    stream.commit(p);
+
+    // 20: the camera. A camera whose matrix cannot be built leaves its part
+    // out.
     if (_camera) {
+        bool haveMatrix = false;
+        KWMatrix44Tmpl<double> m;
         try {
-            const KWMatrix44Tmpl<double> m = _camera->worldToFilmMatrix();
-            for (int i = 0; i < 16; ++i)
-                stream.writeValue(m.data()[i]);
+            m = _camera->worldToFilmMatrix();
+            haveMatrix = true;
         } catch (...) {
-            // A camera whose matrix cannot be built leaves its part out.
+        }
+        if (haveMatrix) {
+            p = stream.reserve(16 * 9);
+            for (int i = 0; i < 16; ++i)
+                p = S::encodeValue(p, m.data()[i]);
+            stream.commit(p);
         }
     }
     // 21-22.
-    stream.writeValue(_display3DGrid);
-    stream.writeValue(_displaySlivers);
+    p = stream.reserve(4);
+    p = S::encodeValue(p, _display3DGrid);
+    p = S::encodeValue(p, _displaySlivers);
+    stream.commit(p);
     _renderingTechnology.calcHash(stream);
     // 23.
     calcHostStreamHash(stream);

@@ -506,3 +506,41 @@ TEST_F(VxRendererGL, GoldenImagesWithGL)
 }
 
 } // namespace
+
+// ---- Memory estimate (the scene renderer's desperation check) ----
+
+namespace vxrenderer_memory_test {
+
+/// A source that reports a fixed number of bytes, counted once per hash.
+class SizedSource : public VxImageSource {
+public:
+    SizedSource(std::uint64_t bytes, std::uint64_t id) : bytes(bytes), id(id) {}
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new SizedSource(*this)); }
+    NBRef<NBNode> getNimbrel(VxAgent&) override { return NBRef<NBNode>(); }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override
+    {
+        return counted.insert(KWHash128(0, 0, 0, static_cast<std::uint32_t>(id))).second ? bytes : 0;
+    }
+    std::uint64_t bytes, id;
+};
+
+TEST(VxRenderer, MemoryEstimateSumsTheWorldsImagesOnce)
+{
+    KWPtr<VxGroup> inner(new VxGroup());
+    inner->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new SizedSource(250, 2))))));
+    inner->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new SizedSource(250, 2)))))); // same image
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new SizedSource(100, 1))))));
+    root->addChild(KWPtr<VxSceneObject>(inner));
+    VxRenderer renderer;
+    renderer.setScene(KWPtr<VxSceneObject>(root));
+    std::set<KWHash128> counted;
+    EXPECT_EQ(renderer.estimateRenderMemory(counted), 350u);
+    EXPECT_EQ(renderer.estimateRenderMemory(counted), 0u) << "everything already counted";
+    VxRenderer empty;
+    std::set<KWHash128> none;
+    EXPECT_EQ(empty.estimateRenderMemory(none), 0u);
+}
+
+} // namespace vxrenderer_memory_test

@@ -7,6 +7,7 @@
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 
 #include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVChannelFolder.h>

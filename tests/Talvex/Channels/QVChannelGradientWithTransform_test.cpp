@@ -3,6 +3,8 @@
 
 #include <paramlink/QVChannelFlags.h>
 
+#include <paramlink/QVChannelFactory.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -340,3 +340,37 @@ TEST(KWHashWriteStream, stringsHashTheirUTF8)
         EXPECT_EQ(hashOf([&](auto& s) { s.writeValue(utf8.c_str()); }), hashOfBytes(bytes)) << utf8.size();
     }
 }
+
+// Values encoded into reserved room hash as the matching writes do.
+TEST(KWHashWriteStream, encodedValuesMatchWrites)
+{
+    const KWHash128 h(0x01020304u, 0xA0B0C0D0u, 0u, 0xFFFFFFFFu);
+    const CMTime t = CMTimeMake(-7, 600);
+    const KWHash128 written = hashOf([&](KWHashWriteStream& s) {
+        s.writeValue(std::int32_t(-3));
+        s.writeValue(std::uint32_t(4000000000u));
+        s.writeValue(std::int64_t(-5));
+        s.writeValue(std::uint64_t(6));
+        s.writeValue(std::uint16_t(7));
+        s.writeValue(true);
+        s.writeValue(0.25f);
+        s.writeValue(-1.5);
+        s.writeValue(t);
+        s.writeValue(h);
+    });
+    const KWHash128 encoded = hashOf([&](KWHashWriteStream& s) {
+        std::uint8_t* p = s.reserve(128);
+        p = KWHashWriteStream::encodeValue(p, std::int32_t(-3));
+        p = KWHashWriteStream::encodeValue(p, std::uint32_t(4000000000u));
+        p = KWHashWriteStream::encodeValue(p, std::int64_t(-5));
+        p = KWHashWriteStream::encodeValue(p, std::uint64_t(6));
+        p = KWHashWriteStream::encodeValue(p, std::uint16_t(7));
+        p = KWHashWriteStream::encodeValue(p, true);
+        p = KWHashWriteStream::encodeValue(p, 0.25f);
+        p = KWHashWriteStream::encodeValue(p, -1.5);
+        p = KWHashWriteStream::encodeValue(p, t);
+        p = KWHashWriteStream::encodeValue(p, h);
+        s.commit(p);
+    });
+    EXPECT_EQ(encoded, written);
+}

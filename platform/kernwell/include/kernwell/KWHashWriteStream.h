@@ -158,6 +158,22 @@ public:
     {
         return putTyped(put(p, code), value);
     }
+    /// value: a number, bool or CMTime as writeValue writes it (type byte,
+    /// then the value).
+    template <class T>
+    static std::uint8_t* encodeValue(std::uint8_t* p, const T& value)
+    {
+        return putTyped(p, value);
+    }
+    /// A KWHash128 as writeValue writes it.
+    static std::uint8_t* encodeValue(std::uint8_t* p, const KWHash128& value)
+    {
+        *p = 0x0B;
+        p = put(p + 1, value.w0);
+        p = put(p, value.w1);
+        p = put(p, value.w2);
+        return put(p, value.w3);
+    }
     /// What precedes the text of a string attribute: the code, the type byte
     /// and the byte count. A writer may put the text at
     /// p + kStringAttributeHeadSize first and write its head after.

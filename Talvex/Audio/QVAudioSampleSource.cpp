@@ -1,0 +1,3 @@
+#include <Talvex/Audio/QVAudioSampleSource.h>
+
+QVAudioSampleSource::~QVAudioSampleSource() = default;

@@ -1,0 +1,56 @@
+#include <Talvex/RenderEngine/QVNBAudioJob.h>
+
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <kernwell/KWAudioBuffer.h>
+#include <pictora/RSNBRenderQueue.h>
+
+QVNBAudioJob::QVNBAudioJob(QVNBUserJobClient* client, QVScene* scene, std::uint32_t masterTrackID,
+                           std::uint32_t trackID, QVAudioMixer* mixer, const CMTime& startSample,
+                           const CMTime& endSample, const CMTime& blockLength, std::uint32_t channelCount,
+                           double sampleRate, bool wantSampleData)
+    : QVNBUserJob(client), _scene(scene), _masterTrackID(masterTrackID), _trackID(trackID), _mixer(mixer),
+      _startSample(startSample), _endSample(endSample), _blockLength(blockLength), _channelCount(channelCount),
+      _sampleRate(sampleRate), _wantSampleData(wantSampleData)
+{
+    SetQueueID(RSNBRenderQueue::_audioQueueID);
+    SetPriority(0);
+}
+
+QVNBAudioJob::~QVNBAudioJob() = default;
+
+void QVNBAudioJob::executing()
+{
+    if (!_scene)
+        return;
+    const auto count = static_cast<std::uint32_t>(_blockLength.value);
+    std::shared_ptr<KWAudioBuffer> buffer;
+    if (_trackID != 0) {
+        // Single tracks are read through a mixer holding only that track;
+        // the footage decoding behind it is not built yet, so a single
+        // track yields nothing here.
+    } else if (_masterTrackID != 0) {
+        // The node map has its own lock; the master track is read, never
+        // changed, here.
+        if (auto* master = dynamic_cast<QVAudioMasterTrack*>(_scene->getNode(_masterTrackID))) {
+            if (_wantSampleData && _mixer)
+                buffer = master->getSampleData(_startSample.value, count, _channelCount, _sampleRate, _peakMode,
+                                               _mixer, false);
+        }
+    }
+    if (buffer)
+        _buffer = std::move(buffer);
+    if (!_buffer || !getClient())
+        return;
+    if (isAborted())
+        getClient()->userJobCanceled(this);
+    else
+        getClient()->userJobFinished(this);
+}
+
+void QVNBAudioJob::canceled()
+{
+    if (getClient())
+        getClient()->userJobCanceled(this);
+}

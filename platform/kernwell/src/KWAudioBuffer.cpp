@@ -1,0 +1,15 @@
+#include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWException.h>
+
+KWAudioBuffer::KWAudioBuffer(std::uint32_t frameCount, std::uint32_t channelCount)
+    : _frames(channelCount == 0 ? 0 : frameCount), _channels(channelCount),
+      _samples(std::size_t(_frames) * channelCount, 0.0f)
+{
+}
+
+KWAudioBuffer::KWAudioBuffer(std::uint32_t frameCount, std::uint32_t channelCount, std::vector<float> samples)
+    : _frames(frameCount), _channels(channelCount), _samples(std::move(samples))
+{
+    if (_samples.size() != std::size_t(frameCount) * channelCount)
+        throw KWIllegalArgumentException("KWAudioBuffer: sample count is not frames x channels");
+}

@@ -1,0 +1,216 @@
+// The align-to behaviour: its alignment table, the mix factor of every
+// transition (with spans of 0 and below), exact right-angle rotations, and
+// the solution in a scene, also evaluated on two threads at once.
+
+#include "../CompositorObject/QVSceneCommandTestKit.h"
+
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace qvcmdtest;
+
+namespace {
+
+using Align = QVAlignToBehavior;
+
+TEST(QVAlignToTablesTest, AlignmentPoints)
+{
+    struct Case {
+        int tag;
+        double x, y;
+        int bounds;
+    };
+    const std::vector<Case> cases = {
+        {0, 0.5, 0.5, 3},  {1, 0.5, 0.5, 3},  {2, 0, 0.5, 3},    {3, 1, 0.5, 3},  {4, 0.5, 1, 3},
+        {5, 0.5, 0, 3},    {6, 0.5, 0.5, 3},  {7, 0, 1, 3},      {8, 1, 1, 3},    {9, 0, 0, 3},
+        {10, 1, 0, 3},     {11, 0.5, 0.5, 3}, {13, 0.5, 0.5, 3}, {14, 0, 0, 1},   {15, 0.5, 0, 1},
+        {16, 1, 0, 1},     {17, 0, 1, 1},     {19, 1, 1, 1},     {20, 0, 1, 0},   {22, 1, 1, 0},
+        {23, 0, 0, 0},     {25, 1, 0, 0},     {26, 0, 1, 2},     {27, 0.5, 1, 2}, {28, 1, 1, 2},
+        {29, 0.5, 0.5, 3}, {33, 0.5, 0.5, 3}, {99, 0.5, 0.5, 3}, {-1, 0.5, 0.5, 3},
+    };
+    for (const Case& c : cases) {
+        const Align::AlignmentPoint p = Align::alignmentPoint(c.tag);
+        EXPECT_EQ(p.x, c.x) << c.tag;
+        EXPECT_EQ(p.y, c.y) << c.tag;
+        EXPECT_EQ(p.boundsType, c.bounds) << c.tag;
+        EXPECT_EQ(Align::getBoundsType(c.tag), c.bounds) << c.tag;
+        EXPECT_FALSE(p.custom || p.pivot) << c.tag;
+    }
+    EXPECT_TRUE(Align::alignmentPoint(12).custom);
+    EXPECT_TRUE(Align::alignmentPoint(34).pivot);
+    EXPECT_EQ(Align::alignmentTags(2), std::vector<std::int32_t>{0});
+    EXPECT_EQ(Align::alignmentTags(0).size(), 14u);
+    EXPECT_EQ(Align::alignmentTags(1).size(), 20u);
+}
+
+TEST(QVAlignToTablesTest, MixFactors)
+{
+    // Extent 0..2 s, frames of 0.1 s: span = 2 − 0.1 − 0.1·offset.
+    const CMTime start = kCMTimeZero;
+    const CMTime duration = CMTimeMake(2, 1);
+    const CMTime frame = CMTimeMake(1, 10);
+    struct Case {
+        int transition;
+        double t;
+        double endOffset;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 0.0, 0, 1.0},   {7, 0.5, 0, 1.0},
+        {1, 0.0, 0, 0.0},   {1, 0.95, 0, 0.5},   {1, 1.9, 0, 1.0},  {1, 1.95, 0, 1.0}, // past the span: clamped
+        {1, 0.9, 9, 0.9},                                                             // span 2 − 0.1 − 0.9 = 1
+        {1, 0.3, 19, 1.0},  {1, 0.0, 19, 1.0},                                         // span 0: fully mixed
+        {1, 0.0, 50, 1.0},  {4, 0.0, 50, 1.0},                                         // negative span: fully mixed
+        {2, 0.0, 0, 0.0},   {2, 1.9, 0, 1.0},    {3, 0.0, 0, 0.0},  {3, 1.9, 0, 1.0},
+        {4, 0.95, 0, 0.5},  {5, 1.9, 0, 1.0},    {6, 0.0, 0, 0.0},
+        {2, 5.0, 0, 1.0},   {6, -1.0, 0, 0.0},                                         // clamped before easing
+    };
+    for (const Case& c : cases) {
+        const double m = Align::mixFactor(c.transition, CMTimeMakeWithSeconds(c.t, 1000), start, duration, frame,
+                                          c.endOffset, 0.3);
+        EXPECT_NEAR(m, c.expected, 1e-12) << "transition " << c.transition << " at " << c.t << " offset "
+                                          << c.endOffset;
+    }
+    EXPECT_DOUBLE_EQ(Align::mixFactor(8, kCMTimeZero, start, duration, frame, 0, 0.3), 0.3);
+    // Eased transitions are monotone between 0 and 1.
+    for (int transition = 2; transition <= 6; ++transition) {
+        double previous = -1;
+        for (int i = 0; i <= 100; ++i) {
+            const double m = Align::mixFactor(transition, CMTimeMakeWithSeconds(0.019 * i, 1000), start, duration,
+                                              frame, 0, 0);
+            EXPECT_GE(m, previous) << transition;
+            EXPECT_GE(m, 0.0);
+            EXPECT_LE(m, 1.0);
+            previous = m;
+        }
+    }
+}
+
+TEST(QVAlignToTablesTest, RightAnglesRotateExactly)
+{
+    const double half = 3.14159265358979323846 / 2;
+    struct Case {
+        double rx, ry, rz;
+        // Expected rotated identity (upper 3x3, row major).
+        double m[9];
+    };
+    const std::vector<Case> cases = {
+        {0, 0, half, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+        {half, 0, 0, {1, 0, 0, 0, 0, -1, 0, 1, 0}},
+        {0, half, 0, {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+        {0, 0, -half, {0, 1, 0, -1, 0, 0, 0, 0, 1}},
+        {0, 0, 2 * half, {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+        {0, 0, 3 * half, {0, 1, 0, -1, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        KWMatrix44Tmpl<double> m;
+        Align::rotateRows(m, c.rx, c.ry, c.rz);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(m(r, k), c.m[3 * r + k]) << c.rx << " " << c.ry << " " << c.rz << " at " << r << k;
+    }
+    // Zero angles leave the matrix as it is, bit for bit.
+    KWMatrix44Tmpl<double> m;
+    m(0, 1) = 0.25;
+    KWMatrix44Tmpl<double> copy = m;
+    Align::rotateRows(m, 0, 0, 0);
+    EXPECT_TRUE(m == copy);
+}
+
+class QVAlignToBehaviorTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        layer = rootGroup("Layer");
+        target = element(layer, "Target");
+        source = element(layer, "Source");
+        source->setTranslation(100, 50, 0, kCMTimeZero);
+        behavior = new QVAlignToBehavior(&qvnodetest::behaviorFactory(), KWString("Align"), 0);
+        target->addBehavior(behavior, nullptr);
+        behavior->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        behavior->getSourceChannel().setObjectID(source->getObjectID());
+    }
+    void TearDown() override
+    {
+        target->removeBehavior(behavior);
+        delete behavior;
+    }
+
+    QVGroup* layer = nullptr;
+    CmdTestElement* target = nullptr;
+    CmdTestElement* source = nullptr;
+    QVAlignToBehavior* behavior = nullptr;
+};
+
+TEST_F(QVAlignToBehaviorTest, TheTargetCentreSitsOnTheSourceCentre)
+{
+    ASSERT_EQ(behavior->getSourceObject(), source);
+    ASSERT_EQ(behavior->getTargetObject(), target);
+    const CMTime t = CMTimeMake(1, 2);
+    EXPECT_NEAR(behavior->solveNode(0, t, 0, 7.0), 100.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(1, t, 0, 7.0), 50.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(2, t, 0, 7.0), 0.0, 1e-9);
+    // Other channels and times outside the extent pass the incoming value.
+    EXPECT_EQ(behavior->solveNode(6, t, 0, 7.0), 7.0);
+    EXPECT_EQ(behavior->solveNode(0, CMTimeMake(3, 1), 0, 7.0), 7.0);
+}
+
+TEST_F(QVAlignToBehaviorTest, OffsetsAndAlignmentPointsMoveTheTarget)
+{
+    const CMTime t = CMTimeMake(1, 2);
+    // The target's right edge on the source's left edge (bounds −10..10).
+    behavior->getTargetAlignmentChannel().setValue(kCMTimeZero, 3);
+    behavior->getSourceAlignmentChannel().setValue(kCMTimeZero, 2);
+    behavior->dirty();
+    EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 100.0 - 10.0 - 10.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 50.0, 1e-9);
+}
+
+TEST_F(QVAlignToBehaviorTest, LinearTransitionMixesFromTheIncomingValue)
+{
+    behavior->getTransitionChannel().setValue(kCMTimeZero, 1);
+    EXPECT_NEAR(behavior->solveNode(0, kCMTimeZero, 0, 20.0), 20.0, 1e-9);
+    // Half-way through the span (duration − one frame, 25 fps).
+    const CMTime half = CMTimeMakeWithSeconds((2.0 - 0.04) / 2, 100000);
+    EXPECT_NEAR(behavior->solveNode(0, half, 0, 20.0), 60.0, 1e-6);
+    // A large End Offset leaves no span: aligned at once.
+    behavior->getEndOffsetChannel().setValue(kCMTimeZero, 90u);
+    EXPECT_NEAR(behavior->solveNode(0, kCMTimeZero, 0, 20.0), 100.0, 1e-9);
+}
+
+TEST_F(QVAlignToBehaviorTest, WithoutASourceEveryChannelKeepsItsValue)
+{
+    behavior->getSourceChannel().setObjectID(0);
+    for (std::uint32_t k = 0; k < 6; ++k)
+        EXPECT_EQ(behavior->solveNode(k, CMTimeMake(1, 2), 0, 3.5), 3.5) << k;
+}
+
+TEST_F(QVAlignToBehaviorTest, ConcurrentSolvesOnTwoThreads)
+{
+    std::atomic<int> wrong{0};
+    auto work = [&](int offset) {
+        for (int i = 0; i < 2000; ++i) {
+            const CMTime t = CMTimeMake((i + offset) % 50, 25);
+            if (std::fabs(behavior->solveNode(static_cast<std::uint32_t>(i % 2), t, 0, 0.0) - (i % 2 ? 50.0 : 100.0)) >
+                1e-9)
+                wrong.fetch_add(1);
+        }
+    };
+    std::thread a(work, 0);
+    std::thread b(work, 7);
+    for (int i = 0; i < 200; ++i)
+        behavior->dirty();
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace

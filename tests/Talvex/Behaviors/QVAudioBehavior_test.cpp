@@ -1,0 +1,328 @@
+// The audio behaviour in a scene: analysis chains on the render queue over a
+// synthetic sample source (completed, cancelled, restarted, deleted while a
+// job runs), the hand-over of measures to the main thread, the derivation of
+// Value, the applying modes, the Graph Range clamps and the reading of old
+// project files.
+
+#include "../CompositorObject/QVSceneCommandTestKit.h"
+
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Audio/QVAudioSampleSource.h>
+#include <Talvex/Behaviors/QVAudioBehavior.h>
+#include <Talvex/Channels/QVChanAudioTrackRefWithPicker.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <kernwell/KWAudioBuffer.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/ManualLoop.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <thread>
+
+using namespace qvcmdtest;
+
+namespace {
+
+/// Sines per track ID: frequency and amplitude, the same on every channel.
+class SineSource : public QVAudioSampleSource {
+public:
+    struct Tone {
+        double frequency;
+        double amplitude;
+    };
+    explicit SineSource(std::map<std::uint32_t, Tone> tones) : _tones(std::move(tones)) {}
+    bool addSamples(std::uint32_t trackID, std::int64_t first, std::uint32_t count, std::uint32_t channels,
+                    double rate, float* out) override
+    {
+        auto it = _tones.find(trackID);
+        if (it == _tones.end())
+            return false;
+        calls.fetch_add(1);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(first + i) / rate;
+            const auto v = static_cast<float>(it->second.amplitude * std::sin(6.283185307179586 * it->second.frequency * t));
+            for (std::uint32_t c = 0; c < channels; ++c)
+                out[std::size_t(i) * channels + c] += v;
+        }
+        return true;
+    }
+    std::atomic<int> calls{0};
+
+private:
+    std::map<std::uint32_t, Tone> _tones;
+};
+
+class QVAudioBehaviorTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        scene->getSettings().audioSampleRate = 48000.0;
+        scene->getSettings().audioChannels = 2;
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        layer = rootGroup("Layer");
+        picture = element(layer, "Picture");
+        track = make<QVAudioTrack>(kCmdAudioTrackClass, "Sound");
+        scene->addNode(track, KWString(), 0, true, nullptr);
+        track->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
+            master = *it;
+        ASSERT_NE(master, nullptr);
+        master->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        source = std::make_shared<SineSource>(std::map<std::uint32_t, SineSource::Tone>{
+            {track->getObjectID(), {1000.0, 0.5}}});
+        QVAudioMixer::setSampleSource(source);
+    }
+    void TearDown() override
+    {
+        if (behavior) {
+            picture->removeBehavior(behavior);
+            delete behavior;
+            behavior = nullptr;
+        }
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        QVAudioMixer::setSampleSource(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVAudioBehavior* addBehavior(QVSceneNode* to)
+    {
+        auto* b = new QVAudioBehavior(&qvnodetest::behaviorFactory(), KWString("Audio"), 0);
+        to->addBehavior(b, nullptr);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        b->getSourceChannel().setObjectID(master->getObjectID());
+        return b;
+    }
+
+    /// Pumps the main loop until the analysis is over (or 20 s pass).
+    bool waitForAnalysis(QVAudioBehavior* b)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (b->isAnalysisRunning()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            loop.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        loop.runUntilIdle();
+        return true;
+    }
+
+    static std::vector<QVKeyframe> keysOf(QVChannel& channel) { return channel.getCurve()->getKeyframes(); }
+
+    rt::ManualLoop loop;
+    QVGroup* layer = nullptr;
+    CmdTestElement* picture = nullptr;
+    QVAudioTrack* track = nullptr;
+    QVAudioMasterTrack* master = nullptr;
+    QVAudioBehavior* behavior = nullptr;
+    std::shared_ptr<SineSource> source;
+};
+
+TEST_F(QVAudioBehaviorTest, FullRangeAnalysisKeysTheTrackAndDerivesValue)
+{
+    behavior = addBehavior(picture);
+    ASSERT_TRUE(behavior->isFullRange());
+    ASSERT_TRUE(behavior->initAudioProcessing());
+    ASSERT_TRUE(waitForAnalysis(behavior));
+    // 2 s at 25 fps, plus the frame after the end: one key per frame.
+    const auto amplitude = keysOf(*master->getKeyAmplitudeChannel(0));
+    ASSERT_EQ(amplitude.size(), 51u);
+    for (std::size_t i = 0; i < amplitude.size(); ++i) {
+        EXPECT_EQ(CMTimeCompare(amplitude[i].time, CMTimeMake(static_cast<std::int64_t>(i), 25)), 0) << i;
+        // RMS mix of two channels of a 0.5 sine: sqrt((0.125 + 0.125) / 1).
+        EXPECT_NEAR(amplitude[i].value, 0.5, 0.01) << "stereo mix RMS at " << i;
+    }
+    const auto peaks = keysOf(*master->getKeyPeakChannel(1));
+    ASSERT_EQ(peaks.size(), 51u);
+    EXPECT_NEAR(peaks[10].value, 0.5, 0.01);
+    // The first analysis of a source runs the graph pass: its maxima are set.
+    EXPECT_GT(behavior->getMaxFrequencyPeakChannel(0).getValueAsDouble(kCMTimeZero), 0.0);
+    // Value: peaks divided by the largest band peak, within 0..1.
+    const auto value = keysOf(behavior->getValueChannel());
+    ASSERT_EQ(value.size(), 51u);
+    for (const auto& k : value) {
+        EXPECT_GE(k.value, 0.0);
+        EXPECT_LE(k.value, 1.0);
+    }
+    EXPECT_FALSE(behavior->isAnalysisRunning());
+}
+
+TEST_F(QVAudioBehaviorTest, FrequencyAnalysisKeepsOnlyTheBand)
+{
+    behavior = addBehavior(picture);
+    struct Case {
+        std::uint32_t low, high;
+        double expectedRms;
+    };
+    // The stereo stream passes the one filter interleaved, so the 1 kHz tone
+    // (the same on both channels) reaches it as 500 Hz: inside 300..700 Hz,
+    // far outside 5..8 kHz.
+    for (const Case& c : {Case{300, 700, 0.5}, Case{5000, 8000, 0.0}}) {
+        behavior->getLowFrequencyChannel().setValue(kCMTimeZero, c.low);
+        behavior->getHighFrequencyChannel().setValue(kCMTimeZero, c.high);
+        ASSERT_FALSE(behavior->isFullRange());
+        ASSERT_TRUE(behavior->initAudioProcessing());
+        ASSERT_TRUE(waitForAnalysis(behavior));
+        const auto rms = keysOf(behavior->getFrequencyChannel(0));
+        ASSERT_EQ(rms.size(), 51u);
+        EXPECT_NEAR(rms[25].value, c.expectedRms, 0.08) << c.low << ".." << c.high;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, CancelledChainStopsAndARestartCompletes)
+{
+    behavior = addBehavior(picture);
+    behavior->getLowFrequencyChannel().setValue(kCMTimeZero, 100u);
+    ASSERT_TRUE(behavior->initAudioProcessing());
+    behavior->cancelAnalysis();
+    EXPECT_FALSE(behavior->isAnalysisRunning());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    const std::size_t afterCancel = behavior->getFrequencyChannel(0).getNumberOfKeyframes();
+    EXPECT_LT(afterCancel, 51u) << "no completion of a cancelled chain";
+    EXPECT_EQ(behavior->getValueChannel().getNumberOfKeyframes(), 0u);
+    // The old chain's late reports change nothing; a new chain completes.
+    ASSERT_TRUE(behavior->initAudioProcessing());
+    ASSERT_TRUE(waitForAnalysis(behavior));
+    EXPECT_EQ(behavior->getFrequencyChannel(0).getNumberOfKeyframes(), 51u);
+    EXPECT_EQ(behavior->getValueChannel().getNumberOfKeyframes(), 51u);
+}
+
+TEST_F(QVAudioBehaviorTest, ConcurrentChainsCancelledRestartedAndDeleted)
+{
+    // Deleting a behaviour whose chain is running: the job in flight
+    // finishes its frame, nothing later reaches the behaviour.
+    for (int round = 0; round < 6; ++round) {
+        auto* b = addBehavior(picture);
+        b->getLowFrequencyChannel().setValue(kCMTimeZero, 200u + round);
+        ASSERT_TRUE(b->initAudioProcessing());
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        if (round % 2 == 0) {
+            b->cancelAnalysis();
+            ASSERT_TRUE(b->initAudioProcessing());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        picture->removeBehavior(b);
+        delete b;
+        loop.runUntilIdle();
+    }
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    SUCCEED();
+}
+
+TEST_F(QVAudioBehaviorTest, TransientsSitTwoFramesAfterTheirKeyAndReplaceEarlierOnes)
+{
+    behavior = addBehavior(picture);
+    behavior->lookUpSource();
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 1.0);
+    QVChannelDouble& peaks = behavior->getFrequencyPeakChannel(0);
+    QVChannelDouble& transients = behavior->getTransientChannel(0);
+    // An earlier detection's key at a frame the new one does not write.
+    transients.getCurve()->setKeyframe(CMTimeMake(33, 25), 0.9);
+    // Input keys at frames 0..19 (25 fps) with one loud frame, key 5.
+    for (int i = 0; i < 20; ++i)
+        peaks.getCurve()->setKeyframe(CMTimeMake(i, 25), i == 5 ? 1.0 : 0.1);
+    behavior->postProcessTransients();
+    const auto keys = keysOf(transients);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(CMTimeCompare(keys[0].time, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(keys[1].time, CMTimeMake(7, 25)), 0) << "input key 5 plus two frames";
+    EXPECT_EQ(keys[1].value, 1.0);
+}
+
+TEST_F(QVAudioBehaviorTest, ApplyModes)
+{
+    behavior = addBehavior(picture);
+    behavior->getValueChannel().setValue(kCMTimeZero, 0.25);
+    behavior->getScaleChannel().setValue(kCMTimeZero, 4.0);
+    struct Case {
+        int mode;
+        double expected;
+    };
+    for (const Case& c : {Case{0, 11.0}, Case{1, 9.0}, Case{2, 10.0}, Case{3, 11.0}}) {
+        behavior->getApplyModeChannel().setValue(kCMTimeZero, c.mode);
+        EXPECT_DOUBLE_EQ(behavior->solveNode(0, CMTimeMake(1, 25), 0, 10.0), c.expected) << "mode " << c.mode;
+    }
+    // Outside the behaviour's extent the value passes.
+    behavior->getApplyModeChannel().setValue(kCMTimeZero, 0);
+    EXPECT_DOUBLE_EQ(behavior->solveNode(0, CMTimeMake(3, 1), 0, 10.0), 10.0);
+}
+
+TEST_F(QVAudioBehaviorTest, NoSourceLeavesValueAtZero)
+{
+    behavior = addBehavior(picture);
+    behavior->getSourceChannel().setObjectID(0);
+    EXPECT_FALSE(behavior->initAudioProcessing());
+    EXPECT_EQ(behavior->getValueChannel().getNumberOfKeyframes(), 0u);
+    EXPECT_DOUBLE_EQ(behavior->solveNode(0, CMTimeMake(1, 25), 0, 7.0), 7.0);
+}
+
+TEST_F(QVAudioBehaviorTest, GraphRangeClampsTheFrequencies)
+{
+    behavior = addBehavior(picture);
+    struct Case {
+        int range;
+        std::uint32_t low, high;
+        std::uint32_t expectedLow, expectedHigh;
+    };
+    const std::vector<Case> cases = {
+        {2, 50, 5000, 141, 1778},
+        {2, 200, 1000, 200, 1000}, // inside: unchanged
+        {1, 500, 500, 11, 141},
+        {3, 11, 22050, 1778, 22050},
+        {0, 50, 5000, 50, 5000},   // full range leaves both alone
+    };
+    for (const Case& c : cases) {
+        behavior->getLowFrequencyChannel().setValue(kCMTimeZero, c.low);
+        behavior->getHighFrequencyChannel().setValue(kCMTimeZero, c.high);
+        behavior->getGraphRangeChannel().setValue(kCMTimeZero, c.range);
+        behavior->clampFrequenciesToGraphRange();
+        EXPECT_EQ(behavior->getLowFrequencyChannel().getValueAsUint(kCMTimeZero), c.expectedLow) << c.range;
+        EXPECT_EQ(behavior->getHighFrequencyChannel().getValueAsUint(kCMTimeZero), c.expectedHigh) << c.range;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, PropertyZeroTurnsTransientPeaksIntoAmplitudePeaks)
+{
+    behavior = addBehavior(picture);
+    struct Case {
+        int peaks, expected;
+    };
+    for (const Case& c : {Case{3, 1}, Case{2, 0}, Case{1, 1}, Case{0, 0}}) {
+        behavior->getPropertyChannel().setValue(kCMTimeZero, 1.0);
+        behavior->updatePeaksEnum(true);
+        behavior->getPeaksChannel().setValue(kCMTimeZero, c.peaks);
+        behavior->getPropertyChannel().setValue(kCMTimeZero, 0.0);
+        behavior->updatePeaksEnum(true);
+        EXPECT_EQ(behavior->getPeaksChannel().getValueAsInt(kCMTimeZero), c.expected) << c.peaks;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, ACopyHasItsOwnRuntimeState)
+{
+    behavior = addBehavior(picture);
+    behavior->getFloorChannel().setValue(kCMTimeZero, 0.25);
+    QVAudioBehavior copy(*behavior, 0);
+    EXPECT_DOUBLE_EQ(copy.getFloorChannel().getValueAsDouble(kCMTimeZero), 0.25);
+    EXPECT_NE(copy.getMainThreadObject(), behavior->getMainThreadObject());
+    EXPECT_FALSE(copy.isAnalysisRunning());
+    EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), behavior->getRootChannel()->getNumberOfChildren())
+        << "the copy binds to its copied channels";
+}
+
+} // namespace
