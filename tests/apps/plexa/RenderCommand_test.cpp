@@ -1,5 +1,8 @@
 // plexa render as a program: its refusals, exit codes and files.
 
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -178,6 +181,67 @@ TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
         EXPECT_NE(output.find(c.depth), std::string::npos) << output;
         EXPECT_NE(output.find("\"frames\": ["), std::string::npos) << output;
     }
+}
+
+TEST_F(RenderCommandTest, ChunksCoverTheFramesOnceAndGiveTheWholeRunsBytes)
+{
+    // Chunk 3 of 8 over 100 frames is frames 39 to 51.
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("c.%04d.png")) + " --frames 0-99 --chunk 3/8 --quiet"),
+              0);
+    std::set<std::string> expected;
+    for (int f = 39; f <= 51; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c.%04d.png", f);
+        expected.insert(name);
+    }
+    EXPECT_EQ(written(), expected);
+
+    // Frames 0 to 9 whole, in three chunks, and frame 7 alone: the same bytes.
+    std::filesystem::create_directories(_folder + "/out/whole");
+    std::filesystem::create_directories(_folder + "/out/chunks");
+    ASSERT_EQ(runPlexa("render " + project() + " -o " + quoted(out("whole/f.%02d.png")) + " --frames 0-9"), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(runPlexa("render " + project() + " -o " + quoted(out("chunks/f.%02d.png")) + " --frames 0-9 --chunk " +
+                           std::to_string(i) + "/3"),
+                  0);
+    ASSERT_EQ(runPlexa("render " + project() + " -o " + quoted(out("seven.png")) + " --frames 7"), 0);
+    for (int f = 0; f <= 9; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f.%02d.png", f);
+        const std::string whole = contents(out(std::string("whole/") + name));
+        EXPECT_FALSE(whole.empty()) << name;
+        EXPECT_EQ(whole, contents(out(std::string("chunks/") + name))) << name;
+    }
+    EXPECT_EQ(contents(out("seven.png")), contents(out("whole/f.07.png")));
+
+    // A second run refuses, skips or replaces as asked.
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("whole/f.%02d.png")) + " --frames 0-9"), 4);
+    std::string report;
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("whole/f.%02d.png")) +
+                           " --frames 0-10 --skip-existing --json",
+                       &report),
+              0);
+    EXPECT_NE(report.find("\"frame\": 10"), std::string::npos) << report;
+    EXPECT_EQ(report.find("\"frame\": 9, \"time\""), std::string::npos) << report; // skipped, not rendered
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("whole/f.%02d.png")) + " --frames 0-1 --overwrite"),
+              0);
+}
+
+TEST_F(RenderCommandTest, WithoutABackgroundEveryPixelIsTransparent)
+{
+    ASSERT_EQ(runPlexa("render " + project("0") + " -o " + quoted(out("t.png")) + " --frames 3 --depth 16"), 0);
+    const std::string png = contents(out("t.png"));
+    ASSERT_FALSE(png.empty());
+    EXPECT_NE(png.find("sRGB"), std::string::npos);
+    std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(png.data(), png.size());
+    ASSERT_EQ(bitmap->getWidth(), 64);
+    ASSERT_EQ(bitmap->getHeight(), 36);
+    ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
+    int opaque = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x)
+            opaque += bitmap->getRowAddress(y)[4 * x + 3] != 0;
+    EXPECT_EQ(opaque, 0);
 }
 
 } // namespace rendercommandtest
