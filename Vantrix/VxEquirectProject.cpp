@@ -5,8 +5,10 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <nimbrel/nodes/NBEquirectProject.h>
+#include <nimbrel/nodes/NBFlatToEquirect.h>
 #include <nimbrel/nodes/NBTextureWrap.h>
 
+#include <cmath>
 #include <numbers>
 
 VxEquirectProject::VxEquirectProject(const KWPtr<VxImageSource>& source, int w, int h, float d,
@@ -42,25 +44,22 @@ int VxEquirectProject::pixelTransformSupport(const VxRenderParameters&)
 
 NBRef<NBNode> VxEquirectProject::getNimbrel(VxAgent& agent)
 {
+    const KWMatrix44Tmpl<double> m = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> inverse;
+    if (std::fabs(m.determinant()) < 1e-6 || !inverse.invert(m, 0.0))
+        inverse.planarInverseZ(m, 0.0);
     NBRef<NBNode> in = agent.getNimbrel(input.get());
     if (wrapTexture && in) {
         NBRef<NBNode> wrap = NBMakeRef<NBTextureWrap>(NBTextureWrap::kMirror);
         wrap->SetInput(0, in);
         in = wrap;
     }
-    NBEquirectProjectParams params;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            params.rotation[3 * r + c] = rotation(r, c);
-    params.flipY = false;
-    // The image plane lies `distance` pixels from the eye; the output is the
-    // equirectangular image of texW × texH.
-    params.frustum[0] = params.frustum[1] = params.frustum[2] = params.frustum[3] = 0.0f;
-    params.frustum[4] = distance;
-    params.width = texW;
-    params.height = texH;
-    params.wrap = false;
-    NBRef<NBNode> node = NewEquirectProjectNode(params, in.get());
+    KWMatrix44Tmpl<double> r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r(i, j) = rotation(i, j);
+    NBRef<NBNode> node = NewEquirectProjectNode(texW, texH, 0.0f, 0.0f, distance, r, m, inverse, false);
+    node->SetInput(0, in);
     node->SetFlags(0, 2);
     return node;
 }

@@ -60,7 +60,7 @@ void VxLightFilter::copyFrom(const VxLightFilter* other)
 bool VxLightFilter::contains(uint32_t lightID) const
 {
     for (const VxLight& light : lights)
-        if (light.lightID == lightID)
+        if (light.elementID == lightID)
             return true;
     return false;
 }

@@ -11,4 +11,10 @@ void VxLightSet::add(const VxLightSet& other)
     hasDisabledLights = hasDisabledLights || other.hasDisabledLights;
 }
 
-void VxLightSet::add(const VxLight& light) { lights.push_back(light); }
+void VxLightSet::add(const VxLight& light)
+{
+    if (light.enabled)
+        lights.push_back(light);
+    else
+        hasDisabledLights = true;
+}

@@ -15,6 +15,8 @@ public:
 
     /// Appends the other set's lights and ORs its hasDisabledLights into this one.
     void add(const VxLightSet& other);
+    /// Appends a copy of an enabled light; a disabled one only sets
+    /// hasDisabledLights.
     void add(const VxLight& light);
     int count() const { return static_cast<int>(lights.size()); }
 

@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -301,7 +302,25 @@ QVGroup* QVElement::isInPrecomposedWorld() const
 
 bool QVElement::isVisibleInRig()
 {
-    // Rig behaviours hide an element whose opacity they hold at zero. No
-    // behaviour can yet name the channels it drives, so no rig hides one.
-    return true;
+    // Rig behaviours hide an element by holding its opacity at zero; any
+    // other behaviour on the opacity may bring it back.
+    if (std::fabs(static_cast<float>(_opacity.getValueAsDouble(kCMTimeZero))) >= 1e-5f ||
+        _opacity.getNumberOfKeyframes() > 1)
+        return true;
+    static constexpr KWUUID kRigBehaviorClass{0xDD0036F9u, 0x6C9E4BFDu, 0xADB82F71u, 0xFBF5C9D8u};
+    QVBehaviorPtrList behaviors;
+    QVBehavior::GetBehaviorsAffectingChannel(&_opacity, behaviors, false);
+    bool hiddenByRig = false;
+    bool animated = false;
+    for (QVBehavior* behavior : behaviors) {
+        if (!behavior)
+            continue;
+        const QVFactory* factory = behavior->getFactory();
+        const auto* single = dynamic_cast<const QVSingleChannelBehavior*>(behavior);
+        if (factory && factory->isKindOfClass(kRigBehaviorClass) && single && single->getChanBase() == &_opacity)
+            hiddenByRig = true;
+        else if (!testNodeFlag(kQVSceneNodeBehaviorsOff))
+            animated = true;
+    }
+    return !hiddenByRig || animated;
 }

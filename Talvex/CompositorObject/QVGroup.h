@@ -302,6 +302,10 @@ public:
     /// Disables member lights where lights are not allowed; whether one was.
     bool checkLights();
     void checkCameras();
+    /// Warn, in a scene whose document has a window, that lights or cameras
+    /// inside the group were switched off; nothing otherwise.
+    void displayLightAlert();
+    void displayCameraAlert();
     VxLightSet gatherWorldLights(const QVRenderState& state);
     VxLightSet returnGroupLights(const QVRenderState& state);
     VxLightSet returnExtendaLights(const QVRenderState& state);

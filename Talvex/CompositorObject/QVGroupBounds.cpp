@@ -296,19 +296,8 @@ bool QVGroup::getDocumentSpaceBoundary(KWBox<double>& box, const QVRenderState& 
 namespace {
 
 // Adds the renderer light of a light node at the state's time: a light that
-// is off only marks the set. Lights build only what the group's gathering
-// needs here (type and identifier).
-void addLight(VxLightSet& set, QVLight& light, const QVRenderState& state)
-{
-    if (!light.isActiveAtTime(state.time, true, true, true)) {
-        set.hasDisabledLights = true;
-        return;
-    }
-    VxLight out;
-    out.type = light.getTypeChannel().getValueAsInt(state.time);
-    out.lightID = light.getInstanceID();
-    set.add(out);
-}
+// is off only marks the set.
+void addLight(VxLightSet& set, QVLight& light, const QVRenderState& state) { set.add(light.buildVxLight(state)); }
 
 } // namespace
 

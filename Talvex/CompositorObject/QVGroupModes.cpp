@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -13,6 +14,7 @@
 #include <Talvex/UI/QVViewerState.h>
 
 #include <paramlink/QVChannelEnum.h>
+#include <runtime/Interaction.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -594,21 +596,47 @@ bool QVGroup::checkLights()
 
 namespace {
 
-void disableCameras(QVSceneNodeList& list, bool& found)
+void disableCameras(QVGroup& group, QVSceneNodeList& list, bool& found)
 {
     for (QVSceneNode* node : list) {
         if (!node)
             continue;
         if (auto* camera = dynamic_cast<QVCamera*>(node); camera && camera->isEnabled(false, false)) {
             camera->disable(false);
+            if (!found)
+                group.displayCameraAlert();
             found = true;
         }
-        disableCameras(node->maskList(), found);
-        disableCameras(node->descendantList(), found);
+        disableCameras(group, node->maskList(), found);
+        disableCameras(group, node->descendantList(), found);
     }
 }
 
+// Shows a warning on the main thread when the group's document has a window.
+void groupAlert(const QVGroup& group, const char* title, const char* ok, const char* information)
+{
+    QVScene* scene = group.getScene();
+    if (!scene || !scene->getDocument() || !scene->getDocument()->getObjCDocument())
+        return;
+    rt::Alert alert;
+    alert.style = rt::Alert::Style::warning;
+    alert.message = QVLocalizedString(title).toUTF8();
+    alert.informativeText = QVLocalizedString(information).toUTF8();
+    alert.buttons = {QVLocalizedString(ok).toUTF8()};
+    rt::Interaction::runAlertOnMainThread(alert);
+}
+
 } // namespace
+
+void QVGroup::displayLightAlert()
+{
+    groupAlert(*this, "Disabled lights title", "Disabled lights OK", "Disabled lights information");
+}
+
+void QVGroup::displayCameraAlert()
+{
+    groupAlert(*this, "Disabled cameras title", "Disabled cameras OK", "Disabled cameras information");
+}
 
 void QVGroup::checkCameras()
 {
@@ -618,7 +646,7 @@ void QVGroup::checkCameras()
     if (isInRootWorld() && !partitionsWorld())
         return;
     bool found = false;
-    disableCameras(_descendants, found);
+    disableCameras(*this, _descendants, found);
 }
 
 void QVGroup::sceneDidChange() { checkCameras(); }
@@ -641,8 +669,7 @@ bool QVGroup::setLightChannels()
         setHidden(specularity, false);
     }
     if (!mayHoldLights() && checkLights()) {
-        // The lights alert belongs to the interface; the disabled lights
-        // show in the layers list.
+        displayLightAlert();
     } else if (!changed) {
         return false;
     }

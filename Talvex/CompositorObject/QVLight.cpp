@@ -5,6 +5,8 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxLight.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPlane.h>
@@ -15,6 +17,7 @@
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVCurve.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -275,6 +278,69 @@ KWVector3<double> QVLight::buildAttenuation(const CMTime& time) const
     if (a > 0.2)
         quadratic += (a - 0.2) * _attenuationExtra * 0.5;
     return {1.0, 0.5 * b, quadratic};
+}
+
+KWColorSpaceHandle QVLight::getWorkingColorSpace() const
+{
+    if (_workingColorSpace)
+        return _workingColorSpace;
+    return QVSceneNode::getWorkingColorSpace();
+}
+
+namespace {
+
+// The colour in the working space; without a space on either side the
+// components are taken as they are.
+KWWorkingColorVector lightColorVector(const KWColor& color, const KWColorSpaceHandle& space, float alpha)
+{
+    float r = color.getRed();
+    float g = color.getGreen();
+    float b = color.getBlue();
+    float a = alpha;
+    if (space && color.getColorSpace())
+        color.getRGBA(space, r, g, b, a);
+    return KWWorkingColorVector(r, g, b, alpha);
+}
+
+} // namespace
+
+VxLight QVLight::buildVxLight(const QVRenderState& state) const
+{
+    VxLight light;
+    QVRenderState at(state);
+    const CMTime& time = at.getTime();
+    const KWColor color = _color.getColor(time);
+    KWMatrix44Tmpl<double> m;
+    // Reading the matrix changes nothing; the call is not const only because
+    // subclasses may cache.
+    const_cast<QVLight*>(this)->getTransformMatrix(&m, at);
+
+    light.elementID = getInstanceID();
+    const KWColorSpaceHandle space = getWorkingColorSpace();
+    light.color = lightColorVector(color, space, color.getAlpha());
+    light.direction = KWVector3<double>(m(0, 2), m(1, 2), m(2, 2));
+    const double w = m(3, 3);
+    light.position = std::abs(w) < kLightNearZero ? KWVector3<double>(m(0, 3), m(1, 3), m(2, 3))
+                                                   : KWVector3<double>(m(0, 3) / w, m(1, 3) / w, m(2, 3) / w);
+    light.type = _type.getValueAsInt(time);
+    double radius = _diameter.getValueAsDouble(time) / 2;
+    if (light.type == kDirectional)
+        radius = std::clamp(radius, 0.0, 360.0) * kLightPi / 180;
+    light.radius = radius;
+    light.intensity = _intensity.getValueAsDouble(time);
+    light.spotAngle = _spotAngle.getValueAsDouble(time);
+    light.spotPenumbraAngle = _penumbraAngle.getValueAsDouble(time);
+    light.spotExponent = 0;
+    light.attenuationStartDist = _attenuationDistance.getValueAsDouble(time);
+    light.attenuation = buildAttenuation(time);
+    light.enabled = isActiveAtTime(time, true, true, true);
+    light.castsShadows = _shadowFolder.hasShadows(time);
+    light.shadowSoftness = _shadowFolder.softness().getValueAsDouble(time);
+    light.uniformSoftness = _shadowFolder.uniformSoftness().getValueAsDouble(time) != 0;
+    const KWColor shadow = _shadowFolder.color().getColor(time);
+    light.shadowColor = lightColorVector(shadow, space, static_cast<float>(_shadowFolder.opacity().getValueAsDouble(time)));
+    light.transform = m;
+    return light;
 }
 
 double QVLight::convertLegacyIntensity(double x)

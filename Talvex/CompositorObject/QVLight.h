@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVFolderLightShadow.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 template <class T> class KWRect;
+class VxLight;
 
 /// A scene light: a transform node whose object folder carries the light
 /// type (0 ambient, 1 directional, 2 point, 3 spot), colour, intensity,
@@ -62,6 +64,15 @@ public:
     void refreshChannels(std::int32_t type);
     void refreshChannels(const CMTime& time);
     void showAllLightChannels();
+    /// The renderer light at the state's time. Reads channel values only and
+    /// keeps no state, so render threads may call it while the main thread
+    /// edits the light.
+    VxLight buildVxLight(const QVRenderState& state) const;
+    /// Colours convert into this space instead of the scene's; not copied,
+    /// never saved (lights used outside a scene set it).
+    void setLightWorkingColorSpace(const KWColorSpaceHandle& space) { _workingColorSpace = space; }
+    /// The override when set, else the scene's working colour space.
+    KWColorSpaceHandle getWorkingColorSpace() const;
     /// (constant, linear, quadratic) attenuation at a time.
     KWVector3<double> buildAttenuation(const CMTime& time) const;
     /// The attenuation terms of an attenuation value.
@@ -93,6 +104,7 @@ private:
     double _attenuationExtra = 0.001;
     KWVector3<double> _localDirection{0, 0, 1};
     KWVector3<double> _localOrigin{0, 0, 0};
+    KWColorSpaceHandle _workingColorSpace;
 
     QVChannelEnum _type;
     QVChannelColorNoAlpha _color;

@@ -21,6 +21,7 @@ public:
     ~QVSceneCamera() override;
 
     void setScene(QVScene* scene) { _scene = scene; }
+    QVScene* getScene() const { return _scene; }
     void setNodeID(std::uint32_t id) { _nodeID = id; }
     std::uint32_t getNodeID() const { return _nodeID; }
     /// Whether the adaptor follows the scene's current time.

@@ -7,6 +7,7 @@
 #include <Vantrix/VxEquirectReorient.h>
 
 #include <nimbrel/nodes/NBEquirectProject.h>
+#include <nimbrel/nodes/NBFlatToEquirect.h>
 #include <nimbrel/nodes/NBEquirectReorient.h>
 #include <nimbrel/nodes/NBTextureWrap.h>
 
@@ -81,13 +82,14 @@ TEST(VxEquirectProject, WrapsTheInputAndPassesTheView)
     EXPECT_FALSE(f.filteredEdges());
     VxAgent root(p, true);
     NBRef<NBNode> n = root.getNimbrel(&f);
-    auto* node = dynamic_cast<NBEquirectProject*>(n.get());
+    auto* node = dynamic_cast<NBFlatToEquirect*>(n.get());
     ASSERT_TRUE(node) << treeText(n.get());
-    EXPECT_EQ(node->GetParams().width, 512);
-    EXPECT_EQ(node->GetParams().height, 256);
-    EXPECT_EQ(node->GetParams().frustum[4], 300.0f);
-    EXPECT_EQ(node->GetParams().rotation[1], -1.0f);
-    EXPECT_EQ(node->GetFlags(0), 2u);
+    EXPECT_EQ(node->GetTexW(), 512);
+    EXPECT_EQ(node->GetTexH(), 256);
+    EXPECT_EQ(node->ProgramSlot(2).z, 300.0f);
+    // The view's rotation arrives transposed (world to view).
+    EXPECT_EQ(node->ProgramSlot(4).x, -1.0f);
+    EXPECT_EQ(node->GetFlags(0) & 2u, 2u);
     EXPECT_TRUE(dynamic_cast<NBTextureWrap*>(node->GetInput(0)));
 
     f.wrapTexture = false;

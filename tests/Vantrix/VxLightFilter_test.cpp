@@ -14,7 +14,7 @@ VxLightSet twoLights()
     VxLightSet set;
     for (uint32_t id : {7u, 9u}) {
         VxLight light;
-        light.lightID = id;
+        light.elementID = id;
         set.lights.push_back(light);
     }
     set.hasDisabledLights = true;

@@ -11,12 +11,19 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxSimpleCamera.h>
 #include <kernwell/KWBox.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -205,4 +212,134 @@ TEST(QVLight, CreateGoesThroughTheLightFactory)
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->getName().toUTF8(), "Key Light");
     EXPECT_EQ(light->getTypeChannel().getValueAsInt(kCMTimeZero), QVLight::kPoint);
+}
+
+// --- The renderer light ------------------------------------------------------------------------------------
+
+TEST(QVLight, BuildVxLightSourceRadiusAndAttenuation)
+{
+    struct Case {
+        std::int32_t type;
+        double diameter;
+        double attenuation;
+        double radius;
+        KWVector3<double> terms;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {QVLight::kDirectional, 10, 0.03, 5 * pi / 180, {1, 0.0015, 0.000001125}},
+        {QVLight::kDirectional, 1000, 0.03, 2 * pi, {1, 0.0015, 0.000001125}},
+        {QVLight::kPoint, 10, 1, 5, {1, 0.05, 0.00165}},
+        {QVLight::kSpot, 0, 0.2, 0, {1, 0.01, 0.00005}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 10000 + c.diameter);
+        QVLight light(nullptr, "Light", 0);
+        light.getTypeChannel().setValue(kCMTimeZero, c.type);
+        light.getDiameterChannel().setValue(kCMTimeZero, c.diameter);
+        light.getAttenuationValueChannel().setValue(kCMTimeZero, c.attenuation);
+        const VxLight out = light.buildVxLight(QVRenderState());
+        EXPECT_EQ(out.type, c.type);
+        EXPECT_NEAR(out.radius, c.radius, 1e-9);
+        EXPECT_EQ(out.attenuation.x, c.terms.x);
+        EXPECT_NEAR(out.attenuation.y, c.terms.y, 1e-15);
+        EXPECT_NEAR(out.attenuation.z, c.terms.z, 1e-15);
+    }
+}
+
+TEST(QVLight, BuildVxLightPlacementColourAndShadows)
+{
+    auto holder = std::make_unique<QVLight>(nullptr, "Light", 0);
+    QVLight* light = holder.get();
+    const CMTime t = kCMTimeZero;
+    light->getTypeChannel().setValue(t, QVLight::kSpot);
+    light->setTranslation(10, 20, 30, t);
+    light->setRotation(3.14159265358979323846 / 2, 0, 0, t); // local +Z turns to -Y
+    light->getIntensityChannel().setValue(t, 2.5);
+    light->getSpotAngleChannel().setValue(t, 0.5);
+    light->getPenumbraAngleChannel().setValue(t, 0.25);
+    light->getAttenuationDistanceChannel().setValue(t, 40);
+    QVFolderLightShadow& shadow = light->getShadowFolder();
+    shadow.hasShadows(t, true);
+    shadow.opacity().setValue(t, 0.5);
+    shadow.softness().setValue(t, 3);
+    shadow.uniformSoftness().setValue(t, 0);
+
+    const VxLight out = light->buildVxLight(QVRenderState());
+    EXPECT_EQ(out.elementID, light->getInstanceID());
+    EXPECT_NEAR(out.position.x, 10, 1e-9);
+    EXPECT_NEAR(out.position.y, 20, 1e-9);
+    EXPECT_NEAR(out.position.z, 30, 1e-9);
+    EXPECT_NEAR(std::abs(out.direction.y), 1, 1e-9);
+    EXPECT_NEAR(out.direction.z, 0, 1e-9);
+    EXPECT_EQ(out.transform(0, 3), 10);
+    EXPECT_EQ(out.intensity, 2.5);
+    EXPECT_EQ(out.spotAngle, 0.5);
+    EXPECT_EQ(out.spotPenumbraAngle, 0.25);
+    EXPECT_EQ(out.spotExponent, 0);
+    EXPECT_EQ(out.attenuationStartDist, 40);
+    EXPECT_TRUE(out.enabled);
+    EXPECT_TRUE(out.castsShadows);
+    EXPECT_FALSE(out.uniformSoftness);
+    EXPECT_EQ(out.shadowSoftness, 3);
+    EXPECT_FLOAT_EQ(out.shadowColor.alpha(), 0.5f);
+    EXPECT_NEAR(out.color.red(), 1, 1e-5); // white stays white in the working space
+    EXPECT_NEAR(out.color.green(), 1, 1e-5);
+    EXPECT_EQ(out.color.alpha(), 1);
+    EXPECT_EQ(out.solidSceneID, 0xFFFFFFFFu);
+
+    // Off: still built, marked disabled, and a light set only notes it.
+    light->getRootChannel()->enable(false, false);
+    const VxLight off = light->buildVxLight(QVRenderState());
+    EXPECT_FALSE(off.enabled);
+    VxLightSet set;
+    set.add(off);
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_TRUE(set.hasDisabledLights);
+}
+
+// Render threads build renderer lights and read camera adaptors while the
+// main thread edits values and keys of both nodes.
+TEST(QVLight, ConcurrentBuildVxLightAndAdaptorReadsWhileTheMainThreadEdits)
+{
+    QVScene scene(nullptr);
+    auto* light = new QVLight(nullptr, "Light", 0);
+    auto* camera = new QVCamera(nullptr, "Camera", 0);
+    scene.addRootNode(light);
+    scene.addRootNode(camera);
+    const std::uint32_t cameraID = camera->getInstanceID();
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    auto worker = [&] {
+        QVSceneCamera adaptor(&scene, cameraID);
+        QVRenderState state;
+        int rounds = 0;
+        while (!done.load() || rounds < 50) {
+            const VxLight out = light->buildVxLight(state);
+            if (!(out.intensity >= 1 && out.intensity <= 2) || out.type != QVLight::kPoint)
+                bad.fetch_add(1);
+            const double angle = adaptor.getAngleOfView();
+            KWVector3<double> t;
+            adaptor.getTranslation(&t);
+            if (!(angle >= 10 && angle <= 90) || !std::isfinite(t.z) || !std::isfinite(adaptor.getNearPlane()))
+                bad.fetch_add(1);
+            ++rounds;
+        }
+    };
+    std::thread a(worker);
+    std::thread b(worker);
+    for (int i = 0; i < 200; ++i) {
+        scene.getSettings().setAnimateFlag(i % 3 != 0); // keys on two rounds of three
+        const CMTime at = CMTimeMake(i % 7, 30);
+        light->getIntensityChannel().setValue(at, 1 + (i % 11) / 10.0);
+        light->setTranslation(i, -i, 100 + i, kCMTimeZero);
+        light->getShadowFolder().softness().setValue(kCMTimeZero, i % 5);
+        camera->getAngleOfViewChannel().setValue(kCMTimeZero, 10 + i % 80);
+        camera->setTranslation(0, i, -500, kCMTimeZero);
+    }
+    scene.getSettings().setAnimateFlag(false); // the switch is process-wide
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(bad.load(), 0);
 }

@@ -10,18 +10,21 @@
 #include <nimbrel/fx/Effectry.h>
 #include <nimbrel/nodes/NBBlur.h>
 #include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBFlatToEquirect.h>
 #include <nimbrel/nodes/NBGLBlend.h>
 #include <nimbrel/nodes/NBGradient.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -93,6 +96,29 @@ inline std::vector<Golden> goldens()
                  top = b;
              }
              return top;
+         }},
+        {"flat_to_equirect",
+         [] {
+             // A framed picture on a plane 20 pixels away, the view turned
+             // 40 degrees to the right: the frame bends on the sphere.
+             NBRef<NBNode> inner(new NBCrop(-22, -14, 22, 14));
+             inner->SetInput(0, NBMakeRef<NBSolidColor>(0.9f, 0.6f, 0.1f, 1.0f));
+             NBRef<NBGLBlend> picture = NBMakeRef<NBGLBlend>();
+             NBRef<NBNode> frame(new NBCrop(-26, -18, 26, 18));
+             frame->SetInput(0, NBMakeRef<NBSolidColor>(0.1f, 0.2f, 0.7f, 1.0f));
+             picture->SetInput(0, frame);
+             picture->SetInput(1, inner);
+             KWMatrix44Tmpl<double> r;
+             const double a = 40.0 * 3.14159265358979323846 / 180.0;
+             r(0, 0) = std::cos(a);
+             r(0, 2) = std::sin(a);
+             r(2, 0) = -std::sin(a);
+             r(2, 2) = std::cos(a);
+             const KWMatrix44Tmpl<double> identity;
+             NBRef<NBNode> node = NewEquirectProjectNode(W, H, 0, 0, 20.0f, r, identity, identity, false);
+             node->SetFilter(1);
+             node->SetInput(0, picture);
+             return node;
          }},
         {"equirect",
          [] {

@@ -1,0 +1,128 @@
+// The warnings a group gives when it switches off lights or cameras it may
+// not hold.
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <runtime/Interaction.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Stands for the document's window; never looked into.
+int gAlertWindow = 0;
+
+std::string localized(const char* key) { return QVLocalizedString(key).toUTF8(); }
+
+class QVGroupAlertsTest : public ::testing::Test {
+protected:
+    QVGroupAlertsTest()
+    {
+        rt::Interaction::install(&interaction);
+        document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gAlertWindow));
+        scene = new QVScene(&document);
+    }
+    ~QVGroupAlertsTest() override
+    {
+        delete scene;
+        document.setObjCDocument(nullptr);
+        rt::Interaction::install(nullptr);
+    }
+
+    // A 2D group at the root holding `lights` lights and `cameras` cameras
+    // (one of them inside a nested group).
+    QVGroup* flatGroup(int lights, int cameras)
+    {
+        auto* group = new QVGroup(nullptr, "G", 0);
+        scene->addRootNode(group);
+        auto* inner = new QVGroup(nullptr, "Inner", 0);
+        group->addDescendantBefore(inner, nullptr);
+        for (int i = 0; i < lights; ++i)
+            group->addDescendantBefore(new QVLight(nullptr, "L", 0), nullptr);
+        for (int i = 0; i < cameras; ++i)
+            (i == 0 ? inner : group)->addDescendantBefore(new QVCamera(nullptr, "C", 0), nullptr);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        return group;
+    }
+
+    rt::ScriptedInteraction interaction;
+    QVDocument document{false};
+    QVScene* scene = nullptr;
+};
+
+TEST_F(QVGroupAlertsTest, SwitchedOffCamerasWarnOncePerCall)
+{
+    QVGroup* group = flatGroup(0, 2);
+    interaction = rt::ScriptedInteraction();
+    // Switch on again whatever turning 2D switched off.
+    std::vector<QVCamera*> cameras;
+    std::function<void(QVSceneNodeList&)> collect = [&](QVSceneNodeList& list) {
+        for (QVSceneNode* node : list) {
+            if (auto* c = dynamic_cast<QVCamera*>(node))
+                cameras.push_back(c);
+            if (node)
+                collect(node->descendantList());
+        }
+    };
+    collect(group->descendantList());
+    ASSERT_EQ(cameras.size(), 2u);
+    for (QVCamera* c : cameras)
+        static_cast<QVObjectManipulator*>(c)->enable(false);
+    group->checkCameras();
+    for (QVCamera* c : cameras)
+        EXPECT_FALSE(c->isEnabled(false, false));
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled cameras title"));
+    EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled cameras information"));
+    ASSERT_EQ(interaction.alerts()[0].buttons.size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].buttons[0], localized("Disabled cameras OK"));
+
+    // Nothing left to switch off: no warning.
+    group->checkCameras();
+    EXPECT_EQ(interaction.alerts().size(), 1u);
+}
+
+TEST_F(QVGroupAlertsTest, SwitchedOffLightsWarn)
+{
+    QVGroup* group = flatGroup(2, 0);
+    interaction = rt::ScriptedInteraction();
+    for (QVSceneNode* node : group->descendantList())
+        if (auto* light = dynamic_cast<QVLight*>(node))
+            static_cast<QVObjectManipulator*>(light)->enable(false);
+    group->setLightChannels();
+    for (QVSceneNode* node : group->descendantList())
+        if (auto* light = dynamic_cast<QVLight*>(node))
+            EXPECT_FALSE(light->isEnabled(false, false));
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled lights title"));
+    EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled lights information"));
+    EXPECT_EQ(interaction.alerts()[0].buttons.at(0), localized("Disabled lights OK"));
+}
+
+TEST(QVGroupAlerts, NoWindowNoWarning)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, "G", 0);
+    scene.addRootNode(group);
+    auto* camera = new QVCamera(nullptr, "C", 0);
+    group->addDescendantBefore(camera, nullptr);
+    group->setDimensionType(QVGroup::kDimension2D, false);
+    static_cast<QVObjectManipulator*>(camera)->enable(false);
+    group->checkCameras();
+    group->displayLightAlert();
+    EXPECT_FALSE(camera->isEnabled(false, false));
+    EXPECT_TRUE(interaction.alerts().empty());
+    rt::Interaction::install(nullptr);
+}
+
+} // namespace
