@@ -227,21 +227,44 @@ TEST_F(RenderCommandTest, ChunksCoverTheFramesOnceAndGiveTheWholeRunsBytes)
               0);
 }
 
-TEST_F(RenderCommandTest, WithoutABackgroundEveryPixelIsTransparent)
+TEST_F(RenderCommandTest, TheBackgroundFillsTheFrameOnlyInADrawnMode)
 {
-    ASSERT_EQ(runPlexa("render " + project("0") + " -o " + quoted(out("t.png")) + " --frames 3 --depth 16"), 0);
-    const std::string png = contents(out("t.png"));
-    ASSERT_FALSE(png.empty());
-    EXPECT_NE(png.find("sRGB"), std::string::npos);
-    std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(png.data(), png.size());
-    ASSERT_EQ(bitmap->getWidth(), 64);
-    ASSERT_EQ(bitmap->getHeight(), 36);
-    ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
-    int opaque = 0;
-    for (int y = 0; y < 36; ++y)
-        for (int x = 0; x < 64; ++x)
-            opaque += bitmap->getRowAddress(y)[4 * x + 3] != 0;
-    EXPECT_EQ(opaque, 0);
+    // Background sRGB (0.2, 0.4, 0.6): drawn in mode 1 as (51, 102, 153, 255)
+    // within 1 at every depth and on both renderers; mode 0 leaves alpha 0.
+    const struct {
+        const char* mode;
+        const char* options;
+    } cases[] = {
+        {"1", "--depth 16"}, {"1", "--depth 8"}, {"1", "--depth 32"}, {"1", "--depth 16 --cpu"},
+        {"0", "--depth 16"}, {"0", "--depth 16 --cpu"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + c.mode + " " + c.options);
+        const std::string name = "t" + std::to_string(index++) + ".png";
+        ASSERT_EQ(runPlexa("render " + project(c.mode) + " -o " + quoted(out(name)) + " --frames 3 " + c.options), 0);
+        const std::string png = contents(out(name));
+        ASSERT_FALSE(png.empty());
+        EXPECT_NE(png.find("sRGB"), std::string::npos);
+        std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(png.data(), png.size());
+        ASSERT_EQ(bitmap->getWidth(), 64);
+        ASSERT_EQ(bitmap->getHeight(), 36);
+        ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
+        const bool drawn = std::string(c.mode) == "1";
+        const int expected[4] = {51, 102, 153, 255};
+        int wrong = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::uint8_t* pixel = bitmap->getRowAddress(y) + 4 * x;
+                if (drawn) {
+                    for (int k = 0; k < 4; ++k)
+                        wrong += std::abs(int(pixel[k]) - expected[k]) > 1;
+                } else {
+                    wrong += pixel[3] != 0;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace rendercommandtest
