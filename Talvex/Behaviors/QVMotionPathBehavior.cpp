@@ -150,6 +150,18 @@ double keyTimeSeconds(const QVChannelDouble& channel, bool last)
     return found ? CMTimeGetSeconds(t) : 0.0;
 }
 
+// The copied root without the clones of the behaviour's own channels (the
+// copy adds its members instead).
+QVChannelFolder* motionPathRootWithoutClones(QVChannelFolder* root)
+{
+    for (std::uint32_t id = QVMotionPathBehavior::kOpenPathID; id <= QVMotionPathBehavior::kLegacyEasingID; ++id) {
+        while (QVChannelBase* clone = root->getChildWithID(id)) {
+            root->deleteDescendant(clone);
+        }
+    }
+    return root;
+}
+
 } // namespace
 
 // --- Arc-length table -------------------------------------------------------------------
@@ -214,7 +226,7 @@ QVMotionPathBehavior::QVMotionPathBehavior(QVFactory* factory, const KWString& n
 
 QVMotionPathBehavior::QVMotionPathBehavior(const QVMotionPathBehavior& source, std::uint32_t copyFlags)
     : QVChannelBehavior(source, copyFlags),
-      _pathShape(source._pathShape, getRootChannel()),
+      _pathShape(source._pathShape, motionPathRootWithoutClones(getRootChannel())),
       _openPath(source._openPath, getRootChannel()),
       _closedPath(source._closedPath, getRootChannel()),
       _pathType(source._pathType, getRootChannel()),

@@ -50,6 +50,18 @@ const QVChannelInfo* offsetInfo()
     return info;
 }
 
+// The copied root without the clones of the behaviour's own channels (the
+// copy adds its members instead).
+QVChannelFolder* writeOnRootWithoutClones(QVChannelFolder* root)
+{
+    for (std::uint32_t id = QVWriteOnBehavior::kOutlineID; id <= QVWriteOnBehavior::kLegacyEasingID; ++id) {
+        while (QVChannelBase* clone = root->getChildWithID(id)) {
+            root->deleteDescendant(clone);
+        }
+    }
+    return root;
+}
+
 } // namespace
 
 QVWriteOnBehavior::QVWriteOnBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
@@ -74,7 +86,7 @@ QVWriteOnBehavior::QVWriteOnBehavior(QVFactory* factory, const KWString& name, s
 
 QVWriteOnBehavior::QVWriteOnBehavior(const QVWriteOnBehavior& source, std::uint32_t copyFlags)
     : QVChannelBehavior(source, copyFlags),
-      _outline(source._outline, getRootChannel()),
+      _outline(source._outline, writeOnRootWithoutClones(getRootChannel())),
       _length(source._length, getRootChannel()),
       _offset(source._offset, getRootChannel()),
       _direction(source._direction, getRootChannel()),

@@ -376,6 +376,7 @@ TEST_F(QVMotionPathTest, copiesKeepChannelsAndAssignmentChecksTheClass)
     path->getSpeedChannel().setValue(kCMTimeZero, 5);
     path->getFrequencyChannel().setValue(kCMTimeZero, 3);
     QVMotionPathBehavior copy(*path, 0);
+    EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), path->getRootChannel()->getNumberOfChildren());
     EXPECT_EQ(copy.getSpeedChannel().getValueAsInt(kCMTimeZero), 5);
     EXPECT_EQ(copy.getFrequencyChannel().getValueAsInt(kCMTimeZero), 3);
     EXPECT_EQ(pathKeys(copy.getOpenPathChannel().getX()), pathKeys(path->getOpenPathChannel().getX()));

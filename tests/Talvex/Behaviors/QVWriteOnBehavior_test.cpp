@@ -196,3 +196,9 @@ TEST_F(QVWriteOnTest, recordedStrokeBecomesTheCustomSpeed)
     EXPECT_NEAR(CMTimeGetSeconds(last), m, 1e-5);
     EXPECT_NEAR(speed->getValue(CMTimeMakeWithSeconds(m / 2, 600000)), 0.8, 1e-4);
 }
+
+TEST_F(QVWriteOnTest, aCopyHoldsEachChannelOnce)
+{
+    QVWriteOnBehavior copy(*writeOn, 0);
+    EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), writeOn->getRootChannel()->getNumberOfChildren());
+}
