@@ -36,6 +36,8 @@ set(PLEXA_UNITY_EXCLUDE
   QVPreferenceManager_Rendering.cpp # kPrefix (QVPreferenceManager_Interface.cpp)
   QVPreferenceManager_Tools.cpp     # kPrefix, archivedSRGB (QVPreferenceManager_Interface.cpp)
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
+  QVMotionPathCurveNode.cpp         # kEpsilon, kParameterScale (QVMotionPathBehavior.cpp)
+  QVWriteOnBehavior.cpp             # kHiddenFlag, kSpeedTags, text (QVMotionPathBehavior.cpp)
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
   # Edge-node tests, kept out so that the other tests' batches stay as they are.

@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <Talvex/Application/Factories/QVChannelShape_Factory.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelScope.h>
@@ -107,7 +108,15 @@ QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
     setUpShapeChannels();
 }
 
-QVRotoshape::~QVRotoshape() = default;
+QVRotoshape::~QVRotoshape()
+{
+    // Behaviours take their curve nodes out of the stroke and vertex
+    // channels while those still live.
+    QVBehaviorList& behaviors = getBehaviors();
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (*it)
+            (*it)->willRemove();
+}
 
 void QVRotoshape::setUpShapeChannels()
 {
@@ -142,6 +151,13 @@ void QVRotoshape::addVertex(std::size_t index, double x, double y)
         _vertices->push_back(xFolder);
     }
     _vertices->insertDescendantAfter(yFolder, xFolder);
+    const QVBehaviorList behaviors = getBehaviors();
+    for (QVBehavior* behavior : behaviors) {
+        if (auto* shapeBehavior = dynamic_cast<QVShapeBehavior*>(behavior)) {
+            shapeBehavior->setupCurveNodesForVertex(xFolder, yFolder);
+            shapeBehavior->didAddVertex(static_cast<int>(index));
+        }
+    }
     setDirty(true, true);
 }
 
@@ -149,6 +165,12 @@ void QVRotoshape::removeVertex(std::size_t index)
 {
     if (index >= getNumberOfVertices()) {
         return;
+    }
+    const QVBehaviorList behaviors = getBehaviors();
+    for (QVBehavior* behavior : behaviors) {
+        if (auto* shapeBehavior = dynamic_cast<QVShapeBehavior*>(behavior)) {
+            shapeBehavior->willRemoveVertex(static_cast<int>(index));
+        }
     }
     QVChannelBase* xFolder = _vertices->getChild(2 * index);
     QVChannelBase* yFolder = _vertices->getChild(2 * index + 1);
@@ -159,6 +181,15 @@ void QVRotoshape::removeVertex(std::size_t index)
 
 void QVRotoshape::removeAllVertices()
 {
+    const std::size_t count = getNumberOfVertices();
+    const QVBehaviorList behaviors = getBehaviors();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (QVBehavior* behavior : behaviors) {
+            if (auto* shapeBehavior = dynamic_cast<QVShapeBehavior*>(behavior)) {
+                shapeBehavior->willRemoveVertex(static_cast<int>(i));
+            }
+        }
+    }
     _vertices->deleteAllDescendants();
     setDirty(true, true);
 }

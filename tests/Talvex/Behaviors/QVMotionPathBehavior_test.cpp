@@ -1,0 +1,449 @@
+#include "PathBehaviorTestKit.h"
+
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/Behaviors/QVMotionPathCurveNode.h>
+#include <Talvex/CompositorObject/QVElement.h>
+
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using pathbehaviortest::frames;
+
+// 60 frames: the last frame is frame 59, the travel span D 59 frames.
+// Spline positions are read at path parameters of 1/262144: on the 1536
+// pixel line that is within 0.006 pixels.
+constexpr double kLineTolerance = 0.006;
+constexpr double kPathFrames = 60;
+constexpr double kPathSpan = 59;
+
+class QVMotionPathTest : public pathbehaviortest::BehaviorFixture {
+protected:
+    void SetUp() override
+    {
+        element = make<QVElement>("QVImageElement_Factory", "Moved");
+        scene().addRootNode(element);
+        path = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+        attach(element, path, 0, kPathFrames);
+    }
+
+    void position(const CMTime& t, double& x, double& y)
+    {
+        x = element->getPositionChannel().getX().getValueAsDouble(t);
+        y = element->getPositionChannel().getY().getValueAsDouble(t);
+    }
+    double x(double frame) { return element->getPositionChannel().getX().getValueAsDouble(frames(frame)); }
+
+    QVElement* element = nullptr;
+    QVMotionPathBehavior* path = nullptr;
+};
+
+std::vector<std::pair<double, double>> pathKeys(QVChannelDouble& channel)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const QVKeyframe& k : channel.getCurve()->getKeyframes()) {
+        out.emplace_back(CMTimeGetSeconds(k.time), k.value);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(QVMotionPathTest, channelTable)
+{
+    struct Row {
+        std::uint32_t id;
+        double defaultValue;
+        std::uint64_t flags;
+    };
+    const Row rows[] = {
+        {207, 0, 0}, {205, 0, 0}, {214, 0, 0x10002}, {215, 0, 0}, {216, 100, 0}, {217, 1, 0}, {218, 0, 0},
+        {221, 0, 0}, {211, 0, 0}, {220, 1, 0}, {219, 0, 0}, {202, 0, 0}, {209, 0, 0}, {208, 1, 0},
+        {222, 0, 0}, {203, 0, 0xa}, {223, 0, 2},
+    };
+    QVChannelObjectRootBase* root = path->getRootChannel();
+    for (const Row& row : rows) {
+        QVChannelBase* channel = root->getChildWithID(row.id);
+        ASSERT_NE(channel, nullptr) << row.id;
+        EXPECT_EQ(channel->getFlags() & row.flags, row.flags) << row.id;
+        if (auto* value = dynamic_cast<QVChannel*>(channel)) {
+            EXPECT_DOUBLE_EQ(value->getDefaultValue(), row.defaultValue) << row.id;
+        }
+    }
+    // In table order below the root.
+    std::vector<std::uint32_t> order;
+    for (QVChannelBase* child : root->getChildren()) {
+        if (child->getID() >= 200 && child->getID() <= 223) {
+            order.push_back(child->getID());
+        }
+    }
+    const std::vector<std::uint32_t> want = {207, 200, 206, 205, 212, 213, 214, 215, 216, 217, 218, 221,
+                                             210, 211, 220, 219, 202, 204, 209, 208, 222, 203, 223};
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(path->getSpeedChannel().getTags(), (std::vector<std::int32_t>{0, 1, 2, 3, 5, 6, 8, 7}));
+    EXPECT_EQ(path->getOpenPathChannel().getFlags() & ~std::uint64_t(0x1000), 0x28210002u); // a folder besides
+    EXPECT_TRUE(path->getOpenPathChannel().getX().testFlag(0x20000));
+    EXPECT_DOUBLE_EQ(path->getCircleRadiusChannel().getX().getDefaultValue(), 200);
+    EXPECT_DOUBLE_EQ(path->getRectSizeChannel().getY().getDefaultValue(), 400);
+    EXPECT_DOUBLE_EQ(path->getWaveDampingChannel().getMax(), 20);
+    EXPECT_DOUBLE_EQ(path->getWavePhaseChannel().getDisplayScale(), 57.29577951308232);
+    EXPECT_FALSE(path->getCustomSpeedChannel().isEnabled());
+    EXPECT_FALSE(path->getEndFrameOffsetChannel().testFlag(0x10));
+    EXPECT_FALSE(path->getPathTypeChannel().testFlag(0x2));
+    EXPECT_TRUE(path->getCustomSpeedChannel().testFlag(0x10000));
+    EXPECT_EQ(path->getCustomSpeedChannel().getInterpolation(), 4u);
+}
+
+TEST_F(QVMotionPathTest, defaultPathsOfA1920By1080Project)
+{
+    EXPECT_EQ(pathKeys(path->getOpenPathChannel().getX()), (std::vector<std::pair<double, double>>{{0, 0}, {1, 1536}}));
+    EXPECT_EQ(pathKeys(path->getOpenPathChannel().getY()), (std::vector<std::pair<double, double>>{{0, 0}, {1, 0}}));
+    QVChannelPosition3D& closed = path->getClosedPathChannel();
+    const double r = 405;
+    const double want[][2] = {{0, 0}, {r, r}, {2 * r, 0}, {r, -r}, {0, 0}};
+    for (int p = 0; p <= 4; ++p) {
+        const CMTime t = CMTimeMake(p, 1);
+        EXPECT_NEAR(closed.getX().getCurveValue(t), want[p][0], 1e-9) << p;
+        EXPECT_NEAR(closed.getY().getCurveValue(t), want[p][1], 1e-9) << p;
+        EXPECT_NEAR(closed.getZ().getCurveValue(t), 0, 1e-9) << p;
+    }
+    // The nodes went onto the position.
+    EXPECT_EQ(element->getPositionChannel().getX().getNumberOfCurveProcessingNodes(), 1u);
+    EXPECT_EQ(element->getPositionChannel().getZ().getNumberOfCurveProcessingNodes(), 1u);
+}
+
+TEST_F(QVMotionPathTest, noDefaultPathsWhileReadingAndKeptPathsOnReattach)
+{
+    auto* other = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+    scene().setIsLoading(true);
+    attach(element, other, 0, kPathFrames);
+    scene().setIsLoading(false);
+    EXPECT_EQ(other->getOpenPathChannel().getX().getNumberOfKeyframes(), 0u);
+    EXPECT_EQ(other->getClosedPathChannel().getX().getNumberOfKeyframes(), 0u);
+
+    path->getOpenPathChannel().getX().getCurve()->setKeyframe(CMTimeMake(1, 1), 99);
+    element->removeBehavior(path);
+    attach(element, path, 0, kPathFrames);
+    EXPECT_EQ(pathKeys(path->getOpenPathChannel().getX()), (std::vector<std::pair<double, double>>{{0, 0}, {1, 99}}));
+}
+
+TEST_F(QVMotionPathTest, openLineAtConstantSpeed)
+{
+    // Start, a quarter, the end; past the end the object stays there.
+    EXPECT_NEAR(x(0), 0, 1e-9);
+    EXPECT_NEAR(x(kPathSpan / 4), 1536 / 4.0, 1e-6);
+    EXPECT_NEAR(x(kPathSpan), 1536, 1e-6);
+    EXPECT_NEAR(x(kPathFrames + 10), 1536, 1e-6);
+    // The keyframed position is added.
+    element->getPositionChannel().getX().setInitialValue(100);
+    EXPECT_NEAR(x(kPathSpan / 2), 100 + 768, 1e-6);
+}
+
+TEST_F(QVMotionPathTest, closedPathQuarterOfItsLength)
+{
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeClosedSpline);
+    const double length = path->getPathLength(path->getClosedPathChannel());
+    EXPECT_GT(length, 2 * 405 * 2);
+    double px = 0;
+    double py = 0;
+    position(kCMTimeZero, px, py);
+    EXPECT_NEAR(px, 0, 1e-9);
+    EXPECT_NEAR(py, 0, 1e-9);
+    // A quarter of the length lies at the parameter of a quarter of it.
+    const double p = path->getPathParameterAtLength(path->getClosedPathChannel(), length / 4);
+    position(frames(kPathSpan / 4), px, py);
+    EXPECT_NEAR(px, path->getClosedPathChannel().getX().getCurveValue(CMTimeMakeWithSeconds(p, 262144)), 1e-6);
+    EXPECT_NEAR(py, path->getClosedPathChannel().getY().getCurveValue(CMTimeMakeWithSeconds(p, 262144)), 1e-6);
+    // The whole path ends where it started.
+    position(frames(kPathSpan), px, py);
+    EXPECT_NEAR(px, 0, 1e-6);
+    EXPECT_NEAR(py, 0, 1e-6);
+}
+
+TEST_F(QVMotionPathTest, circleWithPixelAspectTwo)
+{
+    scene().getSettings().pixelAspectRatio = 2;
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeEllipse);
+    const double want[][2] = {{0, 0}, {100, 200}, {200, 0}, {100, -200}};
+    for (int q = 0; q < 4; ++q) {
+        double px = 0;
+        double py = 0;
+        position(CMTimeMake(59 * q, 120), px, py); // q quarters of D = 59/30 s
+        EXPECT_NEAR(px, want[q][0], 1e-6) << q;
+        EXPECT_NEAR(py, want[q][1], 1e-6) << q;
+    }
+}
+
+TEST_F(QVMotionPathTest, rectangleQuarterIsTheTopMiddle)
+{
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeRectangle);
+    path->getRectSizeChannel().getX().setValue(kCMTimeZero, 400);
+    path->getRectSizeChannel().getY().setValue(kCMTimeZero, 200);
+    double px = 0;
+    double py = 0;
+    position(CMTimeMake(59, 120), px, py);
+    EXPECT_NEAR(px, 200, 1e-6);
+    EXPECT_NEAR(py, 100, 1e-6);
+    // Reverse walks the other way round: a quarter back is the bottom middle.
+    path->getPathDirectionChannel().setValue(kCMTimeZero, 1);
+    position(CMTimeMake(59, 120), px, py);
+    EXPECT_NEAR(px, 200, 1e-6);
+    EXPECT_NEAR(py, -100, 1e-6);
+}
+
+TEST(QVMotionPathCurveNodeMath, rectangleWalk)
+{
+    struct Case {
+        double q, x, y;
+    };
+    // 400 × 200 from the middle of the left side: up, right, down, left.
+    const Case cases[] = {{0, 0, 0},      {100, 0, 100},  {300, 200, 100}, {500, 400, 100},
+                          {600, 400, 0},  {700, 400, -100}, {900, 200, -100}, {1100, 0, -100},
+                          {1150, 0, -50}, {1200, 0, 0}};
+    for (const Case& c : cases) {
+        double x = -1;
+        double y = -1;
+        QVMotionPathCurveNode::rectanglePoint(c.q, 400, 200, x, y);
+        EXPECT_NEAR(x, c.x, 1e-12) << c.q;
+        EXPECT_NEAR(y, c.y, 1e-12) << c.q;
+    }
+}
+
+TEST_F(QVMotionPathTest, loopsAndEndConditions)
+{
+    struct Case {
+        std::uint32_t loops;
+        bool pingPong;
+        std::uint32_t mode;
+        double frame;
+        double want; // share of the line
+    };
+    const Case cases[] = {
+        // Ping-pong once: forwards over the behaviour, back at the start on
+        // the last frame.
+        {1, true, 0, 0, 0},
+        {1, true, 0, 29.5, 0.5},
+        {1, true, 0, 58, 58 / kPathSpan},
+        {1, true, 0, kPathSpan, 0},
+        // Twice: the end at the middle frame, the start on the last.
+        {2, true, 0, 29.5, 1},
+        {2, true, 0, 14.75, 0.5},
+        {2, true, 0, 44.25, 0.5},
+        {2, true, 0, kPathSpan, 0},
+        // Repeat twice: two runs from the start.
+        {2, false, 0, 14.75, 0.5},
+        {2, false, 0, 44.25, 0.5},
+        {2, false, 0, kPathSpan, 1},
+        // No loops: the start until the last frame.
+        {0, false, 0, 0, 0},
+        {0, false, 0, 30, 0},
+        {0, false, 0, 58, 0},
+        {0, false, 0, kPathSpan, 1},
+        // Loops cut from the eased time (mode 1) at constant speed are the
+        // same runs.
+        {2, false, 1, 14.75, 0.5},
+    };
+    for (const Case& c : cases) {
+        path->getFrequencyChannel().setValue(kCMTimeZero, c.loops);
+        path->getEndConditionChannel().setValue(kCMTimeZero, c.pingPong ? 1 : 0);
+        path->getFrequencyModeChannel().setValue(kCMTimeZero, c.mode);
+        EXPECT_NEAR(x(c.frame), 1536 * c.want, kLineTolerance)
+            << c.loops << " loops, ping-pong " << c.pingPong << ", mode " << c.mode << ", frame " << c.frame;
+    }
+}
+
+TEST_F(QVMotionPathTest, easingPerLoopOrOverTheWholeBehaviour)
+{
+    path->getSpeedChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kSpeedEaseInOut);
+    path->getFrequencyChannel().setValue(kCMTimeZero, 2);
+    // Mode 0: each half eases over the whole path: the middle of a loop is
+    // the middle of the path.
+    EXPECT_NEAR(x(14.75), 768, 1e-6);
+    EXPECT_LT(x(3), 1536 * 6 / kPathSpan);
+    // Mode 1: one ease over the behaviour, the path travelled twice.
+    path->getFrequencyModeChannel().setValue(kCMTimeZero, 1);
+    EXPECT_NEAR(x(14.75), 384, 1e-6); // eased to an eighth, twice round: a quarter
+    EXPECT_LT(x(3), 1536 * 6 / kPathSpan);
+}
+
+TEST_F(QVMotionPathTest, endFrameOffsets)
+{
+    const double at[] = {0, 10, 30, 58, kPathSpan};
+    std::vector<double> zero;
+    for (double f : at) {
+        zero.push_back(x(f));
+    }
+    path->getEndFrameOffsetChannel().setValue(kCMTimeZero, 1);
+    for (std::size_t i = 0; i < std::size(at); ++i) {
+        EXPECT_NEAR(x(at[i]), zero[i], 1e-9) << at[i];
+    }
+    path->getEndFrameOffsetChannel().setValue(kCMTimeZero, 2);
+    EXPECT_NEAR(x(kPathSpan), 1536 * 58 / kPathSpan, kLineTolerance);
+    EXPECT_NEAR(x(30), zero[2], 1e-9);
+}
+
+TEST_F(QVMotionPathTest, customSpeedHalfWhateverTheLoops)
+{
+    path->getSpeedChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kSpeedCustom);
+    path->getCustomSpeedChannel().setInitialValue(0.5);
+    path->getFrequencyChannel().setValue(kCMTimeZero, 3);
+    path->getEndConditionChannel().setValue(kCMTimeZero, 1);
+    for (double f : {0.0, 17.0, 40.0, kPathSpan}) {
+        EXPECT_NEAR(x(f), 768, 1e-6) << f;
+    }
+}
+
+TEST_F(QVMotionPathTest, singleFrameBehaviourHasArrived)
+{
+    // Duration − one frame is 0: the whole path, not a division by zero.
+    path->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frames(1)), true);
+    for (std::uint32_t mode : {0u, 1u}) {
+        for (std::uint32_t speed : {0u, 1u, 5u, 6u}) {
+            path->getFrequencyModeChannel().setValue(kCMTimeZero, mode);
+            path->getSpeedChannel().setValue(kCMTimeZero, speed);
+            const double v = x(0);
+            EXPECT_TRUE(std::isfinite(v)) << mode << " " << speed;
+            EXPECT_NEAR(v, 1536, 1e-6) << mode << " " << speed;
+        }
+    }
+    EXPECT_EQ(QVMotionPathCurveNode::speedFraction(0, false, 0, 0, 1.0 / 30), 1);
+    EXPECT_EQ(QVMotionPathCurveNode::speedFraction(3, true, 0, -1, 1.0 / 30), 1);
+}
+
+TEST(QVMotionPathCurveNodeMath, speedsEaseWhereTheyShould)
+{
+    const double fd = 1.0 / 30;
+    const double span = 59 * fd;
+    for (bool legacy : {false, true}) {
+        // Ease in starts slowly, ease out ends slowly, both legacy or not.
+        EXPECT_LT(QVMotionPathCurveNode::speedFraction(1, legacy, 0.1 * span, span, fd), 0.1) << legacy;
+        EXPECT_GT(QVMotionPathCurveNode::speedFraction(2, legacy, 0.9 * span, span, fd), 0.9) << legacy;
+        EXPECT_NEAR(QVMotionPathCurveNode::speedFraction(3, legacy, 0.5 * span, span, fd), 0.5, 1e-12) << legacy;
+        for (std::uint32_t s : {0u, 1u, 2u, 3u, 5u, 6u, 8u}) {
+            EXPECT_NEAR(QVMotionPathCurveNode::speedFraction(s, legacy, 0, span, fd), 0, 1e-12) << s;
+            EXPECT_NEAR(QVMotionPathCurveNode::speedFraction(s, legacy, span, span, fd), 1, 1e-12) << s;
+        }
+    }
+    EXPECT_NEAR(QVMotionPathCurveNode::speedFraction(5, false, 0.5 * span, span, fd), 0.25, 1e-12);
+    EXPECT_NEAR(QVMotionPathCurveNode::speedFraction(6, false, 0.5 * span, span, fd), 0.75, 1e-12);
+    EXPECT_EQ(QVMotionPathCurveNode::speedFraction(4, false, 0.5 * span, span, fd), 0);
+}
+
+TEST_F(QVMotionPathTest, waveAndItsDefaultEndPoint)
+{
+    scene().getSettings().pixelAspectRatio = 0.9;
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeWave);
+    path->setShape();
+    EXPECT_NEAR(path->getWaveEndChannel().getX().getValueAsDouble(kCMTimeZero), 400 / 0.9, 1e-9);
+    path->getWaveEndChannel().getX().setValue(kCMTimeZero, 300);
+    path->setShape();
+    EXPECT_NEAR(path->getWaveEndChannel().getX().getValueAsDouble(kCMTimeZero), 300, 1e-9);
+    // Along the axis from the object to the end point; the start is on the
+    // axis (phase 0) and so is the end (one whole wave).
+    double px = 0;
+    double py = 0;
+    position(kCMTimeZero, px, py);
+    EXPECT_NEAR(px, 0, 1e-6);
+    EXPECT_NEAR(py, 0, 1e-6);
+    position(frames(kPathSpan), px, py);
+    EXPECT_NEAR(px, 300, 1e-6);
+    EXPECT_NEAR(py, 0, 1e-6);
+    // An end point at the object: no length, no movement.
+    path->getWaveEndChannel().setPosition(kCMTimeZero, 0, 0);
+    position(frames(20), px, py);
+    EXPECT_NEAR(px, 0, 1e-12);
+    EXPECT_NEAR(py, 0, 1e-12);
+}
+
+TEST_F(QVMotionPathTest, disabledOrSwitchedOffLeavesThePosition)
+{
+    path->getRootChannel()->enable(false, false);
+    EXPECT_EQ(x(30), 0);
+    path->getRootChannel()->enable(true, false);
+    EXPECT_GT(x(30), 0);
+}
+
+TEST_F(QVMotionPathTest, copiesKeepChannelsAndAssignmentChecksTheClass)
+{
+    path->getSpeedChannel().setValue(kCMTimeZero, 5);
+    path->getFrequencyChannel().setValue(kCMTimeZero, 3);
+    QVMotionPathBehavior copy(*path, 0);
+    EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), path->getRootChannel()->getNumberOfChildren());
+    EXPECT_EQ(copy.getSpeedChannel().getValueAsInt(kCMTimeZero), 5);
+    EXPECT_EQ(copy.getFrequencyChannel().getValueAsInt(kCMTimeZero), 3);
+    EXPECT_EQ(pathKeys(copy.getOpenPathChannel().getX()), pathKeys(path->getOpenPathChannel().getX()));
+    EXPECT_EQ(copy.getSpeedChannel().getTags().size(), 8u);
+
+    auto* other = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+    QVBehavior& target = *other;
+    target = *path;
+    EXPECT_EQ(other->getFrequencyChannel().getValueAsInt(kCMTimeZero), 3);
+    delete other;
+
+    QVBehavior* shape = makeBehavior<QVBehavior>("QVShapeBehavior_Factory");
+    EXPECT_THROW(*path = *shape, std::bad_cast);
+    delete shape;
+}
+
+TEST_F(QVMotionPathTest, fileRoundTripsAndFormatFourConversions)
+{
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeClosedSpline);
+    path->getFrequencyChannel().setValue(kCMTimeZero, 3);
+    {
+        // The current format keeps the values and the paths as they are.
+        const std::string xml = pathbehaviortest::writeBehavior(*path, 5);
+        auto* read = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+        ASSERT_TRUE(pathbehaviortest::readBehavior(*read, xml)) << xml;
+        EXPECT_EQ(read->getFrequencyChannel().getValueAsInt(kCMTimeZero), 3);
+        EXPECT_EQ(read->getPathShapeChannel().getValueAsInt(kCMTimeZero), 1);
+        EXPECT_EQ(pathKeys(read->getClosedPathChannel().getX()), pathKeys(path->getClosedPathChannel().getX()));
+        EXPECT_EQ(read->getLegacyEasingChannel().getValueAsInt(kCMTimeZero), 0);
+        const std::string again = pathbehaviortest::writeBehavior(*read, 5);
+        EXPECT_EQ(again.substr(again.find("<parameter")), xml.substr(xml.find("<parameter")));
+        delete read;
+    }
+    {
+        // Format 4: the legacy easing, and the retired speed 4 reads as
+        // constant speed, ping-pong, two loops.
+        path->getSpeedChannel().setValue(kCMTimeZero, 4);
+        std::string xml = pathbehaviortest::writeBehavior(*path, 4);
+        // Files of that format have no legacy-easing channel.
+        const std::size_t at = xml.find("id=\"223\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = xml.rfind('<', at);
+        xml.erase(from, xml.find('>', at) + 1 - from);
+        auto* read = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+        ASSERT_TRUE(pathbehaviortest::readBehavior(*read, xml)) << xml;
+        EXPECT_EQ(read->getLegacyEasingChannel().getValueAsInt(kCMTimeZero), 1);
+        EXPECT_EQ(read->getSpeedChannel().getValueAsInt(kCMTimeZero), 0);
+        EXPECT_EQ(read->getEndConditionChannel().getValueAsInt(kCMTimeZero), 1);
+        EXPECT_EQ(read->getFrequencyChannel().getValueAsInt(kCMTimeZero), 2);
+        delete read;
+    }
+}
+
+TEST_F(QVMotionPathTest, theSampleProjectMovesItsElementRoundTheClosedPath)
+{
+    QVDocument sample(false);
+    const std::string file = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/motion-path.plxn";
+    ASSERT_TRUE(sample.open(KWURL(KWString(file)))) << file;
+    auto* dot = dynamic_cast<QVElement*>(sample.getScene()->getObject(10006));
+    ASSERT_NE(dot, nullptr);
+    const QVChannelDouble& x = dot->getPositionChannel().getX();
+    const QVChannelDouble& y = dot->getPositionChannel().getY();
+    // Twice round in 10 s, easing each time: on the far side after 2.5 s,
+    // back at the start on the last frame.
+    EXPECT_NEAR(x.getValueAsDouble(kCMTimeZero), 0, 1e-6);
+    EXPECT_NEAR(y.getValueAsDouble(kCMTimeZero), 0, 1e-6);
+    EXPECT_NEAR(x.getValueAsDouble(CMTimeMake(75, 30)), 810, 0.5);
+    EXPECT_NEAR(x.getValueAsDouble(CMTimeMake(299, 30)), 0, 1e-3);
+    EXPECT_NEAR(y.getValueAsDouble(CMTimeMake(299, 30)), 0, 1e-3);
+}
