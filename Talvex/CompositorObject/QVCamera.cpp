@@ -155,7 +155,7 @@ QVCamera::QVCamera(const QVCamera& source, std::uint32_t copyFlags)
     getObjectFolder().insertDescendantAfter(&_dofFolder, &_farFade);
 }
 
-QVCamera::~QVCamera() = default;
+QVCamera::~QVCamera() { detachBehaviorsFromChannels(); }
 
 void QVCamera::finishConstruction()
 {

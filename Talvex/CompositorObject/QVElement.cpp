@@ -333,6 +333,7 @@ void QVElement::setBlendModeTags()
 
 QVElement::~QVElement()
 {
+    detachBehaviorsFromChannels();
     while (!_masks.empty()) {
         QVSceneNode* mask = _masks.front();
         _masks.pop_front();

@@ -122,6 +122,7 @@ QVGroup::QVGroup(const QVGroup& source, std::uint32_t copyFlags)
 
 QVGroup::~QVGroup()
 {
+    detachBehaviorsFromChannels();
     while (!_descendants.empty()) {
         QVSceneNode* child = _descendants.front();
         _descendants.pop_front();

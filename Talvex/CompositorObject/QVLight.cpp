@@ -159,7 +159,7 @@ QVLight::QVLight(const QVLight& source, std::uint32_t copyFlags)
     getObjectFolder().insertDescendantAfter(&_spotFolder, &_attenuationValue);
 }
 
-QVLight::~QVLight() = default;
+QVLight::~QVLight() { detachBehaviorsFromChannels(); }
 
 void QVLight::initChannels()
 {

@@ -110,12 +110,7 @@ QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
 
 QVRotoshape::~QVRotoshape()
 {
-    // Behaviours take their curve nodes out of the stroke and vertex
-    // channels while those still live.
-    QVBehaviorList& behaviors = getBehaviors();
-    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
-        if (*it)
-            (*it)->willRemove();
+    detachBehaviorsFromChannels();
 }
 
 void QVRotoshape::setUpShapeChannels()

@@ -158,8 +158,17 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std
         _rootChannel.setID(QVChannelBase::nextID());
 }
 
+void QVSceneNode::detachBehaviorsFromChannels()
+{
+    for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
+        if (*it)
+            (*it)->willRemove();
+}
+
 QVSceneNode::~QVSceneNode()
 {
+    // Behaviours may act on the channels of the effects deleted below.
+    detachBehaviorsFromChannels();
     // Effects taken out earlier still name this node: they forget it now.
     for (QVEffect* effect : std::exchange(_formerEffects, {}))
         effect->formerOwnerWillBeDestroyed(this);

@@ -392,6 +392,12 @@ public:
     void forgetFormerEffect(QVEffect* effect);
 
 protected:
+    /// Lets every behaviour take its curve nodes out of this node's channels
+    /// (last added first). A class that owns channels as members calls it at
+    /// the top of its destructor: the scene node's own destructor runs after
+    /// those channels are gone. Calling it again is harmless.
+    void detachBehaviorsFromChannels();
+
     /// The copy above, for a class whose member folder with `ownPropertyFolderID`
     /// takes the place of the properties folder's copy of it: that copy is
     /// made without content (a stand-in the class replaces).

@@ -207,13 +207,7 @@ QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t co
 
 QVTransformNode::~QVTransformNode()
 {
-    // Behaviours take their curve nodes out of this node's channels while
-    // the channels still live: the scene node's own destructor runs after
-    // they are gone.
-    QVBehaviorList& behaviors = getBehaviors();
-    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
-        if (*it)
-            (*it)->willRemove();
+    detachBehaviorsFromChannels();
 }
 
 QVSceneNode& QVTransformNode::operator=(const QVSceneNode& other)

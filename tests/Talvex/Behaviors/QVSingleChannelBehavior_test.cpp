@@ -257,3 +257,23 @@ TEST_F(QVSingleChannelBehaviorTest, QueriesFindTheBehavioursOfAChannel)
     QVChannelDouble loose(0.0, KWString("loose"), nullptr, 1, 0);
     EXPECT_EQ(QVChannelBehavior::GetSceneNodeFromChan(&loose), nullptr);
 }
+
+TEST_F(QVSingleChannelBehaviorTest, DeletingANodeDetachesBehavioursFromItsMemberChannels)
+{
+    // Behaviours on channels that the node's classes own as members (the
+    // element's opacity, the transform's position): the destructors let them
+    // go while those channels still live.
+    QVLayer* faded = makeLayer("Faded");
+    scene().addRootNode(faded);
+    auto& opacity = faded->getOpacityChannel();
+    AffineBehavior* half = makeAffine("Half", 0.5, 0.0);
+    half->addToChannel(&opacity);
+    AffineBehavior* moved = makeAffine("Moved", 1.0, 5.0);
+    moved->addToChannel(positionX(faded));
+    EXPECT_DOUBLE_EQ(opacity.getValueAsDouble(kCMTimeZero), 0.5);
+    EXPECT_DOUBLE_EQ(positionX(faded)->getValueAsDouble(kCMTimeZero), 5.0);
+    scene().removeRootNode(faded);
+    delete faded;
+    // The scene and the other layer go on working.
+    EXPECT_EQ(scene().getNode(layer()->getInstanceID()), layer());
+}
