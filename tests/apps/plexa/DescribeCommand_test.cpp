@@ -1,5 +1,7 @@
 #include <runtime/Json.h>
 
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,28 +10,11 @@
 
 namespace {
 
-struct DescribeRun {
-    std::string output;
-    int exitCode = -1;
-};
+using DescribeRun = plexatest::PlexaRun;
 
-// Runs plexa with arguments; with errors, standard error replaces standard
-// output.
 DescribeRun runDescribe(const std::string& arguments, bool errors = false)
 {
-    DescribeRun run;
-    const std::string command =
-        "'" + std::string(PLEXA_PROGRAM) + "' " + arguments + (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, count);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return plexatest::runPlexa(arguments, errors);
 }
 
 } // namespace

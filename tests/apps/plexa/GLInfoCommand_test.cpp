@@ -1,5 +1,7 @@
 #include <runtime/Json.h>
 
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,26 +10,11 @@
 
 namespace {
 
-struct PlexaRun {
-    std::string output;
-    int exitCode = -1;
-};
+using plexatest::PlexaRun;
 
-// Runs the plexa program with arguments; standard error is discarded.
 PlexaRun runPlexa(const std::string& arguments, const std::string& environment = "")
 {
-    PlexaRun run;
-    const std::string command = environment + "'" + PLEXA_PROGRAM + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, count);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return plexatest::runPlexa(arguments, false, environment);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <runtime/Json.h>
 
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,10 +15,7 @@
 
 namespace {
 
-struct InfoRun {
-    std::string output;
-    int exitCode = -1;
-};
+using InfoRun = plexatest::PlexaRun;
 
 std::string fixture(const char* name)
 {
@@ -32,23 +31,9 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
-// Runs plexa with arguments; with errors, standard error replaces standard
-// output.
 InfoRun runInfo(const std::string& arguments, bool errors = false, const std::string& environment = "")
 {
-    InfoRun run;
-    const std::string command = environment + "'" + PLEXA_PROGRAM + "' " + arguments +
-                                (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, count);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return plexatest::runPlexa(arguments, errors, environment);
 }
 
 } // namespace

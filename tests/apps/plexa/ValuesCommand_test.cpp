@@ -1,3 +1,5 @@
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,10 +9,7 @@
 
 namespace {
 
-struct ValuesRun {
-    std::string output;
-    int exitCode = -1;
-};
+using ValuesRun = plexatest::PlexaRun;
 
 std::string sample()
 {
@@ -18,21 +17,7 @@ std::string sample()
     return std::string(source ? source : ".") + "/samples/behaviours/placeholder.plxn";
 }
 
-ValuesRun runValues(const std::string& arguments)
-{
-    ValuesRun run;
-    const std::string command = std::string("'") + PLEXA_PROGRAM + "' values " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, count);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+ValuesRun runValues(const std::string& arguments) { return plexatest::runPlexa("values " + arguments); }
 
 } // namespace
 
