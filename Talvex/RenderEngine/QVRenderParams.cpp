@@ -5,10 +5,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#if __has_include(<Talvex/RenderEngine/QVProcessControl.h>)
 #include <Talvex/RenderEngine/QVProcessControl.h>
-#define QV_HAVE_PROCESS_CONTROL 1
-#endif
 #include <Talvex/UI/QVViewerState.h>
 
 #include <Vantrix/VxAASettings.h>
@@ -199,22 +196,14 @@ void QVRenderParams::setTime(const CMTime& time)
 
 void QVRenderParams::deleteControl()
 {
-#ifdef QV_HAVE_PROCESS_CONTROL
     delete _processControl;
-#endif
-    // Without the control's class nothing can have made one: the pointer is
-    // null already.
     _processControl = nullptr;
 }
 
 void QVRenderParams::setNimbrelRenderer(NBRenderer* renderer)
 {
-#ifdef QV_HAVE_PROCESS_CONTROL
     if (_processControl)
         _processControl->setNimbrelRenderer(renderer);
-#else
-    (void)renderer;
-#endif
 }
 
 void QVRenderParams::setVirtualScreen(int screen)
