@@ -4,7 +4,7 @@
 // that project files read it back), and a fixture with the built-in
 // factories, a document and a layer. Test-only.
 
-#include "../Document/DocumentTestSupport.h"
+#include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVBehaviorFactory.h>
@@ -124,20 +124,11 @@ inline KWUUID builtInClass(const char* factoryName)
 }
 
 /// The built-in factories, a scratch folder, one document with a layer.
-class BehaviorFixture : public ::testing::Test {
+class BehaviorFixture : public doctest::ProjectFileFixture {
 protected:
-    BehaviorFixture()
+    BehaviorFixture() : ProjectFileFixture("qvbehaviors")
     {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
         affineFactory();
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbehaviors-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
         _document = std::make_unique<QVDocument>(false);
         scene().getSettings().setFrameRate(30, false);
         _layer = makeLayer("Layer");
@@ -145,13 +136,7 @@ protected:
     }
     ~BehaviorFixture() override
     {
-        _documents.clear();
         _document.reset();
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-        std::error_code error;
-        std::filesystem::remove_all(_folder, error);
     }
 
     QVScene& scene() { return *_document->getScene(); }
@@ -175,32 +160,7 @@ protected:
         return behavior;
     }
 
-    std::string save(QVDocument& document)
-    {
-        const std::string path = _folder + "/p" + std::to_string(_saves++) + ".plxn";
-        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    QVDocument& read(const std::string& xml)
-    {
-        _documents.push_back(std::make_unique<QVDocument>(false));
-        QVDocument& document = *_documents.back();
-        EXPECT_TRUE(doctest::readXML(document, xml)) << document.getReadError().toUTF8() << "\n" << xml;
-        return document;
-    }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    doctest::ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
-    std::string _folder;
-    int _saves = 0;
     std::unique_ptr<QVDocument> _document;
-    std::vector<std::unique_ptr<QVDocument>> _documents;
     QVLayer* _layer = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // back, and the time-offset switch ("Hidden Channel") of files saved by
 // 5.6 or earlier.
 
-#include "../Document/DocumentTestSupport.h"
+#include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -44,45 +44,10 @@ std::string abfProject(const std::string& version, const std::string& behaviorBo
            behaviorBody + "</behavior>\n</layer>\n</scene>\n</qvml>\n";
 }
 
-class QVAudioBehaviorFileTest : public ::testing::Test {
+class QVAudioBehaviorFileTest : public doctest::ProjectFileFixture {
 protected:
-    QVAudioBehaviorFileTest()
-    {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        _folder = (std::filesystem::temp_directory_path() / ("qvaudiofile-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(_folder);
-    }
-    ~QVAudioBehaviorFileTest() override
-    {
-        _documents.clear();
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-        std::error_code error;
-        std::filesystem::remove_all(_folder, error);
-    }
+    QVAudioBehaviorFileTest() : ProjectFileFixture("qvaudiofile") {}
 
-    QVDocument& read(const std::string& xml)
-    {
-        _documents.push_back(std::make_unique<QVDocument>(false));
-        QVDocument& document = *_documents.back();
-        EXPECT_TRUE(doctest::readXML(document, xml)) << document.getReadError().toUTF8() << "\n" << xml;
-        return document;
-    }
-    std::string save(QVDocument& document)
-    {
-        const std::string path = _folder + "/p" + std::to_string(_saves++) + ".plxn";
-        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static QVAudioBehavior* audioOf(QVDocument& document)
     {
         QVSceneNode* layer = document.getScene() ? document.getScene()->getNode(20001) : nullptr;
@@ -90,15 +55,6 @@ protected:
             return nullptr;
         return dynamic_cast<QVAudioBehavior*>(layer->getBehaviors().front());
     }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    doctest::ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
-    std::string _folder;
-    int _saves = 0;
-    std::vector<std::unique_ptr<QVDocument>> _documents;
 };
 
 TEST_F(QVAudioBehaviorFileTest, OldFilesReadWithTheTimeOffsetSwitchOn)

@@ -1,7 +1,7 @@
 // Groups in project files: nested groups of every mode written back byte
 // for byte, older files converted, and drops onto groups.
 
-#include "../Document/DocumentTestSupport.h"
+#include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -65,43 +65,9 @@ std::string project(const std::string& sceneBody, const std::string& version)
            "</scene>\n</qvml>\n";
 }
 
-class QVGroupFileTest : public ::testing::Test {
+class QVGroupFileTest : public doctest::ProjectFileFixture {
 protected:
-    QVGroupFileTest()
-    {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvgroupfile-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
-    }
-    ~QVGroupFileTest() override
-    {
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-        std::error_code error;
-        std::filesystem::remove_all(_folder, error);
-    }
-
-    std::string save(QVDocument& document)
-    {
-        const std::string path = _folder + "/g" + std::to_string(_saves++) + ".plxn";
-        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        return slurp(path);
-    }
-
-    QVDocument& read(const std::string& xml)
-    {
-        _documents.push_back(std::make_unique<QVDocument>(false));
-        QVDocument& document = *_documents.back();
-        EXPECT_TRUE(doctest::readXML(document, xml)) << document.getReadError().toUTF8() << "\n" << xml;
-        return document;
-    }
+    QVGroupFileTest() : ProjectFileFixture("qvgroupfile") {}
 
     template <class T = QVSceneNode>
     T* make(const char* factoryName, const char* name)
@@ -110,15 +76,6 @@ protected:
         EXPECT_NE(typed, nullptr) << factoryName;
         return typed;
     }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    doctest::ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
-    std::string _folder;
-    int _saves = 0;
-    std::vector<std::unique_ptr<QVDocument>> _documents;
 };
 
 } // namespace qvgroupfile_test

@@ -2,7 +2,7 @@
 // document: round trip of a full scene, the reader's cases of old and
 // repaired files, and damaged input.
 
-#include "../Document/DocumentTestSupport.h"
+#include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVBehaviorFactory.h>
@@ -68,14 +68,6 @@ KWUUID sftClassOf(const char* factoryName)
             return row.classID;
     ADD_FAILURE() << "no built-in factory " << factoryName;
     return KWUUID();
-}
-
-std::string sftSlurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 /// A project file around a scene body; `head` goes before the scene (the
@@ -191,45 +183,9 @@ std::vector<std::string> sftMemberNames(QVSceneNode& holder)
     return names;
 }
 
-class QVSceneFileTest : public ::testing::Test {
+class QVSceneFileTest : public doctest::ProjectFileFixture {
 protected:
-    QVSceneFileTest()
-    {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvscenefile-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
-    }
-    ~QVSceneFileTest() override
-    {
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-        std::error_code error;
-        std::filesystem::remove_all(_folder, error);
-    }
-
-    std::string save(QVDocument& document)
-    {
-        const std::string path = _folder + "/p" + std::to_string(_saves++) + ".plxn";
-        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        return sftSlurp(path);
-    }
-
-    /// Reads xml into a new document (kept by the fixture).
-    QVDocument& read(const std::string& xml, bool expectSuccess = true)
-    {
-        _documents.push_back(std::make_unique<QVDocument>(false));
-        QVDocument& document = *_documents.back();
-        const bool read = doctest::readXML(document, xml);
-        EXPECT_EQ(read, expectSuccess) << document.getReadError().toUTF8() << "\n" << xml;
-        return document;
-    }
+    QVSceneFileTest() : ProjectFileFixture("qvscenefile") {}
 
     template <class T = QVSceneNode>
     T* make(const char* factoryName, const char* name)
@@ -239,15 +195,6 @@ protected:
         EXPECT_NE(typed, nullptr) << factoryName;
         return typed;
     }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    doctest::ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
-    std::string _folder;
-    int _saves = 0;
-    std::vector<std::unique_ptr<QVDocument>> _documents;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 // plug-in manager, an application with the built-in factories, and saving
 // and reading documents. Test-only.
 
-#include "../Document/DocumentTestSupport.h"
+#include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
@@ -122,58 +122,18 @@ inline std::vector<std::uint32_t> childIDs(const QVChannelFolder& folder)
     return ids;
 }
 
-class EffectTest : public ::testing::Test {
+class EffectTest : public doctest::ProjectFileFixture {
 protected:
-    EffectTest()
-    {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvfx-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            _folder = pattern;
-    }
+    EffectTest() : ProjectFileFixture("qvfx") {}
     ~EffectTest() override
     {
         QVDefaultEffectPlugInManager::shared().removeAllPlugIns();
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-        std::error_code error;
-        std::filesystem::remove_all(_folder, error);
     }
 
     static void addPlugIn(const std::string& uuid, const std::string& className, const std::string& version = "")
     {
         QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<FakePlugIn>(uuid, className, version));
     }
-
-    std::string save(QVDocument& document)
-    {
-        const std::string path = _folder + "/p" + std::to_string(_saves++) + ".plxn";
-        document.save(KWURL(KWString(path)), KWURL(KWString(path)));
-        return slurp(path);
-    }
-
-    QVDocument& read(const std::string& xml, bool expectSuccess = true)
-    {
-        _documents.push_back(std::make_unique<QVDocument>(false));
-        QVDocument& document = *_documents.back();
-        EXPECT_EQ(doctest::readXML(document, xml), expectSuccess) << document.getReadError().toUTF8() << "\n" << xml;
-        return document;
-    }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    doctest::ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
-    std::string _folder;
-    int _saves = 0;
-    std::vector<std::unique_ptr<QVDocument>> _documents;
 };
 
 } // namespace fxtest
