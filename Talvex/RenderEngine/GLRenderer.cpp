@@ -2,11 +2,11 @@
 
 #include <Talvex/CompositorObject/QVBlendRecord.h>
 #include <Talvex/CompositorObject/QVFootage.h>
-#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFields.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFullHeightFields.h>
 #include <Talvex/RenderEngine/QVAddGamutClip.h>
