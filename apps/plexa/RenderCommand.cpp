@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
+#include "RenderGraph.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
 #include "ScratchPreferences.h"
@@ -66,6 +67,7 @@ struct Options {
     bool quiet = false;
     bool json = false;
     const char* node = nullptr; // --node: the object's ID
+    bool graph = false; // print the render graph of the first frame
 };
 
 int usageError(const std::string& message)
@@ -140,6 +142,8 @@ int readOptions(int argc, char** argv, Options& o)
         } else if (std::strcmp(a, "--node") == 0) {
             if (!(o.node = value(i, a)))
                 return 2;
+        } else if (std::strcmp(a, "--graph") == 0) {
+            o.graph = true;
         } else if (a[0] == '-' && a[1]) {
             return usageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
@@ -150,7 +154,7 @@ int readOptions(int argc, char** argv, Options& o)
     }
     if (!o.file)
         return usageError("no project file given");
-    if (!o.pattern)
+    if (!o.pattern && !o.graph)
         return usageError("no output name given (-o PATTERN)");
     if (o.overwrite && o.skipExisting)
         return usageError("--skip-existing and --overwrite exclude each other");
@@ -215,6 +219,18 @@ void printJSON(const std::vector<FrameReport>& reports, int depth, const char* f
         first = false;
     }
     std::printf("%s]\n}\n", first ? "" : "\n  ");
+}
+
+/// --graph: the render graph of the first chosen frame, nothing rendered.
+int renderGraphCommand(const Options& o, QVDocument& document, QVScene& scene, const std::vector<long long>& chosen)
+{
+    const long long frame = chosen.empty() ? 0 : chosen.front();
+    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    if (o.depth)
+        technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
+    technology.setIsCPU(o.cpu);
+    return printRenderGraph(document, scene.getTimeForFrame(static_cast<double>(frame)), technology, o.scale,
+                            o.quality, o.json);
 }
 
 /// Whether the folder that will hold path exists and is a folder.
@@ -294,6 +310,9 @@ void renderUsage()
         "                      own bounds (ceil(bounds x scale) pixels, over\n"
         "                      nothing); one file at the first frame unless\n"
         "                      --frames or a frame number in PATTERN asks for more\n"
+        "  --graph             print the renderer's scene of the first chosen frame\n"
+        "                      instead of rendering (-o not needed; with --json as\n"
+        "                      a JSON tree)\n"
         "\n"
         "Each file appears whole or not at all (written beside, then renamed).\n"
         "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
@@ -308,8 +327,9 @@ int renderCommand(int argc, char** argv)
         return code;
 
     std::string why;
-    const std::optional<RenderPattern> pattern = RenderPattern::parse(o.pattern, &why);
-    if (!pattern)
+    const std::optional<RenderPattern> pattern =
+        o.pattern ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
+    if (o.pattern && !pattern)
         return usageError(why);
     std::optional<FrameSelection::Range> range;
     if (o.frames && !(range = FrameSelection::parseRange(o.frames, &why)))
@@ -379,6 +399,8 @@ int renderCommand(int argc, char** argv)
     if (node)
         firstFrameOnlyUnlessAsked(o, *pattern, *range);
     const std::vector<long long> chosen = FrameSelection::framesOf(*range);
+    if (o.graph)
+        return renderGraphCommand(o, document, *scene, chosen);
     if (!pattern->hasNumber() && chosen.size() > 1)
         return usageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(chosen.size()));
