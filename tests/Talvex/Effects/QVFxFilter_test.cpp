@@ -27,6 +27,10 @@
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
+#include <support/GLTestContext.h>
+
+#include <nimbrel/gl/NBGLRenderer.h>
+
 #include <thread>
 
 namespace {
@@ -406,6 +410,37 @@ TEST_F(QVFxFilterRenderTest, PullMixesThePlugInsImageWithItsInput)
         EXPECT_NEAR(px[0].w, c.expected.w, 1e-6f);
         EXPECT_FALSE(_filter->getParameterHandler().isRendering());
     }
+}
+
+TEST_F(QVFxFilterRenderTest, PullOnTheGraphicsRendererMixesAsOnTheProcessor)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    setMix(_filter, 0.25);
+    _served.plugIn->properties.clear();
+    filtertest::CPUParameters gpu;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gpu.renderer = gl;
+    gpu.p.setNimbrelRenderer(gl.get());
+    KWPtr<filtertest::BoxSource> box(
+        new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
+    KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+    filter->setInput(box.get());
+    {
+        VxAgent agent(gpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(filter.get());
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), NBRect{0, 0, 8, 4});
+        for (const NBVec4f& p : px) {
+            ASSERT_NEAR(p.x, 0.0f, 1e-3f);
+            ASSERT_NEAR(p.y, 0.75f, 1e-3f);
+            ASSERT_NEAR(p.z, 0.25f, 1e-3f);
+            ASSERT_NEAR(p.w, 1.0f, 1e-3f);
+        }
+    }
+    Rasterine::Context::clearCurrent();
 }
 
 TEST_F(QVFxFilterRenderTest, PullDrawsTheGrownOutputAroundTheInput)
