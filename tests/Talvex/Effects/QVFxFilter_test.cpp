@@ -484,6 +484,70 @@ TEST_F(QVFxFilterRenderTest, PlugInsThatAreNotThreadSafeRenderOneAtATime)
     EXPECT_EQ(_served.plugIn->maxConcurrent.load(), 1);
 }
 
+TEST_F(QVFxFilterRenderTest, EveryPlugInFilterKindRendersThroughItsPlugIn)
+{
+    // Plug-ins for the keyer's UUID and for a legacy filter's replacement.
+    auto keyer = std::make_shared<plexa::test::TestRenderPlugIn>(fxtest::kKeyerUUID, "TestKeyer");
+    auto blur = std::make_shared<plexa::test::TestRenderPlugIn>("0B8E3C3A-0000-4000-8000-0000000B1E42", "KOLCircleBlur");
+    keyer->color[0] = 1.0f;
+    keyer->color[2] = 0.0f;
+    blur->color[1] = 1.0f;
+    blur->color[2] = 0.0f;
+    QVDefaultEffectPlugInManager::shared().addPlugIn(keyer);
+    QVDefaultEffectPlugInManager::shared().addPlugIn(blur);
+    const struct {
+        const char* what;
+        QVFxFilter* filter;
+        NBVec4f expected;
+    } cases[] = {
+        {"real-time keyer", new QVPrimatteRT(nullptr, KWString("ignored"), 0), {1, 0, 0, 1}},
+        {"legacy replacement", new QVCrystineReplacementEffect(nullptr, KWString("CICentralBlur"), 0, 0), {0, 1, 0, 1}},
+        {"system image filter", new QVCIPluginEffect(nullptr, KWString(TestRenderPlugInScope::kUUID), 0), {0, 0, 1, 1}},
+    };
+    filtertest::CPUParameters cpu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _layer->addEffect(c.filter, nullptr);
+        c.filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        ASSERT_FALSE(c.filter->isPluginMissing(nullptr));
+        KWPtr<QVVxFilter> made = c.filter->createNewVantrixNode(QVRenderParams());
+        ASSERT_TRUE(made);
+        KWPtr<filtertest::BoxSource> box(
+            new filtertest::BoxSource(KWRect<int>(0, 0, 4, 4), NBVec4f{0.5f, 0.5f, 0.5f, 1}));
+        made->setInput(box.get());
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(made.get());
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{1, 1, 2, 2});
+        EXPECT_EQ(px[0].x, c.expected.x);
+        EXPECT_EQ(px[0].y, c.expected.y);
+        EXPECT_EQ(px[0].z, c.expected.z);
+        EXPECT_EQ(px[0].w, c.expected.w);
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, SystemImageFilterPointsAreRelativeToTheFiltersBounds)
+{
+    auto* effect = new QVCIPluginEffect(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
+    _layer->addEffect(effect, nullptr);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    FxBoundsNode input;
+    input.bounds = KWRect<double>(-100, -50, 200, 100);
+    effect->setInput(&input);
+    QVExtendaParameterHandler& handler = effect->getParameterHandler();
+    auto* center = dynamic_cast<QVChannel2D*>(handler.parameterChannel(plexa::test::TestRenderPlugIn::kCenterID));
+    ASSERT_NE(center, nullptr);
+    center->setValue(kCMTimeZero, 50, 25);
+    double x = 0, y = 0;
+    ASSERT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, kCMTimeZero));
+    EXPECT_DOUBLE_EQ(x, 0.75);
+    EXPECT_DOUBLE_EQ(y, 0.75);
+    // Grown by the plug-in, the filter's bounds are what the points are relative to.
+    _served.plugIn->grow = 50;
+    ASSERT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, kCMTimeZero));
+    EXPECT_DOUBLE_EQ(x, 50.0 / 250 + 0.5);
+    EXPECT_DOUBLE_EQ(y, 25.0 / 150 + 0.5);
+}
+
 TEST_F(QVFxFilterRenderTest, PointParametersReachThePlugInRelativeToTheBounds)
 {
     auto owned = std::make_unique<QVCIPluginGenerator>(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
