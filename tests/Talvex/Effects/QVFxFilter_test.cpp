@@ -319,6 +319,18 @@ TEST_F(QVFxFilterRenderTest, ImageSourceKindFollowsImageGraphRendering)
     }
 }
 
+TEST_F(QVFxFilterRenderTest, WhileThePlugInRendersItsTemporalSourceIsTheImageNodesDefault)
+{
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> idle = _filter->makeRenderTemporalSource(QVRenderParams(), state, false);
+    EXPECT_NE(dynamic_cast<QVVxFilter*>(idle.get()), nullptr) << "a filter of its own";
+    _filter->getParameterHandler().setIsRendering(true);
+    KWPtr<VxImageSource> rendering = _filter->makeRenderTemporalSource(QVRenderParams(), state, false);
+    _filter->getParameterHandler().setIsRendering(false);
+    ASSERT_TRUE(rendering);
+    EXPECT_EQ(dynamic_cast<QVVxFilter*>(rendering.get()), nullptr) << "the image node's temporal wrapper";
+}
+
 TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
 {
     const struct {
