@@ -104,7 +104,7 @@ void QVImageEnvironment::getOriginalBounds(KWRect<double>& rect, const QVRenderS
 
 bool QVImageEnvironment::variesOverTime() { return false; }
 
-bool QVImageEnvironment::isLit() { return false; }
+bool QVImageEnvironment::isLit(const QVRenderParams&) const { return false; }
 
 void QVImageEnvironment::setName(const KWString& name, bool withUndo)
 {

@@ -42,7 +42,7 @@ public:
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     bool variesOverTime() override;
     /// Never lit.
-    virtual bool isLit();
+    bool isLit(const QVRenderParams& params) const override;
     /// Renames the environment folder, then the object; the generator folder
     /// keeps its name.
     void setName(const KWString& name, bool withUndo = false) override;

@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -76,7 +77,7 @@ TEST(QVImageEnvironment, ZeroDurationGivesTheProjectsFullDuration)
 TEST(QVImageEnvironment, NeverLitNoBoundsNeverVarying)
 {
     auto environment = newGradientEnvironment();
-    EXPECT_FALSE(environment->isLit());
+    EXPECT_FALSE(environment->isLit(QVRenderParams()));
     EXPECT_FALSE(environment->variesOverTime());
     EXPECT_FALSE(environment->hasDescendants());
     EXPECT_FALSE(environment->isPluginMissing(nullptr));
