@@ -30,23 +30,6 @@ constexpr std::int32_t kSolidFresnelSource = 1;
 // The diffuse layer lays its colour over the colour beneath.
 constexpr std::int32_t kSolidOverDiffuse = DiffuseMaterialLayer::OverDiffuseColor;
 
-// The element's renderer transform: its matrix relative to its parent, and
-// the mirrored flag when exactly one of its own X and Y scales is negative.
-// (Stands in until the element's own operation is available.)
-void solidVantrixTransform(QVElement& element, VxSceneObject& object, const QVRenderParams& params)
-{
-    QVRenderState state(params.getRenderState());
-    state.localTransformOnly = 1;
-    KWMatrix44Tmpl<double> m;
-    element.getTransformMatrix(&m, state);
-    double sx = 1;
-    double sy = 1;
-    double sz = 1;
-    element.getScale(&sx, &sy, &sz, state, false);
-    object.setTransform(m);
-    object.flipped = sx * sy < 0;
-}
-
 void solidSetDefault(QVChannelDouble& channel, double value)
 {
     channel.setDefaultValue(value);
@@ -175,7 +158,7 @@ void QVSolid::addSizedMesh(const QVRenderParams& params, VxGraphBuilder& builder
                            double sizeX, double sizeY, double sizeZ)
 {
     KWPtr<VxGroup> group(new VxGroup());
-    solidVantrixTransform(*this, *group, params);
+    setVantrixTransform(*group, params);
     KWMatrix44Tmpl<double> m = group->transform;
     const double scale[3] = {sizeX, sizeY, sizeZ};
     for (int column = 0; column < 3; ++column) {

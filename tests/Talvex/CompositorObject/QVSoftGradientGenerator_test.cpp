@@ -11,13 +11,16 @@
 #include "../../Vantrix/VxNodeTestSupport.h"
 
 #include <Talvex/CompositorObject/QVNbSoftGradientGenerator.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxGenerator.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
@@ -233,6 +236,38 @@ TEST(QVSoftGradientGenerator, RadiusTooSmallDrawsNothing)
     Spot spot;
     spot.node.getRadiusChannel().setValue(kCMTimeZero, 2.0);
     EXPECT_EQ(domainOf(spot.build(translation(kCentre, kCentre)).get()), NBRectMake4i(125, 125, 130, 130));
+}
+
+TEST(QVSoftGradientGenerator, PulledThroughItsRenderSource)
+{
+    Spot spot;
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> source = spot.node.makeRenderImageSource(spot.params, state, false);
+    ASSERT_NE(dynamic_cast<QVVxGenerator*>(source.get()), nullptr);
+    EXPECT_EQ(source->pixelTransformSupport(spot.rp), 6);
+    EXPECT_TRUE(source->filteredEdges());
+    const Matrix pixel = translation(kCentre, kCentre);
+    VxAgent root(spot.rp, &pixel, true);
+    NBRef<NBNode> node = root.getNimbrel(source.get());
+    ASSERT_TRUE(node);
+    const Pixels p = renderPixelsCPU(node.get(), NBRectMake4i(0, 0, kSize, kSize));
+    expectFallOff(p, NBVec4f{1, 1, 1, 1}, "through the render source");
+    compareGolden(p, "softgradient_r100");
+}
+
+TEST(QVSoftGradientGenerator, BareGeneratorCannotRender)
+{
+    std::unique_ptr<QVImageGenerator> node(
+        gentest::make<QVImageGenerator>(gentest::kImageGeneratorClass, "Plain"));
+    QVRenderParams params;
+    QVRenderGraphState state;
+    VxRenderParameters rp;
+    KWPtr<VxImageSource> source = node->makeRenderImageSource(params, state, false);
+    ASSERT_TRUE(source);
+    EXPECT_THROW(source->pixelTransformSupport(rp), KWUnsupportedOperationException);
+    VxAgent agent(rp, true);
+    EXPECT_THROW(source->getNimbrel(agent), KWUnsupportedOperationException);
+    EXPECT_FALSE(source->filteredEdges());
 }
 
 TEST(QVSoftGradientGenerator, RenderAnswers)
