@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace splinepathtest {
@@ -185,4 +187,36 @@ TEST(QVSplinePath, positionChannelPathOperations)
     ASSERT_TRUE(path.closeParametricCurve());
     EXPECT_DOUBLE_EQ(path.getParametricRange(), 2);
     EXPECT_NEAR(path.getLength(kCMTimeZero), 80, 1e-9);
+}
+
+TEST(QVSplinePath, measuredOnEvaluationThreadsWhileTheMainThreadEdits)
+{
+    // A line 0 → 30 on X whose end the main thread moves between 30 and 60:
+    // every length read is one of the two, every point lies on the line.
+    QVChannelPosition3D path("Path", nullptr, 200, 0);
+    for (QVChannelDouble* c : {&path.getX(), &path.getY(), &path.getZ()})
+        c->getCurve()->setKeyframe(param(0), 0);
+    path.getX().getCurve()->setKeyframe(param(1), 30);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const double length = path.getLength(kCMTimeZero);
+                if (std::fabs(length - 30) > 1e-9 && std::fabs(length - 60) > 1e-9)
+                    ++bad;
+                double x = 0, y = 0, z = 0, p = 0;
+                if (path.getPositionReparametrizedWithRange(kCMTimeZero, 15, x, y, z, p) &&
+                    (std::fabs(x - 15) > 1e-9 || y != 0 || z != 0))
+                    ++bad;
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i)
+        path.getX().getCurve()->setKeyframe(param(1), (i % 2) ? 30 : 60);
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
 }
