@@ -125,7 +125,16 @@
     X(void, initNames, glInitNames, (), ())                                                                       \
     X(void, pushName, glPushName, (unsigned name), (name))                                                        \
     X(void, popName, glPopName, (), ())                                                                           \
-    X(void, loadName, glLoadName, (unsigned name), (name))
+    X(void, loadName, glLoadName, (unsigned name), (name))                                                        \
+    /* immediate-mode overlays: double-precision vertices, matrix steps, line width */                            \
+    X(void, vertex2d, glVertex2d, (double x, double y), (x, y))                                                   \
+    X(void, vertex3d, glVertex3d, (double x, double y, double z), (x, y, z))                                      \
+    X(void, vertex4d, glVertex4d, (double x, double y, double z, double w), (x, y, z, w))                         \
+    X(void, normal3d, glNormal3d, (double x, double y, double z), (x, y, z))                                      \
+    X(void, translated, glTranslated, (double x, double y, double z), (x, y, z))                                  \
+    X(void, rotated, glRotated, (double angle, double x, double y, double z), (angle, x, y, z))                   \
+    X(void, scaled, glScaled, (double x, double y, double z), (x, y, z))                                          \
+    X(void, lineWidth, glLineWidth, (float width), (width))
 
 namespace Rasterine {
 

@@ -12,6 +12,10 @@ inline constexpr unsigned kTriangles = 0x0004;
 inline constexpr unsigned kTriangleStrip = 0x0005;
 inline constexpr unsigned kTriangleFan = 0x0006;
 inline constexpr unsigned kQuads = 0x0007;
+inline constexpr unsigned kLineLoop = 0x0002;
+inline constexpr unsigned kLineStrip = 0x0003;
+inline constexpr unsigned kQuadStrip = 0x0008;
+inline constexpr unsigned kPolygon = 0x0009;
 
 // Types
 inline constexpr unsigned kUnsignedByte = 0x1401;
@@ -36,6 +40,10 @@ inline constexpr unsigned kDepthBufferBit = 0x0100;
 inline constexpr unsigned kModelview = 0x1700;
 inline constexpr unsigned kProjection = 0x1701;
 inline constexpr unsigned kViewport = 0x0BA2;
+inline constexpr unsigned kModelviewMatrix = 0x0BA6;
+inline constexpr unsigned kProjectionMatrix = 0x0BA7;
+inline constexpr unsigned kSrcAlpha = 0x0302;
+inline constexpr unsigned kOneMinusSrcAlpha = 0x0303;
 inline constexpr unsigned kSelect = 0x1C02;
 inline constexpr unsigned kRender = 0x1C00;
 inline constexpr unsigned kCurrentProgram = 0x8B8D;
