@@ -378,36 +378,36 @@ public:
     /// Adds a renderer group for the group, its members into it in list
     /// order (partitions around members with blend modes 25 and 26), then
     /// closes it.
-    virtual void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder,
-                                           QVRenderGraphState& state, bool force);
+    void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state,
+                                   bool force) override;
     /// Adds a new renderer group for the group (layer order, 360, mirrored,
     /// reflection, transform and camera by the group's modes) and makes it
     /// the builder's current group.
     virtual void addGroupToGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params, bool force,
                                         bool nested);
     /// The owners first, then this group's renderer group, left open.
-    virtual void setupGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params);
+    void setupGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params) override;
     /// The precomposed image, under a fixed-size filter for fixed-resolution
     /// 2D groups (odd sizes rounded up to even ones).
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool force) override;
     /// The element's projected image; for 2D and 3D groups the renderer's
     /// lights become the group's shadow lights.
-    virtual KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
-                                                          bool force);
+    KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                  bool force) override;
     /// A 360 group's image re-oriented (360 output) or projected into the
     /// view; any other source unchanged.
-    virtual KWPtr<VxImageSource> addPostEffects(const QVRenderParams& params, const KWPtr<VxImageSource>& source);
+    KWPtr<VxImageSource> addPostEffects(const QVRenderParams& params, const KWPtr<VxImageSource>& source) override;
     /// The transform relative to the parent without the flatten transform,
     /// times the render camera's matrix when the group locks to the camera.
     /// Without a render camera a locked group is not locked.
-    virtual void setVantrixTransform(VxSceneObject& object, const QVRenderParams& params);
+    void setVantrixTransform(VxSceneObject& object, const QVRenderParams& params) override;
     /// The element's lighting when the group partitions the world, may be
     /// lit from outside and is lit or shadowed; otherwise the geode unlit.
-    virtual void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params);
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params) override;
     /// A precomposed group whose camera type is 0, or a 360 group rendered
     /// into a flat view.
-    virtual bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params);
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
     /// 1 as soon as an active member (last first) answers 1; else the last
     /// answer, 0 when none was asked.
     long eval(const QVRenderParams& params) override;
@@ -441,15 +441,8 @@ public:
     static bool isIsolatingBlendMode(int blendMode) { return blendMode == 25 || blendMode == 26; }
 
 private:
-    // Render-graph steps that rest on the element's render graph.
-    void freezeRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder);
+    /// The cached-render path: the group's image through a caching source.
     void buildCachedRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state);
-    void modifyGroupGraphState(const QVRenderParams& params, QVRenderGraphState& state);
-    void setupOwnerGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params);
-    KWPtr<VxImageSource> elementProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
-                                                     bool force);
-    void elementLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params);
-    static bool effectQualifiesForMembers(QVEffect& effect, const CMTime& time);
 
     void finishConstruction();
     void insertMember(QVSceneNode* node, QVSceneNodeList::iterator at);

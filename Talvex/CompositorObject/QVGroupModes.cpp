@@ -26,10 +26,6 @@ namespace {
 
 bool nearZero(double v) { return v > -1e-7 && v < 1e-7; }
 
-// Whether an effect can be applied to each member of a 3D or 360 group
-// rather than to the group's image. Effects do not tell yet: every one
-// can.
-bool effectAppliesToChildren(const QVEffect&, const CMTime&) { return true; }
 
 const QVGroup* ownerGroup(const QVSceneNode& node) { return dynamic_cast<const QVGroup*>(node.getParent()); }
 
@@ -405,7 +401,7 @@ bool QVGroup::forcedPrecompose(const CMTime& time, const QVChannelBase* excluded
     for (QVEffect* effect : getEffects()) {
         if (!effect || !effect->isEnabled(false, true))
             continue;
-        if (getDimensionType() == kDimension2D || !effectAppliesToChildren(*effect, time)) {
+        if (getDimensionType() == kDimension2D || !effect->canBeAppliedToChildren(time)) {
             effectsForce = true;
             break;
         }

@@ -9,6 +9,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxCachingImageSource.h>
 
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxEquirectProject.h>
@@ -20,13 +21,17 @@
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxOverlayDrawing.h>
 #include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix33Tmpl.h>
 #include <kernwell/KWMatrix44Parameters.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWQuat.h>
+
+#include <rasterine/GL.h>
 
 #include <cmath>
 #include <numbers>
@@ -121,7 +126,7 @@ void renderGraphSceneSize(const QVGroup& group, int* width, int* height)
 void QVGroup::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
 {
     if (hasValidFreezeFootage()) {
-        freezeRenderGraph(params, builder);
+        buildFreezeRenderGraph(params, builder);
         return;
     }
     const int type = getDimensionType();
@@ -208,7 +213,7 @@ void QVGroup::makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBui
     addGroupToGraphBuilder(builder, params, force, true);
 
     QVRenderGraphState copy(state);
-    modifyGroupGraphState(params, copy);
+    modifyGraphState(params, &copy);
     if (isFlattened()) {
         copy.reflectionEnabled = false;
         copy.castsReflection = true;
@@ -276,7 +281,7 @@ void QVGroup::makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBui
 
 void QVGroup::setupGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params)
 {
-    setupOwnerGraphBuilder(builder, params);
+    QVElement::setupGraphBuilder(builder, params);
     addGroupToGraphBuilder(builder, params, false, false);
 }
 
@@ -301,7 +306,7 @@ KWPtr<VxImageSource> QVGroup::makeRenderImageSource(const QVRenderParams& params
 KWPtr<VxImageSource> QVGroup::makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                        bool force)
 {
-    KWPtr<VxImageSource> result = elementProjectedImageSource(params, state, force);
+    KWPtr<VxImageSource> result = QVElement::makeProjectedImageSource(params, state, force);
     const int type = getDimensionType();
     if (type != kDimension2D && type != kDimension3D)
         return result;
@@ -369,7 +374,7 @@ void QVGroup::buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRe
     const bool shadowed = hasExternalShadow() && params.getShadows();
     const bool lit = hasExternalLight() && isLit(params);
     if (partitionsWorld() && isValidToLightOutside() && (lit || shadowed))
-        elementLighting(geode, lights, params);
+        QVElement::buildLighting(geode, lights, params);
     else
         geode.setLit(false);
 }
@@ -427,7 +432,7 @@ bool QVGroup::shouldBeAppliedToChildrenAtTime(QVEffect* effect, const CMTime& ti
         return false;
     const int blend = getVersionChannel().getValueAsDouble(kCMTimeZero) < 4.0 ? QVElement::getBlendMode(kCMTimeZero)
                                                                        : getBlendMode(kCMTimeZero);
-    return blend == kPassThroughBlendMode && effectQualifiesForMembers(*effect, time);
+    return blend == kPassThroughBlendMode && effect->canBeAppliedToChildren(time);
 }
 
 QVEffectList QVGroup::getEffectListForChildren(const CMTime& time)
@@ -481,30 +486,47 @@ void QVGroup::addGeodeEffectsToState(QVRenderGraphState& state, const CMTime& ti
 
 // --- Drawing ---------------------------------------------------------------------------------------
 
-void QVGroup::drawGeometry(bool, const QVRenderState&, const KWMatrix44Tmpl<double>&) {}
-
-// --- Element operations the group builds on ----------------------------------------------------------
-
-void QVGroup::buildCachedRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder,
-                                     QVRenderGraphState& state)
+void QVGroup::drawGeometry(bool filled, const QVRenderState& state, const KWMatrix44Tmpl<double>&)
 {
+    KWBox<double> box;
+    getLocalVolume(box, state);
+    Rasterine::GL gl;
+    gl.pushMatrix();
+    gl.translated((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2);
+    const double x = std::fabs(box.maxX - box.minX) / 2;
+    const double y = std::fabs(box.maxY - box.minY) / 2;
+    const double z = std::fabs(box.maxZ - box.minZ) / 2;
+    if (filled)
+        vxDrawFilledBox(x, y, z);
+    else
+        vxDrawOutlineBox(x, y, z);
+    gl.popMatrix();
 }
 
-void QVGroup::modifyGroupGraphState(const QVRenderParams& params, QVRenderGraphState& state) {}
+// --- The cached render ------------------------------------------------------------------------------
 
-void QVGroup::setupOwnerGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params) {}
-
-KWPtr<VxImageSource> QVGroup::elementProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
-                                                          bool force)
+void QVGroup::buildCachedRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
 {
-    return KWPtr<VxImageSource>();
+    KWPtr<QVVxCachingImageSource> caching(new QVVxCachingImageSource(params, this));
+    KWPtr<VxImageSource> rendered;
+    if (isCachedRenderDirty()) {
+        rendered = makeRender(params, state, false);
+        caching->setSource(rendered);
+    }
+    KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(caching)));
+    geode->elementID[0] = getInstanceID();
+    setGeodeProperties(params, state, *geode);
+    KWPtr<VxSceneObject> object(geode);
+    if (isPrecomposed(kCMTimeZero)) {
+        // A clean cache rendered nothing this time: its shadow is cast by
+        // the cached image.
+        if (isDropShadowEnabled())
+            object = makeDropShadow(rendered ? rendered : KWPtr<VxImageSource>(caching), geode, params, builder, state);
+        if (!object)
+            object = KWPtr<VxSceneObject>(geode);
+        setVantrixTransform(*object, params);
+        object->opacity = getOpacity(params.getTime());
+        setGeodeProperties(params, state, *geode);
+    }
+    builder.add2d(object);
 }
-
-void QVGroup::elementLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params)
-{
-    geode.setLit(false);
-}
-
-bool QVGroup::effectQualifiesForMembers(QVEffect&, const CMTime&) { return true; }
-
-void QVGroup::freezeRenderGraph(const QVRenderParams&, VxGraphBuilder&) {}

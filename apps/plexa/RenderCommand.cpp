@@ -156,6 +156,8 @@ int readOptions(int argc, char** argv, Options& o)
         return usageError("no project file given");
     if (!o.pattern && !o.graph)
         return usageError("no output name given (-o PATTERN)");
+    if (o.graph && o.node)
+        return usageError("--graph and --node exclude each other");
     if (o.overwrite && o.skipExisting)
         return usageError("--skip-existing and --overwrite exclude each other");
     return -1;

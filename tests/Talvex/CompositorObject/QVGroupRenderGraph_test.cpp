@@ -11,6 +11,8 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxEquirectReorient.h>
+#include <Vantrix/VxFixedSize.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -155,6 +158,141 @@ TEST_F(QVGroupRenderGraphTest, IsolatingBlendModesSitInPartitions)
     probe(g, "mode26", 26);
     probe(g, "last");
     expectGolden("group-blend-25-26", sceneDump(camera()));
+}
+
+} // namespace
+} // namespace qvgrouprendergraphtest
+
+namespace qvgrouprendergraphtest {
+namespace {
+
+/// An effect whose answer to "can be applied to each member" is set.
+class MemberEffect : public qvnodetest::TestEffect {
+public:
+    MemberEffect(const char* name, bool forMembers) : qvnodetest::TestEffect(name), forMembers(forMembers) {}
+    bool canBeAppliedToChildren(const CMTime&) override { return forMembers; }
+    bool forMembers;
+};
+
+std::string names(const QVEffectList& effects)
+{
+    std::string text;
+    for (QVEffect* e : effects)
+        text += (text.empty() ? "" : " ") + e->getName().toUTF8();
+    return text;
+}
+
+// The effect list is walked from its last effect: the active effects that
+// qualify go to the members up to the first active one that does not; that
+// one and every one before it go to the group's image. A group below
+// version 4.0 judges pass-through by its raw blend mode even when an
+// effect forces it to precompose.
+TEST_F(QVGroupRenderGraphTest, EffectsForMembersAndForTheGroupImage)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, bool>> effects; // name, qualifies
+        const char* inactive;                              // the effect switched off, or null
+        double version;
+        int dimension;
+        const char* members;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"one qualifying effect", {{"A", true}}, nullptr, 5.0, 1, "A", ""},
+        {"walk stops at the first that does not qualify",
+         {{"A", true}, {"B", false}, {"C", true}}, nullptr, 3.9, 1, "C", "B A"},
+        {"an effect that cannot go to the members forces the group to precompose",
+         {{"A", true}, {"B", false}, {"C", true}}, nullptr, 5.0, 1, "", "C B A"},
+        {"an inactive qualifying effect at the end is in neither list",
+         {{"A", false}, {"B", true}}, "B", 3.9, 1, "", "A"},
+        {"version 3.9 judges the raw blend mode",
+         {{"A", false}, {"B", true}}, nullptr, 3.9, 1, "B", "A"},
+        {"a 2D group gives its members nothing", {{"A", true}}, nullptr, 5.0, 0, "", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVGroup* g = group(nullptr, c.what, c.dimension);
+        g->setIsFlattened(false);
+        g->getVersionChannel().setValue(kCMTimeZero, c.version);
+        // Each effect goes in front of the list: added last to first.
+        for (auto it = c.effects.rbegin(); it != c.effects.rend(); ++it) {
+            const auto& [name, qualifies] = *it;
+            auto* effect = new MemberEffect(name, qualifies);
+            ASSERT_TRUE(g->addEffect(effect, nullptr));
+            if (c.inactive && std::string(c.inactive) == name)
+                effect->disable(false);
+        }
+        EXPECT_EQ(names(g->getEffectListForChildren(kCMTimeZero)), c.members);
+        EXPECT_EQ(names(g->getEffectListForGeodeAtTime(kCMTimeZero)), c.image);
+        QVRenderGraphState state;
+        g->addGeodeEffectsToState(state, kCMTimeZero);
+        EXPECT_EQ(state.filterSources.size(), g->getEffectListForChildren(kCMTimeZero).size());
+    }
+}
+
+// The members' geodes show the effects passed down to them.
+TEST_F(QVGroupRenderGraphTest, MembersSeeTheEffectsPassedDown)
+{
+    QVGroup* g = group(nullptr, "effects", QVGroup::kDimension3D);
+    g->setIsFlattened(false);
+    auto* effect = new MemberEffect("blur", true);
+    ASSERT_TRUE(g->addEffect(effect, nullptr));
+    probe(g, "m");
+    expectGolden("group-effects-for-members", sceneDump(camera()));
+}
+
+// A fixed-resolution 2D group crops its precomposed image; an odd width of
+// 101 becomes 102 starting at -51.
+TEST_F(QVGroupRenderGraphTest, FixedWidth101IsRoundedUp)
+{
+    QVGroup* g = group(nullptr, "fixed", QVGroup::kDimension2D);
+    g->setBlendMode(0, kCMTimeZero);
+    g->getFixedResolutionChannel().setValue(kCMTimeZero, 1);
+    g->updateHiddenChannels(false); // unlocks the width and height
+    g->getFixedWidthChannel().setValue(kCMTimeZero, 101);
+    g->getFixedHeightChannel().setValue(kCMTimeZero, 51);
+    probe(g, "m");
+    ASSERT_TRUE(g->isPrecomposed(kCMTimeZero));
+    QVRenderParams params;
+    params.setCamera(camera());
+    QVRenderGraphState state;
+    const KWPtr<VxImageSource> image = g->makeRenderImageSource(params, state, false);
+    auto* fixed = dynamic_cast<VxFixedSize*>(image.get());
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->x, -51);
+    EXPECT_EQ(fixed->y, -26);
+    EXPECT_EQ(fixed->width, 102);
+    EXPECT_EQ(fixed->height, 52);
+    expectGolden("group-fixed-101", sceneDump(camera()));
+}
+
+// A 360 group rendered for a flat view is rendered at resolution (1, 1),
+// its members unlit, and projected into the view; for 360 output through an
+// unrotated camera its image passes through unchanged.
+TEST_F(QVGroupRenderGraphTest, A360GroupIsProjectedOrPassedThrough)
+{
+    QVGroup* g = group(nullptr, "sphere", QVGroup::kDimension360);
+    probe(g, "m");
+    QVRenderParams flat;
+    flat.setDisplay3DGrid(false);
+    flat.setCamera(camera());
+    flat.setResolution(KWVector2<double>(0.5, 0.5));
+    const std::string view = VxGraphBuilder::dump(*scene->buildSceneRenderGraph(&flat));
+    EXPECT_EQ(flat.getResolution().x, 0.5); // the caller's resolution is untouched
+    expectGolden("group-360-flat-view", view);
+
+    KWPtr<VxSimpleCamera> source(new VxSimpleCamera());
+    source->setFilmback(KWVector2<double>(200, 100));
+    const KWPtr<VxImageSource> input(new rendergraphtest::ProbeSource());
+    QVRenderParams output;
+    output.getRenderState().set360(true);
+    output.setCamera(KWPtr<VxCamera>(source));
+    EXPECT_EQ(g->addPostEffects(output, input), input);
+    KWPtr<VxSimpleCamera> turned(new VxSimpleCamera());
+    turned->setRotation(KWQuat<double>(std::cos(0.25), 0, std::sin(0.25), 0));
+    output.setCamera(KWPtr<VxCamera>(turned));
+    EXPECT_NE(dynamic_cast<VxEquirectReorient*>(g->addPostEffects(output, input).get()), nullptr);
 }
 
 } // namespace
