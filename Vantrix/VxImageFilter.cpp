@@ -80,3 +80,11 @@ KWPtr<VxMaterialFilter> VxImageFilter::materialFilter()
 {
     return KWPtr<VxMaterialFilter>();
 }
+
+void VxImageFilter::copyFrom(const VxImageFilter* other)
+{
+    if (!other || other == this)
+        return;
+    input = other->input;
+    priority = other->priority;
+}

@@ -33,6 +33,9 @@ public:
     /// Stores the input, joining its count.
     virtual void setInput(VxImageSource* input);
     virtual void setPriority(int priority);
+    /// Shares other's input (it is not cloned) and copies its priority;
+    /// nothing when other is null.
+    void copyFrom(const VxImageFilter* other);
     /// Whether the filter is applied in film space (true).
     virtual bool applyInFilmSpace() const;
     /// The filter's part that acts inside the solid renderer's shading; null.

@@ -2,9 +2,41 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWPtr.h>
+#include <kernwell/KWRect.h>
+#include <nimbrel/core/NBRef.h>
+
+#include <optional>
 #include <string>
 
+class KWBlendOptions;
+class NBNode;
 class QVExtendaParameterHandler;
+class QVExtendaSharedBase;
+
+/// One render of an effect plug-in through the image graph: what the host
+/// hands in and what the plug-in hands back.
+struct QVEffectPlugInRender {
+    /// The plug-in instance (its parameters through its parameter handler).
+    const QVExtendaSharedBase* instance = nullptr;
+    /// The time rendered.
+    CMTime time;
+    /// The render scale the output is drawn at.
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    /// The input image (filters; empty for generators) and the pixels of it
+    /// the plug-in reads.
+    NBRef<NBNode> input;
+    KWRect<int> inputPixels;
+    /// The pixels the plug-in writes.
+    KWRect<int> outputPixels;
+    /// The colour space of the input and of the output.
+    KWColorSpaceHandle colorSpace;
+    /// The plug-in's result.
+    NBRef<NBNode> output;
+};
 
 /// One effect plug-in as the outside plug-in manager serves it: its UUID, its
 /// class name, its version property and the parameters it asks the host for.
@@ -23,4 +55,22 @@ public:
     /// Adds the plug-in's own parameters through the handler (into its
     /// current folder). Nothing here.
     virtual void addParameters(QVExtendaParameterHandler& handler) const;
+
+    // --- Rendering ---------------------------------------------------------------------------
+
+    /// The dynamic property `key` ("PixelIndependent", "PixelTransformSupport",
+    /// ...) of the instance at `t` as a number (booleans 0 or 1); nothing when
+    /// the plug-in states none. Nothing here.
+    virtual std::optional<double> property(const std::string& key, const CMTime& t,
+                                           const QVExtendaSharedBase& instance) const;
+    /// Whether the plug-in answers blendOptions. False here.
+    virtual bool implementsBlendOptions() const;
+    /// The blend options the plug-in imposes at `t`; empty here.
+    virtual KWPtr<KWBlendOptions> blendOptions(const CMTime& t, const QVExtendaSharedBase& instance) const;
+    /// The output size for an input of `inputWidth` × `inputHeight` pixels;
+    /// false when the plug-in keeps the input's (here).
+    virtual bool outputSize(int inputWidth, int inputHeight, const CMTime& t, const QVExtendaSharedBase& instance,
+                            int& width, int& height) const;
+    /// Renders `request.output`; false when the render failed (here).
+    virtual bool render(QVEffectPlugInRender& request) const;
 };

@@ -8,6 +8,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
@@ -21,7 +22,9 @@
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/Bundle.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
 
@@ -279,7 +282,65 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     QVFootage* footage = getFootage();
     if (!footage)
         return NBRef<NBNode>();
-    return footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
+    NBRef<NBNode> node = footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
+    if (!node)
+        return node;
+    // The footage's pixels start at its picture's corner; the element's
+    // picture is centred on its origin.
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    footage->getBounds(&bounds, params.state);
+    if (!bounds.isEmpty()) {
+        KWMatrix44Tmpl<double> corner;
+        corner[0][3] = -bounds.x;
+        corner[1][3] = -bounds.y;
+        pixelTransform = pixelTransform * corner;
+    }
+    return node;
+}
+
+double QVImageElement::getPixelAspectRatio() const
+{
+    if (QVFootage* footage = getFootage())
+        return footage->getPixelAspectRatio();
+    return QVElement::getPixelAspectRatio();
+}
+
+void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool)
+{
+    if (!rect)
+        return;
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    if (QVFootage* footage = getFootage())
+        footage->getBounds(&bounds, params.state);
+    if (bounds.isEmpty()) {
+        rect->width = -1.0;
+        rect->height = -1.0;
+        return;
+    }
+    *rect = bounds;
+}
+
+uint64_t QVImageElement::estimateRenderMemory(std::set<KWHash128>& counted, const QVRenderParams& params)
+{
+    const auto bytesPerPixel = static_cast<uint64_t>(std::max(params.getDepth(), 0) / 8) *
+                               static_cast<uint64_t>(std::max(params.getNumChannels(), 0));
+    QVFootage* footage = getFootage();
+    if (!footage) {
+        return static_cast<uint64_t>(std::max(params.getWidth(), 0)) *
+               static_cast<uint64_t>(std::max(params.getHeight(), 0)) * bytesPerPixel;
+    }
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    footage->getBounds(&bounds, params.state);
+    if (bounds.isEmpty())
+        return 0;
+    // One frame of each footage item per render, however many elements show it.
+    const auto address = reinterpret_cast<std::uintptr_t>(footage);
+    const KWHash128 key(0x51564654u, 0u, static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) >> 32),
+                        static_cast<std::uint32_t>(address));
+    if (!counted.insert(key).second)
+        return 0;
+    return static_cast<uint64_t>(std::ceil(bounds.width)) * static_cast<uint64_t>(std::ceil(bounds.height)) *
+           bytesPerPixel;
 }
 
 void QVImageElement::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder,

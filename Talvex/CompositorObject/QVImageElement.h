@@ -6,8 +6,11 @@
 #include <kernwell/KWURL.h>
 
 #include <cstdint>
+#include <set>
 
+class KWHash128;
 class QVRenderGraphState;
+class QVRenderParams;
 class VxGraphBuilder;
 
 class QVChanFootageRefWithPicker;
@@ -136,6 +139,16 @@ public:
     /// One geode showing the element's picture through its transform and
     /// opacity, added as a flat object; nothing without footage.
     void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
+    /// The footage's pixel aspect ratio when the element shows footage, else
+    /// the element's own stored ratio.
+    double getPixelAspectRatio() const override;
+    /// The bounds of the footage for the parameters (its picture centred on
+    /// the origin); width and height -1 without footage. The flag is not used.
+    void getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool flag);
+    /// Bytes one render of the element needs: the footage's frame (each
+    /// footage counted once through `counted`), or without footage width x
+    /// height x bytes per channel x channels of the parameters.
+    uint64_t estimateRenderMemory(std::set<KWHash128>& counted, const QVRenderParams& params);
 
 private:
     void bindChannels();

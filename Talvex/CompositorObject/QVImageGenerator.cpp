@@ -8,6 +8,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
 
@@ -203,4 +204,17 @@ void QVImageGenerator::initializeGeneratorBounds(float width, float height, floa
     _pixelAspectRatioChannel.setDefaultValue(pixelAspectRatio);
     _pixelAspectRatioChannel.reset();
     _boundsInitialized = true;
+}
+
+// --- Render hooks of the generator source --------------------------------------------------------
+// A generator that renders says how; this base cannot.
+
+int QVImageGenerator::pixelTransformSupport(const VxRenderParameters&, QVRenderParams&)
+{
+    throw KWUnsupportedOperationException("subclass must implement", "CompositorObject/QVImageGenerator", 227);
+}
+
+NBRef<NBNode> QVImageGenerator::getNimbrel(VxAgent&, const QVRenderParams&)
+{
+    throw KWUnsupportedOperationException("subclass must implement", "CompositorObject/QVImageGenerator", 232);
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 template <class T> class KWRect;
+class VxAgent;
+class VxRenderParameters;
 
 /// An element whose picture is generated rather than read from media: the base
 /// of the solids, the environments and the plug-in generators.
@@ -70,6 +72,15 @@ public:
     virtual bool isPluginMissing(KWString* name);
     /// False: hard edges.
     virtual bool filteredEdges();
+
+    // --- Render hooks the generator's render source calls (QVVxGenerator) -------------------
+
+    /// How much of the pixel transform the generator renders itself.
+    /// @throws KWUnsupportedOperationException "subclass must implement" here.
+    virtual int pixelTransformSupport(const VxRenderParameters& parameters, QVRenderParams& params);
+    /// The generator's image-graph node for the pull.
+    /// @throws KWUnsupportedOperationException "subclass must implement" here.
+    virtual NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params);
 
     // --- Not virtual ----------------------------------------------------------------------------
 

@@ -86,5 +86,5 @@ void QVImageNode::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder&
 NBRef<NBNode> QVImageNode::getNimbrelGraph(const QVRenderParams&, NBRenderer*, KWColorSpaceHandle&,
                                            KWMatrix44Tmpl<double>&)
 {
-    KW_THROW(KWUnsupportedOperationException, "subclass must implement");
+    throw KWUnsupportedOperationException("subclass must implement", "CompositorObject/QVImageNode", 47);
 }

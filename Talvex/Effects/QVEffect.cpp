@@ -2,6 +2,12 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/RenderEngine/QVVxFilter.h>
+
+#include <Vantrix/VxImageSource.h>
+
+#include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWRect.h>
 
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceHandle.h>
@@ -220,3 +226,65 @@ bool QVEffect::parseElement(KWSerializerReadStream& stream, KWStreamElement& ele
 {
     return _rootChannel.parseElement(stream, element);
 }
+
+// --- Rendering ---------------------------------------------------------------------------------
+
+void QVEffect::getBounds(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (_input) {
+        _input->getBounds(rect, state);
+        return;
+    }
+    if (rect) {
+        rect->width = -1.0;
+        rect->height = -1.0;
+    }
+}
+
+void QVEffect::getDimensions(float* width, float* height, const QVRenderState& state)
+{
+    if (_input) {
+        _input->getDimensions(width, height, state);
+        return;
+    }
+    if (width)
+        *width = 0.0f;
+    if (height)
+        *height = 0.0f;
+}
+
+void QVEffect::getResolution(double& x, double& y)
+{
+    if (_input) {
+        _input->getResolution(x, y);
+        return;
+    }
+    x = 1.0;
+    y = 1.0;
+}
+
+bool QVEffect::areEffectsAppliedInScreenSpace() { return _input && _input->areEffectsAppliedInScreenSpace(); }
+
+bool QVEffect::shouldDrawOSCBounds() { return true; }
+
+int QVEffect::process(const QVRenderParams&) { return 2; }
+
+NBRef<NBNode> QVEffect::getNimbrel(VxAgent&, KWPtr<VxImageSource>, const CMTime&, QVRenderParams&) { return {}; }
+
+bool QVEffect::isConnectionValid() { return true; }
+
+bool QVEffect::doesTransformFromLocalToScreenSpace() { return false; }
+
+KWPtr<QVVxFilter> QVEffect::createNewVantrixNode(const QVRenderParams&) { return {}; }
+
+bool QVEffect::isPixelIndependent(const CMTime&) { return false; }
+
+bool QVEffect::isPositionIndependent(const CMTime&) { return false; }
+
+bool QVEffect::isTimeIndependent() { return true; }
+
+bool QVEffect::doesSupportLargeRenderScale(const CMTime&) { return false; }
+
+KWPtr<KWBlendOptions> QVEffect::getBlendOptions(const QVRenderParams&) { return {}; }
+
+bool QVEffect::canBeAppliedToChildren(const CMTime& t) { return isPositionIndependent(t) && isTimeIndependent(); }

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+class KWBlendOptions;
 class QVScene;
 class QVSceneNode;
+class QVVxFilter;
+class VxAgent;
+struct CMTime;
 
 /// The base of every filter applied to a scene node: an editable object made
 /// by an effect factory, and an image node in its node's effect chain. It
@@ -108,6 +112,48 @@ public:
     /// The owner's root channel is selected, or the owner answers true; false
     /// without owner.
     bool isAnyParentSelected() const override;
+
+    // --- Rendering: the image node's answers and the hooks of the render graph ---------
+    // Defaults of an effect that draws nothing of its own; concrete filters
+    // override the hooks that produce pixels.
+
+    /// The input's bounds; without input width and height −1 (the origin is
+    /// left alone).
+    void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The input's dimensions; 0 by 0 without input.
+    void getDimensions(float* width, float* height, const QVRenderState& state) override;
+    /// The input's resolution; 1 by 1 without input.
+    void getResolution(double& x, double& y) override;
+    /// The input's answer; false without input.
+    bool areEffectsAppliedInScreenSpace() override;
+    /// Whether the element draws its bounds for this effect: true.
+    virtual bool shouldDrawOSCBounds();
+    /// 2 here (plug-in filters: 0); the answer is not used.
+    virtual int process(const QVRenderParams& params);
+    /// The effect's image-graph node over `input` at `time`: empty here.
+    virtual NBRef<NBNode> getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input, const CMTime& time,
+                                     QVRenderParams& params);
+    /// Whether the plug-in behind the effect can be reached: true.
+    virtual bool isConnectionValid();
+    /// The owner, read-only.
+    const QVSceneNode* getSceneNodeConst() const { return _owner; }
+    /// Whether the effect works on screen-space pixels: false.
+    virtual bool doesTransformFromLocalToScreenSpace();
+    /// A new renderer filter of the effect for the parameters: empty here.
+    virtual KWPtr<QVVxFilter> createNewVantrixNode(const QVRenderParams& params);
+    /// Whether each output pixel depends on its input pixel alone: false.
+    virtual bool isPixelIndependent(const CMTime& t);
+    /// Whether the output does not depend on where the input lies: false.
+    virtual bool isPositionIndependent(const CMTime& t);
+    /// Whether the effect never looks at other times: true.
+    virtual bool isTimeIndependent();
+    /// Whether the effect renders above full scale: false.
+    virtual bool doesSupportLargeRenderScale(const CMTime& t);
+    /// The blend options the effect imposes on its node: none here.
+    virtual KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams& params);
+    /// Whether a group may push the effect down to its members: position
+    /// independent at `t` and time independent.
+    virtual bool canBeAppliedToChildren(const CMTime& t);
 
     /// The owner's scene's working colour space (the default one without).
     KWColorSpaceHandle getWorkingColorSpace() const override;

@@ -1,30 +1,73 @@
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 
 #include <Vantrix/VxAgent.h>
-#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
 
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
-#include <cmath>
 #include <nimbrel/core/NBNode.h>
+
+#include <cmath>
+#include <ostream>
+#include <typeinfo>
 
 namespace {
 
-bool isIdentity2D(const KWMatrix44Tmpl<double>& m)
+/// The whole-pixel extent of [origin, origin + size]: ceil(far edge) minus
+/// floor(origin + 1e-7), each rounded value made an integer first.
+int nodeRenderPixelSpan(double origin, double size)
 {
-    const KWMatrix44Tmpl<double> identity;
-    for (int r : {0, 1, 3})
-        for (int c : {0, 1, 3})
-            if (std::fabs(m[r][c] - identity[r][c]) > 1e-7)
-                return false;
-    return true;
+    const int right = static_cast<int>(std::ceil(origin + size));
+    const int left = static_cast<int>(std::floor(origin + 0.0000001));
+    return right - left;
 }
 
+/// What a pull changes in the source's parameters and puts back.
+struct NodeRenderBorrowedOutput {
+    explicit NodeRenderBorrowedOutput(QVRenderParams& p)
+        : params(p), width(p.getWidth()), height(p.getHeight()), imageType(p.getImageType()),
+          imageRequest(p.getImageRequest())
+    {
+    }
+    NodeRenderBorrowedOutput(const NodeRenderBorrowedOutput&) = delete;
+    NodeRenderBorrowedOutput& operator=(const NodeRenderBorrowedOutput&) = delete;
+    /// Also on the way out of an exception: the copy is the source's own and
+    /// is reused by the next pull.
+    ~NodeRenderBorrowedOutput() { restore(); }
+
+    void restore()
+    {
+        if (restored)
+            return;
+        restored = true;
+        params.setWidth(width);
+        params.setHeight(height);
+        params.setImageType(imageType);
+        params.setImageRequest(imageRequest);
+        params.clearHashes();
+    }
+
+    QVRenderParams& params;
+    const int width;
+    const int height;
+    const int imageType;
+    const bool imageRequest;
+    bool restored = false;
+};
+
 } // namespace
+
+QVImageNodeRender::QVImageNodeRender()
+{
+    setImageSpace(kImageSpaceObject);
+}
 
 QVImageNodeRender::QVImageNodeRender(QVImageNode* node, const QVRenderParams& params) : _node(node), _params(params)
 {
@@ -40,43 +83,86 @@ KWPtr<VxImageSource> QVImageNodeRender::clone() const
 
 bool QVImageNodeRender::getBoundary(VxAgent&, KWRect<double>* out)
 {
-    if (!_node)
-        return false;
-    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    _node->getBounds(&bounds, _params.state);
-    if (bounds.isEmpty())
-        return false;
-    *out = bounds;
+    if (_node && out)
+        _node->getBounds(out, _params.state);
     return true;
 }
 
-int QVImageNodeRender::pixelTransformSupport(const VxRenderParameters&) { return 0; }
+bool QVImageNodeRender::filteredEdges() { return false; }
+
+int QVImageNodeRender::pixelTransformSupport(const VxRenderParameters&) { return 3; }
 
 NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
 {
     if (!_node)
-        return NBRef<NBNode>();
-    KWColorSpaceHandle space = agent.getRequestedColorSpace();
-    const KWColorSpaceHandle requested = space;
-    KWMatrix44Tmpl<double> applied;
-    NBRef<NBNode> node = _node->getNimbrelGraph(_params, agent.getNimbrelRenderer(), space, applied);
-    if (!node)
-        return node;
-    // Back to the node's own pixels, then to its bounds' corner.
-    KWMatrix44Tmpl<double> place;
-    if (!isIdentity2D(applied) && !place.invert(applied, 0.0))
-        return NBRef<NBNode>(); // a transform that cannot be undone shows nothing
+        return NBRef<NBNode>(); // a source made without a node draws nothing
+
+    // 1. The node's bounds.
+    auto* imageElement = dynamic_cast<QVImageElement*>(_node);
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    _node->getBounds(&bounds, _params.state);
-    if (!bounds.isEmpty()) {
-        KWMatrix44Tmpl<double> corner;
-        corner[0][3] = bounds.x;
-        corner[1][3] = bounds.y;
-        place = corner * place;
+    if (imageElement)
+        imageElement->getOriginalBounds(bounds, _params.state);
+    else
+        _node->getBounds(&bounds, _params.state);
+
+    // 2-6. The output sized to the bounds, in the agent's colour space, gamma
+    //      and renderer kind, asking for an image.
+    NodeRenderBorrowedOutput borrowed(_params);
+    _params.setWidth(nodeRenderPixelSpan(bounds.x, bounds.width));
+    _params.setHeight(nodeRenderPixelSpan(bounds.y, bounds.height));
+    if (const VxRenderParameters* vx = agent.renderParameters) {
+        _params.setWorkingColorSpace(vx->getWorkingColorSpace());
+        _params.setBlendingGamma(vx->blendingGamma);
+        _params.setImageType(vx->getRenderingTechnology().getIsCPU() ? 1 : 2);
+    } else {
+        _params.setImageType(2);
     }
-    if (!isIdentity2D(place))
-        node = VxNimbrel::createTransformNode(place, node, false, false, KWVector2<float>(1.0f, 1.0f), false);
-    if (!requested.isNull() && !space.isNull() && !KWColorSpaceHandle::isSameColorSpace(space, requested))
-        node = VxNimbrel::createColorConformNode(node, space, true, requested, true);
+    _params.setImageRequest(true);
+    _params.clearHashes();
+
+    // 7, 8. The node renders with the agent's pixel transform and says what
+    //       it applied and which colour space it delivers.
+    KWMatrix44Tmpl<double> pixel = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWColorSpaceHandle space = agent.getRequestedColorSpace();
+    NBRef<NBNode> node = _node->getNimbrelGraph(_params, agent.getNimbrelRenderer(), space, pixel);
+
+    // 9, 10.
+    agent.setActualColorSpace(space);
+    borrowed.restore();
+
+    // 11. Non-square pixels of an image element widen its horizontal axis.
+    if (imageElement) {
+        const double aspect = imageElement->getPixelAspectRatio();
+        if (aspect != 1.0) {
+            double* m = &pixel[0][0];
+            for (int i : {0, 4, 8, 12})
+                m[i] *= aspect;
+        }
+    }
+
+    // 12.
+    agent.setPixelTransform(pixel);
     return node;
+}
+
+uint64_t QVImageNodeRender::estimateRenderMemory(std::set<KWHash128>& counted)
+{
+    if (auto* imageElement = dynamic_cast<QVImageElement*>(_node))
+        return imageElement->estimateRenderMemory(counted, _params);
+    return 0;
+}
+
+void QVImageNodeRender::print(std::ostream& os, int indent) const
+{
+    printIndent(os, indent);
+    os << "QVImageNodeRender:\n";
+    printIndent(os, indent + 1);
+    os << "_imageNode = " << static_cast<const void*>(_node);
+    if (_node) {
+        os << ", type = " << typeid(*_node).name();
+        if (auto* element = dynamic_cast<QVElement*>(_node))
+            os << ", name = " << element->getName().toUTF8();
+    }
+    os << '\n';
+    os.flush();
 }

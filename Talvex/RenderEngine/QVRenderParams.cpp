@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRBHashStream.h>
 #include <Talvex/UI/QVViewerState.h>
 
 #include <Vantrix/VxAASettings.h>
@@ -794,7 +795,13 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
 
 void QVRenderParams::calcHostStreamHash(KWHashWriteStream& stream) const
 {
-    // Host input streams join the hash once host streams can be hashed; until
-    // then they add nothing.
-    (void)stream;
+    // Each host input stream adds the identity of the host frame it shows:
+    // at the state's time, less the input's own time when it has one.
+    if (!_hostInputStreams)
+        return;
+    for (const auto& [index, video] : *_hostInputStreams) {
+        const auto found = _hostInputTimes.find(index);
+        const CMTime inputTime = found != _hostInputTimes.end() ? found->second : kCMTimeInvalid;
+        QVRBHashStream(_hostEffect, video, state.time, inputTime, _hostVideoContext, stream);
+    }
 }

@@ -458,8 +458,8 @@ public:
 
 private:
     void copyFrom(const QVRenderParams& other);
-    /// The part of the hash computed from host input streams (nothing until
-    /// host streams can be hashed).
+    /// The part of the hash computed from host input streams: the host frame
+    /// each one shows (QVRBHashStream), in input order.
     void calcHostStreamHash(KWHashWriteStream& stream) const;
 
     bool _isPlaying = false;

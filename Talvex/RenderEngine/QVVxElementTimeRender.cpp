@@ -1,5 +1,6 @@
 #include <Talvex/RenderEngine/QVVxElementTimeRender.h>
 
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -7,8 +8,22 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWHash128.h>
 
-#include <ostream>
+#include <Vantrix/VxTemporalProjection.h>
+
 #include <nimbrel/core/NBNode.h>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+KWPtr<VxImageSource> elementSourceAtTime(QVElement* element, const QVRenderGraphState& state, CMTime time,
+                                         const QVRenderParams& parameters)
+{
+    return QVVxElementTimeRender::makeSourceAtTime(element, state, time, parameters);
+}
+
+} // namespace
 
 QVVxElementTimeRender::QVVxElementTimeRender(QVImageNode* node, const QVRenderParams&,
                                              const QVRenderGraphState& state, const KWPtr<VxImageSource>& inner)
@@ -60,14 +75,30 @@ uint64_t QVVxElementTimeRender::estimateRenderMemory(std::set<KWHash128>& counte
     return inner().estimateRenderMemory(counted);
 }
 
-KWPtr<VxImageSource> QVVxElementTimeRender::getSourceAtTime(CMTime time, bool, const QVRenderParams& parameters)
+KWPtr<VxImageSource> QVVxElementTimeRender::makeSourceAtTime(QVImageNode* node, const QVRenderGraphState& state,
+                                                             CMTime time, const QVRenderParams& parameters)
 {
+    if (!node)
+        return KWPtr<VxImageSource>();
     QVRenderParams atTime(parameters);
     atTime.setTime(time);
-    atTime.clearHashes();
-    if (!_node)
-        return KWPtr<VxImageSource>();
-    return _node->makeRenderTemporalSource(atTime, _state, false);
+    // The node may change the state it is handed; the kept one stays as it
+    // was for the next time asked.
+    QVRenderGraphState graphState(state);
+    return node->makeRenderTemporalSource(atTime, graphState, false);
+}
+
+KWPtr<VxTemporalProjection> QVVxElementTimeRender::makeTemporalProjection(VxImageSource* input, QVElement* element,
+                                                                         const QVRenderGraphState& state)
+{
+    auto kept = std::make_shared<QVRenderGraphState>(state);
+    kept->graphBuilder = nullptr;
+    return KWPtr<VxTemporalProjection>(new VxTemporalProjection(input, element, std::move(kept), &elementSourceAtTime));
+}
+
+KWPtr<VxImageSource> QVVxElementTimeRender::getSourceAtTime(CMTime time, bool, const QVRenderParams& parameters)
+{
+    return makeSourceAtTime(_node, _state, time, parameters);
 }
 
 void QVVxElementTimeRender::adjustCasterLocalToWorld(const VxLight& light, const VxGeode& geode,

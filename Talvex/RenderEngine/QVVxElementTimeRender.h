@@ -5,7 +5,9 @@
 
 #include <Vantrix/VxImageSource.h>
 
+class QVElement;
 class QVImageNode;
+class VxTemporalProjection;
 
 /// The temporal wrapper of an image node's image source: it behaves exactly
 /// like the source it wraps (every operation is forwarded; without a source
@@ -40,6 +42,16 @@ public:
     void print(std::ostream& os, int indent) const override;
     using VxImageSource::filteredEdges;
     using VxImageSource::getNimbrel;
+
+    /// The node's temporal source at `time`: the parameters copied with that
+    /// time (time hash cleared), through the node's makeRenderTemporalSource
+    /// with a copy of the graph state and false. Empty for a null node.
+    static KWPtr<VxImageSource> makeSourceAtTime(QVImageNode* node, const QVRenderGraphState& state, CMTime time,
+                                                 const QVRenderParams& parameters);
+    /// A temporal projection of the element over `input`, keeping its own
+    /// copy of the graph state (without its graph builder).
+    static KWPtr<VxTemporalProjection> makeTemporalProjection(VxImageSource* input, QVElement* element,
+                                                              const QVRenderGraphState& state);
 
     const KWPtr<VxImageSource>& getInner() const { return _inner; }
     const QVRenderGraphState& getGraphState() const { return _state; }

@@ -55,4 +55,10 @@ public:
     /// nothing when both are unchanged. Null does nothing.
     static void SetTimeOffsetAndExtentInteractive(QVChannelObjectRoot* root, CMTime offset, const KWTimeRange& range,
                                                   CMTime frameDuration);
+
+    // ---- Scene time to media time ----
+    /// The object's local (media) time at a scene time. Without retiming
+    /// channels: the time less the start of the object's extent. A null root
+    /// leaves the time unchanged.
+    static CMTime RemapTimeValue(QVChannelObjectRoot* root, CMTime time);
 };

@@ -2,7 +2,12 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
 #include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -52,16 +57,16 @@ bool QVExtendaParameterHandler::useAbsolutePoints() const
     return channel && channel->getValueAsDouble(kCMTimeZero) == 1.0;
 }
 
-bool QVExtendaParameterHandler::flipsPoints(const CMTime& t) const
+bool QVExtendaParameterHandler::shouldFlipPoints() const
 {
     const auto* channel = dynamic_cast<const QVChannel*>(hostChannel(kFlipID));
-    return channel && channel->getValueAsDouble(t) != 0.0;
+    return channel && channel->getValueAsDouble(kCMTimeZero) == 1.0;
 }
 
-void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTime& t, double boundsWidth,
+void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTime&, double boundsWidth,
                                                double boundsHeight) const
 {
-    if (flipsPoints(t))
+    if (shouldFlipPoints())
         y = 1.0 - y;
     if (useAbsolutePoints()) {
         x = x / boundsWidth + 0.5;
@@ -78,4 +83,50 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder)
     for (std::uint32_t id : {kMixID, kFlipID, kInputPointsID, kAbsolutePointsID})
         if (QVChannelBase* channel = folder->getChildWithID(id))
             record(id, channel);
+}
+
+QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) const
+{
+    if (QVChannelBase* channel = hostChannel(id))
+        return channel;
+    return _folder ? _folder->getDescendant(id) : nullptr;
+}
+
+bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
+{
+    const auto* channel = dynamic_cast<const QVChannel*>(parameterChannel(id));
+    if (!channel)
+        return false;
+    if (value)
+        *value = channel->getValueAsDouble(t);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id, const CMTime& t) const
+{
+    if (x)
+        *x = 0.0;
+    if (y)
+        *y = 0.0;
+    const auto* channel = dynamic_cast<const QVChannel2D*>(parameterChannel(id));
+    if (!channel)
+        return false;
+    double px = 0.0, py = 0.0;
+    channel->getValue(t, px, py);
+    double width = -1.0, height = -1.0;
+    if (useAbsolutePoints()) {
+        KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+        if (_base) {
+            const QVRenderParams defaults;
+            _base->getPlugInBounds(bounds, defaults.getRenderState());
+        }
+        width = bounds.width;
+        height = bounds.height;
+    }
+    pointForPlugIn(px, py, t, width, height);
+    if (x)
+        *x = px;
+    if (y)
+        *y = py;
+    return true;
 }

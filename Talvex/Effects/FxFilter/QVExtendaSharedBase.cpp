@@ -6,6 +6,8 @@
 #include <Talvex/CompositorObject/QVCrystineReplacementGenerator.h>
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelBase.h>
@@ -26,6 +28,7 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
         const std::string property = _plugIn ? _plugIn->versionProperty() : std::string();
         _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
     }
+    _handler.setSharedBase(this);
     if (_plugIn && !_dynamicParams)
         _plugIn->addParameters(_handler);
 }
@@ -34,6 +37,7 @@ QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVCh
     : _identifier(source._identifier), _plugIn(source._plugIn), _pluginVersion(source._pluginVersion),
       _dynamicParams(source._dynamicParams), _handler(folder)
 {
+    _handler.setSharedBase(this);
     _handler.rebind(folder);
 }
 
@@ -115,3 +119,60 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     channel->parse(stream, element);
     return true;
 }
+
+// --- What the renderer asks of the plug-in ---------------------------------------------------------
+
+double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) const
+{
+    if (!_plugIn)
+        return 0.0;
+    return _plugIn->property(key, t, *this).value_or(0.0);
+}
+
+int QVExtendaSharedBase::getPixelTransformSupport(const CMTime& t) const
+{
+    return static_cast<int>(propertyValue("PixelTransformSupport", t));
+}
+
+bool QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(const CMTime& t) const
+{
+    return propertyValue("TransformsFromLocalToScreenSpace", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::doesSupportLargeRenderScale(const CMTime& t) const
+{
+    return propertyValue("SupportsLargeRenderScale", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::doesSupportStableAnimation(const CMTime& t) const
+{
+    return propertyValue("SupportsStableAnimation", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::doesSupportNimbrelRendering(const CMTime& t) const
+{
+    return propertyValue("SupportsNimbrelRendering", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::supportsInternalMixing(const CMTime& t) const
+{
+    return propertyValue("SupportsInternalMixing", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::isPixelIndependent(const CMTime& t) const
+{
+    return propertyValue("PixelIndependent", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::isPositionIndependent(const CMTime& t) const
+{
+    return propertyValue("PositionIndependent", t) != 0.0;
+}
+
+bool QVExtendaSharedBase::isTimeIndependent() const { return propertyValue("MayRemapTime", kCMTimeZero) == 0.0; }
+
+bool QVExtendaSharedBase::canRenderThreadSafely() const { return propertyValue("IsThreadSafe", kCMTimeZero) != 0.0; }
+
+bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
+
+void QVExtendaSharedBase::getPlugInBounds(KWRect<double>&, const QVRenderState&) {}

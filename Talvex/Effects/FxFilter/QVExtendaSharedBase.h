@@ -5,13 +5,18 @@
 
 #include <kernwell/KWString.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
+struct CMTime;
 class KWSerializerReadStream;
 class KWStreamElement;
 class QVChannelFolder;
 class QVEffectPlugIn;
 class QVEffectPlugInManager;
+class QVRenderState;
+template <class T> class KWRect;
 
 /// What plug-in filters and generators share: the plug-in they are bound to
 /// (found once, when they are made), its version at creation, whether it
@@ -59,6 +64,42 @@ public:
     QVExtendaParameterHandler& getParameterHandler() { return _handler; }
     const QVExtendaParameterHandler& getParameterHandler() const { return _handler; }
 
+    // --- What the renderer asks of the plug-in ---------------------------------------------
+    // Dynamic properties at a time; a missing plug-in, or one that states
+    // nothing, answers 0 or false.
+
+    /// "PixelTransformSupport" as an integer level.
+    int getPixelTransformSupport(const CMTime& t) const;
+    /// "TransformsFromLocalToScreenSpace".
+    virtual bool doesTransformFromLocalToScreenSpace(const CMTime& t) const;
+    /// "SupportsLargeRenderScale".
+    bool doesSupportLargeRenderScale(const CMTime& t) const;
+    /// "SupportsStableAnimation".
+    bool doesSupportStableAnimation(const CMTime& t) const;
+    /// "SupportsNimbrelRendering": the plug-in renders image-graph nodes.
+    bool doesSupportNimbrelRendering(const CMTime& t) const;
+    /// "SupportsInternalMixing": the plug-in applies the mix amount itself.
+    bool supportsInternalMixing(const CMTime& t) const;
+    /// "PixelIndependent".
+    bool isPixelIndependent(const CMTime& t) const;
+    /// "PositionIndependent".
+    bool isPositionIndependent(const CMTime& t) const;
+    /// True unless the plug-in states "MayRemapTime".
+    bool isTimeIndependent() const;
+    /// "IsThreadSafe": renders of one instance may run at once.
+    bool canRenderThreadSafely() const;
+    /// Whether the plug-in answers blend options.
+    bool implementsBlendOptions() const;
+    /// The filtered-edges flag stored by the last render.
+    bool filteredEdges() const { return _filteredEdges.load(std::memory_order_relaxed); }
+    void setFilteredEdges(bool on) { _filteredEdges.store(on, std::memory_order_relaxed); }
+    /// Held for a whole render by plug-ins that cannot render thread-safely.
+    std::mutex& getInstanceLock() const { return _instanceLock; }
+    /// The plug-in's bounds for the absolute-points conversion: the
+    /// generator's element bounds or the filter's bounds for `state`;
+    /// nothing here (the rectangle is left alone).
+    virtual void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state);
+
 protected:
     /// Reads a parameter element the folder does not know while the plug-in
     /// is missing: the channel is made from the file's factory for it and
@@ -67,9 +108,14 @@ protected:
     bool readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element);
 
 private:
+    /// The plug-in's dynamic property at `t` as a number; 0 when absent.
+    double propertyValue(const char* key, const CMTime& t) const;
+
     KWString _identifier;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;
     int _pluginVersion;
     bool _dynamicParams;
     QVExtendaParameterHandler _handler;
+    std::atomic<bool> _filteredEdges{false};
+    mutable std::mutex _instanceLock;
 };

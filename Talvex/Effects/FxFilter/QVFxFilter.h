@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class KWBlendOptions;
+
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
 /// is also the filter's first name; its parameters are channels under the
@@ -36,4 +38,55 @@ public:
     /// While the plug-in is missing, parameters the filter does not hold are
     /// made from the file so that they are saved again.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+    // --- Rendering ---------------------------------------------------------------------------
+
+    /// The input's bounds grown or shrunk to the plug-in's output size
+    /// (centred on the input); the input's bounds while the effect is
+    /// inactive, the plug-in missing or the mix 0. Nothing without input.
+    void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// While the plug-in asks for images during its own render, the image
+    /// node's default; otherwise makeRenderImageSource with a copy of the
+    /// parameters.
+    KWPtr<VxImageSource> makeRenderTemporalSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                  bool flag) override;
+    /// A QVVxNbFilter when the plug-in renders image-graph nodes at the
+    /// parameters' time, else a QVVxFilter (not in film space), over the
+    /// input's temporal source.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
+    /// 0.
+    int process(const QVRenderParams& params) override;
+    /// The plug-in's image over the input, mixed with the input by the mix
+    /// amount (see mix).
+    NBRef<NBNode> getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input, const CMTime& time,
+                             QVRenderParams& params) override;
+    /// A QVVxNbFilter (not in film space) while the filter is active, its
+    /// plug-in present and the mix above 0 at the parameters' time; else
+    /// empty.
+    KWPtr<QVVxFilter> createNewVantrixNode(const QVRenderParams& params) override;
+    bool isPixelIndependent(const CMTime& t) override;
+    bool isPositionIndependent(const CMTime& t) override;
+    bool isTimeIndependent() override;
+    bool doesSupportLargeRenderScale(const CMTime& t) override;
+    /// The plug-in's answer at time zero.
+    bool doesTransformFromLocalToScreenSpace() override;
+    using QVExtendaSharedBase::doesTransformFromLocalToScreenSpace;
+    /// The plug-in's blend options while it answers them and the mix is
+    /// above 0 at the parameters' time; else empty.
+    KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams& params) override;
+    /// The filter's bounds.
+    void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) override;
+
+    /// The mix slider's value at `t`; 0 without it.
+    double getMixAmount(const CMTime& t) const;
+    /// The plug-in's output node over the input node by the mix amount:
+    /// the output alone at mix 1 or when the plug-in mixes by itself,
+    /// otherwise a cross-fade of the two (mix 0 gives the input). A failed
+    /// render or a missing output is replaced by the failed-render image of
+    /// the output pixels.
+    NBRef<NBNode> mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
+                      const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output);
+    /// The failed-render image: `pixels` filled with opaque red.
+    static NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels);
 };

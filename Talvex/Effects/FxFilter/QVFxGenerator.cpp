@@ -7,8 +7,21 @@
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/RenderEngine/QVVxFxGenerator.h>
+
+#include <Vantrix/VxAgent.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+
+#include <cmath>
+#include <mutex>
+#include <ostream>
 
 namespace {
 
@@ -107,3 +120,71 @@ QVSceneNode* QVFxGenerator::createNodeForElement(QVSceneNodeFactory& factory, KW
         node->setName(name, false);
     return node;
 }
+
+// --- Rendering ---------------------------------------------------------------------------------
+
+int QVFxGenerator::pixelTransformSupport(const VxRenderParameters&, QVRenderParams& params)
+{
+    return getPixelTransformSupport(params.getTime());
+}
+
+NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const QVRenderParams& params)
+{
+    QVRenderParams copy(params);
+    return getNimbrel(agent, params.getTime(), copy);
+}
+
+NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRenderParams& params)
+{
+    const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
+    if (!plugIn)
+        return {};
+    std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
+    if (!canRenderThreadSafely())
+        lock.lock();
+    getParameterHandler().setIsRendering(true);
+    struct Done {
+        QVExtendaParameterHandler& handler;
+        ~Done() { handler.setIsRendering(false); }
+    } done{getParameterHandler()};
+
+    // The generator's own rectangle, in the pixels of the pull.
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    QVRenderState state = params.getRenderState();
+    state.time = time;
+    getOriginalBounds(bounds, state);
+    const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+    KWRect<double> mapped(0.0, 0.0, -1.0, -1.0);
+    if (!(bounds.width > 0.0) || !(bounds.height > 0.0) || !pixel.transformRect(bounds, mapped) ||
+        !(mapped.width > 0.0) || !(mapped.height > 0.0))
+        return {};
+    const double x0 = std::floor(mapped.x + 1e-7);
+    const double y0 = std::floor(mapped.y + 1e-7);
+    const KWRect<int> pixels(int(x0), int(y0), int(std::ceil(mapped.x + mapped.width) - x0),
+                             int(std::ceil(mapped.y + mapped.height) - y0));
+
+    QVEffectPlugInRender request;
+    request.instance = this;
+    request.time = time;
+    request.scaleX = std::hypot(pixel[0][0], pixel[1][0]);
+    request.scaleY = std::hypot(pixel[0][1], pixel[1][1]);
+    request.outputPixels = pixels;
+    request.colorSpace = params.getWorkingColorSpace();
+    if (!plugIn->render(request) || !request.output)
+        return QVFxFilter::failedRenderNode(pixels);
+    return request.output;
+}
+
+void QVFxGenerator::print(std::ostream& os, int indent) const
+{
+    VxImageSource::printIndent(os, indent);
+    // Image parameters are not hosted: the list is empty.
+    os << "image parameter: " << '\n';
+}
+
+KWPtr<VxImageSource> QVFxGenerator::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
+{
+    return KWPtr<VxImageSource>(new QVVxFxGenerator(this, params, false));
+}
+
+void QVFxGenerator::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }

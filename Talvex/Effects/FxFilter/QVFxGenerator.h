@@ -5,6 +5,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
 #include <cstdint>
+#include <iosfwd>
 
 class QVSceneNodeFactory;
 
@@ -42,6 +43,24 @@ public:
     /// four-argument `createNode` with that string, "pluginVersion" and
     /// "pluginDynamicParams"; every other node through `createNode` with
     /// `name`.
+    // --- Rendering ---------------------------------------------------------------------------
+
+    /// The plug-in's level at the parameters' time.
+    int pixelTransformSupport(const VxRenderParameters& parameters, QVRenderParams& params) override;
+    /// The plug-in's image at the parameters' time.
+    NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params) override;
+    /// The plug-in's image at `time` as an image-graph node: empty while the
+    /// plug-in is missing or its render fails.
+    NBRef<NBNode> getNimbrel(VxAgent& agent, const CMTime& time, QVRenderParams& params);
+    /// The indentation, "image parameter: ", the names of the nodes the
+    /// image parameters show (", " between them) and a newline.
+    void print(std::ostream& os, int indent) const;
+    /// A QVVxFxGenerator for the parameters, not in film space.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
+    /// The element's bounds.
+    void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) override;
+
     static QVSceneNode* createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
                                              const KWStreamElement& element, const KWString& name,
                                              std::uint32_t objectID);

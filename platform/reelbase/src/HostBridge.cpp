@@ -45,3 +45,13 @@ HostBridge::Scope::~Scope()
 {
     HostBridge::setCurrent(std::move(_previous));
 }
+
+std::optional<RBMD5> HostBridge::compositeMD5(const RBMD5&, std::int64_t) const
+{
+    return std::nullopt;
+}
+
+int HostBridge::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+{
+    return 0;
+}

@@ -89,6 +89,36 @@ void HostBridgeFake::setHostCachesFolder(const std::string& folder)
     _hostCachesFolder = folder;
 }
 
+std::optional<RBMD5> HostBridgeFake::compositeMD5(const RBMD5& md5, std::int64_t offset) const
+{
+    std::function<RBMD5(const RBMD5&, std::int64_t)> combine;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _calls.emplace_back("compositeMD5");
+        combine = _compositeMD5;
+    }
+    if (!combine)
+        return std::nullopt;
+    return combine(md5, offset);
+}
+
+int HostBridgeFake::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+{
+    return answer("preferredWorkingSpaceForColorSpace", _preferredWorkingSpace);
+}
+
+void HostBridgeFake::setCompositeMD5(std::function<RBMD5(const RBMD5& md5, std::int64_t offset)> combine)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _compositeMD5 = std::move(combine);
+}
+
+void HostBridgeFake::setPreferredWorkingSpace(int space)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _preferredWorkingSpace = space;
+}
+
 std::vector<std::string> HostBridgeFake::calls() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

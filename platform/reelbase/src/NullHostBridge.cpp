@@ -11,3 +11,13 @@ std::string NullHostBridge::hostCachesFolder() const
 {
     return {};
 }
+
+std::optional<RBMD5> NullHostBridge::compositeMD5(const RBMD5&, std::int64_t) const
+{
+    return std::nullopt;
+}
+
+int NullHostBridge::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+{
+    return 0;
+}

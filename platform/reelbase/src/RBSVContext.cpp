@@ -3,7 +3,8 @@
 RBSVContext::RBSVContext() = default;
 
 RBSVContext::RBSVContext(const RBSVContext& other)
-    : priority(other.priority), spatialQuality(other.spatialQuality), temporalQuality(other.temporalQuality)
+    : priority(other.priority), spatialQuality(other.spatialQuality), temporalQuality(other.temporalQuality),
+      workingSpace(other.workingSpace)
 {
 }
 

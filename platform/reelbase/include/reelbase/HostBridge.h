@@ -2,8 +2,14 @@
 
 #include <reelbase/ReelbaseExport.h>
 
+#include <reelbase/RBMD5.h>
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+class KWColorSpaceHandle;
 
 /// The questions the engine asks of the host editing application it may run
 /// inside. No such host exists on this platform: the process-wide bridge is a
@@ -31,6 +37,18 @@ public:
     /// The folder where the host keeps its caches; empty when not hosted
     /// (the engine then uses its own cache folder).
     virtual std::string hostCachesFolder() const = 0;
+
+    // ---- host media (class-level services of the host's media objects) ----
+    // The host objects themselves (media-reference channels, streams, clips,
+    // images, effects) reach the engine only from a host; these answer what
+    // belongs to no single object. The base answers nothing, as off-host.
+
+    /// The digest of one frame: a stretch's digest combined with the frame's
+    /// position in it. Nothing when not hosted.
+    virtual std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const;
+    /// The host's working space for media requests in a colour space; 0 when
+    /// not hosted.
+    virtual int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const;
 
     /// The bridge in force. Callers keep the returned pointer for the length
     /// of their questions, so a bridge replaced meanwhile stays alive.

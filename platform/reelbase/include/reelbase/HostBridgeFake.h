@@ -4,6 +4,7 @@
 #include <reelbase/ReelbaseExport.h>
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     bool isTerminating() const override;
     std::string hostApplicationName() const override;
     std::string hostCachesFolder() const override;
+    /// Recorded as "compositeMD5"; answers what setCompositeMD5 stored, or
+    /// nothing.
+    std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const override;
+    /// Recorded as "preferredWorkingSpaceForColorSpace".
+    int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
 
     void setHosted(bool value);
     void setEditingApp(bool value);
@@ -36,6 +42,9 @@ public:
     void setTerminating(bool value);
     void setHostApplicationName(const std::string& name);
     void setHostCachesFolder(const std::string& folder);
+    /// compositeMD5 answers combine(md5, offset); null: nothing.
+    void setCompositeMD5(std::function<RBMD5(const RBMD5& md5, std::int64_t offset)> combine);
+    void setPreferredWorkingSpace(int space);
 
     /// The questions asked so far, oldest first.
     std::vector<std::string> calls() const;
@@ -55,4 +64,6 @@ private:
     bool _terminating = false;
     std::string _hostApplicationName;
     std::string _hostCachesFolder;
+    std::function<RBMD5(const RBMD5&, std::int64_t)> _compositeMD5;
+    int _preferredWorkingSpace = 0;
 };

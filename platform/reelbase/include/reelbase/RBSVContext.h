@@ -25,6 +25,8 @@ public:
     int priority = 0;
     int spatialQuality = 0;
     int temporalQuality = 0;
+    /// The host's working space for media requests.
+    int workingSpace = 0;
 
 protected:
     RBSVContext(const RBSVContext& other);

@@ -17,6 +17,9 @@ struct NB_EXPORT NBEquirectProjectParams {
     int texWidth = 0; ///< the equirectangular input's size
     int texHeight = 0;
     bool wrap = true;
+    /// Four groups of four floats carried for the caller; the projection
+    /// here does not read them.
+    float groups[4][4] = {};
 };
 
 /// The perspective view of input 0 (an equirectangular image over (0, 0,

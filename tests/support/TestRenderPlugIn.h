@@ -1,0 +1,132 @@
+#pragma once
+
+// An effect plug-in that renders through the image graph, for the render
+// tests of plug-in filters and generators: its dynamic properties are a
+// table the test fills, and its render draws one colour over the output
+// pixels (or fails on request). Served by the default plug-in manager while
+// a TestRenderPlugInScope lives. Test-only.
+
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+
+#include <kernwell/KWBlendOptions.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace plexa::test {
+
+class TestRenderPlugIn : public QVEffectPlugIn {
+public:
+    /// The parameter IDs of the plug-in's own parameters.
+    static constexpr std::uint32_t kCenterID = 2;
+
+    TestRenderPlugIn(std::string uuid, std::string className) : _uuid(std::move(uuid)), _className(std::move(className))
+    {
+    }
+
+    std::string uuid() const override { return _uuid; }
+    std::string className() const override { return _className; }
+    /// A point parameter "Center" (ID 2) at (0, 0).
+    void addParameters(QVExtendaParameterHandler& handler) const override
+    {
+        new QVChannelPosition(KWString("Center"), handler.currentFolder(), kCenterID, 0);
+    }
+
+    std::optional<double> property(const std::string& key, const CMTime&, const QVExtendaSharedBase&) const override
+    {
+        auto at = properties.find(key);
+        if (at == properties.end())
+            return std::nullopt;
+        return at->second;
+    }
+    bool implementsBlendOptions() const override { return blendMode >= 0; }
+    KWPtr<KWBlendOptions> blendOptions(const CMTime&, const QVExtendaSharedBase&) const override
+    {
+        return KWPtr<KWBlendOptions>(new KWBlendOptions(blendMode));
+    }
+    bool outputSize(int inputWidth, int inputHeight, const CMTime&, const QVExtendaSharedBase&, int& width,
+                    int& height) const override
+    {
+        if (grow == 0)
+            return false;
+        width = inputWidth + grow;
+        height = inputHeight + grow;
+        return true;
+    }
+    bool render(QVEffectPlugInRender& request) const override
+    {
+        const int now = ++_concurrent;
+        int seen = maxConcurrent.load();
+        while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {
+        }
+        if (renderTime.count() > 0)
+            std::this_thread::sleep_for(renderTime);
+        ++renders;
+        lastInputPixels = request.inputPixels;
+        lastOutputPixels = request.outputPixels;
+        lastScaleX = request.scaleX;
+        lastScaleY = request.scaleY;
+        lastHadInput = bool(request.input);
+        --_concurrent;
+        if (fails)
+            return false;
+        NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(color[0], color[1], color[2], color[3]);
+        const KWRect<int>& r = request.outputPixels;
+        NBRef<NBNode> crop = NBMakeRef<NBCrop>(r.x, r.y, r.x + r.width, r.y + r.height);
+        crop->SetInput(0, solid);
+        request.output = crop;
+        return true;
+    }
+
+    // What the test sets (before renders start).
+    std::map<std::string, double> properties;
+    int blendMode = -1;
+    int grow = 0;
+    bool fails = false;
+    float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::chrono::milliseconds renderTime{0};
+
+    // What renders leave behind.
+    mutable std::atomic<int> renders{0};
+    mutable std::atomic<int> maxConcurrent{0};
+    mutable KWRect<int> lastInputPixels;
+    mutable KWRect<int> lastOutputPixels;
+    mutable double lastScaleX = 0.0;
+    mutable double lastScaleY = 0.0;
+    mutable bool lastHadInput = false;
+
+private:
+    std::string _uuid;
+    std::string _className;
+    mutable std::atomic<int> _concurrent{0};
+};
+
+/// Serves a TestRenderPlugIn through the default plug-in manager for the
+/// scope's life.
+class TestRenderPlugInScope {
+public:
+    static constexpr const char* kUUID = "6B1D2C3E-0000-4000-8000-00000000F17E";
+
+    TestRenderPlugInScope() : plugIn(std::make_shared<TestRenderPlugIn>(kUUID, "TestRenderFilter"))
+    {
+        QVDefaultEffectPlugInManager::shared().addPlugIn(plugIn);
+    }
+    TestRenderPlugInScope(const TestRenderPlugInScope&) = delete;
+    TestRenderPlugInScope& operator=(const TestRenderPlugInScope&) = delete;
+    ~TestRenderPlugInScope() { QVDefaultEffectPlugInManager::shared().removeAllPlugIns(); }
+
+    std::shared_ptr<TestRenderPlugIn> plugIn;
+};
+
+} // namespace plexa::test
