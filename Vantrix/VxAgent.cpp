@@ -1000,12 +1000,13 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
         return true;
     }
     agentMultiply(*pixelTransform, M[9], M[10]);
-    const NBRect dod = agentNodeDOD(getNimbrelRenderer(), result.get());
     if (crop.size() > 0)
         ::transform(M[10], crop);
 
     if (rasterizeEdges() && !s->filteredEdges()) {
-        const KWRect<int> r = VxNimbrel::convertNBRect(dod);
+        // The domain is only needed here: asking the renderer for it walks
+        // the result's graph.
+        const KWRect<int> r = VxNimbrel::convertNBRect(agentNodeDOD(getNimbrelRenderer(), result.get()));
         NBRef<NBTextureWrap> wrap(new NBTextureWrap(1));
         wrap->SetInput(0, result.get());
         wrap->SetCropRect(NBRectMake4i(static_cast<int>(std::floor(r.x - 20 + kAgentTol7)),

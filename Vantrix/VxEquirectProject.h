@@ -24,6 +24,9 @@ public:
     using VxImageSource::filteredEdges;
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// The class name with the texture size, the distance, the rotation rows
+    /// and the wrap switch.
+    VxString repr() const override;
     using VxImageSource::getNimbrel;
 
     int32_t texW = 0;

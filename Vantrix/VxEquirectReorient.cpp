@@ -7,6 +7,8 @@
 #include <nimbrel/nodes/NBEquirectReorient.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -72,4 +74,30 @@ NBRef<NBNode> VxEquirectReorient::getNimbrel(VxAgent& agent)
     node->SetInput(0, in);
     node->SetWrapTexture(wrapTexture);
     return node;
+}
+
+namespace {
+
+std::string reorientRows(const KWMatrix33Tmpl<float>& m)
+{
+    std::string text;
+    for (int r = 0; r < 3; ++r) {
+        if (r > 0)
+            text += " | ";
+        for (int c = 0; c < 3; ++c) {
+            char value[32];
+            const float v = m(r, c) == 0.0f ? 0.0f : m(r, c);
+            std::snprintf(value, sizeof value, c == 0 ? "%.5g" : " %.5g", static_cast<double>(v));
+            text += value;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+VxString VxEquirectReorient::repr() const
+{
+    return "VxEquirectReorient(" + std::to_string(texW) + "x" + std::to_string(texH) + ", [" + reorientRows(rotation) +
+           "], wrap=" + (wrapTexture ? "1" : "0") + ")";
 }

@@ -21,6 +21,9 @@ public:
     /// Film space, whatever was set.
     ImageSpace imageSpace() override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// The class name with the texture size, the rotation rows and the wrap
+    /// switch.
+    VxString repr() const override;
     using VxImageSource::getNimbrel;
 
     int32_t texW = 0;

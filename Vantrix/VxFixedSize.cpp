@@ -7,6 +7,8 @@
 #include <nimbrel/nodes/NBCrop.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 VxFixedSize::VxFixedSize() = default;
 VxFixedSize::VxFixedSize(int x0, int y0, int w, int h) : x(x0), y(y0), width(w), height(h) {}
@@ -54,4 +56,10 @@ NBRef<NBNode> VxFixedSize::getNimbrel(VxAgent& agent)
     NBRef<NBNode> crop = NBMakeRef<NBCrop>(tx, ty, tx + width, ty + height);
     crop->SetInput(0, in);
     return crop;
+}
+
+VxString VxFixedSize::repr() const
+{
+    return "VxFixedSize(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +
+           std::to_string(height) + ")";
 }

@@ -19,6 +19,8 @@ public:
     /// numbers); else makes it the identity.
     void fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// "VxFixedSize(x, y, width, height)".
+    VxString repr() const override;
     using VxImageSource::filteredEdges;
     using VxImageSource::getNimbrel;
 

@@ -114,6 +114,10 @@ public:
     std::int32_t filterIntersections = 2;
     /// The layer's image bounds with effects; (0, 0, −1, −1) when not set.
     KWRect<double> shadowBounds{0, 0, -1, -1};
+    /// The geode is clipped by the depth of what lies in front of it.
+    bool depthClip = true;
+    /// The geode writes its depth for later geodes.
+    bool writesDepth = false;
 
 protected:
     mutable KWPtr<VxLightFilter> _lightFilter;

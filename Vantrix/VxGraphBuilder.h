@@ -10,6 +10,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
 
+#include <cstdint>
 #include <string>
 
 class VxCamera;
@@ -110,6 +111,31 @@ public:
     KWPtr<VxRenderer> render2d();
     /// The same as render2d.
     KWPtr<VxRendererBase> render();
+
+    // --- Dumps --------------------------------------------------------------------
+
+    /// Composite orders at or above this value are printed as "auto" by the
+    /// dumps: they came from the scene objects' process-wide counter, not
+    /// from a builder, and change from run to run.
+    static constexpr std::int32_t kAutomaticCompositeOrders = 1000000;
+    /// Raises the scene objects' process-wide composite-order counter to
+    /// kAutomaticCompositeOrders when it is below, so that objects made from
+    /// now on dump as "auto". For tests and the command line.
+    static void reserveAutomaticCompositeOrders();
+    /// A text dump of the scene below root, one object a line, children two
+    /// blanks further in: class, name, composite order, element identifier,
+    /// blend mode, opacity and every flag that differs from its default;
+    /// then, further in, the transform (when not the identity), a group's
+    /// camera, a geode's image-source chain (a renderer's scene nested
+    /// below it) and filter chain, a light's settings. Stable from run to
+    /// run: no addresses, numbers rounded to six significant digits.
+    static std::string dump(const VxSceneObject& root);
+    /// The same content as a JSON tree: an object for the root with
+    /// "children" arrays below.
+    static std::string dumpJson(const VxSceneObject& root);
+    /// The dumps of the world root.
+    std::string dump() const;
+    std::string dumpJson() const;
 
 private:
     KWPtr<VxGroup> createPartition();

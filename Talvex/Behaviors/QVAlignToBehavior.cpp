@@ -5,6 +5,7 @@
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -23,6 +24,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelUint32.h>
 
@@ -211,16 +213,19 @@ void QVAlignToBehavior::buildChannels()
                                          QVLocalizedString("Align To Behavior Target Alignment"), root,
                                          kTargetAlignmentID, 0);
     _targetAlignment->setTags(alignmentTags(0));
-    _customTarget = new QVChannelPosition(QVLocalizedString("Align To Behavior Custom Target Alignment"), root,
-                                          kCustomTargetAlignmentID, 0);
+    _customTarget = new QVChannelPositionPercent(QVLocalizedString("Align To Behavior Custom Target Alignment"),
+                                                 root, kCustomTargetAlignmentID, 0);
+    _customTarget->setShowsMotionPath(false);
     _sourceAlignment = new QVChannelEnum(0, QVLocalizedString("Align To Behavior Alignment Enum"),
                                          QVLocalizedString("Align To Behavior Source Alignment"), root,
                                          kSourceAlignmentID, 0);
     _sourceAlignment->setTags(alignmentTags(0));
-    _customSource = new QVChannelPosition(QVLocalizedString("Align To Behavior Custom Source Alignment"), root,
-                                          kCustomSourceAlignmentID, 0);
+    _customSource = new QVChannelPositionPercent(QVLocalizedString("Align To Behavior Custom Source Alignment"),
+                                                 root, kCustomSourceAlignmentID, 0);
+    _customSource->setShowsMotionPath(false);
     _sourceOffset = new QVChannelPosition3D(QVLocalizedString("Align To Behavior Source Offset"), root,
                                             kSourceOffsetID, 0);
+    _sourceOffset->setShowsMotionPath(false);
     _sourceOffset->getZ().setFlag(kQVChannelFlagHidden);
     _sourceOffset->resetFlag(kQVChannelFlagInHUD);
     _sourceOffset->getX().resetFlag(kQVChannelFlagInHUD);
@@ -249,9 +254,9 @@ void QVAlignToBehavior::bindChannels()
     QVChannelFolder* root = getRootChannel();
     _source = dynamic_cast<QVChanTransformNodeRef*>(root->getChildWithID(kSourceID));
     _targetAlignment = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kTargetAlignmentID));
-    _customTarget = dynamic_cast<QVChannelPosition*>(root->getChildWithID(kCustomTargetAlignmentID));
+    _customTarget = dynamic_cast<QVChannelPositionPercent*>(root->getChildWithID(kCustomTargetAlignmentID));
     _sourceAlignment = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kSourceAlignmentID));
-    _customSource = dynamic_cast<QVChannelPosition*>(root->getChildWithID(kCustomSourceAlignmentID));
+    _customSource = dynamic_cast<QVChannelPositionPercent*>(root->getChildWithID(kCustomSourceAlignmentID));
     _sourceOffset = dynamic_cast<QVChannelPosition3D*>(root->getChildWithID(kSourceOffsetID));
     _frameAlignment = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kFrameAlignmentID));
     _sourceFrame = dynamic_cast<QVChannelPercent*>(root->getChildWithID(kSourceFrameID));
@@ -307,6 +312,29 @@ bool QVAlignToBehavior::canAddToSceneNode(QVSceneNode* node)
 {
     return QVChannelBehavior::canAddToSceneNode(node) && !dynamic_cast<QVCamera*>(node) &&
            !dynamic_cast<QVLight*>(node);
+}
+
+void QVAlignToBehavior::getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                                              QVConstChannelList& channels) const
+{
+    QVChannelBehavior::getEvalDepChansForRef(ref, object, channels);
+    if (!object)
+        return;
+    if (auto* group = dynamic_cast<QVGroup*>(const_cast<QVObjectManipulator*>(object)->getSceneNode()))
+        addMemberTransformFolders(*group, channels);
+}
+
+void QVAlignToBehavior::addMemberTransformFolders(QVGroup& group, QVConstChannelList& channels)
+{
+    const std::uint32_t count = group.numberOfMembers();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        QVObjectManipulator* member = group.getMemberAtIndex(i);
+        QVSceneNode* node = member ? member->getSceneNode() : nullptr;
+        if (auto* transform = dynamic_cast<QVTransformNode*>(node))
+            channels.push_back(&transform->getTransformFolder());
+        if (auto* inner = dynamic_cast<QVGroup*>(node))
+            addMemberTransformFolders(*inner, channels);
+    }
 }
 
 bool QVAlignToBehavior::canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const

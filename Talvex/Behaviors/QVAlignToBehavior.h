@@ -17,6 +17,8 @@ class QVChannelBool;
 class QVChannelEnum;
 class QVChannelPercent;
 class QVChannelPosition;
+class QVChannelPositionPercent;
+class QVGroup;
 class QVChannelPosition3D;
 class QVChannelUint32;
 class QVRenderState;
@@ -100,6 +102,11 @@ public:
     /// The inherited test, and the object is a transform node that is not a
     /// descendant of the behaviour's node (false without a transform node).
     bool canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const override;
+    /// The inherited dependencies; for a group also the transform folder of
+    /// every transform node below it (members of member groups too): the
+    /// group's bounds, and so the alignment point, follow their motion.
+    void getEvalDepChansForRef(const QVChanObjectManipRef* ref, const QVObjectManipulator* object,
+                               QVConstChannelList& channels) const override;
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     /// The inherited dirtying, then the caches become invalid (under the
     /// solver's mutex, so no solution is reading them).
@@ -130,8 +137,8 @@ public:
     QVChanTransformNodeRef& getSourceChannel() const { return *_source; }
     QVChannelEnum& getTargetAlignmentChannel() const { return *_targetAlignment; }
     QVChannelEnum& getSourceAlignmentChannel() const { return *_sourceAlignment; }
-    QVChannelPosition& getCustomTargetAlignmentChannel() const { return *_customTarget; }
-    QVChannelPosition& getCustomSourceAlignmentChannel() const { return *_customSource; }
+    QVChannelPositionPercent& getCustomTargetAlignmentChannel() const { return *_customTarget; }
+    QVChannelPositionPercent& getCustomSourceAlignmentChannel() const { return *_customSource; }
     QVChannelPosition3D& getSourceOffsetChannel() const { return *_sourceOffset; }
     QVChannelEnum& getFrameAlignmentChannel() const { return *_frameAlignment; }
     QVChannelPercent& getSourceFrameChannel() const { return *_sourceFrame; }
@@ -146,6 +153,9 @@ public:
     void setSourceAlignmentUntouched(bool on) { _sourceUntouched = on; }
 
 private:
+    /// Appends the transform folders of the transform nodes below `group`.
+    static void addMemberTransformFolders(QVGroup& group, QVConstChannelList& channels);
+
     struct CachedMatrix {
         bool valid = false;
         CMTime time = kCMTimeInvalid;
@@ -169,9 +179,9 @@ private:
 
     QVChanTransformNodeRef* _source = nullptr;
     QVChannelEnum* _targetAlignment = nullptr;
-    QVChannelPosition* _customTarget = nullptr;
+    QVChannelPositionPercent* _customTarget = nullptr;
     QVChannelEnum* _sourceAlignment = nullptr;
-    QVChannelPosition* _customSource = nullptr;
+    QVChannelPositionPercent* _customSource = nullptr;
     QVChannelPosition3D* _sourceOffset = nullptr;
     QVChannelEnum* _frameAlignment = nullptr;
     QVChannelPercent* _sourceFrame = nullptr;

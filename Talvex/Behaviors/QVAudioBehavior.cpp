@@ -564,8 +564,15 @@ void QVAudioBehavior::setValueChannel()
         if (key.interpolation >= 0)
             curve->setKeyframeInterpolation(handle, static_cast<std::uint32_t>(key.interpolation));
     }
-    // Smoothness reduces the keys once the channel library's key reducer is
-    // in; until then every frame keeps its key.
+    // Smoothness: the keys are smoothed and reduced to those the curve needs
+    // (transients keep theirs).
+    const std::uint32_t smoothness = _smoothness->getValueAsUint(kCMTimeZero);
+    CMTime first = kCMTimeZero;
+    CMTime last = kCMTimeZero;
+    if (params.property != 1 && smoothness != 0 && curve->getKeyframeMinTime(first) &&
+        curve->getKeyframeMaxTime(last)) {
+        _value->simplify(first, last, s->getFrameDuration(), kSmoothingTolerance, smoothness, 1.0, true);
+    }
     postDocument(kNotifyValueDerived);
 }
 
@@ -1072,6 +1079,32 @@ void QVAudioBehavior::deletePlaybackMixer() { _previewMixer.reset(); }
 
 // ---- Reacting to changes -------------------------------------------------------------------------
 
+bool QVAudioBehavior::modifiedChannelsConcernAnalysis(QVScene& s, QVNotificationManager* manager)
+{
+    // The channels modified in this pass: the manager's list, or the
+    // document's own without a manager.
+    std::vector<QVChannelRef> modified;
+    if (manager)
+        modified = manager->getModifiedChannels();
+    else if (QVDocument* document = s.getDocument())
+        modified = document->getLastModifiedChannels();
+    const bool master = dynamic_cast<QVAudioMasterTrack*>(_sourceTrack) != nullptr;
+    for (const QVChannelRef& reference : modified) {
+        const QVChannelBase* channel = reference.getChannel(s.getRootChannel());
+        if (!channel)
+            continue;
+        QVObjectManipulator* object = channel->getObjectManipulator();
+        if (!object)
+            continue;
+        if (object == static_cast<QVObjectManipulator*>(this))
+            return true;
+        if (master ? dynamic_cast<QVAudioTrackBase*>(object) != nullptr
+                   : object == static_cast<QVObjectManipulator*>(_sourceTrack))
+            return true;
+    }
+    return false;
+}
+
 void QVAudioBehavior::notify(unsigned int flags)
 {
     QVSingleChannelBehavior::notify(flags);
@@ -1113,6 +1146,8 @@ void QVAudioBehavior::notify(unsigned int flags)
     if ((flags & 0x8000) && dynamic_cast<QVAudioMasterTrack*>(_sourceTrack) && audioLayerHasChanged())
         reanalyse = true;
     QVNotificationManager* manager = s->getDocument() ? s->getDocument()->getNotificationManager() : nullptr;
+    if ((flags & 0x1000) && modifiedChannelsConcernAnalysis(*s, manager))
+        reanalyse = true;
     if ((flags & 0x8) && manager) {
         auto modified = [&](const QVChannelBase* c) { return manager->wasChannelModified(c); };
         if (modified(_source)) {

@@ -23,6 +23,8 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelInfo;
+class QVNotificationManager;
+class QVScene;
 class QVChannelPercent;
 class QVChannelUint32;
 
@@ -221,6 +223,15 @@ public:
 private:
     friend class QVAudioMainThreadObject;
     friend class QVNBAudioBehaviorRenderJob;
+
+    /// The largest change Smoothness allows when it reduces the Value
+    /// channel's keys: percent of the span the values cover.
+    static constexpr double kSmoothingTolerance = 2;
+
+    /// Whether a channel modified in this pass belongs to what the analysis
+    /// reads: this behaviour, or the source track (any audio track when the
+    /// source is the master track).
+    bool modifiedChannelsConcernAnalysis(QVScene& scene, QVNotificationManager* manager);
 
     /// What a chain's jobs read, fixed when it starts.
     struct ChainConfig {

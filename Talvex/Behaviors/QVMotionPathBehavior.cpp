@@ -45,8 +45,6 @@ constexpr std::uint64_t kWaveStartFlags = 0x10002;
 constexpr std::uint32_t kInterpolationBezier = 4;
 constexpr std::uint32_t kInterpolationBSpline = 12;
 constexpr std::int32_t kSpeedTags[] = {0, 1, 2, 3, 5, 6, 8, 7};
-// Arc-length samples per unit of path parameter.
-constexpr int kSamplesPerSegment = 64;
 
 // The records of the behaviour's channels: one of each, made on first use
 // and kept until the process ends.
@@ -133,21 +131,7 @@ void setKey(QVChannelDouble& channel, double parameter, double value)
 
 void setTangents(QVChannelDouble& channel, double parameter, double in, double out)
 {
-    QVKeyframe key;
-    if (channel.getCurve()->getKeyframeAt(parameterTime(parameter), key)) {
-        key.inTangentTime = 0;
-        key.inTangentValue = in;
-        key.outTangentTime = 0;
-        key.outTangentValue = out;
-        channel.getCurve()->setKeyframe(key);
-    }
-}
-
-double keyTimeSeconds(const QVChannelDouble& channel, bool last)
-{
-    CMTime t = kCMTimeZero;
-    const bool found = last ? channel.getCurve()->getKeyframeMaxTime(t) : channel.getCurve()->getKeyframeMinTime(t);
-    return found ? CMTimeGetSeconds(t) : 0.0;
+    channel.getCurve()->setKeyframeTangentsAt(parameterTime(parameter), 0, in, 0, out);
 }
 
 // The copied root without the clones of the behaviour's own channels (the
@@ -163,19 +147,6 @@ QVChannelFolder* motionPathRootWithoutClones(QVChannelFolder* root)
 }
 
 } // namespace
-
-// --- Arc-length table -------------------------------------------------------------------
-
-struct QVMotionPathBehavior::PathTable {
-    std::shared_ptr<const QVCurveData> x;
-    std::shared_ptr<const QVCurveData> y;
-    std::shared_ptr<const QVCurveData> z;
-    double start = 0;
-    double range = 0;
-    // Cumulative chord lengths at parameters start + i · step.
-    std::vector<double> lengths;
-    double step = 0;
-};
 
 // --- Construction -----------------------------------------------------------------------
 
@@ -392,30 +363,8 @@ void QVMotionPathBehavior::initializePaths()
         setKey(z, 3, 0);
         setTangents(x, 0, 0, 0);
         setTangents(y, 0, -k * r, k * r);
-        closeParametricPath(_closedPath);
+        _closedPath.closeParametricCurve();
     }
-}
-
-void QVMotionPathBehavior::closeParametricPath(QVChannelPosition3D& path)
-{
-    const double last = keyTimeSeconds(path.getX(), true);
-    const double first = keyTimeSeconds(path.getX(), false);
-    if (path.getX().getNumberOfKeyframes() < 2) {
-        return;
-    }
-    const double next = last + 1;
-    forEachComponent(path, [&](QVChannelDouble& c) {
-        QVKeyframe key;
-        if (!c.getCurve()->getKeyframeAt(parameterTime(first), key)) {
-            return;
-        }
-        QVKeyframe closing = key;
-        closing.time = parameterTime(next);
-        closing.handle = 0;
-        const std::uint64_t handle = c.getCurve()->setKeyframe(closing.time, key.value);
-        closing.handle = handle;
-        c.getCurve()->setKeyframe(closing);
-    });
 }
 
 void QVMotionPathBehavior::setShape()
@@ -677,85 +626,4 @@ void QVMotionPathBehavior::sceneDidChange()
         _shapeRef.setNode(nullptr);
         dirtyIsEvalCyclicCache();
     }
-}
-
-// --- Path geometry ------------------------------------------------------------------------
-
-double QVMotionPathBehavior::getPathParametricRange(const QVChannelPosition3D& path)
-{
-    return keyTimeSeconds(path.getX(), true);
-}
-
-std::shared_ptr<const QVMotionPathBehavior::PathTable>
-QVMotionPathBehavior::getPathTable(const QVChannelPosition3D& path) const
-{
-    std::atomic<std::shared_ptr<const PathTable>>& slot = _pathTables[&path == &_closedPath ? 1 : 0];
-    std::shared_ptr<const QVCurveData> x = path.getX().getCurve()->snapshot();
-    std::shared_ptr<const QVCurveData> y = path.getY().getCurve()->snapshot();
-    std::shared_ptr<const QVCurveData> z = path.getZ().getCurve()->snapshot();
-    std::shared_ptr<const PathTable> table = slot.load(std::memory_order_acquire);
-    if (table && table->x == x && table->y == y && table->z == z) {
-        return table;
-    }
-    auto built = std::make_shared<PathTable>();
-    built->x = x;
-    built->y = y;
-    built->z = z;
-    const double start = keyTimeSeconds(path.getX(), false);
-    const double range = keyTimeSeconds(path.getX(), true);
-    built->start = start;
-    built->range = range;
-    const double span = range - start;
-    if (span > 0 && std::isfinite(span)) {
-        const int n = std::max(1, static_cast<int>(std::ceil(span)) * kSamplesPerSegment);
-        built->step = span / n;
-        built->lengths.resize(static_cast<std::size_t>(n) + 1, 0.0);
-        auto point = [&](double p, double& px, double& py, double& pz) {
-            const CMTime t = parameterTime(p);
-            px = QVCurve::evaluate(*x, t);
-            py = QVCurve::evaluate(*y, t);
-            pz = QVCurve::evaluate(*z, t);
-        };
-        double px = 0;
-        double py = 0;
-        double pz = 0;
-        point(start, px, py, pz);
-        for (int i = 1; i <= n; ++i) {
-            double qx = 0;
-            double qy = 0;
-            double qz = 0;
-            point(start + i * built->step, qx, qy, qz);
-            built->lengths[i] = built->lengths[i - 1] + std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py) +
-                                                                  (qz - pz) * (qz - pz));
-            px = qx;
-            py = qy;
-            pz = qz;
-        }
-    }
-    std::shared_ptr<const PathTable> published = built;
-    slot.store(published, std::memory_order_release);
-    return published;
-}
-
-double QVMotionPathBehavior::getPathLength(const QVChannelPosition3D& path) const
-{
-    const std::shared_ptr<const PathTable> table = getPathTable(path);
-    return table->lengths.empty() ? 0.0 : table->lengths.back();
-}
-
-double QVMotionPathBehavior::getPathParameterAtLength(const QVChannelPosition3D& path, double distance) const
-{
-    const std::shared_ptr<const PathTable> table = getPathTable(path);
-    const std::vector<double>& lengths = table->lengths;
-    if (lengths.empty() || !(distance > 0)) {
-        return table->start;
-    }
-    if (distance >= lengths.back()) {
-        return table->range;
-    }
-    const auto it = std::upper_bound(lengths.begin(), lengths.end(), distance);
-    const std::size_t i = static_cast<std::size_t>(it - lengths.begin()) - 1;
-    const double segment = lengths[i + 1] - lengths[i];
-    const double f = segment > 0 ? (distance - lengths[i]) / segment : 0.0;
-    return table->start + (static_cast<double>(i) + f) * table->step;
 }

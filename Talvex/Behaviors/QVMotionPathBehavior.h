@@ -32,8 +32,8 @@ class QVRotoshape;
 ///
 /// Threads: everything runs on the main thread except what the curve nodes
 /// call on evaluation threads (channel reads, isEvalCyclic, the path
-/// geometry), which only read channels and the arc-length tables published
-/// atomically here.
+/// geometry), which only read channels and the paths' arc-length tables
+/// (QVChannelPosition3D, published atomically there).
 class QV_EXPORT QVMotionPathBehavior : public QVChannelBehavior {
 public:
     /// Path Shape values.
@@ -136,20 +136,6 @@ public:
     QVBehaviorCurveNode* createCurveNode(QVChannel* channel) override;
     void sceneDidChange() override;
 
-    // --- Path geometry (any thread) ---------------------------------------------
-
-    /// Arc length of a spline path at time 0.
-    double getPathLength(const QVChannelPosition3D& path) const;
-    /// The parameter at which the arc length from the path's start reaches
-    /// `distance` (clamped to the path).
-    double getPathParameterAtLength(const QVChannelPosition3D& path, double distance) const;
-    /// The parameter range of a spline path: the time of its X channel's last
-    /// key, in seconds (0 without keys).
-    static double getPathParametricRange(const QVChannelPosition3D& path);
-    /// Closes a parametric path: a last control point at the next parameter
-    /// that repeats the first one.
-    static void closeParametricPath(QVChannelPosition3D& path);
-
     // --- Channels ---------------------------------------------------------------
 
     QVChannelEnum& getPathShapeChannel() { return _pathShape; }
@@ -180,11 +166,8 @@ public:
     QVRotoshape* getReferencedShape() const;
 
 private:
-    struct PathTable;
-
     void setUpChannels();
     void setUpCustomSpeed(bool saveDefault);
-    std::shared_ptr<const PathTable> getPathTable(const QVChannelPosition3D& path) const;
 
     QVChannelEnum _pathShape;
     QVChannelPosition3D _openPath;
@@ -212,7 +195,4 @@ private:
     /// The Path Shape isEvalCyclic saw last (−1: none yet); evaluation
     /// threads read and write it.
     std::atomic<std::int32_t> _shapeLastSeen{-1};
-    /// Arc-length tables of the open and closed paths, rebuilt when a path's
-    /// curves change.
-    mutable std::atomic<std::shared_ptr<const PathTable>> _pathTables[2];
 };

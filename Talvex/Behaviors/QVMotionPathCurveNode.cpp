@@ -1,13 +1,20 @@
 #include <Talvex/Behaviors/QVMotionPathCurveNode.h>
 
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVCurveNodeParam.h>
+#include <paramlink/QVSplinePath.h>
+
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWMath.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector3.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
@@ -26,6 +33,19 @@ double seconds(const CMTime& t) { return CMTimeGetSeconds(t); }
 
 // Whole within 1e-7 of its floor.
 bool isWhole(double v) { return std::fabs(v - std::floor(v)) < kEpsilon; }
+
+// The share of an open outline for v = offset + travelled share: its
+// fraction, except that a whole v other than 0 is the end.
+double openOutlineShare(double v)
+{
+    if (std::fabs(v) < kEpsilon) {
+        return 0;
+    }
+    if (isWhole(v)) {
+        return 1;
+    }
+    return std::fmod(v, 1.0);
+}
 
 } // namespace
 
@@ -90,7 +110,7 @@ double QVMotionPathCurveNode::getLength(const CMTime& t)
     switch (behavior->getPathShapeChannel().getValueAsInt(kCMTimeZero)) {
         case QVMotionPathBehavior::kShapeOpenSpline:
         case QVMotionPathBehavior::kShapeClosedSpline:
-            return behavior->getPathLength(*behavior->getPositionChannel());
+            return behavior->getPositionChannel()->getLength(kCMTimeZero);
         case QVMotionPathBehavior::kShapeEllipse:
             return _evaluator.findLengthOfEllipse(
                 std::fabs(behavior->getCircleRadiusChannel().getX().getValueAsDouble(t)),
@@ -103,9 +123,11 @@ double QVMotionPathCurveNode::getLength(const CMTime& t)
             const double ey = behavior->getWaveEndChannel().getY().getValueAsDouble(t);
             return std::sqrt(ex * ex + ey * ey);
         }
+        case QVMotionPathBehavior::kShapeOutline: {
+            const QVRotoshape* shape = behavior->getReferencedShape();
+            return shape ? shape->getContourLength(t) : 0.0;
+        }
         default:
-            // Shape outlines need the shape's contour, which shapes do not
-            // offer yet: no length, so the position stays as it is.
             return 0;
     }
 }
@@ -215,7 +237,7 @@ double QVMotionPathCurveNode::getPositionOnPath(const CMTime& time, const CMTime
     return f * length;
 }
 
-double QVMotionPathCurveNode::getPosition(double distance, const CMTime& /*time*/, const CMTime& t, double input,
+double QVMotionPathCurveNode::getPosition(double distance, const CMTime& time, const CMTime& t, double input,
                                           double length)
 {
     auto* behavior = static_cast<QVMotionPathBehavior*>(getBehavior());
@@ -234,10 +256,12 @@ double QVMotionPathCurveNode::getPosition(double distance, const CMTime& /*time*
             double d = reverse ? length - distance : distance;
             double parameter = 0;
             if (natural && behavior->getPathTypeChannel().getValueAsInt(kCMTimeZero) != 1) {
-                parameter = QVMotionPathBehavior::getPathParametricRange(path) * (d / length);
+                parameter = path.getParametricRange() * (d / length);
             } else {
+                // The parameter at arc length d (the point itself is read
+                // below, after the time conversions).
                 d = std::clamp(d, 0.0, length);
-                parameter = behavior->getPathParameterAtLength(path, d);
+                parameter = path.getSplinePath()->getParameterAtLength(d);
             }
             CMTime p = CMTimeMakeWithSeconds(parameter, kParameterScale);
             const std::vector<QVChannelBase*> affected = behavior->getAffectedChannels();
@@ -324,6 +348,8 @@ double QVMotionPathCurveNode::getPosition(double distance, const CMTime& /*time*
             y = along * ey + ny * across;
             break;
         }
+        case QVMotionPathBehavior::kShapeOutline:
+            return getOutlinePosition(distance, time, t, input, length);
         default:
             return 0;
     }
@@ -355,4 +381,119 @@ void QVMotionPathCurveNode::rectanglePoint(double q, double w, double h, double&
         x = 0;
         y = q - (2 * w + 1.5 * h) - hh;
     }
+}
+
+void QVMotionPathCurveNode::outlinePointAtParameter(QVRotoshape& shape, const CMTime& t, double parameter,
+                                                    double& x, double& y)
+{
+    // The outline is the polygon through the vertices: parameter i is vertex
+    // i, and between two vertices the parameter runs linearly.
+    const std::size_t n = shape.getNumberOfVertices();
+    x = 0;
+    y = 0;
+    if (n == 0) {
+        return;
+    }
+    const bool closed = shape.getClosedChannel().getValueAsInt(t) != 0;
+    const double range = closed ? static_cast<double>(n) : static_cast<double>(n - 1);
+    const double p = std::clamp(std::isfinite(parameter) ? parameter : 0.0, 0.0, range);
+    std::size_t i = static_cast<std::size_t>(std::floor(p));
+    if (i >= static_cast<std::size_t>(range)) {
+        i = range > 0 ? static_cast<std::size_t>(range) - 1 : 0;
+    }
+    const double f = range > 0 ? p - static_cast<double>(i) : 0.0;
+    double ax = 0;
+    double ay = 0;
+    double bx = 0;
+    double by = 0;
+    shape.getVertex(i % n, t, ax, ay);
+    shape.getVertex((i + 1) % n, t, bx, by);
+    x = ax + (bx - ax) * f;
+    y = ay + (by - ay) * f;
+}
+
+double QVMotionPathCurveNode::outlineParametricRange(QVRotoshape& shape, const CMTime& t)
+{
+    const std::size_t n = shape.getNumberOfVertices();
+    if (n == 0) {
+        return 0;
+    }
+    const bool closed = shape.getClosedChannel().getValueAsInt(t) != 0;
+    return closed ? static_cast<double>(n) : static_cast<double>(n - 1);
+}
+
+double QVMotionPathCurveNode::getOutlinePosition(double distance, const CMTime& time, const CMTime& t, double input,
+                                                 double length)
+{
+    auto* behavior = static_cast<QVMotionPathBehavior*>(getBehavior());
+    QVRotoshape* shape = behavior->getReferencedShape();
+    if (!shape) {
+        return 0;
+    }
+    const double o = behavior->getOffsetChannel().getValueAsDouble(t);
+    const double u = distance / length;
+    const bool reverse = behavior->getPathDirectionChannel().getValueAsInt(kCMTimeZero) == 1;
+    const bool natural = behavior->getSpeedChannel().getValueAsUint(kCMTimeZero) == QVMotionPathBehavior::kSpeedNatural;
+    const std::int32_t mode = shape->getInterpolationModeChannel().getValueAsInt(t);
+    const bool closed = shape->getClosedChannel().getValueAsInt(t) != 0;
+    double x0 = 0;
+    double y0 = 0;
+    double x = 0;
+    double y = 0;
+    if (natural && mode != 2 && mode != 3) {
+        const double range = outlineParametricRange(*shape, t);
+        double parameter = 0;
+        if (!closed) {
+            const double w = openOutlineShare(o + u);
+            parameter = reverse ? range * (1 - w) : range * w;
+        } else if (range > 0) {
+            parameter = reverse ? range * (1 - std::fmod(u + o, 1.0)) : std::fmod(o * range + u * range, range);
+        }
+        outlinePointAtParameter(*shape, t, 0, x0, y0);
+        outlinePointAtParameter(*shape, t, parameter, x, y);
+    } else {
+        shape->getPointOnContour(t, 0, x0, y0);
+        double w = closed ? std::fmod(u + o, 1.0) : openOutlineShare(u + o);
+        if (reverse) {
+            w = 1 - w;
+        }
+        shape->getPointOnContour(t, w, x, y);
+    }
+
+    if (behavior->getTransformChannel().getValueAsInt(kCMTimeZero) == 0) {
+        // Relative: the outline moves the object as if its start were where
+        // the object stands.
+        if (_axis == 1) {
+            return x - x0 + input;
+        }
+        if (_axis == 2) {
+            return y - y0 + input;
+        }
+        return input;
+    }
+
+    // Absolute: the object goes onto the outline as the canvas shows it.
+    CMTime tt = time;
+    if (CMTimeCompare(tt, kCMTimeZero) >= 0) {
+        const KWTimeRange extent = behavior->getTimeExtent();
+        const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration),
+                                                   behavior->getFrameDuration());
+        if (CMTimeCompare(tt, last) > 0) {
+            tt = last;
+        }
+        if (CMTimeCompare(tt, extent.start) < 0) {
+            tt = extent.start;
+        }
+    }
+    const QVRenderState state(tt);
+    KWMatrix44Tmpl<double> shapeMatrix;
+    shape->getTransformMatrix(&shapeMatrix, state);
+    KWMatrix44Tmpl<double> parentInverse;
+    QVSceneNode* object = behavior->getOwner();
+    if (auto* owner = dynamic_cast<QVTransformNode*>(object ? object->getParent() : nullptr)) {
+        owner->getInvTransformMatrix(&parentInverse, state);
+    }
+    const KWVector3<double> p = shapeMatrix.transform(KWVector3<double>(x, y, 0));
+    const KWVector3<double> q = parentInverse.transform(p);
+    return _axis == 1 ? q.x : (_axis == 2 ? q.y : q.z);
 }

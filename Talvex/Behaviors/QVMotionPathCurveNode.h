@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QVRotoshape;
+
 /// The node a motion-path behaviour appends to each of the X, Y and Z
 /// channels of its object's position: it turns the evaluation time into a
 /// distance along the path (speed curve, loops, end condition), the distance
@@ -59,6 +61,15 @@ public:
     static void rectanglePoint(double q, double w, double h, double& x, double& y);
 
 private:
+    /// The value of the node's axis for a shape outline (Path Shape 5).
+    double getOutlinePosition(double distance, const CMTime& time, const CMTime& t, double input, double length);
+    /// The outline's point at a parameter of its vertices (vertex i at i).
+    static void outlinePointAtParameter(QVRotoshape& shape, const CMTime& t, double parameter, double& x,
+                                        double& y);
+    /// The parameter of the outline's end: the vertex count, less one when
+    /// the outline is open.
+    static double outlineParametricRange(QVRotoshape& shape, const CMTime& t);
+
     std::uint32_t _axis;
     KWEvaluator _evaluator;
 };

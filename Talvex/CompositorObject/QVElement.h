@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVSnap.h>
+#include <Vantrix/VxImageSource.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWHash128.h>
@@ -29,7 +30,11 @@
 #include <vector>
 
 class QVRenderGraphState;
+class VxGeode;
 class VxGraphBuilder;
+class VxLightSet;
+class VxMaterialProperties;
+class VxSceneObject;
 
 class KWBlendOptions;
 class KWColor;
@@ -352,21 +357,112 @@ public:
     /// Appends every mask; throws KWAssertionException at the first that is
     /// not an image node (those before it stay appended).
     virtual void getMasks(std::vector<QVSceneNode*>& masks);
+    // Render graph: the element adds itself to the renderer's scene as a
+    // geode (or the group its drop shadow makes) over a chain of image
+    // sources: own pixels, effects, crop, masks, four-corner distortion and
+    // post effects. Groups, clones and generators override these.
+
+    /// Sets the scene object's transform to the element's transform relative
+    /// to its parent (only the X and Y scale inside a 360 group) and its
+    /// mirrored flag when exactly one of the X and Y scales is negative.
+    virtual void setVantrixTransform(VxSceneObject& object, const QVRenderParams& params);
+    /// The source, or a crop over it when the element is cropped (or always
+    /// crops) and the graph state allows cropping.
+    virtual KWPtr<VxImageSource> cropImageSourceIfNecessary(const KWPtr<VxImageSource>& source,
+                                                            const QVRenderParams& params,
+                                                            const QVRenderGraphState& state);
+    /// A new element render source for this element.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
+    /// The element's full chain (own pixels, effects, crop, masks, four
+    /// corner, post effects); null when nothing is drawn. The flag goes to
+    /// the temporal source.
+    KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override;
+    /// The source unchanged here (a hook for subclasses).
+    virtual KWPtr<VxImageSource> addPostEffects(const QVRenderParams& params, const KWPtr<VxImageSource>& source);
+    /// buildRenderGraph with the same arguments here (the flag is not used);
+    /// a group builds its members.
+    virtual void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder,
+                                           QVRenderGraphState& state, bool flag);
+    /// The element rendered by itself (in a renderer of its own when the
+    /// precomposition camera, the graph state or `separate` asks for one);
+    /// null when nothing renders.
+    virtual KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                          bool separate);
+    /// makeRender's chain under an image transform that corrects the pixel
+    /// aspect ratio (identity when the ratios are equal).
+    KWPtr<VxImageSource> makeImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                         bool flag) override;
+    /// Nothing here.
+    virtual void buildFreezeRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder);
+    /// A new builder on a new empty renderer group with the params'
+    /// anti-aliasing settings, set up by setupGraphBuilder.
+    virtual std::unique_ptr<VxGraphBuilder> makeGraphBuilder(const QVRenderParams& params);
+    /// Forwards to the owner when the owner is an element; nothing at the
+    /// top.
+    virtual void setupGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params);
+    /// The shadow: a drop-shadow filter on `geode` (returned), or a group of
+    /// a shadow geode and `geode`. Called only with the drop shadow on.
+    virtual KWPtr<VxSceneObject> makeDropShadow(const KWPtr<VxImageSource>& source, const KWPtr<VxGeode>& geode,
+                                                const QVRenderParams& params, VxGraphBuilder& builder,
+                                                const QVRenderGraphState& state);
+    /// Film space when an applied effect works from local to screen space,
+    /// else object space.
+    virtual VxImageSource::ImageSpace imageSpace(const QVRenderParams& params);
+    /// Adds at most one scene object: nothing when nearly transparent,
+    /// unrendered, flat with a vanishing scale or without pixels; the
+    /// freeze render when frozen.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
     /// True here.
     virtual bool shouldDepthClip();
+    /// The source under the active effects, the last effect first.
+    virtual KWPtr<VxImageSource> buildFilterRenderGraph(const QVRenderParams& params,
+                                                        const QVRenderGraphState& state,
+                                                        const KWPtr<VxImageSource>& source);
+    /// Smoothing, inherited reflection, reflection casting, depth clip, the
+    /// passed-down effects, the bounds for shadows and depth of field,
+    /// lighting, then setGeodeProperties3D.
+    virtual void setGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode);
+    /// Writes depth, depth of field applies, no defocus.
+    virtual void setGeodeProperties3D(const QVRenderParams& params, const QVRenderGraphState& state,
+                                      VxGeode& geode);
     /// Inside a chain of groups whose outermost is 3D (or not below a group).
     virtual bool isDescendantOfRootLevel3DGroup();
+    /// Switches reflection on for the descendants (the outermost element
+    /// wins) and narrows reflection casting by "Channel Casts Reflection".
+    virtual void modifyGraphState(const QVRenderParams& params, QVRenderGraphState* state);
     /// 0 here.
     virtual int getPrecompCameraType(const QVRenderState& state);
     /// The scene's width and height through single precision; (0, 0)
     /// without a scene.
     virtual KWVector2<double> getFilmback(const QVRenderState& state);
+    /// The camera a precomposition renders through; may be null.
+    virtual KWPtr<VxCamera> getPrecompCamera(const QVRenderParams& params, bool flag);
     /// A copy of the effect list, in order.
     virtual QVEffectList getEffectListForGeode();
     /// False here.
     virtual bool producesDepth();
+
+    // Lighting, materials and shadows.
+
+    /// Lighting off for an empty light set or an unlit element without
+    /// shadows shown; otherwise the material properties and the element's
+    /// matrix (relative to its world partition) go to the geode.
+    virtual void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params);
+    /// The lighting folder's material properties with the element's lit,
+    /// shadow flags, cast-shadow scale, shadow bounds and shadow matrix.
+    virtual VxMaterialProperties buildMaterials(const QVRenderParams& params, const VxLightSet& lights,
+                                                VxGeode& geode);
+    /// The geode's image bounds become the shadow bounds when the element
+    /// casts or receives shadows.
+    virtual void setShadowBounds(const QVRenderState& state, VxMaterialProperties& properties, VxGeode& geode);
+    /// The plane on which the element receives shadows, in its parent's
+    /// space.
+    virtual KWMatrix44Tmpl<double> getShadowMat(const QVRenderState& state);
     /// 5 at render quality 6, else 2.
     virtual double castShadowMaxScale(const QVRenderParams& params);
+    /// Whether the element casts or receives shadows of a shadow light.
+    virtual bool canBeAffectedByShadows(const VxLightSet& lights, const QVRenderParams& params);
     /// The element's own image-node part.
     virtual QVImageNode* getImageSource();
     /// The first effect of the list when any effect is enabled (even when
@@ -380,6 +476,25 @@ public:
     virtual bool getMissingFontName(int index, int& kind, KWString& name);
     virtual bool getMissingFontKind(int index, int& kind, KWString& name);
     virtual bool isMissingFile(KWString& path);
+    /// What doesAppliedEffectTransormFromLocalToScreenSpace says.
+    virtual bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params);
+    /// An active effect transforms from local to screen space (walked from
+    /// the last effect to the first).
+    virtual bool doesAppliedEffectTransormFromLocalToScreenSpace(const QVRenderParams& params);
+
+    // --- What forces a group to rasterize or precompose (not virtual) ----------------------------
+
+    /// The channel carries the force-rasterize flag and is not at its
+    /// default.
+    static bool IsChannelForcingRasterize(const QVChannelBase& channel);
+    /// Whether a channel is not at its default: a switch folder by its
+    /// enabled state, another folder by its shown children, a value channel
+    /// by animation, behaviours or its value at time zero.
+    static bool isChannelNondefault(const QVChannelBase& channel);
+    /// The first shown child (recursively) that carries the force flag, is
+    /// not `excluded` and is not at its default; for a single channel,
+    /// the same test on itself.
+    bool checkForForcedPrecompose(const QVChannelBase& channel, const QVChannelBase* excluded) const;
 
     // --- Appearance (not virtual) -------------------------------------------------------------------
 
@@ -401,6 +516,8 @@ public:
     double getDropShadowAngle(const CMTime& time) const;
     double getDropShadowOpacity(const CMTime& time) const;
     KWColor getDropShadowColor(const CMTime& time) const;
+    /// "Channel Drop Shadow Fixed Source" is on at the time.
+    bool isDropShadowFixedSource(const CMTime& time) const;
     /// Visible unless a rig behaviour alone keeps its opacity at zero.
     bool isVisibleInRig();
     /// The single-feature parts of updateHiddenChannels; each answers
@@ -540,14 +657,13 @@ public:
     QVChannelFolder& getMasksFolder() { return _masksFolder; }
     QVChanFootageRef& getFreezeMediaChannel() { return _freezeMedia; }
 
-public:
-    // --- The scene renderer (the least: stills and groups) ----------------------------------
-
-    /// Adds nothing here: an element kind that has no render source of its
-    /// own yet contributes nothing to the renderer's scene.
-    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
-
 private:
+    /// A mask compositor over `source` when a mask is active at the render
+    /// time (never inside a 360 group); otherwise `source`.
+    KWPtr<VxImageSource> addMaskCompositor(const QVRenderParams& params, const KWPtr<VxImageSource>& source);
+    /// A projection filter, then the film-space filters of the effects the
+    /// graph state passes down, on the geode's chain.
+    void appendPassedDownEffects(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode);
     /// Builds the channel tree's settings shared by both constructors.
     void setBlendModeTags();
     /// Replaces the clones the scene node's copy made of the element's

@@ -19,7 +19,10 @@
 #include <vector>
 
 class QVRenderGraphState;
+class VxGeode;
 class VxGraphBuilder;
+class VxImageSource;
+class VxSceneObject;
 
 class QVChannel;
 class QVChannelImpl;
@@ -361,14 +364,93 @@ public:
     QVChannelDouble& getNewFixedResBehaviorChannel() { return _newFixedResBehavior; }
 
 public:
-    // --- The scene renderer (the least: stills and groups) ----------------------------------
+    // --- Render graph --------------------------------------------------------------------------------
+    //
+    // A group shows its members directly in the renderer's scene (a renderer
+    // group holding their geodes) or precomposes them into one image that it
+    // shows like an element. Members see the lights the group's modes allow
+    // and the effects that qualify for them; a 360 group turns its
+    // equirectangular image into a view.
 
-    /// Lets every member that is active at the render time add itself, in
-    /// member order (bottom first); members add their whole transform, so
-    /// the group adds no renderer group of its own.
+    /// Freeze footage, cached render, precomposed (or 360) image, or the
+    /// members directly, in that order of precedence.
     void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
+    /// Adds a renderer group for the group, its members into it in list
+    /// order (partitions around members with blend modes 25 and 26), then
+    /// closes it.
+    virtual void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder,
+                                           QVRenderGraphState& state, bool force);
+    /// Adds a new renderer group for the group (layer order, 360, mirrored,
+    /// reflection, transform and camera by the group's modes) and makes it
+    /// the builder's current group.
+    virtual void addGroupToGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params, bool force,
+                                        bool nested);
+    /// The owners first, then this group's renderer group, left open.
+    virtual void setupGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params);
+    /// The precomposed image, under a fixed-size filter for fixed-resolution
+    /// 2D groups (odd sizes rounded up to even ones).
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool force) override;
+    /// The element's projected image; for 2D and 3D groups the renderer's
+    /// lights become the group's shadow lights.
+    virtual KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                          bool force);
+    /// A 360 group's image re-oriented (360 output) or projected into the
+    /// view; any other source unchanged.
+    virtual KWPtr<VxImageSource> addPostEffects(const QVRenderParams& params, const KWPtr<VxImageSource>& source);
+    /// The transform relative to the parent without the flatten transform,
+    /// times the render camera's matrix when the group locks to the camera.
+    /// Without a render camera a locked group is not locked.
+    virtual void setVantrixTransform(VxSceneObject& object, const QVRenderParams& params);
+    /// The element's lighting when the group partitions the world, may be
+    /// lit from outside and is lit or shadowed; otherwise the geode unlit.
+    virtual void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params);
+    /// A precomposed group whose camera type is 0, or a 360 group rendered
+    /// into a flat view.
+    virtual bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params);
+    /// 1 as soon as an active member (last first) answers 1; else the last
+    /// answer, 0 when none was asked.
+    long eval(const QVRenderParams& params) override;
+    /// Each element member, last first.
+    void reloadResources(RSContext* context) override;
+    /// The box of the local volume around the current GL matrix: filled for
+    /// picking, outlined otherwise. The matrix is not used.
+    virtual void drawGeometry(bool filled, const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix);
+    using QVSceneNode::drawGeometry;
+
+    /// The effects applied to each member (walked from the last effect: the
+    /// active ones that qualify, up to the first active one that does not).
+    virtual QVEffectList getEffectListForChildren(const CMTime& time);
+    /// Whether any effect qualifies for the members.
+    virtual bool appliesEffectToChildren(const CMTime& time);
+    /// The effects applied to the group's own image: from the first effect
+    /// (walking from the last) that does not qualify for the members.
+    virtual QVEffectList getEffectListForGeodeAtTime(const CMTime& time);
+    /// getEffectListForGeodeAtTime at time zero, in list order: the effects
+    /// the element's render graph applies to the group's image.
+    QVEffectList getEffectListForGeode() override;
+    /// The effect can be applied to children at the time, the group is 3D
+    /// and its blend mode (the raw one below version 4.0) is pass-through.
+    bool shouldBeAppliedToChildrenAtTime(QVEffect* effect, const CMTime& time);
+    /// Appends getEffectListForChildren to the state's passed-down effects.
+    void addGeodeEffectsToState(QVRenderGraphState& state, const CMTime& time);
+    /// Copies of the state's lights that are directional, point or spot
+    /// lights casting shadows, in order.
+    virtual VxLightSet buildShadowLights(const QVRenderGraphState& state);
+    /// Blend modes whose members sit in partitions of their own (25, 26).
+    static bool isIsolatingBlendMode(int blendMode) { return blendMode == 25 || blendMode == 26; }
 
 private:
+    // Render-graph steps that rest on the element's render graph.
+    void freezeRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder);
+    void buildCachedRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state);
+    void modifyGroupGraphState(const QVRenderParams& params, QVRenderGraphState& state);
+    void setupOwnerGraphBuilder(VxGraphBuilder& builder, const QVRenderParams& params);
+    KWPtr<VxImageSource> elementProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                     bool force);
+    void elementLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params);
+    static bool effectQualifiesForMembers(QVEffect& effect, const CMTime& time);
+
     void finishConstruction();
     void insertMember(QVSceneNode* node, QVSceneNodeList::iterator at);
     /// Attaches a member read from a file at the end of the list.

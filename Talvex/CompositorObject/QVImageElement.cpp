@@ -4,6 +4,7 @@
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxGeode.h>
@@ -302,7 +303,13 @@ double QVImageElement::getPixelAspectRatio() const
 {
     if (QVFootage* footage = getFootage())
         return footage->getPixelAspectRatio();
-    return QVElement::getPixelAspectRatio();
+    // An element not yet given a ratio of its own shows its scene's.
+    const double own = QVElement::getPixelAspectRatio();
+    if (own > 0.0)
+        return own;
+    if (const QVScene* scene = getScene())
+        return scene->getPixelAspectRatio();
+    return 1.0;
 }
 
 void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool)

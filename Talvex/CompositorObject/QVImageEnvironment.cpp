@@ -3,6 +3,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
+#include <Vantrix/VxGeode.h>
+
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
@@ -104,7 +106,14 @@ void QVImageEnvironment::getOriginalBounds(KWRect<double>& rect, const QVRenderS
 
 bool QVImageEnvironment::variesOverTime() { return false; }
 
-bool QVImageEnvironment::isLit() { return false; }
+bool QVImageEnvironment::isLit(const QVRenderParams&) const { return false; }
+
+void QVImageEnvironment::setGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state,
+                                            VxGeode& geode)
+{
+    QVElement::setGeodeProperties(params, state, geode);
+    geode.farAway = true;
+}
 
 void QVImageEnvironment::setName(const KWString& name, bool withUndo)
 {

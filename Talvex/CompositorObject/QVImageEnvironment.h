@@ -42,7 +42,9 @@ public:
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     bool variesOverTime() override;
     /// Never lit.
-    virtual bool isLit();
+    bool isLit(const QVRenderParams& params) const override;
+    /// The element's geode set-up, then the geode is marked as far away.
+    void setGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode) override;
     /// Renames the environment folder, then the object; the generator folder
     /// keeps its name.
     void setName(const KWString& name, bool withUndo = false) override;

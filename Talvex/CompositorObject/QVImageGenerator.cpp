@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/RenderEngine/QVVxGenerator.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWException.h>
@@ -204,6 +205,12 @@ void QVImageGenerator::initializeGeneratorBounds(float width, float height, floa
     _pixelAspectRatioChannel.setDefaultValue(pixelAspectRatio);
     _pixelAspectRatioChannel.reset();
     _boundsInitialized = true;
+}
+
+KWPtr<VxImageSource> QVImageGenerator::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&,
+                                                             bool)
+{
+    return KWPtr<VxImageSource>(new QVVxGenerator(this, params));
 }
 
 // --- Render hooks of the generator source --------------------------------------------------------

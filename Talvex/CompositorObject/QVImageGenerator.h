@@ -56,6 +56,10 @@ public:
     virtual void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state);
     /// False: a generator's picture does not change by itself.
     virtual bool variesOverTime();
+    /// A generator render source (QVVxGenerator) on this generator and a
+    /// copy of the parameters; the graph state and the switch are not used.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
 
     // --- Operations added after the element's, in slot order ---------------------------------
 

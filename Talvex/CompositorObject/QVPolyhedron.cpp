@@ -1,10 +1,15 @@
 #include <Talvex/CompositorObject/QVPolyhedron.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxPolyMesh.h>
 
 #include <kernwell/KWBox.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -62,4 +67,31 @@ std::uint32_t QVPolyhedron::getSidesForEnum(std::uint32_t index)
 std::uint32_t QVPolyhedron::getSides() const
 {
     return getSidesForEnum(static_cast<std::uint32_t>(_sides.getValueAsInt(kCMTimeZero)));
+}
+
+void QVPolyhedron::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
+{
+    // A file may carry any index; such a node draws nothing rather than
+    // ending the whole frame's build.
+    if (getSides() == 0) {
+        const KWString name = getName();
+        char* text = name.createCStr();
+        std::fprintf(stderr, "QVPolyhedron: \"%s\" has no shape for sides item %d; not drawn\n", text ? text : "",
+                     _sides.getValueAsInt(kCMTimeZero));
+        std::free(text);
+        return;
+    }
+    QVSolid::buildRenderGraph(params, builder, state);
+}
+
+void QVPolyhedron::addGeometry(const QVRenderParams& params, VxGraphBuilder& builder)
+{
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    _size.getValue(params.getTime(), x, y, z);
+    const std::uint32_t faces = getSides();
+    if (faces == 0)
+        return;
+    addSizedMesh(params, builder, VxPolyMesh::polyhedron(static_cast<int>(faces)), x, y, z);
 }

@@ -23,6 +23,13 @@ public:
     QVSceneNode& operator=(const QVSceneNode& other) override;
     /// The box ±Size at the state's time.
     void getLocalVolume(KWBox<double>& box, const QVRenderState& state) override;
+    /// The regular polyhedron of the "Sides" item at time zero, scaled by
+    /// Size, in a group with the element's transform. A "Sides" index
+    /// outside the list (only possible from a file) adds nothing.
+    void addGeometry(const QVRenderParams& params, VxGraphBuilder& builder) override;
+    /// A "Sides" index outside the list adds neither material nor geometry
+    /// (one line to the error stream); otherwise the solid's graph.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
 
     /// The face count of a "Sides" item: 4, 6, 8, 12, 20; 0 for any other.
     static std::uint32_t getSidesForEnum(std::uint32_t index);

@@ -559,6 +559,9 @@ void QVScene::setUnrenderedElements(const std::set<QVElement*>& elements)
     if (&elements == &_unrenderedElements)
         return;
     _unrenderedElements = elements;
+    _unrenderedNodes.clear();
+    for (QVElement* element : elements)
+        _unrenderedNodes.insert(element);
 }
 
 void QVScene::sceneDidChange()

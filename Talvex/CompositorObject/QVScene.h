@@ -54,6 +54,11 @@ class Context;
 class QVTimeMarkerSet;
 class VxCamera;
 
+// Used by the scene render graph (o26group).
+class QVRenderGraphState;
+class VxGraphBuilder;
+class VxLightSet;
+
 // Used by the canvas, playback and media-upkeep block (cmdcanvas).
 class KWURL;
 class QVRenderParams;
@@ -603,12 +608,27 @@ public:
     /// The world root group of a new renderer scene for the request: the
     /// request's camera resolved and frozen at the render time (the active
     /// camera when it has none; a camera of the scene's size, with depth of
-    /// field off, when the scene camera is not valid), hashes cleared, and
-    /// every root element active at the render time added in root order
-    /// (bottom first) through its buildRenderGraph; elements the host asked
-    /// not to render and 360 groups under an orthographic camera stay out.
-    /// Exceptions of the elements pass to the caller.
+    /// field off, when the scene camera is not valid; a 90-degree camera at
+    /// the scene's centre for a 360 request), the root lights and the root
+    /// groups' lights gathered (their shadows off when the request shows no
+    /// shadows; the shadow-casting ones appended to the request's shared
+    /// lights), every root element active at the render time added in root
+    /// order (bottom first), runs of 3D root groups collected into one group
+    /// (an equirectangular group for a 360 request), and the ground grid
+    /// after the last active 3D root group (or in a group of its own).
+    /// Elements the host asked not to render and 360 groups under an
+    /// orthographic camera stay out. Exceptions of the elements pass to the
+    /// caller.
     KWPtr<VxGroup> buildSceneRenderGraph(QVRenderParams* params);
+    /// A frozen copy of the active camera at time in a new simple camera; a
+    /// camera of the scene's size and pixel aspect ratio when there is none.
+    KWPtr<VxCamera> makeActiveCamera(const CMTime& time);
+    /// Appends the graph state's directional, point and spot lights that cast
+    /// shadows, in order.
+    static void buildShadowLights(VxLightSet* lights, const QVRenderGraphState& state);
+    /// Adds the ground grid planes that the camera shows to the builder's
+    /// current group.
+    void createGrid(const VxCamera* camera, VxGraphBuilder* builder);
 
     // --- Scene hashes ---------------------------------------------------------------------------------
 
@@ -911,6 +931,9 @@ private:
     QVSceneNode* _currentObject = nullptr;
     QVGroup* _activeLayer = nullptr;
     std::set<QVElement*> _unrenderedElements;
+    // The scene render graph (o26group): the same elements as scene nodes,
+    // the set a render state points at.
+    std::set<QVSceneNode*> _unrenderedNodes;
     std::map<std::uint32_t, std::set<std::uint32_t>> _dependencyGraph;
     /// Why an edge is there.
     struct EdgeReasons {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct NBRect;
+
 /// A soft, round spot of one colour ("Soft Gradient Generator Color" 310)
 /// that fades from the centre to nothing at a radius ("Soft Gradient
 /// Generator Radius" 311, 100 by default). No factory makes it; callers
@@ -25,8 +27,19 @@ public:
     QVSceneNode& operator=(const QVSceneNode& other) override;
     /// (−r, −r, 2r, 2r) with r the radius at the state's time.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// 6, as the renderer's other procedural sources: any transform,
+    /// perspective included.
+    int pixelTransformSupport(const VxRenderParameters& parameters, QVRenderParams& params) override;
+    /// The spot as a QVNbSoftGradientGenerator in the agent's pixel space,
+    /// its domain the transformed square (−r, −r, 2r, 2r). A radius not
+    /// above 1e-7 draws nothing: a transparent node with an empty domain.
+    NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params) override;
     /// True: the spot's edge is soft.
     bool filteredEdges() override;
+
+    /// The integer domain that covers `bounds` (pixel space): edges within
+    /// 1e-7 below an integer on the left and bottom are taken as it.
+    static NBRect domainOf(const KWRect<double>& bounds);
 
     QVChannelColor& getColorChannel() { return _color; }
     QVChannelDouble& getRadiusChannel() { return _radius; }

@@ -1,6 +1,19 @@
 #include <Talvex/CompositorObject/QVSolid.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+
 #include <kernwell/KWBox.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
 
@@ -10,6 +23,12 @@ constexpr double kSolidRed = 0.25;
 constexpr double kSolidGreen = 0.6;
 constexpr double kSolidBlue = 1.0;
 constexpr double kSolidShininess = 90;
+
+// Source identifiers of the two layers.
+constexpr std::int32_t kSolidDiffuseSource = -1;
+constexpr std::int32_t kSolidFresnelSource = 1;
+// The diffuse layer lays its colour over the colour beneath.
+constexpr std::int32_t kSolidOverDiffuse = DiffuseMaterialLayer::OverDiffuseColor;
 
 void solidSetDefault(QVChannelDouble& channel, double value)
 {
@@ -73,6 +92,85 @@ void QVSolid::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state
     KWBox<double> box;
     getLocalVolume(box, state);
     rect = KWRect<double>(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
+}
+
+void QVSolid::getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (rect)
+        QVSolid::getOriginalBounds(*rect, state);
+}
+
+void QVSolid::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState&)
+{
+    addMaterial(params, builder);
+    addGeometry(params, builder);
+}
+
+void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
+{
+    const CMTime& time = params.getTime();
+    KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    material->appendUniformValue(VxMaterial::globalAlpha(), 1.0);
+
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(kSolidDiffuseSource));
+    material->appendLayer(diffuse);
+    const VxMaterialLayerUniform& u1 = VxMaterialLayerUniform::get(material.get(), diffuse);
+    diffuse->setBlendMode(kSolidOverDiffuse);
+
+    const KWColor color = _color.getColor(time);
+    float r = color.getRed();
+    float g = color.getGreen();
+    float b = color.getBlue();
+    float a = color.getAlpha();
+    const KWColorSpaceHandle& space = params.getWorkingColorSpace();
+    if (space && color.getColorSpace())
+        color.getRGBA(space, r, g, b, a);
+    material->appendUniformValue(u1.color, r, g, b, a);
+    material->appendUniformValue(u1.diffuseAlpha, 1.0);
+    material->appendUniformValue(u1.diffuseIntensity, 1.0);
+
+    KWPtr<FresnelLayer> fresnel(new FresnelLayer(kSolidFresnelSource));
+    material->appendLayer(fresnel);
+    const VxMaterialLayerUniform& u2 = VxMaterialLayerUniform::get(material.get(), fresnel);
+    material->appendUniformValue(u2.diffuseIntensity, 1.0);
+    material->appendUniformValue(u2.diffuseAlpha, 1.0);
+    material->appendUniformValue(u2.specularIntensity, 10.0);
+    material->appendUniformValue(u2.color, 1.0, 1.0, 1.0, 1.0);
+    material->appendUniformValue(u2.shininess, _shininess.getValueAsDouble(time));
+    material->appendUniformValue(u2.faceForeground, 0.1);
+    material->appendUniformValue(u2.edgeForeground, 0.2);
+    material->appendUniformValue(u2.fresnelExponent, 3.0);
+    // The shading program reads the later entry: the shininess in single
+    // precision, on its own scale.
+    material->appendUniformValue(u2.shininess,
+                                 static_cast<double>(static_cast<float>(_shininess.getValueAsDouble(time))) / 100.0);
+
+    material->workingColorSpace = static_cast<int>(params.getWorkingGamut());
+    builder.add3d(material, params.getWorkingGamut());
+}
+
+void QVSolid::addGeometry(const QVRenderParams&, VxGraphBuilder&)
+{
+    KW_THROW(KWUnsupportedOperationException, "subclass must implement");
+}
+
+void QVSolid::addSizedMesh(const QVRenderParams& params, VxGraphBuilder& builder, const KWPtr<VxSceneObject>& mesh,
+                           double sizeX, double sizeY, double sizeZ)
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    setVantrixTransform(*group, params);
+    KWMatrix44Tmpl<double> m = group->transform;
+    const double scale[3] = {sizeX, sizeY, sizeZ};
+    for (int column = 0; column < 3; ++column) {
+        if (scale[column] == 1.0)
+            continue;
+        for (int row = 0; row < 4; ++row)
+            m(row, column) *= scale[column];
+    }
+    group->setTransform(m);
+    builder.addGroupAndMakeCurrent(group);
+    builder.add3d(mesh, params.getWorkingGamut());
+    builder.endInsertingIntoGroup();
 }
 
 KWString QVSolid::getString(const char* text) { return KWString(text); }

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class VxGraphBuilder;
+class VxSceneObject;
+
 /// A generator drawn as solid 3D geometry of one colour: the base of the
 /// sphere and the polyhedron. Its channels ("Material" 310 with "Color" 311
 /// and "Shininess" 312, in the generator folder) carry plain names, shown as
@@ -31,6 +34,24 @@ public:
     bool is3D() const override;
     /// The X and Y extent of the local volume.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The same: effects and crop do not widen a solid.
+    void getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The material, then the geometry, added to the builder's current group.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
+
+    // --- Operations added after the generator's, in slot order -------------------------
+
+    /// A layered material of a diffuse layer in the solid's colour under a
+    /// Fresnel coat, added to the builder as a 3D object.
+    virtual void addMaterial(const QVRenderParams& params, VxGraphBuilder& builder);
+    /// The solid's geometry. @throws KWUnsupportedOperationException
+    /// "subclass must implement" here: a bare solid has none.
+    virtual void addGeometry(const QVRenderParams& params, VxGraphBuilder& builder);
+
+    /// Adds `mesh` scaled by `size` (in the node's own axes, before the
+    /// element's transform) inside a group of its own.
+    void addSizedMesh(const QVRenderParams& params, VxGraphBuilder& builder, const KWPtr<VxSceneObject>& mesh,
+                      double sizeX, double sizeY, double sizeZ);
 
     /// Channel names of the solids are plain texts: these answer the text
     /// they are given.

@@ -1,13 +1,18 @@
 #include <Talvex/CompositorObject/QVSphere.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <Vantrix/VxPolyMesh.h>
+
 #include <kernwell/KWBox.h>
+#include <kernwell/KWVector3.h>
 
 namespace {
 
 constexpr double kSphereSize = 100;
 constexpr double kSphereShapeSliderMax = 2;
+constexpr int kSphereSegments = 100;
 
 } // namespace
 
@@ -54,4 +59,17 @@ void QVSphere::getLocalVolume(KWBox<double>& box, const QVRenderState& state)
     double z = 0;
     _size.getValue(state.getTime(), x, y, z);
     box = KWBox<double>(-x, x, -y, y, -z, z);
+}
+
+void QVSphere::addGeometry(const QVRenderParams& params, VxGraphBuilder& builder)
+{
+    const CMTime& time = params.getTime();
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    _size.getValue(time, x, y, z);
+    KWVector3<double> exponents;
+    _shape.getValue(time, exponents.x, exponents.y, exponents.z);
+    addSizedMesh(params, builder,
+                 VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), exponents, kSphereSegments), x, y, z);
 }

@@ -22,6 +22,9 @@ public:
     QVSceneNode& operator=(const QVSceneNode& other) override;
     /// The box ±Size at the state's time.
     void getLocalVolume(KWBox<double>& box, const QVRenderState& state) override;
+    /// The superquadric of radius 1 with the Shape exponents (100 segments),
+    /// scaled by Size, in a group with the element's transform.
+    void addGeometry(const QVRenderParams& params, VxGraphBuilder& builder) override;
 
     QVChannel3D& getSizeChannel() { return _size; }
     QVChannel3D& getShapeChannel() { return _shape; }

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFields.h>
 #include <Talvex/RenderEngine/Nodes/NbcCombineFullHeightFields.h>
 #include <Talvex/RenderEngine/QVAddGamutClip.h>
@@ -453,7 +454,11 @@ NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderPara
         VxGraphBuilder builder(world, aa);
         QVRenderGraphState graphState;
         graphState.graphBuilder = &builder;
-        flatten->buildRenderGraph(copy, builder, graphState);
+        {
+            // A 360 group flattened here renders its equirectangular image.
+            Render360GroupAsEquirectSentry equirect(flatten, copy);
+            flatten->buildRenderGraph(copy, builder, graphState);
+        }
         world = builder.worldRoot();
     } else if (scene) {
         world = scene->buildSceneRenderGraph(&copy);
@@ -657,7 +662,10 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     VxGraphBuilder builder(world, aa);
     QVRenderGraphState graphState;
     graphState.graphBuilder = &builder;
-    imageNode->buildRenderGraph(copy, builder, graphState);
+    {
+        Render360GroupAsEquirectSentry equirect(imageNode, copy);
+        imageNode->buildRenderGraph(copy, builder, graphState);
+    }
     KWPtr<VxSceneObject> last = builder.getLastChildInCurrentGroup();
     if (!last && builder.worldRoot() && builder.worldRoot()->numChildren() > 0)
         last = builder.worldRoot()->child(0);

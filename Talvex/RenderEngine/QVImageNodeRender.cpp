@@ -69,7 +69,8 @@ QVImageNodeRender::QVImageNodeRender()
     setImageSpace(kImageSpaceObject);
 }
 
-QVImageNodeRender::QVImageNodeRender(QVImageNode* node, const QVRenderParams& params) : _node(node), _params(params)
+QVImageNodeRender::QVImageNodeRender(QVImageNode* node, const QVRenderParams& params)
+    : _node(node), _imageElement(dynamic_cast<QVImageElement*>(node)), _params(params)
 {
     setImageSpace(kImageSpaceObject);
 }
@@ -98,7 +99,7 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
         return NBRef<NBNode>(); // a source made without a node draws nothing
 
     // 1. The node's bounds.
-    auto* imageElement = dynamic_cast<QVImageElement*>(_node);
+    QVImageElement* const imageElement = _imageElement;
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
     if (imageElement)
         imageElement->getOriginalBounds(bounds, _params.state);
@@ -147,8 +148,8 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
 
 uint64_t QVImageNodeRender::estimateRenderMemory(std::set<KWHash128>& counted)
 {
-    if (auto* imageElement = dynamic_cast<QVImageElement*>(_node))
-        return imageElement->estimateRenderMemory(counted, _params);
+    if (_imageElement)
+        return _imageElement->estimateRenderMemory(counted, _params);
     return 0;
 }
 

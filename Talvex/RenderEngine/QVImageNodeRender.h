@@ -5,6 +5,7 @@
 
 #include <Vantrix/VxImageSource.h>
 
+class QVImageElement;
 class QVImageNode;
 
 /// The render source of an image node that renders itself into the image
@@ -54,5 +55,7 @@ public:
 
 protected:
     QVImageNode* _node = nullptr;
+    /// The node as an image element, or null (looked up once).
+    QVImageElement* _imageElement = nullptr;
     QVRenderParams _params;
 };

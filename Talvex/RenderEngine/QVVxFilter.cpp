@@ -23,11 +23,7 @@ QVVxFilter::~QVVxFilter() = default;
 
 QVFxFilter* QVVxFilter::plugInFilter() const { return dynamic_cast<QVFxFilter*>(_effect); }
 
-void QVVxFilter::copyInto(QVVxFilter& copy) const
-{
-    copy.setInput(input.get());
-    copy.setPriority(priority);
-}
+void QVVxFilter::copyInto(QVVxFilter& copy) const { copy.copyFrom(this); }
 
 KWPtr<VxImageSource> QVVxFilter::clone() const
 {

@@ -12,7 +12,7 @@
 QVVxFxGenerator::QVVxFxGenerator(QVFxGenerator* generator, const QVRenderParams& params, bool filmSpace)
     : _generator(generator), _params(params)
 {
-    if (filmSpace || _generator->doesTransformFromLocalToScreenSpace(_params.getTime()))
+    if (filmSpace || _generator->QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(_params.getTime()))
         setImageSpace(kImageSpaceFilm);
 }
 

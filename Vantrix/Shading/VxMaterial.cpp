@@ -56,3 +56,49 @@ Tintwork::VarT<Tintwork::Node> VxMaterial::modelMatrix()
                                           Tintwork::ParameterDomain::scene);
     return matrix;
 }
+
+const Tintwork::Uniform& VxMaterial::globalAlpha()
+{
+    static const Tintwork::Uniform alpha("globalAlpha", Tintwork::TypeFloat, Tintwork::ShapeScalar,
+                                         Tintwork::ParameterDomain::material);
+    return alpha;
+}
+
+void VxMaterial::appendUniformValue(const Tintwork::Uniform& uniform, const Tintwork::Value& value)
+{
+    UniformValue entry;
+    entry.uniform = uniform.get();
+    entry.value = value;
+    uniformValues.push_back(entry);
+}
+
+void VxMaterial::appendUniformValue(const Tintwork::Uniform& uniform, double value)
+{
+    Tintwork::Value v;
+    v.set(Tintwork::TypeFloat, Tintwork::ShapeScalar, &value);
+    appendUniformValue(uniform, v);
+}
+
+void VxMaterial::appendUniformValue(const Tintwork::Uniform& uniform, double x, double y, double z, double w)
+{
+    const double values[4] = {x, y, z, w};
+    Tintwork::Value v;
+    v.set(Tintwork::TypeFloat, Tintwork::ShapeVec4, values);
+    appendUniformValue(uniform, v);
+}
+
+const Tintwork::Value* VxMaterial::get(const Tintwork::Uniform& uniform) const
+{
+    for (const UniformValue& entry : uniformValues)
+        if (entry.uniform == uniform.get())
+            return &entry.value;
+    return nullptr;
+}
+
+const Tintwork::Value* VxMaterial::getInForce(const Tintwork::Uniform& uniform) const
+{
+    for (auto it = uniformValues.rbegin(); it != uniformValues.rend(); ++it)
+        if (it->uniform == uniform.get())
+            return &it->value;
+    return nullptr;
+}

@@ -8,15 +8,19 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
+#include "RenderGraph.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
 #include "ScratchPreferences.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPerfController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +66,8 @@ struct Options {
     bool cpu = false;
     bool quiet = false;
     bool json = false;
+    const char* node = nullptr; // --node: the object's ID
+    bool graph = false; // print the render graph of the first frame
 };
 
 int usageError(const std::string& message)
@@ -132,6 +139,11 @@ int readOptions(int argc, char** argv, Options& o)
             o.quiet = true;
         } else if (std::strcmp(a, "--json") == 0) {
             o.json = true;
+        } else if (std::strcmp(a, "--node") == 0) {
+            if (!(o.node = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--graph") == 0) {
+            o.graph = true;
         } else if (a[0] == '-' && a[1]) {
             return usageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
@@ -142,7 +154,7 @@ int readOptions(int argc, char** argv, Options& o)
     }
     if (!o.file)
         return usageError("no project file given");
-    if (!o.pattern)
+    if (!o.pattern && !o.graph)
         return usageError("no output name given (-o PATTERN)");
     if (o.overwrite && o.skipExisting)
         return usageError("--skip-existing and --overwrite exclude each other");
@@ -175,9 +187,12 @@ struct FrameReport {
     bool skipped = false;
 };
 
-void printJSON(const std::vector<FrameReport>& reports, int depth, const char* file)
+void printJSON(const std::vector<FrameReport>& reports, int depth, const char* file, const char* node = nullptr)
 {
-    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"frames\": [", jsonText(file).c_str(), depth);
+    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n", jsonText(file).c_str(), depth);
+    if (node)
+        std::printf("  \"node\": %s,\n", node);
+    std::printf("  \"frames\": [");
     bool first = true;
     for (const FrameReport& r : reports) {
         if (r.skipped || !r.error.empty())
@@ -206,6 +221,18 @@ void printJSON(const std::vector<FrameReport>& reports, int depth, const char* f
     std::printf("%s]\n}\n", first ? "" : "\n  ");
 }
 
+/// --graph: the render graph of the first chosen frame, nothing rendered.
+int renderGraphCommand(const Options& o, QVDocument& document, QVScene& scene, const std::vector<long long>& chosen)
+{
+    const long long frame = chosen.empty() ? 0 : chosen.front();
+    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    if (o.depth)
+        technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
+    technology.setIsCPU(o.cpu);
+    return printRenderGraph(document, scene.getTimeForFrame(static_cast<double>(frame)), technology, o.scale,
+                            o.quality, o.json);
+}
+
 /// Whether the folder that will hold path exists and is a folder.
 bool folderExists(const std::string& path)
 {
@@ -214,6 +241,41 @@ bool folderExists(const std::string& path)
         folder = ".";
     std::error_code error;
     return std::filesystem::is_directory(folder, error);
+}
+
+// ---- One object alone (--node) ----------------------------------------------------------------
+
+/// The render node of the scene with the ID; exits 2 naming it when there is
+/// no such object or it is no render node. -1 to go on.
+int findRenderNode(QVScene& scene, const char* id, QVRenderNode** node)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(id, &end, 10);
+    if (end == id || *end || errno || value > 0xffffffffull || id[0] == '-' || id[0] == '+')
+        return usageError(std::string("--node wants an object ID, not \"") + id + "\"");
+    const auto objectID = static_cast<std::uint32_t>(value);
+    QVSceneNode* sceneNode = scene.getNode(objectID);
+    QVObjectManipulator* object = sceneNode ? static_cast<QVObjectManipulator*>(sceneNode) : scene.getObject(objectID);
+    if (!object) {
+        std::fprintf(stderr, "plexa: render: no object with ID %s\n", id);
+        return 2;
+    }
+    *node = dynamic_cast<QVRenderNode*>(object);
+    if (!*node) {
+        std::fprintf(stderr, "plexa: render: object %s (%s) is not something that renders\n", id,
+                     object->getName().toUTF8().c_str());
+        return 2;
+    }
+    return -1;
+}
+
+/// The frames of one object: the chosen ones when --frames is given or the
+/// output names a frame number each; otherwise the first frame alone.
+void firstFrameOnlyUnlessAsked(const Options& o, const RenderPattern& pattern, FrameSelection::Range& range)
+{
+    if (!o.frames && !pattern.hasNumber())
+        range.last = range.first;
 }
 
 } // namespace
@@ -244,6 +306,13 @@ void renderUsage()
         "  --cpu               render on the processor instead of with OpenGL\n"
         "  --quiet             no progress line\n"
         "  --json              report the frames as one JSON object\n"
+        "  --node ID           render the object with this ID alone, framed by its\n"
+        "                      own bounds (ceil(bounds x scale) pixels, over\n"
+        "                      nothing); one file at the first frame unless\n"
+        "                      --frames or a frame number in PATTERN asks for more\n"
+        "  --graph             print the renderer's scene of the first chosen frame\n"
+        "                      instead of rendering (-o not needed; with --json as\n"
+        "                      a JSON tree)\n"
         "\n"
         "Each file appears whole or not at all (written beside, then renamed).\n"
         "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
@@ -258,8 +327,9 @@ int renderCommand(int argc, char** argv)
         return code;
 
     std::string why;
-    const std::optional<RenderPattern> pattern = RenderPattern::parse(o.pattern, &why);
-    if (!pattern)
+    const std::optional<RenderPattern> pattern =
+        o.pattern ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
+    if (o.pattern && !pattern)
         return usageError(why);
     std::optional<FrameSelection::Range> range;
     if (o.frames && !(range = FrameSelection::parseRange(o.frames, &why)))
@@ -310,6 +380,12 @@ int renderCommand(int argc, char** argv)
         return 3;
     }
 
+    QVRenderNode* node = nullptr;
+    if (o.node) {
+        if (const int code = findRenderNode(*scene, o.node, &node); code >= 0)
+            return code;
+    }
+
     // The frames: the given range, else the play range.
     if (!range) {
         const KWTimeRange& play = scene->getPlayRange();
@@ -320,7 +396,11 @@ int renderCommand(int argc, char** argv)
             r.last = r.first;
         range = r;
     }
+    if (node)
+        firstFrameOnlyUnlessAsked(o, *pattern, *range);
     const std::vector<long long> chosen = FrameSelection::framesOf(*range);
+    if (o.graph)
+        return renderGraphCommand(o, document, *scene, chosen);
     if (!pattern->hasNumber() && chosen.size() > 1)
         return usageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(chosen.size()));
@@ -378,7 +458,8 @@ int renderCommand(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         std::vector<unsigned char> png;
         try {
-            std::shared_ptr<KWBitmap> image = renderer.render(r.time, &r.error);
+            std::shared_ptr<KWBitmap> image =
+                node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
             if (image)
                 png = RenderOutput::encodeFrame(*image, colorMode);
             else if (r.error.empty())
@@ -410,7 +491,7 @@ int renderCommand(int argc, char** argv)
         std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", done - failed,
                      failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     if (o.json)
-        printJSON(reports, depth, o.file);
+        printJSON(reports, depth, o.file, node ? o.node : nullptr);
     return failed ? 1 : 0;
 }
 

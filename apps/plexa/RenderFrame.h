@@ -10,6 +10,7 @@
 
 class KWBitmap;
 class QVDocument;
+class QVRenderNode;
 struct CMTime;
 
 namespace plexa {
@@ -30,6 +31,12 @@ public:
     /// The frame at time, premultiplied, in sRGB; null with the reason in
     /// why when the render failed.
     std::shared_ptr<KWBitmap> render(const CMTime& time, std::string* why);
+
+    /// One object of the document alone at time: framed by its own bounds,
+    /// through a camera of its own, over nothing, at the scale; the image is
+    /// ceil(bounds × scale) pixels. Null with the reason when the object has
+    /// no bounds (or bounds under one pixel) or the render failed.
+    std::shared_ptr<KWBitmap> renderNode(QVRenderNode* node, const CMTime& time, std::string* why);
 
 private:
     struct State;

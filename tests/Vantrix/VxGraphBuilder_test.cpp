@@ -435,3 +435,121 @@ TEST_F(VxGraphBuilderTest, threeDFiltersInsideEquirectangularGroups)
     EXPECT_EQ(world->child(world->numChildren() - 1), KWPtr<VxSceneObject>(b.get3dGeode()));
     expectGolden("graphbuilder-equirect", sceneDump(b, {inside, output, b.get3dGeode()}));
 }
+
+// --- Dumps -------------------------------------------------------------------------------------------
+
+namespace vxgraphbuilder_test {
+
+// A source that names one parameter in its description.
+class DumpSource : public VxImageSource {
+public:
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override { return NBRef<NBNode>(); }
+    VxString repr() const override { return "DumpSource(7)"; }
+};
+
+} // namespace vxgraphbuilder_test
+
+// Every kind of object with its details: a projecting group with a camera
+// and transform, a geode with an image chain and filters and non-default
+// flags, a light, a 3D partition with its nested solid scene.
+TEST_F(VxGraphBuilderTest, dumpsShowEveryKindOfObject)
+{
+    KWPtr<VxGroup> root = builderGroup("root");
+    root->setLayerOrder(true);
+    VxGraphBuilder b(root, aa);
+
+    KWPtr<VxGroup> g = builderGroup("group \"G\"");
+    KWPtr<VxSimpleCamera> camera = KWMakePtr<VxSimpleCamera>();
+    camera->setFilmback(KWVector2<double>(640, 480));
+    g->setCamera(KWPtr<VxCamera>(camera));
+    g->transform.leftTranslate(10, -0.0, 2.5);
+    g->elementID[0] = 42;
+    g->flipped = true;
+    b.addGroupAndMakeCurrent(g);
+
+    KWPtr<BuilderFilter> inner = KWMakePtr<BuilderFilter>();
+    inner->setInput(KWPtr<VxImageSource>(KWMakePtr<DumpSource>()).get());
+    KWPtr<VxGeode> geode = KWMakePtr<VxGeode>(KWPtr<VxImageSource>(inner));
+    geode->name = "layer";
+    geode->elementID[0] = 7;
+    geode->opacity = 0.25;
+    geode->setBlendMode(25, KWPtr<KWBlendOptions>());
+    geode->doesReflect = false;
+    geode->setReflectivity(0.5);
+    geode->allowCrop = false;
+    geode->shadowBounds = KWRect<double>(-50, -25, 100, 50);
+    KWPtr<BuilderFilter> f1 = KWMakePtr<BuilderFilter>();
+    f1->setPriority(3);
+    geode->filters().append(KWPtr<BuilderFilter>(KWMakePtr<BuilderFilter>()).get());
+    geode->filters().append(f1.get());
+    b.add2d(KWPtr<VxSceneObject>(geode));
+
+    KWPtr<VxLight> light = KWMakePtr<VxLight>();
+    light->name = "sun";
+    light->type = VxLight::kDirectional;
+    light->direction = KWVector3<double>(0, -1, 0);
+    light->castsShadows = false;
+    b.add2d(KWPtr<VxSceneObject>(light));
+    b.endInsertingIntoGroup();
+
+    VxLightSet lights;
+    VxLight lamp;
+    lamp.type = VxLight::kPoint;
+    lamp.name = "lamp";
+    lights.add(lamp);
+    b.setLights(lights);
+    b.add3d(builderLayer("solid"), 0);
+    b.add2d(builderLayer("top"));
+
+    expectGolden("graphdump-every-kind", VxGraphBuilder::dump(*b.worldRoot()));
+    expectGolden("graphdump-every-kind-json", b.dumpJson());
+    EXPECT_EQ(b.dump(), VxGraphBuilder::dump(*b.worldRoot()));
+}
+
+// Orders from the process-wide counter print as "auto"; numbers keep six
+// significant digits and negative zero prints as 0; names are quoted.
+TEST_F(VxGraphBuilderTest, dumpsAreStableFromRunToRun)
+{
+    struct Case {
+        std::int32_t order;
+        double opacity;
+        const char* name;
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {0, 1.0, "a", "BuilderLayer a co=0\n", "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"a\", "
+                                               "\"co\": 0, \"children\": []}\n"},
+        {VxGraphBuilder::kAutomaticCompositeOrders, 1.0, "b", "BuilderLayer b co=auto\n",
+         "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"b\", \"co\": \"auto\", \"children\": []}\n"},
+        {5, 1.0 / 3.0, "x\"y\\", "BuilderLayer x\"y\\ co=5 opacity=0.333333\n",
+         "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"x\\\"y\\\\\", \"co\": 5, \"opacity\": "
+         "0.333333, \"children\": []}\n"},
+        {6, -0.0, "z", "BuilderLayer z co=6 opacity=0\n",
+         "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"z\", \"co\": 6, \"opacity\": 0, "
+         "\"children\": []}\n"},
+    };
+    for (const Case& c : cases) {
+        BuilderLayer layer(c.name);
+        layer.compositeOrder = c.order;
+        layer.opacity = c.opacity;
+        std::string text = VxGraphBuilder::dump(layer);
+        // The name is printed in quotes in the text form.
+        text = std::regex_replace(text, std::regex("^vxgraphbuilder_test::BuilderLayer \"(.*)\" "),
+                                  "BuilderLayer $1 ");
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(VxGraphBuilder::dumpJson(layer), c.json) << c.name;
+    }
+}
+
+TEST(VxGraphBuilderDump, reservingAutomaticOrdersOnlyRaisesTheCounter)
+{
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    EXPECT_GE(VxSceneObject::serial_compositeOrder.load(), VxGraphBuilder::kAutomaticCompositeOrders);
+    VxSceneObject::serial_compositeOrder.store(VxGraphBuilder::kAutomaticCompositeOrders + 10);
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    EXPECT_EQ(VxSceneObject::serial_compositeOrder.load(), VxGraphBuilder::kAutomaticCompositeOrders + 10);
+    BuilderLayer later("later");
+    EXPECT_EQ(VxGraphBuilder::dump(later), "vxgraphbuilder_test::BuilderLayer \"later\" co=auto\n");
+}

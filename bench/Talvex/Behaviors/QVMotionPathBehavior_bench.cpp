@@ -8,11 +8,12 @@
 // 30 fps in a 1920 × 1080 project), cycled; the baseline evaluates the X
 // curve at 65,536 random parameters of the path.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of about 28, CPU time):
-// a sample 1.83 µs, a batch of 1,000 1.81 ms (1.81 µs a sample), the bare
-// curve 0.11 µs (16.8×). The goal is met, narrowly: most of a sample is the
+// Measured (RelWithDebInfo, 8 shared cores at a load of about 25, CPU time):
+// a sample 1.83 µs, a batch of 1,000 1.51 ms (1.51 µs a sample), the bare
+// curve 0.10 µs (17.8×). The goal is met, narrowly: most of a sample is the
 // chain's snapshot, the behaviour's cycle test under its lock and the two
-// reads of the arc-length table (length, then the parameter at a length).
+// reads of the path's arc-length table (length, then the parameter at a
+// length; the table belongs to the path channel, QVSplinePath).
 
 #include "../../support/ProjectBenchKit.h"
 

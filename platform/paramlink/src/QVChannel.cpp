@@ -496,6 +496,28 @@ void QVChannel::offsetChannel(const CMTime& timeOffset, double valueOffset)
     }
 }
 
+bool QVChannel::closeParametricCurve()
+{
+    if (isLocked() || _curve == nullptr || _curve->getNumberOfKeyframes() < 2)
+        return false;
+    willBeModified(0);
+    return _curve->closeParametricCurve();
+}
+
+bool QVChannel::simplify(const CMTime& start, const CMTime& end, const CMTime& step, double tolerance,
+                         std::uint32_t smoothing, double tangentWeight, bool monotone)
+{
+    if (isLocked() || _curve == nullptr)
+        return false;
+    // The curve validates the arguments; announce only an edit it makes.
+    const std::unique_ptr<QVCurve> working(_curve->getCurveWorkingCopy());
+    if (!working->simplify(start, end, step, tolerance, smoothing, tangentWeight, monotone))
+        return false;
+    willBeModified(0);
+    _curve->setKeyframes(working->getKeyframes());
+    return true;
+}
+
 // ---- QVChannelBase ------------------------------------------------------------------------------------------
 
 bool QVChannel::assign(const QVChannelBase* other)

@@ -16,6 +16,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelQuad.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
@@ -48,6 +49,7 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelPercent_FactoryBase();
     getQVChannelPosition3D_FactoryBase();
     getQVChannelPosition_FactoryBase();
+    getQVChannelPositionPercent_FactoryBase();
     getQVChannelQuad_FactoryBase();
     getQVChannelRotation3D_FactoryBase();
     getQVChannelScale3D_FactoryBase();

@@ -1,7 +1,12 @@
 #include <paramlink/QVChannelPosition3D.h>
 
 #include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveData.h>
 #include <paramlink/QVFactoryIDs.h>
+#include <paramlink/QVSplinePath.h>
+
+#include <algorithm>
 
 const KWUUID QVChannelPosition3D::kFactoryID = QVFactoryIDs::kChannelPosition3D;
 const KWUUID QVChannelPosition3D::kFactoryParentID = QVFactoryIDs::kChannel3D;
@@ -56,4 +61,49 @@ void QVChannelPosition3D::offsetPosition(double dx, double dy, double dz, const 
     const double y = getY().getCurveValue(t);
     const double z = getZ().getCurveValue(t);
     setValue(t, x + dx, y + dy, z + dz, userEdit);
+}
+
+// ---- Parametric paths -----------------------------------------------------------------------------------------
+
+double QVChannelPosition3D::getParametricRange() const
+{
+    CMTime last = kCMTimeZero;
+    return getX().getCurve()->getKeyframeMaxTime(last) ? CMTimeGetSeconds(last) : 0.0;
+}
+
+std::shared_ptr<const QVSplinePath> QVChannelPosition3D::getSplinePath() const
+{
+    std::shared_ptr<const QVCurveData> x = getX().getCurve()->snapshot();
+    std::shared_ptr<const QVCurveData> y = getY().getCurve()->snapshot();
+    std::shared_ptr<const QVCurveData> z = getZ().getCurve()->snapshot();
+    std::shared_ptr<const QVSplinePath> path = _splinePath.load(std::memory_order_acquire);
+    if (path && path->isBuiltFrom(x.get(), y.get(), z.get()))
+        return path;
+    // Two threads may measure the same state at once; either result will do.
+    path = std::make_shared<const QVSplinePath>(std::move(x), std::move(y), std::move(z));
+    _splinePath.store(path, std::memory_order_release);
+    return path;
+}
+
+double QVChannelPosition3D::getLength(const CMTime& /*t*/) const { return getSplinePath()->getLength(); }
+
+bool QVChannelPosition3D::getPositionReparametrizedWithRange(const CMTime& /*t*/, double distance, double& x,
+                                                             double& y, double& z, double& parameter) const
+{
+    const std::shared_ptr<const QVSplinePath> path = getSplinePath();
+    if (getX().getNumberOfKeyframes() < 2)
+        return false;
+    parameter = path->getParameterAtLength(std::clamp(distance, 0.0, path->getLength()));
+    path->getPoint(parameter, x, y, z);
+    return true;
+}
+
+bool QVChannelPosition3D::closeParametricCurve()
+{
+    if (getX().getNumberOfKeyframes() < 2)
+        return false;
+    const bool x = getX().closeParametricCurve();
+    const bool y = getY().closeParametricCurve();
+    const bool z = getZ().closeParametricCurve();
+    return x && y && z;
 }

@@ -9,8 +9,10 @@
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -227,3 +229,52 @@ TEST_F(QVAlignToBehaviorTest, ConcurrentSolvesOnTwoThreads)
 }
 
 } // namespace
+
+TEST_F(QVAlignToBehaviorTest, AGroupSourceDependsOnTheMotionOfEverythingInIt)
+{
+    // Another group with a member and a nested group holding one more.
+    QVGroup* outer = rootGroup("Outer");
+    CmdTestElement* member = element(outer, "Member");
+    auto* inner = make<QVGroup>(kCmdLayerClass, "Inner");
+    outer->addDescendantBefore(inner, nullptr);
+    CmdTestElement* deep = element(inner, "Deep");
+
+    QVConstChannelList dependencies;
+    behavior->getEvalDepChansForRef(&behavior->getSourceChannel(), outer, dependencies);
+    auto has = [&](QVTransformNode* node) {
+        return std::find(dependencies.begin(), dependencies.end(), &node->getTransformFolder()) != dependencies.end();
+    };
+    EXPECT_TRUE(has(outer));
+    EXPECT_TRUE(has(member));
+    EXPECT_TRUE(has(inner));
+    EXPECT_TRUE(has(deep));
+    EXPECT_FALSE(has(target));
+    EXPECT_TRUE(behavior->canChanRefBeSetTo(&behavior->getSourceChannel(), outer));
+
+    // An element source brings its own motion and its owners', not its
+    // siblings'.
+    dependencies.clear();
+    behavior->getEvalDepChansForRef(&behavior->getSourceChannel(), member, dependencies);
+    EXPECT_TRUE(has(member));
+    EXPECT_TRUE(has(outer));
+    EXPECT_FALSE(has(inner));
+    EXPECT_FALSE(has(deep));
+}
+
+TEST_F(QVAlignToBehaviorTest, CustomAlignmentsAreFractionsOfTheBounds)
+{
+    QVChannelPositionPercent& custom = behavior->getCustomSourceAlignmentChannel();
+    EXPECT_FALSE(custom.showsMotionPath());
+    EXPECT_FALSE(behavior->getCustomTargetAlignmentChannel().showsMotionPath());
+    double x = 0, y = 0;
+    custom.getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(x, 0.5);
+    EXPECT_EQ(y, 0.5);
+    // The source's right edge, a quarter up from its bottom (bounds −10..10).
+    behavior->getSourceAlignmentChannel().setValue(kCMTimeZero, 12);
+    custom.setPosition(kCMTimeZero, 1.0, 0.25);
+    behavior->dirty();
+    const CMTime t = CMTimeMake(1, 2);
+    EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 100.0 + 10.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 50.0 - 5.0, 1e-9);
+}

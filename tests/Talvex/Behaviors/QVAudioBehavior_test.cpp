@@ -8,6 +8,7 @@
 
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/Audio/QVAudioSampleSource.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Channels/QVChanAudioTrackRefWithPicker.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
@@ -27,6 +28,7 @@
 #include <runtime/ManualLoop.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -135,6 +137,8 @@ protected:
 TEST_F(QVAudioBehaviorTest, FullRangeAnalysisKeysTheTrackAndDerivesValue)
 {
     behavior = addBehavior(picture);
+    // Smoothness 0: Value keeps one key a frame.
+    behavior->getSmoothnessChannel().setValue(kCMTimeZero, 0u);
     ASSERT_TRUE(behavior->isFullRange());
     ASSERT_TRUE(behavior->initAudioProcessing());
     ASSERT_TRUE(waitForAnalysis(behavior));
@@ -186,6 +190,7 @@ TEST_F(QVAudioBehaviorTest, FrequencyAnalysisKeepsOnlyTheBand)
 TEST_F(QVAudioBehaviorTest, CancelledChainStopsAndARestartCompletes)
 {
     behavior = addBehavior(picture);
+    behavior->getSmoothnessChannel().setValue(kCMTimeZero, 0u);
     behavior->getLowFrequencyChannel().setValue(kCMTimeZero, 100u);
     ASSERT_TRUE(behavior->initAudioProcessing());
     behavior->cancelAnalysis();
@@ -326,3 +331,98 @@ TEST_F(QVAudioBehaviorTest, ACopyHasItsOwnRuntimeState)
 }
 
 } // namespace
+
+TEST_F(QVAudioBehaviorTest, SmoothnessReducesTheValueKeys)
+{
+    behavior = addBehavior(picture);
+    behavior->getLowFrequencyChannel().setValue(kCMTimeZero, 100u); // not the full range: the band's peaks
+    behavior->lookUpSource();
+    behavior->getMaxFrequencyPeakChannel(0).setValue(kCMTimeZero, 1.0);
+    QVChannelDouble& peaks = behavior->getFrequencyPeakChannel(0);
+    // A slow swell with a flutter on it, one key a frame (25 fps, 2 s).
+    for (int i = 0; i <= 50; ++i)
+        peaks.getCurve()->setKeyframe(CMTimeMake(i, 25), 0.5 + 0.4 * std::sin(i / 8.0) + ((i % 2) ? 0.02 : -0.02));
+    struct Row {
+        std::uint32_t smoothness;
+        bool reduced;
+    };
+    std::vector<QVKeyframe> plain;
+    for (const Row row : {Row{0, false}, Row{1, true}, Row{5, true}}) {
+        SCOPED_TRACE(row.smoothness);
+        behavior->getSmoothnessChannel().setValue(kCMTimeZero, row.smoothness);
+        behavior->setValueChannel();
+        const std::vector<QVKeyframe> keys = keysOf(behavior->getValueChannel());
+        ASSERT_GE(keys.size(), 2u);
+        if (!row.reduced) {
+            plain = keys;
+            continue;
+        }
+        EXPECT_LT(keys.size(), plain.size() / 2);
+        // The reduced curve spans the same keys' times and stays within the
+        // values derived.
+        EXPECT_EQ(CMTimeCompare(keys.front().time, plain.front().time), 0);
+        EXPECT_EQ(CMTimeCompare(keys.back().time, plain.back().time), 0);
+        double lo = plain.front().value, hi = lo;
+        for (const QVKeyframe& k : plain) {
+            lo = std::min(lo, k.value);
+            hi = std::max(hi, k.value);
+        }
+        for (int i = 0; i <= 200; ++i) {
+            const double v = behavior->getValueChannel().getCurve()->getValue(CMTimeMake(i, 100));
+            EXPECT_GE(v, lo - 1e-9);
+            EXPECT_LE(v, hi + 1e-9);
+        }
+    }
+    // Transients are not reduced.
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 1.0);
+    behavior->getSmoothnessChannel().setValue(kCMTimeZero, 5u);
+    QVChannelDouble& transients = behavior->getTransientChannel(0);
+    for (int i = 0; i <= 50; ++i)
+        transients.getCurve()->setKeyframe(CMTimeMake(i, 25), (i % 10) == 0 ? 1.0 : 0.0);
+    behavior->setValueChannel();
+    EXPECT_GE(behavior->getValueChannel().getNumberOfKeyframes(), 6u);
+}
+
+TEST_F(QVAudioBehaviorTest, ModifiedChannelsOfTheSourceStartAnAnalysis)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Row {
+        const char* name;
+        bool sourceIsMaster;
+        std::function<QVChannelBase*(QVAudioBehavior*)> modified;
+        bool analyses;
+    };
+    const Row rows[] = {
+        {"master source, an ordinary track", true, [&](QVAudioBehavior*) { return track->getRootChannel(); }, true},
+        {"master source, the master track", true, [&](QVAudioBehavior*) { return master->getRootChannel(); }, true},
+        {"master source, a picture", true, [&](QVAudioBehavior*) { return picture->getRootChannel(); }, false},
+        {"track source, the track", false, [&](QVAudioBehavior*) { return track->getRootChannel(); }, true},
+        {"track source, the master track", false, [&](QVAudioBehavior*) { return master->getRootChannel(); },
+         false},
+        {"the behaviour itself", false, [](QVAudioBehavior* b) { return &b->getScaleChannel(); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        behavior = addBehavior(picture);
+        behavior->getSourceChannel().setObjectID(row.sourceIsMaster ? master->getObjectID() : track->getObjectID());
+        behavior->lookUpSource();
+        // Settle what adding the behaviour started, then begin a pass with
+        // an empty list of modified channels (an object change clears it).
+        for (int i = 0; i < 3; ++i) {
+            manager->processNotifications();
+            ASSERT_TRUE(waitForAnalysis(behavior));
+        }
+        manager->postNotification(0x20);
+        manager->processNotifications();
+        ASSERT_FALSE(behavior->isAnalysisRunning());
+        row.modified(behavior)->willBeModified(1);
+        manager->postNotification(0x1000);
+        manager->processNotifications();
+        EXPECT_EQ(behavior->isAnalysisRunning(), row.analyses);
+        ASSERT_TRUE(waitForAnalysis(behavior));
+        picture->removeBehavior(behavior);
+        delete behavior;
+        behavior = nullptr;
+    }
+}

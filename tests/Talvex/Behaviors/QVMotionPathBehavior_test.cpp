@@ -3,6 +3,8 @@
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathCurveNode.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
@@ -150,7 +152,7 @@ TEST_F(QVMotionPathTest, openLineAtConstantSpeed)
 TEST_F(QVMotionPathTest, closedPathQuarterOfItsLength)
 {
     path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeClosedSpline);
-    const double length = path->getPathLength(path->getClosedPathChannel());
+    const double length = path->getClosedPathChannel().getLength(kCMTimeZero);
     EXPECT_GT(length, 2 * 405 * 2);
     double px = 0;
     double py = 0;
@@ -158,7 +160,11 @@ TEST_F(QVMotionPathTest, closedPathQuarterOfItsLength)
     EXPECT_NEAR(px, 0, 1e-9);
     EXPECT_NEAR(py, 0, 1e-9);
     // A quarter of the length lies at the parameter of a quarter of it.
-    const double p = path->getPathParameterAtLength(path->getClosedPathChannel(), length / 4);
+    double p = 0;
+    double qx = 0;
+    double qy = 0;
+    double qz = 0;
+    ASSERT_TRUE(path->getClosedPathChannel().getPositionReparametrizedWithRange(kCMTimeZero, length / 4, qx, qy, qz, p));
     position(frames(kPathSpan / 4), px, py);
     EXPECT_NEAR(px, path->getClosedPathChannel().getX().getCurveValue(CMTimeMakeWithSeconds(p, 262144)), 1e-6);
     EXPECT_NEAR(py, path->getClosedPathChannel().getY().getCurveValue(CMTimeMakeWithSeconds(p, 262144)), 1e-6);
@@ -446,4 +452,138 @@ TEST_F(QVMotionPathTest, theSampleProjectMovesItsElementRoundTheClosedPath)
     EXPECT_NEAR(x.getValueAsDouble(CMTimeMake(75, 30)), 810, 0.5);
     EXPECT_NEAR(x.getValueAsDouble(CMTimeMake(299, 30)), 0, 1e-3);
     EXPECT_NEAR(y.getValueAsDouble(CMTimeMake(299, 30)), 0, 1e-3);
+}
+
+// --- Shape outlines ---------------------------------------------------------------
+
+namespace {
+
+class QVMotionPathOutlineTest : public QVMotionPathTest {
+protected:
+    // A shape through the given vertices, the path's outline.
+    QVRotoshape* outline(std::initializer_list<std::pair<double, double>> vertices, bool closed)
+    {
+        auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Outline");
+        scene().addRootNode(shape);
+        std::size_t i = 0;
+        for (const auto& [vx, vy] : vertices) {
+            shape->addVertex(i++, vx, vy);
+        }
+        shape->getClosedChannel().setValue(kCMTimeZero, closed ? 1.0 : 0.0);
+        path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeOutline);
+        path->getShapeRefChannel().setNode(shape);
+        return shape;
+    }
+    void at(double share, double& px, double& py, double& pz)
+    {
+        const CMTime t = frames(kPathSpan * share);
+        position(t, px, py);
+        pz = element->getPositionChannel().getZ().getValueAsDouble(t);
+    }
+};
+
+} // namespace
+
+TEST_F(QVMotionPathOutlineTest, relativeOutlineSamples)
+{
+    element->getPositionChannel().getX().setInitialValue(1000);
+    element->getPositionChannel().getY().setInitialValue(500);
+    path->getTransformChannel().setValue(kCMTimeZero, 0.0);
+    struct Row {
+        const char* name;
+        bool closed;
+        std::uint32_t speed;
+        bool reverse;
+        double offset;
+        double share; // of the behaviour's travel
+        double x, y;  // added to the object's position
+    };
+    // Square 100 × 100 from (10, 20): closed, 400 long; open, 300 long.
+    // The open L (10, 20) → (110, 20) → (110, 320) is 400 long, its
+    // vertices at the parameters 0, 1, 2.
+    const Row rows[] = {
+        {"closed start", true, 0, false, 0, 0, 0, 0},
+        {"closed quarter", true, 0, false, 0, 0.25, 100, 0},
+        {"closed three eighths", true, 0, false, 0, 0.375, 100, 50},
+        {"closed end is the start", true, 0, false, 0, 1, 0, 0},
+        {"closed reversed quarter", true, 0, true, 0, 0.25, 0, 100},
+        {"closed offset half", true, 0, false, 0.5, 0.25, 0, 100},
+        {"open constant half", false, 0, false, 0, 0.5, 100, 100},
+        {"open natural half: the middle vertex", false, 8, false, 0, 0.5, 100, 0},
+        {"open natural quarter", false, 8, false, 0, 0.25, 50, 0},
+        {"open end", false, 0, false, 0, 1, 100, 300},
+        {"open reversed start is the end", false, 0, true, 0, 0, 100, 300},
+        {"open offset whole: the end", false, 0, false, 1, 0, 100, 300},
+        {"open offset past whole wraps", false, 0, false, 1, 0.5, 100, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVRotoshape* shape = row.closed ? outline({{10, 20}, {110, 20}, {110, 120}, {10, 120}}, true)
+                                        : outline({{10, 20}, {110, 20}, {110, 320}}, false);
+        path->getSpeedChannel().setValue(kCMTimeZero, row.speed);
+        path->getPathDirectionChannel().setValue(kCMTimeZero, row.reverse ? 1.0 : 0.0);
+        path->getOffsetChannel().setValue(kCMTimeZero, row.offset);
+        double px = 0;
+        double py = 0;
+        double pz = 0;
+        at(row.share, px, py, pz);
+        EXPECT_NEAR(px, 1000 + row.x, 1e-6);
+        EXPECT_NEAR(py, 500 + row.y, 1e-6);
+        EXPECT_NEAR(pz, 0, 1e-12);
+        (void)shape;
+    }
+}
+
+TEST_F(QVMotionPathOutlineTest, transformOnLandsOnTheOutline)
+{
+    element->getPositionChannel().getX().setInitialValue(1000);
+    QVRotoshape* shape = outline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    shape->getPositionChannel().getX().setInitialValue(50);
+    shape->getPositionChannel().getY().setInitialValue(-20);
+    double px = 0;
+    double py = 0;
+    double pz = 0;
+    at(0.25, px, py, pz);
+    EXPECT_NEAR(px, 150, 1e-6);
+    EXPECT_NEAR(py, -20, 1e-6);
+    EXPECT_NEAR(pz, 0, 1e-9);
+}
+
+TEST_F(QVMotionPathOutlineTest, transformOnInsideAMovedGroup)
+{
+    // The object sits in a group moved by (200, 30): it still lands on the
+    // outline as the canvas shows it.
+    QVRotoshape* shape = outline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(pathbehaviortest::classOf("QVGroup_Factory"), KWString("Group"), 0));
+    ASSERT_NE(group, nullptr);
+    scene().removeRootNode(element);
+    scene().addRootNode(group);
+    group->addDescendantAfter(element, nullptr);
+    group->getPositionChannel().getX().setInitialValue(200);
+    group->getPositionChannel().getY().setInitialValue(30);
+    double px = 0;
+    double py = 0;
+    double pz = 0;
+    at(0.25, px, py, pz);
+    EXPECT_NEAR(px, 100 - 200, 1e-6);
+    EXPECT_NEAR(py, 0 - 30, 1e-6);
+    (void)shape;
+}
+
+TEST_F(QVMotionPathOutlineTest, noShapeLeavesThePosition)
+{
+    element->getPositionChannel().getX().setInitialValue(7);
+    QVRotoshape* shape = outline({{0, 0}, {100, 0}}, false);
+    path->getShapeRefChannel().setNode(nullptr);
+    double px = 0;
+    double py = 0;
+    double pz = 0;
+    at(0.5, px, py, pz);
+    EXPECT_EQ(px, 7);
+    EXPECT_EQ(py, 0);
+    // A shape of one vertex has no length either.
+    shape->removeVertex(1);
+    path->getShapeRefChannel().setNode(shape);
+    at(0.5, px, py, pz);
+    EXPECT_EQ(px, 7);
 }

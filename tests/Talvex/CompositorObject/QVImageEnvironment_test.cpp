@@ -5,6 +5,13 @@
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxGenerator.h>
+
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -76,7 +83,7 @@ TEST(QVImageEnvironment, ZeroDurationGivesTheProjectsFullDuration)
 TEST(QVImageEnvironment, NeverLitNoBoundsNeverVarying)
 {
     auto environment = newGradientEnvironment();
-    EXPECT_FALSE(environment->isLit());
+    EXPECT_FALSE(environment->isLit(QVRenderParams()));
     EXPECT_FALSE(environment->variesOverTime());
     EXPECT_FALSE(environment->hasDescendants());
     EXPECT_FALSE(environment->isPluginMissing(nullptr));
@@ -111,6 +118,37 @@ TEST(QVImageEnvironment, TwoFoldersWithIDOneStayApartThroughRenameAndCopy)
     EXPECT_EQ(other->getEnvironmentFolder().getName(), KWString("Dusk"));
     EXPECT_TRUE(other->isTimeExtentSet()) << "copied from a placed environment";
     EXPECT_TRUE(unused(other->getPositionChannel()));
+}
+
+TEST(QVImageEnvironment, GeodeIsFarAwayAndUnlit)
+{
+    auto environment = newGradientEnvironment();
+    std::unique_ptr<QVImageGenerator> generator(make<QVImageGenerator>(kImageGeneratorClass, "Plain"));
+    QVRenderParams params;
+    QVRenderGraphState state;
+    struct Case {
+        QVImageGenerator* node;
+        bool farAway;
+    };
+    for (const Case& c : {Case{environment.get(), true}, Case{generator.get(), false}}) {
+        KWPtr<VxImageSource> source = c.node->makeRenderImageSource(params, state, false);
+        ASSERT_NE(dynamic_cast<QVVxGenerator*>(source.get()), nullptr);
+        VxGeode geode(source);
+        c.node->setGeodeProperties(params, state, geode);
+        EXPECT_EQ(geode.farAway, c.farAway);
+    }
+    // Through the element's render graph: one geode, far away, not lit.
+    KWPtr<VxGroup> root(new VxGroup());
+    VxGraphBuilder builder(root, VxAASettings());
+    environment->buildRenderGraph(params, builder, state);
+    int geodes = 0;
+    for (int i = 0; i < root->children().count(); ++i)
+        if (auto* geode = dynamic_cast<VxGeode*>(root->children()[i].get())) {
+            ++geodes;
+            EXPECT_TRUE(geode->farAway);
+            EXPECT_FALSE(geode->isLit());
+        }
+    EXPECT_EQ(geodes, 1);
 }
 
 } // namespace

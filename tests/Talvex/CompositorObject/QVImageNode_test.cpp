@@ -69,6 +69,8 @@ TEST(QVImageNode, DefaultsOfANodeWithoutBounds)
         ADD_FAILURE() << "no exception";
     } catch (const KWUnsupportedOperationException& error) {
         EXPECT_NE(std::string(error.what()).find("subclass must implement"), std::string::npos) << error.what();
+        EXPECT_EQ(error.file().toUTF8(), "CompositorObject/QVImageNode");
+        EXPECT_EQ(error.line(), 47);
     }
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kSRGB);
     EXPECT_EQ(transform[0][3], 7.0);

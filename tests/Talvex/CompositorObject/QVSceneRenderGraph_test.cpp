@@ -2,12 +2,18 @@
 // elements' geodes, rendered through the layer renderer on the processor.
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+#include "Talvex/CompositorObject/RenderGraphTestKit.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxLight.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -102,6 +108,7 @@ TEST_F(QVSceneRenderGraphTest, WithoutACameraTheSceneSizeFramesTheStill)
     QVImageElement* element = still();
     ASSERT_NE(element, nullptr);
     QVRenderParams params;
+    params.setDisplay3DGrid(false);
     params.setShowDepthOfField(true);
     params.setTime(kCMTimeZero);
     const KWPtr<VxGroup> world = scene->buildSceneRenderGraph(&params);
@@ -116,9 +123,17 @@ TEST_F(QVSceneRenderGraphTest, WithoutACameraTheSceneSizeFramesTheStill)
     EXPECT_EQ(camera->getFilmback().y, 20.0);
     EXPECT_FALSE(params.getShowDepthOfField());
 
-    // One geode for the still, 10 x 10 in the middle of the 40 x 20 frame.
-    ASSERT_EQ(world->numChildren(), 1);
-    EXPECT_NE(dynamic_cast<VxGeode*>(world->child(0).get()), nullptr);
+    // The layer's group holding one geode for the still, 10 x 10 in the
+    // middle of the 40 x 20 frame, then the grid's group (empty with the
+    // grid switched off).
+    ASSERT_EQ(world->numChildren(), 2);
+    auto* layer = dynamic_cast<VxGroup*>(world->child(0).get());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->numChildren(), 1);
+    EXPECT_NE(dynamic_cast<VxGeode*>(layer->child(0).get()), nullptr);
+    auto* gridGroup = dynamic_cast<VxGroup*>(world->child(1).get());
+    ASSERT_NE(gridGroup, nullptr);
+    EXPECT_EQ(gridGroup->numChildren(), 0);
     const std::vector<float> a = alphas(world, params, 40, 20);
     ASSERT_EQ(a.size(), 800u);
     int covered = 0;
@@ -130,11 +145,128 @@ TEST_F(QVSceneRenderGraphTest, WithoutACameraTheSceneSizeFramesTheStill)
             }
     EXPECT_EQ(covered, 100);
 
-    // A disabled element adds nothing.
+    // A disabled element adds nothing: its layer's group stays empty.
     element->disable(false);
     QVRenderParams again;
+    again.setDisplay3DGrid(false);
     const KWPtr<VxGroup> empty = scene->buildSceneRenderGraph(&again);
-    EXPECT_EQ(empty->numChildren(), 0);
+    ASSERT_EQ(empty->numChildren(), 2);
+    EXPECT_EQ(static_cast<VxGroup&>(*empty->child(0)).numChildren(), 0);
+    EXPECT_EQ(static_cast<VxGroup&>(*empty->child(1)).numChildren(), 0);
+}
+
+
+// --- Lights, collecting groups and the grid ----------------------------------------------------------
+
+class QVSceneRenderGraphLayersTest : public QVSceneRenderGraphTest {
+protected:
+    QVSceneRenderGraphLayersTest() { VxGraphBuilder::reserveAutomaticCompositeOrders(); }
+
+    QVGroup* rootGroup(const char* name, int dimension)
+    {
+        auto* g = make<QVGroup>(qvcommandtest::kGroupClass, name);
+        scene->addRootNodeBefore(g, nullptr);
+        g->setDimensionType(dimension, false);
+        if (dimension == QVGroup::kDimension3D)
+            g->setIsFlattened(false);
+        place(g, kCMTimeZero, qvcommandtest::secs(10));
+        auto* member = new rendergraphtest::Probe(name);
+        g->addDescendantBefore(member, nullptr);
+        place(member, kCMTimeZero, qvcommandtest::secs(10));
+        return g;
+    }
+    QVLight* rootLight(const char* name, bool shadows)
+    {
+        auto* light = new QVLight(nullptr, KWString(name), 0);
+        scene->addRootNodeBefore(light, nullptr);
+        place(light, kCMTimeZero, qvcommandtest::secs(10));
+        light->getShadowFolder().hasShadows(kCMTimeZero, shadows);
+        return light;
+    }
+};
+
+// 3D, 3D, 2D, inactive 2D, 3D: the first two share a collecting group, the
+// 2D layer closes it, the inactive one changes nothing, the last opens a
+// second one, and the grid follows the last 3D layer.
+TEST_F(QVSceneRenderGraphLayersTest, RunsOf3DRootGroupsShareACollectingGroup)
+{
+    rootGroup("d1", QVGroup::kDimension3D);
+    rootGroup("d2", QVGroup::kDimension3D);
+    rootGroup("flat", QVGroup::kDimension2D);
+    rootGroup("off", QVGroup::kDimension2D)->disable(false);
+    rootGroup("d3", QVGroup::kDimension3D);
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    rendergraphtest::expectGolden("scene-collecting-groups",
+                                  VxGraphBuilder::dump(*scene->buildSceneRenderGraph(&params)));
+}
+
+// Without an active 3D root group the grid stands in a group of its own
+// after every layer; with the grid off that group is still there, empty.
+TEST_F(QVSceneRenderGraphLayersTest, WithoutA3DRootGroupTheGridHasItsOwnGroup)
+{
+    rootGroup("flat", QVGroup::kDimension2D);
+    for (const bool grid : {true, false}) {
+        QVRenderParams params;
+        params.setDisplay3DGrid(grid);
+        const KWPtr<VxGroup> world = scene->buildSceneRenderGraph(&params);
+        ASSERT_EQ(world->numChildren(), 2) << grid;
+        auto* own = dynamic_cast<VxGroup*>(world->child(1).get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_FALSE(own->layerOrder());
+        EXPECT_EQ(own->numChildren(), grid ? 1 : 0);
+    }
+}
+
+// Shadows switched off: the lights reach the layers with their shadows off
+// and none joins the request's shared lights; with shadows on the
+// shadow-casting ones are appended after what the set held.
+TEST_F(QVSceneRenderGraphLayersTest, ShadowsOffKeepLightsOutOfTheSharedSet)
+{
+    rootLight("casting", true);
+    rootLight("plain", false);
+    rootGroup("d1", QVGroup::kDimension3D);
+    struct Case {
+        bool shadows;
+        int shared;
+    };
+    for (const Case c : {Case{true, 2}, Case{false, 1}}) {
+        QVRenderParams params;
+        params.setDisplay3DGrid(false);
+        params.setShowShadows(c.shadows);
+        VxLight earlier;
+        earlier.type = VxLight::kAmbient;
+        params.getSharedInfo()->lights.add(earlier);
+        const KWPtr<VxGroup> world = scene->buildSceneRenderGraph(&params);
+        const VxLightSet& shared = params.getSharedInfo()->lights;
+        ASSERT_EQ(shared.count(), c.shared) << c.shadows;
+        EXPECT_EQ(shared.lights[0].type, VxLight::kAmbient);
+        if (c.shadows)
+            EXPECT_TRUE(shared.lights[1].castsShadows);
+        // The 3D group's member saw both lights.
+        const std::string text = VxGraphBuilder::dump(*world);
+        EXPECT_NE(text.find("d1 lights=2"), std::string::npos) << text;
+    }
+}
+
+// A 360 request looks through a 90-degree camera at the scene's centre and
+// collects 3D root groups into equirectangular groups.
+TEST_F(QVSceneRenderGraphLayersTest, A360RequestUsesEquirectangularCollectingGroups)
+{
+    rootGroup("d1", QVGroup::kDimension3D);
+    QVRenderParams params;
+    params.setDisplay3DGrid(false);
+    params.getRenderState().set360(true);
+    const KWPtr<VxGroup> world = scene->buildSceneRenderGraph(&params);
+    ASSERT_TRUE(params.getCamera());
+    EXPECT_DOUBLE_EQ(params.getCamera()->getAngleOfView(), 90.0);
+    KWVector3<double> t;
+    params.getCamera()->getTranslation(&t);
+    EXPECT_DOUBLE_EQ(t.z, 20.0);
+    EXPECT_EQ(params.getCamera()->getCameraModel(), 0);
+    ASSERT_TRUE(params.getActiveCamera());
+    ASSERT_GE(world->numChildren(), 1);
+    EXPECT_NE(dynamic_cast<Vx3DGroupForEquirect*>(world->child(0).get()), nullptr);
 }
 
 } // namespace

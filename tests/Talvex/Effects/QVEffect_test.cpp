@@ -8,6 +8,15 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/RenderEngine/QVVxFilter.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWRect.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
@@ -185,6 +194,90 @@ TEST_F(QVEffectTest, OneFrameLongDirtiesItsOwnerAndIsDeletedThroughIt)
     EXPECT_FALSE(effect->deleteThis(nullptr));
     EXPECT_TRUE(effect->deleteThis(effect->getRootChannel()));
     EXPECT_TRUE(_layer->getEffects().empty());
+}
+
+// --- Render hooks -----------------------------------------------------------------------------
+
+/// An image node an effect filters, with answers of its own.
+class EffectInputNode : public QVImageNode {
+public:
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(1, 2, 3, 4); }
+    void getResolution(double& x, double& y) override
+    {
+        x = 0.5;
+        y = 0.25;
+    }
+    bool areEffectsAppliedInScreenSpace() override { return true; }
+    KWColorSpaceHandle getWorkingColorSpace() const override { return KWColorSpaceHandle(); }
+    double getBlendingGamma() const override { return 1.0; }
+};
+
+class PositionIndependentEffect : public QVEffect {
+public:
+    PositionIndependentEffect() : QVEffect(nullptr, KWString("Moves"), 0) {}
+    bool isPositionIndependent(const CMTime&) override { return true; }
+    bool isTimeIndependent() override { return timeIndependent; }
+    bool timeIndependent = true;
+};
+
+TEST(QVEffectRenderHooks, BaseAnswersWithAndWithoutInput)
+{
+    QVEffect effect(nullptr, KWString("Base"), 0);
+    const QVRenderState state;
+    KWRect<double> rect(7, 8, 9, 10);
+    effect.getBounds(&rect, state);
+    EXPECT_EQ(std::vector<double>({rect.x, rect.y, rect.width, rect.height}), std::vector<double>({7, 8, -1, -1}));
+    float width = 5, height = 5;
+    effect.getDimensions(&width, &height, state);
+    EXPECT_EQ(width, 0.0f);
+    EXPECT_EQ(height, 0.0f);
+    double rx = 0, ry = 0;
+    effect.getResolution(rx, ry);
+    EXPECT_EQ(rx, 1.0);
+    EXPECT_EQ(ry, 1.0);
+    EXPECT_FALSE(effect.areEffectsAppliedInScreenSpace());
+
+    EffectInputNode input;
+    effect.setInput(&input);
+    effect.getBounds(&rect, state);
+    EXPECT_EQ(std::vector<double>({rect.x, rect.y, rect.width, rect.height}), std::vector<double>({1, 2, 3, 4}));
+    effect.getDimensions(&width, &height, state);
+    EXPECT_EQ(width, 3.0f);
+    EXPECT_EQ(height, 4.0f);
+    effect.getResolution(rx, ry);
+    EXPECT_EQ(rx, 0.5);
+    EXPECT_EQ(ry, 0.25);
+    EXPECT_TRUE(effect.areEffectsAppliedInScreenSpace());
+}
+
+TEST(QVEffectRenderHooks, AnEffectDrawsNothingOfItsOwn)
+{
+    QVEffect effect(nullptr, KWString("Base"), 0);
+    const QVRenderParams params;
+    const CMTime t = CMTimeMake(3, 25);
+    EXPECT_EQ(effect.process(params), 2);
+    EXPECT_TRUE(effect.shouldDrawOSCBounds());
+    EXPECT_TRUE(effect.isConnectionValid());
+    EXPECT_FALSE(effect.doesTransformFromLocalToScreenSpace());
+    EXPECT_FALSE(effect.createNewVantrixNode(params));
+    EXPECT_FALSE(effect.isPixelIndependent(t));
+    EXPECT_FALSE(effect.isPositionIndependent(t));
+    EXPECT_TRUE(effect.isTimeIndependent());
+    EXPECT_FALSE(effect.doesSupportLargeRenderScale(t));
+    EXPECT_FALSE(effect.getBlendOptions(params));
+    EXPECT_FALSE(effect.canBeAppliedToChildren(t));
+    const VxRenderParameters renderer;
+    VxAgent agent(renderer, true);
+    QVRenderParams mutableParams;
+    EXPECT_FALSE(effect.getNimbrel(agent, KWPtr<VxImageSource>(), t, mutableParams));
+}
+
+TEST(QVEffectRenderHooks, PushedDownToChildrenWhenPositionAndTimeIndependent)
+{
+    PositionIndependentEffect effect;
+    EXPECT_TRUE(effect.canBeAppliedToChildren(kCMTimeZero));
+    effect.timeIndependent = false;
+    EXPECT_FALSE(effect.canBeAppliedToChildren(kCMTimeZero));
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "EffectTestKit.h"
 #include "../CompositorObject/GeneratorTestKit.h"
+#include "../RenderEngine/FilterSourceTestKit.h"
 
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/QVEffectFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -14,8 +16,22 @@
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 #include <Talvex/Effects/QVPrimatteRT.h>
 
+#include <Talvex/CompositorObject/QVCIPluginGenerator.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVVxNbFilter.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBlendOptions.h>
+#include <nimbrel/nodes/NBBlend.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+
+#include <support/GLTestContext.h>
+
+#include <nimbrel/gl/NBGLRenderer.h>
+
+#include <thread>
 
 namespace {
 
@@ -206,6 +222,390 @@ TEST_F(QVFxFilterTest, AFilterWhosePlugInIsMissingIsSavedAsItWasRead)
     ASSERT_NE(amount, nullptr) << "the plug-in's parameter is kept";
     EXPECT_DOUBLE_EQ(amount->getValueAsDouble(kCMTimeZero), 0.625);
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+// --- Rendering ----------------------------------------------------------------------------
+
+using plexa::test::TestRenderPlugInScope;
+
+/// An image node of fixed bounds, standing in for the node a filter filters.
+class FxBoundsNode : public QVImageNode {
+public:
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = bounds; }
+    KWColorSpaceHandle getWorkingColorSpace() const override { return KWColorSpaceHandle(); }
+    double getBlendingGamma() const override { return 1.0; }
+    KWRect<double> bounds{0.0, 0.0, 100.0, 100.0};
+};
+
+class QVFxFilterRenderTest : public fxtest::EffectTest {
+protected:
+    QVFxFilterRenderTest()
+    {
+        _scene = _document.getScene();
+        _scene->getSettings().setFrameRate(25, false);
+        _layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        _scene->addRootNodeBefore(_layer, nullptr);
+        _filter = attach(TestRenderPlugInScope::kUUID);
+    }
+
+    QVFxFilter* attach(const char* plugIn)
+    {
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        EXPECT_NE(factory, nullptr);
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(plugIn), 0, 0, false));
+        EXPECT_NE(filter, nullptr);
+        _layer->addEffect(filter, nullptr);
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        return filter;
+    }
+
+    void setMix(QVFxFilter* filter, double amount)
+    {
+        auto* mix = dynamic_cast<QVChannel*>(
+            filter->getParameterHandler().hostChannel(QVExtendaParameterHandler::kMixID));
+        ASSERT_NE(mix, nullptr);
+        mix->setValue(kCMTimeZero, amount);
+    }
+
+    TestRenderPlugInScope _served;
+    QVDocument _document{false};
+    QVScene* _scene = nullptr;
+    QVSceneNode* _layer = nullptr;
+    QVFxFilter* _filter = nullptr;
+};
+
+TEST_F(QVFxFilterRenderTest, NewRendererFilterOnlyWhileActiveWithItsPlugInAndAMix)
+{
+    QVFxFilter* missing = attach("NoSuchPlugIn");
+    const struct {
+        const char* what;
+        QVFxFilter* filter;
+        double mix;
+        CMTime time;
+        bool makes;
+    } cases[] = {
+        {"active, mix 1", _filter, 1.0, CMTimeMake(3, 25), true},
+        {"mix 0.01", _filter, 0.01, CMTimeMake(3, 25), true},
+        {"mix 0", _filter, 0.0, CMTimeMake(3, 25), false},
+        {"after the effect's extent", _filter, 1.0, CMTimeMake(100, 25), false},
+        {"plug-in missing", missing, 1.0, CMTimeMake(3, 25), false},
+    };
+    for (const auto& c : cases) {
+        setMix(c.filter, c.mix);
+        QVRenderParams params;
+        params.setTime(c.time);
+        KWPtr<QVVxFilter> made = c.filter->createNewVantrixNode(params);
+        EXPECT_EQ(bool(made), c.makes) << c.what;
+        if (made) {
+            EXPECT_NE(dynamic_cast<QVVxNbFilter*>(made.get()), nullptr) << c.what;
+            EXPECT_FALSE(made->getFilmSpace()) << c.what;
+            EXPECT_EQ(made->getEffect(), c.filter) << c.what;
+        }
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, ImageSourceKindFollowsImageGraphRendering)
+{
+    for (bool graph : {false, true}) {
+        _served.plugIn->properties["SupportsNimbrelRendering"] = graph ? 1 : 0;
+        QVRenderGraphState state;
+        KWPtr<VxImageSource> source = _filter->makeRenderImageSource(QVRenderParams(), state, false);
+        auto* filter = dynamic_cast<QVVxFilter*>(source.get());
+        ASSERT_NE(filter, nullptr) << graph;
+        EXPECT_EQ(dynamic_cast<QVVxNbFilter*>(filter) != nullptr, graph);
+        EXPECT_FALSE(filter->getFilmSpace());
+        EXPECT_EQ(filter->getEffect(), _filter);
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, WhileThePlugInRendersItsTemporalSourceIsTheImageNodesDefault)
+{
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> idle = _filter->makeRenderTemporalSource(QVRenderParams(), state, false);
+    EXPECT_NE(dynamic_cast<QVVxFilter*>(idle.get()), nullptr) << "a filter of its own";
+    _filter->getParameterHandler().setIsRendering(true);
+    KWPtr<VxImageSource> rendering = _filter->makeRenderTemporalSource(QVRenderParams(), state, false);
+    _filter->getParameterHandler().setIsRendering(false);
+    ASSERT_TRUE(rendering);
+    EXPECT_EQ(dynamic_cast<QVVxFilter*>(rendering.get()), nullptr) << "the image node's temporal wrapper";
+}
+
+TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
+{
+    const struct {
+        const char* what;
+        int mode; // −1: the plug-in answers none
+        double mix;
+        bool expected;
+    } cases[] = {
+        {"answered, mix 1", 35, 1.0, true},
+        {"answered, mix 0", 35, 0.0, false},
+        {"not answered", -1, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        _served.plugIn->blendMode = c.mode;
+        setMix(_filter, c.mix);
+        KWPtr<KWBlendOptions> options = _filter->getBlendOptions(QVRenderParams());
+        EXPECT_EQ(bool(options), c.expected) << c.what;
+        if (options)
+            EXPECT_EQ(options->mode, c.mode) << c.what;
+    }
+    QVEffect base(nullptr, KWString("Base"), 0);
+    EXPECT_FALSE(base.getBlendOptions(QVRenderParams()));
+}
+
+TEST_F(QVFxFilterRenderTest, BoundsGrowWithThePlugInsOutput)
+{
+    FxBoundsNode input;
+    _filter->setInput(&input);
+    const struct {
+        const char* what;
+        int grow;
+        double mix;
+        KWRect<double> expected;
+    } cases[] = {
+        {"100 × 100 grown to 120 × 120", 20, 1.0, KWRect<double>(-10, -10, 120, 120)},
+        {"odd growth halves towards zero", 5, 1.0, KWRect<double>(-2, -2, 105, 105)},
+        {"output kept", 0, 1.0, KWRect<double>(0, 0, 100, 100)},
+        {"mix 0: the input's", 20, 0.0, KWRect<double>(0, 0, 100, 100)},
+        {"an output of no size", -100, 1.0, KWRect<double>(0, 0, -1, -1)},
+    };
+    for (const auto& c : cases) {
+        _served.plugIn->grow = c.grow;
+        setMix(_filter, c.mix);
+        KWRect<double> out(7, 7, 7, 7);
+        _filter->getBounds(&out, QVRenderParams().getRenderState());
+        EXPECT_EQ(out.x, c.expected.x) << c.what;
+        EXPECT_EQ(out.y, c.expected.y) << c.what;
+        EXPECT_EQ(out.width, c.expected.width) << c.what;
+        EXPECT_EQ(out.height, c.expected.height) << c.what;
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, PullMixesThePlugInsImageWithItsInput)
+{
+    const NBVec4f green{0, 1, 0, 1};
+    const struct {
+        const char* what;
+        double mix;
+        bool internalMixing;
+        bool fails;
+        NBVec4f expected;
+        bool blended;
+    } cases[] = {
+        {"mix 1: the output itself", 1.0, false, false, {0, 0, 1, 1}, false},
+        {"mix 0.5: half of each", 0.5, false, false, {0, 0.5f, 0.5f, 1}, true},
+        {"mix 0: the input", 0.0, false, false, green, true},
+        {"mix 0.5, the plug-in mixes itself", 0.5, true, false, {0, 0, 1, 1}, false},
+        {"failed render at mix 1: the failed-render image", 1.0, false, true, {1, 0, 0, 1}, false},
+        {"failed render at mix 0.5 is blended like any output", 0.5, false, true, {0.5f, 0.5f, 0, 1}, true},
+    };
+    filtertest::CPUParameters cpu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMix(_filter, c.mix);
+        _served.plugIn->properties = {{"SupportsInternalMixing", c.internalMixing ? 1 : 0}};
+        _served.plugIn->fails = c.fails;
+        KWPtr<filtertest::BoxSource> box(new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), green));
+        KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+        filter->setInput(box.get());
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(filter.get());
+        ASSERT_TRUE(node);
+        EXPECT_EQ(filtertest::find<NBBlend>(node.get()) != nullptr, c.blended);
+        EXPECT_TRUE(_served.plugIn->lastHadInput);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{3, 2, 4, 3});
+        EXPECT_NEAR(px[0].x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(px[0].y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(px[0].z, c.expected.z, 1e-6f);
+        EXPECT_NEAR(px[0].w, c.expected.w, 1e-6f);
+        EXPECT_FALSE(_filter->getParameterHandler().isRendering());
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, PullOnTheGraphicsRendererMixesAsOnTheProcessor)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    setMix(_filter, 0.25);
+    _served.plugIn->properties.clear();
+    filtertest::CPUParameters gpu;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gpu.renderer = gl;
+    gpu.p.setNimbrelRenderer(gl.get());
+    KWPtr<filtertest::BoxSource> box(
+        new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
+    KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+    filter->setInput(box.get());
+    {
+        VxAgent agent(gpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(filter.get());
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), NBRect{0, 0, 8, 4});
+        for (const NBVec4f& p : px) {
+            ASSERT_NEAR(p.x, 0.0f, 1e-3f);
+            ASSERT_NEAR(p.y, 0.75f, 1e-3f);
+            ASSERT_NEAR(p.z, 0.25f, 1e-3f);
+            ASSERT_NEAR(p.w, 1.0f, 1e-3f);
+        }
+    }
+    Rasterine::Context::clearCurrent();
+}
+
+TEST_F(QVFxFilterRenderTest, PullDrawsTheGrownOutputAroundTheInput)
+{
+    setMix(_filter, 1.0);
+    _served.plugIn->grow = 4;
+    filtertest::CPUParameters cpu;
+    KWPtr<filtertest::BoxSource> box(
+        new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
+    KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+    filter->setInput(box.get());
+    VxAgent agent(cpu.p, true);
+    NBRef<NBNode> node = agent.getNimbrel(filter.get());
+    const KWRect<int>& in = _served.plugIn->lastInputPixels;
+    const KWRect<int>& out = _served.plugIn->lastOutputPixels;
+    EXPECT_EQ(std::vector<int>({in.x, in.y, in.width, in.height}), std::vector<int>({0, 0, 8, 4}));
+    EXPECT_EQ(std::vector<int>({out.x, out.y, out.width, out.height}), std::vector<int>({-2, -2, 12, 8}));
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{-3, -2, -1, -1});
+    EXPECT_EQ(px[0].w, 0.0f) << "outside the output";
+    EXPECT_EQ(px[1].z, 1.0f) << "the output's corner, outside the input";
+}
+
+TEST_F(QVFxFilterRenderTest, PlugInsThatAreNotThreadSafeRenderOneAtATime)
+{
+    setMix(_filter, 1.0);
+    _served.plugIn->renderTime = std::chrono::milliseconds(30);
+    auto pull = [this] {
+        filtertest::CPUParameters cpu;
+        KWPtr<filtertest::BoxSource> box(
+            new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
+        KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+        filter->setInput(box.get());
+        VxAgent agent(cpu.p, true);
+        EXPECT_TRUE(agent.getNimbrel(filter.get()));
+    };
+    std::thread a(pull);
+    std::thread b(pull);
+    a.join();
+    b.join();
+    EXPECT_EQ(_served.plugIn->renders.load(), 2);
+    EXPECT_EQ(_served.plugIn->maxConcurrent.load(), 1);
+}
+
+TEST_F(QVFxFilterRenderTest, EveryPlugInFilterKindRendersThroughItsPlugIn)
+{
+    // Plug-ins for the keyer's UUID and for a legacy filter's replacement.
+    auto keyer = std::make_shared<plexa::test::TestRenderPlugIn>(fxtest::kKeyerUUID, "TestKeyer");
+    auto blur = std::make_shared<plexa::test::TestRenderPlugIn>("0B8E3C3A-0000-4000-8000-0000000B1E42", "KOLCircleBlur");
+    keyer->color[0] = 1.0f;
+    keyer->color[2] = 0.0f;
+    blur->color[1] = 1.0f;
+    blur->color[2] = 0.0f;
+    QVDefaultEffectPlugInManager::shared().addPlugIn(keyer);
+    QVDefaultEffectPlugInManager::shared().addPlugIn(blur);
+    const struct {
+        const char* what;
+        QVFxFilter* filter;
+        NBVec4f expected;
+    } cases[] = {
+        {"real-time keyer", new QVPrimatteRT(nullptr, KWString("ignored"), 0), {1, 0, 0, 1}},
+        {"legacy replacement", new QVCrystineReplacementEffect(nullptr, KWString("CICentralBlur"), 0, 0), {0, 1, 0, 1}},
+        {"system image filter", new QVCIPluginEffect(nullptr, KWString(TestRenderPlugInScope::kUUID), 0), {0, 0, 1, 1}},
+    };
+    filtertest::CPUParameters cpu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _layer->addEffect(c.filter, nullptr);
+        c.filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        ASSERT_FALSE(c.filter->isPluginMissing(nullptr));
+        KWPtr<QVVxFilter> made = c.filter->createNewVantrixNode(QVRenderParams());
+        ASSERT_TRUE(made);
+        KWPtr<filtertest::BoxSource> box(
+            new filtertest::BoxSource(KWRect<int>(0, 0, 4, 4), NBVec4f{0.5f, 0.5f, 0.5f, 1}));
+        made->setInput(box.get());
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> node = agent.getNimbrel(made.get());
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{1, 1, 2, 2});
+        EXPECT_EQ(px[0].x, c.expected.x);
+        EXPECT_EQ(px[0].y, c.expected.y);
+        EXPECT_EQ(px[0].z, c.expected.z);
+        EXPECT_EQ(px[0].w, c.expected.w);
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, SystemImageFilterPointsAreRelativeToTheFiltersBounds)
+{
+    auto* effect = new QVCIPluginEffect(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
+    _layer->addEffect(effect, nullptr);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    FxBoundsNode input;
+    input.bounds = KWRect<double>(-100, -50, 200, 100);
+    effect->setInput(&input);
+    QVExtendaParameterHandler& handler = effect->getParameterHandler();
+    auto* center = dynamic_cast<QVChannel2D*>(handler.parameterChannel(plexa::test::TestRenderPlugIn::kCenterID));
+    ASSERT_NE(center, nullptr);
+    center->setValue(kCMTimeZero, 50, 25);
+    double x = 0, y = 0;
+    ASSERT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, kCMTimeZero));
+    EXPECT_DOUBLE_EQ(x, 0.75);
+    EXPECT_DOUBLE_EQ(y, 0.75);
+    // Grown by the plug-in, the filter's bounds are what the points are relative to.
+    _served.plugIn->grow = 50;
+    ASSERT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, kCMTimeZero));
+    EXPECT_DOUBLE_EQ(x, 50.0 / 250 + 0.5);
+    EXPECT_DOUBLE_EQ(y, 25.0 / 150 + 0.5);
+}
+
+TEST_F(QVFxFilterRenderTest, PointParametersReachThePlugInRelativeToTheBounds)
+{
+    auto owned = std::make_unique<QVCIPluginGenerator>(nullptr, KWString(TestRenderPlugInScope::kUUID), 0);
+    QVCIPluginGenerator* generator = owned.get();
+    generator->initializeGeneratorBounds(200.0f, 100.0f, 1.0f);
+    QVExtendaParameterHandler& handler = generator->getParameterHandler();
+    auto* center = dynamic_cast<QVChannel2D*>(handler.parameterChannel(plexa::test::TestRenderPlugIn::kCenterID));
+    ASSERT_NE(center, nullptr);
+    auto* flip = dynamic_cast<QVChannel*>(handler.hostChannel(QVExtendaParameterHandler::kFlipID));
+    QVChannel* absolute = handler.absolutePointsChannel();
+    ASSERT_NE(flip, nullptr);
+    ASSERT_NE(absolute, nullptr);
+    const struct {
+        const char* what;
+        bool flip;
+        bool absolute;
+        double x, y, expectedX, expectedY;
+    } cases[] = {
+        {"centre, absolute", false, true, 0, 0, 0.5, 0.5},
+        {"centre, absolute, flipped", true, true, 0, 0, 0.5, 1.0 / 100 + 0.5},
+        {"corner of 200 × 100", false, true, 100, -50, 1.0, 0.0},
+        {"as stored", false, false, 0.25, 0.75, 0.25, 0.75},
+        {"as stored, flipped", true, false, 0.25, 0.75, 0.25, 0.25},
+    };
+    for (const auto& c : cases) {
+        flip->setValue(kCMTimeZero, c.flip ? 1 : 0);
+        absolute->setValue(kCMTimeZero, c.absolute ? 1 : 0);
+        center->setValue(kCMTimeZero, c.x, c.y);
+        double x = -1, y = -1;
+        EXPECT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, CMTimeMake(5, 25)))
+            << c.what;
+        EXPECT_DOUBLE_EQ(x, c.expectedX) << c.what;
+        EXPECT_DOUBLE_EQ(y, c.expectedY) << c.what;
+    }
+    double x = -1, y = -1;
+    EXPECT_FALSE(handler.getXValue(&x, &y, 77, kCMTimeZero)) << "no such parameter";
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    // The flip is read at time zero only.
+    flip->setValue(kCMTimeZero, 0);
+    absolute->setValue(kCMTimeZero, 0);
+    flip->addKeypointAt(kCMTimeZero);
+    flip->setValue(CMTimeMake(10, 1), 1);
+    center->setValue(CMTimeMake(10, 1), 0.25, 0.75);
+    EXPECT_TRUE(handler.getXValue(&x, &y, plexa::test::TestRenderPlugIn::kCenterID, CMTimeMake(10, 1)));
+    EXPECT_DOUBLE_EQ(y, 0.75);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <Talvex/CompositorObject/QVElement.h>
 
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
@@ -23,6 +25,8 @@
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <footloom/FLMediaLimits.h>
+#include <footloom/FLStillClip.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
@@ -40,6 +44,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -47,6 +52,7 @@
 #include <atomic>
 #include <array>
 #include <functional>
+#include <filesystem>
 #include <vector>
 
 namespace glrenderer_test {
@@ -563,6 +569,262 @@ TEST_F(GLRendererTest, ConcurrentScenesRenderWhileAbortsAndDesperationChange)
     for (QVScene* s : {&scene(), &second, &third})
         GLRenderer::leaveDesperationMode(s);
     EXPECT_EQ(GLRenderer::getDesperationCount(), base);
+}
+
+// ---- One render node ---------------------------------------------------------------------------------
+
+/// A w x h ramp like GradientSource, drawn centred on its layer's origin.
+class CentredGradientSource : public VxImageSource {
+public:
+    CentredGradientSource(int w, int h) : width(w), height(h) { setImageSpace(kImageSpaceObject); }
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new CentredGradientSource(*this)); }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        NBRef<NBNode> gradient(new NBGradient(0));
+        gradient->SetParameter(1, static_cast<float>(-width / 2), 0, 0, 0);
+        gradient->SetParameter(2, static_cast<float>(width - width / 2), 0, 0, 0);
+        NBRef<NBNode> crop(new NBCrop(-width / 2, -height / 2, width - width / 2, height - height / 2));
+        crop->SetInput(0, gradient);
+        return crop;
+    }
+
+private:
+    int width, height;
+};
+
+/// An element of the given size showing a centred ramp; records what each
+/// build saw: the 360 switch and the camera.
+class CentredGradientElement : public QVElement {
+public:
+    CentredGradientElement(int w, int h) : QVElement(nullptr, KWString("centred"), 0), width(w), height(h) {}
+    CentredGradientElement(const CentredGradientElement& other, std::uint32_t flags)
+        : QVElement(other, flags), width(other.width), height(other.height)
+    {
+    }
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override
+    {
+        rect = KWRect<double>(-width / 2.0, -height / 2.0, width, height);
+    }
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState&) override
+    {
+        seen360.push_back(params.state.get360());
+        seenCameras.push_back(params.getCamera().get());
+        KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new CentredGradientSource(width, height))));
+        builder.add2d(KWPtr<VxSceneObject>(geode));
+    }
+    int width, height;
+    std::vector<bool> seen360;
+    std::vector<VxCamera*> seenCameras;
+};
+
+/// Params for one render node into an 8-bit bitmap, framed by the node.
+QVRenderParams nodeParams(bool cpu, KWPixelFormat::ChannelOrder format = KWPixelFormat::kRGBA8)
+{
+    QVRenderParams params;
+    params.setWidth(kWidth);
+    params.setHeight(kHeight);
+    params.setDepth(8);
+    params.setNumChannels(4);
+    params.setImageType(KWImageAttributes::kImageTypeBitmap);
+    params.setImagePixelFormat(format);
+    params.setWorkingColorSpace(linearSpace());
+    params.setOutputColorSpace(linearSpace());
+    VxRenderingTechnology technology = params.getRenderingTechnology();
+    technology.setIsCPU(cpu);
+    params.setRenderingTechnology(technology);
+    params.state.useNodeBounds = true;
+    params.clearHashes();
+    return params;
+}
+
+TEST_F(GLRendererTest, ARenderNodeIsFramedByItsOwnBounds)
+{
+    auto* element = new CentredGradientElement(40, 20);
+    scene().addRootNode(element);
+    element->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    for (bool cpu : {true, false}) {
+        if (!cpu)
+            ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
+                << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+        for (double scale : {1.0, 0.5}) {
+            const std::string what = std::string(cpu ? "processor" : "GL") + " at " + std::to_string(scale);
+            QVRenderParams params = nodeParams(cpu);
+            params.setResolution(KWVector2<double>(scale, scale));
+            GLRenderer renderer;
+            ASSERT_EQ(renderer.render(static_cast<QVRenderNode*>(element), params), GLRenderer::kSucceeded) << what;
+            std::shared_ptr<KWImage> image = params.getRenderedImage();
+            ASSERT_TRUE(image) << what;
+            std::shared_ptr<KWBitmap> bitmap = image->toBitmap();
+            const int w = static_cast<int>(40 * scale), h = static_cast<int>(20 * scale);
+            ASSERT_EQ(bitmap->getWidth(), w) << what;
+            ASSERT_EQ(bitmap->getHeight(), h) << what;
+            // The ramp spans the whole image: transparent on the left, opaque
+            // on the right, the same on every row.
+            for (int y : {0, h / 2, h - 1}) {
+                for (int x = 0; x < w; ++x) {
+                    const double want = 255.0 * (x + 0.5) / w;
+                    EXPECT_NEAR(pixel(*bitmap, x, y)[3], want, 3.0) << what << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(GLRendererTest, ARenderNodeUnderOnePixelFails)
+{
+    auto* element = new CentredGradientElement(40, 20);
+    scene().addRootNode(element);
+    struct Row {
+        double scale;
+        std::int64_t code;
+    };
+    for (const Row& row : {Row{0.01, GLRenderer::kFailed}, Row{0.04, GLRenderer::kSucceeded}}) {
+        QVRenderParams params = nodeParams(true);
+        params.setResolution(KWVector2<double>(row.scale, row.scale));
+        GLRenderer renderer;
+        EXPECT_EQ(renderer.render(static_cast<QVRenderNode*>(element), params), row.code) << row.scale;
+        EXPECT_EQ(static_cast<bool>(params.getRenderedImage()), row.code == GLRenderer::kSucceeded) << row.scale;
+    }
+}
+
+TEST_F(GLRendererTest, FootageRenderedIntoAnEightBitBitmapTakesItsOwnGraph)
+{
+    // A 4 x 2 still: opaque red, green, blue, white on the top row; the
+    // bottom row half-transparent grey.
+    std::string folder = (std::filesystem::temp_directory_path() / "plexa-glrenderer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    KWBitmap still(4, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    const unsigned char top[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const unsigned char bottom[16] = {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128};
+    std::memcpy(still.getRowAddress(0), top, 16);
+    std::memcpy(still.getRowAddress(1), bottom, 16);
+    const KWURL url(KWString(folder + "/still.png"));
+    KWImageIO::writePNG(still, url);
+    std::shared_ptr<FLStillClip> clip;
+    ASSERT_EQ(FLStillClip::open(url, FLMediaLimits(), clip), 0);
+    QVFootage footage(nullptr, "still", 0);
+    footage.setClip(clip, false, false, false);
+
+    QVRenderParams params = nodeParams(true, KWPixelFormat::kARGB8);
+    params.setWidth(4);
+    params.setHeight(2);
+    params.setOutputColorSpace(sRGB());
+    GLRenderer renderer;
+    ASSERT_EQ(renderer.render(static_cast<QVRenderNode*>(&footage), params), GLRenderer::kSucceeded);
+    std::shared_ptr<KWBitmap> bitmap = params.getRenderedImage()->toBitmap();
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->getWidth(), 4);
+    ASSERT_EQ(bitmap->getHeight(), 2);
+    ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kARGB8);
+    // ARGB bytes to RGBA.
+    auto rgbaAt = [&](int x, int y) {
+        const std::array<int, 4> argb = pixel(*bitmap, x, y);
+        return std::array<int, 4>{argb[1], argb[2], argb[3], argb[0]};
+    };
+    // The still's own pixels, premultiplied; the graph's rows may run
+    // either way up.
+    const int premultipliedGrey = (128 * 128 + 127) / 255;
+    const int row0 = rgbaAt(0, 0)[0] == 255 ? 0 : 1;
+    const std::array<int, 4> want[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (int x = 0; x < 4; ++x) {
+        const std::array<int, 4> got = rgbaAt(x, row0);
+        const std::array<int, 4> grey = rgbaAt(x, 1 - row0);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got[c], want[x][c], 2) << x << ", channel " << c;
+            EXPECT_NEAR(grey[c], c == 3 ? 128 : premultipliedGrey, 2) << x << ", channel " << c;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// ---- Flattened groups and 360 groups ----------------------------------------------------------------
+
+TEST_F(GLRendererTest, AFlattenedGroupRendersItsMembersAlone)
+{
+    GradientElement* outside = addGradient();
+    auto* group = new QVGroup(nullptr, "G", 0);
+    scene().addRootNode(group);
+    auto* member = new CentredGradientElement(20, 10);
+    group->addDescendantBefore(member, nullptr);
+    member->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    group->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+
+    struct Row {
+        const char* what;
+        int dimension;
+    };
+    for (const Row& row : {Row{"2D", QVGroup::kDimension2D}, Row{"360", QVGroup::kDimension360}}) {
+        group->setDimensionType(row.dimension, false);
+        outside->takeTimes();
+        member->seen360.clear();
+        member->seenCameras.clear();
+        QVRenderParams params = frameParams(true);
+        params.setCamera(frameCamera());
+        VxCamera* original = params.getCamera().get();
+        params.state.setFlattenGroup(group);
+        NBRef<NBRenderer> nb = RSNimbrel::Instance().acquireRenderer(true);
+        GLRenderer renderer;
+        std::int64_t abort = -1;
+        NBRef<NBNode> node = renderer.getFrameNodeForSingleTime(&scene(), params, nb.get(), 1.0, 0.0, &abort);
+        EXPECT_TRUE(node) << row.what;
+        EXPECT_EQ(abort, GLRenderer::kSucceeded) << row.what;
+        EXPECT_TRUE(outside->takeTimes().empty()) << row.what << ": nothing outside the group is built";
+        ASSERT_EQ(member->seen360.size(), 1u) << row.what;
+        const bool is360 = row.dimension == QVGroup::kDimension360;
+        EXPECT_EQ(member->seen360[0], is360) << row.what << ": a 360 group builds its equirectangular image";
+        EXPECT_EQ(member->seenCameras[0] != original, is360) << row.what << ": through an unturned camera";
+        EXPECT_EQ(params.getCamera().get(), original) << row.what << ": the camera comes back";
+        EXPECT_FALSE(params.state.get360()) << row.what;
+    }
+}
+
+TEST_F(GLRendererTest, A360GroupRenderedAsANodeBuildsItsEquirectangularImage)
+{
+    auto* group = new QVGroup(nullptr, "G", 0);
+    scene().addRootNode(group);
+    group->setDimensionType(QVGroup::kDimension360, false);
+    auto* member = new CentredGradientElement(20, 10);
+    group->addDescendantBefore(member, nullptr);
+    member->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    group->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    QVRenderParams params = nodeParams(true);
+    params.state.useNodeBounds = false; // framed by the output
+    NBRef<NBRenderer> nb = RSNimbrel::Instance().acquireRenderer(true);
+    GLRenderer renderer;
+    std::int64_t abort = -1;
+    NBRef<NBNode> node = renderer.getFrameNode(static_cast<QVRenderNode*>(group), params, nb.get(), &abort);
+    EXPECT_TRUE(node);
+    ASSERT_EQ(member->seen360.size(), 1u);
+    EXPECT_TRUE(member->seen360[0]);
+    EXPECT_FALSE(params.state.get360()) << "put back";
+}
+
+// ---- Texture output ------------------------------------------------------------------------------------
+
+TEST_F(GLRendererTest, TextureOutputGivesTheBitmapBranchesPixels)
+{
+    ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
+        << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+    std::shared_ptr<KWBitmap> asBitmap, asTexture;
+    for (int type : {KWImageAttributes::kImageTypeBitmap, KWImageAttributes::kImageTypeTexture}) {
+        QVRenderParams params = frameParams(false);
+        params.setCamera(frameCamera());
+        params.setImageType(type);
+        params.clearHashes();
+        std::shared_ptr<KWBitmap> frame = renderWorld(params, gradientWorld());
+        ASSERT_TRUE(frame) << type;
+        EXPECT_EQ(frame->getWidth(), kWidth) << type;
+        EXPECT_EQ(frame->getHeight(), kHeight) << type;
+        (type == KWImageAttributes::kImageTypeBitmap ? asBitmap : asTexture) = frame;
+    }
+    expectGolden(asTexture, "gradient_geode.png", "texture output");
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(pixel(*asBitmap, x, y)[c] - pixel(*asTexture, x, y)[c]));
+    EXPECT_LE(worst, 2);
 }
 
 } // namespace glrenderer_test

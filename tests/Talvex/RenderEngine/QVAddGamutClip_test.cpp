@@ -14,6 +14,11 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
+#include <pictora/RSNimbrel.h>
+
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,6 +90,50 @@ TEST(QVAddGamutClip, ClampsEvenWhenTheSpacesAreEqual)
     NBRef<NBNode> node = QVAddGamutClip(solid, rec709, rec709);
     ASSERT_TRUE(node);
     EXPECT_STREQ(node->GetClassName(), "NBColorClamp");
+}
+
+TEST(QVAddGamutClip, GoldenRec2020ColoursIntoRec709OnBothRenderers)
+{
+    // Hand-computed with the BT.2087 matrices above. (0.2, 0.8, 0.9) in 2020
+    // is (-0.2035, 0.8739, 0.9227) in 709, clamped to (0, 0.8739, 0.9227),
+    // back in 2020 (0.3277, 0.8141, 0.9033).
+    struct Case {
+        const char* name;
+        Color in;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"2020 green", {0, 1, 0, 1}, {0.3293f, 0.9195f, 0.0880f, 1}},
+        {"2020 red", {1, 0, 0, 1}, {0.6274f, 0.0691f, 0.0164f, 1}},
+        {"cyan-ish", {0.2f, 0.8f, 0.9f, 1}, {0.3277f, 0.8141f, 0.9033f, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+    };
+    const KWColorSpaceHandle rec2020 = KWColorSpaceCache::linearRec2020();
+    const KWColorSpaceHandle rec709 = KWColorSpaceCache::linearRec709();
+    for (bool cpu : {true, false}) {
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        ASSERT_TRUE(renderer) << (cpu ? "no processor renderer"
+                                      : "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed");
+        VxRenderingTechnology technology;
+        technology.setIsCPU(cpu);
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + (cpu ? " processor" : " GL");
+            NBRef<NBNode> solid(new NBSolidColor(c.in[0], c.in[1], c.in[2], c.in[3]));
+            std::shared_ptr<KWBitmap> bitmap =
+                VxNimbrel::renderNodeToBitmap(renderer.get(), QVAddGamutClip(solid, rec2020, rec709),
+                                              KWRect<int>(0, 0, 4, 4), KWPixelFormat::kRGBAFloat, KWColorSpaceHandle(),
+                                              technology);
+            ASSERT_TRUE(bitmap) << what;
+            Color out;
+            std::memcpy(out.data(), bitmap->getRowAddress(2), sizeof out);
+            for (int i = 0; i < 4; ++i) {
+                const long got = std::lround(255.0 * out[static_cast<std::size_t>(i)]);
+                const long want = std::lround(255.0 * c.expected[static_cast<std::size_t>(i)]);
+                EXPECT_LE(std::labs(got - want), 2) << what << " channel " << i << ": " << out[i];
+            }
+        }
+    }
 }
 
 } // namespace qvaddgamutcliptest

@@ -13,7 +13,11 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWRenderModel.h>
 #include <nimbrel/core/NBObject.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBSVContext.h>
+
+#include "support/HostMediaFake.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,45 @@ TEST(QVRenderParams, hashWithoutTimeIsEqualAcrossTimes)
     EXPECT_TRUE(p.getCachedHashWithTime().isZero());
     EXPECT_FALSE(p.getCachedHashWithoutTime().isZero());
     EXPECT_NE(p.getHash(), first);
+}
+
+TEST(QVRenderParams, hostInputStreamsAddTheFramesTheyShow)
+{
+    hostfake::SourceVideo clip;
+    clip.range = KWTimeRange(kCMTimeZero, CMTimeMake(100, 1));
+    hostfake::StreamVideo first(&clip), second(&clip);
+    hostfake::PlexaEffect effect;
+    const QVRenderParams::HostInputStreamMap streams{{2, &second}, {1, &first}};
+
+    QVRenderParams plain;
+    plain.setTime(CMTimeMake(30, 1));
+    QVRenderParams hosted(plain);
+    hosted.setPlexaEffect(&effect);
+    hosted.setHostInputTime(2, CMTimeMake(10, 1));
+    hosted.setHostInputStreams(&streams);
+
+    // Off host the streams add nothing: the null bridge combines no digest.
+    EXPECT_EQ(hosted.getHashWithoutTime(), plain.getHashWithoutTime());
+    EXPECT_EQ(clip.askedTimes.size(), 2u) << "each stream's clip is asked once";
+
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setCompositeMD5([](const RBMD5& md5, std::int64_t offset) {
+        return RBMD5{md5.low ^ static_cast<std::uint64_t>(offset), md5.high};
+    });
+    HostBridge::Scope scope(host);
+    clip.askedTimes.clear();
+    hosted.clearHashes();
+    const KWHash128 withFrames = hosted.getHashWithoutTime();
+    EXPECT_NE(withFrames, plain.getHashWithoutTime());
+    // In input order, at the state's time, less the input's own time.
+    ASSERT_EQ(clip.askedTimes.size(), 2u);
+    EXPECT_EQ(CMTimeCompare(clip.askedTimes[0], CMTimeMake(30, 1)), 0) << "input 1 has no time of its own";
+    EXPECT_EQ(CMTimeCompare(clip.askedTimes[1], CMTimeMake(20, 1)), 0) << "input 2 starts 10 s in";
+
+    // Other media under the same streams: another hash.
+    clip.md5.high ^= 1;
+    hosted.clearHashes();
+    EXPECT_NE(hosted.getHashWithoutTime(), withFrames);
 }
 
 TEST(QVRenderParams, backgroundColourHashedOnlyWhenDrawn)

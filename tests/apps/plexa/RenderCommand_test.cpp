@@ -7,8 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -265,6 +269,68 @@ TEST_F(RenderCommandTest, TheBackgroundFillsTheFrameOnlyInADrawnMode)
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// ---- One object alone (--node) ------------------------------------------------------------------------
+
+/// A project made by importing a gradient still, and the IDs of
+/// its objects by class name as `plexa info` lists them.
+class RenderNodeTest : public RenderCommandTest {
+protected:
+    void SetUp() override
+    {
+        RenderCommandTest::SetUp();
+        _project = _folder + "/gradient.plxn";
+        ASSERT_EQ(runPlexa("import " + quoted(dataFile("nimbrel/gradient_linear.png")) + " -o " +
+                           quoted(_project)),
+                  0);
+        std::string report;
+        ASSERT_EQ(runPlexa("info " + quoted(_project), &report), 0);
+        std::istringstream lines(report);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string id, className;
+            if (words >> id >> className && !id.empty() && std::isdigit(static_cast<unsigned char>(id[0])))
+                _ids.emplace(className, id);
+        }
+        ASSERT_TRUE(_ids.count("QVFootage")) << report;
+        ASSERT_TRUE(_ids.count("QVProjectNode")) << report;
+    }
+    std::string node(const std::string& className) const { return _ids.at(className); }
+    std::string render(const std::string& options) const { return "render " + quoted(_project) + " " + options; }
+
+    std::string _project;
+    std::map<std::string, std::string> _ids;
+};
+
+TEST_F(RenderNodeTest, AnObjectWithoutBoundsFailsItsFrameAndWritesNothing)
+{
+    // Project files do not keep footage media yet: the imported still's
+    // footage item comes back without a picture, so without bounds.
+    std::string json, errors;
+    EXPECT_EQ(runPlexa(render("--node " + node("QVFootage") + " -o " + quoted(out("f.png")) + " --json"), &json,
+                       &errors),
+              1);
+    EXPECT_TRUE(written().empty());
+    EXPECT_NE(errors.find("no bounds"), std::string::npos) << errors;
+    EXPECT_NE(json.find("\"node\": " + node("QVFootage")), std::string::npos) << json;
+    EXPECT_NE(json.find("\"failed\": [\n    {\"frame\": 0,"), std::string::npos) << "the first frame only\n" << json;
+}
+
+TEST_F(RenderNodeTest, ObjectsThatCannotRenderAreRefusedByName)
+{
+    struct Row {
+        std::string id;
+        int code;
+    };
+    for (const Row& row : {Row{"99999", 2}, Row{node("QVProjectNode"), 2}, Row{"ten", 2}}) {
+        std::string errors;
+        EXPECT_EQ(runPlexa(render("--node " + row.id + " -o " + quoted(out("x.png"))), nullptr, &errors), row.code)
+            << row.id;
+        EXPECT_NE(errors.find(row.id), std::string::npos) << errors;
+    }
+    EXPECT_TRUE(written().empty());
 }
 
 } // namespace rendercommandtest

@@ -4,9 +4,13 @@
 #include <reelbase/RBApplication.h>
 #include <reelbase/Reelbase.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,4 +87,30 @@ TEST(RBApplication, terminatingFlagOfTheApplicationItself)
     EXPECT_TRUE(RBApplication::isTerminating());
     RBApplication::setTerminating(false);
     EXPECT_FALSE(RBApplication::isTerminating());
+}
+
+TEST(HostBridge, mediaServicesAnswerNothingOffHostAndWhatTheFakeIsGiven)
+{
+    const RBMD5 md5{0x1111222233334444ull, 0x5555666677778888ull};
+    EXPECT_EQ(md5.word(0), 0x33334444u);
+    EXPECT_EQ(md5.word(1), 0x11112222u);
+    EXPECT_EQ(md5.word(2), 0x77778888u);
+    EXPECT_EQ(md5.word(3), 0x55556666u);
+
+    const std::shared_ptr<HostBridge> null = HostBridge::current();
+    EXPECT_FALSE(null->compositeMD5(md5, 3).has_value());
+    EXPECT_EQ(null->preferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 0);
+
+    auto host = std::make_shared<HostBridgeFake>();
+    EXPECT_FALSE(host->compositeMD5(md5, 3).has_value()) << "a new fake answers like the null bridge";
+    host->setCompositeMD5([](const RBMD5& m, std::int64_t offset) {
+        return RBMD5{m.low + static_cast<std::uint64_t>(offset), m.high};
+    });
+    host->setPreferredWorkingSpace(4);
+    const std::optional<RBMD5> combined = host->compositeMD5(md5, 3);
+    ASSERT_TRUE(combined.has_value());
+    EXPECT_EQ(combined->low, md5.low + 3);
+    EXPECT_EQ(host->preferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 4);
+    EXPECT_EQ(host->callCount("compositeMD5"), 2u);
+    EXPECT_EQ(host->callCount("preferredWorkingSpaceForColorSpace"), 1u);
 }

@@ -220,6 +220,14 @@ public:
     /// Moves every key by `timeOffset` and adds `valueOffset` to every value
     /// (keys and initial value).
     void offsetChannel(const CMTime& timeOffset, double valueOffset);
+    /// QVCurve::closeParametricCurve on the channel's curve. False, nothing
+    /// changed, on a locked channel. The edit is reported as kind 0.
+    bool closeParametricCurve();
+    /// QVCurve::simplify on the channel's curve (the curve's own keys, not
+    /// the chain's values). False, nothing changed, on a locked channel or
+    /// for arguments the curve refuses. The edit is reported as kind 0.
+    bool simplify(const CMTime& start, const CMTime& end, const CMTime& step, double tolerance,
+                  std::uint32_t smoothing, double tangentWeight, bool monotone);
 
     // --- QVChannelBase ---------------------------------------------------------
 

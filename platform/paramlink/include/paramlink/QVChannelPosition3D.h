@@ -3,6 +3,11 @@
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVChannel3D.h>
 
+#include <atomic>
+#include <memory>
+
+class QVSplinePath;
+
 /// A point in space: a QVChannel3D (X, Y, Z) with position operations.
 ///
 /// It also carries a motion-path switch: whether views draw and edit the
@@ -38,8 +43,35 @@ public:
     bool showsMotionPath() const { return _showsMotionPath; }
     void setShowsMotionPath(bool shows) { _showsMotionPath = shows; }
 
+    // --- Parametric paths ------------------------------------------------------
+    //
+    // A path channel holds one control point per key: the keys of X, Y and Z
+    // at the parameters 0, 1, 2, ... (as times) give the point's coordinates
+    // (see QVSplinePath). Measuring runs on any thread: the arc-length table
+    // is built from the curves' published snapshots on first use after an
+    // edit and published atomically; readers never wait. The time arguments
+    // name the moment of the path's shape; a path here has one shape (its
+    // keys are its control points), so every time gives the same answers.
+
+    /// The parameter of X's last key in seconds (0 without keys).
+    double getParametricRange() const;
+    /// The arc length of the path.
+    double getLength(const CMTime& t) const;
+    /// The point at arc length `distance` from the path's start (clamped to
+    /// the path) and its parameter in seconds. False, outputs untouched, for
+    /// a path of fewer than two control points.
+    bool getPositionReparametrizedWithRange(const CMTime& t, double distance, double& x, double& y, double& z,
+                                            double& parameter) const;
+    /// The measured path of the current curves (never null).
+    std::shared_ptr<const QVSplinePath> getSplinePath() const;
+    /// closeParametricCurve on X, Y and Z (QVChannel). False when X has
+    /// fewer than two keys or a component refuses.
+    bool closeParametricCurve();
+
 private:
     bool _showsMotionPath = true;
+    /// The measured path, rebuilt when a component's curve changes.
+    mutable std::atomic<std::shared_ptr<const QVSplinePath>> _splinePath;
 };
 
 /// The factory of QVChannelPosition3D (made and registered on first use).

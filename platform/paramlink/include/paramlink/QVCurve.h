@@ -155,6 +155,52 @@ public:
     /// Multiplies every value (keys, tangent values and default) by k.
     void scaleValues(double k);
 
+    // Tangents (main thread). See QVKeyframe for the form: offsets from the
+    // key, time in seconds, the in tangent's time ≤ 0, the out tangent's ≥ 0.
+
+    /// Both tangents of a key at once. False, nothing changed, when the key
+    /// is gone, a component is not finite, the in tangent points forward in
+    /// time or the out tangent backward.
+    bool setKeyframeTangents(std::uint64_t handle, double inTime, double inValue, double outTime, double outValue);
+    /// The same for the key at exactly t.
+    bool setKeyframeTangentsAt(const CMTime& t, double inTime, double inValue, double outTime, double outValue);
+    /// False, outputs unchanged, when the key is gone.
+    bool getKeyframeTangents(std::uint64_t handle, double& inTime, double& inValue, double& outTime,
+                             double& outValue) const;
+
+    // Parametric curves: keys at the parameters 0, 1, 2, ... as times.
+
+    /// Closes the curve: a new last key one second (one parameter step)
+    /// after the last key, repeating the first key (value, interpolation,
+    /// tangents, flags), so that the curve returns to its start. False,
+    /// nothing changed, with fewer than two keys. Closing a closed curve
+    /// adds another turn.
+    bool closeParametricCurve();
+
+    // Reduction.
+
+    /// Replaces the keys in [start, end] by fewer keys that follow the
+    /// curve within a tolerance. The curve is sampled every `step` from
+    /// start to end (end included); `smoothing` passes of a three-sample
+    /// moving average go over the samples first (0: none; the end samples
+    /// stay). Kept are the first and last sample and, by Ramer–Douglas–
+    /// Peucker, the fewest samples in between such that the new curve
+    /// differs from the (smoothed) samples, at every sample time, by at most
+    /// `tolerance` percent of the span the samples cover (max − min; 0 keeps
+    /// every sample that is not on a straight line). The kept keys are
+    /// Bézier keys whose tangents reach `tangentWeight` thirds of the way
+    /// to the neighbouring keys along the curve's slope (0: linear keys);
+    /// with `monotone` the slopes are limited so that the curve never leaves
+    /// the values of its neighbouring keys (no overshoot: monotone samples
+    /// give a monotone curve). Where the fitted curve strays beyond the
+    /// tolerance, the farthest sample becomes a key too, until it does not.
+    /// Keys outside [start, end] stay. False, nothing changed, for times or
+    /// a step that are not numeric, a step ≤ 0, an end before the start, a
+    /// negative or non-finite tolerance or weight, or more than
+    /// kMaxBakedKeys samples.
+    bool simplify(const CMTime& start, const CMTime& end, const CMTime& step, double tolerance,
+                  std::uint32_t smoothing, double tangentWeight, bool monotone);
+
     // Baking: the keys in [range.start, range.start + range.duration) are
     // replaced by one linear key per frame, at range.start + i·frameDuration
     // for i = 0 .. n−1, n = duration ÷ frameDuration truncated (at least one

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayer.h>
+
+#include <kernwell/KWPtr.h>
+
+#include <vector>
+
+/// The material of solid objects: a stack of layers (bottom first) whose
+/// parameters are uniform values of the material (see VxMaterial).
+class VX_EXPORT VxLayeredMaterial : public VxMaterial {
+public:
+    VxLayeredMaterial();
+    ~VxLayeredMaterial() override;
+
+    /// Puts the layer on top of the stack; its ID becomes the number of
+    /// layers beneath it.
+    void appendLayer(const KWPtr<VxMaterialLayer>& layer);
+    const std::vector<KWPtr<VxMaterialLayer>>& getLayers() const { return layers; }
+    /// Whether any layer hides everything beneath it.
+    bool isOpaque() const;
+
+    void print(std::ostream& out, int indent) const override;
+
+    bool useShadows = false;
+
+private:
+    std::vector<KWPtr<VxMaterialLayer>> layers;
+};

@@ -1,0 +1,148 @@
+// Pulling the element sources of a flat scene of 1,000 elements through the
+// render agent, against building the same image graph directly: each
+// element's own graph at its grid-fitted pixel transform and the transform
+// node that takes it to the output pixels. Element bounds are random; the
+// output pixel transforms (scale, flips and translation) are drawn from
+// 65,536 random ones, cycled. Goal: the agent within 1.3x of the direct
+// build.
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/RenderEngine/QVElementRender.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr std::size_t kElements = 1000;
+constexpr std::size_t kTransforms = 65536;
+
+/// An element drawing a solid rectangle over its bounds, at the pixel
+/// transform it is handed, placed on whole pixels.
+class FlatElement : public QVElement {
+public:
+    explicit FlatElement(const KWRect<double>& box) : QVElement(nullptr, KWString("flat"), 0), box(box) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
+    KWVector2<double> gridFitOffset(const KWRect<double>& r) override
+    {
+        return KWVector2<double>(std::floor(r.x) - r.x, std::floor(r.y) - r.y);
+    }
+    NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& space,
+                                  KWMatrix44Tmpl<double>& m) override
+    {
+        const double x = m[0][0] * box.x + m[0][3], y = m[1][1] * box.y + m[1][3];
+        const double w = m[0][0] * box.width, h = m[1][1] * box.height;
+        NBRef<NBNode> solid(new NBSolidColor(0.25f, 0.5f, 0.75f, 1.0f));
+        NBRef<NBNode> crop(new NBCrop(static_cast<float>(std::min(x, x + w)), static_cast<float>(std::min(y, y + h)),
+                                      static_cast<float>(std::max(x, x + w)), static_cast<float>(std::max(y, y + h))));
+        crop->SetInput(0, solid);
+        space = params.getWorkingColorSpace();
+        return crop;
+    }
+    KWRect<double> box;
+};
+
+struct Scene {
+    Scene()
+    {
+        std::mt19937_64 rng(2511);
+        std::uniform_real_distribution<double> size(8.0, 400.0), at(-500.0, 500.0), scale(0.25, 3.0);
+        std::bernoulli_distribution flip(0.3);
+        for (std::size_t i = 0; i < kElements; ++i) {
+            const double w = size(rng), h = size(rng);
+            elements.push_back(std::make_unique<FlatElement>(KWRect<double>(at(rng) - w / 2, at(rng) - h / 2, w, h)));
+        }
+        params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        for (auto& element : elements)
+            sources.emplace_back(new QVElementRender(element.get(), element.get(), params));
+        transforms.resize(kTransforms);
+        for (Matrix& m : transforms) {
+            const double s = scale(rng);
+            m[0][0] = flip(rng) ? -s : s;
+            m[1][1] = flip(rng) ? -s : s;
+            m[0][3] = at(rng);
+            m[1][3] = at(rng);
+        }
+        vx = std::make_unique<VxRenderParameters>(KWColorSpaceCache::linearRec709(), 1.0f);
+        vx->setNimbrelRenderer(renderer.get());
+        vx->getRenderingTechnology().setIsCPU(true);
+    }
+
+    std::vector<std::unique_ptr<FlatElement>> elements;
+    std::vector<KWPtr<VxImageSource>> sources;
+    std::vector<Matrix> transforms;
+    QVRenderParams params;
+    NBRef<NBRenderer> renderer = NBMakeRef<NBCPURenderer>();
+    std::unique_ptr<VxRenderParameters> vx;
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_PullThroughAgent(benchmark::State& state)
+{
+    Scene& s = scene();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kElements; ++i) {
+            const Matrix& pixel = s.transforms[next++ % kTransforms];
+            VxAgent root(*s.vx, &pixel, true);
+            NBRef<NBNode> node = root.getNimbrel(s.sources[i].get());
+            benchmark::DoNotOptimize(node.get());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
+}
+BENCHMARK(BM_PullThroughAgent)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildGraphDirectly(benchmark::State& state)
+{
+    Scene& s = scene();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kElements; ++i) {
+            const Matrix& pixel = s.transforms[next++ % kTransforms];
+            FlatElement& element = *s.elements[i];
+            const QVRenderParams& params = s.params;
+            KWRect<double> bounds(0, 0, -1, -1);
+            element.getOriginalBounds(bounds, params.state);
+            const KWVector2<double> offset = element.gridFitOffset(bounds);
+            Matrix m;
+            m[0][3] = offset.x;
+            m[1][3] = offset.y;
+            KWColorSpaceHandle space = s.vx->getWorkingColorSpace();
+            NBRef<NBNode> node = element.getNimbrelGraph(params, s.renderer.get(), space, m);
+            Matrix inverse;
+            inverse.invert(m, 0.0);
+            node = VxNimbrel::createTransformNode(pixel * inverse, node, false, false, KWVector2<float>(1.0f, 1.0f),
+                                                  false);
+            benchmark::DoNotOptimize(node.get());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
+}
+BENCHMARK(BM_BuildGraphDirectly)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,153 @@
+// Meshes: the five regular polyhedra (corner distances, outward flat
+// normals, closed surfaces), the sphere and superquadrics, the caches, the
+// bounding box, ray casts and the refused face counts.
+
+#include <Vantrix/VxPolyMesh.h>
+
+#include <Vantrix/VxRayHit.h>
+#include <Vantrix/VxSceneInstance.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWRay3.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct Solid {
+    int faces;
+    std::uint32_t triangles;
+    double cornerDistance;
+};
+
+// Corner distances: the tetrahedron's at √2 (k = 0.8165), the others 1.
+const Solid kSolids[] = {
+    {4, 4, std::sqrt(2.0)}, {6, 12, 1.0}, {8, 8, 1.0}, {12, 36, 1.0}, {20, 20, 1.0},
+};
+
+double length(const KWVector3<float>& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z); }
+
+TEST(VxPolyMesh, RegularPolyhedraAreClosedWithOutwardNormals)
+{
+    for (const Solid& s : kSolids) {
+        KWPtr<VxPolyMesh> mesh = VxPolyMesh::makePolyhedron(s.faces);
+        ASSERT_EQ(mesh->numTriangles(), s.triangles) << s.faces;
+        // Faces share no points; a cube face's two triangles share theirs.
+        EXPECT_EQ(mesh->numPoints(), s.faces == 6 ? 24u : 3 * s.triangles) << s.faces;
+        double area[3] = {0, 0, 0};
+        for (std::uint32_t t = 0; t < mesh->numTriangles(); ++t) {
+            const VxPolyMesh::Triangle& tri = mesh->triangle(t);
+            const KWVector3<float>& a = mesh->point(static_cast<std::uint32_t>(tri.index[0]));
+            const KWVector3<float>& b = mesh->point(static_cast<std::uint32_t>(tri.index[1]));
+            const KWVector3<float>& c = mesh->point(static_cast<std::uint32_t>(tri.index[2]));
+            for (const KWVector3<float>* p : {&a, &b, &c})
+                EXPECT_NEAR(length(*p), s.cornerDistance, 1e-5) << s.faces;
+            // Counter-clockwise from the front: the cross product points out,
+            // along the stored normal.
+            const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+            const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+            const double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+            const double centroid[3] = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
+            EXPECT_GT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0) << s.faces << " triangle " << t;
+            const KWVector3<float>& normal = mesh->normal(static_cast<std::uint32_t>(tri.index[0]));
+            EXPECT_NEAR(length(normal), 1.0, 1e-5);
+            EXPECT_GT(normal.x * n[0] + normal.y * n[1] + normal.z * n[2], 0) << s.faces << " triangle " << t;
+            for (int k = 0; k < 3; ++k)
+                area[k] += n[k];
+        }
+        for (double a : area)
+            EXPECT_NEAR(a, 0.0, 1e-5) << s.faces << ": the surface is closed";
+    }
+}
+
+TEST(VxPolyMesh, CubeFacesComeInTheirOrder)
+{
+    KWPtr<VxPolyMesh> cube = VxPolyMesh::cube(2.0);
+    ASSERT_EQ(cube->numPoints(), 24u);
+    const float want[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    for (int f = 0; f < 6; ++f) {
+        const KWVector3<float>& n = cube->normal(static_cast<std::uint32_t>(4 * f));
+        EXPECT_NEAR(n.x, want[f][0], 1e-6) << f;
+        EXPECT_NEAR(n.y, want[f][1], 1e-6) << f;
+        EXPECT_NEAR(n.z, want[f][2], 1e-6) << f;
+    }
+    KWBox<double> box;
+    cube->localBoundingBox(box);
+    EXPECT_NEAR(box.minX, -1, 1e-6);
+    EXPECT_NEAR(box.maxZ, 1, 1e-6);
+}
+
+TEST(VxPolyMesh, OtherFaceCountsAreRefused)
+{
+    for (int faces : {0, 3, 5, 7, 10, 100, -6}) {
+        try {
+            VxPolyMesh::polyhedron(faces);
+            FAIL() << faces;
+        } catch (const KWUnsupportedOperationException& e) {
+            EXPECT_NE(std::string(e.what()).find("not implemented yet"), std::string::npos);
+        }
+    }
+}
+
+TEST(VxPolyMesh, PrimitivesAreSharedPerArguments)
+{
+    EXPECT_EQ(VxPolyMesh::polyhedron(12).get(), VxPolyMesh::polyhedron(12).get());
+    EXPECT_NE(VxPolyMesh::polyhedron(12).get(), VxPolyMesh::polyhedron(20).get());
+    const KWVector3<double> one(1, 1, 1);
+    EXPECT_EQ(VxPolyMesh::superquadric(one, one, 20).get(), VxPolyMesh::superquadric(one, one, 20).get());
+    EXPECT_NE(VxPolyMesh::superquadric(one, one, 20).get(), VxPolyMesh::superquadric(one, one, 21).get());
+}
+
+TEST(VxPolyMesh, SphereAndSuperquadric)
+{
+    KWPtr<VxPolyMesh> sphere = VxPolyMesh::sphere(10, 12, 2.0f);
+    EXPECT_EQ(sphere->numPoints(), 8u * 13u + 2u);
+    EXPECT_EQ(sphere->numTriangles(), 7u * 12u * 2u + 2u * 12u);
+    for (std::uint32_t i = 0; i < sphere->numPoints(); ++i) {
+        EXPECT_NEAR(length(sphere->point(i)), 2.0, 1e-5);
+        EXPECT_NEAR(length(sphere->normal(i)), 1.0, 1e-5);
+    }
+    // Within 0.00001 of the unit arguments the sphere itself comes back.
+    KWPtr<VxPolyMesh> unit = VxPolyMesh::makeSuperquadric(KWVector3<double>(1, 1.000005, 1),
+                                                          KWVector3<double>(1, 1, 0.999995), 16);
+    KWPtr<VxPolyMesh> plain = VxPolyMesh::sphere(16, 16, 1.0f);
+    ASSERT_EQ(unit->numPoints(), plain->numPoints());
+    for (std::uint32_t i = 0; i < unit->numPoints(); ++i)
+        EXPECT_EQ(unit->point(i).x, plain->point(i).x);
+    // Exponents move every coordinate to sign(c)·|c|^e, then scale it.
+    KWPtr<VxPolyMesh> shaped =
+        VxPolyMesh::makeSuperquadric(KWVector3<double>(2, 3, 4), KWVector3<double>(0.5, 2, 1), 16);
+    for (std::uint32_t i = 0; i < shaped->numPoints(); ++i) {
+        const KWVector3<float>& u = plain->normal(i);
+        const KWVector3<float>& p = shaped->point(i);
+        EXPECT_NEAR(p.x, (u.x < 0 ? -1 : 1) * std::pow(std::fabs(u.x), 0.5) * 2, 1e-5);
+        EXPECT_NEAR(p.y, (u.y < 0 ? -1 : 1) * std::pow(std::fabs(u.y), 2.0) * 3, 1e-5);
+        EXPECT_NEAR(p.z, u.z * 4, 1e-5);
+        EXPECT_NEAR(length(shaped->normal(i)), 1.0, 1e-4);
+    }
+}
+
+TEST(VxPolyMesh, CastFindsTheNearestFace)
+{
+    KWPtr<VxPolyMesh> cube = VxPolyMesh::makePolyhedron(6);
+    cube->transform(0, 3) = 10; // moved 10 along x
+    VxSceneInstance instance;
+    const VxRayHit hit = cube->cast(KWRay3<double>(KWVector3<double>(10, 0, 5), KWVector3<double>(0, 0, -1)),
+                                    &instance);
+    ASSERT_TRUE(hit.hit);
+    const double half = 1.1547005383792517 / 2;
+    EXPECT_NEAR(hit.point.z, half, 1e-6);
+    EXPECT_NEAR(hit.point.x, 10, 1e-9);
+    EXPECT_NEAR(hit.distance, 5 - half, 1e-6);
+    EXPECT_TRUE(hit.instance);
+    EXPECT_FALSE(cube->cast(KWRay3<double>(KWVector3<double>(0, 0, 5), KWVector3<double>(0, 0, -1)), &instance).hit);
+    // A transform that cannot be inverted answers no hit.
+    cube->transform(0, 0) = 0;
+    EXPECT_FALSE(
+        cube->cast(KWRay3<double>(KWVector3<double>(10, 0, 5), KWVector3<double>(0, 0, -1)), &instance).hit);
+}
+
+} // namespace

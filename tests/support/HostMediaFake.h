@@ -1,0 +1,134 @@
+#pragma once
+
+// Host media objects for tests: what a host editing application would hand
+// a hosted template (clips, streams, an effect, media-reference channels and
+// their images). Each answers what the test sets and records what it was
+// asked. Pair them with a HostBridgeFake for the host's class-level services.
+
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBImage.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+
+#include <nimbrel/core/NBNode.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hostfake {
+
+/// A digest record: a fixed digest, and offsetForTime gives the time's value
+/// (in its own timescale) less `base`.
+class MD5Info : public RBThumbnailSubRangeMD5Info {
+public:
+    MD5Info(RBMD5 md5, std::int64_t base) : _md5(md5), _base(base) {}
+    RBMD5 actualMD5() const override { return _md5; }
+    std::int64_t offsetForTime(const CMTime& time) const override { return time.value - _base; }
+
+private:
+    RBMD5 _md5;
+    std::int64_t _base;
+};
+
+/// A clip with a range and one digest for every time; `hasDigest` false
+/// answers no record. Records the times and contexts it was asked for.
+class SourceVideo : public RBSourceVideo {
+public:
+    KWTimeRange range;
+    RBMD5 md5{0x0123456789abcdefull, 0xfedcba9876543210ull};
+    std::int64_t offsetBase = 0;
+    bool hasDigest = true;
+    std::vector<CMTime> askedTimes;
+    std::vector<RBSVContext*> askedContexts;
+
+    KWTimeRange timeRange() const override { return range; }
+    std::shared_ptr<RBThumbnailSubRangeMD5Info> newThumbnailSubRangeMD5InfoAtTime(const CMTime& time,
+                                                                                RBSVContext* context) override
+    {
+        askedTimes.push_back(time);
+        askedContexts.push_back(context);
+        if (!hasDigest)
+            return {};
+        return std::make_shared<MD5Info>(md5, offsetBase);
+    }
+};
+
+/// A stream showing a clip (or none).
+class StreamVideo : public RBStreamVideoEffect {
+public:
+    explicit StreamVideo(RBSourceVideo* clip = nullptr) : clip(clip) {}
+    RBSourceVideo* clip;
+    RBSourceVideo* source() const override { return clip; }
+};
+
+/// An effect whose component time is the template time plus `shift`.
+class PlexaEffect : public RBPlexaEffect {
+public:
+    CMTime shift = kCMTimeZero;
+    mutable std::vector<CMTime> askedTimes;
+    CMTime componentTimeFromPlexaTime(const CMTime& time) const override
+    {
+        askedTimes.push_back(time);
+        return CMTimeAdd(time, shift);
+    }
+};
+
+/// An image of a size and colour space whose node is made by `makeNode`
+/// (null: no node). Records the formats asked for.
+class Image : public RBImage {
+public:
+    KWColorSpaceHandle space;
+    KWRect<double> bounds{0, 0, 0, 0};
+    std::function<NBRef<NBNode>()> makeNode;
+    std::vector<RBImageAbsoluteOutputFormat> askedFormats;
+
+    KWColorSpaceHandle colorSpace() const override { return space; }
+    KWRect<double> pixelSpaceBounds() const override { return bounds; }
+    NBRef<NBNode> newUnscaledNBNodeInFormat(const RBImageAbsoluteOutputFormat& format) override
+    {
+        askedFormats.push_back(format);
+        return makeNode ? makeNode() : NBRef<NBNode>();
+    }
+};
+
+class AnchoredObject : public RBAnchoredObject {
+public:
+    KWTimeRange range;
+    KWTimeRange clippedRange() const override { return range; }
+};
+
+/// One request of a media-reference channel, as asked.
+struct ImageRequest {
+    CMTime time;
+    int location;
+    int priority;
+    int spatialQuality;
+    int temporalQuality;
+    bool hadBuildInfo;
+    int workingSpace;
+};
+
+/// A media-reference channel pointing at `anchored` (may be null) that hands
+/// out `image` (may be null) for every request.
+class MediaRefChannel : public RBMediaRefChannel {
+public:
+    AnchoredObject* anchored = nullptr;
+    std::shared_ptr<RBImage> image;
+    std::vector<ImageRequest> requests;
+
+    RBAnchoredObject* anchoredObject() const override { return anchored; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, int location, int priority, int spatialQuality,
+                                            int temporalQuality, RBGraphBuildInformation* info,
+                                            int workingSpace) override
+    {
+        requests.push_back({time, location, priority, spatialQuality, temporalQuality, info != nullptr, workingSpace});
+        return image;
+    }
+};
+
+} // namespace hostfake
