@@ -22,6 +22,8 @@ template <class T> class KWMatrix44Tmpl;
 template <class T> class KWVector2;
 template <class T> class KWVector3;
 class VxCamera;
+class VxGraphBuilder;
+class QVRenderGraphState;
 
 /// The two depth-of-field rectangles at `nearDistance` and `farDistance` as
 /// line loops and, with line width 2, the lines joining their corners.
@@ -91,6 +93,11 @@ public:
     /// Enables the node when it lies in the root 3D world.
     void enable();
 
+    /// Adds the whole scene as seen through this camera at the parameters'
+    /// time, as one flat object. The camera's values are copied first, so
+    /// the render no longer depends on the node.
+    /// @throws KWNullPointerException when the scene gives no graph.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state);
     /// The project frame centred on the origin; 100 × 100 without a scene.
     void getBounds(KWRect<double>& rect, const QVRenderState& state);
     double getPixelAspectRatioRN() const;
