@@ -1,7 +1,15 @@
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 
+#include <Talvex/Application/Factories/QVChannelEnumRetime_Factory.h>
+
 QVChannelEnumRetime::QVChannelEnumRetime(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChannelEnum(factory, name, id)
+{
+}
+
+QVChannelEnumRetime::QVChannelEnumRetime(const KWString& items, const KWString& name, QVChannelFolder* parent,
+                                         std::uint32_t id, std::uint64_t flags)
+    : QVChannelEnum(items, QVChannelEnumRetime_Factory::getInstance(), name, parent, id, flags)
 {
 }
 
@@ -11,3 +19,8 @@ QVChannelEnumRetime::QVChannelEnumRetime(const QVChannelEnumRetime& other, QVCha
 }
 
 QVChannelEnumRetime::~QVChannelEnumRetime() = default;
+
+QVChannelBase* QVChannelEnumRetime::clone() const
+{
+    return new QVChannelEnumRetime(*this, nullptr);
+}

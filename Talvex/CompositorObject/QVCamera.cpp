@@ -5,6 +5,12 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <kernwell/KWException.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
@@ -330,3 +336,20 @@ void QVCamera::getBounds(KWRect<double>& rect, const QVRenderState&)
 }
 
 double QVCamera::getPixelAspectRatioRN() const { return getPixelAspectRatio(); }
+
+void QVCamera::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState&)
+{
+    KWPtr<QVSceneCamera> adaptor = cameraAtTime(params.getTime());
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera);
+    camera->copy(*adaptor);
+    QVRenderParams through = params;
+    through.setCamera(KWPtr<VxCamera>(camera.get()));
+    QVScene* scene = getScene();
+    KWPtr<VxGroup> group = scene ? scene->buildSceneRenderGraph(&through) : KWPtr<VxGroup>();
+    if (!group)
+        throw KWNullPointerException();
+    group->elementID[0] = getInstanceID();
+    through.getRenderState().setPixelAspectRatio(scene->getSettings().pixelAspectRatio);
+    through.clearHashes();
+    builder.add2d(KWPtr<VxSceneObject>(group.get()));
+}

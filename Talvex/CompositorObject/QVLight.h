@@ -16,6 +16,7 @@
 #include <cstdint>
 
 template <class T> class KWRect;
+template <class T> class KWMatrix44Tmpl;
 class VxLight;
 
 /// A scene light: a transform node whose object folder carries the light
@@ -84,6 +85,51 @@ public:
     /// Sum of the X, Y and Z rotations of the light and its consecutive
     /// transform-node ancestors.
     double getRotationRecurs(const QVRenderState& state) const;
+
+    // --- Canvas outline --------------------------------------------------------------------------
+    // Immediate-mode drawing on the main thread inside the canvas's context;
+    // the caller sets the colour and pick names (filled while picking).
+
+    /// The outline by type: spot cone, point sphere, directional tube; false
+    /// (nothing drawn) when the light is not active at the state's time.
+    /// The matrix is not used: the light's own transform is.
+    virtual bool drawGeometry(bool filled, const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix);
+    using QVSceneNode::drawGeometry;
+    bool draw(bool filled, const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix);
+
+    /// Draws the outline of one renderer light around a point, its points
+    /// carried by a matrix. Constructing one draws at once.
+    class QV_EXPORT OverlayRender {
+    public:
+        enum eDrawPlane { kPlaneXY = 1, kPlaneYZ = 2, kPlaneXZ = 3 };
+
+        OverlayRender(const KWVector3<double>* origin, const KWMatrix44Tmpl<double>* matrix, const VxLight* light,
+                      bool filled);
+        /// By the light's type; ambient and unknown types draw nothing.
+        void draw();
+        void drawBody();
+        void drawAmbient();
+        /// The sphere of radius 20.
+        void drawPoint();
+        /// The cone of radius 25 and length 25.
+        void drawSpot();
+        /// The tube of radius 20 and length 40 along −Z with its end circle.
+        void drawDirectional();
+        /// A cone of base radius r and height L for spot angles up to 45°;
+        /// wider angles keep the radius and shorten the height.
+        void drawCone(double radius, double length);
+        /// Three circles of 25 segments in the XY, YZ and XZ planes.
+        void drawSphere(double radius);
+        void drawCircleInPlane(const KWVector3<double>& center, double radius, int segments, int plane);
+
+    private:
+        void vertex(const KWVector3<double>& point) const;
+
+        const KWVector3<double>* _origin;
+        const KWMatrix44Tmpl<double>* _matrix;
+        const VxLight* _light;
+        bool _filled;
+    };
 
     QVChannelEnum& getTypeChannel() { return _type; }
     QVChannelColorNoAlpha& getColorChannel() { return _color; }

@@ -5,10 +5,14 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
+class QVChannel;
+class QVChannelFolder;
 class QVChannelObjectRoot;
+class QVSceneNode;
 
 /// Moves the in and out points of objects, and whole objects, in time.
 ///
@@ -29,6 +33,85 @@ public:
         KWTimeRange extent;
     };
     using RootSet = std::map<QVChannelObjectRoot*, RootInfo>;
+
+    // ---- Retiming channels and the examiners that find them ----
+    // An object type with timing channels registers an examiner (one static
+    // instance of RetimingExaminerTemplate<T>, QVRetimingExaminerTemplate.h)
+    // that answers, for a root of that type, which channel plays each role.
+    // The getters ask the examiners in list order and take the first answer.
+
+    /// An intrusive list link; destroying a node unlinks it.
+    template <class T> class StaticListNode {
+    public:
+        T* next = nullptr;
+        T* previous = nullptr;
+    };
+    class QV_EXPORT RetimingExaminer : public StaticListNode<RetimingExaminer> {
+    public:
+        /// Links the examiner at the head of the list.
+        RetimingExaminer();
+        RetimingExaminer(const RetimingExaminer&) = delete;
+        RetimingExaminer& operator=(const RetimingExaminer&) = delete;
+        /// Unlinks it.
+        virtual ~RetimingExaminer();
+        // Each answers the root's channel of the role, or null when the
+        // examiner does not serve the root (null here).
+        virtual QVChannelFolder* getTimingGroupChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getTimeScaleChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getTimeReverseChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getTimeRemapChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getRetimeFrameChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getRetimeFrameCacheChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getEndConditionChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getLoopDurationChannel(QVChannelObjectRoot* root);
+        virtual QVChannel* getDurationCacheChannel(QVChannelObjectRoot* root);
+    };
+    template <class T> class RetimingExaminerTemplate;
+    /// The first examiner of the list; null while none exists.
+    static RetimingExaminer* sHead;
+
+    /// The examiners' timing group; without an answer, an element's
+    /// "Channel Timing Group" folder; otherwise null.
+    static QVChannelFolder* GetTimingGroupChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetTimeScaleChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetTimeReverseChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetTimeRemapChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetRetimeFrameChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetRetimeFrameCacheChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetEndConditionChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetLoopDurationChannel(QVChannelObjectRoot* root);
+    static QVChannel* GetDurationCacheChannel(QVChannelObjectRoot* root);
+    /// Speed, end condition and loop can be set: the time-scale,
+    /// end-condition and loop-duration channels exist.
+    static bool CanRetimeSimple(QVChannelObjectRoot* root);
+    static bool CanRetimeSimple(QVSceneNode* node);
+    /// Simple retiming and the time-remap, reverse and duration-cache
+    /// channels exist too.
+    static bool CanRetimeFull(QVChannelObjectRoot* root);
+    static bool CanRetimeFull(QVSceneNode* node);
+    /// The time scale with simple retiming, else 1.
+    static double GetTimeScale(QVChannelObjectRoot* root);
+    static double GetEffectiveTimeScale(QVChannelObjectRoot* root);
+    /// 0 without the channel.
+    static int GetTimeRemap(QVChannelObjectRoot* root);
+    static int GetEndCondition(QVChannelObjectRoot* root);
+    /// False without the channel.
+    static bool IsReversed(QVChannelObjectRoot* root);
+    /// The loop duration (frames of the scene) as a time; zero without the
+    /// channel.
+    static CMTime GetLoopDuration(QVChannelObjectRoot* root);
+    /// The retiming part of the natural-duration flags: 0 without simple
+    /// retiming; 6 with time remap on (or a retiming behaviour attached);
+    /// otherwise 4 when an end condition is set, else 0.
+    static std::uint32_t GetRetimeNaturalDurationFlags(QVChannelObjectRoot* root);
+    /// The frame duration of the scene of the root's object; zero time
+    /// without a scene.
+    static CMTime GetSceneFrameDuration(QVChannelObjectRoot* root);
+    /// Every retiming channel of the root back to its default.
+    static void SetDefaultRetimingState(QVChannelObjectRoot* root);
+    /// After loading: fills the duration cache from the extent when the file
+    /// did not carry one (simple retiming only).
+    static void FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime frameDuration);
 
     /// Clears `set` and fills it with `roots` (null entries skipped) and, with
     /// `withLinked`, the roots of their linked partners: for a root whose

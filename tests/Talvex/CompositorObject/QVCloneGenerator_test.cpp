@@ -1,0 +1,291 @@
+// Clone layers: their channels in project files, the source time they show,
+// the documents in which they are not retimed, and the sources they refuse.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Channels/QVChanElementOrFootageRef.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qvclonegenerator_test {
+
+KWUUID factoryClass(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
+}
+
+/// The first line where the texts differ ("" when equal).
+std::string cloneFileDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool ga = static_cast<bool>(std::getline(sa, la));
+        const bool gb = static_cast<bool>(std::getline(sb, lb));
+        if (!ga && !gb)
+            return "";
+        if (la != lb || ga != gb)
+            return "line " + std::to_string(line) + ":\n  " + la + "\n  " + lb;
+    }
+}
+
+/// The scene's nodes of a saved file (a new document's settings differ from
+/// those of one that was read).
+std::string nodesOf(const std::string& text)
+{
+    const auto at = text.find("<scenenode ");
+    return at == std::string::npos ? text : text.substr(at);
+}
+
+CMTime frames(std::int64_t n)
+{
+    return CMTimeMake(n, 25);
+}
+
+class QVCloneGeneratorTest : public doctest::ProjectFileFixture {
+protected:
+    QVCloneGeneratorTest() : ProjectFileFixture("qvclone")
+    {
+        scene().getSettings().setFrameRate(25, false);
+    }
+
+    QVScene& scene() { return *_document.getScene(); }
+
+    template <class T = QVSceneNode> T* make(const char* factoryName, const char* name)
+    {
+        auto* typed = dynamic_cast<T*>(_app.createSceneNode(factoryClass(factoryName), KWString(name), 0));
+        EXPECT_NE(typed, nullptr) << factoryName;
+        return typed;
+    }
+    QVCloneGenerator* clone(const char* name, QVGroup* into = nullptr)
+    {
+        auto* node = QVCloneGenerator::createClone(KWString(name), 0);
+        EXPECT_NE(node, nullptr);
+        if (into)
+            into->addDescendantAfter(node, nullptr);
+        else
+            scene().addRootNodeBefore(node, nullptr);
+        return node;
+    }
+    /// An image layer from frame `start`, `length` frames long.
+    QVElement* layer(const char* name, std::int64_t start, std::int64_t length)
+    {
+        auto* element = make<QVElement>("QVImageElement_Factory", name);
+        scene().addRootNodeBefore(element, nullptr);
+        element->setTimeOffset(frames(start));
+        element->setTimeExtent(KWTimeRange(frames(start), frames(length)));
+        return element;
+    }
+
+    QVDocument _document{false};
+};
+
+} // namespace qvclonegenerator_test
+
+using namespace qvclonegenerator_test;
+
+TEST_F(QVCloneGeneratorTest, CreatedWithItsChannelsInPlace)
+{
+    QVCloneGenerator* c = clone("Clone");
+    EXPECT_EQ(c->getCloneFolder().getID(), 1u);
+    EXPECT_EQ(c->getCloneFolder().getName().toUTF8(), "Clone");
+    EXPECT_EQ(c->getSourceChannel().getID(), 300u);
+    EXPECT_EQ(c->getSourceChannel().getParent(), &c->getCloneFolder());
+    ASSERT_NE(c->getTimeScale(), nullptr);
+    EXPECT_EQ(c->getTimeScale()->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_FALSE(c->getTimeScale()->isKeyframable());
+    EXPECT_TRUE(c->getRetimeFrame()->isKeyframable());
+    EXPECT_EQ(c->getLoopDuration()->getMax(), 3.4028234663852886e38);
+    EXPECT_EQ(c->getNaturalDurationFlags(), 6u);
+    c->setName(KWString("Renamed"), false);
+    EXPECT_EQ(c->getCloneFolder().getName().toUTF8(), "Renamed");
+    // the retiming service finds the clone's channels through its examiner
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel());
+    EXPECT_EQ(QVRetimingUtil::GetTimeScaleChannel(root), c->getTimeScale());
+    EXPECT_EQ(QVRetimingUtil::GetTimingGroupChannel(root), &c->getTimingFolder());
+    EXPECT_TRUE(QVRetimingUtil::CanRetimeFull(root));
+}
+
+TEST_F(QVCloneGeneratorTest, ShowsTheSourceFramesHeldToTheSourcesFirstAndLast)
+{
+    QVElement* source = layer("Source", 50, 250); // two seconds in, ten seconds long
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    EXPECT_EQ(c->getSourceNode(), source);
+    EXPECT_EQ(CMTimeCompare(c->getTimeExtent().start, frames(50)), 0);
+    EXPECT_EQ(CMTimeCompare(c->getNaturalDuration(), frames(250)), 0);
+    struct Case {
+        std::int64_t cloneFrame, sourceFrame;
+    } cases[] = {
+        {50, 50},    // the first frame of both
+        {60, 60},    // the same offset into the layer
+        {0, 50},     // before the clone's start: the layer's first frame
+        {299, 299},  // the clone's last frame: the layer's last frame
+        {400, 299},  // past the layer's end: its last frame
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(k.cloneFrame)), frames(k.sourceFrame)), 0)
+            << k.cloneFrame;
+}
+
+TEST_F(QVCloneGeneratorTest, WithoutASourceNothingShowsAndTimeStaysAtZero)
+{
+    QVCloneGenerator* c = clone("Clone");
+    c->getSourceChannel().setValue(kCMTimeZero, 4242.0, false); // names no node
+    EXPECT_EQ(c->getSourceNode(), nullptr);
+    EXPECT_EQ(c->getSourceID(), 4242u);
+    KWRect<double> bounds(0, 0, 5, 5);
+    c->getImageBounds(&bounds, QVRenderState());
+    EXPECT_EQ(bounds.width, -1);
+    EXPECT_EQ(bounds.height, -1);
+    EXPECT_EQ(CMTimeCompare(c->getNaturalDuration(), kCMTimeZero), 0);
+    // natural duration 0 less one frame would be before the first frame
+    EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(10)), kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(-10)), kCMTimeZero), 0);
+}
+
+TEST_F(QVCloneGeneratorTest, NotRetimedInTransitionEffectAndTitleDocuments)
+{
+    QVElement* source = layer("Source", 0, 100);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel());
+    struct Case {
+        QVDocumentType type;
+        bool retimed;
+    } cases[] = {
+        {kQVDocumentTypeComposition, true}, {kQVDocumentTypeGenerator, true}, {kQVDocumentTypeTransition, false},
+        {kQVDocumentTypeEffect, false},     {kQVDocumentTypeTitle, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        _document.setDocumentType(k.type);
+        EXPECT_EQ(c->getTimeScale() != nullptr, k.retimed);
+        EXPECT_EQ(c->getTimeRemap() != nullptr, k.retimed);
+        EXPECT_EQ(c->getDurationCache() != nullptr, k.retimed);
+        EXPECT_EQ(QVRetimingUtil::CanRetimeSimple(root), k.retimed);
+        // the timing group answers in every document
+        EXPECT_EQ(QVRetimingUtil::GetTimingGroupChannel(root), &c->getTimingFolder());
+        // the clone time less its offset
+        EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(30)), frames(30)), 0);
+    }
+}
+
+TEST_F(QVCloneGeneratorTest, EverySourceThatShowsTheCloneAgainIsRefused)
+{
+    QVElement* plain = layer("Plain", 0, 100);
+    auto* group = make<QVLayer>("QVLayer_Factory", "Group");
+    scene().addRootNodeBefore(group, nullptr);
+    QVCloneGenerator* inGroup = clone("In group", group);
+    QVCloneGenerator* self = clone("Self");
+    QVCloneGenerator* a = clone("A");
+    QVCloneGenerator* b = clone("B");
+    QVCloneGenerator* viaGroup = clone("Via group");
+    auto* holder = make<QVLayer>("QVLayer_Factory", "Holder");
+    scene().addRootNodeBefore(holder, nullptr);
+    QVCloneGenerator* held = clone("Held", holder);
+    QVCloneGenerator* chain = clone("Chain");
+    QVCloneGenerator* chainEnd = clone("Chain end");
+
+    self->setSourceNode(self);
+    inGroup->setSourceNode(group);
+    a->setSourceNode(b);
+    b->setSourceNode(a);
+    viaGroup->setSourceNode(holder); // the holder shows `held`, which shows viaGroup
+    held->setSourceNode(viaGroup);
+    chain->setSourceNode(chainEnd);
+    chainEnd->setSourceNode(plain);
+
+    struct Case {
+        QVCloneGenerator* clone;
+        QVSceneNode* stored;
+        QVSceneNode* shown;
+    } cases[] = {
+        {self, self, nullptr},         {inGroup, group, nullptr}, {a, b, nullptr},         {b, a, nullptr},
+        {viaGroup, holder, nullptr},   {held, viaGroup, nullptr}, {chain, chainEnd, chainEnd},
+        {chainEnd, plain, plain},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.clone->getName().toUTF8());
+        EXPECT_EQ(k.clone->getSourceID(), k.stored->getObjectID()) << "the stored ID stays";
+        EXPECT_EQ(k.clone->getSourceNode(), k.shown);
+        KWRect<double> bounds;
+        k.clone->getImageBounds(&bounds, QVRenderState()); // returns, whatever the source
+        if (!k.shown)
+            EXPECT_EQ(bounds.width, -1);
+    }
+    // the scene's clone bookkeeping ends
+    std::set<std::uint32_t> clones;
+    scene().getCloneNodes(a->getInstanceID(), &clones);
+    EXPECT_TRUE(clones.empty());
+}
+
+TEST_F(QVCloneGeneratorTest, FilesRoundTripAlsoWithACycleInThem)
+{
+    QVElement* source = layer("Source", 25, 100);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    c->getTimeScale()->setValue(kCMTimeZero, 2.0, false);
+    const std::string first = save(_document);
+    QVDocument& again = read(first);
+    auto* readClone = dynamic_cast<QVCloneGenerator*>(again.getScene()->getNode(c->getInstanceID()));
+    ASSERT_NE(readClone, nullptr);
+    EXPECT_EQ(readClone->getSourceNode(), again.getScene()->getNode(source->getInstanceID()));
+    EXPECT_EQ(readClone->getTimeScale()->getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_NE(readClone->getRetimeFrame()->getFlags() & 0x20000, 0u);
+    EXPECT_EQ(cloneFileDifference(nodesOf(save(again)), nodesOf(first)), "");
+
+    // A crafted file whose clone names itself as its source.
+    const std::string sourceID = "value=\"" + std::to_string(source->getObjectID()) + "\"";
+    const std::string selfID = "value=\"" + std::to_string(c->getObjectID()) + "\"";
+    std::string crafted = first;
+    const auto at = crafted.find("id=\"300\"");
+    ASSERT_NE(at, std::string::npos);
+    const auto value = crafted.find(sourceID, at);
+    ASSERT_NE(value, std::string::npos);
+    crafted.replace(value, sourceID.size(), selfID);
+    QVDocument& cyclic = read(crafted);
+    auto* cyclicClone = dynamic_cast<QVCloneGenerator*>(cyclic.getScene()->getNode(c->getInstanceID()));
+    ASSERT_NE(cyclicClone, nullptr);
+    EXPECT_EQ(cyclicClone->getSourceNode(), nullptr);
+    EXPECT_EQ(cyclicClone->getSourceID(), c->getObjectID());
+    KWRect<double> bounds;
+    cyclicClone->getBounds(&bounds, QVRenderState());
+    EXPECT_EQ(cloneFileDifference(nodesOf(save(cyclic)), nodesOf(crafted)), "");
+}
+
+TEST_F(QVCloneGeneratorTest, CopiesKeepTheSource)
+{
+    QVElement* source = layer("Source", 0, 50);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    auto* copy = new QVCloneGenerator(*c, 0);
+    EXPECT_EQ(copy->getSourceID(), source->getObjectID());
+    EXPECT_EQ(copy->getSourceChannel().getParent(), &copy->getCloneFolder());
+    EXPECT_EQ(copy->getTimeScale()->getParent(), &copy->getPropertiesFolder());
+    delete copy;
+}
