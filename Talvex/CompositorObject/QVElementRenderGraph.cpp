@@ -173,7 +173,11 @@ KWPtr<VxImageSource> QVElement::makeImageSource(const QVRenderParams& params, QV
     auto* transform = new VxImageTransform();
     KWPtr<VxImageSource> result(transform);
     transform->setInput(chain.get());
-    const double ratio = getPixelAspectRatio() / params.getRenderState().getPixelAspectRatio();
+    // A ratio of 0 (an element not yet placed in a scene, or a render
+    // state without one) counts as square rather than flattening the image.
+    const double own = getPixelAspectRatio();
+    const double render = params.getRenderState().getPixelAspectRatio();
+    const double ratio = (own > 0.0 ? own : 1.0) / (render > 0.0 ? render : 1.0);
     if (ratio != 1.0)
         for (int c = 0; c < 4; ++c)
             transform->matrix(0, c) *= ratio;
