@@ -5,6 +5,13 @@
 // Inputs: elements at random places, scales and opacities (the invisible
 // ones at random opacities inside the near-zero band); 65,536 random render
 // times cycled.
+//
+// Measured (RelWithDebInfo, 8 shared cores at a load of about 24, CPU time):
+// 1,000 plain elements 14.5 ms, 1,000 invisible ones 0.32 ms, the bare
+// geodes 0.57 ms (25x and 0.6x). The invisible elements stop at the
+// opacity test; the plain ones miss the 10 ms goal: each builds a time
+// wrapper and an element render source, both of which copy the render
+// parameters.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
