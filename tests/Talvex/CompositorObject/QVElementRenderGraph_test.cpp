@@ -5,6 +5,7 @@
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVCrop.h>
+#include <Talvex/RenderEngine/QVMaskComp.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -278,6 +279,36 @@ TEST(QVElementRenderGraph, ShadowOfZeroOpacityIsNoShadow)
     ASSERT_EQ(built.count(), 1);
     ASSERT_TRUE(built.geode());
     EXPECT_EQ(built.geode()->numFilters(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class QVElementMaskGraphTest : public elementtest::ElementFixture {};
+
+TEST_F(QVElementMaskGraphTest, MaskCompositorOnlyForAnActiveMask)
+{
+    // Masks outside their time extent are enabled but not active.
+    scene().getSettings().setFrameRate(25, false);
+    scene().setTimeRange(KWTimeRange{kCMTimeZero, CMTimeMake(10, 1)});
+    for (bool active : {true, false}) {
+        auto* element = new elementtest::BoxElement(KWString("E"), KWRect<double>(0, 0, 100, 50));
+        scene().addRootNode(element);
+        QVSceneNode* mask = make("QVImageMask_Factory", "M");
+        element->addMaskBefore(mask, nullptr);
+        mask->getRootChannel()->setTimeExtent(active ? KWTimeRange{kCMTimeZero, CMTimeMake(10, 1)}
+                                                     : KWTimeRange{CMTimeMake(5, 1), CMTimeMake(1, 1)});
+        ASSERT_TRUE(element->hasEnabledMasks());
+        EXPECT_EQ(mask->isActiveAtTime(kCMTimeZero, false, true, true), active);
+        QVRenderGraphState state;
+        KWPtr<VxImageSource> chain = element->makeRender(QVRenderParams(), state, false);
+        ASSERT_TRUE(chain) << "the element draws";
+        auto* compositor = dynamic_cast<QVMaskComp*>(chain.get());
+        EXPECT_EQ(compositor != nullptr, active) << (active ? "active mask" : "inactive mask");
+        if (compositor)
+            EXPECT_EQ(compositor->getMaskedElement(), element);
+    }
 }
 
 } // namespace
