@@ -51,7 +51,17 @@ KWPtr<VxSceneObject> QVElement::makeDropShadow(const KWPtr<VxImageSource>& sourc
     const bool fixedSource = isDropShadowFixedSource(time);
     const int blendMode = getBlendMode(time);
     float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 1.0f;
-    getDropShadowColor(time).getRGBA(params.getWorkingColorSpace(), red, green, blue, alpha);
+    const KWColor color = getDropShadowColor(time);
+    // Without a working colour space (a render set up without a scene) the
+    // colour is taken as it is stored.
+    if (params.getWorkingColorSpace() && color.getColorSpace())
+        color.getRGBA(params.getWorkingColorSpace(), red, green, blue, alpha);
+    else {
+        red = color.getRed();
+        green = color.getGreen();
+        blue = color.getBlue();
+        alpha = color.getAlpha();
+    }
     const double blur = getDropShadowBlur(time);
 
     const bool asFilter = blendMode == kKWBlendModeNormal ||
@@ -89,7 +99,10 @@ KWPtr<VxSceneObject> QVElement::makeDropShadow(const KWPtr<VxImageSource>& sourc
     } else {
         QVScene* scene = getScene();
         const double sceneAspect = scene ? scene->getPixelAspectRatioRN() : 1.0;
-        const double k = sceneAspect / getPixelAspectRatio();
+        // An element not yet placed in a scene has no ratio of its own (0):
+        // it counts as square.
+        const double own = getPixelAspectRatio();
+        const double k = own > 0.0 ? sceneAspect / own : sceneAspect;
         KWMatrix44Tmpl<double> translation;
         translation(0, 3) = dx * k;
         translation(1, 3) = dy;

@@ -11,7 +11,11 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVCrop.h>
+#include <Talvex/RenderEngine/QVElementRender.h>
 #include <Talvex/RenderEngine/QVMaskComp.h>
+#include <Talvex/RenderEngine/QVVxFilter.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -73,13 +77,30 @@ KWPtr<VxImageSource> QVElement::cropImageSourceIfNecessary(const KWPtr<VxImageSo
                                                            const QVRenderParams& params,
                                                            const QVRenderGraphState& state)
 {
-    return source;
+    const bool cropped = isCropped();
+    if (!(alwaysCrop(params) || cropped) || !state.cropSources)
+        return source;
+    const QVRenderState& renderState = params.getRenderState();
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    if (cropped)
+        getCrop(renderState, &left, &right, &bottom, &top);
+    KWRect<double> rect(0.0, 0.0, -1.0, -1.0);
+    getImageBoundsWithEffects(&rect, renderState);
+    rect.x += left;
+    rect.y += bottom;
+    rect.width -= left + right;
+    rect.height -= bottom + top;
+    auto* crop = new QVCrop();
+    KWPtr<VxImageSource> result(crop);
+    crop->setCropRect(rect);
+    crop->setInput(source.get());
+    return result;
 }
 
 KWPtr<VxImageSource> QVElement::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                       bool flag)
 {
-    return QVImageNode::makeRenderImageSource(params, state, flag);
+    return KWPtr<VxImageSource>(new QVElementRender(this, getImageSource(), params));
 }
 
 KWPtr<VxImageSource> QVElement::makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag)
@@ -152,18 +173,35 @@ KWPtr<VxImageSource> QVElement::makeImageSource(const QVRenderParams& params, QV
     auto* transform = new VxImageTransform();
     KWPtr<VxImageSource> result(transform);
     transform->setInput(chain.get());
-    const double ratio = getPixelAspectRatio() / params.getRenderState().getPixelAspectRatio();
+    // A ratio of 0 (an element not yet placed in a scene, or a render
+    // state without one) counts as square rather than flattening the image.
+    const double own = getPixelAspectRatio();
+    const double render = params.getRenderState().getPixelAspectRatio();
+    const double ratio = (own > 0.0 ? own : 1.0) / (render > 0.0 ? render : 1.0);
     if (ratio != 1.0)
         for (int c = 0; c < 4; ++c)
             transform->matrix(0, c) *= ratio;
     return result;
 }
 
-KWPtr<VxImageSource> QVElement::buildFilterRenderGraph(const QVRenderParams& params,
-                                                       const QVRenderGraphState& state,
+KWPtr<VxImageSource> QVElement::buildFilterRenderGraph(const QVRenderParams& params, const QVRenderGraphState&,
                                                        const KWPtr<VxImageSource>& source)
 {
-    return source;
+    // The last effect of the list reads the pixels first.
+    const CMTime& time = params.getTime();
+    const QVEffectList effects = getEffectListForGeode();
+    KWPtr<VxImageSource> head = source;
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        QVEffect* effect = *it;
+        if (!effect || !effect->isActiveAtTime(time, false, true, true))
+            continue;
+        KWPtr<QVVxFilter> filter = effect->createNewVantrixNode(params);
+        if (!filter)
+            continue;
+        filter->setInput(head.get());
+        head = KWPtr<VxImageSource>(filter);
+    }
+    return head;
 }
 
 bool QVElement::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
@@ -171,7 +209,17 @@ bool QVElement::doesTransformFromLocalToScreenSpace(const QVRenderParams& params
     return doesAppliedEffectTransormFromLocalToScreenSpace(params);
 }
 
-bool QVElement::doesAppliedEffectTransormFromLocalToScreenSpace(const QVRenderParams&) { return false; }
+bool QVElement::doesAppliedEffectTransormFromLocalToScreenSpace(const QVRenderParams& params)
+{
+    const CMTime& time = params.getTime();
+    const QVEffectList effects = getEffectListForGeode();
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        QVEffect* effect = *it;
+        if (effect && effect->isActiveAtTime(time, false, true, true) && effect->doesTransformFromLocalToScreenSpace())
+            return true;
+    }
+    return false;
+}
 
 VxImageSource::ImageSpace QVElement::imageSpace(const QVRenderParams& params)
 {
@@ -310,9 +358,19 @@ void QVElement::modifyGraphState(const QVRenderParams& params, QVRenderGraphStat
     state->showsDirectly = state->showsDirectly && (casts == 0 || casts == 1);
 }
 
-void QVElement::appendPassedDownEffects(const QVRenderParams&, const QVRenderGraphState&, VxGeode& geode)
+void QVElement::appendPassedDownEffects(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode)
 {
     geode.filters().append(new VxImageProjection());
+    const CMTime& time = params.getTime();
+    for (QVEffect* effect : state.filterSources) {
+        if (!effect || !effect->isActiveAtTime(time, false, true, true))
+            continue;
+        KWPtr<QVVxFilter> filter = effect->createNewVantrixNode(params);
+        if (!filter)
+            continue;
+        filter->setFilmSpace(true);
+        geode.filters().append(filter.get());
+    }
 }
 
 // --- Precomposition ------------------------------------------------------------------------------------
