@@ -2,6 +2,7 @@
 
 #include "../CompositorObject/QVSceneHashTestKit.h"
 
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRAMCacheKey.h>
 
