@@ -4,6 +4,7 @@
 #include <Vantrix/VxTemporalProjection.h>
 
 #include <cmtime/CMTime.h>
+#include <nimbrel/core/NBNode.h>
 
 #include <gtest/gtest.h>
 
