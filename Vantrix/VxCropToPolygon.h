@@ -11,9 +11,11 @@ class VxImagePolygon;
 /// Shows node only inside the polygon (pixel space), optionally blended over
 /// a background. A polygon that is exactly the whole-pixel rectangle it
 /// covers (mode 0, opacity 1) gives a plain crop node; any other polygon is
-/// cut with exact area coverage per pixel, soft along edges of kind 0 and
-/// hard (a pixel is in or out by its centre) along edges of any other kind.
-/// The edge flag asks for anti-aliased edges at all.
+/// cut with a band 1.7 pixels wide across each edge of kind 0 and hard
+/// along edges of any other kind (a pixel is in or out by its centre). The
+/// edge flag asks for anti-aliased edges at all. A renderer that renders the
+/// edge nodes (or none) gets them; any other rasterises the band geometry
+/// with the edge texture; both give the same coverage.
 VX_EXPORT NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, const VxImagePolygon& polygon,
                                       bool edgeFlag, const NBRef<NBNode>& background, int blendMode,
                                       float blendingGamma, double opacity, bool unused, bool preserveOpacity);

@@ -1,10 +1,65 @@
 #include <Vantrix/VxEdgeTexture.h>
 
 #include <kernwell/KWException.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBTile.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+namespace {
+
+/// The 2-D falloff texture: texel (s, t) = profile[s] × profile[t].
+class VxEdgeTextureNode : public NBNode {
+public:
+    explicit VxEdgeTextureNode(NBRef<NBArray<float>> profile) : NBNode(0, 0), _profile(std::move(profile)) {}
+
+    int RenderTile(NBTile* tile) override
+    {
+        const NBRect r = tile->rect;
+        const int n = static_cast<int>(_profile->GetCount());
+        for (int y = r.y0; y < r.y1; ++y) {
+            NBVec4f* out = tile->OutputRow(y);
+            for (int x = r.x0; x < r.x1; ++x) {
+                float v = 0.0f;
+                if (x >= 0 && y >= 0 && x < n && y < n)
+                    v = std::clamp((*_profile)[std::size_t(x)] * (*_profile)[std::size_t(y)], 0.0f, 1.0f);
+                out[x - r.x0] = NBVec4f{v, v, v, v};
+            }
+        }
+        return 0;
+    }
+    NBRect GetDOD(NBRenderer*, int, NBRect) override
+    {
+        const int n = static_cast<int>(_profile->GetCount());
+        return NBRectMake4i(0, 0, n, n);
+    }
+    NBRect GetROI(NBRenderer*, int, NBRect) override { return NBRectNull(); }
+    const char* GetClassName() const override { return "VxEdgeTexture"; }
+
+private:
+    NBRef<NBArray<float>> _profile;
+};
+
+} // namespace
+
+NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer*, int kernel)
+{
+    static std::mutex lock;
+    static std::array<NBRef<NBNode>, smoothStep + 1> nodes;
+    if (kernel < 0 || kernel > smoothStep)
+        throw KWIllegalArgumentException("unknown edge kernel");
+    std::lock_guard<std::mutex> hold(lock);
+    NBRef<NBNode>& node = nodes[static_cast<std::size_t>(kernel)];
+    if (!node)
+        node = NBRef<NBNode>(new VxEdgeTextureNode(createArray(0, kernel)));
+    return node;
+}
 
 double VxEdgeTexture::eval(double d, double r, int kernel)
 {

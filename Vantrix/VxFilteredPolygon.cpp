@@ -7,6 +7,8 @@
 
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBVec.h>
+#include <nimbrel/nodes/NBGLNode.h>
+#include <nimbrel/region/NBTransform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +82,8 @@ void VxFilteredPolygon::edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& t
     const std::size_t n = positions.size();
     const double area = signed_area(positions);
     const double s = area > 1e-11 ? 1.0 : (area < -1e-11 ? -1.0 : 0.0);
-    auto kindOf = [&](std::size_t e) { return e < kinds.size() ? kinds[e] : 0; };
+    // Without the filter every edge is hard.
+    auto kindOf = [&](std::size_t e) { return !filter ? 2 : e < kinds.size() ? kinds[e] : 0; };
     if (s == 0.0) {
         // No area, no coverage: two opposite half-planes leave nothing, a
         // third across them bounds the domain.
@@ -115,6 +118,53 @@ void VxFilteredPolygon::edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& t
             }
         }
     }
+}
+
+NBRef<NBGLNode> VxFilteredPolygon::makeRasterizer(const NBTransform* textureTransform, NBRenderer*) const
+{
+    if (positions.empty())
+        throw KWIllegalArgumentException("empty vertex channel");
+    std::vector<Vec3> pos = positions;
+    std::vector<int32_t> k = kinds;
+    make_clockwise(pos, k);
+    VxFilteredPolygon_Geometry g;
+    // A polygon of no area covers nothing (its bands alone would show).
+    if (std::fabs(signed_area(pos)) > 1e-11)
+        makeGeometry(g, pos, k, false, false);
+
+    NBRef<NBGLNode> node = NBMakeRef<NBGLNode>();
+    node->nbglClear();
+    if (textureTransform) {
+        double m[16];
+        textureTransform->GetMatrixd(m);
+        float f[16];
+        for (int i = 0; i < 16; ++i)
+            f[i] = static_cast<float>(m[i]);
+        node->nbglMatrixMode(NBGLNode::kTextureMatrix);
+        node->nbglActiveTexture(NBGLNode::kTexture0);
+        node->nbglLoadMatrixf(f);
+        node->nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMinFilter, NBGLNode::kLinear);
+        node->nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMagFilter, NBGLNode::kLinear);
+    }
+    const int count = g.vertexCount();
+    node->nbglEnableClientState(NBGLNode::kVertexArray);
+    node->nbglVertexArray(3, g.positions.GetData(), count);
+    node->nbglActiveTexture(NBGLNode::kTexture0);
+    node->nbglActiveTexture(NBGLNode::kTexture0 + 1);
+    // The band coordinates belong to unit 1, whose texture matrix is the
+    // identity; the transform above applies to unit 0 only.
+    node->nbglMatrixMode(NBGLNode::kTextureMatrix);
+    node->nbglLoadIdentity();
+    node->nbglMatrixMode(NBGLNode::kModelView);
+    node->nbglEnableClientState(NBGLNode::kTexCoordArray);
+    node->nbglTexCoordArray(2, g.texCoords.GetData(), count);
+    std::vector<unsigned> indices;
+    indices.reserve(g.indices.GetCount());
+    for (std::size_t i = 0; i < g.indices.GetCount(); ++i)
+        indices.push_back(static_cast<unsigned>(g.indices[i]));
+    if (!indices.empty())
+        node->nbglDrawElements(NBGLNode::kTriangles, indices.data(), static_cast<int>(indices.size()));
+    return node;
 }
 
 NBRef<VxNbEdge> VxFilteredPolygon::makeEdge() const

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+class NBGLNode;
+class NBRenderer;
+class NBTransform;
 class VxImagePolygon;
 class VxNbEdge;
 class VxNbEdgeMask;
@@ -50,6 +53,13 @@ public:
 
     void setPolygon(const VxImagePolygon& polygon);
 
+    /// A drawing node that rasterises the band geometry; the caller connects
+    /// the image (input 0), the edge texture of kernel 3 (input 1) and a
+    /// coverage fragment. With a texture transform the texture matrix of
+    /// unit 0 is loaded with it. Throws KWIllegalArgumentException ("empty
+    /// vertex channel") for a polygon without vertices; a polygon of no area
+    /// draws nothing.
+    NBRef<NBGLNode> makeRasterizer(const NBTransform* textureTransform, NBRenderer* renderer) const;
     /// The input multiplied by the polygon's coverage.
     NBRef<VxNbEdge> makeEdge() const;
     /// The polygon's coverage as a mask.

@@ -170,10 +170,10 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         ASSERT_TRUE(node) << crop.name;
         compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name + "_gl");
         // The picture, its transform and the crop are drawn by GL; only the
-        // exact-area coverage node of a polygon crop takes the tile path.
+        // rasterised polygon crop takes the tile path.
         const NBGLRenderer::Stats stats = renderer->GetLastStats();
         EXPECT_GE(stats.programPages + stats.selfDrawnPages, 3) << crop.name;
-        EXPECT_LE(stats.tilePathPages, 1) << crop.name;
+        EXPECT_LE(stats.tilePathPages, 2) << crop.name; // the crop and its edge texture
     }
 }
 
@@ -187,7 +187,7 @@ TEST(VxAgentGolden, PixelAlignedCropIsAPlainCrop)
     EXPECT_EQ(std::string(rect->GetClassName()), "NBCrop") << treeText(rect.get());
     NBRef<NBNode> triangle = pull(renderer.get(), source, kCrops[1], p);
     ASSERT_TRUE(triangle);
-    EXPECT_EQ(std::string(triangle->GetClassName()), "VxNbPolygonCoverage") << treeText(triangle.get());
+    EXPECT_EQ(std::string(triangle->GetClassName()), "VxNbEdge") << treeText(triangle.get());
 }
 
 } // namespace

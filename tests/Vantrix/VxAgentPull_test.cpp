@@ -195,7 +195,7 @@ TEST(VxAgentPull, CropAgainstTheInputRegion)
         // Huge: first clipped to the region, then a plain crop of whole pixels.
         {KWRect<double>(-200000, 0, 400000, 5), "NBCrop", "{(20, 0 k0) (0, 0 k0) (0, 5 k0) (20, 5 k0)}"},
         // Inside the region, half-pixel edges: the coverage crop.
-        {KWRect<double>(2.5, 2.5, 5, 5), "VxNbPolygonCoverage", "{(2.5, 2.5 k0) (2.5, 7.5 k0) (7.5, 7.5 k0) (7.5, 2.5 k0)}"},
+        {KWRect<double>(2.5, 2.5, 5, 5), "VxNbEdge", "{(2.5, 2.5 k0) (2.5, 7.5 k0) (7.5, 7.5 k0) (7.5, 2.5 k0)}"},
     };
     for (const Case& c : cases) {
         VxAgent a(f.p, false);

@@ -77,7 +77,7 @@ inline void printTree(std::ostream& os, NBNode* n, int depth = 0)
         for (int i = 0; i < 9; ++i)
             os << (i ? " " : "") << fmt(h[i]);
         os << "] filter=(" << fmt(x->GetFilterSize().x) << ", " << fmt(x->GetFilterSize().y) << ")";
-    } else if (dynamic_cast<NBCrop*>(n) || std::string(n->GetClassName()) == "VxNbPolygonCoverage") {
+    } else if (dynamic_cast<NBCrop*>(n) || std::string(n->GetClassName()) == "VxNbEdge") {
         float p[4] = {};
         n->GetParameter(0, p);
         os << " p0=(" << fmt(p[0]) << ", " << fmt(p[1]) << ", " << fmt(p[2]) << ", " << fmt(p[3]) << ")";

@@ -256,7 +256,7 @@ NBRect NBGLNode::GetDOD(NBRenderer*, int input, NBRect rect)
             auto edge = [](float v) { return static_cast<int>(std::clamp<double>(v, -kNBRectLimit, kNBRectLimit)); };
             drawn = NBRectMake4i(edge(std::floor(x0)), edge(std::floor(y0)), edge(std::ceil(x1)), edge(std::ceil(y1)));
         }
-        return _inplace ? NBRectUnion(drawn, rect) : drawn;
+        return _inplace && !_clear ? NBRectUnion(drawn, rect) : drawn;
     }
     return NBRectNull();
 }
@@ -269,10 +269,14 @@ NBRect NBGLNode::GetROI(NBRenderer* renderer, int input, NBRect rect)
             textured = textured || p.textured;
         NBNode* in = GetInput(0);
         NBRect whole = textured && in && renderer ? NBRectGrow(renderer->GetDOD(in), NBRect{-1, -1, 1, 1}) : NBRectNull();
-        return _inplace ? NBRectUnion(whole, rect) : whole;
+        const bool program = dynamic_cast<const NBGLFragmentProgram*>(_fragment.get()) != nullptr;
+        return _inplace || program ? NBRectUnion(whole, rect) : whole;
     }
     if (input == fragmentInput())
-        return rect;
+        return dynamic_cast<const NBGLFragmentProgram*>(_fragment.get()) ? NBRectNull() : rect;
+    NBNode* in = input > 0 && input < GetNumInputs() ? GetInput(input) : nullptr;
+    if (in && renderer && dynamic_cast<const NBGLFragmentProgram*>(_fragment.get()))
+        return renderer->GetDOD(in);
     return NBRectNull();
 }
 
@@ -284,9 +288,10 @@ int NBGLNode::RenderTile(NBTile* tile)
     for (int y = r.y0; y < r.y1; ++y) {
         NBVec4f* out = tile->OutputRow(y);
         for (int x = r.x0; x < r.x1; ++x)
-            out[x - r.x0] = _inplace ? tile->InputPixel(0, x, y) : NBVec4f{};
+            out[x - r.x0] = _inplace && !_clear ? tile->InputPixel(0, x, y) : NBVec4f{};
     }
     const int frag = fragmentInput();
+    const auto* program = dynamic_cast<const NBGLFragmentProgram*>(_fragment.get());
     const NBRect texRect = tile->numInputs > 0 && tile->input[0] ? tile->inputRect[0] : NBRectNull();
     for (const Primitive& p : _primitives) {
         // Triangles of the primitive (the polygon is tested as a whole).
@@ -371,7 +376,9 @@ int NBGLNode::RenderTile(NBTile* tile)
                     const NBVec4f tex = nbsample::sample(*tile, 0, s, t, p.linear);
                     col = NBVec4f{col.x * tex.x, col.y * tex.y, col.z * tex.z, col.w * tex.w};
                 }
-                if (frag >= 0) {
+                if (program) {
+                    col = program->Shade(*tile, x, y, lerp(A.s, B.s, C.s), lerp(A.t, B.t, C.t), col);
+                } else if (frag >= 0) {
                     const NBVec4f f = tile->InputPixel(frag, x, y);
                     col = NBVec4f{col.x * f.x, col.y * f.y, col.z * f.z, col.w * f.w};
                 }

@@ -4,6 +4,21 @@
 
 #include <vector>
 
+struct NBTile;
+
+/// A fragment program run by the replay for every covered pixel of a
+/// drawing node, in place of reading the fragment node as an image: it gets
+/// the drawing node's tile (all its inputs), the pixel, the interpolated
+/// coordinate set (after the texture matrix) and the primitive's colour, and
+/// returns the colour that is blended. Inputs other than 0 and the fragment
+/// are textures such a program samples by coordinate; their whole domain is
+/// requested.
+class NB_EXPORT NBGLFragmentProgram {
+public:
+    virtual ~NBGLFragmentProgram() = default;
+    virtual NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const = 0;
+};
+
 /// A node that draws: it records GL-style calls (clears, matrices, vertex
 /// and texture-coordinate arrays, indexed and immediate-mode primitives,
 /// texture parameters) and both renderers replay them into its output.
@@ -17,8 +32,10 @@
 /// coordinate set 0 (in pixels for rectangle textures, else normalised to
 /// the input's domain; linear or nearest as set with `nbglTexParameteri`),
 /// times the fragment node's pixel there when a fragment node was added
-/// (`addFragmentShader`: it becomes the last input). The colour is blended
-/// over what is there (premultiplied over; blend mode 3 adds).
+/// (`addFragmentShader`: it becomes the last input); a fragment node that is
+/// an `NBGLFragmentProgram` shades the pixel instead. The colour is blended
+/// over what is there (premultiplied over; blend mode 3 adds). A recorded
+/// clear makes an in-place node start transparent too.
 class NB_EXPORT NBGLNode : public NBNode {
 public:
     // Numbers of the calls, as GL's.

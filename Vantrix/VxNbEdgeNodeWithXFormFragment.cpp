@@ -1,0 +1,1 @@
+#include <Vantrix/VxNbEdgeNodeWithXFormFragment.h>
