@@ -193,13 +193,13 @@ void QVChannelGradient::getGradient(const CMTime& /*t*/, int format, const KWCol
     }
 }
 
-KWHash128 QVChannelGradient::getGradientHash(const CMTime& t, int format, const KWColorSpaceHandle& space,
+KWHash128 QVChannelGradient::getGradientHash(const CMTime& /*t*/, int format, const KWColorSpaceHandle& space,
                                              int count) const
 {
+    // The stops are not animated: the samples do not depend on the time.
     KWHashWriteStream stream;
     stream.writeValue(std::int32_t(format));
     stream.writeValue(std::int32_t(count));
-    stream.writeValue(t);
     const KWHash128 spaceHash = space.getMD5();
     stream.writeValue(spaceHash.getString());
     for (const ColorStop& s : _colorStops) {

@@ -89,6 +89,7 @@ TEST(QVGradient1D, UpdateRefillsOnlyWhenTheGradientChanges)
     QVGradient1D g(channel, 4, linear());
     EXPECT_TRUE(g.update(kCMTimeZero)) << "the first update always fills";
     EXPECT_FALSE(g.update(kCMTimeZero));
+    EXPECT_FALSE(g.update(CMTimeMake(5, 1))) << "the stops do not change over time";
     channel.setColorStops({{0.0, 0, 1, 0}});
     EXPECT_TRUE(g.update(kCMTimeZero));
     EXPECT_EQ(sample(g, 3)[1], 1.0f);
