@@ -20,10 +20,14 @@ TEST(QVChannelGradientWithTransform, ConstructionAddsThreeEnumerations)
 {
     QVChannelGradientWithTransform gradient("Gradient", nullptr, 500, 0);
     EXPECT_EQ(gradient.getFactory(), getQVChannelGradientPositioned_FactoryBase());
-    ASSERT_EQ(gradient.getNumberOfChildren(), 3u);
-    EXPECT_EQ(gradient.getChild(0)->getID(), 7u);
-    EXPECT_EQ(gradient.getChild(1)->getID(), 9u);
-    EXPECT_EQ(gradient.getChild(2)->getID(), 8u);
+    // After the positioned gradient's type, start and end point.
+    ASSERT_EQ(gradient.getNumberOfChildren(), 6u);
+    EXPECT_EQ(gradient.getChild(0)->getID(), 1u);
+    EXPECT_EQ(gradient.getChild(1)->getID(), 2u);
+    EXPECT_EQ(gradient.getChild(2)->getID(), 3u);
+    EXPECT_EQ(gradient.getChild(3)->getID(), 7u);
+    EXPECT_EQ(gradient.getChild(4)->getID(), 9u);
+    EXPECT_EQ(gradient.getChild(5)->getID(), 8u);
     EXPECT_TRUE(gradient.getInheritTransform().testFlag(kQVChannelFlagHidden));
     EXPECT_EQ(gradient.getInheritTransform().getValueAsDouble(kCMTimeZero), 2);
     EXPECT_EQ(gradient.getMapTransformMode().getValueAsDouble(kCMTimeZero), 0);
@@ -31,7 +35,7 @@ TEST(QVChannelGradientWithTransform, ConstructionAddsThreeEnumerations)
 
     QVChannelGradientWithTransform prototype(getQVChannelGradientPositioned_FactoryBase(), "P", 501);
     EXPECT_EQ(prototype.getParent(), nullptr);
-    EXPECT_EQ(prototype.getNumberOfChildren(), 3u);
+    EXPECT_EQ(prototype.getNumberOfChildren(), 6u);
 }
 
 // An older project: the inherit-transform setting is still shown.

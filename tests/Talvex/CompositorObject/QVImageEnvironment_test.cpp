@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/QVVxGenerator.h>
 
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGradientSphere.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -132,7 +133,12 @@ TEST(QVImageEnvironment, GeodeIsFarAwayAndUnlit)
     };
     for (const Case& c : {Case{environment.get(), true}, Case{generator.get(), false}}) {
         KWPtr<VxImageSource> source = c.node->makeRenderImageSource(params, state, false);
-        ASSERT_NE(dynamic_cast<QVVxGenerator*>(source.get()), nullptr);
+        // The gradient environment draws its own sphere; a plain generator
+        // renders through the generator source.
+        if (c.farAway)
+            ASSERT_NE(dynamic_cast<VxGradientSphere*>(source.get()), nullptr);
+        else
+            ASSERT_NE(dynamic_cast<QVVxGenerator*>(source.get()), nullptr);
         VxGeode geode(source);
         c.node->setGeodeProperties(params, state, geode);
         EXPECT_EQ(geode.farAway, c.farAway);

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <paramlink/ParamlinkExport.h>
-#include <paramlink/QVCompoundChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradient.h>
 
 #include <cstdint>
 
 class KWUUID;
 class QVChannelFactory;
 
-/// A gradient placed on a surface: the compound channel that the core's
-/// gradient parameters with a transform build on. Its own gradient content
-/// (colour and opacity stops, type) is not modelled yet: it holds the
-/// sub-channels its subclasses add.
-class PL_EXPORT QVChannelGradientPositioned : public QVCompoundChannel {
+/// A colour gradient placed on a surface: the gradient, its type (0 linear,
+/// any other value radial) and the start and end points of its vector.
+/// Sub-channels: 1 type, 2 start point, 3 end point (X and Y each).
+class PL_EXPORT QVChannelGradientPositioned : public QVChannelGradient {
 public:
     /// Class identifier of the channel kind and of its parent kind.
     static const KWUUID kFactoryID;
@@ -24,16 +25,34 @@ public:
                                 std::uint64_t flags);
     /// No parent folder, flags 0 (the factory's create operations).
     QVChannelGradientPositioned(QVFactory* factory, const KWString& name, std::uint32_t id);
-    /// The folder's own state; subclasses copy the sub-channels they make.
+    /// The gradient and the three sub-channels of `other`.
     QVChannelGradientPositioned(const QVChannelGradientPositioned& other, QVChannelFolder* parent);
     ~QVChannelGradientPositioned() override;
 
-    /// The compound channel's copy.
+    static constexpr std::uint32_t kTypeID = 1;
+    static constexpr std::uint32_t kStartID = 2;
+    static constexpr std::uint32_t kEndID = 3;
+
+    /// The gradient's copy, then, from another positioned gradient, type and
+    /// points.
     bool copy(const QVChannelBase* other, bool copyID) override;
     /// A copy without parent folder.
     QVChannelBase* clone() const override;
     /// Finishes reading the channel's element.
     bool parseEnd(KWSerializerReadStream& stream) override;
+
+    QVChannelEnum& getTypeChannel() { return _type; }
+    QVChannel2D& getStartChannel() { return _start; }
+    QVChannel2D& getEndChannel() { return _end; }
+    /// The gradient type at local time t (0 linear).
+    int getGradientType(const CMTime& t) const;
+
+private:
+    void initPoints();
+
+    QVChannelEnum _type;
+    QVChannel2D _start;
+    QVChannel2D _end;
 };
 
 /// The factory of QVChannelGradientPositioned (made and registered on first use).

@@ -82,6 +82,7 @@ inline constexpr KWUUID kChannelColor = ownID(18);
 inline constexpr KWUUID kChannelRotation3D = ownID(19);
 inline constexpr KWUUID kChannelShear = ownID(20);
 inline constexpr KWUUID kChannelGradientPositioned = ownID(40);
+inline constexpr KWUUID kChannelGradient = ownID(42);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -135,7 +136,8 @@ inline constexpr Entry kTable[] = {
     {"QVChannelColor", kChannelColor, kChannelColorNoAlpha},
     {"QVChannelFontBase", kChannelFontBase, kCompoundChannel},
     {"QVChannelCurve", kChannelCurve, kCompoundChannel},
-    {"QVChannelGradientPositioned", kChannelGradientPositioned, kCompoundChannel},
+    {"QVChannelGradient", kChannelGradient, kCompoundChannel},
+    {"QVChannelGradientPositioned", kChannelGradientPositioned, kChannelGradient},
 };
 
 /// The entry of classID, or null.

@@ -1,0 +1,65 @@
+#include <Talvex/RenderEngine/QVGradient1D.h>
+
+#include <Vantrix/VxNimbrel.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBGradient.h>
+
+#include <memory>
+
+QVGradient1D::QVGradient1D(QVChannelGradient& channel, int sampleCount, const KWColorSpaceHandle& space)
+    : QVGradient(channel, sampleCount, space)
+{
+    fill(kCMTimeZero);
+}
+
+QVGradient1D::QVGradient1D(const QVGradient1D& other) : KWShared_base(), QVGradient(other)
+{
+    fill(kCMTimeZero);
+}
+
+QVGradient1D::~QVGradient1D() = default;
+
+NBRef<NBNode> QVGradient1D::getNimbrelLUT(const KWColorSpaceHandle& target)
+{
+    const int n = getSampleCount();
+    NBRef<NBBitmap> bitmap(new NBBitmap(_data->values, std::size_t(n) * 4 * sizeof(float),
+                                        NBRectMake4i(0, 0, n, 1), kNBFormatRGBAFloat));
+    // The bitmap holds a reference to the samples for as long as it lives.
+    NBRef<QVGradientData> data = _data;
+    bitmap->SetStorage(std::shared_ptr<void>(data.get(), [data](void*) mutable { data = NBRef<QVGradientData>(); }));
+    NBRef<NBNode> loader(new NBBitmapLoader(bitmap.get()));
+    return VxNimbrel::createColorConformNode(loader, _colorSpace, true, target, true);
+}
+
+void QVGradient1D::setTransformParameters(NBNode& node) const
+{
+    node.SetParameter(0, float(_aspect), 1.0f, 1.0f, 1.0f);
+    const int rows[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const int r = rows[i];
+        node.SetParameter(3 + i, float(_transform(r, 0)), float(_transform(r, 1)), 0.0f, float(_transform(r, 3)));
+    }
+}
+
+NBRef<NBNode> QVGradient1D::getNimbrelGradientTexture(const KWColorSpaceHandle& target)
+{
+    NBRef<NBGradient> node(new NBGradient(0));
+    setTransformParameters(*node);
+    node->SetParameter(1, _start.x, _start.y, 0.0f, 0.0f);
+    node->SetParameter(2, _end.x, _end.y, 0.0f, 0.0f);
+    node->SetInput(0, getNimbrelLUT(target));
+    return node;
+}
+
+NBRef<NBNode> QVGradient1D::getNimbrelGradientTexture(const KWMatrix44Tmpl<double>& transform, const double& aspect,
+                                                      const KWVector2<double>& start, const KWVector2<double>& end,
+                                                      const KWColorSpaceHandle& target)
+{
+    _transform = transform;
+    _aspect = aspect;
+    _start = KWVector2<float>(float(start.x), float(start.y));
+    _end = KWVector2<float>(float(end.x), float(end.y));
+    return getNimbrelGradientTexture(target);
+}
