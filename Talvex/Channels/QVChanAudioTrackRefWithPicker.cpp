@@ -61,3 +61,5 @@ void QVChanAudioTrackRefWithPicker::acceptOwnTypes()
     addAcceptedFactoryUUID(kAudioMasterTrackFactoryID);
     addAcceptedFactoryUUID(kAudioTrackFactoryID);
 }
+
+QVChannelBase* QVChanAudioTrackRefWithPicker::clone() const { return new QVChanAudioTrackRefWithPicker(*this, nullptr); }

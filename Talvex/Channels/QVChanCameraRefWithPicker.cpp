@@ -52,3 +52,5 @@ QVChanCameraRefWithPicker::QVChanCameraRefWithPicker(QVFactory* factory, const Q
 QVChanCameraRefWithPicker::~QVChanCameraRefWithPicker() = default;
 
 void QVChanCameraRefWithPicker::acceptOwnTypes() { addAcceptedFactoryUUID(kCameraFactoryID); }
+
+QVChannelBase* QVChanCameraRefWithPicker::clone() const { return new QVChanCameraRefWithPicker(*this, nullptr); }

@@ -53,3 +53,5 @@ QVChanFootageRefWithPicker::QVChanFootageRefWithPicker(QVFactory* factory,
 QVChanFootageRefWithPicker::~QVChanFootageRefWithPicker() = default;
 
 void QVChanFootageRefWithPicker::acceptOwnTypes() { addAcceptedFactoryUUID(kFootageFactoryID); }
+
+QVChannelBase* QVChanFootageRefWithPicker::clone() const { return new QVChanFootageRefWithPicker(*this, nullptr); }

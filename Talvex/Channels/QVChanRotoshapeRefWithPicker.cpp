@@ -57,3 +57,5 @@ QVChanRotoshapeRefWithPicker::QVChanRotoshapeRefWithPicker(QVFactory* factory,
 QVChanRotoshapeRefWithPicker::~QVChanRotoshapeRefWithPicker() = default;
 
 void QVChanRotoshapeRefWithPicker::acceptOwnTypes() { addAcceptedFactoryUUID(kRotoshapeFactoryID); }
+
+QVChannelBase* QVChanRotoshapeRefWithPicker::clone() const { return new QVChanRotoshapeRefWithPicker(*this, nullptr); }

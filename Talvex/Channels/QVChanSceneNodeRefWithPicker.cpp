@@ -48,3 +48,5 @@ QVChanSceneNodeRefWithPicker::QVChanSceneNodeRefWithPicker(QVFactory* factory,
 }
 
 QVChanSceneNodeRefWithPicker::~QVChanSceneNodeRefWithPicker() = default;
+
+QVChannelBase* QVChanSceneNodeRefWithPicker::clone() const { return new QVChanSceneNodeRefWithPicker(*this, nullptr); }

@@ -28,6 +28,9 @@ public:
     /// `parent` unless it is null; the class's identifiers are appended
     /// again, so the copy holds them twice (the flags do not change).
     QVChanSceneNodeRefWithPicker(const QVChanSceneNodeRefWithPicker& other, QVChannelFolder* parent);
+    /// A copy of the same class without parent folder, as the factory's copy
+    /// operation makes it (a copied folder keeps the typed picker).
+    QVChannelBase* clone() const override;
     /// A fresh picker of `factory` (empty name, next ID, flags 0, empty
     /// lists) with the class's identifiers; the prototype is not used.
     QVChanSceneNodeRefWithPicker(QVFactory* factory, const QVChanSceneNodeRefWithPicker& prototype,

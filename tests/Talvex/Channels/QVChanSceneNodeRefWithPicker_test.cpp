@@ -124,7 +124,7 @@ TEST_F(TypedPickerTest, FactoriesMakeTheirOwnClass)
         EXPECT_EQ(picker->getFactory(), test.factory) << test.name;
         EXPECT_EQ(picker->getAcceptedFactorys(), test.accepted) << test.name;
         std::unique_ptr<QVChannelBase> clone(made->clone());
-        EXPECT_EQ(typeid(*clone), typeid(QVChanObjectRefWithPicker)) << test.name << ": a clone is a picker";
+        EXPECT_EQ(typeid(*clone), typeid(*made)) << test.name << ": a clone keeps the picker's class";
         EXPECT_EQ(clone->getFactory(), test.factory) << test.name;
     }
 

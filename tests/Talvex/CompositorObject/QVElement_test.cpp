@@ -11,7 +11,9 @@
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -106,6 +108,31 @@ TEST(QVElement, ANewElementHasItsOptionalFeaturesOffAlsoAfterAReset)
 }
 
 class QVElementCopyTest : public ElementFixture {};
+
+TEST_F(QVElementCopyTest, ACopyKeepsOneTypedFootageReference)
+{
+    // Each copy (and a copy of a copy) holds one media reference of the
+    // picker's own class, so a saved copy writes channel 300 once.
+    auto* source = make<QVImageElement>("QVImageElement_Factory", "Source");
+    scene().addRootNode(source);
+    auto* footage = dynamic_cast<QVFootage*>(make("QVFootage_Factory", "Media"));
+    scene().addRootNode(footage);
+    source->getFootageChannel().setNode(footage);
+    std::unique_ptr<QVSceneNode> first(dynamic_cast<QVSceneNode*>(source->getFactory()->createCopy(source, 0)));
+    auto* copy = dynamic_cast<QVImageElement*>(first.get());
+    ASSERT_NE(copy, nullptr);
+    std::unique_ptr<QVSceneNode> second(dynamic_cast<QVSceneNode*>(copy->getFactory()->createCopy(copy, 0)));
+    for (auto* element : {copy, dynamic_cast<QVImageElement*>(second.get())}) {
+        ASSERT_NE(element, nullptr);
+        QVChannelFolder* folder = element->getFootageChannel().getParent();
+        ASSERT_NE(folder, nullptr);
+        int references = 0;
+        for (std::size_t i = 0; i < folder->getNumberOfChildren(); ++i)
+            references += folder->getChild(i)->getID() == 300 ? 1 : 0;
+        EXPECT_EQ(references, 1);
+        EXPECT_EQ(typeid(element->getFootageChannel()), typeid(QVChanFootageRefWithPicker));
+    }
+}
 
 TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
 {
