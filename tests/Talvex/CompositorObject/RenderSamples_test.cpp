@@ -6,6 +6,7 @@
 #include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -33,6 +34,7 @@
 namespace rendersamples_test {
 
 constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
 
 /// One layer: a still of one colour, its size, where its centre lies (scene
 /// coordinates, y up), its opacity and blend mode.
@@ -43,12 +45,18 @@ struct Layer {
     double x, y;
     double opacity;
     int blendMode;
+    double z = 0.0;
+    double turnY = 0.0; // degrees about the vertical axis
 };
 
 struct Sample {
     const char* name;
     int width, height;
     std::vector<Layer> layers; // bottom first
+    /// A 3D layer seen by a camera at (0, 0, cameraZ) with this angle of
+    /// view; 0: a 2D layer without camera.
+    double cameraZ = 0.0;
+    double angleOfView = 0.0;
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -64,6 +72,24 @@ Sample layers2d()
                 {"layers2d-green.png", {0, 255, 0, 255}, 60, 60, -10, 0, 0.5, kKWBlendModeMultiply},
                 {"layers2d-red.png", {255, 0, 0, 255}, 40, 40, 50, -30, 1.0, 0},
             }};
+}
+
+/// The layer renderer's depth3d world: a green layer far behind, a red one
+/// facing the camera and a blue one turned by 60 degrees through the red one,
+/// in a 3D layer seen from 400 in front with a 45-degree view.
+Sample depth3d()
+{
+    Sample sample{"depth3d",
+                  160,
+                  120,
+                  {
+                      {"depth3d-green.png", {0, 255, 0, 255}, 200, 140, 0, 0, 1.0, 0, -150, 0},
+                      {"depth3d-blue.png", {0, 0, 255, 255}, 100, 60, 0, -20, 1.0, 0, 0, 60},
+                      {"depth3d-red.png", {255, 0, 0, 255}, 100, 80, -20, 0, 1.0, 0, 0, 0},
+                  }};
+    sample.cameraZ = 400;
+    sample.angleOfView = 45;
+    return sample;
 }
 
 std::string readText(const std::string& path)
@@ -129,9 +155,19 @@ protected:
                 group = dynamic_cast<QVGroup*>(element->getParent());
             element->getPositionChannel().getX().setInitialValue(layer.x);
             element->getPositionChannel().getY().setInitialValue(layer.y);
+            element->getPositionChannel().getZ().setInitialValue(layer.z);
+            element->getRotationChannel().getY().setInitialValue(layer.turnY * 3.14159265358979323846 / 180.0);
             element->getOpacityChannel().setInitialValue(layer.opacity);
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);
+        }
+        if (sample.cameraZ != 0.0 && group) {
+            group->setDimensionType(QVGroup::kDimension3D, false);
+            auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, "Camera", 0));
+            ASSERT_NE(camera, nullptr);
+            scene->addRootNodeBefore(camera, nullptr);
+            camera->setTranslation(0.0, 0.0, sample.cameraZ, kCMTimeZero);
+            camera->getAngleOfViewChannel().setInitialValue(sample.angleOfView);
         }
         const std::string project = folder + "/" + sample.name + ".plxn";
         ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));
@@ -143,7 +179,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d()}) {
+    for (const Sample& sample : {layers2d(), depth3d()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
