@@ -30,7 +30,9 @@ QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t obj
 }
 
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip),
+    : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip), _relativeURL(source._relativeURL),
+      _missingWidth(source._missingWidth), _missingHeight(source._missingHeight),
+      _missingDuration(source._missingDuration), _pathPending(source._pathPending),
       _fixedResolutionShown(source._fixedResolutionShown)
 {
 }

@@ -10,6 +10,9 @@
 #include <memory>
 
 class FLClip;
+class KWSerializerReadStream;
+class KWSerializerWriteStream;
+class KWStreamElement;
 class QVRenderState;
 struct FLFrameRequest;
 template <class T> class KWRect;
@@ -66,6 +69,33 @@ public:
     void showFixedResolutionParams(bool show);
     bool getFixedResolutionParamsShown() const { return _fixedResolutionShown; }
 
+    // --- Project file (QVFootageFile.cpp) --------------------------------------------------
+
+    /// Writes the media's absolute location ("pathURL"), its location
+    /// relative to the project file's folder ("relativeURL", when written
+    /// into a file and the two share more than the root) and the remembered
+    /// size and duration, then the scene-node body.
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// Reads the locations: the absolute one first; while the media is still
+    /// missing, the relative one (resolved against the project file's folder)
+    /// is tried next. Each usable location is opened through the media
+    /// library; when none opens the item stays missing and keeps the location.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// The location relative to the project file's folder as last read or
+    /// written (empty when none).
+    const KWString& getRelativeURL() const { return _relativeURL; }
+    /// The location of media relative to the folder of the project file at
+    /// projectPath: "../" for each folder to climb, then the rest of the
+    /// media's path. Components compare without regard to case. Empty when
+    /// the two share nothing or only the root.
+    static KWString relativeLocation(const std::string& projectPath, const std::string& mediaPath);
+    /// The remembered pixel size and duration (seconds) of the media, kept
+    /// so that a project with missing media keeps its layout and timing.
+    std::int32_t getMissingWidth() const { return _missingWidth; }
+    std::int32_t getMissingHeight() const { return _missingHeight; }
+    double getMissingDuration() const { return _missingDuration; }
+
     // --- Image node -----------------------------------------------------------------------
 
     /// The picture centred on the origin (-w/2, -h/2, w, h); width and height
@@ -89,5 +119,11 @@ public:
 private:
     KWURL _url;
     std::shared_ptr<FLClip> _clip;
+    KWString _relativeURL;
+    std::int32_t _missingWidth = 0;
+    std::int32_t _missingHeight = 0;
+    double _missingDuration = 0.0;
+    /// No location of the file being read has given a usable path yet.
+    bool _pathPending = true;
     bool _fixedResolutionShown = false;
 };

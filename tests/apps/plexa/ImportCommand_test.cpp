@@ -85,6 +85,17 @@ TEST_F(ImportCommandTest, StillsBecomeLayersOfANewProject)
     for (std::size_t at = report.find("QVLayer"); at != std::string::npos; at = report.find("QVLayer", at + 1))
         ++layers;
     EXPECT_EQ(layers, 2u) << "a new layer for each still\n" << report;
+
+    // Each media item names its file absolutely and relative to the project.
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    for (const std::string& media : {a, b}) {
+        const std::string absolute = std::filesystem::absolute(media).lexically_normal().string();
+        EXPECT_NE(xml.find("<pathURL>" + absolute + "</pathURL>"), std::string::npos) << absolute << "\n" << xml;
+    }
+    EXPECT_EQ(xml.find("<pathURL></pathURL>"), std::string::npos) << xml;
 }
 
 TEST_F(ImportCommandTest, RefusalsAndPartialImports)

@@ -2,6 +2,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
 
@@ -281,9 +282,10 @@ protected:
     {
         RenderCommandTest::SetUp();
         _project = _folder + "/gradient.plxn";
-        ASSERT_EQ(runPlexa("import " + quoted(dataFile("nimbrel/gradient_linear.png")) + " -o " +
-                           quoted(_project)),
-                  0);
+        // A copy of the still beside the project, so a test can take it away.
+        _still = _folder + "/gradient_linear.png";
+        std::filesystem::copy_file(dataFile("nimbrel/gradient_linear.png"), _still);
+        ASSERT_EQ(runPlexa("import " + quoted(_still) + " -o " + quoted(_project)), 0);
         std::string report;
         ASSERT_EQ(runPlexa("info " + quoted(_project), &report), 0);
         std::istringstream lines(report);
@@ -301,13 +303,27 @@ protected:
     std::string render(const std::string& options) const { return "render " + quoted(_project) + " " + options; }
 
     std::string _project;
+    std::string _still;
     std::map<std::string, std::string> _ids;
 };
 
+TEST_F(RenderNodeTest, TheFootageItemRendersTheStillItNames)
+{
+    std::string errors;
+    ASSERT_EQ(runPlexa(render("--node " + node("QVFootage") + " -o " + quoted(out("f.png"))), nullptr, &errors), 0)
+        << errors;
+    const std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(_still)));
+    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out("f.png"))));
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(got->getWidth(), want->getWidth());
+    EXPECT_EQ(got->getHeight(), want->getHeight());
+}
+
 TEST_F(RenderNodeTest, AnObjectWithoutBoundsFailsItsFrameAndWritesNothing)
 {
-    // Project files do not keep footage media yet: the imported still's
-    // footage item comes back without a picture, so without bounds.
+    // With its media gone the footage item comes back without a picture, so
+    // without bounds.
+    std::filesystem::remove(_still);
     std::string json, errors;
     EXPECT_EQ(runPlexa(render("--node " + node("QVFootage") + " -o " + quoted(out("f.png")) + " --json"), &json,
                        &errors),

@@ -1,0 +1,244 @@
+// The footage item's body in the project file: where its media lies.
+
+#include <Talvex/CompositorObject/QVFootage.h>
+
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <cmtime/CMTime.h>
+#include <footloom/FLClip.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : std::uint32_t {
+    kFtPathURL = 1,
+    kFtRelativeURL = 2,
+    kFtMissingWidth = 3,
+    kFtMissingHeight = 4,
+    kFtMissingDuration = 5,
+};
+
+std::vector<std::string> splitComponents(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return out;
+        start = slash + 1;
+    }
+}
+
+bool sameComponent(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+/// A relative location as URL text: '%' and bytes that cannot stand in a
+/// URL unescaped become %XX.
+std::string escapeLocation(const std::string& path)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte <= 0x20 || byte == 0x7F) {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// Undoes %XX escapes; a '%' not followed by two hex digits stays as it is.
+std::string unescapeLocation(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+/// The absolute location as written: a file-system path, or a "file://" URL.
+std::string pathFromLocation(const std::string& text)
+{
+    constexpr std::string_view scheme = "file://";
+    if (text.compare(0, scheme.size(), scheme) == 0)
+        return unescapeLocation(text.substr(scheme.size()));
+    return text;
+}
+
+std::string projectPathOf(const KWSerializerWriteStream& stream)
+{
+    const auto* file = dynamic_cast<const KWXMLWriteStream*>(&stream);
+    return file ? file->getURL().getPath().toUTF8() : std::string();
+}
+
+std::string projectPathOf(const KWSerializerReadStream& stream)
+{
+    const auto* file = dynamic_cast<const KWXMLReadStream*>(&stream);
+    return file ? file->getURL().getPath().toUTF8() : std::string();
+}
+
+} // namespace
+
+KWString QVFootage::relativeLocation(const std::string& projectPath, const std::string& mediaPath)
+{
+    const std::vector<std::string> doc = splitComponents(projectPath), media = splitComponents(mediaPath);
+    const std::size_t most = std::min(doc.size(), media.size());
+    std::size_t shared = 0;
+    while (shared < most && sameComponent(doc[shared], media[shared]))
+        ++shared;
+    if (shared == 0 || (shared == 1 && doc[0].empty()))
+        return KWString();
+    std::string rel;
+    for (std::size_t up = shared + 1; up < doc.size(); ++up)
+        rel += "../";
+    for (std::size_t i = shared; i < media.size(); ++i) {
+        rel += media[i];
+        if (i + 1 < media.size())
+            rel += '/';
+    }
+    return KWString(rel);
+}
+
+void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
+{
+    stream.pushScope(QVFootageScope);
+    // The media's absolute location: the bound clip's, or the one a missing
+    // item remembers.
+    const std::string media = (_clip ? _clip->getURL() : _url).getPath().toUTF8();
+    stream.startElement(kFtPathURL);
+    stream.writeValue(KWString(media));
+    stream.endElement();
+    // Relative to the project file, when writing one. A missing item writes
+    // it too, so that saving while the media is away keeps the project able
+    // to find media moved along with it.
+    const std::string project = projectPathOf(stream);
+    if (!project.empty() && !media.empty()) {
+        // A missing item keeps the relative location it was read with: its
+        // absolute one may be stale.
+        if (_clip || _relativeURL.empty()) {
+            const KWString rel = relativeLocation(project, media);
+            _relativeURL = rel.empty() ? KWString() : KWString(escapeLocation(rel.toUTF8()));
+        }
+        if (!_relativeURL.empty()) {
+            stream.startElement(kFtRelativeURL);
+            stream.writeValue(_relativeURL);
+            stream.endElement();
+        }
+    }
+    std::int32_t width = _missingWidth, height = _missingHeight;
+    double duration = _missingDuration;
+    if (_clip) {
+        width = static_cast<std::int32_t>(_clip->getWidth());
+        height = static_cast<std::int32_t>(_clip->getHeight());
+        const CMTime frame = _clip->getFrameDuration();
+        duration = CMTimeGetSeconds(frame) * static_cast<double>(_clip->getFrameCount());
+    }
+    stream.startElement(kFtMissingWidth);
+    stream.writeValue(width);
+    stream.endElement();
+    stream.startElement(kFtMissingHeight);
+    stream.writeValue(height);
+    stream.endElement();
+    stream.startElement(kFtMissingDuration);
+    stream.writeValue(duration);
+    stream.endElement();
+    stream.popScope();
+    QVSceneNode::writeBody(stream, flag1, flag2, flag3);
+}
+
+bool QVFootage::parseBegin(KWSerializerReadStream& stream)
+{
+    const bool begun = QVSceneNode::parseBegin(stream);
+    stream.pushScope(QVFootageScope);
+    _pathPending = true;
+    return begun;
+}
+
+bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    const bool read = QVSceneNode::parseElement(stream, element);
+    if (element.getScopeTable() != QVFootageScope)
+        return read;
+    switch (element.getTag()) {
+    case kFtPathURL: {
+        KWString value;
+        if ((_pathPending || getIsFileMissing()) && stream.getAsString(element, value)) {
+            const std::string path = pathFromLocation(value.toUTF8());
+            if (!path.empty()) {
+                _pathPending = false;
+                if (openMedia(KWURL(KWString(path))) != 0)
+                    _url = KWURL(KWString(path));
+            }
+        }
+        break;
+    }
+    case kFtRelativeURL: {
+        KWString value;
+        const std::string project = projectPathOf(stream);
+        if (!project.empty() && stream.getAsString(element, value)) {
+            const std::string rel = unescapeLocation(value.toUTF8());
+            _relativeURL = value;
+            if (!rel.empty() && (_pathPending || getIsFileMissing())) {
+                std::filesystem::path resolved(rel);
+                if (resolved.is_relative())
+                    resolved = std::filesystem::path(project).parent_path() / resolved;
+                const std::string absolute = resolved.lexically_normal().string();
+                const KWURL before = _url;
+                _pathPending = false;
+                // Opening through the relative location wins; failing it,
+                // the absolute location read before is kept.
+                if (openMedia(KWURL(KWString(absolute))) != 0 && !before.isEmpty())
+                    _url = before;
+            }
+        }
+        break;
+    }
+    case kFtMissingWidth: stream.getAsInt32(element, _missingWidth); break;
+    case kFtMissingHeight: stream.getAsInt32(element, _missingHeight); break;
+    case kFtMissingDuration: stream.getAsDouble(element, _missingDuration); break;
+    default: break;
+    }
+    return read;
+}

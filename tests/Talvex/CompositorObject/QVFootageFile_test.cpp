@@ -1,0 +1,220 @@
+// A footage item in the project file: where its media lies, and finding it
+// again when the project is opened.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace qvfootagefile_test {
+
+constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+/// The text of every element with this name, in file order.
+std::string elements(const std::string& xml, const std::string& name)
+{
+    const std::regex pattern("<" + name + ">[^<]*</" + name + ">");
+    std::string out;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), pattern), end; it != end; ++it)
+        out += it->str() + "\n";
+    return out;
+}
+
+class FootageFileTest : public doctest::ProjectFileFixture {
+protected:
+    FootageFileTest() : ProjectFileFixture("plexa-footage-file") {}
+
+    /// A 3 x 2 opaque red still at path (folders made).
+    static void writeStill(const std::string& path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        KWBitmap bitmap(3, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < 2; ++y) {
+            unsigned char* row = bitmap.getRowAddress(y);
+            for (int x = 0; x < 3; ++x) {
+                const unsigned char red[4] = {255, 0, 0, 255};
+                std::memcpy(row + 4 * x, red, 4);
+            }
+        }
+        KWImageIO::writePNG(bitmap, KWURL(KWString(path)));
+    }
+
+    /// Saves a project at projectPath holding the still at mediaPath as a
+    /// layer; answers the footage item's identifier.
+    std::uint32_t saveProject(const std::string& projectPath, const std::string& mediaPath)
+    {
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        EXPECT_NE(scene, nullptr);
+        if (!scene)
+            return 0;
+        const KWURL url{KWString(mediaPath)};
+        auto* footage = dynamic_cast<QVFootage*>(_app.createSceneNode(kFootageClassID, url.getFilename(), 0));
+        EXPECT_NE(footage, nullptr);
+        if (!footage)
+            return 0;
+        EXPECT_EQ(footage->openMedia(url), 0);
+        EXPECT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
+                                          QVScene::kFootageVisualAndAudio, kCMTimeZero, kCMTimeNegativeInfinity, 0,
+                                          nullptr, false, nullptr));
+        EXPECT_TRUE(document.save(KWURL(KWString(projectPath)), KWURL(KWString(projectPath))));
+        return footage->getInstanceID();
+    }
+
+    /// Opens the project (kept by the fixture) and answers its footage item.
+    QVFootage* open(const std::string& projectPath, std::uint32_t id)
+    {
+        _documents.push_back(std::make_unique<QVDocument>(false));
+        QVDocument& document = *_documents.back();
+        EXPECT_TRUE(document.open(KWURL(KWString(projectPath)))) << document.getReadError().toUTF8();
+        QVScene* scene = document.getScene();
+        return scene ? dynamic_cast<QVFootage*>(scene->getNode(id)) : nullptr;
+    }
+
+    bool resave(const std::string& projectPath)
+    {
+        return _documents.back()->save(KWURL(KWString(projectPath)), KWURL(KWString(projectPath)));
+    }
+};
+
+TEST(QVFootageFile, RelativeLocationClimbsToTheSharedFolder)
+{
+    struct Case {
+        const char* project;
+        const char* media;
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"/Users/me/Projects/p.plxn", "/Users/me/Media/clip.mov", "../Media/clip.mov"},
+        {"/Users/me/Projects/p.plxn", "/Users/me/Projects/clip.mov", "clip.mov"},
+        {"/Users/me/Projects/p.plxn", "/Users/me/Projects/media/a/clip.mov", "media/a/clip.mov"},
+        {"/a/b/c/d/p.plxn", "/a/x.png", "../../../x.png"},
+        // Only the root in common: no relative location.
+        {"/Users/me/Projects/p.plxn", "/Volumes/X/clip.mov", ""},
+        // Components compare without regard to case.
+        {"/Users/Me/p.plxn", "/users/me/m/c.png", "m/c.png"},
+        // Nothing in common at all.
+        {"p.plxn", "c.png", ""},
+        {"/p.plxn", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVFootage::relativeLocation(c.project, c.media).toUTF8(), c.relative)
+            << c.project << " / " << c.media;
+}
+
+TEST_F(FootageFileTest, WritesBothLocationsAndReadsThemBackIdentically)
+{
+    const std::string project = _folder + "/work/p.plxn", media = _folder + "/work/media/red still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string first = readText(project);
+    EXPECT_NE(first.find("<pathURL>" + media + "</pathURL>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<relativeURL>media/red%20still.png</relativeURL>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<missingWidth>3</missingWidth>"), std::string::npos) << first;
+
+    QVFootage* footage = open(project, id);
+    ASSERT_NE(footage, nullptr);
+    EXPECT_FALSE(footage->getIsFileMissing());
+    EXPECT_EQ(footage->getFilename().toUTF8(), media);
+    EXPECT_EQ(footage->getRelativeURL().toUTF8(), "media/red%20still.png");
+    ASSERT_TRUE(resave(project));
+    const std::string second = readText(project);
+    for (const char* name : {"pathURL", "relativeURL", "missingWidth", "missingHeight", "missingDuration"})
+        EXPECT_EQ(elements(second, name), elements(first, name)) << name;
+    // What was read and written again reads and writes the same bytes.
+    ASSERT_NE(open(project, id), nullptr);
+    ASSERT_TRUE(resave(project));
+    EXPECT_EQ(readText(project), second);
+}
+
+TEST_F(FootageFileTest, AProjectMovedWithItsMediaFindsItThroughTheRelativeLocation)
+{
+    const std::string project = _folder + "/old/p.plxn", media = _folder + "/old/media/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    std::filesystem::rename(_folder + "/old", _folder + "/new");
+
+    QVFootage* footage = open(_folder + "/new/p.plxn", id);
+    ASSERT_NE(footage, nullptr);
+    EXPECT_FALSE(footage->getIsFileMissing());
+    EXPECT_EQ(footage->getFilename().toUTF8(), _folder + "/new/media/red.png");
+    ASSERT_NE(footage->getClip(), nullptr);
+    EXPECT_EQ(footage->getClip()->getWidth(), 3u);
+}
+
+TEST_F(FootageFileTest, MissingMediaIsFlaggedAndKeepsItsLocations)
+{
+    const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/m/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string first = readText(project);
+    std::filesystem::remove_all(_folder + "/p/m");
+
+    QVFootage* footage = open(project, id);
+    ASSERT_NE(footage, nullptr);
+    EXPECT_TRUE(footage->getIsFileMissing());
+    EXPECT_EQ(footage->getFilename().toUTF8(), media);
+    EXPECT_EQ(footage->getMissingWidth(), 3);
+    EXPECT_EQ(footage->getMissingHeight(), 2);
+    ASSERT_TRUE(resave(project));
+    const std::string second = readText(project);
+    for (const char* name : {"pathURL", "relativeURL", "missingWidth", "missingHeight", "missingDuration"}) {
+        EXPECT_FALSE(elements(first, name).empty()) << name;
+        EXPECT_EQ(elements(second, name), elements(first, name)) << name;
+    }
+}
+
+TEST_F(FootageFileTest, UnusableLocationsLeaveTheItemMissing)
+{
+    const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string text = readText(project);
+    const std::pair<const char*, const char*> bad[] = {
+        {"", ""}, {"%", "%4"}, {"file://%zz%", "../../../../../../../../../../x"}, {"/no/such/file.png", "%00%ff"},
+    };
+    for (const auto& [path, relative] : bad) {
+        std::string changed = std::regex_replace(text, std::regex("<pathURL>[^<]*</pathURL>"),
+                                                 std::string("<pathURL>") + path + "</pathURL>");
+        changed = std::regex_replace(changed, std::regex("<relativeURL>[^<]*</relativeURL>"),
+                                     std::string("<relativeURL>") + relative + "</relativeURL>");
+        const std::string file = _folder + "/p/bad.plxn";
+        writeText(file, changed);
+        QVFootage* footage = open(file, id);
+        ASSERT_NE(footage, nullptr) << path;
+        EXPECT_TRUE(footage->getIsFileMissing()) << path << " | " << relative;
+    }
+}
+
+} // namespace qvfootagefile_test

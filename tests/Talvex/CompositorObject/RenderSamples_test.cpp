@@ -1,0 +1,197 @@
+// The render samples (samples/render): projects of image elements on small
+// single-colour stills, made here so they can be made again. The test makes
+// them in a scratch folder and checks that the committed samples are what it
+// makes; PLEXA_UPDATE_SAMPLES=1 writes them into samples/render instead.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWBlend.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rendersamples_test {
+
+constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+
+/// One layer: a still of one colour, its size, where its centre lies (scene
+/// coordinates, y up), its opacity and blend mode.
+struct Layer {
+    const char* still;
+    unsigned char rgba[4];
+    int width, height;
+    double x, y;
+    double opacity;
+    int blendMode;
+    double z = 0.0;
+    double turnY = 0.0; // degrees about the vertical axis
+};
+
+struct Sample {
+    const char* name;
+    int width, height;
+    std::vector<Layer> layers; // bottom first
+    /// A 3D layer seen by a camera at (0, 0, cameraZ) with this angle of
+    /// view; 0: a 2D layer without camera.
+    double cameraZ = 0.0;
+    double angleOfView = 0.0;
+};
+
+/// The layer renderer's layers2d world: grey ground, blue, a half-strength
+/// green multiply, red on top, over a 160 x 120 frame.
+Sample layers2d()
+{
+    return {"layers2d",
+            160,
+            120,
+            {
+                {"layers2d-grey.png", {128, 128, 128, 255}, 160, 120, 0, 0, 1.0, 0},
+                {"layers2d-blue.png", {0, 0, 255, 255}, 60, 60, -40, 20, 1.0, 0},
+                {"layers2d-green.png", {0, 255, 0, 255}, 60, 60, -10, 0, 0.5, kKWBlendModeMultiply},
+                {"layers2d-red.png", {255, 0, 0, 255}, 40, 40, 50, -30, 1.0, 0},
+            }};
+}
+
+/// The layer renderer's depth3d world: a green layer far behind, a red one
+/// facing the camera and a blue one turned by 60 degrees through the red one,
+/// in a 3D layer seen from 400 in front with a 45-degree view.
+Sample depth3d()
+{
+    Sample sample{"depth3d",
+                  160,
+                  120,
+                  {
+                      {"depth3d-green.png", {0, 255, 0, 255}, 200, 140, 0, 0, 1.0, 0, -150, 0},
+                      {"depth3d-blue.png", {0, 0, 255, 255}, 100, 60, 0, -20, 1.0, 0, 0, 60},
+                      {"depth3d-red.png", {255, 0, 0, 255}, 100, 80, -20, 0, 1.0, 0, 0, 0},
+                  }};
+    sample.cameraZ = 400;
+    sample.angleOfView = 45;
+    return sample;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The text without the absolute media locations (they name the folder the
+/// sample was made in).
+std::string withoutAbsolutePaths(const std::string& xml)
+{
+    return std::regex_replace(xml, std::regex("<pathURL>[^<]*</pathURL>"), "<pathURL/>");
+}
+
+class RenderSamplesTest : public doctest::ProjectFileFixture {
+protected:
+    RenderSamplesTest() : ProjectFileFixture("plexa-render-samples") {}
+
+    static void writeStill(const std::string& path, const Layer& layer)
+    {
+        KWBitmap bitmap(layer.width, layer.height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < layer.height; ++y)
+            for (int x = 0; x < layer.width; ++x)
+                std::memcpy(bitmap.getRowAddress(y) + 4 * x, layer.rgba, 4);
+        KWImageIO::writePNG(bitmap, KWURL(KWString(path)));
+    }
+
+    /// Writes the sample's stills and project into folder.
+    void make(const Sample& sample, const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        ASSERT_NE(scene, nullptr);
+        scene->getSettings().width = sample.width;
+        scene->getSettings().height = sample.height;
+        scene->getSettings().pixelAspectRatio = 1.0;
+        // Every element in the one layer the first makes, as the world's
+        // single layer-ordered group.
+        QVGroup* group = nullptr;
+        for (const Layer& layer : sample.layers) {
+            const std::string media = folder + "/" + layer.still;
+            writeStill(media, layer);
+            std::set<QVImageElement*> before;
+            for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>(); ++it)
+                before.insert(*it);
+            const KWURL url{KWString(media)};
+            auto* footage = dynamic_cast<QVFootage*>(_app.createSceneNode(kFootageClassID, url.getFilename(), 0));
+            ASSERT_NE(footage, nullptr);
+            ASSERT_EQ(footage->openMedia(url), 0) << media;
+            ASSERT_TRUE(scene->addFootageNode(footage, group, KWVector2<float>(0.0f, 0.0f), true,
+                                              QVScene::kFootageVisual, kCMTimeZero, kCMTimeNegativeInfinity, 0,
+                                              nullptr, false, nullptr));
+            QVImageElement* element = nullptr;
+            for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>(); ++it)
+                if (!before.count(*it))
+                    element = *it;
+            ASSERT_NE(element, nullptr) << layer.still;
+            if (!group)
+                group = dynamic_cast<QVGroup*>(element->getParent());
+            element->getPositionChannel().getX().setInitialValue(layer.x);
+            element->getPositionChannel().getY().setInitialValue(layer.y);
+            element->getPositionChannel().getZ().setInitialValue(layer.z);
+            element->getRotationChannel().getY().setInitialValue(layer.turnY * 3.14159265358979323846 / 180.0);
+            element->getOpacityChannel().setInitialValue(layer.opacity);
+            if (layer.blendMode != 0)
+                element->setBlendMode(layer.blendMode, kCMTimeZero);
+        }
+        if (sample.cameraZ != 0.0 && group) {
+            group->setDimensionType(QVGroup::kDimension3D, false);
+            auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, "Camera", 0));
+            ASSERT_NE(camera, nullptr);
+            scene->addRootNodeBefore(camera, nullptr);
+            camera->setTranslation(0.0, 0.0, sample.cameraZ, kCMTimeZero);
+            camera->getAngleOfViewChannel().setInitialValue(sample.angleOfView);
+        }
+        const std::string project = folder + "/" + sample.name + ".plxn";
+        ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));
+    }
+};
+
+TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
+{
+    const std::string samples =
+        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
+    const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
+    for (const Sample& sample : {layers2d(), depth3d()}) {
+        SCOPED_TRACE(sample.name);
+        const std::string folder = update ? samples : _folder + "/" + sample.name;
+        make(sample, folder);
+        if (update)
+            continue;
+        const std::string made = readText(folder + "/" + sample.name + ".plxn");
+        const std::string committed = readText(samples + "/" + sample.name + ".plxn");
+        ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
+        EXPECT_EQ(withoutAbsolutePaths(made), withoutAbsolutePaths(committed));
+        for (const Layer& layer : sample.layers)
+            EXPECT_EQ(readText(folder + "/" + layer.still), readText(samples + "/" + layer.still)) << layer.still;
+    }
+}
+
+} // namespace rendersamples_test
