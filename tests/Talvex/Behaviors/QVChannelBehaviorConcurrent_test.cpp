@@ -45,8 +45,8 @@ TEST_F(QVChannelBehaviorConcurrentTest, RenderThreadsEvaluateWhileBehavioursChan
                 if (!std::isfinite(value) || !std::isfinite(batch[63]))
                     oddValues.fetch_add(1);
                 ++local;
+                evaluations.fetch_add(1, std::memory_order_relaxed);
             }
-            evaluations.fetch_add(local);
         });
     }
 
@@ -80,6 +80,11 @@ TEST_F(QVChannelBehaviorConcurrentTest, RenderThreadsEvaluateWhileBehavioursChan
             delete gone;
         }
     }
+    // On a busy machine the render threads may not have run yet: let each
+    // get some evaluations in against the final list before stopping them.
+    const long wanted = evaluations.load() + 2 * static_cast<long>(renderers.size());
+    while (evaluations.load() < wanted)
+        std::this_thread::yield();
     stop.store(true, std::memory_order_release);
     for (std::thread& renderer : renderers)
         renderer.join();

@@ -1,7 +1,8 @@
 // The render samples (samples/render): projects of image elements on small
 // single-colour stills, made here so they can be made again. The test makes
 // them in a scratch folder and checks that the committed samples are what it
-// makes; PLEXA_UPDATE_SAMPLES=1 writes them into samples/render instead.
+// makes; PLEXA_UPDATE_SAMPLES=1 writes them into samples/render instead,
+// each still named by its file name alone.
 
 #include "../Document/ProjectFileFixture.h"
 
@@ -183,8 +184,16 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
-        if (update)
+        if (update) {
+            // A committed sample names its stills by file name alone: an
+            // absolute location would name the folder it was made in. The
+            // stills are found beside the project through the relative one.
+            const std::string file = folder + "/" + sample.name + ".plxn";
+            const std::string bare = std::regex_replace(readText(file), std::regex("<pathURL>[^<]*/([^/<]*)</pathURL>"),
+                                                        "<pathURL>$1</pathURL>");
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bare;
             continue;
+        }
         const std::string made = readText(folder + "/" + sample.name + ".plxn");
         const std::string committed = readText(samples + "/" + sample.name + ".plxn");
         ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
