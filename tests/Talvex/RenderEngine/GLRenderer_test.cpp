@@ -5,6 +5,7 @@
 // Golden frames live in tests/data/Talvex/RenderEngine; every channel may
 // differ by at most 2/255. PLEXA_UPDATE_GOLDEN=1 writes them afresh.
 
+#include "GoldenImage.h"
 #include "../CompositorObject/ElementTestSupport.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
@@ -236,35 +237,9 @@ protected:
     }
 };
 
-std::string goldenPath(const std::string& name)
-{
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name;
-}
-
 void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
 {
-    ASSERT_TRUE(got) << what << ": no image";
-    const std::string path = goldenPath(name);
-    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
-        KWImageIO::writePNG(*got, KWURL(KWString(path)));
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
-    ASSERT_TRUE(want) << path;
-    ASSERT_EQ(got->getWidth(), want->getWidth()) << what;
-    ASSERT_EQ(got->getHeight(), want->getHeight()) << what;
-    int worst = 0, worstX = 0, worstY = 0;
-    for (int y = 0; y < got->getHeight(); ++y) {
-        const auto* a = static_cast<const unsigned char*>(got->getData()) + y * got->getBytesPerRow();
-        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
-        for (int i = 0; i < 4 * got->getWidth(); ++i) {
-            const int d = std::abs(int(a[i]) - int(b[i]));
-            if (d > worst) {
-                worst = d;
-                worstX = i / 4;
-                worstY = y;
-            }
-        }
-    }
-    EXPECT_LE(worst, 2) << what << ": worst channel difference at " << worstX << ", " << worstY;
+    goldenimage::expectGolden(got, name, what);
 }
 
 std::array<int, 4> pixel(const KWBitmap& bitmap, int x, int y)

@@ -6,6 +6,7 @@
 // (tests/data/Talvex/RenderEngine; every channel within 2/255;
 // PLEXA_UPDATE_GOLDEN=1 writes the goldens afresh). Test-only.
 
+#include "GoldenImage.h"
 #include "../CompositorObject/ElementTestSupport.h"
 
 #include <Talvex/CompositorObject/QVScene.h>
@@ -52,35 +53,9 @@ inline KWPtr<VxCamera> frameCamera(int width, int height)
     return KWPtr<VxCamera>(camera);
 }
 
-inline std::string goldenPath(const std::string& name)
-{
-    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name;
-}
-
 inline void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
 {
-    ASSERT_TRUE(got) << what << ": no image";
-    const std::string path = goldenPath(name);
-    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
-        KWImageIO::writePNG(*got, KWURL(KWString(path)));
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
-    ASSERT_TRUE(want) << path;
-    ASSERT_EQ(got->getWidth(), want->getWidth()) << what;
-    ASSERT_EQ(got->getHeight(), want->getHeight()) << what;
-    int worst = 0, worstX = 0, worstY = 0;
-    for (int y = 0; y < got->getHeight(); ++y) {
-        const auto* a = static_cast<const unsigned char*>(got->getData()) + y * got->getBytesPerRow();
-        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
-        for (int i = 0; i < 4 * got->getWidth(); ++i) {
-            const int d = std::abs(int(a[i]) - int(b[i]));
-            if (d > worst) {
-                worst = d;
-                worstX = i / 4;
-                worstY = y;
-            }
-        }
-    }
-    EXPECT_LE(worst, 2) << what << ": worst channel difference at " << worstX << ", " << worstY;
+    goldenimage::expectGolden(got, name, what);
 }
 
 inline std::array<int, 4> pixelAt(const KWBitmap& bitmap, int x, int y)

@@ -1,3 +1,5 @@
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,30 +33,9 @@ int runConvert(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ConvertCommandTest : public ::testing::Test {
+class ConvertCommandTest : public plexatest::ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-convert-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        // The program reads preferences: keep them in the scratch folder.
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfig = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
-        std::filesystem::remove_all(_folder);
-    }
-    std::string quoted(const std::string& path) const { return "'" + path + "'"; }
-
-    std::string _folder;
-    std::string _oldConfig;
+    ConvertCommandTest() : ScratchFolderTest("plexa-convert") {}
 };
 
 } // namespace

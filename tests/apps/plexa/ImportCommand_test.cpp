@@ -1,3 +1,5 @@
+#include "PlexaTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,29 +44,9 @@ int runPlexa(const std::string& arguments, std::string* output = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ImportCommandTest : public ::testing::Test {
+class ImportCommandTest : public plexatest::ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-import-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfig = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
-        std::filesystem::remove_all(_folder);
-    }
-    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-    std::string _folder;
-    std::string _oldConfig;
+    ImportCommandTest() : ScratchFolderTest("plexa-import") {}
 };
 
 TEST_F(ImportCommandTest, StillsBecomeLayersOfANewProject)

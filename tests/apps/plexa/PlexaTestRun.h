@@ -2,7 +2,11 @@
 
 // Runs the plexa program built with the tests and gathers what it prints.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -32,5 +36,34 @@ inline PlexaRun runPlexa(const std::string& arguments, bool errors = false, cons
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+/// A test with a scratch folder of its own (removed afterwards) that also
+/// holds the program's preferences (XDG_CONFIG_HOME, put back afterwards).
+class ScratchFolderTest : public ::testing::Test {
+protected:
+    explicit ScratchFolderTest(const char* prefix) : _prefix(prefix) {}
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (_prefix + "-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfig = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (_oldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
+        std::filesystem::remove_all(_folder);
+    }
+    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+    std::string _prefix;
+    std::string _folder;
+    std::string _oldConfig;
+};
 
 } // namespace plexatest

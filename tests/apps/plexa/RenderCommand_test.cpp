@@ -1,5 +1,7 @@
 // plexa render as a program: its refusals, exit codes and files.
 
+#include "PlexaTestRun.h"
+
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -61,27 +63,14 @@ int runPlexa(const std::string& arguments, std::string* output = nullptr, std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class RenderCommandTest : public ::testing::Test {
+class RenderCommandTest : public plexatest::ScratchFolderTest {
 protected:
+    RenderCommandTest() : ScratchFolderTest("plexa-render") {}
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-render-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfig = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+        ScratchFolderTest::SetUp();
         std::filesystem::create_directories(_folder + "/out");
     }
-    void TearDown() override
-    {
-        if (_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
-        std::filesystem::remove_all(_folder);
-    }
-    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
     std::string project(const char* mode = "1") const
     {
         return quoted(dataFile((std::string("Talvex/RenderEngine/background-mode") + mode + ".plxn").c_str()));
@@ -95,9 +84,6 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
-
-    std::string _folder;
-    std::string _oldConfig;
 };
 
 TEST_F(RenderCommandTest, UsageErrorsExitTwoAndWriteNothing)

@@ -1,6 +1,8 @@
 // The render samples (samples/render) rendered by plexa render and compared
 // with their golden images.
 
+#include "PlexaTestRun.h"
+
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -53,29 +55,9 @@ void compareWithGolden(const std::string& rendered, const std::string& golden)
     EXPECT_LE(worst, 2) << golden;
 }
 
-class RenderSamplesTest : public ::testing::Test {
+class RenderSamplesTest : public plexatest::ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-samples-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            _oldConfig = old;
-        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (_oldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
-        std::filesystem::remove_all(_folder);
-    }
-    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-    std::string _folder;
-    std::string _oldConfig;
+    RenderSamplesTest() : ScratchFolderTest("plexa-samples") {}
 };
 
 TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImage)
