@@ -350,17 +350,3 @@ uint64_t QVImageElement::estimateRenderMemory(std::set<KWHash128>& counted, cons
            bytesPerPixel;
 }
 
-void QVImageElement::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder,
-                                      QVRenderGraphState& state)
-{
-    if (!getFootage())
-        return;
-    KWPtr<VxImageSource> source(new QVImageNodeRender(this, params));
-    KWPtr<VxGeode> geode(new VxGeode(source));
-    KWMatrix44Tmpl<double> matrix;
-    getTransformMatrix(&matrix, params.getRenderState());
-    geode->transform = matrix;
-    geode->opacity = getOpacity(params.getTime());
-    builder.add2d(geode);
-    (void)state;
-}

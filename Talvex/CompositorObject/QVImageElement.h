@@ -136,9 +136,6 @@ public:
     /// footage.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
-    /// One geode showing the element's picture through its transform and
-    /// opacity, added as a flat object; nothing without footage.
-    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
     /// The footage's pixel aspect ratio when the element shows footage, else
     /// the element's own stored ratio.
     double getPixelAspectRatio() const override;
