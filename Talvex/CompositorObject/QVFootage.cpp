@@ -171,6 +171,10 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
         return node;
     const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
     colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
+    // The pixels start at the picture's corner; the footage's bounds centre
+    // the picture on its origin.
     pixelTransform.setIdentity();
+    pixelTransform[0][3] = frame->getWidth() / 2.0;
+    pixelTransform[1][3] = frame->getHeight() / 2.0;
     return node;
 }

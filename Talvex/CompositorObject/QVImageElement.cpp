@@ -283,20 +283,8 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     QVFootage* footage = getFootage();
     if (!footage)
         return NBRef<NBNode>();
-    NBRef<NBNode> node = footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
-    if (!node)
-        return node;
-    // The footage's pixels start at its picture's corner; the element's
-    // picture is centred on its origin.
-    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    footage->getBounds(&bounds, params.state);
-    if (!bounds.isEmpty()) {
-        KWMatrix44Tmpl<double> corner;
-        corner[0][3] = -bounds.x;
-        corner[1][3] = -bounds.y;
-        pixelTransform = pixelTransform * corner;
-    }
-    return node;
+    // The footage's graph already places its picture on the centred origin.
+    return footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
 }
 
 double QVImageElement::getPixelAspectRatio() const

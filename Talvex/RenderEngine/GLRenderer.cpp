@@ -621,7 +621,11 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
         NBRef<NBNode> node = footage->getNimbrelGraph(copy, renderer, colorSpace, N);
         if (!node)
             return emptyNode();
-        const Matrix P = params.getPixelTransform();
+        // The bitmap's first pixel is the corner of the footage's bounds.
+        Matrix corner;
+        corner[0][3] = -rect.x;
+        corner[1][3] = -rect.y;
+        const Matrix P = params.getPixelTransform() * corner;
         if (projectivePartsAgree(N, P))
             return node;
         Matrix inverse;

@@ -89,7 +89,7 @@ TEST_F(FootageTest, RendersItsStillPremultipliedAndNotesTheClip)
     QVRenderParams params;
     KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
     KWMatrix44Tmpl<double> transform;
-    transform[0][0] = 3.0; // asked for; the footage applies none
+    transform[0][0] = 3.0; // asked for; the footage applies no scale
     NBRef<NBNode> node;
     {
         FLClipFinalizer build;
@@ -99,7 +99,12 @@ TEST_F(FootageTest, RendersItsStillPremultipliedAndNotesTheClip)
     }
     ASSERT_TRUE(node);
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kSRGB);
-    EXPECT_TRUE(transform == KWMatrix44Tmpl<double>());
+    // No scaling; only the move from the picture's corner to its centre,
+    // where the bounds put the picture.
+    KWMatrix44Tmpl<double> corner;
+    corner[0][3] = 1.0;
+    corner[1][3] = 1.0;
+    EXPECT_TRUE(transform == corner);
     const std::array<unsigned char, 16> seen = pixels(node);
     const std::array<unsigned char, 16> top = {255, 0, 0, 255, 128, 128, 128, 128, 0, 255, 0, 255, 0, 0, 0, 0};
     const std::array<unsigned char, 16> bottom = {0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 128, 128, 128, 128};

@@ -293,16 +293,37 @@ protected:
     std::map<std::string, std::string> _ids;
 };
 
-TEST_F(RenderNodeTest, TheFootageItemRendersTheStillItNames)
+TEST_F(RenderNodeTest, TheFootageItemAndItsImageElementRenderTheStillInPlace)
 {
-    std::string errors;
-    ASSERT_EQ(runPlexa(render("--node " + node("QVFootage") + " -o " + quoted(out("f.png"))), nullptr, &errors), 0)
-        << errors;
+    // Alone and framed by its own bounds, the footage item and the image
+    // element showing it both give back the still, pixel for pixel in
+    // place, on both renderers. Dark values may come back up to 6/255 off:
+    // the footage's frame passes through an 8-bit linear step.
     const std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(_still)));
-    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out("f.png"))));
-    ASSERT_TRUE(want && got);
-    EXPECT_EQ(got->getWidth(), want->getWidth());
-    EXPECT_EQ(got->getHeight(), want->getHeight());
+    ASSERT_TRUE(want);
+    for (const char* className : {"QVFootage", "QVImageElement"}) {
+        for (const char* renderer : {"", " --cpu"}) {
+            SCOPED_TRACE(std::string(className) + renderer);
+            std::string errors;
+            ASSERT_EQ(runPlexa(render("--node " + node(className) + renderer + " --overwrite -o " +
+                                      quoted(out("f.png"))),
+                               nullptr, &errors),
+                      0)
+                << errors;
+            const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out("f.png"))));
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), want->getWidth());
+            ASSERT_EQ(got->getHeight(), want->getHeight());
+            int worst = 0;
+            for (int y = 0; y < got->getHeight(); ++y) {
+                const auto* a = static_cast<const unsigned char*>(got->getData()) + y * got->getBytesPerRow();
+                const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
+                for (int i = 0; i < 4 * got->getWidth(); ++i)
+                    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+            }
+            EXPECT_LE(worst, 6);
+        }
+    }
 }
 
 TEST_F(RenderNodeTest, AnObjectWithoutBoundsFailsItsFrameAndWritesNothing)
