@@ -1,4 +1,8 @@
 #include <Vantrix/VxDebug.h>
+
+#include <kernwell/KWMatrix33Tmpl.h>
+
+#include <cstdio>
 #include <Vantrix/VxString.h>
 
 #include <cstdlib>
@@ -47,4 +51,20 @@ void vxDebugReloadForTesting()
 {
     std::lock_guard<std::mutex> lock(switchesMutex());
     switches() = VxString(std::getenv("VANTRIX_DEBUG")).trim();
+}
+
+std::string vxMatrixRows(const KWMatrix33Tmpl<float>& m)
+{
+    std::string text;
+    for (int r = 0; r < 3; ++r) {
+        if (r > 0)
+            text += " | ";
+        for (int c = 0; c < 3; ++c) {
+            char value[32];
+            const float v = m(r, c) == 0.0f ? 0.0f : m(r, c);
+            std::snprintf(value, sizeof value, c == 0 ? "%.5g" : " %.5g", static_cast<double>(v));
+            text += value;
+        }
+    }
+    return text;
 }

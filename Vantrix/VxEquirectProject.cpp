@@ -1,6 +1,7 @@
 #include <Vantrix/VxEquirectProject.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxDebug.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
@@ -66,30 +67,10 @@ NBRef<NBNode> VxEquirectProject::getNimbrel(VxAgent& agent)
     return node;
 }
 
-namespace {
-
-std::string projectRows(const KWMatrix33Tmpl<float>& m)
-{
-    std::string text;
-    for (int r = 0; r < 3; ++r) {
-        if (r > 0)
-            text += " | ";
-        for (int c = 0; c < 3; ++c) {
-            char value[32];
-            const float v = m(r, c) == 0.0f ? 0.0f : m(r, c);
-            std::snprintf(value, sizeof value, c == 0 ? "%.5g" : " %.5g", static_cast<double>(v));
-            text += value;
-        }
-    }
-    return text;
-}
-
-} // namespace
-
 VxString VxEquirectProject::repr() const
 {
     char d[32];
     std::snprintf(d, sizeof d, "%.6g", static_cast<double>(distance));
     return "VxEquirectProject(" + std::to_string(texW) + "x" + std::to_string(texH) + ", distance=" + d + ", [" +
-           projectRows(rotation) + "], wrap=" + (wrapTexture ? "1" : "0") + ")";
+           vxMatrixRows(rotation) + "], wrap=" + (wrapTexture ? "1" : "0") + ")";
 }

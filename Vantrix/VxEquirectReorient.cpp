@@ -1,6 +1,7 @@
 #include <Vantrix/VxEquirectReorient.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxDebug.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
@@ -76,28 +77,8 @@ NBRef<NBNode> VxEquirectReorient::getNimbrel(VxAgent& agent)
     return node;
 }
 
-namespace {
-
-std::string reorientRows(const KWMatrix33Tmpl<float>& m)
-{
-    std::string text;
-    for (int r = 0; r < 3; ++r) {
-        if (r > 0)
-            text += " | ";
-        for (int c = 0; c < 3; ++c) {
-            char value[32];
-            const float v = m(r, c) == 0.0f ? 0.0f : m(r, c);
-            std::snprintf(value, sizeof value, c == 0 ? "%.5g" : " %.5g", static_cast<double>(v));
-            text += value;
-        }
-    }
-    return text;
-}
-
-} // namespace
-
 VxString VxEquirectReorient::repr() const
 {
-    return "VxEquirectReorient(" + std::to_string(texW) + "x" + std::to_string(texH) + ", [" + reorientRows(rotation) +
+    return "VxEquirectReorient(" + std::to_string(texW) + "x" + std::to_string(texH) + ", [" + vxMatrixRows(rotation) +
            "], wrap=" + (wrapTexture ? "1" : "0") + ")";
 }

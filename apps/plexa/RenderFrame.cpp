@@ -34,6 +34,27 @@ int depthCode(int bitsPerChannel)
     return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
 }
 
+/// Renders with the scene renderer under a process control of its own and
+/// hands back the rendered bitmap, or null with the reason in `why`.
+template <class What>
+std::shared_ptr<KWBitmap> renderedBitmap(GLRenderer& renderer, What what, QVRenderParams& params, std::string* why)
+{
+    QVProcessControl control;
+    params.setProcessControl(&control);
+    const std::int64_t code = renderer.render(what, params);
+    params.setProcessControl(nullptr);
+    if (code != GLRenderer::kSucceeded) {
+        if (why)
+            *why = code == GLRenderer::kAborted ? "the render was aborted" : "the scene renderer failed";
+        return nullptr;
+    }
+    const std::shared_ptr<KWImage> image = params.getRenderedImage();
+    std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
+    if (!bitmap && why)
+        *why = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
+    return bitmap;
+}
+
 } // namespace
 
 struct RenderFrame::State {
@@ -72,20 +93,7 @@ std::shared_ptr<KWBitmap> RenderFrame::render(const CMTime& time, std::string* w
                              depthCode(_state->technology.getBitsPerChannel()), KWColorSpaceCache::sRGB(),
                              scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap,
                              _state->technology, 0, params);
-    QVProcessControl control;
-    params.setProcessControl(&control);
-    const std::int64_t code = _state->renderer.render(scene, params);
-    params.setProcessControl(nullptr);
-    if (code != GLRenderer::kSucceeded) {
-        if (why)
-            *why = code == GLRenderer::kAborted ? "the render was aborted" : "the scene renderer failed";
-        return nullptr;
-    }
-    const std::shared_ptr<KWImage> image = params.getRenderedImage();
-    std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
-    if (!bitmap && why)
-        *why = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
-    return bitmap;
+    return renderedBitmap(_state->renderer, scene, params, why);
 }
 
 std::shared_ptr<KWBitmap> RenderFrame::renderNode(QVRenderNode* node, const CMTime& time, std::string* why)
@@ -124,20 +132,7 @@ std::shared_ptr<KWBitmap> RenderFrame::renderNode(QVRenderNode* node, const CMTi
     params.setHeight(static_cast<int>(std::ceil(bounds.height)));
     params.setROI(KWRect<int>(0, 0, static_cast<int>(width), static_cast<int>(height)));
 
-    QVProcessControl control;
-    params.setProcessControl(&control);
-    const std::int64_t code = _state->renderer.render(node, params);
-    params.setProcessControl(nullptr);
-    if (code != GLRenderer::kSucceeded) {
-        if (why)
-            *why = code == GLRenderer::kAborted ? "the render was aborted" : "the scene renderer failed";
-        return nullptr;
-    }
-    const std::shared_ptr<KWImage> image = params.getRenderedImage();
-    std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
-    if (!bitmap && why)
-        *why = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
-    return bitmap;
+    return renderedBitmap(_state->renderer, node, params, why);
 }
 
 } // namespace plexa
