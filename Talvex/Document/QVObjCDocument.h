@@ -36,7 +36,43 @@ public:
     QVDocumentType getType() const;
     void setType(QVDocumentType type);
 
+    // ---- Opening, reading, reverting, activation and closing ----
+
+    // ---- end of opening ----
+
+    // ---- Saving and collecting media ----
+
+    // ---- end of saving ----
+
+    // ---- Autosave and the vault ----
+
+    // ---- end of autosave ----
+
+    // ---- Commands: alignment, media selection, validation, export timing ----
+
+    // ---- end of commands ----
+
+    // ---- Publishing ----
+
+    // ---- end of publishing ----
+
 private:
+    // State of opening, reading and activation.
+
+    // End of opening state.
+
+    // State of saving.
+
+    // End of saving state.
+
+    // State of autosave.
+
+    // End of autosave state.
+
+    // State of commands.
+
+    // End of commands state.
+
     std::unique_ptr<QVDocument> _document;
     std::unique_ptr<QVTemporaryUndoHandler> _temporaryUndoHandler;
     bool _isUntouched = true;
