@@ -159,7 +159,7 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
     const char* description = nullptr;
     long width = 0, height = 0, field = 0;
     double rate = 0.0, aspect = 1.0;
-    bool haveWidth = false, haveHeight = false, haveRate = false, projection = false, hidden = false;
+    bool haveWidth = false, haveHeight = false, haveRate = false, projection = false;
     for (int i = 0; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -195,8 +195,6 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
             ++i;
         } else if (option == "--360") {
             projection = true;
-        } else if (option == "--hidden") {
-            hidden = true;
         } else if (option[0] == '-' || name) {
             return usageError("unexpected argument ", "'" + option + "'");
         } else {
@@ -227,7 +225,6 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
     preset->setFieldRenderingMode(projection ? 0u : std::uint32_t(field));
     preset->set360ProjectMode(projection ? 1u : 0u);
     preset->setDescription(description ? description : "");
-    preset->setIsHidden(hidden);
     if (!preset->save()) {
         std::fprintf(stderr, "plexa: presets: %s: the preset could not be written\n", preset->path().c_str());
         presets.deletePresetAtIndex(presets.indexOfPreset(made.get()));
@@ -244,7 +241,7 @@ void presetsUsage()
     std::printf("Usage: plexa presets [list [--all]] [--json]\n"
                 "       plexa presets create NAME --width W --height H --rate R\n"
                 "                     [--pixel-aspect P] [--fields none|upper|lower]\n"
-                "                     [--360] [--description TEXT] [--hidden] [--json]\n"
+                "                     [--360] [--description TEXT] [--json]\n"
                 "       plexa presets duplicate N [--json]\n"
                 "       plexa presets rename N NEW [--json]\n"
                 "       plexa presets delete N\n"
