@@ -882,7 +882,13 @@ void QVScene::setTimeRange(const KWTimeRange& range)
     }
     const CMTime frame = getFrameDuration();
     if (CMTIME_IS_NUMERIC(_timeRange.duration) && CMTIME_IS_NUMERIC(frame)) {
-        const double frames = std::trunc(CMTimeGetSeconds(_timeRange.duration) / CMTimeGetSeconds(frame));
+        // Whole frames, counted on the exact rationals: the quotient in
+        // seconds (10.01 s at 29.97 fps) can land just below a whole count.
+        double frames = std::trunc(CMTimeGetSeconds(_timeRange.duration) / CMTimeGetSeconds(frame));
+        const __int128 numerator = static_cast<__int128>(_timeRange.duration.value) * frame.timescale;
+        const __int128 denominator = static_cast<__int128>(_timeRange.duration.timescale) * frame.value;
+        if (denominator > 0 && numerator >= 0)
+            frames = static_cast<double>(numerator / denominator);
         // A count the frame counter cannot hold is as good as no count.
         if (std::isfinite(frames) && frames >= 0.0 && frames <= 4294967295.0) {
             _settings->duration = static_cast<std::uint32_t>(frames);

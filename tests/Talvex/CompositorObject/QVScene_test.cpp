@@ -496,6 +496,14 @@ TEST_F(QVSceneTest, TimeRangesAndFrameCounts)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
     }
 
+    // Whole frames are counted exactly: 10.01 s at 29.97 fps is 300 frames,
+    // although the quotient in seconds falls just short of it.
+    scene.getSettings().setFrameRate(30000.0 / 1001.0, false);
+    scene.setTimeRange(KWTimeRange{kCMTimeZero, CMTimeMake(10010, 1000)});
+    EXPECT_EQ(scene.getSettings().duration, 300u);
+    scene.setTimeRange(KWTimeRange{kCMTimeZero, CMTimeMake(10009, 1000)});
+    EXPECT_EQ(scene.getSettings().duration, 299u);
+
     const KWTimeRange play{CMTimeMake(1, 1), CMTimeMake(2, 1)};
     const KWTimeRange around{CMTimeMake(3, 1), CMTimeMake(4, 1)};
     scene.setPlayRange(play);
