@@ -165,12 +165,12 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     if (!source)
         return false;
     // Near and far fades sit between the image and the filters; a layer
-    // drawn in film space is not faded.
+    // whose image lives in film space is not faded.
     nearFade = KWPtr<VxImageSource>();
     farFade = KWPtr<VxImageSource>();
     VxImageSource* head = source.get();
     VxCamera* camera = ri.getCamera();
-    if (camera && coordinateSpace != 2 && space != 2) {
+    if (camera && coordinateSpace != 2) {
         KWVector3<double> a, b;
         if ((!geode || geode->nearFade) && camera->getNearFadePoints(a, b)) {
             auto* fade = new VxImageSoftClip(a, b, 1.0);

@@ -1,4 +1,4 @@
-//!SIG 0x606 9 3 0 4 3 3 3
+//!SIG 0x707 9 3 0 4 3 3 3
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform defaultp sampler2D nb_Texture2;

@@ -486,6 +486,41 @@ TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
     EXPECT_NEAR(r.at(91, 60)[3], 1.0f, 0.01f);
 }
 
+TEST(VxPolygonInstance, LayersFadeInBeyondTheNearPlane)
+{
+    // A viewpoint camera at z = 400 with its near plane 100 away and a fade
+    // over the next 200: a layer 150 away lies a quarter into the fade.
+    struct Case {
+        const char* what;
+        double z;
+        bool geodeFades;
+        float alphaLow, alphaHigh; // at the centre pixel
+    } cases[] = {
+        {"inside the fade", 250, true, 0.1f, 0.5f},
+        {"the geode does not fade", 250, false, 0.99f, 1.0f},
+        {"beyond the fade", 50, true, 0.99f, 1.0f},
+    };
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        KWPtr<VxGeode> near = layer(1, 1, 1, 1, 200, 200, layerAt(-100, -100, c.z), 1);
+        near->nearFade = c.geodeFades;
+        KWPtr<VxRenderer> world = worldOf({near});
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        camera->setCameraModel(kCameraModelViewpoint);
+        camera->setAngleOfView(45);
+        camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+        camera->setTranslation(KWVector3<double>(0, 0, 400));
+        camera->setNearPlane(100);
+        camera->setNearPlaneFade(200);
+        world->setCamera(KWPtr<VxCamera>(camera));
+        const Rendered r = render(cpu.get(), *world);
+        ASSERT_TRUE(r.bitmap) << c.what;
+        const float alpha = r.at(80, 60)[3];
+        EXPECT_GE(alpha, c.alphaLow) << c.what;
+        EXPECT_LE(alpha, c.alphaHigh) << c.what;
+    }
+}
+
 TEST(VxPolygonInstance, CropsByPlanesAndRectangles)
 {
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
