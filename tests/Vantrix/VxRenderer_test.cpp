@@ -412,11 +412,11 @@ float rowSum(const Rendered& r, int y, int channel)
     return sum;
 }
 
-TEST(VxPolygonInstance, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
+/// A 60 x 40 layer turned 90 degrees about y through the film's centre
+/// line: its plane holds the eye, so it is seen exactly edge-on along the
+/// pixel column x = 80 from y = 40 to 80.
+void checkSlivers(NBRenderer* renderer)
 {
-    // A 60 x 40 layer turned 90 degrees about y through the film's centre
-    // line: its plane holds the eye, so it is seen exactly edge-on along the
-    // pixel column x = 80 from y = 40 to 80.
     struct Case {
         const char* what;
         bool sliverify;
@@ -427,14 +427,13 @@ TEST(VxPolygonInstance, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
         {"switch off", false, true, 0.0f},
         {"the geode does not allow it", true, false, 0.0f},
     };
-    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     for (const Case& c : cases) {
         KWPtr<VxGeode> edgeOn = layer(1, 0, 0, 1, 60, 40, rotationY(90) * layerAt(0, -20), 1);
         edgeOn->edgeOnSliver = c.geodeAllows;
         KWPtr<VxRenderer> world = worldOf({edgeOn});
         world->sliverify = c.sliverify;
         world->sliverColor = KWWorkingColorVector{0.0f, 1.0f, 0.0f, 1.0f};
-        const Rendered r = render(cpu.get(), *world);
+        const Rendered r = render(renderer, *world);
         ASSERT_TRUE(r.bitmap) << c.what;
         EXPECT_NEAR(rowSum(r, 60, 3), c.coverage, 0.06f) << c.what;
         // In the renderer's colour, and nothing of the layer's own.
@@ -446,7 +445,13 @@ TEST(VxPolygonInstance, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
     }
 }
 
-TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
+TEST(VxPolygonInstance, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkSlivers(cpu.get());
+}
+
+void checkClipPlanes(NBRenderer* renderer)
 {
     // A white 100 x 80 layer over film (−50, −40) … (50, 40), that is pixels
     // 30 … 130 by 20 … 100; the planes are in world space (film x = world x).
@@ -462,11 +467,10 @@ TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
         {"keeps x >= 10, hard", KWVector4<double>(1, 0, 0, -10), 2, 0, 1, 0, 1},
         {"keeps x <= 10, hard", KWVector4<double>(-1, 0, 0, 10), 2, 1, 0, 1, 0},
     };
-    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     for (const Case& c : cases) {
         KWPtr<VxRenderer> world = worldOf({layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1)});
         world->clipPlanes.add(c.plane, c.kind);
-        const Rendered r = render(cpu.get(), *world);
+        const Rendered r = render(renderer, *world);
         ASSERT_TRUE(r.bitmap) << c.what;
         EXPECT_NEAR(r.at(40, 60)[3], c.left, 0.01f) << c.what;
         EXPECT_NEAR(r.at(120, 60)[3], c.right, 0.01f) << c.what;
@@ -477,13 +481,19 @@ TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
     // boundary leaves a whole-pixel rectangle, which is cropped exactly).
     KWPtr<VxRenderer> world = worldOf({layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1)});
     world->clipPlanes.add(KWVector4<double>(1, 0, 0, -10.5), 0);
-    const Rendered r = render(cpu.get(), *world);
+    const Rendered r = render(renderer, *world);
     ASSERT_TRUE(r.bitmap);
     // Pixel 90's centre lies on the cut: half covered; the band is 1.7
     // pixels wide, so its neighbours are outside and inside it.
     EXPECT_NEAR(r.at(89, 60)[3], 0.0f, 0.01f);
     EXPECT_NEAR(r.at(90, 60)[3], 0.5f, 0.06f);
     EXPECT_NEAR(r.at(91, 60)[3], 1.0f, 0.01f);
+}
+
+TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkClipPlanes(cpu.get());
 }
 
 TEST(VxPolygonInstance, LayersFadeInBeyondTheNearPlane)
@@ -683,6 +693,18 @@ TEST_F(VxRendererGL, LayersWithGL)
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     KWPtr<VxRenderer> world = layers2d();
     checkLayers2d(render(gl.get(), *world));
+}
+
+TEST_F(VxRendererGL, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
+{
+    NBRef<NBRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkSlivers(gl.get());
+}
+
+TEST_F(VxRendererGL, TheRenderersClipPlanesCutTheLayers)
+{
+    NBRef<NBRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkClipPlanes(gl.get());
 }
 
 TEST_F(VxRendererGL, GoldenImagesWithGL)
