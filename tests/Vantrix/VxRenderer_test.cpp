@@ -3,6 +3,7 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGaussianBlur.h>
 #include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
@@ -494,6 +495,24 @@ TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
 {
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     checkClipPlanes(cpu.get());
+}
+
+TEST(VxPolygonInstance, TheRenderersClipPlanesCutAFilteredLayerInFilmSpace)
+{
+    // A filter puts the layer's image into film space, where its agent cuts
+    // it by the renderer's planes carried into that space.
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (bool clipped : {false, true}) {
+        KWPtr<VxGeode> filtered = layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1);
+        filtered->filters().append(new VxGaussianBlur(0.0, 0.0));
+        KWPtr<VxRenderer> world = worldOf({filtered});
+        if (clipped)
+            world->clipPlanes.add(KWVector4<double>(1, 0, 0, -10), 2);
+        const Rendered r = render(cpu.get(), *world);
+        ASSERT_TRUE(r.bitmap);
+        EXPECT_NEAR(r.at(40, 60)[3], clipped ? 0.0f : 1.0f, 0.01f) << clipped;
+        EXPECT_NEAR(r.at(120, 60)[3], 1.0f, 0.01f) << clipped;
+    }
 }
 
 TEST(VxPolygonInstance, LayersFadeInBeyondTheNearPlane)
