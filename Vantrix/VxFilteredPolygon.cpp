@@ -1,7 +1,9 @@
 #include <Vantrix/VxFilteredPolygon.h>
 
+#include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxEdgeTexture.h>
 #include <Vantrix/VxImagePolygon.h>
+#include <Vantrix/VxMatrixStack.h>
 #include <Vantrix/VxNbEdge.h>
 #include <Vantrix/VxNbEdgeMask.h>
 
@@ -9,6 +11,9 @@
 #include <nimbrel/core/NBVec.h>
 #include <nimbrel/nodes/NBGLNode.h>
 #include <nimbrel/region/NBTransform.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/VertexAttributeHandle.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +42,24 @@ NBRef<NBArray<float>> fp_sharedProfile(int which)
     static const NBRef<NBArray<float>> edge = VxEdgeTexture::createArray(0, VxEdgeTexture::erfc_filter);
     static const NBRef<NBArray<float>> mask = VxEdgeTexture::createArray(0, VxEdgeTexture::erfc_filter);
     return which == 0 ? edge : mask;
+}
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+// GL's column-major layout and back.
+void fp_toGL(const Matrix& m, double out[16])
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[4 * c + r] = m[r][c];
+}
+Matrix fp_fromGL(const double in[16])
+{
+    Matrix m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = in[4 * c + r];
+    return m;
 }
 
 } // namespace
@@ -329,4 +352,134 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
     }
     for (std::size_t k = 1; k + 1 < inner.size(); ++k)
         tri(g, inner[0], inner[k], inner[k + 1]);
+}
+
+void VxFilteredPolygon::drawPolygon()
+{
+    using namespace Rasterine::GLenums;
+    if (positions.empty())
+        throw KWException("empty vertex channel");
+    Rasterine::GL gl;
+    std::vector<Vec3> pos = positions;
+    std::vector<int32_t> k = kinds;
+    // Declared so that the model-view stack is restored last and stays the
+    // current matrix mode.
+    VxMatrixStack modelView, projection, texture;
+    if (pixelSpace || !filter) {
+        for (Vec3& p : pos)
+            p.z = 0.0;
+    } else {
+        int viewport[4] = {0, 0, 0, 0};
+        double p[16], mv[16];
+        gl.getIntegerv(kViewport, viewport);
+        gl.getDoublev(kProjectionMatrix, p);
+        gl.getDoublev(kModelviewMatrix, mv);
+        const double x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
+        Matrix toWindow;
+        toWindow[0][0] = 0.5 * w;
+        toWindow[0][3] = x + 0.5 * w;
+        toWindow[1][1] = 0.5 * h;
+        toWindow[1][3] = y + 0.5 * h;
+        const Matrix window = toWindow * fp_fromGL(p) * fp_fromGL(mv);
+        for (Vec3& v : pos) {
+            const KWVector4<double> q = window.transform(KWVector4<double>(v.x, v.y, v.z, 1.0));
+            const double d = q.w != 0.0 ? q.w : 1.0;
+            v = Vec3(q.x / d, q.y / d, q.z / d);
+        }
+        projection.setMode(kProjection, true);
+        gl.loadIdentity();
+        gl.ortho(x, x + w, y, y + h, -1.0, 1.0);
+        modelView.setMode(kModelview, true);
+        gl.loadIdentity();
+        Matrix inverse;
+        if (textureTransform && inverse.planarInverseZ(window, 0.0)) {
+            texture.setMode(kTexture, true);
+            double m[16];
+            fp_toGL(inverse, m);
+            gl.multMatrixd(m);
+        }
+        gl.matrixMode(kModelview);
+    }
+    make_clockwise(pos, k);
+    // A polygon of no area covers nothing (its bands alone would show).
+    if (std::fabs(signed_area(pos)) <= 1e-11)
+        return;
+    const bool unfilter =
+        filterWidth > 0.0 && filterHeight > 0.0 && originHandle && scaleHandle && offsetHandle;
+    VxFilteredPolygon_Geometry g;
+    makeGeometry(g, pos, k, unfilter, true);
+    if (g.indices.GetCount() == 0)
+        return;
+    gl.enableClientState(kVertexArray);
+    gl.vertexPointer(3, kFloat, 0, g.positions.GetData());
+    if (texCoordHandle)
+        texCoordHandle->enable(gl, 2, g.texCoords.GetData());
+    if (unfilter) {
+        originHandle->enable(gl, 2, g.origins.GetData());
+        scaleHandle->enable(gl, 2, g.scales.GetData());
+        offsetHandle->enable(gl, 2, g.offsets.GetData());
+    }
+    gl.drawElements(kTriangles, static_cast<int>(g.indices.GetCount()), kUnsignedInt, g.indices.GetData());
+    if (unfilter) {
+        offsetHandle->disable(gl);
+        scaleHandle->disable(gl);
+        originHandle->disable(gl);
+    }
+    if (texCoordHandle)
+        texCoordHandle->disable(gl);
+    gl.disableClientState(kVertexArray);
+}
+
+void VxFilteredPolygon::drawRect(const KWRect<double>& source, const KWRect<double>& destination,
+                                 const Matrix& m, const VxClipSet& clipSet, bool hard)
+{
+    using namespace Rasterine::GLenums;
+    pixelSpace = false;
+    if (!(source.width > 0.0) || !(source.height > 0.0))
+        return;
+    VxImagePolygon outline;
+    outline.set(source, static_cast<VxImagePolygon::EdgeType>(hard ? 2 : 0));
+    VxClipSet planes(clipSet);
+    transform(m, planes);
+    outline.clip(planes);
+    if (outline.size() <= 2)
+        return;
+    setPolygon(outline);
+
+    Rasterine::GL gl;
+    const double sx = destination.width / source.width, sy = destination.height / source.height;
+    Matrix t;
+    t[0][0] = sx;
+    t[1][1] = sy;
+    t[0][3] = destination.x - sx * source.x;
+    t[1][3] = destination.y - sy * source.y;
+    double tm[16];
+    fp_toGL(t, tm);
+    gl.activeTexture(kTexture0);
+    gl.matrixMode(kTexture);
+    gl.loadMatrixd(tm);
+    gl.matrixMode(kModelview);
+    static const double planeS[4] = {1.0, 0.0, 0.0, 0.0};
+    static const double planeT[4] = {0.0, 1.0, 0.0, 0.0};
+    gl.texGeni(kS, kTextureGenMode, static_cast<int>(kObjectLinear));
+    gl.texGendv(kS, kObjectPlane, planeS);
+    gl.texGeni(kT, kTextureGenMode, static_cast<int>(kObjectLinear));
+    gl.texGendv(kT, kObjectPlane, planeT);
+    gl.enable(kTextureGenS);
+    gl.enable(kTextureGenT);
+    auto reset = [&gl] {
+        gl.disable(kTextureGenS);
+        gl.disable(kTextureGenT);
+        gl.activeTexture(kTexture0);
+        gl.matrixMode(kTexture);
+        gl.loadIdentity();
+        gl.matrixMode(kModelview);
+    };
+    try {
+        drawPolygon();
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
 }

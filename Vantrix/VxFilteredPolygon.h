@@ -2,6 +2,8 @@
 
 #include <Vantrix/VantrixExport.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWVector3.h>
 #include <nimbrel/core/NBArray.h>
 #include <nimbrel/core/NBRef.h>
@@ -12,11 +14,15 @@
 class NBGLNode;
 class NBRenderer;
 class NBTransform;
+class VxClipSet;
 class VxImagePolygon;
 class VxNbEdge;
 class VxNbEdgeMask;
 class VxFilteredPolygon;
 struct NBVec3f;
+namespace Rasterine {
+class VertexAttributeHandle;
+}
 
 /// Per-vertex filter state of the band geometry: origin, scale, offset pairs.
 struct VX_EXPORT VxFilteredPolygon_State {
@@ -69,6 +75,31 @@ public:
     void makeGeometry(VxFilteredPolygon_Geometry& g, const std::vector<Vec3>& positions,
                       const std::vector<int32_t>& kinds, bool unfilter, bool normalizedTexCoords) const;
 
+    /// Draws the band geometry into the current framebuffer with the GL of
+    /// the current context, from client arrays: positions as the vertex
+    /// array, the edge-texture coordinates (normalised) through
+    /// `texCoordHandle`, and, when the filter rectangle has a positive size
+    /// and all three generic handles are set, the filter state through
+    /// them. Unless the positions are in window pixels (`pixelSpace`) or the
+    /// filter is off, they are carried into window coordinates through the
+    /// viewport, projection and model-view matrices, which are replaced by
+    /// an orthographic projection of the window for the draw (and restored
+    /// after it); with `textureTransform` the texture matrix is multiplied
+    /// by the inverse of that window transform meanwhile, so coordinates
+    /// generated from object space stay valid. A polygon of no area draws
+    /// nothing. Throws KWException ("empty vertex channel") without
+    /// vertices.
+    void drawPolygon();
+    /// Draws the rectangle `source`, cut by every plane of `clipSet` carried
+    /// into the rectangle's space through `matrix`, with edges hard (`hard`)
+    /// or anti-aliased. Texture unit 0 reads its texture at coordinates
+    /// generated from object space (object-linear s and t) and mapped from
+    /// `source` onto `destination` by its texture matrix; both are reset
+    /// afterwards. An outline of two or fewer vertices, or an empty source,
+    /// draws nothing.
+    void drawRect(const KWRect<double>& source, const KWRect<double>& destination,
+                  const KWMatrix44Tmpl<double>& matrix, const VxClipSet& clipSet, bool hard);
+
     static double signed_area(const std::vector<Vec3>& positions);
     static void make_clockwise(std::vector<Vec3>& positions, std::vector<int32_t>& kinds);
     static int add(VxFilteredPolygon_Geometry& g, const VxFilteredPolygon_State& s, const Vec3& p, double u,
@@ -77,10 +108,17 @@ public:
 
     std::vector<Vec3> positions;
     std::vector<int32_t> kinds;
+    /// Where `drawPolygon` sends the edge-texture coordinates and the filter
+    /// state's origin, scale and offset pairs (not owned; null: not sent).
+    const Rasterine::VertexAttributeHandle* texCoordHandle = nullptr;
+    const Rasterine::VertexAttributeHandle* originHandle = nullptr;
+    const Rasterine::VertexAttributeHandle* scaleHandle = nullptr;
+    const Rasterine::VertexAttributeHandle* offsetHandle = nullptr;
     double edgeWidth = 1.7;
     bool filter = true;
     bool keepKind1 = false;
     double filterX = 0.0, filterY = 0.0, filterWidth = -1.0, filterHeight = -1.0;
+    KWMatrix44Tmpl<double> matrix;
     bool pixelSpace = false;
     bool textureTransform = true;
 

@@ -3,12 +3,18 @@
 #include <Vantrix/VxBlender.h>
 #include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxCompositor.h>
+#include <Vantrix/VxCamera.h>
 #include <Vantrix/VxDrawerCollector.h>
+#include <Vantrix/VxEmptyImage.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGeometryUtil.h>
+#include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxIntersection.h>
 #include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxRenderInstance.h>
+#include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxShapeSource.h>
 
 #include <kernwell/KWBlend.h>
 #include <kernwell/KWBlendOptions.h>
@@ -40,6 +46,22 @@ bool isInfiniteRect(const KWRect<int>& r)
     return r.width >= 2147483645 || r.height >= 2147483645;
 }
 
+// p carried by m with the homogeneous division (w = 0 kept as 1).
+KWVector3<double> carry(const Matrix& m, const KWVector3<double>& p)
+{
+    const KWVector4<double> q = m.transform(KWVector4<double>(p.x, p.y, p.z, 1.0));
+    const double w = q.w != 0.0 ? q.w : 1.0;
+    return KWVector3<double>(q.x / w, q.y / w, q.z / w);
+}
+
+bool finite(const VxImagePolygon& p)
+{
+    for (int i = 0; i < p.size(); ++i)
+        if (!std::isfinite(p.pos()[i].x) || !std::isfinite(p.pos()[i].y) || !std::isfinite(p.pos()[i].z))
+            return false;
+    return true;
+}
+
 } // namespace
 
 VxPolygonInstance::VxPolygonInstance(VxRenderInstance* instance)
@@ -58,6 +80,8 @@ void VxPolygonInstance::setMatrices(const Matrix& world, const Matrix& eye)
 void VxPolygonInstance::setColor(VxImageSource* s)
 {
     source = KWPtr<VxImageSource>(s);
+    if (auto* fade = dynamic_cast<VxImageFilter*>(nearFade ? nearFade.get() : farFade.get()))
+        fade->setInput(s);
 }
 
 bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
@@ -66,15 +90,36 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     agent.clipPlanes = clipSet;
     worldToFilm = ri.worldToFilm;
     Matrix O = worldToFilm * localToWorld;
-    const int space = filters.empty() ? coordinateSpace : 2;
+    int space = filters.empty() ? coordinateSpace : 2;
     if (space == 3) {
         worldToFilm = ri.imageToDocument * worldToFilm;
         O = ri.imageToDocument * O;
     }
     Matrix inverseO;
-    if (!inverseO.planarInverseZ(O, 1e-8)) {
-        // Seen edge-on (or not planar): nothing to draw.
-        return false;
+    bool invertible = inverseO.planarInverseZ(O, 1e-8);
+    if (!invertible) {
+        // Seen edge-on (or not planar): only a layer in its own plane that
+        // allows it may become a sliver; its outline is measured in pixels.
+        if (space != 1 || !source || (geode && !geode->edgeOnSliver))
+            return false;
+        KWRect<double> boundary;
+        if (!source->getBoundary(agent, &boundary))
+            return false;
+        VxImagePolygon outline;
+        outline.set(boundary, kHardEdge);
+        outline.clip(agent.clipPlanes);
+        const Matrix toPixel = ri.pixelTransform * O;
+        for (int i = 0; i < outline.size(); ++i)
+            outline.pos()[i] = carry(toPixel, outline.pos()[i]);
+        if (finite(outline)) {
+            VxImagePolygon::operator=(outline);
+            if (size() > 0) {
+                sliverify();
+                if (size() == 0)
+                    return false; // dropped
+            }
+            space = 2;
+        }
     }
     agent.objectToWorld = &localToWorld;
     agent.objectToEye0 = &localToEye;
@@ -94,7 +139,8 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     }
     case 2:
         imageToPixel = ri.pixelTransform;
-        imageToWorld = localToWorld * inverseO;
+        // An edge-on layer has no way back from the film.
+        imageToWorld = invertible ? localToWorld * inverseO : localToWorld;
         objectToImage = O;
         agent.clipPlanes = ri.clipPlanes2D;
         break;
@@ -118,14 +164,43 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
 
     if (!source)
         return false;
-    filters.setInput(source.get());
+    // Near and far fades sit between the image and the filters; a layer
+    // whose image lives in film space is not faded.
+    nearFade = KWPtr<VxImageSource>();
+    farFade = KWPtr<VxImageSource>();
+    VxImageSource* head = source.get();
+    VxCamera* camera = ri.getCamera();
+    if (camera && coordinateSpace != 2) {
+        KWVector3<double> a, b;
+        if ((!geode || geode->nearFade) && camera->getNearFadePoints(a, b)) {
+            auto* fade = new VxImageSoftClip(a, b, 1.0);
+            nearFade = KWPtr<VxImageSource>(fade);
+            fade->setInput(head);
+            head = fade;
+        }
+        if (camera->getFarFadePoints(a, b)) {
+            auto* fade = new VxImageSoftClip(a, b, 1.0);
+            farFade = KWPtr<VxImageSource>(fade);
+            fade->setInput(head);
+            head = fade;
+        }
+    }
+    filters.setInput(head);
     output = filters.getTail();
+    // Film-space layers (and filtered ones) take the renderer's clip planes
+    // through their agent, carried into their image space.
+    if (!(coordinateSpace == 1 && filters.empty()) && ri.clipPlanes.count() > 0 && space != 1) {
+        VxClipSet planes(ri.clipPlanes);
+        transform(imageToWorld, planes);
+        agent.clipPlanes.add(planes);
+    }
     if (ri.roi.width >= 0 && ri.roi.height >= 0) {
         agent.inputROISet = true;
         agent.inputROI = ri.roi;
     }
     VxImageSource* delegate = output->getDelegate(ri.params);
     node = agent.getNimbrel(delegate ? delegate : output);
+    sliverPending = false;
     if (!node)
         return false;
 
@@ -146,6 +221,18 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     }
     if (size() == 0)
         return false;
+    if (space == 1 && ri.clipPlanes.count() > 0) {
+        clipToRendererPlanes();
+        if (size() == 0)
+            return false;
+    }
+    if (size() > 0) {
+        sliverify();
+        if (size() == 0)
+            return false;
+        if (sliverPending && !pullSliver())
+            return false;
+    }
 
     const Matrix toPixel = ri.pixelTransform * O;
     double cx = 0, cy = 0;
@@ -177,6 +264,163 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     return size() > 2;
 }
 
+void VxPolygonInstance::sliverify()
+{
+    KWVector2<double> centre, axis;
+    double length = 0.0, width = 0.0;
+    vxPolygonDimensions(*this, centre, axis, length, width);
+    if (!std::isfinite(width) || !std::isfinite(length))
+        throw KWDivideByZeroException("sliver of no measure");
+    if (!(width < 0.1))
+        return;
+    VxRenderer* renderer = renderInstance->renderer;
+    const bool line = renderer && renderer->sliverify && (!geode || geode->edgeOnSliver);
+    if (!line) {
+        vertices().clear();
+        source = KWPtr<VxImageSource>(new VxEmptyImage());
+        node = NBRef<NBNode>();
+        return;
+    }
+    double z = 0.0;
+    for (int i = 0; i < size(); ++i)
+        z += pos()[i].z;
+    z /= size();
+    const KWVector2<double> across(-axis.y, axis.x);
+    const double h = 0.5 * length;
+    vertices().clear();
+    auto corner = [&](double along, double side) {
+        return KWVector3<double>(centre.x + along * axis.x + side * across.x,
+                                 centre.y + along * axis.y + side * across.y, z);
+    };
+    append(corner(-h, -0.5), kHardEdge);
+    append(corner(h, -0.5), kHardEdge);
+    append(corner(h, 0.5), kHardEdge);
+    append(corner(-h, 0.5), kHardEdge);
+    computePlane();
+    // The line's image: the rectangle filled in the renderer's colour, in
+    // film space (the pixel transform carries it back to these pixels).
+    auto* shape = new VxShapeSource();
+    shape->color = renderer->sliverColor;
+    Matrix pixelToFilm;
+    if (!pixelToFilm.planarInverseZ(renderInstance->pixelTransform, 0.0))
+        throw KWDivideByZeroException("no way back from pixels");
+    for (int i = 0; i < size(); ++i) {
+        const KWVector3<double> f = carry(pixelToFilm, pos()[i]);
+        shape->points.append(KWVector2<double>(f.x, f.y));
+    }
+    source = KWPtr<VxImageSource>(shape);
+    node = NBRef<NBNode>();
+    filters.clear();
+    nearFade = farFade = KWPtr<VxImageSource>();
+    coordinateSpace = 2;
+    cut = false;
+    sliverPending = true;
+}
+
+bool VxPolygonInstance::pullSliver()
+{
+    sliverPending = false;
+    VxRenderInstance& ri = *renderInstance;
+    imageToPixel = ri.pixelTransform;
+    objectToImage = Matrix();
+    filmToImage = Matrix();
+    agent.pixelTransform = &imageToPixel;
+    agent.objectToImage = &objectToImage;
+    agent.filmToImage = &filmToImage;
+    agent.imageSpace = 2;
+    agent.clipPlanes = ri.clipPlanes2D;
+    filters.setInput(source.get());
+    output = filters.getTail();
+    node = agent.getNimbrel(output);
+    return static_cast<bool>(node);
+}
+
+void VxPolygonInstance::clipToRendererPlanes()
+{
+    VxRenderInstance& ri = *renderInstance;
+    if (ri.clipPlanes.count() == 0 || size() == 0)
+        return;
+    // Pixels back to the layer's own plane, where the planes are cut.
+    Matrix pixelToObject;
+    if (!pixelToObject.planarInverseZ(imageToPixel, 0.0))
+        return;
+    VxClipSet planes(ri.clipPlanes);
+    transform(localToWorld, planes);
+    if (planes.isEmpty()) {
+        vertices().clear();
+        return;
+    }
+    for (int i = 0; i < size(); ++i)
+        pos()[i] = carry(pixelToObject, pos()[i]);
+    bool changed = false;
+    for (int i = 0; i < planes.count() && size() > 0; ++i) {
+        const KWVector4<double>& e = planes.plane(i);
+        if (e.x == 0.0 && e.y == 0.0 && e.z == 0.0) {
+            if (e.w < 0.0) {
+                vertices().clear();
+                changed = true;
+            }
+            continue; // keeps everything
+        }
+        // Kind 0 stays anti-aliased, every other kind cuts hard.
+        if (clip(e, planes.kind(i) == kSoftEdge ? kSoftEdge : 2))
+            changed = true;
+    }
+    for (int i = 0; i < size(); ++i)
+        pos()[i] = carry(imageToPixel, pos()[i]);
+    if (changed)
+        cut = true;
+}
+
+bool VxPolygonInstance::isAxisRectangle() const
+{
+    if (size() != 4)
+        return false;
+    auto eq = [](double a, double b) { return std::fabs(a - b) <= 1e-6; };
+    const auto& p = pos();
+    for (int i = 0; i < 4; ++i)
+        if (p[i].z != 0.0)
+            return false;
+    return (eq(p[0].x, p[1].x) && eq(p[1].y, p[2].y) && eq(p[2].x, p[3].x) && eq(p[3].y, p[0].y))
+           || (eq(p[0].y, p[1].y) && eq(p[1].x, p[2].x) && eq(p[2].y, p[3].y) && eq(p[3].x, p[0].x));
+}
+
+void VxPolygonInstance::crop(double a, double b, double c, double d, bool antiAlias)
+{
+    if (a == 0.0 && b == 0.0 && c == 0.0) {
+        if (d < 0.0) {
+            vertices().clear();
+            cut = true;
+        }
+        return;
+    }
+    KWPlane<double> plane;
+    plane.setImplicit(KWVector4<double>(a, b, c, d));
+    crop(plane, antiAlias);
+}
+
+void VxPolygonInstance::crop(const KWPlane<double>& plane, bool antiAlias)
+{
+    if (size() == 0)
+        return;
+    // The layer's own plane leaves nothing on either side.
+    KWVector3<double> n = plane.normal;
+    const double length = n.length();
+    if (length > 0.0) {
+        n = n * (1.0 / length);
+        const KWVector4<double> mine = getPlaneEq();
+        const KWVector4<double> theirs(n.x, n.y, n.z, -n.dot(plane.point));
+        if (std::fabs(mine.x - theirs.x) <= 1e-7 && std::fabs(mine.y - theirs.y) <= 1e-7
+            && std::fabs(mine.z - theirs.z) <= 1e-7 && std::fabs(mine.w - theirs.w) <= 1e-7) {
+            vertices().clear();
+            cut = true;
+            return;
+        }
+    }
+    if (clip(plane, antiAlias ? kSoftEdge : 2))
+        cut = true;
+}
+
 void VxPolygonInstance::crop(const KWRect<double>& r, bool antiAlias)
 {
     bool inside = true;
@@ -186,8 +430,48 @@ void VxPolygonInstance::crop(const KWRect<double>& r, bool antiAlias)
     }
     if (inside)
         return;
-    if (clip(r, antiAlias ? kSoftEdge : 2))
+    const int kind = antiAlias ? kSoftEdge : 2;
+    if (isAxisRectangle()) {
+        // Intersect directly: sides that move take the new kind.
+        double x0 = pos()[0].x, y0 = pos()[0].y, x1 = x0, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, pos()[i].x);
+            y0 = std::min(y0, pos()[i].y);
+            x1 = std::max(x1, pos()[i].x);
+            y1 = std::max(y1, pos()[i].y);
+        }
+        // The kind of the edge lying on each side of the old rectangle.
+        int left = kHardEdge, top = kHardEdge, right = kHardEdge, bottom = kHardEdge;
+        for (int i = 0; i < 4; ++i) {
+            const KWVector3<double>& p = pos()[i];
+            const KWVector3<double>& q = pos()[(i + 1) % 4];
+            const int k = edges()[i];
+            if (p.x == q.x)
+                (p.x == x0 ? left : right) = k;
+            else
+                (p.y == y0 ? top : bottom) = k;
+        }
+        const double nx0 = std::max(x0, r.x), ny0 = std::max(y0, r.y);
+        const double nx1 = std::min(x1, r.x + r.width), ny1 = std::min(y1, r.y + r.height);
+        vertices().clear();
         cut = true;
+        if (!(nx0 < nx1) || !(ny0 < ny1))
+            return;
+        append(KWVector3<double>(nx0, ny0, 0.0), nx0 > x0 ? kind : left);
+        append(KWVector3<double>(nx0, ny1, 0.0), ny1 < y1 ? kind : bottom);
+        append(KWVector3<double>(nx1, ny1, 0.0), nx1 < x1 ? kind : right);
+        append(KWVector3<double>(nx1, ny0, 0.0), ny0 > y0 ? kind : top);
+        return;
+    }
+    const KWVector4<double> sides[4] = {KWVector4<double>(1, 0, 0, -r.x), KWVector4<double>(0, 1, 0, -r.y),
+                                        KWVector4<double>(-1, 0, 0, r.x + r.width),
+                                        KWVector4<double>(0, -1, 0, r.y + r.height)};
+    for (const KWVector4<double>& side : sides) {
+        if (size() == 0)
+            break;
+        if (clip(side, kind))
+            cut = true;
+    }
 }
 
 NBRef<NBNode> VxPolygonInstance::getNimbrelNode()

@@ -6,6 +6,7 @@
 #include <Vantrix/VxImagePolygon.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPlane.h>
 #include <kernwell/KWPtr.h>
 
 #include <nimbrel/core/NBRef.h>
@@ -41,9 +42,28 @@ public:
     VxImageFilterChain& getFilters() { return filters; }
     /// The layer's colour source.
     void setColor(VxImageSource* source);
-    /// Cuts the outline to the side of the plane the normal points to; new
-    /// edges are anti-aliased (kind 0) or hard (kind 2).
+    /// The crops keep the part of the outline on the side a plane's normal
+    /// points to (or inside a rectangle); edges made by the cut are
+    /// anti-aliased (kind 0) with antiAlias, else hard (kind 2); the layer
+    /// counts as cut when anything was cut.
+    /// A plane a·x + b·y + c·z + d ≥ 0: one that keeps everything changes
+    /// nothing, one that keeps nothing empties the outline.
+    void crop(double a, double b, double c, double d, bool antiAlias);
+    /// A point-and-normal plane; the layer's own plane empties the outline.
+    void crop(const KWPlane<double>& plane, bool antiAlias);
+    /// Nothing happens when every vertex has z = 0 and lies inside; an
+    /// axis-parallel rectangular outline is intersected directly; any other
+    /// is cut by x ≥ left, y ≥ top, x ≤ right, y ≤ bottom in that order.
     void crop(const KWRect<double>& rect, bool antiAlias);
+    /// Measures the outline; one narrower than 0.1 pixel (seen edge-on) is
+    /// dropped (outline emptied, image empty) unless the renderer's sliver
+    /// switch is on and the geode allows it, in which case it becomes a line
+    /// one pixel wide along its long axis, filled in the renderer's sliver
+    /// colour (coordinate space 2, filters dropped, node to be pulled again).
+    void sliverify();
+    /// Cuts the outline (pixel space) by every clip plane of the renderer,
+    /// carried into the layer's plane; a plane keeping nothing empties it.
+    void clipToRendererPlanes();
     bool isCut() const { return cut; }
     const KWVector3<double>& getPosition() const { return position; }
     /// The image node (that of the instance this piece was cut from).
@@ -67,6 +87,10 @@ public:
 
 private:
     VxPolygonInstance* makePiece();
+    /// Whether the outline is an axis-parallel rectangle of four vertices.
+    bool isAxisRectangle() const;
+    /// The sliver's image replaces the layer's: pulls it in film space.
+    bool pullSliver();
 
     VxRenderInstance* renderInstance;
     VxGeode* geode = nullptr;
@@ -81,6 +105,12 @@ private:
     int coordinateSpace = 1;
     bool defocusFlag = false;
     KWPtr<VxImageSource> source;
+    /// The near and far fades put between the source and the filters.
+    KWPtr<VxImageSource> nearFade;
+    KWPtr<VxImageSource> farFade;
+    /// Set by sliverify when the layer became a line whose image is still
+    /// to be pulled.
+    bool sliverPending = false;
     VxImageSource* output = nullptr;
     VxImageFilterChain filters;
     double opacity = 1.0;

@@ -8,11 +8,21 @@
 #include <Vantrix/VxNbEdge.h>
 #include <Vantrix/VxNbEdgeMask.h>
 
+#include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxEdgeTexture.h>
+
 #include <kernwell/KWException.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/VertexAttributeHandle.h>
+
+#include <support/GLRecorder.h>
+#include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -178,6 +188,305 @@ TEST(VxFilteredPolygon, EdgeNodesCoverThePolygon)
         for (const NBVec4f& p : out.v)
             ASSERT_FALSE(std::isnan(p.w)) << c.name;
     }
+}
+
+// ---- Drawing into the current framebuffer ----
+
+using plexa::test::GLRecorder;
+namespace gle = Rasterine::GLenums;
+
+/// Column-major orthographic projection of (0, w) × (0, h) and the identity.
+std::vector<double> fpOrtho(double w, double h)
+{
+    return {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+}
+const std::vector<double> kFpIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct FpBounds {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+};
+FpBounds fpDrawn(const GLRecorder& gl)
+{
+    FpBounds b;
+    for (const GLRecorder::Elements& e : gl.elements())
+        for (const auto& p : e.positions) {
+            b.x0 = std::min(b.x0, p[0]);
+            b.y0 = std::min(b.y0, p[1]);
+            b.x1 = std::max(b.x1, p[0]);
+            b.y1 = std::max(b.y1, p[1]);
+        }
+    return b;
+}
+int fpCount(const GLRecorder& gl, const std::string& name, double firstArg)
+{
+    int n = 0;
+    for (const GLRecorder::Call& c : gl.named(name))
+        n += !c.args.empty() && c.args[0] == firstArg;
+    return n;
+}
+
+VxFilteredPolygon fpSquare(double x0, double y0, double x1, double y1)
+{
+    VxFilteredPolygon fp;
+    fp.positions = fpPoints({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+    fp.kinds = {0, 0, 0, 0};
+    return fp;
+}
+
+TEST(VxFilteredPolygon, DrawingAnEmptyPolygonThrows)
+{
+    GLRecorder gl;
+    VxFilteredPolygon fp;
+    try {
+        fp.drawPolygon();
+        FAIL() << "no exception";
+    } catch (const KWIllegalArgumentException&) {
+        FAIL() << "the drawing error is the plain exception";
+    } catch (const KWException& e) {
+        EXPECT_NE(std::string(e.what()).find("empty vertex channel"), std::string::npos) << e.what();
+    }
+}
+
+TEST(VxFilteredPolygon, PixelSpaceDrawsTheBandsFromClientArrays)
+{
+    const Rasterine::VertexAttributeHandle tex = Rasterine::VertexAttributeHandle::textureCoordinates(1);
+    const Rasterine::VertexAttributeHandle origin = Rasterine::VertexAttributeHandle::generic(3);
+    const Rasterine::VertexAttributeHandle scale = Rasterine::VertexAttributeHandle::generic(4);
+    const Rasterine::VertexAttributeHandle offset = Rasterine::VertexAttributeHandle::generic(5);
+    struct Case {
+        const char* what;
+        double filterWidth;
+        bool generics;
+        int attributes; // generic arrays enabled
+    } cases[] = {
+        {"filter rectangle and all three handles", 100, true, 3},
+        {"no filter rectangle", -1, true, 0},
+        {"a handle missing", 100, false, 0},
+    };
+    for (const Case& c : cases) {
+        GLRecorder gl;
+        VxFilteredPolygon fp = fpSquare(10, 10, 20, 20);
+        fp.pixelSpace = true;
+        fp.texCoordHandle = &tex;
+        fp.originHandle = &origin;
+        fp.scaleHandle = &scale;
+        fp.offsetHandle = c.generics ? &offset : nullptr;
+        fp.filterWidth = fp.filterHeight = c.filterWidth;
+        fp.drawPolygon();
+        EXPECT_TRUE(gl.named("getDoublev").empty()) << c.what;
+        ASSERT_EQ(gl.elements().size(), 1u) << c.what;
+        EXPECT_EQ(gl.elements()[0].mode, gle::kTriangles) << c.what;
+        const FpBounds b = fpDrawn(gl);
+        EXPECT_NEAR(b.x0, 9.15, 1e-4) << c.what;
+        EXPECT_NEAR(b.x1, 20.85, 1e-4) << c.what;
+        EXPECT_NEAR(b.y0, 9.15, 1e-4) << c.what;
+        EXPECT_NEAR(b.y1, 20.85, 1e-4) << c.what;
+        EXPECT_EQ(int(gl.named("enableVertexAttribArray").size()), c.attributes) << c.what;
+        EXPECT_EQ(int(gl.named("disableVertexAttribArray").size()), c.attributes) << c.what;
+        // The texture coordinates go to unit 1 and every array is disabled again.
+        EXPECT_EQ(fpCount(gl, "clientActiveTexture", gle::kTexture0 + 1), 2) << c.what;
+        EXPECT_EQ(fpCount(gl, "enableClientState", gle::kTextureCoordArray), 1) << c.what;
+        EXPECT_EQ(fpCount(gl, "disableClientState", gle::kTextureCoordArray), 1) << c.what;
+        EXPECT_EQ(fpCount(gl, "disableClientState", gle::kVertexArray), 1) << c.what;
+        EXPECT_TRUE(gl.balanced()) << c.what;
+    }
+}
+
+TEST(VxFilteredPolygon, WindowTransformReplacesTheMatricesForTheDraw)
+{
+    for (bool textureTransform : {true, false}) {
+        GLRecorder gl;
+        gl.answer(gle::kViewport, {0, 0, 100, 50});
+        gl.answer(gle::kProjectionMatrix, kFpIdentity);
+        gl.answer(gle::kModelviewMatrix, kFpIdentity);
+        VxFilteredPolygon fp = fpSquare(-0.5, -0.5, 0.5, 0.5);
+        fp.textureTransform = textureTransform;
+        fp.drawPolygon();
+        // (-0.5, 0.5) lands on (25, 75) × (12.5, 37.5); the bands reach 0.85 out.
+        const FpBounds b = fpDrawn(gl);
+        EXPECT_NEAR(b.x0, 24.15, 1e-4);
+        EXPECT_NEAR(b.x1, 75.85, 1e-4);
+        EXPECT_NEAR(b.y0, 11.65, 1e-4);
+        EXPECT_NEAR(b.y1, 38.35, 1e-4);
+        ASSERT_EQ(gl.named("ortho").size(), 1u);
+        EXPECT_EQ(gl.named("ortho")[0].args, (std::vector<double>{0, 100, 0, 50, -1, 1}));
+        const auto mult = gl.named("multMatrixd");
+        ASSERT_EQ(mult.size(), textureTransform ? 1u : 0u);
+        if (textureTransform) {
+            // The inverse window transform: x / 50 - 1, y / 25 - 1.
+            EXPECT_NEAR(mult[0].args[0], 1.0 / 50, 1e-12);
+            EXPECT_NEAR(mult[0].args[5], 1.0 / 25, 1e-12);
+            EXPECT_NEAR(mult[0].args[12], -1.0, 1e-12);
+            EXPECT_NEAR(mult[0].args[13], -1.0, 1e-12);
+        }
+        EXPECT_EQ(gl.named("pushMatrix").size(), textureTransform ? 3u : 2u);
+        EXPECT_TRUE(gl.balanced());
+        // The model-view matrix is current again afterwards.
+        EXPECT_EQ(gl.named("matrixMode").back().args[0], gle::kModelview);
+    }
+}
+
+TEST(VxFilteredPolygon, DrawRectMapsTheSourceOntoTheDestinationWithinTheClipPlanes)
+{
+    struct Case {
+        const char* what;
+        std::vector<KWVector4<double>> planes;
+        bool drawn;
+        float x0;
+    } cases[] = {
+        {"no planes", {}, true, 10},
+        {"x >= 30 keeps the right half", {KWVector4<double>(1, 0, 0, -30)}, true, 30},
+        {"x >= 0 keeps everything", {KWVector4<double>(1, 0, 0, 0)}, true, 10},
+        {"x >= 100 keeps nothing", {KWVector4<double>(1, 0, 0, -100)}, false, 0},
+    };
+    for (const Case& c : cases) {
+        GLRecorder gl;
+        gl.answer(gle::kViewport, {0, 0, 100, 100});
+        gl.answer(gle::kProjectionMatrix, fpOrtho(100, 100));
+        gl.answer(gle::kModelviewMatrix, kFpIdentity);
+        VxClipSet clips;
+        for (const KWVector4<double>& p : c.planes)
+            clips.add(p, 2);
+        VxFilteredPolygon fp;
+        fp.pixelSpace = true;
+        fp.drawRect(KWRect<double>(10, 20, 40, 20), KWRect<double>(0, 0, 1, 1), KWMatrix44Tmpl<double>(), clips, true);
+        EXPECT_FALSE(fp.pixelSpace) << c.what;
+        ASSERT_EQ(gl.elements().size(), c.drawn ? 1u : 0u) << c.what;
+        if (!c.drawn) {
+            EXPECT_TRUE(gl.calls().empty()) << c.what;
+            continue;
+        }
+        const FpBounds b = fpDrawn(gl);
+        EXPECT_NEAR(b.x0, c.x0, 1e-4) << c.what;
+        EXPECT_NEAR(b.x1, 50, 1e-4) << c.what;
+        EXPECT_NEAR(b.y0, 20, 1e-4) << c.what;
+        EXPECT_NEAR(b.y1, 40, 1e-4) << c.what;
+        // Texture matrix: scale 1/40, 1/20, then move the source corner to 0.
+        const auto load = gl.named("loadMatrixd");
+        ASSERT_FALSE(load.empty()) << c.what;
+        EXPECT_NEAR(load[0].args[0], 1.0 / 40, 1e-12) << c.what;
+        EXPECT_NEAR(load[0].args[5], 1.0 / 20, 1e-12) << c.what;
+        EXPECT_NEAR(load[0].args[12], -0.25, 1e-12) << c.what;
+        EXPECT_NEAR(load[0].args[13], -1.0, 1e-12) << c.what;
+        // Object-linear generation of s and t on for the draw, off after it.
+        EXPECT_EQ(fpCount(gl, "texGeni", gle::kS), 1) << c.what;
+        EXPECT_EQ(fpCount(gl, "texGeni", gle::kT), 1) << c.what;
+        EXPECT_EQ(gl.named("texGeni")[0].args[2], gle::kObjectLinear) << c.what;
+        EXPECT_EQ(fpCount(gl, "enable", gle::kTextureGenS), 1) << c.what;
+        EXPECT_EQ(fpCount(gl, "disable", gle::kTextureGenS), 1) << c.what;
+        EXPECT_EQ(fpCount(gl, "disable", gle::kTextureGenT), 1) << c.what;
+        EXPECT_EQ(gl.named("loadIdentity").size() >= 1u, true) << c.what;
+        EXPECT_TRUE(gl.balanced()) << c.what;
+    }
+}
+
+class VxFilteredPolygonGL : public plexa::test::GLContextTest {};
+
+/// The 64 × 64 edge-falloff image of kernel 3 as a one-channel 2-D texture.
+unsigned fpEdgeTexture(Rasterine::GL& gl)
+{
+    const int n = 64;
+    const double s = 2.0 / (n - 3);
+    std::vector<unsigned char> texels(n * n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const double v = VxEdgeTexture::eval((n - 2 - c) * s, 2.0, 3) * VxEdgeTexture::eval((n - 2 - r) * s, 2.0, 3);
+            texels[std::size_t(r * n + c)] = static_cast<unsigned char>(std::clamp(std::floor(v * 255 + 0.5), 0.0, 255.0));
+        }
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.pixelStorei(0x0CF5 /* GL_UNPACK_ALIGNMENT */, 1);
+    gl.texImage2D(gle::kTexture2D, 0, 0x1909 /* GL_LUMINANCE */, n, n, 0, 0x1909, gle::kUnsignedByte, texels.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kLinear));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kLinear));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapT, int(gle::kClampToEdge));
+    return name;
+}
+
+TEST_F(VxFilteredPolygonGL, DrawRectCoversTheRectangleWithSoftOrHardEdges)
+{
+    Rasterine::GL gl;
+    plexa::test::OffscreenTarget target(gl, 64, 64, 0x8814 /* GL_RGBA32F */);
+    // Unit 0: a 1 × 1 image of colour (0.5, 1, 0.25, 1); unit 1: the edge falloff.
+    unsigned image = 0;
+    const float colour[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    gl.genTextures(1, &image);
+    gl.activeTexture(gle::kTexture0);
+    gl.bindTexture(gle::kTexture2D, image);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 1, 1, 0, gle::kRGBA, gle::kFloat, colour);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.enable(gle::kTexture2D);
+    gl.activeTexture(gle::kTexture0 + 1);
+    const unsigned edge = fpEdgeTexture(gl);
+    gl.enable(gle::kTexture2D);
+    gl.activeTexture(gle::kTexture0);
+    gl.useProgram(0);
+    gl.disable(gle::kBlend);
+    gl.disable(gle::kDepthTest);
+    gl.matrixMode(gle::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0, 64, 0, 64, -1, 1);
+    gl.matrixMode(gle::kModelview);
+    gl.loadIdentity();
+    gl.color4f(1, 1, 1, 1);
+    const Rasterine::VertexAttributeHandle tex = Rasterine::VertexAttributeHandle::textureCoordinates(1);
+
+    struct Case {
+        const char* what;
+        bool hard;
+        std::vector<KWVector4<double>> planes;
+    } cases[] = {
+        {"soft edges", false, {}},
+        {"hard edges", true, {}},
+        {"a hard cut at x = 32", false, {KWVector4<double>(1, 0, 0, -32)}},
+    };
+    for (const Case& c : cases) {
+        target.bind(gl);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(gle::kColorBufferBit);
+        VxClipSet clips;
+        for (const KWVector4<double>& p : c.planes)
+            clips.add(p, 2);
+        VxFilteredPolygon fp;
+        fp.texCoordHandle = &tex;
+        fp.drawRect(KWRect<double>(8, 8, 48, 48), KWRect<double>(0, 0, 1, 1), KWMatrix44Tmpl<double>(), clips, c.hard);
+        const std::vector<float> px = target.readRGBA(gl);
+        auto at = [&](int x, int y, int ch) { return px[std::size_t((y * 64 + x) * 4 + ch)]; };
+        ASSERT_EQ(gl.getError(), gle::kNoError) << c.what;
+        // Well inside: the image; well outside: nothing.
+        EXPECT_NEAR(at(44, 32, 0), 0.5f, 0.01f) << c.what;
+        EXPECT_NEAR(at(44, 32, 1), 1.0f, 0.01f) << c.what;
+        EXPECT_NEAR(at(44, 32, 2), 0.25f, 0.01f) << c.what;
+        EXPECT_NEAR(at(3, 32, 1), 0.0f, 1e-6f) << c.what;
+        // The top edge at y = 56: pixel rows 55 (inside) and 56 (outside).
+        // The falloff texture has luminance only: it scales the colour.
+        const float in = at(44, 55, 1), out = at(44, 56, 1);
+        if (c.hard) {
+            EXPECT_NEAR(in, 1.0f, 0.01f) << c.what;
+            EXPECT_NEAR(out, 0.0f, 0.01f) << c.what;
+        } else {
+            EXPECT_GT(out, 0.02f) << c.what;
+            EXPECT_LT(out, 0.5f) << c.what;
+            EXPECT_NEAR(in + out, 1.0f, 0.08f) << c.what;
+        }
+        if (!c.planes.empty()) {
+            EXPECT_NEAR(at(31, 32, 1), 0.0f, 0.01f) << c.what;
+            EXPECT_NEAR(at(32, 32, 1), 1.0f, 0.01f) << c.what;
+            EXPECT_NEAR(at(20, 32, 1), 0.0f, 0.01f) << c.what;
+        } else {
+            EXPECT_NEAR(at(20, 32, 1), 1.0f, 0.01f) << c.what;
+        }
+    }
+    Rasterine::Framebuffer::unbind(gl);
+    gl.activeTexture(gle::kTexture0 + 1);
+    gl.disable(gle::kTexture2D);
+    gl.activeTexture(gle::kTexture0);
+    gl.disable(gle::kTexture2D);
+    gl.deleteTextures(1, &edge);
+    gl.deleteTextures(1, &image);
 }
 
 } // namespace

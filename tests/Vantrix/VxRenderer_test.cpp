@@ -3,6 +3,7 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGaussianBlur.h>
 #include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
@@ -51,6 +52,12 @@ public:
     }
     KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new ColorSource(*this)); }
     int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        if (out)
+            *out = KWRect<double>(0, 0, width, height);
+        return true;
+    }
     NBRef<NBNode> getNimbrel(VxAgent&) override
     {
         NBRef<NBNode> solid(new NBSolidColor(color[0], color[1], color[2], color[3]));
@@ -384,6 +391,221 @@ TEST(VxPolygonInstance, OutlineIsCutToTheRegionOfInterestGrownByTwo)
     EXPECT_EQ(bounds, KWRect<double>(-120, -140, 400, 400));
 }
 
+/// One layer-ordered group holding the given layers, seen by the frame camera.
+KWPtr<VxRenderer> worldOf(std::initializer_list<KWPtr<VxGeode>> layers)
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(true);
+    for (const KWPtr<VxGeode>& l : layers)
+        group->addChild(l);
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(frameCamera()));
+    return renderer;
+}
+
+/// The sum of one channel over a row.
+float rowSum(const Rendered& r, int y, int channel)
+{
+    float sum = 0.0f;
+    for (int x = 0; x < kWidth; ++x)
+        sum += r.at(x, y)[static_cast<std::size_t>(channel)];
+    return sum;
+}
+
+/// A 60 x 40 layer turned 90 degrees about y through the film's centre
+/// line: its plane holds the eye, so it is seen exactly edge-on along the
+/// pixel column x = 80 from y = 40 to 80.
+void checkSlivers(NBRenderer* renderer)
+{
+    struct Case {
+        const char* what;
+        bool sliverify;
+        bool geodeAllows;
+        float coverage; // summed alpha of a row the layer crosses
+    } cases[] = {
+        {"switch on", true, true, 1.0f},
+        {"switch off", false, true, 0.0f},
+        {"the geode does not allow it", true, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        KWPtr<VxGeode> edgeOn = layer(1, 0, 0, 1, 60, 40, rotationY(90) * layerAt(0, -20), 1);
+        edgeOn->edgeOnSliver = c.geodeAllows;
+        KWPtr<VxRenderer> world = worldOf({edgeOn});
+        world->sliverify = c.sliverify;
+        world->sliverColor = KWWorkingColorVector{0.0f, 1.0f, 0.0f, 1.0f};
+        const Rendered r = render(renderer, *world);
+        ASSERT_TRUE(r.bitmap) << c.what;
+        EXPECT_NEAR(rowSum(r, 60, 3), c.coverage, 0.06f) << c.what;
+        // In the renderer's colour, and nothing of the layer's own.
+        EXPECT_NEAR(rowSum(r, 60, 1), c.coverage, 0.06f) << c.what;
+        EXPECT_NEAR(rowSum(r, 60, 0), 0.0f, 0.01f) << c.what;
+        // Not beyond the layer's length, nor away from its column.
+        EXPECT_NEAR(rowSum(r, 20, 3), 0.0f, 0.01f) << c.what;
+        EXPECT_NEAR(r.at(70, 60)[3], 0.0f, 0.01f) << c.what;
+    }
+}
+
+TEST(VxPolygonInstance, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkSlivers(cpu.get());
+}
+
+void checkClipPlanes(NBRenderer* renderer)
+{
+    // A white 100 x 80 layer over film (−50, −40) … (50, 40), that is pixels
+    // 30 … 130 by 20 … 100; the planes are in world space (film x = world x).
+    struct Case {
+        const char* what;
+        KWVector4<double> plane;
+        int kind;
+        float left, right; // alpha at pixels (40, 60) and (120, 60)
+        float beforeCut, afterCut; // alpha at pixels (89, 60) and (90, 60)
+    } cases[] = {
+        {"keeps everything", KWVector4<double>(1, 0, 0, 1000), 2, 1, 1, 1, 1},
+        {"keeps nothing", KWVector4<double>(1, 0, 0, -1000), 2, 0, 0, 0, 0},
+        {"keeps x >= 10, hard", KWVector4<double>(1, 0, 0, -10), 2, 0, 1, 0, 1},
+        {"keeps x <= 10, hard", KWVector4<double>(-1, 0, 0, 10), 2, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        KWPtr<VxRenderer> world = worldOf({layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1)});
+        world->clipPlanes.add(c.plane, c.kind);
+        const Rendered r = render(renderer, *world);
+        ASSERT_TRUE(r.bitmap) << c.what;
+        EXPECT_NEAR(r.at(40, 60)[3], c.left, 0.01f) << c.what;
+        EXPECT_NEAR(r.at(120, 60)[3], c.right, 0.01f) << c.what;
+        EXPECT_NEAR(r.at(89, 60)[3], c.beforeCut, 0.01f) << c.what;
+        EXPECT_NEAR(r.at(90, 60)[3], c.afterCut, 0.01f) << c.what;
+    }
+    // A soft cut between pixel centres ramps across it (one on a pixel
+    // boundary leaves a whole-pixel rectangle, which is cropped exactly).
+    KWPtr<VxRenderer> world = worldOf({layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1)});
+    world->clipPlanes.add(KWVector4<double>(1, 0, 0, -10.5), 0);
+    const Rendered r = render(renderer, *world);
+    ASSERT_TRUE(r.bitmap);
+    // Pixel 90's centre lies on the cut: half covered; the band is 1.7
+    // pixels wide, so its neighbours are outside and inside it.
+    EXPECT_NEAR(r.at(89, 60)[3], 0.0f, 0.01f);
+    EXPECT_NEAR(r.at(90, 60)[3], 0.5f, 0.06f);
+    EXPECT_NEAR(r.at(91, 60)[3], 1.0f, 0.01f);
+}
+
+TEST(VxPolygonInstance, TheRenderersClipPlanesCutTheLayers)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkClipPlanes(cpu.get());
+}
+
+TEST(VxPolygonInstance, TheRenderersClipPlanesCutAFilteredLayerInFilmSpace)
+{
+    // A filter puts the layer's image into film space, where its agent cuts
+    // it by the renderer's planes carried into that space.
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (bool clipped : {false, true}) {
+        KWPtr<VxGeode> filtered = layer(1, 1, 1, 1, 100, 80, layerAt(-50, -40), 1);
+        filtered->filters().append(new VxGaussianBlur(0.0, 0.0));
+        KWPtr<VxRenderer> world = worldOf({filtered});
+        if (clipped)
+            world->clipPlanes.add(KWVector4<double>(1, 0, 0, -10), 2);
+        const Rendered r = render(cpu.get(), *world);
+        ASSERT_TRUE(r.bitmap);
+        EXPECT_NEAR(r.at(40, 60)[3], clipped ? 0.0f : 1.0f, 0.01f) << clipped;
+        EXPECT_NEAR(r.at(120, 60)[3], 1.0f, 0.01f) << clipped;
+    }
+}
+
+TEST(VxPolygonInstance, LayersFadeInBeyondTheNearPlane)
+{
+    // A viewpoint camera at z = 400 with its near plane 100 away and a fade
+    // over the next 200: a layer 150 away lies a quarter into the fade.
+    struct Case {
+        const char* what;
+        double z;
+        bool geodeFades;
+        float alphaLow, alphaHigh; // at the centre pixel
+    } cases[] = {
+        {"inside the fade", 250, true, 0.1f, 0.5f},
+        {"the geode does not fade", 250, false, 0.99f, 1.0f},
+        {"beyond the fade", 50, true, 0.99f, 1.0f},
+    };
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        KWPtr<VxGeode> near = layer(1, 1, 1, 1, 200, 200, layerAt(-100, -100, c.z), 1);
+        near->nearFade = c.geodeFades;
+        KWPtr<VxRenderer> world = worldOf({near});
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        camera->setCameraModel(kCameraModelViewpoint);
+        camera->setAngleOfView(45);
+        camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+        camera->setTranslation(KWVector3<double>(0, 0, 400));
+        camera->setNearPlane(100);
+        camera->setNearPlaneFade(200);
+        world->setCamera(KWPtr<VxCamera>(camera));
+        const Rendered r = render(cpu.get(), *world);
+        ASSERT_TRUE(r.bitmap) << c.what;
+        const float alpha = r.at(80, 60)[3];
+        EXPECT_GE(alpha, c.alphaLow) << c.what;
+        EXPECT_LE(alpha, c.alphaHigh) << c.what;
+    }
+}
+
+TEST(VxPolygonInstance, CropsByPlanesAndRectangles)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    VxRenderInstance instance(world.get(), KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709),
+                              1.0f);
+    auto outline = [&](std::initializer_list<std::pair<double, double>> points) {
+        auto* p = new VxPolygonInstance(&instance);
+        instance.add(p);
+        for (auto [x, y] : points)
+            p->append(KWVector3<double>(x, y, 0), VxImagePolygon::kHardEdge);
+        p->computePlane();
+        return p;
+    };
+    // A rectangle crop of a rectangular outline is exact; new sides take the
+    // crop's kind, kept sides their own.
+    VxPolygonInstance* square = outline({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    square->crop(KWRect<double>(5, -5, 20, 20), true);
+    ASSERT_EQ(square->size(), 4);
+    KWRect<double> b;
+    ::bounds(square->pos(), b);
+    EXPECT_EQ(b, KWRect<double>(5, 0, 5, 10));
+    int soft = 0;
+    for (int i = 0; i < 4; ++i)
+        soft += square->edges()[i] == VxImagePolygon::kSoftEdge;
+    EXPECT_EQ(soft, 1);
+    EXPECT_TRUE(square->isCut());
+    // A rotated outline is cut by four planes; hard cuts get kind 2.
+    VxPolygonInstance* diamond = outline({{5, -2}, {12, 5}, {5, 12}, {-2, 5}});
+    diamond->crop(KWRect<double>(0, 0, 10, 10), false);
+    EXPECT_EQ(diamond->size(), 8);
+    for (int i = 0; i < diamond->size(); ++i) {
+        EXPECT_GE(diamond->pos()[i].x, 0.0);
+        EXPECT_LE(diamond->pos()[i].x, 10.0);
+    }
+    int hard2 = 0;
+    for (int i = 0; i < diamond->size(); ++i)
+        hard2 += diamond->edges()[i] == 2;
+    EXPECT_EQ(hard2, 4);
+    // Planes as four numbers: everything, nothing, and half.
+    VxPolygonInstance* all = outline({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    all->crop(0, 0, 0, 1, true);
+    EXPECT_EQ(all->size(), 4);
+    EXPECT_FALSE(all->isCut());
+    all->crop(1, 0, 0, -4, false);
+    ::bounds(all->pos(), b);
+    EXPECT_EQ(b, KWRect<double>(4, 0, 6, 10));
+    EXPECT_TRUE(all->isCut());
+    all->crop(0, 0, 0, -1, true);
+    EXPECT_EQ(all->size(), 0);
+    // The layer's own plane empties it.
+    VxPolygonInstance* own = outline({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    own->crop(KWPlane<double>(KWVector3<double>(0, 0, 0), static_cast<VxPolygon*>(own)->getPlane().normal), true);
+    EXPECT_EQ(own->size(), 0);
+}
+
 TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
 {
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
@@ -490,6 +712,18 @@ TEST_F(VxRendererGL, LayersWithGL)
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     KWPtr<VxRenderer> world = layers2d();
     checkLayers2d(render(gl.get(), *world));
+}
+
+TEST_F(VxRendererGL, ALayerSeenEdgeOnIsALineOnlyWhenSliversAreOn)
+{
+    NBRef<NBRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkSlivers(gl.get());
+}
+
+TEST_F(VxRendererGL, TheRenderersClipPlanesCutTheLayers)
+{
+    NBRef<NBRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkClipPlanes(gl.get());
 }
 
 TEST_F(VxRendererGL, GoldenImagesWithGL)

@@ -11,6 +11,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -36,7 +37,11 @@ public:
     GLRecorder& operator=(const GLRecorder&) = delete;
 
     const std::vector<Call>& calls() const { return _calls; }
-    void clear() { _calls.clear(); }
+    void clear()
+    {
+        _calls.clear();
+        _elements.clear();
+    }
     /// What getIntegerv, getFloatv and getDoublev write for `parameter`.
     void answer(unsigned parameter, std::vector<double> values) { _answers[parameter] = std::move(values); }
 
@@ -70,6 +75,15 @@ public:
         }
         return out;
     }
+    /// What one drawElements drew: its mode and, for unsigned-int indices
+    /// into a float vertex array, the indexed positions (three floats each,
+    /// missing components 0).
+    struct Elements {
+        unsigned mode = 0;
+        std::vector<std::array<float, 3>> positions;
+    };
+    const std::vector<Elements>& elements() const { return _elements; }
+
     /// Whether every begin has its end and every push its pop.
     bool balanced() const
     {
@@ -197,12 +211,36 @@ private:
                 record("getDoublev", p);
                 answerQuery(p, v);
             };
+            // The matrix calls keep their 16 values (column-major) as arguments.
             d.multMatrixd = [](const double* m) {
-                record("multMatrixd");
+                sCurrent->_calls.push_back(Call{"multMatrixd", std::vector<double>(m, m + 16)});
                 sCurrent->apply(fromGL(m));
             };
+            d.vertexPointer = [](int size, unsigned type, int stride, const void* p) {
+                record("vertexPointer", size, type, stride);
+                sCurrent->_vertexArray = type == Rasterine::GLenums::kFloat ? static_cast<const float*>(p) : nullptr;
+                sCurrent->_vertexSize = size;
+                sCurrent->_vertexStride = stride;
+            };
+            d.drawElements = [](unsigned mode, int count, unsigned type, const void* indices) {
+                record("drawElements", mode, count, type);
+                Elements e;
+                e.mode = mode;
+                const GLRecorder& r = *sCurrent;
+                if (r._vertexArray && type == Rasterine::GLenums::kUnsignedInt && indices) {
+                    const int step = r._vertexStride > 0 ? r._vertexStride / int(sizeof(float)) : r._vertexSize;
+                    for (int i = 0; i < count; ++i) {
+                        const unsigned k = static_cast<const unsigned*>(indices)[i];
+                        std::array<float, 3> v{0, 0, 0};
+                        for (int c = 0; c < r._vertexSize && c < 3; ++c)
+                            v[static_cast<std::size_t>(c)] = r._vertexArray[std::size_t(k) * std::size_t(step) + std::size_t(c)];
+                        e.positions.push_back(v);
+                    }
+                }
+                sCurrent->_elements.push_back(std::move(e));
+            };
             d.loadMatrixd = [](const double* m) {
-                record("loadMatrixd");
+                sCurrent->_calls.push_back(Call{"loadMatrixd", std::vector<double>(m, m + 16)});
                 sCurrent->_stack.back() = fromGL(m);
             };
             return d;
@@ -215,6 +253,10 @@ private:
     Rasterine::GL::DispatchOverride _override;
     std::vector<Call> _calls;
     std::vector<M> _stack;
+    std::vector<Elements> _elements;
+    const float* _vertexArray = nullptr;
+    int _vertexSize = 0;
+    int _vertexStride = 0;
     std::map<unsigned, std::vector<double>> _answers;
 };
 

@@ -134,7 +134,24 @@
     X(void, translated, glTranslated, (double x, double y, double z), (x, y, z))                                  \
     X(void, rotated, glRotated, (double angle, double x, double y, double z), (angle, x, y, z))                   \
     X(void, scaled, glScaled, (double x, double y, double z), (x, y, z))                                          \
-    X(void, lineWidth, glLineWidth, (float width), (width))
+    X(void, lineWidth, glLineWidth, (float width), (width))                                                      \
+    /* client vertex arrays, generic attributes and texture-coordinate generation */                               \
+    X(void, enableClientState, glEnableClientState, (unsigned a), (a))                                            \
+    X(void, disableClientState, glDisableClientState, (unsigned a), (a))                                          \
+    X(void, clientActiveTexture, glClientActiveTexture, (unsigned unit), (unit))                                  \
+    X(void, vertexPointer, glVertexPointer, (int size, unsigned type, int stride, const void* p),                 \
+      (size, type, stride, p))                                                                                    \
+    X(void, texCoordPointer, glTexCoordPointer, (int size, unsigned type, int stride, const void* p),             \
+      (size, type, stride, p))                                                                                    \
+    X(void, enableVertexAttribArray, glEnableVertexAttribArray, (unsigned i), (i))                                \
+    X(void, disableVertexAttribArray, glDisableVertexAttribArray, (unsigned i), (i))                              \
+    X(void, vertexAttribPointer, glVertexAttribPointer,                                                           \
+      (unsigned i, int size, unsigned type, unsigned char normalized, int stride, const void* p),                 \
+      (i, size, type, normalized, stride, p))                                                                     \
+    X(void, drawElements, glDrawElements, (unsigned mode, int count, unsigned type, const void* indices),         \
+      (mode, count, type, indices))                                                                               \
+    X(void, texGeni, glTexGeni, (unsigned coord, unsigned p, int v), (coord, p, v))                               \
+    X(void, texGendv, glTexGendv, (unsigned coord, unsigned p, const double* v), (coord, p, v))
 
 namespace Rasterine {
 

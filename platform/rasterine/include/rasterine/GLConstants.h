@@ -91,6 +91,25 @@ inline constexpr int kRGBA32F = 0x8814;
 inline constexpr int kDepthComponent24 = 0x81A6;
 inline constexpr int kDepthComponent32 = 0x81A7;
 
+// Matrix modes, client arrays and texture-coordinate generation
+inline constexpr unsigned kTexture = 0x1702;
+inline constexpr unsigned kMatrixMode = 0x0BA0;
+inline constexpr unsigned kTextureMatrix = 0x0BA8;
+inline constexpr unsigned kActiveTexture = 0x84E0;
+inline constexpr unsigned kClientActiveTexture = 0x84E1;
+inline constexpr unsigned kVertexArray = 0x8074;
+inline constexpr unsigned kTextureCoordArray = 0x8078;
+inline constexpr unsigned kS = 0x2000;
+inline constexpr unsigned kT = 0x2001;
+inline constexpr unsigned kTextureGenMode = 0x2500;
+inline constexpr unsigned kObjectPlane = 0x2501;
+inline constexpr unsigned kObjectLinear = 0x2401;
+inline constexpr unsigned kTextureGenS = 0x0C60;
+inline constexpr unsigned kTextureGenT = 0x0C61;
+inline constexpr unsigned kModulate = 0x2100;
+inline constexpr unsigned kTextureEnv = 0x2300;
+inline constexpr unsigned kTextureEnvMode = 0x2200;
+
 // Framebuffers
 inline constexpr unsigned kFramebuffer = 0x8D40;
 inline constexpr unsigned kReadFramebuffer = 0x8CA8;
