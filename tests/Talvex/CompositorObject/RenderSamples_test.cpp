@@ -48,6 +48,7 @@ struct Layer {
     int blendMode;
     double z = 0.0;
     double turnY = 0.0; // degrees about the vertical axis
+    double turnX = 0.0; // degrees about the horizontal axis
 };
 
 struct Sample {
@@ -58,6 +59,9 @@ struct Sample {
     /// view; 0: a 2D layer without camera.
     double cameraZ = 0.0;
     double angleOfView = 0.0;
+    /// A 360 project: its frames are equirectangular views all around the
+    /// camera, which stands at the origin.
+    bool view360 = false;
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -90,6 +94,27 @@ Sample depth3d()
                   }};
     sample.cameraZ = 400;
     sample.angleOfView = 45;
+    return sample;
+}
+
+/// The layer renderer's equirect world: six colour-coded faces of a cube of
+/// side 200 around the camera, slightly larger than the cube so that
+/// neighbouring faces overlap at the edges, in a 360 project of 512 x 256.
+Sample equirect()
+{
+    Sample sample{"equirect",
+                  512,
+                  256,
+                  {
+                      {"equirect-red.png", {255, 0, 0, 255}, 204, 204, 0, 0, 1.0, 0, -100, 0, 0},
+                      {"equirect-green.png", {0, 255, 0, 255}, 204, 204, -100, 0, 1.0, 0, 0, 90, 0},
+                      {"equirect-blue.png", {0, 0, 255, 255}, 204, 204, 0, 0, 1.0, 0, 100, 180, 0},
+                      {"equirect-yellow.png", {255, 255, 0, 255}, 204, 204, 100, 0, 1.0, 0, 0, 270, 0},
+                      {"equirect-cyan.png", {0, 255, 255, 255}, 204, 204, 0, 100, 1.0, 0, 0, 0, 90},
+                      {"equirect-magenta.png", {255, 0, 255, 255}, 204, 204, 0, -100, 1.0, 0, 0, 0, -90},
+                  }};
+    sample.view360 = true;
+    sample.angleOfView = 90;
     return sample;
 }
 
@@ -131,6 +156,8 @@ protected:
         scene->getSettings().width = sample.width;
         scene->getSettings().height = sample.height;
         scene->getSettings().pixelAspectRatio = 1.0;
+        if (sample.view360)
+            scene->getSettings().set360ProjectMode(1);
         // Every element in the one layer the first makes, as the world's
         // single layer-ordered group.
         QVGroup* group = nullptr;
@@ -158,11 +185,12 @@ protected:
             element->getPositionChannel().getY().setInitialValue(layer.y);
             element->getPositionChannel().getZ().setInitialValue(layer.z);
             element->getRotationChannel().getY().setInitialValue(layer.turnY * 3.14159265358979323846 / 180.0);
+            element->getRotationChannel().getX().setInitialValue(layer.turnX * 3.14159265358979323846 / 180.0);
             element->getOpacityChannel().setInitialValue(layer.opacity);
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);
         }
-        if (sample.cameraZ != 0.0 && group) {
+        if ((sample.cameraZ != 0.0 || sample.view360) && group) {
             group->setDimensionType(QVGroup::kDimension3D, false);
             auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, "Camera", 0));
             ASSERT_NE(camera, nullptr);
@@ -180,7 +208,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
