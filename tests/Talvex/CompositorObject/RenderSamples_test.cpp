@@ -11,6 +11,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
@@ -18,6 +20,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlend.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,8 @@ namespace rendersamples_test {
 
 constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
 constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA20BA0u};
+constexpr KWUUID kSphereClassID{0x1C70A38Fu, 0x084140B8u, 0xA74ECAFAu, 0xA7AEF261u};
 
 /// One layer: a still of one colour, its size, where its centre lies (scene
 /// coordinates, y up), its opacity and blend mode.
@@ -51,6 +56,15 @@ struct Layer {
     double turnX = 0.0; // degrees about the horizontal axis
 };
 
+/// A solid of the renderer's own drawing (no still): its class, where its
+/// centre lies and how it is turned (degrees).
+struct Solid {
+    KWUUID classID;
+    const char* name;
+    double x, y, z;
+    double turnX, turnY;
+};
+
 struct Sample {
     const char* name;
     int width, height;
@@ -62,6 +76,7 @@ struct Sample {
     /// A 360 project: its frames are equirectangular views all around the
     /// camera, which stands at the origin.
     bool view360 = false;
+    std::vector<Solid> solids; // after the layers, in one 3D layer with them
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -115,6 +130,17 @@ Sample equirect()
                   }};
     sample.view360 = true;
     sample.angleOfView = 90;
+    return sample;
+}
+
+/// A polyhedron (the default cube of size 100, turned to show three faces)
+/// and a sphere of radius 100 in a 3D layer seen from 600 in front.
+Sample solids()
+{
+    Sample sample{"solids", 320, 180, {}};
+    sample.solids = {{kPolyhedronClassID, "Cube", -150, 0, 0, 30, 45}, {kSphereClassID, "Ball", 150, 0, 0, 0, 0}};
+    sample.cameraZ = 600;
+    sample.angleOfView = 45;
     return sample;
 }
 
@@ -190,6 +216,23 @@ protected:
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);
         }
+        for (const Solid& solid : sample.solids) {
+            auto* node = dynamic_cast<QVElement*>(_app.createSceneNode(solid.classID, solid.name, 0));
+            ASSERT_NE(node, nullptr) << solid.name;
+            scene->addNode(node, KWString("Add"), group ? QVScene::kAddNodeIntoActiveLayer : 0, false, nullptr);
+            if (!group)
+                group = dynamic_cast<QVGroup*>(node->getParent());
+            ASSERT_EQ(node->getParent(), group) << solid.name;
+            node->getPositionChannel().getX().setInitialValue(solid.x);
+            node->getPositionChannel().getY().setInitialValue(solid.y);
+            node->getPositionChannel().getZ().setInitialValue(solid.z);
+            node->getRotationChannel().getX().setInitialValue(solid.turnX * 3.14159265358979323846 / 180.0);
+            node->getRotationChannel().getY().setInitialValue(solid.turnY * 3.14159265358979323846 / 180.0);
+            // The solid and its layer last the whole project.
+            if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
+                generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
+            group->setTimeExtent(node->getTimeExtent());
+        }
         if ((sample.cameraZ != 0.0 || sample.view360) && group) {
             group->setDimensionType(QVGroup::kDimension3D, false);
             auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, "Camera", 0));
@@ -208,7 +251,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d(), equirect()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImage)
 {
-    for (const char* name : {"layers2d", "depth3d", "equirect"}) {
+    for (const char* name : {"layers2d", "depth3d", "equirect", "solids"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string out = _folder + "/" + name + ".png";
