@@ -8,8 +8,10 @@
 /// the solid renderer. It works in film space from construction on: the
 /// geode that shows it must not turn it into an object-space source.
 ///
-/// Until the solid renderer is built it carries its settings and renders a
-/// transparent image.
+/// It draws the partition's meshes in the colour of each one's material
+/// (the diffuse layer's), lit from the upper left in front, far triangles
+/// first; the rest of the solid renderer (depth buffer, the scene's lights,
+/// shadows, the materials' other layers, anti-aliasing) is still to come.
 class VX_EXPORT VxSolidRendererImageSource : public VxRendererBase {
 public:
     VxSolidRendererImageSource();
@@ -19,7 +21,8 @@ public:
     KWPtr<VxImageSource> clone() const override;
     /// 6: any transform, perspective included.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// An empty node (a transparent image) until the solid renderer draws.
+    /// A drawing node of the partition's triangles in the agent's pixels; an
+    /// empty node when there is nothing in front of the eye.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     /// 0.
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;

@@ -107,6 +107,21 @@ std::string pathFromLocation(const std::string& text)
     return text;
 }
 
+/// `location` taken relative to the folder of the project file `project`,
+/// as an absolute path; an absolute location is returned as it is.
+std::string resolveBesideProject(const std::string& project, const std::string& location)
+{
+    std::filesystem::path resolved(location);
+    if (resolved.is_relative()) {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(project), error);
+        if (error)
+            folder = std::filesystem::path(project);
+        resolved = folder.parent_path() / resolved;
+    }
+    return resolved.lexically_normal().string();
+}
+
 std::string projectPathOf(const KWSerializerWriteStream& stream)
 {
     const auto* file = dynamic_cast<const KWXMLWriteStream*>(&stream);
@@ -205,10 +220,17 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
     case kFtPathURL: {
         KWString value;
         if ((_pathPending || getIsFileMissing()) && stream.getAsString(element, value)) {
-            const std::string path = pathFromLocation(value.toUTF8());
+            std::string path = pathFromLocation(value.toUTF8());
             if (!path.empty()) {
+                // A location that is not absolute names a file beside the
+                // project, never one in the reading process's working folder.
+                // Without a project file to go by it is only remembered.
+                const std::string project = projectPathOf(stream);
+                const bool relative = std::filesystem::path(path).is_relative();
+                if (relative && !project.empty())
+                    path = resolveBesideProject(project, path);
                 _pathPending = false;
-                if (openMedia(KWURL(KWString(path))) != 0)
+                if ((relative && project.empty()) || openMedia(KWURL(KWString(path))) != 0)
                     _url = KWURL(KWString(path));
             }
         }
@@ -221,10 +243,7 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
             const std::string rel = unescapeLocation(value.toUTF8());
             _relativeURL = value;
             if (!rel.empty() && (_pathPending || getIsFileMissing())) {
-                std::filesystem::path resolved(rel);
-                if (resolved.is_relative())
-                    resolved = std::filesystem::path(project).parent_path() / resolved;
-                const std::string absolute = resolved.lexically_normal().string();
+                const std::string absolute = resolveBesideProject(project, rel);
                 const KWURL before = _url;
                 _pathPending = false;
                 // Opening through the relative location wins; failing it,

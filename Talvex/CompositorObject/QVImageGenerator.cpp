@@ -35,6 +35,9 @@ CMTime igProjectDuration(const QVScene& scene)
 void igSetupSize(QVChannelUint32& channel)
 {
     channel.setMin(1);
+    // The default follows the minimum as the value does: a default below it
+    // would be written and read back as another number.
+    channel.setDefaultValue(channel.getDefaultValue());
     channel.setSliderMin(1);
     channel.setFlag(kQVChannelFlagAlwaysSave);
 }

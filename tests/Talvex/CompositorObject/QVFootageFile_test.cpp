@@ -217,4 +217,43 @@ TEST_F(FootageFileTest, UnusableLocationsLeaveTheItemMissing)
     }
 }
 
+TEST_F(FootageFileTest, ALocationThatIsNotAbsoluteIsTakenBesideTheProject)
+{
+    // Hand-made projects name their media by file name alone; the working
+    // folder of the reading process never takes part.
+    const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/red.png";
+    writeStill(media);
+    writeStill(_folder + "/cwd/elsewhere.png");
+    const std::uint32_t id = saveProject(project, media);
+    const std::string text = std::regex_replace(readText(project), std::regex("<relativeURL>[^<]*</relativeURL>"), "");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(_folder + "/cwd");
+    const struct {
+        const char* path;
+        std::string found; // empty: missing
+    } cases[] = {{"red.png", media},
+                 {"m/../red.png", media},
+                 {"elsewhere.png", ""},
+                 {"../cwd/elsewhere.png", _folder + "/cwd/elsewhere.png"}};
+    for (const auto& c : cases) {
+        const std::string file = _folder + "/p/bare.plxn";
+        writeText(file, std::regex_replace(text, std::regex("<pathURL>[^<]*</pathURL>"),
+                                           std::string("<pathURL>") + c.path + "</pathURL>"));
+        QVFootage* footage = open(file, id);
+        ASSERT_NE(footage, nullptr) << c.path;
+        EXPECT_EQ(footage->getIsFileMissing(), c.found.empty()) << c.path;
+        if (!c.found.empty()) {
+            EXPECT_EQ(footage->getFilename().toUTF8(), c.found) << c.path;
+        }
+    }
+    // Read from text there is no project folder: the location is only kept.
+    QVDocument& fromText = read(std::regex_replace(text, std::regex("<pathURL>[^<]*</pathURL>"),
+                                                   "<pathURL>elsewhere.png</pathURL>"));
+    auto* kept = dynamic_cast<QVFootage*>(fromText.getScene()->getNode(id));
+    std::filesystem::current_path(before);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->getIsFileMissing());
+    EXPECT_EQ(kept->getFilename().toUTF8(), "elsewhere.png");
+}
+
 } // namespace qvfootagefile_test

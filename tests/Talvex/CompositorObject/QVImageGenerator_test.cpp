@@ -2,6 +2,8 @@
 
 #include "GeneratorTestKit.h"
 
+#include "../Document/ProjectFileFixture.h"
+
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVGradientGenerator.h>
@@ -17,10 +19,12 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -279,3 +283,99 @@ TEST(QVSoftGradientGenerator, BoundsFollowTheRadius)
 }
 
 } // namespace
+
+// --- Project files --------------------------------------------------------------------------------
+
+namespace {
+
+/// The generator's width and height elements as written.
+std::string sizeOf(const std::string& xml)
+{
+    const std::regex size("<parameter name=\"(Width|Height)\" id=\"30[01]\"[^>]*>");
+    std::string out;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), size), end; it != end; ++it)
+        out += it->str() + "\n";
+    return out;
+}
+
+class GeneratorFileTest : public doctest::ProjectFileFixture {
+protected:
+    GeneratorFileTest() : ProjectFileFixture("plexa-generator-file") {}
+
+    /// The first image generator of the document's scene.
+    static QVImageGenerator* generatorOf(QVDocument& document)
+    {
+        QVScene* scene = document.getScene();
+        if (!scene)
+            return nullptr;
+        for (auto it = scene->begin_t<QVImageGenerator>(); it != scene->end_t<QVImageGenerator>(); ++it)
+            return *it;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(GeneratorFileTest, SizeSurvivesWriteReadWrite)
+{
+    const struct {
+        const char* what;
+        KWUUID classID;
+        double width; // set after joining the scene; < 0: the scene's size
+        double height;
+        bool zeroDefaults; // the file was written with defaults of 0
+        double want;       // width and height read back (equal here)
+    } cases[] = {
+        {"generator in a scene", kImageGeneratorClass, -1, -1, false, -1},
+        {"polyhedron in a scene", kPolyhedronClass, -1, -1, false, -1},
+        {"the smallest size", kImageGeneratorClass, 1, 1, false, 1},
+        {"a size of its own", kSphereClass, 64, 64, false, 64},
+        {"a file with defaults below the minimum", kImageGeneratorClass, 1, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        ASSERT_NE(scene, nullptr);
+        scene->getSettings().width = 320;
+        scene->getSettings().height = 320;
+        auto* generator = dynamic_cast<QVImageGenerator*>(_app.createSceneNode(c.classID, "Generator", 0));
+        ASSERT_NE(generator, nullptr);
+        scene->addNode(generator, KWString("Add"), 0, false, nullptr);
+        if (c.width >= 0) {
+            generator->getWidthChannel().setInitialValue(c.width);
+            generator->getHeightChannel().setInitialValue(c.height);
+        }
+        std::string first = save(document);
+        if (c.zeroDefaults)
+            first = std::regex_replace(first, std::regex("(id=\"30[01]\"[^>]*default=)\"\\d+\""), "$1\"0\"");
+        QVImageGenerator* read1 = generatorOf(read(first));
+        ASSERT_NE(read1, nullptr);
+        const double want = c.want < 0 ? 320 : c.want;
+        EXPECT_EQ(read1->getWidthChannel().getValueAsDouble(kCMTimeZero), want);
+        EXPECT_EQ(read1->getHeightChannel().getValueAsDouble(kCMTimeZero), want);
+        EXPECT_GE(read1->getWidthChannel().getDefaultValue(), 1);
+        const std::string second = save(*_documents.back());
+        if (!c.zeroDefaults)
+            EXPECT_EQ(sizeOf(second), sizeOf(first));
+        QVImageGenerator* read2 = generatorOf(read(second));
+        ASSERT_NE(read2, nullptr);
+        EXPECT_EQ(read2->getWidthChannel().getValueAsDouble(kCMTimeZero), want);
+        EXPECT_EQ(sizeOf(save(*_documents.back())), sizeOf(second));
+    }
+}
+
+TEST(QVImageGenerator, ANewGeneratorsSizeDefaultIsWithinItsLimits)
+{
+    // Before any scene gives it a size the channels hold their minimum as
+    // value and default alike, so what is written reads back unchanged.
+    for (const KWUUID& classID : {kImageGeneratorClass, kPolyhedronClass, kSphereClass}) {
+        std::unique_ptr<QVImageGenerator> generator(
+            dynamic_cast<QVImageGenerator*>(makeNode(classID, "Generator")));
+        ASSERT_NE(generator, nullptr);
+        for (QVChannelUint32* size : {&generator->getWidthChannel(), &generator->getHeightChannel()}) {
+            EXPECT_EQ(size->getDefaultValue(), 1);
+            EXPECT_EQ(size->getValueAsDouble(kCMTimeZero), 1);
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
@@ -18,6 +20,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlend.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,8 @@ namespace rendersamples_test {
 
 constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
 constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA20BA0u};
+constexpr KWUUID kSphereClassID{0x1C70A38Fu, 0x084140B8u, 0xA74ECAFAu, 0xA7AEF261u};
 
 /// One layer: a still of one colour, its size, where its centre lies (scene
 /// coordinates, y up), its opacity and blend mode.
@@ -48,6 +53,16 @@ struct Layer {
     int blendMode;
     double z = 0.0;
     double turnY = 0.0; // degrees about the vertical axis
+    double turnX = 0.0; // degrees about the horizontal axis
+};
+
+/// A solid of the renderer's own drawing (no still): its class, where its
+/// centre lies and how it is turned (degrees).
+struct Solid {
+    KWUUID classID;
+    const char* name;
+    double x, y, z;
+    double turnX, turnY;
 };
 
 struct Sample {
@@ -58,6 +73,10 @@ struct Sample {
     /// view; 0: a 2D layer without camera.
     double cameraZ = 0.0;
     double angleOfView = 0.0;
+    /// A 360 project: its frames are equirectangular views all around the
+    /// camera, which stands at the origin.
+    bool view360 = false;
+    std::vector<Solid> solids; // after the layers, in one 3D layer with them
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -89,6 +108,38 @@ Sample depth3d()
                       {"depth3d-red.png", {255, 0, 0, 255}, 100, 80, -20, 0, 1.0, 0, 0, 0},
                   }};
     sample.cameraZ = 400;
+    sample.angleOfView = 45;
+    return sample;
+}
+
+/// The layer renderer's equirect world: six colour-coded faces of a cube of
+/// side 200 around the camera, slightly larger than the cube so that
+/// neighbouring faces overlap at the edges, in a 360 project of 512 x 256.
+Sample equirect()
+{
+    Sample sample{"equirect",
+                  512,
+                  256,
+                  {
+                      {"equirect-red.png", {255, 0, 0, 255}, 204, 204, 0, 0, 1.0, 0, -100, 0, 0},
+                      {"equirect-green.png", {0, 255, 0, 255}, 204, 204, -100, 0, 1.0, 0, 0, 90, 0},
+                      {"equirect-blue.png", {0, 0, 255, 255}, 204, 204, 0, 0, 1.0, 0, 100, 180, 0},
+                      {"equirect-yellow.png", {255, 255, 0, 255}, 204, 204, 100, 0, 1.0, 0, 0, 270, 0},
+                      {"equirect-cyan.png", {0, 255, 255, 255}, 204, 204, 0, 100, 1.0, 0, 0, 0, 90},
+                      {"equirect-magenta.png", {255, 0, 255, 255}, 204, 204, 0, -100, 1.0, 0, 0, 0, -90},
+                  }};
+    sample.view360 = true;
+    sample.angleOfView = 90;
+    return sample;
+}
+
+/// A polyhedron (the default cube of size 100, turned to show three faces)
+/// and a sphere of radius 100 in a 3D layer seen from 600 in front.
+Sample solids()
+{
+    Sample sample{"solids", 320, 180, {}};
+    sample.solids = {{kPolyhedronClassID, "Cube", -150, 0, 0, 30, 45}, {kSphereClassID, "Ball", 150, 0, 0, 0, 0}};
+    sample.cameraZ = 600;
     sample.angleOfView = 45;
     return sample;
 }
@@ -131,6 +182,8 @@ protected:
         scene->getSettings().width = sample.width;
         scene->getSettings().height = sample.height;
         scene->getSettings().pixelAspectRatio = 1.0;
+        if (sample.view360)
+            scene->getSettings().set360ProjectMode(1);
         // Every element in the one layer the first makes, as the world's
         // single layer-ordered group.
         QVGroup* group = nullptr;
@@ -158,11 +211,29 @@ protected:
             element->getPositionChannel().getY().setInitialValue(layer.y);
             element->getPositionChannel().getZ().setInitialValue(layer.z);
             element->getRotationChannel().getY().setInitialValue(layer.turnY * 3.14159265358979323846 / 180.0);
+            element->getRotationChannel().getX().setInitialValue(layer.turnX * 3.14159265358979323846 / 180.0);
             element->getOpacityChannel().setInitialValue(layer.opacity);
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);
         }
-        if (sample.cameraZ != 0.0 && group) {
+        for (const Solid& solid : sample.solids) {
+            auto* node = dynamic_cast<QVElement*>(_app.createSceneNode(solid.classID, solid.name, 0));
+            ASSERT_NE(node, nullptr) << solid.name;
+            scene->addNode(node, KWString("Add"), group ? QVScene::kAddNodeIntoActiveLayer : 0, false, nullptr);
+            if (!group)
+                group = dynamic_cast<QVGroup*>(node->getParent());
+            ASSERT_EQ(node->getParent(), group) << solid.name;
+            node->getPositionChannel().getX().setInitialValue(solid.x);
+            node->getPositionChannel().getY().setInitialValue(solid.y);
+            node->getPositionChannel().getZ().setInitialValue(solid.z);
+            node->getRotationChannel().getX().setInitialValue(solid.turnX * 3.14159265358979323846 / 180.0);
+            node->getRotationChannel().getY().setInitialValue(solid.turnY * 3.14159265358979323846 / 180.0);
+            // The solid and its layer last the whole project.
+            if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
+                generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
+            group->setTimeExtent(node->getTimeExtent());
+        }
+        if ((sample.cameraZ != 0.0 || sample.view360) && group) {
             group->setDimensionType(QVGroup::kDimension3D, false);
             auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, "Camera", 0));
             ASSERT_NE(camera, nullptr);
@@ -180,7 +251,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +112,15 @@ std::string samplePath(const char* name)
     return std::string(source ? source : ".") + "/samples/" + name;
 }
 
+/// The text with the media locations of footage items left out: they name
+/// where a file was written (a copy in another folder tree has no relative
+/// location at all).
+std::string withoutMediaLocations(const std::string& xml)
+{
+    const std::string text = std::regex_replace(xml, std::regex("<pathURL>[^<]*</pathURL>"), "<pathURL/>");
+    return std::regex_replace(text, std::regex("\n\t*<relativeURL>[^<]*</relativeURL>"), "");
+}
+
 // Runs plexa convert and gives back its standard error.
 std::string convertErrors(const std::string& arguments, int& exitCode)
 {
@@ -153,8 +163,16 @@ TEST_F(ConvertCommandTest, TheSampleAndEveryReadableFixtureWriteReadWriteTheSame
         // What was written reads without loss and is written again the same.
         ASSERT_EQ(runConvert(quoted(first) + " " + quoted(second)), 0);
         EXPECT_EQ(contents(second), contents(first));
-        if (c.canonical)
-            EXPECT_EQ(contents(first), before) << "the file is kept in its written form";
+        if (c.canonical) {
+            // Media locations name where the copy was written; the rest is
+            // kept in its written form.
+            EXPECT_EQ(withoutMediaLocations(contents(first)), withoutMediaLocations(before))
+                << "the file is kept in its written form";
+            const std::string still =
+                std::filesystem::absolute(samplePath("hello/hello.png")).lexically_normal().string();
+            EXPECT_NE(contents(first).find("<pathURL>" + still + "</pathURL>"), std::string::npos)
+                << "the still is found beside the project and written with its absolute location";
+        }
         EXPECT_EQ(contents(c.path), before) << "the input is never touched";
     }
 }
