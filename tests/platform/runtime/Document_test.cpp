@@ -344,3 +344,17 @@ TEST_F(DocumentTest, ModificationDatesFollowTheFile)
     ASSERT_TRUE(rt::Document::modificationDateOfFile(path));
     EXPECT_EQ(*rt::Document::modificationDateOfFile(path), 2000LL * 1000000000 + 123456789);
 }
+
+TEST(Interaction, ScriptedAnswersThenTheDefaultButton)
+{
+    rt::ScriptedInteraction scripted;
+    rt::Interaction::install(&scripted);
+    scripted.queueAnswer(rt::kAlertSecondButton);
+    rt::Alert alert;
+    alert.message = "m";
+    EXPECT_EQ(rt::Interaction::current().runAlert(alert), rt::kAlertSecondButton);
+    EXPECT_EQ(rt::Interaction::current().runAlert(alert), rt::kAlertFirstButton);
+    EXPECT_EQ(scripted.alerts().size(), 2u);
+    rt::Interaction::install(nullptr);
+    EXPECT_NE(&rt::Interaction::current(), &scripted);
+}
