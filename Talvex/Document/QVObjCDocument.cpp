@@ -182,7 +182,8 @@ std::unique_ptr<QVObjCDocument> QVObjCDocument::makeNew()
     document->observeActivation(true);
     if (objcdoc::gAutosaveHooks.resetLastSaveDate)
         objcdoc::gAutosaveHooks.resetLastSaveDate(*document);
-    document->_isAppActive = objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
+    document->_isAppActive =
+        objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
     return document;
 }
 
@@ -196,7 +197,8 @@ std::unique_ptr<QVObjCDocument> QVObjCDocument::makeCopyOf(const QVDocument& sou
     document->observeActivation(false);
     if (objcdoc::gAutosaveHooks.resetLastSaveDate)
         objcdoc::gAutosaveHooks.resetLastSaveDate(*document);
-    document->_isAppActive = objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
+    document->_isAppActive =
+        objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
     return document;
 }
 
