@@ -85,23 +85,6 @@ rt::UserDefaults& documentDefaults()
     return preferences ? preferences->userDefaults() : rt::UserDefaults::standard();
 }
 
-/// The absolute URL string of a file path.
-std::string fileURLString(const std::string& path)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            out += char(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 /// The footage items of the scene's media list.
 template <class Function> void forEachFootage(QVScene* scene, Function&& function)
 {
@@ -199,7 +182,8 @@ std::unique_ptr<QVObjCDocument> QVObjCDocument::makeNew()
     document->observeActivation(true);
     if (objcdoc::gAutosaveHooks.resetLastSaveDate)
         objcdoc::gAutosaveHooks.resetLastSaveDate(*document);
-    document->_isAppActive = objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
+    document->_isAppActive =
+        objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
     return document;
 }
 
@@ -213,7 +197,8 @@ std::unique_ptr<QVObjCDocument> QVObjCDocument::makeCopyOf(const QVDocument& sou
     document->observeActivation(false);
     if (objcdoc::gAutosaveHooks.resetLastSaveDate)
         objcdoc::gAutosaveHooks.resetLastSaveDate(*document);
-    document->_isAppActive = objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
+    document->_isAppActive =
+        objcdoc::gInterfaceHooks.isApplicationActive ? objcdoc::gInterfaceHooks.isApplicationActive() : true;
     return document;
 }
 
@@ -784,7 +769,7 @@ void QVObjCDocument::close()
     stopObserving();
     rt::Document::close();
     if (!path.empty())
-        objcdoc::documentDefaults().setString(kQVDocumentOpenLastKey, objcdoc::fileURLString(path));
+        objcdoc::documentDefaults().setString(kQVDocumentOpenLastKey, fileURLStringForPath(path));
     if (objcdoc::gAutosaveHooks.stopAutosaveTimer)
         objcdoc::gAutosaveHooks.stopAutosaveTimer(*this);
     if (objcdoc::gInterfaceHooks.removeTemporaryThemes)
@@ -806,4 +791,60 @@ void QVObjCDocument::closeAfterDelay()
         _closePerform = 0;
         close();
     });
+}
+
+// --- File system notifications and URL strings -------------------------------------------------
+
+void QVObjCDocument::postFilesystemChangedWhenIdle()
+{
+    const auto post = [] { rt::NotificationCenter::defaultCenter().post(kQVFilesystemChangedNotification, nullptr); };
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->postWhenIdle(kQVFilesystemChangedNotification, post, true);
+    else
+        post();
+}
+
+std::string QVObjCDocument::fileURLStringForPath(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string QVObjCDocument::pathForFileURLString(const std::string& url)
+{
+    static const std::string scheme = "file://";
+    if (url.compare(0, scheme.size(), scheme) != 0)
+        return {};
+    std::string encoded = url.substr(scheme.size());
+    // "file://localhost/a" names the local file "/a".
+    if (encoded.compare(0, 9, "localhost") == 0)
+        encoded.erase(0, 9);
+    if (encoded.empty() || encoded.front() != '/')
+        return {};
+    std::string path;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size() || !std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(encoded[i + 2])))
+            return {};
+        const char byte = char(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+        if (byte == '\0')
+            return {};
+        path += byte;
+        i += 2;
+    }
+    return path;
 }

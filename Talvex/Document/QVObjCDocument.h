@@ -159,6 +159,16 @@ public:
     /// reports missing files (0x8).
     void reloadChangedMedia();
 
+    /// Posts "filesystemChanged" on the default notification centre when
+    /// the main loop is next idle; posts waiting under that name coalesce.
+    /// Without a main loop it is posted at once.
+    static void postFilesystemChangedWhenIdle();
+    /// The absolute URL string of an absolute path ("file:///a%20b.plxn"),
+    /// as the user defaults keep documents; and back (empty for a string
+    /// that is not a file URL of an absolute path, or that names NUL).
+    static std::string fileURLStringForPath(const std::string& path);
+    static std::string pathForFileURLString(const std::string& url);
+
     // ---- end of opening ----
 
     // ---- Saving and collecting media ----

@@ -1,10 +1,15 @@
 #include "ProjectFileFixture.h"
 
 #include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelBase.h>
 #include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
@@ -390,4 +395,103 @@ TEST_F(QVObjCDocumentTest, ClosingRemembersTheFileAndTheLastClearsTheCaches)
     EXPECT_TRUE(_controller.documents().empty());
     EXPECT_EQ(cacheClears, 1);
     EXPECT_EQ(_preferences.store().userDefaults().stringForKey(kQVDocumentOpenLastKey).value_or(""), "file://" + two);
+}
+
+TEST(QVObjCDocumentURLs, FileURLStringsRoundTrip)
+{
+    const std::string paths[] = {"/a/b.plxn", "/Movies/My Show #2/100%.plxn", "/t/\xC3\xA9t\xC3\xA9.plxn", "/"};
+    for (const std::string& path : paths) {
+        const std::string url = QVObjCDocument::fileURLStringForPath(path);
+        EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
+        EXPECT_EQ(url.find(' '), std::string::npos) << url;
+        EXPECT_EQ(QVObjCDocument::pathForFileURLString(url), path) << url;
+    }
+    struct Case {
+        const char* url;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"file://localhost/a%20b", "/a b"}, {"file:///a/%2e%2E", "/a/.."}, {"http://x/a", ""},
+        {"file://host/a", ""},             {"file://", ""},                {"file:///a%2", ""},
+        {"file:///a%zz", ""},              {"file:///a%00b", ""},          {"/plain/path", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVObjCDocument::pathForFileURLString(c.url), c.path) << c.url;
+}
+
+TEST(QVObjCDocumentNotifications, FilesystemChangedIsPostedOnceWhenIdle)
+{
+    int posts = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(kQVFilesystemChangedNotification, nullptr,
+                                          [&](const rt::Notification&) { ++posts; });
+    {
+        rt::ManualLoop loop;
+        rt::MainLoop::install(&loop);
+        QVObjCDocument::postFilesystemChangedWhenIdle();
+        QVObjCDocument::postFilesystemChangedWhenIdle();
+        loop.post([] {});
+        loop.runOnePass();
+        EXPECT_EQ(posts, 0) << "not while the loop has work";
+        loop.runUntilIdle();
+        EXPECT_EQ(posts, 1) << "two waiting posts coalesce";
+        rt::MainLoop::install(nullptr);
+    }
+    QVObjCDocument::postFilesystemChangedWhenIdle();
+    EXPECT_EQ(posts, 2) << "at once without a main loop";
+    center.removeObserver(token);
+}
+
+TEST_F(QVObjCDocumentTest, ChangedMediaIsReopenedAndMissingMediaReported)
+{
+    const KWUUID footageClass{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
+    const std::string mediaPath = _folder + "/shot.png";
+    std::ofstream(mediaPath) << "x";
+    const KWURL url{KWString(mediaPath)};
+    auto firstClip = std::make_shared<FLTestClip>(url);
+    firstClip->setVideo(64, 32, 1);
+    FLMediaManager::getInstance().registerClip(url, firstClip);
+
+    std::unique_ptr<QVObjCDocument> document = QVObjCDocument::makeNew();
+    QVScene* scene = document->getDocument()->getScene();
+    auto* footage = dynamic_cast<QVFootage*>(_app.createSceneNode(footageClass, "shot", QVChannelBase::nextID()));
+    ASSERT_NE(footage, nullptr);
+    ASSERT_EQ(footage->openMedia(url), 0);
+    scene->addNode(footage, "", 0, false, nullptr);
+    int adjusted = 0;
+    int cancels = 0;
+    QVDocumentInterfaceHooks hooks;
+    hooks.adjustFootageDependents = [&](QVFootage&) { ++adjusted; };
+    hooks.cancelMediaQueueJobs = [&] { ++cancels; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    FlagRecorder recorder;
+    document->getDocument()->addCPPObserver(&recorder, 0);
+
+    document->reloadChangedMedia(); // first sight: the date is recorded
+    _loop.runUntilIdle();
+    EXPECT_FALSE(recorder.saw(0x18));
+    document->reloadChangedMedia();
+    _loop.runUntilIdle();
+    EXPECT_FALSE(recorder.saw(0x18)) << "unchanged media is left alone";
+    EXPECT_EQ(footage->getClip(), firstClip);
+
+    auto secondClip = std::make_shared<FLTestClip>(url);
+    secondClip->setVideo(128, 64, 1);
+    FLMediaManager::getInstance().registerClip(url, secondClip);
+    touchLater(mediaPath, 3000000);
+    document->reloadChangedMedia();
+    _loop.runUntilIdle();
+    EXPECT_TRUE(recorder.saw(0x18));
+    EXPECT_EQ(footage->getClip(), secondClip) << "reopened through the media manager";
+    EXPECT_EQ(adjusted, 1);
+    EXPECT_EQ(cancels, 1);
+
+    recorder.words.clear();
+    std::filesystem::remove(mediaPath);
+    document->reloadChangedMedia();
+    _loop.runUntilIdle();
+    EXPECT_TRUE(recorder.saw(0x8));
+    EXPECT_FALSE(recorder.saw(0x18));
+    document->getDocument()->removeCPPObserver(&recorder);
+    FLMediaManager::getInstance().unregisterClip(url);
 }

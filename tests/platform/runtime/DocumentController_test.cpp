@@ -145,7 +145,8 @@ TEST_F(DocumentControllerTest, OpeningAndReopening)
     EXPECT_EQ(first->fileURL(), one);
     EXPECT_EQ(first->fileType(), "com.example.project");
     EXPECT_EQ(first->fileModificationDate(), rt::Document::modificationDateOfFile(one));
-    EXPECT_EQ(_controller.openDocumentWithContentsOfURL(one, true, &error), first) << "an open file is not opened twice";
+    EXPECT_EQ(_controller.openDocumentWithContentsOfURL(one, true, &error), first)
+        << "an open file is not opened twice";
 
     EXPECT_EQ(_controller.openDocumentWithContentsOfURL(_folder + "/gone.plxn", true, &error), nullptr);
     EXPECT_EQ(error, "missing");

@@ -344,3 +344,68 @@ TEST_F(DocumentTest, ModificationDatesFollowTheFile)
     ASSERT_TRUE(rt::Document::modificationDateOfFile(path));
     EXPECT_EQ(*rt::Document::modificationDateOfFile(path), 2000LL * 1000000000 + 123456789);
 }
+
+TEST(Interaction, ScriptedAnswersThenTheDefaultButton)
+{
+    rt::ScriptedInteraction scripted;
+    rt::Interaction::install(&scripted);
+    scripted.queueAnswer(rt::kAlertSecondButton);
+    rt::Alert alert;
+    alert.message = "m";
+    EXPECT_EQ(rt::Interaction::current().runAlert(alert), rt::kAlertSecondButton);
+    EXPECT_EQ(rt::Interaction::current().runAlert(alert), rt::kAlertFirstButton);
+    EXPECT_EQ(scripted.alerts().size(), 2u);
+    rt::Interaction::install(nullptr);
+    EXPECT_NE(&rt::Interaction::current(), &scripted);
+}
+
+TEST_F(DocumentTest, PackagesAreSwappedWhole)
+{
+    // A document written as a folder (a package) replaces the old folder at once.
+    struct PackageDocument : rt::Document {
+        std::string marker;
+        bool fail = false;
+        bool writeToURL(const std::string& path, const std::string&, std::string* error) override
+        {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+            std::ofstream(path + "/project.xml") << marker;
+            if (fail && error)
+                *error = "failed inside the package";
+            return !fail;
+        }
+    };
+    const std::string path = _folder + "/show.plxb";
+    std::filesystem::create_directory(path);
+    std::ofstream(path + "/project.xml") << "old";
+    std::ofstream(path + "/stale.png") << "p";
+
+    PackageDocument document;
+    document.marker = "new";
+    std::string error;
+    ASSERT_TRUE(document.writeSafelyToURL(path, "t", rt::SaveOperation::save, &error)) << error;
+    EXPECT_EQ(docTestRead(path + "/project.xml"), "new");
+    EXPECT_FALSE(std::filesystem::exists(path + "/stale.png"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"show.plxb"});
+
+    document.marker = "newer";
+    document.fail = true;
+    EXPECT_FALSE(document.writeSafelyToURL(path, "t", rt::SaveOperation::save, &error));
+    EXPECT_EQ(docTestRead(path + "/project.xml"), "new");
+    EXPECT_EQ(entries(), std::vector<std::string>{"show.plxb"});
+}
+
+TEST_F(DocumentTest, ARefusedSavePanelAnswersNo)
+{
+    struct Refusing : TextDocument {
+        bool prepareSavePanel(rt::SavePanel&) override { return false; }
+    };
+    Refusing document;
+    SaveRecord record;
+    _interaction.queueSavePanelPath(_folder + "/never.txt");
+    document.saveDocumentWithDelegate(recordInto(record), nullptr);
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_FALSE(record.didSave);
+    EXPECT_TRUE(_interaction.savePanels().empty()) << "the panel never ran";
+    EXPECT_EQ(document.writes, 0);
+}

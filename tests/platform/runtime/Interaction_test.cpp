@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,3 +98,77 @@ TEST(Interaction, ModalQuestionsAnswerFromTheScriptOrCancel)
 }
 
 } // namespace
+
+TEST(Interaction, ScriptedSheetsCheckBoxesPanelsAndChoices)
+{
+    rt::ScriptedInteraction scripted;
+    rt::Alert alert;
+    alert.checkBoxTitle = "Include unused media";
+    alert.checkBoxChecked = true;
+
+    // Check boxes: the scripted state, then the box's own.
+    scripted.queueCheckBoxState(false);
+    bool checked = true;
+    EXPECT_EQ(scripted.runAlertWithCheckBox(alert, checked), rt::kAlertFirstButton);
+    EXPECT_FALSE(checked);
+    checked = false;
+    scripted.runAlertWithCheckBox(alert, checked);
+    EXPECT_TRUE(checked);
+
+    // Sheets answer through their completion and record their window.
+    int window = 0;
+    int answer = 0;
+    scripted.queueAnswer(rt::kAlertThirdButton);
+    scripted.beginSheet(alert, &window, [&](int a) { answer = a; });
+    EXPECT_EQ(answer, rt::kAlertThirdButton);
+    ASSERT_EQ(scripted.sheetWindows().size(), 1u);
+    EXPECT_EQ(scripted.sheetWindows()[0], &window);
+    EXPECT_EQ(scripted.alerts().size(), 3u);
+
+    // Save panels: the scripted path with the panel's options, a cancel, then cancel.
+    rt::SavePanel panel;
+    panel.collectMethod = 1;
+    panel.tagNames = {"Blue"};
+    std::string folderSeen;
+    panel.didChangeToDirectory = [&](const std::string& folder) { folderSeen = folder; };
+    scripted.queueSavePanelPath("/work/shows/Show.plxn");
+    scripted.queueSavePanelCancel();
+    rt::SavePanelResult chosen = scripted.runSavePanel(panel);
+    EXPECT_TRUE(chosen.ok);
+    EXPECT_EQ(chosen.path, "/work/shows/Show.plxn");
+    EXPECT_EQ(chosen.collectMethod, 1u);
+    EXPECT_EQ(chosen.tagNames, std::vector<std::string>{"Blue"});
+    EXPECT_EQ(folderSeen, "/work/shows");
+    EXPECT_FALSE(scripted.runSavePanel(panel).ok);
+    EXPECT_FALSE(scripted.runSavePanel(panel).ok);
+    EXPECT_EQ(scripted.savePanels().size(), 3u);
+
+    // Choices: an index, none, an index out of range (none), then none.
+    rt::Choice choice;
+    choice.items = {"newest", "older"};
+    scripted.queueChoice(1);
+    scripted.queueChoice(std::nullopt);
+    scripted.queueChoice(2);
+    EXPECT_EQ(scripted.runChoice(choice), std::optional<std::size_t>(1));
+    EXPECT_EQ(scripted.runChoice(choice), std::nullopt);
+    EXPECT_EQ(scripted.runChoice(choice), std::nullopt);
+    EXPECT_EQ(scripted.runChoice(choice), std::nullopt);
+    EXPECT_EQ(scripted.choicesShown().size(), 4u);
+
+    scripted.beep();
+    EXPECT_EQ(scripted.beepCount(), 1);
+}
+
+TEST(Interaction, WithoutAnInterfaceNothingIsChosen)
+{
+    rt::LogInteraction log;
+    EXPECT_FALSE(log.runSavePanel(rt::SavePanel{}).ok);
+    rt::Choice choice;
+    choice.items = {"a"};
+    EXPECT_EQ(log.runChoice(choice), std::nullopt);
+    rt::Alert alert;
+    alert.checkBoxChecked = true;
+    bool checked = false;
+    EXPECT_EQ(log.runAlertWithCheckBox(alert, checked), rt::kAlertFirstButton);
+    EXPECT_TRUE(checked);
+}
