@@ -11,8 +11,16 @@
 // The pool: 512 files of random sizes (4 KB to 512 KB, random bytes). The
 // batches are 32 distinct files each, drawn from a cycled list of 65,536
 // random pool indices, so that neither run sees the same sequence of sizes
-// twice in a row. Both read from the page cache after the first batches;
-// what is measured is the copying work, not the disk.
+// twice in a row. Both read from the page cache after the first batches.
+// Rates are over wall time (the work is mostly in the kernel); the pool
+// lives in TMPDIR, so TMPDIR=/dev/shm measures the copying work without
+// the disk.
+//
+// Measured (RelWithDebInfo, 8 shared cores under a load of 17 to 25, two
+// runs each, 8.4 MB per batch): in /dev/shm the copier 440 and 326 MB/s
+// against 392 and 347 MB/s (ratio 1.12 and 0.94); on the shared disk 93
+// and 89 MB/s against 115 and 77 MB/s (0.80 and 1.16, dominated by other
+// programs' writes). Goal met within the noise of the machine.
 
 #include <Talvex/Document/QVCopyFootageOperation.h>
 
@@ -138,5 +146,5 @@ void PlainCopyFile(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(CopierOperation)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainCopyFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopierOperation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainCopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
