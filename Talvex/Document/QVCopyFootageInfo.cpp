@@ -16,18 +16,18 @@
 
 namespace {
 
-std::string pathOf(const KWURL& url)
+std::string urlPathOf(const KWURL& url)
 {
     return url.getPath().toUTF8();
 }
 
-std::string nameOf(const std::string& path)
+std::string leafNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
+std::string parentFolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -35,7 +35,7 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string joinPath(const std::string& folder, const std::string& name)
+std::string joinFolderAndName(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
         return name;
@@ -142,12 +142,12 @@ QVCopyFootageInfo::QVCopyFootageInfo(KWURL sourceURL, KWURL destinationURL, std:
 
 std::string QVCopyFootageInfo::sourcePath() const
 {
-    return pathOf(_sourceURL);
+    return urlPathOf(_sourceURL);
 }
 
 std::string QVCopyFootageInfo::destinationPath() const
 {
-    return pathOf(_destinationURL);
+    return urlPathOf(_destinationURL);
 }
 
 void QVCopyFootageInfo::addFootageID(std::uint32_t footageID)
@@ -174,21 +174,21 @@ std::vector<KWURL> QVCopyFootageInfo::imageSequenceURLs(const KWURL& url)
 
 std::uint64_t QVCopyFootageInfo::measureSource(const KWURL& source)
 {
-    const std::string path = pathOf(source);
+    const std::string path = urlPathOf(source);
     struct stat status {};
     if (!source.isSequence())
         return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? std::uint64_t(status.st_size) : 0;
     // The frame files that exist, found by listing the folder once: a range
     // named in a project may be far larger than the files on disk.
     SequenceName sequence;
-    if (!splitSequenceName(nameOf(path), sequence))
+    if (!splitSequenceName(leafNameOf(path), sequence))
         return 0;
-    const std::string folder = folderOf(path);
+    const std::string folder = parentFolderOf(path);
     std::uint64_t total = 0;
     for (const std::string& name : folderEntries(folder)) {
         if (!isFrameOf(sequence, name))
             continue;
-        const std::string frame = joinPath(folder, name);
+        const std::string frame = joinFolderAndName(folder, name);
         if (::stat(frame.c_str(), &status) == 0 && S_ISREG(status.st_mode))
             total += std::uint64_t(status.st_size);
     }
@@ -236,7 +236,7 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
         if (!footage || (!includeUnused && !footage->isInUse()))
             continue;
         const KWURL& source = footage->getURL();
-        const std::string sourcePath = pathOf(source);
+        const std::string sourcePath = urlPathOf(source);
         if (sourcePath.empty())
             continue;
         auto existing = map.find(sourcePath);
@@ -244,9 +244,9 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
             existing->second.addFootageID(footage->getInstanceID());
             continue;
         }
-        const std::string name = uniqueDestinationName(nameOf(sourcePath), taken);
+        const std::string name = uniqueDestinationName(leafNameOf(sourcePath), taken);
         taken.insert(name);
-        KWURL destination(KWString::fromUTF8(joinPath(destinationFolder, name)));
+        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, name)));
         map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {footage->getInstanceID()},
                                                   measureSource(source)));
     }

@@ -49,7 +49,7 @@ struct FileDescriptor {
     }
 };
 
-std::string folderOf(const std::string& path)
+std::string destinationFolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -59,7 +59,7 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
+std::string destinationNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -70,8 +70,8 @@ std::string nameOf(const std::string& path)
 int createTemporaryBeside(const std::string& destination, mode_t mode, std::string& path)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = folderOf(destination);
-    const std::string base = nameOf(destination);
+    const std::string folder = destinationFolderOf(destination);
+    const std::string base = destinationNameOf(destination);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));

@@ -119,6 +119,9 @@ void DispatchQueue::sync(std::function<void()> work)
     // The finish mark sits in a guard destroyed with the work item, so that
     // dropped work (cancelPending) also releases the waiter.
     struct Guard {
+        explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
         std::shared_ptr<State> state;
         ~Guard()
         {
@@ -127,7 +130,7 @@ void DispatchQueue::sync(std::function<void()> work)
             state->done.notify_all();
         }
     };
-    auto guard = std::make_shared<Guard>(Guard{state});
+    auto guard = std::make_shared<Guard>(state);
     async([guard, work = std::move(work)] {
         try {
             work();

@@ -1,0 +1,83 @@
+#include <Talvex/Document/QVCopyFootageInfo.h>
+
+#include "CopyFootageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace qvcopyfootageinfo_test {
+
+using namespace copytest;
+
+TEST(QVCopyFootageInfo, UniqueDestinationNames)
+{
+    struct Case {
+        const char* fileName;
+        std::set<std::string> taken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"clip.mov", {}, "clip.mov"},
+        {"clip.mov", {"other.mov"}, "clip.mov"},
+        {"clip.mov", {"clip.mov"}, "clip 1.mov"},
+        {"clip.mov", {"clip.mov", "clip 1.mov", "clip 2.mov"}, "clip 3.mov"},
+        {"clip.mov", {"clip.mov", "clip 2.mov"}, "clip 1.mov"},
+        // Only the last dot starts the extension; a leading dot does not.
+        {"shot.final.tif", {"shot.final.tif"}, "shot.final 1.tif"},
+        {"README", {"README"}, "README 1"},
+        {".hidden", {".hidden"}, ".hidden 1"},
+        // Sequences: "(n)" before the frame-range bracket, and any frame file
+        // of the candidate counts as taken.
+        {"take[001-120].png", {}, "take[001-120].png"},
+        {"take[001-120].png", {"take[001-120].png"}, "take(1)[001-120].png"},
+        {"take[001-120].png", {"take050.png"}, "take(1)[001-120].png"},
+        {"take[001-120].png", {"take121.png", "take000.png", "take05.png"}, "take[001-120].png"},
+        {"take[001-120].png", {"take001.png", "take(1)120.png"}, "take(2)[001-120].png"},
+        {"take[001-120].png", {"take001.jpg", "takes001.png"}, "take[001-120].png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(QVCopyFootageInfo::uniqueDestinationName(c.fileName, c.taken), c.expected);
+    }
+}
+
+TEST(QVCopyFootageInfo, SizesAndFileCountsCountEveryFrameThatExists)
+{
+    ScratchFolder folder;
+    writeFile(folder / "clip.mov", randomBytes(1234, 1));
+    for (int frame : {1, 2, 4}) // frame 3 is missing
+        writeFile(folder / ("f" + std::to_string(frame) + ".png"), randomBytes(100, std::uint32_t(frame)));
+    writeFile(folder / "f5.jpg", randomBytes(999, 9)); // another suffix
+
+    QVCopyFootageMap map;
+    addRecord(map, folder / "clip.mov", folder / "out/clip.mov");
+    addRecord(map, folder / "f[1-4].png", folder / "out/f[1-4].png");
+    addRecord(map, folder / "missing.mov", folder / "out/missing.mov");
+    EXPECT_EQ(map.at(folder / "clip.mov").sizeInBytes(), 1234u);
+    EXPECT_EQ(map.at(folder / "f[1-4].png").sizeInBytes(), 300u);
+    EXPECT_EQ(map.at(folder / "missing.mov").sizeInBytes(), 0u);
+    EXPECT_EQ(QVCopyFootageInfo::fileCount(map), 1u + 4u + 1u);
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1534u);
+
+    // Cached sizes stay until an update is forced.
+    writeFile(folder / "clip.mov", randomBytes(10, 2));
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1534u);
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, true), 310u);
+    EXPECT_EQ(map.at(folder / "clip.mov").sizeInBytes(), 10u);
+
+    // A range far larger than the files on disk is measured from the folder.
+    EXPECT_EQ(QVCopyFootageInfo::measureSource(KWURL(KWString::fromUTF8(folder / "f[1-999999999].png"))), 300u);
+    EXPECT_EQ(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "f[1-3].png"))).size(), 3u);
+    EXPECT_TRUE(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "clip.mov"))).empty());
+}
+
+TEST(QVCopyFootageInfo, NoListWithoutADocumentOrDestination)
+{
+    EXPECT_FALSE(QVCopyFootageInfo::fileURLToFootageInfoMap(nullptr, true, "/tmp").has_value());
+    QVCopyFootageMap map;
+    QVCopyFootageInfo::reconnectFootage(map, nullptr); // nothing happens without a scene
+}
+
+} // namespace qvcopyfootageinfo_test
