@@ -741,7 +741,8 @@ void QVPublishSettings::makeReelbaseMediaRefs()
             continue;
         QVChannelObjectRootBase* root = objectRoot(_entries[index]->objectID);
         auto* element = root ? dynamic_cast<QVImageElement*>(root->getObjectManipulator()) : nullptr;
-        if (!element || !element->isDropZone() || !dynamic_cast<QVChanFootageRefWithPicker*>(resolveEntry(index)))
+        if (!element || !element->isDropZone() ||
+            !dynamic_cast<QVChanFootageRefWithPicker*>(resolveEntry(index)))
             continue;
         RBMediaRefChannel* reference = element->getMediaRefChannel();
         if (!reference)

@@ -9,6 +9,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/QVTimeMarker.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
@@ -331,6 +332,42 @@ TEST_F(PublishSceneTest, CreatingAFolderRecordsUndoAndTellsTheDocument)
     EXPECT_EQ(window->undoManager()->undoActionName(), QVLocalizedString("Undo Publish Create Folder").toUTF8());
     window->undoManager()->undo();
     EXPECT_EQ(published(), std::vector<std::string>{project()->getBuildInEnable().getName().toUTF8()});
+}
+
+TEST_F(PublishSceneTest, ThePrimaryAnimationChannelIsTheFirstBoundedDoubleOfARigWidget)
+{
+    constexpr KWUUID kRigWidgetClass{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
+    auto* widget = make<QVRigWidget>(kRigWidgetClass, "Widget");
+    ASSERT_NE(widget, nullptr);
+    scene->addRootNodeBefore(widget, nullptr);
+    auto* e = new CmdTestElement("E");
+    layer->addDescendantBefore(e, nullptr);
+    auto bounded = [](QVChannelDouble* channel, double min, double max) {
+        channel->setSliderMin(min);
+        channel->setSliderMax(max);
+        return channel;
+    };
+    QVChannelDouble* onElement =
+        bounded(new QVChannelDouble(0.5, KWString("On Element"), e->getRootChannel(), 9400, 0), 0, 1);
+    QVChannelDouble* unbounded = bounded(
+        new QVChannelDouble(0.5, KWString("Unbounded"), widget->getRootChannel(), 9401, 0), -3.4028234663852886e38, 1);
+    auto* count = new QVChannelUint32(1u, KWString("Count"), widget->getRootChannel(), 9402, 0);
+    QVChannelDouble* amount =
+        bounded(new QVChannelDouble(0.5, KWString("Amount"), widget->getRootChannel(), 9403, 0), 0, 100);
+    QVChannelDouble* later =
+        bounded(new QVChannelDouble(0.5, KWString("Later"), widget->getRootChannel(), 9404, 0), 0, 1);
+
+    EXPECT_EQ(settings->primaryAnimationChannel(), nullptr);
+    for (QVChannelBase* channel : std::vector<QVChannelBase*>{onElement, unbounded, count, amount, later})
+        settings->addChannel(channel);
+    EXPECT_EQ(settings->primaryAnimationChannel(), amount) << "not on an element, a finite range, a double";
+
+    // Only direct children of the published folder count.
+    QVChannelFolder* folder = settings->createFolder();
+    QVChannelBase* proxy = settings->getProxyChannelForTarget(amount);
+    settings->getPublishedFolder()->removeDescendant(proxy);
+    folder->push_back(proxy);
+    EXPECT_EQ(settings->primaryAnimationChannel(), later);
 }
 
 } // namespace
