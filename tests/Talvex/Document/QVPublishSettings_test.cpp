@@ -297,3 +297,34 @@ TEST_F(QVPublishSettingsTest, AssignmentKeepsTheFolderObjectAndNeverTheResetValu
     EXPECT_NE(folder->getChild(0), other.getPublishedFolder()->getChild(0)) << "copies, not the same channels";
     EXPECT_TRUE(folder->getFlags() & kQVChannelFlagNotSaved);
 }
+
+TEST_F(QVPublishSettingsTest, FlaggedSearchAnswersOnlyForPublishedValueChannels)
+{
+    // Case i flags the first i of: the position (a unit folder), A (a value
+    // channel inside a plain folder).
+    const struct {
+        const char* label;
+        bool answer;
+        std::uint32_t entries;
+    } cases[] = {
+        {"nothing flagged", false, 0},
+        {"a unit folder alone", false, 1},
+        {"and a channel in a plain folder", true, 2},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        for (QVChannelBase* c : std::vector<QVChannelBase*>{_position, _a, _opacity})
+            c->setFlag(kQVChannelFlagPublishRequest, false);
+        if (i >= 1)
+            _position->setFlag(kQVChannelFlagPublishRequest);
+        if (i >= 2)
+            _a->setFlag(kQVChannelFlagPublishRequest);
+        QVPublishSettings settings(_scene);
+        EXPECT_EQ(settings.publishFlaggedChansRec(_root.get()), cases[i].answer);
+        EXPECT_EQ(settings.getNumChannels(), cases[i].entries);
+        EXPECT_EQ(settings.isChannelPublished(_position), i >= 1);
+        // Flagged channels are appended in the order they are met.
+        if (i == 2)
+            EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(1)), _a);
+    }
+}
