@@ -17,6 +17,9 @@ const Command kCommands[] = {
     {"render", "render frames of a project into PNG files", &renderCommand, &renderUsage},
     {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
      &valuesUsage},
+    {"new", "write a new empty project with a project preset's settings", &newCommand, &newUsage},
+    {"presets", "list, create, copy, rename and delete project presets; choose the default", &presetsCommand,
+     &presetsUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

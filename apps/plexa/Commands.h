@@ -41,6 +41,10 @@ int renderCommand(int argc, char** argv);
 void renderUsage();
 int valuesCommand(int argc, char** argv);
 void valuesUsage();
+int newCommand(int argc, char** argv);
+void newUsage();
+int presetsCommand(int argc, char** argv);
+void presetsUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
