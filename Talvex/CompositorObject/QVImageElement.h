@@ -19,6 +19,7 @@ class QVChannelBool;
 class QVChannelEnum;
 class QVChannelUint32;
 class QVFootage;
+class RBMediaRefChannel;
 
 struct QVDropZoneTypeUndoParams;
 
@@ -122,6 +123,11 @@ public:
     /// The fit mode back to its default.
     void resetFitMode();
 
+    /// The host's media-reference channel for the drop zone (made when
+    /// hosted; the host owns it), or null.
+    RBMediaRefChannel* getMediaRefChannel() const { return _mediaRefChannel; }
+    void setMediaRefChannel(RBMediaRefChannel* channel) { _mediaRefChannel = channel; }
+
     QVChannelBool& getDropZoneChannel() const { return *_dropZone; }
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
     QVChannelEnum& getDropMediaTypeChannel() const { return *_dropMediaType; }
@@ -183,4 +189,5 @@ private:
     QVChannelUint32* _dropWidth = nullptr;
     QVChannelUint32* _dropHeight = nullptr;
     KWString _opticalFlowFile;
+    RBMediaRefChannel* _mediaRefChannel = nullptr;
 };

@@ -12,6 +12,18 @@
 #include <paramlink/QVCurve.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryIDs.h>
+#include <reelbase/RBMediaRefChannel.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Undo/QVPublishSettingsUndo.h>
 
@@ -20,6 +32,8 @@
 #include <kernwell/KWStreamElement.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -56,7 +70,12 @@ QVPublishSettings::~QVPublishSettings() = default;
 void QVPublishSettings::copyFrom(const QVPublishSettings& other)
 {
     _entries.clear();
-    _publishedFolder.reset(new QVChannelFolder(*other._publishedFolder, nullptr));
+    // The folder object stays: the project node lists it in its channel tree.
+    _publishedFolder->deleteAllDescendants();
+    for (const QVChannelBase* child : other._publishedFolder->getChildren())
+        _publishedFolder->push_back(child->clone());
+    _publishedFolder->setFlags(other._publishedFolder->getFlags());
+    _publishedFolder->setFoldFlags(other._publishedFolder->getFoldFlags());
     _mediaRefsMade = other._mediaRefsMade;
     for (const auto& entry : other._entries)
         _entries.push_back(std::make_unique<Entry>(*entry));
@@ -122,7 +141,7 @@ QVChannelBase* QVPublishSettings::addChannel(QVChannelBase* channel, bool withUn
     if (!channel || isChannelPublished(channel))
         return nullptr;
     if (withUndo)
-        recordUndo();
+        recordUndo("Undo Publish Channel");
     return addChannelRec(channel, anchor);
 }
 
@@ -136,16 +155,16 @@ void QVPublishSettings::removeChannel(QVChannelBase* channel, bool withUndo)
     if (!channel)
         return;
     if (withUndo)
-        recordUndo();
+        recordUndo("Undo Publish Channel");
     removeChannelRec(channel);
 }
 
-void QVPublishSettings::recordUndo()
+void QVPublishSettings::recordUndo(const char* key)
 {
     const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
     QVDocument* document = _scene && hooks.document ? hooks.document(_scene) : nullptr;
     if (document)
-        document->addToUndo(new QVPublishSettingsUndo(*this), QVLocalizedString("Undo Publish Channel"));
+        document->addToUndo(new QVPublishSettingsUndo(*this), QVLocalizedString(key));
 }
 
 long QVPublishSettings::findEntry(const QVChannelBase* channel) const
@@ -385,6 +404,11 @@ void QVPublishSettings::publishedNameForChannel(const QVChannelBase* channel, KW
     name = channel->getName();
     if (const QVChannelFolder* parent = channel->getParent(); parent && parent->isCompoundChannel())
         name = name + QVLocalizedString("Publish Channel Separator") + parent->getName();
+    // A drop zone's media is published under the element's name.
+    if (dynamic_cast<const QVChanFootageRefWithPicker*>(channel))
+        if (const auto* element = dynamic_cast<const QVImageElement*>(channel->getObjectManipulator());
+            element && element->isDropZone())
+            name = element->getName();
 }
 
 QVChannelBase* QVPublishSettings::resolveEntry(std::size_t index) const
@@ -552,4 +576,221 @@ QVChannelObjectRootBase* QVPublishSettings::objectRoot(std::uint32_t objectID) c
 {
     const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
     return hooks.objectRoot && _scene ? hooks.objectRoot(_scene, objectID) : nullptr;
+}
+
+QVChannelUint32* QVPublishSettings::proxyOfIndex(std::uint32_t index) const
+{
+    return static_cast<QVChannelUint32*>(findChannelWithValue(_publishedFolder.get(), index));
+}
+
+// --- Build options --------------------------------------------------------------------------
+
+void QVPublishSettings::publishBuildOptionsIfNeeded()
+{
+    if (!_scene)
+        return;
+    bool optionalIn = false;
+    bool optionalOut = false;
+    if (const QVTimeMarkerSet* markers = _scene->getRootChannel()->getTimeMarkers())
+        for (const QVTimeMarker& marker : *markers) {
+            optionalIn |= marker.type == kQVMarkerBuildInOptional;
+            optionalOut |= marker.type == kQVMarkerBuildOutOptional;
+        }
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : _scene->getRootNodes())
+        if ((project = dynamic_cast<QVProjectNode*>(node)))
+            break;
+    if (!project)
+        return;
+    QVChannelBase* buildIn = &project->getBuildInEnable();
+    QVChannelBase* buildOut = &project->getBuildOutEnable();
+    const bool inPublished = isChannelPublished(buildIn);
+    if (optionalIn && !inPublished)
+        addChannel(buildIn, false, nullptr);
+    else if (!optionalIn && inPublished)
+        removeChannel(buildIn, false);
+    const bool outPublished = isChannelPublished(buildOut);
+    if (optionalOut && !outPublished)
+        addChannel(buildOut, false, getProxyChannelForTarget(buildIn));
+    else if (!optionalOut && outPublished)
+        removeChannel(buildOut, false);
+}
+
+QVChannelBase* QVPublishSettings::primaryAnimationChannel() const
+{
+    constexpr double kFloatMax = double(std::numeric_limits<float>::max());
+    for (QVChannelBase* child : _publishedFolder->getChildren()) {
+        const QVChannelUint32* proxy = psAsProxy(child);
+        auto* target = proxy ? dynamic_cast<QVChannel*>(resolveEntry(psProxyIndex(proxy))) : nullptr;
+        if (!target)
+            continue;
+        const QVFactory* factory = target->getFactory();
+        if (!factory || !factory->isKindOfClass(QVFactoryIDs::kChannelDouble))
+            continue;
+        if (!(target->getSliderMin() > -kFloatMax && target->getSliderMax() < kFloatMax))
+            continue;
+        if (dynamic_cast<QVRigWidget*>(target->getObjectManipulator()))
+            return target;
+    }
+    return nullptr;
+}
+
+// --- Folders made in the published folder -------------------------------------------------------
+
+QVChannelBase* QVPublishSettings::findOnlySelectedChannel(const QVChannelFolder* folder, bool& multiple)
+{
+    QVChannelBase* found = nullptr;
+    if (!folder)
+        return nullptr;
+    for (QVChannelBase* child : folder->getChildren()) {
+        if (child->getFlags() & kQVChannelFlagSelected) {
+            if (found) {
+                multiple = true;
+                return nullptr;
+            }
+            found = child;
+        }
+        if (const QVChannelFolder* sub = psWalkableFolder(child)) {
+            bool subMultiple = false;
+            QVChannelBase* inside = findOnlySelectedChannel(sub, subMultiple);
+            if (subMultiple || (inside && found)) {
+                multiple = true;
+                return nullptr;
+            }
+            if (inside)
+                found = inside;
+        }
+    }
+    return found;
+}
+
+QVChannelFolder* QVPublishSettings::createFolder()
+{
+    bool multiple = false;
+    QVChannelBase* selected = findOnlySelectedChannel(_publishedFolder.get(), multiple);
+    QVChannelFolder* parent = _publishedFolder.get();
+    QVChannelBase* anchor = nullptr;
+    if (selected && !multiple && !psWalkableFolder(selected) && selected->getParent()) {
+        parent = selected->getParent();
+        anchor = selected;
+    }
+    recordUndo("Undo Publish Create Folder");
+    auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), KWString("Group"), nullptr,
+                                       getNextAvailableChanID(), 0);
+    if (anchor)
+        parent->insertDescendantAfter(folder, anchor);
+    else
+        parent->push_front(folder);
+    const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
+    if (QVDocument* document = _scene && hooks.document ? hooks.document(_scene) : nullptr)
+        document->postNotification(0x80000);
+    return folder;
+}
+
+// --- Hosted templates ----------------------------------------------------------------------------
+
+namespace {
+
+// Makes the current value of a value channel (of every value channel below
+// a folder) its default.
+void psDefaultToCurrent(QVChannelBase* channel)
+{
+    if (auto* value = dynamic_cast<QVChannel*>(channel)) {
+        value->setDefaultToCurrentValue();
+    } else if (channel->isFolder()) {
+        for (QVChannelBase* child : static_cast<QVChannelFolder*>(channel)->getChildren())
+            psDefaultToCurrent(child);
+    }
+}
+
+} // namespace
+
+void QVPublishSettings::didFinishLoadingIntoPlexaEffect()
+{
+    makeReelbaseMediaRefs();
+    if (_scene)
+        _scene->getRootChannel()->setResetCallback(&PublishingSceneRootResetCB, this);
+    for (std::size_t i = 0; i < _entries.size(); ++i) {
+        QVChannelBase* target = resolveEntry(i);
+        if (!target)
+            continue;
+        if (target->isFolder() || !(target->getFlags() & kQVChannelFlagForceRasterize)) {
+            psDefaultToCurrent(target);
+        } else if (auto* value = dynamic_cast<QVChannel*>(target)) {
+            if (QVChannelUint32* proxy = proxyOfIndex(std::uint32_t(i))) {
+                _resetValues[proxy->getID()] = value->getValueAsDouble(kCMTimeZero);
+                target->setResetCallback(&PublishingResetCB, this);
+            }
+        }
+        if (target->getFlags() & kQVChannelFlagSelected)
+            target->resetFlag(kQVChannelFlagSelected);
+    }
+    publishBuildOptionsIfNeeded();
+}
+
+void QVPublishSettings::makeReelbaseMediaRefs()
+{
+    if (_mediaRefsMade)
+        return;
+    std::vector<QVChannelUint32*> proxies;
+    psCollectProxies(_publishedFolder.get(), proxies);
+    std::vector<RBMediaRefChannel*> listed;
+    for (const QVChannelUint32* proxy : proxies) {
+        const std::uint32_t index = psProxyIndex(proxy);
+        if (index >= _entries.size())
+            continue;
+        QVChannelObjectRootBase* root = objectRoot(_entries[index]->objectID);
+        auto* element = root ? dynamic_cast<QVImageElement*>(root->getObjectManipulator()) : nullptr;
+        if (!element || !element->isDropZone() ||
+            !dynamic_cast<QVChanFootageRefWithPicker*>(resolveEntry(index)))
+            continue;
+        RBMediaRefChannel* reference = element->getMediaRefChannel();
+        if (!reference)
+            continue;
+        reference->resetFlag(2);
+        if (element->getDropZoneMediaType() != 0) {
+            listed.push_back(reference);
+        } else if (QVChannelBase* channel = reference->qvChannel(); channel && channel->isDescendantOf(root)) {
+            _entries[index]->channelRef = QVChannelRef(channel, root);
+        }
+    }
+    // Spread the media of the listed references around the template's start:
+    // -50000 × ⌊N/2⌋ upwards in steps of 50000, skipping from -50000 to 74000.
+    const std::int64_t half = std::int64_t(listed.size() / 2);
+    std::int64_t offset = half != 0 ? -50000 * half : 74000;
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+        const CMTime time = CMTimeMake(offset, 24000);
+        listed[n]->setMediaOffset(time);
+        listed[n]->setDefaultMediaOffset(time);
+        listed[n]->setShortName(std::to_string(n + 1));
+        offset = offset == -50000 ? 74000 : offset + 50000;
+    }
+    _mediaRefsMade = true;
+}
+
+void QVPublishSettings::resetForceRasterizeChannel(QVChannelBase* channel)
+{
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    QVChannelBase* proxy = value ? getProxyChannelForTarget(value) : nullptr;
+    if (!proxy)
+        return;
+    const auto stored = _resetValues.find(proxy->getID());
+    if (stored == _resetValues.end())
+        return;
+    const double remembered = value->getDefaultValue();
+    value->setDefaultValue(stored->second);
+    value->reset();
+    value->setDefaultValue(remembered);
+}
+
+void QVPublishSettings::PublishingSceneRootResetCB(QVChannelBase*, void* settings)
+{
+    if (settings)
+        static_cast<QVPublishSettings*>(settings)->resetPublishedChannels();
+}
+
+void QVPublishSettings::PublishingResetCB(QVChannelBase* channel, void* settings)
+{
+    if (settings)
+        static_cast<QVPublishSettings*>(settings)->resetForceRasterizeChannel(channel);
 }

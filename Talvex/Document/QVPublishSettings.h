@@ -15,6 +15,7 @@
 class QVChannelBase;
 class QVChannelFolder;
 class QVChannelObjectRootBase;
+class QVChannelUint32;
 class QVScene;
 
 /// The parameters of a template that a host editor may set: which channels
@@ -41,8 +42,9 @@ public:
     /// are not copied.
     QVPublishSettings(const QVPublishSettings& other);
     QVPublishSettings(const QVPublishSettings& other, QVScene* scene);
-    /// Replaces entries and folder with copies of other's; keeps this
-    /// object's own reset values and scene.
+    /// Replaces entries and the folder's content with copies of other's;
+    /// the folder object itself stays (the project node lists it), as do
+    /// this object's own reset values and scene.
     virtual QVPublishSettings& operator=(const QVPublishSettings& other);
     ~QVPublishSettings() override;
 
@@ -101,6 +103,51 @@ public:
     /// (0x200); true when a channel that is not a folder was published.
     bool publishFlaggedChansRec(QVChannelFolder* folder);
 
+    /// Publishes the project node's build-in switch while the scene has an
+    /// optional build-in marker (kind 4) and unpublishes it otherwise; the
+    /// build-out switch likewise for kind 6, right after the build-in proxy.
+    /// Nothing without a project node.
+    void publishBuildOptionsIfNeeded();
+    /// In the order of the direct children of the published folder, the
+    /// first target that is a double-valued channel with a finite slider
+    /// range belonging to a rig widget; null when none.
+    QVChannelBase* primaryAnimationChannel() const;
+
+    // --- Folders made in the published folder ------------------------------------------
+
+    /// The one selected channel (flag 0x1) below folder, searching folders
+    /// that are not compound channels; null with multiple set when more than
+    /// one is selected.
+    static QVChannelBase* findOnlySelectedChannel(const QVChannelFolder* folder, bool& multiple);
+    /// Makes a folder "Group" with undo: right after the one selected channel
+    /// in its parent, unless that is a plain folder or several (or none) are
+    /// selected, then first in the published folder. Posts 0x80000 to the
+    /// scene's document. Answers the folder.
+    QVChannelFolder* createFolder();
+
+    // --- Hosted templates --------------------------------------------------------------------
+
+    /// Run by a host once it has loaded the template: host media references
+    /// for the published drop zones, reset callbacks (the scene root resets
+    /// the targets; targets flagged 0x800 reset to their loaded value), the
+    /// loaded values as defaults for the other targets, and the build
+    /// options.
+    void didFinishLoadingIntoPlexaEffect();
+    /// Once per settings object: hands the host media references of the
+    /// published drop zones their offsets and short names, or retargets the
+    /// entry of a drop zone of media type 0 to its reference's channel.
+    void makeReelbaseMediaRefs();
+    bool areMediaRefsMade() const { return _mediaRefsMade; }
+    /// Resets channel to the value it was loaded with (see
+    /// didFinishLoadingIntoPlexaEffect), keeping its default; nothing when
+    /// no value was kept for it.
+    void resetForceRasterizeChannel(QVChannelBase* channel);
+    /// The loaded values by proxy channel ID.
+    const std::map<std::uint32_t, double>& getResetValues() const { return _resetValues; }
+    /// Reset callbacks; context is the settings object.
+    static void PublishingSceneRootResetCB(QVChannelBase* channel, void* settings);
+    static void PublishingResetCB(QVChannelBase* channel, void* settings);
+
     /// Drops the entries that do not resolve, with their proxies.
     void cleanUpMissingChannels();
     /// Called by the scene at the end of its reading.
@@ -121,9 +168,10 @@ public:
 
 private:
     void copyFrom(const QVPublishSettings& other);
+    QVChannelUint32* proxyOfIndex(std::uint32_t index) const;
     QVChannelBase* addChannelRec(QVChannelBase* channel, QVChannelBase* anchor);
     void removeChannelRec(QVChannelBase* channel);
-    void recordUndo();
+    void recordUndo(const char* key);
     QVChannelBase* makeProxy(const KWString& name, std::uint32_t index, QVChannelBase* anchor, bool append);
     void insertAfter(QVChannelBase* channel, QVChannelBase* anchor);
     static void removeProxyChannelWithValue(QVChannelFolder* folder, std::uint32_t index);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace hostfake {
@@ -120,6 +121,25 @@ public:
     AnchoredObject* anchored = nullptr;
     std::shared_ptr<RBImage> image;
     std::vector<ImageRequest> requests;
+    /// The published-parameter side: the flag word (flag 2 set, as the host
+    /// makes it), the channel it stands for and what was set.
+    std::uint32_t flags = 2;
+    QVChannelBase* channel = nullptr;
+    CMTime mediaOffset = kCMTimeInvalid;
+    CMTime defaultMediaOffset = kCMTimeInvalid;
+    std::string shortName;
+    int offsetSets = 0;
+
+    void setFlag(std::uint32_t flag) override { flags |= flag; }
+    void resetFlag(std::uint32_t flag) override { flags &= ~flag; }
+    QVChannelBase* qvChannel() const override { return channel; }
+    void setMediaOffset(const CMTime& offset) override
+    {
+        mediaOffset = offset;
+        ++offsetSets;
+    }
+    void setDefaultMediaOffset(const CMTime& offset) override { defaultMediaOffset = offset; }
+    void setShortName(const std::string& name) override { shortName = name; }
 
     RBAnchoredObject* anchoredObject() const override { return anchored; }
     std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, int location, int priority, int spatialQuality,

@@ -281,6 +281,8 @@ double QVChannel::getInitialValue() const { return _curve->getDefaultValue(); }
 
 void QVChannel::reset()
 {
+    if (runResetCallback())
+        return;
     willBeModified(0);
     _curve->deleteAllKeyframes();
     _curve->setDefaultValue(_defaultValue);

@@ -277,7 +277,58 @@ void QVChannelBase::willBeModified(std::uint32_t kind)
         root->willModifyChannel(this, kind);
 }
 
-void QVChannelBase::reset() {}
+void QVChannelBase::reset()
+{
+    runResetCallback();
+}
+
+struct QVChannelBase::ResetHook {
+    ResetCallback callback = nullptr;
+    void* context = nullptr;
+    bool running = false;
+};
+
+void QVChannelBase::setResetCallback(ResetCallback callback, void* context)
+{
+    if (!callback) {
+        _resetHook.reset();
+        return;
+    }
+    if (!_resetHook)
+        _resetHook = std::make_unique<ResetHook>();
+    _resetHook->callback = callback;
+    _resetHook->context = context;
+}
+
+QVChannelBase::ResetCallback QVChannelBase::getResetCallback() const
+{
+    return _resetHook ? _resetHook->callback : nullptr;
+}
+
+void* QVChannelBase::getResetCallbackContext() const
+{
+    return _resetHook ? _resetHook->context : nullptr;
+}
+
+bool QVChannelBase::runResetCallback()
+{
+    if (!_resetHook || _resetHook->running)
+        return false;
+    // The callback may remove itself (or the hook) while it runs.
+    ResetCallback callback = _resetHook->callback;
+    void* context = _resetHook->context;
+    _resetHook->running = true;
+    struct Done {
+        QVChannelBase* channel;
+        ~Done()
+        {
+            if (channel->_resetHook)
+                channel->_resetHook->running = false;
+        }
+    } done{this};
+    callback(this, context);
+    return true;
+}
 
 void QVChannelBase::resetToDefault()
 {

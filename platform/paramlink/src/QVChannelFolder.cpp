@@ -255,6 +255,8 @@ void QVChannelFolder::lock(bool on, bool recursive)
 
 void QVChannelFolder::reset()
 {
+    if (runResetCallback())
+        return;
     for (QVChannelBase* child : _children)
         child->reset();
 }

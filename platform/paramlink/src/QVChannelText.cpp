@@ -109,6 +109,8 @@ void QVChannelText::setDefaultToCurrentValue()
 
 void QVChannelText::reset()
 {
+    if (runResetCallback())
+        return;
     store(_defaultText);
 }
 

@@ -13,6 +13,21 @@ RBImage::~RBImage() = default;
 RBAnchoredObject::~RBAnchoredObject() = default;
 RBMediaRefChannel::~RBMediaRefChannel() = default;
 
+void RBMediaRefChannel::setFlag(std::uint32_t) {}
+
+void RBMediaRefChannel::resetFlag(std::uint32_t) {}
+
+QVChannelBase* RBMediaRefChannel::qvChannel() const
+{
+    return nullptr;
+}
+
+void RBMediaRefChannel::setMediaOffset(const CMTime&) {}
+
+void RBMediaRefChannel::setDefaultMediaOffset(const CMTime&) {}
+
+void RBMediaRefChannel::setShortName(const std::string&) {}
+
 RBImageAbsoluteOutputFormat::RBImageAbsoluteOutputFormat(RBPixelFormat format, const KWColorSpaceHandle& space)
     : pixelFormat(format), colorSpace(space)
 {

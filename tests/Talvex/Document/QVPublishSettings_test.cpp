@@ -210,3 +210,121 @@ TEST_F(QVPublishSettingsTest, FlaggedChannelsAndHostLoops)
     settings.copyParameterNamesFromProxyToTarget();
     EXPECT_EQ(_opacity->getName().toUTF8(), "Fade");
 }
+
+// --- Folders made in the published folder ---------------------------------------------------------
+
+TEST_F(QVPublishSettingsTest, TheOneSelectedChannelDecidesWhereANewFolderGoes)
+{
+    QVPublishSettings settings(_scene);
+    QVChannelFolder* published = settings.getPublishedFolder();
+    QVChannelBase* proxyA = settings.addChannel(_a, false, nullptr);
+    QVChannelBase* proxyB = settings.addChannel(_b, false, proxyA);
+    QVChannelBase* proxyO = settings.addChannel(_opacity, false, proxyB);
+    // A user folder "Mine" holding the opacity proxy.
+    auto* mine = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), KWString("Mine"), published, 40, 0);
+    published->removeDescendant(proxyO);
+    mine->push_back(proxyO);
+    new QVChannelUint32(99u, KWString("Later"), mine, 41, 0);
+
+    auto selectOnly = [&](std::initializer_list<QVChannelBase*> channels) {
+        for (QVChannelBase* c : std::vector<QVChannelBase*>{proxyA, proxyB, proxyO, mine})
+            c->setFlag(kQVChannelFlagSelected, false);
+        for (QVChannelBase* c : channels)
+            c->setFlag(kQVChannelFlagSelected, true);
+    };
+    auto names = [](const QVChannelFolder* folder) {
+        std::vector<std::string> out;
+        for (QVChannelBase* child : folder->getChildren())
+            out.push_back(child->getName().toUTF8());
+        return out;
+    };
+
+    const struct {
+        const char* label;
+        std::vector<QVChannelBase*> selected;
+        bool multiple;
+        QVChannelBase* found;
+    } finds[] = {
+        {"none", {}, false, nullptr},
+        {"one direct", {proxyB}, false, proxyB},
+        {"one inside a folder", {proxyO}, false, proxyO},
+        {"two direct", {proxyA, proxyB}, true, nullptr},
+        {"one direct, one inside", {proxyA, proxyO}, true, nullptr},
+        {"a folder and its child", {mine, proxyO}, true, nullptr},
+    };
+    for (const auto& f : finds) {
+        SCOPED_TRACE(f.label);
+        for (QVChannelBase* c : std::vector<QVChannelBase*>{proxyA, proxyB, proxyO, mine})
+            c->setFlag(kQVChannelFlagSelected, false);
+        for (QVChannelBase* c : f.selected)
+            c->setFlag(kQVChannelFlagSelected, true);
+        bool multiple = false;
+        EXPECT_EQ(QVPublishSettings::findOnlySelectedChannel(published, multiple), f.found);
+        EXPECT_EQ(multiple, f.multiple);
+    }
+
+    // Two selected: first in the published folder, no anchor.
+    selectOnly({proxyA, proxyB});
+    QVChannelFolder* first = settings.createFolder();
+    EXPECT_EQ(first->getParent(), published);
+    EXPECT_EQ(names(published), (std::vector<std::string>{"Group", "A", "B", "Mine"}));
+    EXPECT_EQ(first->getID(), 42u) << "one above the highest ID below the published folder";
+
+    // One selected proxy inside a user folder: right after it there.
+    selectOnly({proxyO});
+    QVChannelFolder* second = settings.createFolder();
+    EXPECT_EQ(second->getParent(), mine);
+    EXPECT_EQ(names(mine), (std::vector<std::string>{"Opacity", "Group", "Later"}));
+
+    // A selected plain folder is no anchor.
+    selectOnly({mine});
+    EXPECT_EQ(settings.createFolder()->getParent(), published);
+    EXPECT_EQ(published->getChild(0)->getName().toUTF8(), "Group");
+}
+
+TEST_F(QVPublishSettingsTest, AssignmentKeepsTheFolderObjectAndNeverTheResetValues)
+{
+    QVPublishSettings settings(_scene);
+    settings.addChannel(_a, false, nullptr);
+    QVPublishSettings other(_scene);
+    other.addChannel(_opacity, false, nullptr);
+    other.addChannel(_b, false, other.getProxyChannelForTarget(_opacity));
+    QVChannelFolder* folder = settings.getPublishedFolder();
+    settings = other;
+    EXPECT_EQ(settings.getPublishedFolder(), folder) << "whoever lists the folder keeps a live one";
+    EXPECT_EQ(proxyNames(folder), (std::vector<std::string>{"Opacity=0", "B=1"}));
+    EXPECT_EQ(settings.getTargetChannelForProxy(folder->getChild(1)), _b);
+    EXPECT_NE(folder->getChild(0), other.getPublishedFolder()->getChild(0)) << "copies, not the same channels";
+    EXPECT_TRUE(folder->getFlags() & kQVChannelFlagNotSaved);
+}
+
+TEST_F(QVPublishSettingsTest, FlaggedSearchAnswersOnlyForPublishedValueChannels)
+{
+    // Case i flags the first i of: the position (a unit folder), A (a value
+    // channel inside a plain folder).
+    const struct {
+        const char* label;
+        bool answer;
+        std::uint32_t entries;
+    } cases[] = {
+        {"nothing flagged", false, 0},
+        {"a unit folder alone", false, 1},
+        {"and a channel in a plain folder", true, 2},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        for (QVChannelBase* c : std::vector<QVChannelBase*>{_position, _a, _opacity})
+            c->setFlag(kQVChannelFlagPublishRequest, false);
+        if (i >= 1)
+            _position->setFlag(kQVChannelFlagPublishRequest);
+        if (i >= 2)
+            _a->setFlag(kQVChannelFlagPublishRequest);
+        QVPublishSettings settings(_scene);
+        EXPECT_EQ(settings.publishFlaggedChansRec(_root.get()), cases[i].answer);
+        EXPECT_EQ(settings.getNumChannels(), cases[i].entries);
+        EXPECT_EQ(settings.isChannelPublished(_position), i >= 1);
+        // Flagged channels are appended in the order they are met.
+        if (i == 2)
+            EXPECT_EQ(settings.getTargetChannelForProxy(settings.getPublishedFolder()->getChild(1)), _a);
+    }
+}

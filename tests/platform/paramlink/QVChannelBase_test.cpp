@@ -1,12 +1,15 @@
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelText.h>
 #include <paramlink/QVIDGenerator.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -286,3 +289,70 @@ TEST(QVChannelBase, AssignCopyAndCompare)
 }
 
 } // namespace
+
+// --- Reset callbacks -------------------------------------------------------------------------
+
+namespace {
+
+struct ResetLog {
+    std::vector<QVChannelBase*> calls;
+    double valueInside = 0.0;
+    bool resetInside = false;
+};
+
+void recordReset(QVChannelBase* channel, void* context)
+{
+    auto* log = static_cast<ResetLog*>(context);
+    log->calls.push_back(channel);
+    if (log->resetInside) {
+        // The channel's own reset while the callback runs: no recursion.
+        channel->reset();
+        if (auto* value = dynamic_cast<QVChannel*>(channel))
+            log->valueInside = value->getValueAsDouble(kCMTimeZero);
+    }
+}
+
+} // namespace
+
+TEST(QVChannelBaseReset, ACallbackTakesThePlaceOfTheResetAndMayCallIt)
+{
+    ResetLog log;
+    QVChannelFolder folder(nullptr, "F", 1);
+    auto* value = new QVChannelDouble(2.0, KWString("V"), &folder, 2, 0);
+    auto* text = new QVChannelText(KWString("T"), &folder, 3, 0);
+    value->setValue(kCMTimeZero, 5.0);
+
+    // Instead of the reset: the value stays.
+    value->setResetCallback(&recordReset, &log);
+    EXPECT_EQ(value->getResetCallback(), &recordReset);
+    EXPECT_EQ(value->getResetCallbackContext(), &log);
+    value->reset();
+    EXPECT_EQ(log.calls, std::vector<QVChannelBase*>{value});
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 5.0);
+
+    // Calling reset inside runs the plain reset once.
+    log.resetInside = true;
+    value->reset();
+    EXPECT_EQ(log.calls.size(), 2u);
+    EXPECT_DOUBLE_EQ(log.valueInside, 2.0);
+
+    // A folder's callback replaces the reset of its children; text channels
+    // and folders take callbacks too.
+    log = ResetLog{};
+    folder.setResetCallback(&recordReset, &log);
+    text->setResetCallback(&recordReset, &log);
+    folder.reset();
+    EXPECT_EQ(log.calls, std::vector<QVChannelBase*>{&folder});
+    text->reset();
+    EXPECT_EQ(log.calls.back(), text);
+
+    // Copies do not take the callback; removing it restores the reset.
+    std::unique_ptr<QVChannelBase> copy(value->clone());
+    EXPECT_EQ(copy->getResetCallback(), nullptr);
+    value->setResetCallback(nullptr, nullptr);
+    value->setValue(kCMTimeZero, 9.0);
+    log = ResetLog{};
+    value->reset();
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 2.0);
+}

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QVChannelFolder;
 class QVChannelObjectRootBase;
@@ -166,6 +167,17 @@ public:
     /// default records.
     virtual void resetToDefault();
 
+    /// A function that takes the place of reset() for one channel (a host
+    /// that keeps the values a template was loaded with installs one). While
+    /// it runs, reset() of the same channel does the channel's own reset, so
+    /// the function may call it.
+    using ResetCallback = void (*)(QVChannelBase* channel, void* context);
+    /// Installs a reset callback with its context; null removes it. Copies of
+    /// the channel do not take it.
+    void setResetCallback(ResetCallback callback, void* context);
+    ResetCallback getResetCallback() const;
+    void* getResetCallbackContext() const;
+
     // Operations the application calls on every channel; these do nothing.
     virtual void setRangeName(const KWString& name);
     virtual void undoWillReplace();
@@ -235,6 +247,10 @@ protected:
     /// Writes the attributes that follow "factoryID" in the element (none
     /// here; value channels write "value" and "default").
     virtual void writeAttributes(KWSerializerWriteStream& stream);
+    /// For reset() overrides: runs the reset callback in place of the reset
+    /// and answers true; false when there is none or it is already running
+    /// for this channel.
+    bool runResetCallback();
 
 private:
     friend class QVChannelFolder;
@@ -246,4 +262,6 @@ private:
     std::atomic<QVChannelFolder*> _parent{nullptr};
     std::atomic<std::uint64_t> _flags;
     std::atomic<std::uint64_t> _savedFlags;
+    struct ResetHook;
+    std::unique_ptr<ResetHook> _resetHook;
 };

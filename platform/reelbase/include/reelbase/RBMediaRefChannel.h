@@ -5,8 +5,11 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
+class QVChannelBase;
 class RBImage;
 struct RBGraphBuildInformation;
 
@@ -32,4 +35,20 @@ public:
     virtual std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, int location, int priority,
                                                     int spatialQuality, int temporalQuality,
                                                     RBGraphBuildInformation* graphBuildInfo, int workingSpace) = 0;
+
+    // The published-parameter side of the reference. A host object answers
+    // these; the base keeps nothing and answers nothing, as off-host.
+
+    /// Sets or clears bits of the reference's flag word (flag 2 keeps the
+    /// reference out of the host's published parameters).
+    virtual void setFlag(std::uint32_t flag);
+    virtual void resetFlag(std::uint32_t flag);
+    /// The engine channel the reference stands for, or null.
+    virtual QVChannelBase* qvChannel() const;
+    /// Where the host places the reference's media against the template,
+    /// and the offset a reset returns to.
+    virtual void setMediaOffset(const CMTime& offset);
+    virtual void setDefaultMediaOffset(const CMTime& offset);
+    /// The short name the host shows for the reference's well.
+    virtual void setShortName(const std::string& name);
 };
