@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"render", "render frames of a project into PNG files", &renderCommand, &renderUsage},
     {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
      &valuesUsage},
+    {"vault", "list the autosave vault's projects and copies, or restore a copy", &vaultCommand, &vaultUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -41,6 +41,8 @@ int renderCommand(int argc, char** argv);
 void renderUsage();
 int valuesCommand(int argc, char** argv);
 void valuesUsage();
+int vaultCommand(int argc, char** argv);
+void vaultUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
