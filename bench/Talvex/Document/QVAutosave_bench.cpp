@@ -9,12 +9,13 @@
 // The ratio Autosave / BareWrite is the cost of serialising on top of the
 // write; both run on the same file system.
 //
-// The project: 370 root layers, each with 20 channels animated by five keys
-// of random times and values (74,000 random numbers, so that nothing is
+// The project: 300 root layers, each with 20 channels animated by six keys
+// of random times and values (72,000 random numbers, so that nothing is
 // learnt between layers).
 //
-// Measured (RelWithDebInfo, 8 shared cores under load, tmpfs /tmp, one run,
-// 5.2 MB): see the report of the change that added this file.
+// Measured (8 shared cores under load, ext4 /tmp on a virtual disk, three
+// repetitions of 2 s, 5.18 MB): Autosave 83.4 ms, BareWrite 17.2 ms, a
+// ratio of 4.9; serialising the project costs four times the write itself.
 
 #include "ProjectBenchKit.h"
 
@@ -42,9 +43,9 @@ namespace {
 
 using namespace projectbench;
 
-constexpr int kLayers = 370;
+constexpr int kLayers = 300;
 constexpr int kAnimatedPerLayer = 20;
-constexpr int kKeys = 5;
+constexpr int kKeys = 6;
 
 struct Fixture {
     Fixture()
