@@ -44,6 +44,8 @@ set(PLEXA_UNITY_EXCLUDE
   QVAutosaveVault_test.cpp
   QVAutosaveStress_test.cpp
   VaultCommand_test.cpp             # fixture, slurp (InfoCommand_test.cpp)
+  QVDocumentController.cpp
+  QVDocumentController_test.cpp
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
   # Edge-node tests, kept out so that the other tests' batches stay as they are.

@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 
 #include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
 
 #include <kernwell/KWString.h>
@@ -501,4 +502,20 @@ std::string QVAutosaveVault::copyTitle(double date, double now)
                                          std::to_string(days)),
                             "%@", time);
     return text.substr(0, 10) + " " + time;
+}
+
+std::optional<std::string> QVAutosaveVault::pickRestoreCopy(const QVAutosaveEntries& history,
+                                                            const std::string& projectName)
+{
+    if (history.empty())
+        return std::nullopt;
+    rt::Choice choice;
+    choice.title = replaceFirst(QVLocalizedString("Autosave Restore Title").toUTF8(), "%@", projectName);
+    const double current = now();
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry)
+        choice.items.push_back(copyTitle(entry->date, current));
+    const std::optional<std::size_t> picked = rt::Interaction::current().runChoice(choice);
+    if (!picked || *picked >= history.size())
+        return std::nullopt;
+    return history[history.size() - 1 - *picked].path;
 }

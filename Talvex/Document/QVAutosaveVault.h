@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,12 @@ public:
     /// "today", "yesterday" or "N days ago" (up to a week) in the user's
     /// words, else its date and time.
     static std::string copyTitle(double date, double now);
+
+    /// Asks the user (through the installed interaction) to pick one of
+    /// `history`'s copies to restore `projectName` from, offered newest first
+    /// under copyTitle; the chosen copy's path, or none when cancelled.
+    static std::optional<std::string> pickRestoreCopy(const QVAutosaveEntries& history,
+                                                      const std::string& projectName);
 
     /// Adds `entry` to a history, replacing a pair with the same path (two
     /// copies in one minute share a name: the later write replaced the file).

@@ -182,7 +182,7 @@ public:
     void autosave();
     /// A copy (and a date reset) when autosave is on and either `force` is
     /// set or the interval has passed since the last-save date.
-    void autosaveIfNeeded(bool force);
+    void autosaveIfNeeded(bool force) override;
     /// The name of the project's vault folder and copies: the file's name
     /// without extension, or a unique untitled name kept for the document.
     std::string autosaveBaseName();
@@ -200,11 +200,6 @@ public:
     /// Asks which copy to restore (newest first) and opens it in place of
     /// this project; false when nothing was chosen or it did not open.
     bool restoreDocumentFromAutosave();
-    /// True while a copy is written (the write then skips previews).
-    bool isAutosaving() const;
-    /// Set by every change count update, cleared after a copy.
-    bool isTouchedSinceLastAutosave() const;
-    void setTouchedSinceLastAutosave(bool touched);
     /// The untitled name copies are made under ("" when none).
     std::string getAutosaveUntitledName() const;
     /// The last-save date in the main loop's clock.
@@ -217,6 +212,9 @@ public:
     static void checkAutosaveVaultMaxProjects();
     static void checkAutosaveVaultMaxCopies(const std::string& projectFolder);
     static void checkAutosaveVaultMax();
+    /// Points the window documents' autosave moments (new document, file
+    /// read, closing, destruction) at the methods above.
+    static void installAutosaveHooks();
 
     // ---- end of autosave ----
 
@@ -305,8 +303,6 @@ private:
     bool isOpenForAutosave() const;
     /// Writes the project to `path` (a new file replaced atomically).
     bool writeAutosaveCopy(const std::string& path);
-    /// The name an untitled document's copies start from.
-    std::string autosaveDisplayName() const;
 
     // End of autosave state.
 

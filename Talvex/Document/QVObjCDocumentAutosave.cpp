@@ -4,6 +4,12 @@
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <Talvex/Document/QVAutosaveVault.h>
+#include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+
+#include <runtime/DocumentController.h>
 
 #include <runtime/FileSystem.h>
 #include <runtime/Log.h>
@@ -19,8 +25,6 @@ struct QVObjCDocument::AutosaveState {
     double _pLastSaveDate = 0;
     std::unique_ptr<QVAutosaveEntries> _pAutosaveHistory;
     std::string _pAutosaveUntitledName;
-    bool _isAutosaving = false;
-    bool _touchedSinceLastAutosave = false;
 
     ~AutosaveState()
     {
@@ -111,7 +115,7 @@ void QVObjCDocument::autosaveTimerAction()
 {
     if (!isOpenForAutosave())
         return;
-    if (autosaveState()._touchedSinceLastAutosave)
+    if (touchedSinceLastAutosave())
         autosave();
     resetLastSaveDate();
 }
@@ -140,17 +144,17 @@ void QVObjCDocument::autosave()
     // What an interrupted write of an earlier copy left behind.
     QVAutosaveVault::sweepTemporaries(folder);
 
-    state._isAutosaving = true;
+    setIsAutosaving(true);
     const bool written = writeAutosaveCopy(copy);
     if (written) {
-        state._touchedSinceLastAutosave = false;
+        setTouchedSinceLastAutosave(false);
         initAutosaveHistory();
         if (state._pAutosaveHistory) {
             QVAutosaveVault::addToHistory(*state._pAutosaveHistory, {date, copy});
             QVAutosaveVault::deleteMoreThan(QVAutosaveVault::copiesPerProject(), *state._pAutosaveHistory);
         }
     }
-    state._isAutosaving = false;
+    setIsAutosaving(false);
 }
 
 void QVObjCDocument::autosaveIfNeeded(bool force)
@@ -174,7 +178,7 @@ std::string QVObjCDocument::autosaveBaseName()
         return base;
     }
     if (state._pAutosaveUntitledName.empty())
-        state._pAutosaveUntitledName = QVAutosaveVault::createUniqueUntitledName(autosaveDisplayName());
+        state._pAutosaveUntitledName = QVAutosaveVault::createUniqueUntitledName(displayName());
     return state._pAutosaveUntitledName;
 }
 
@@ -227,21 +231,6 @@ bool QVObjCDocument::canRestoreFromAutosave()
     return !autosaveState()._pAutosaveHistory->empty();
 }
 
-bool QVObjCDocument::isAutosaving() const
-{
-    return _autosave && _autosave->_isAutosaving;
-}
-
-bool QVObjCDocument::isTouchedSinceLastAutosave() const
-{
-    return _autosave && _autosave->_touchedSinceLastAutosave;
-}
-
-void QVObjCDocument::setTouchedSinceLastAutosave(bool touched)
-{
-    autosaveState()._touchedSinceLastAutosave = touched;
-}
-
 std::string QVObjCDocument::getAutosaveUntitledName() const
 {
     return _autosave ? _autosave->_pAutosaveUntitledName : std::string();
@@ -279,14 +268,17 @@ void QVObjCDocument::checkAutosaveVaultMax()
 
 bool QVObjCDocument::isOpenForAutosave() const
 {
-    return true;
+    return !isClosed() && rt::DocumentController::shared().containsDocument(this);
 }
 
 bool QVObjCDocument::writeAutosaveCopy(const std::string& path)
 {
-    if (!_document)
+    // Packages are not autosaved.
+    if (!_document || fileType() == kQVProjectPackageTypeIdentifier)
         return false;
     try {
+        // The core document's file stream writes beside the copy and renames
+        // it into place, so the vault never lists a partial copy.
         const KWURL copyURL{KWString(path)};
         return _document->save(copyURL, fileURL().empty() ? copyURL : KWURL(KWString(fileURL())));
     } catch (const std::exception& error) {
@@ -295,12 +287,35 @@ bool QVObjCDocument::writeAutosaveCopy(const std::string& path)
     }
 }
 
-std::string QVObjCDocument::autosaveDisplayName() const
-{
-    return fileURL().empty() ? std::string("Untitled") : withoutExtension(lastComponent(fileURL()));
-}
-
 bool QVObjCDocument::restoreDocumentFromAutosave()
 {
-    return false;
+    if (!canRestoreFromAutosave())
+        return false;
+    const QVAutosaveEntries history = *autosaveState()._pAutosaveHistory;
+    const std::optional<std::string> chosen = QVAutosaveVault::pickRestoreCopy(history, displayName());
+    if (!chosen)
+        return false;
+    stopPlayBack();
+    const QVDocumentSceneHooks& hooks = QVDocument::getSceneHooks();
+    if (_document && _document->getScene() && hooks.abortPendingRenders)
+        hooks.abortPendingRenders(_document->getScene());
+    QVDocumentController* controller = QVDocumentController::sharedController();
+    return controller && controller->restoreDocumentFromAutosave(*chosen, fileURL(), getType());
+}
+
+void QVObjCDocument::installAutosaveHooks()
+{
+    QVDocumentAutosaveHooks hooks;
+    hooks.releaseResourcesOfDocuments = [] {
+        if (QVDocumentController* controller = QVDocumentController::sharedController())
+            controller->releaseResourcesOfDocuments();
+    };
+    hooks.resetLastSaveDate = [](QVObjCDocument& document) { document.resetLastSaveDate(); };
+    hooks.initAutosaveHistory = [](QVObjCDocument& document) { document.initAutosaveHistory(); };
+    hooks.stopAutosaveTimer = [](QVObjCDocument& document) { document.stopAutosaveTimer(); };
+    hooks.releaseAutosaveState = [](QVObjCDocument& document) {
+        document.stopAutosaveTimer();
+        document._autosave.reset();
+    };
+    setAutosaveHooks(hooks);
 }

@@ -3,6 +3,7 @@
 
 #include "DocumentTestSupport.h"
 
+#include <runtime/DocumentController.h>
 #include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        for (auto& made : _documents)
+            rt::DocumentController::shared().removeDocument(*made);
         _documents.clear();
         QVAutosaveVault::setClock(nullptr);
         rt::MainLoop::install(nullptr);
@@ -65,6 +68,8 @@ protected:
     {
         _documents.push_back(std::make_unique<QVObjCDocument>(std::make_unique<QVDocument>(false)));
         QVObjCDocument& made = *_documents.back();
+        // The timer writes only for documents the controller lists.
+        rt::DocumentController::shared().addDocument(made);
         if (!name.empty())
             made.setFileURL(_scratch + "/" + name + ".plxn");
         return made;
