@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <runtime/Document.h>
@@ -71,6 +72,7 @@ QVDocumentController::~QVDocumentController()
 {
     if (&rt::DocumentController::shared() == this) {
         QVPreferenceManager::setAutosaveSettingsChangedHandler(nullptr);
+        QVObjCDocument::setAutosaveHooks({});
         rt::DocumentController::install(nullptr);
     }
 }

@@ -22,7 +22,8 @@ class Context;
 /// and a batch tool resaves the templates of a folder tree.
 ///
 /// Making one installs it as the shared controller, declares the window
-/// document types to it and routes the autosave settings' changes to
+/// document types to it, points the window documents' autosave moments at
+/// their autosave methods and routes the autosave settings' changes to
 /// updateAutosaveVault; destroying it undoes that. Main thread only.
 class QV_EXPORT QVDocumentController : public rt::DocumentController {
 public:
