@@ -38,6 +38,14 @@ set(PLEXA_UNITY_EXCLUDE
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   QVMotionPathCurveNode.cpp         # kEpsilon, kParameterScale (QVMotionPathBehavior.cpp)
   QVWriteOnBehavior.cpp             # kHiddenFlag, kSpeedTags, text (QVMotionPathBehavior.cpp)
+  # The autosave vault and its tests: path and file helpers with common names.
+  QVAutosaveVault.cpp
+  QVObjCDocumentAutosave.cpp
+  QVAutosaveVault_test.cpp
+  QVAutosaveStress_test.cpp
+  VaultCommand_test.cpp             # fixture, slurp (InfoCommand_test.cpp)
+  QVDocumentController.cpp
+  QVDocumentController_test.cpp
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
   # Edge-node tests, kept out so that the other tests' batches stay as they are.

@@ -177,6 +177,55 @@ public:
 
     // ---- Autosave and the vault ----
 
+    /// The last-save date becomes now (the main loop's clock), then the
+    /// autosave timer is rescheduled.
+    void resetLastSaveDate();
+    /// Replaces the pending autosave timer: one firing at the last-save date
+    /// plus the interval, on the main loop in the default mode; none while
+    /// autosave is off or without a main loop.
+    void autosaveUpdate();
+    /// The timer's work: a copy when the document changed since the last
+    /// one, then the date reset. Nothing for a closed document.
+    void autosaveTimerAction();
+    /// Writes a dated copy into the project's vault folder when the document
+    /// has unsaved changes and autosave is on.
+    void autosave();
+    /// A copy (and a date reset) when autosave is on and either `force` is
+    /// set or the interval has passed since the last-save date.
+    void autosaveIfNeeded(bool force) override;
+    /// The name of the project's vault folder and copies: the file's name
+    /// without extension, or a unique untitled name kept for the document.
+    std::string autosaveBaseName();
+    std::string autosaveBuildName(const std::string& base, const std::string& extension, double date) const;
+    /// Moves the copies made under the untitled name to `newBase`.
+    void autosaveMoveUntitledTo(const std::string& newBase);
+    /// Loads the history of copies when there is none.
+    void initAutosaveHistory();
+    /// Drops the history so that it is loaded again (Save As, conversion).
+    void releaseAutosaveHistory();
+    /// The copies known for this document, oldest first; null before loading.
+    const std::vector<struct QVAutosaveEntry>* getAutosaveHistory() const;
+    /// Restoring is offered while autosave is on and the history holds a copy.
+    bool canRestoreFromAutosave();
+    /// Asks which copy to restore (newest first) and opens it in place of
+    /// this project; false when nothing was chosen or it did not open.
+    bool restoreDocumentFromAutosave();
+    /// The untitled name copies are made under ("" when none).
+    std::string getAutosaveUntitledName() const;
+    /// The last-save date in the main loop's clock.
+    double getLastSaveDate() const;
+    /// Stops and drops the timer (closing).
+    void stopAutosaveTimer();
+
+    static std::string autosaveVaultPath();
+    static std::string createUniqueUntitledName(const std::string& displayName);
+    static void checkAutosaveVaultMaxProjects();
+    static void checkAutosaveVaultMaxCopies(const std::string& projectFolder);
+    static void checkAutosaveVaultMax();
+    /// Points the window documents' autosave moments (new document, file
+    /// read, closing, destruction) at the methods above.
+    static void installAutosaveHooks();
+
     // ---- end of autosave ----
 
     // ---- Commands: alignment, media selection, validation, export timing ----
@@ -340,6 +389,15 @@ private:
     // End of saving state.
 
     // State of autosave.
+    struct AutosaveState;
+    /// The timer, last-save date, history, untitled name and flags; made on
+    /// first use and shared with the timer only as a weak handle.
+    std::shared_ptr<AutosaveState> _autosave;
+    AutosaveState& autosaveState();
+    /// Still one of the document controller's documents.
+    bool isOpenForAutosave() const;
+    /// Writes the project to `path` (a new file replaced atomically).
+    bool writeAutosaveCopy(const std::string& path);
 
     // End of autosave state.
 

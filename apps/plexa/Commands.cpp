@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"new", "write a new empty project with a project preset's settings", &newCommand, &newUsage},
     {"presets", "list, create, copy, rename and delete project presets; choose the default", &presetsCommand,
      &presetsUsage},
+    {"vault", "list the autosave vault's projects and copies, or restore a copy", &vaultCommand, &vaultUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -45,6 +45,8 @@ int newCommand(int argc, char** argv);
 void newUsage();
 int presetsCommand(int argc, char** argv);
 void presetsUsage();
+int vaultCommand(int argc, char** argv);
+void vaultUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -1,0 +1,270 @@
+#include <Talvex/Document/QVDocumentController.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <runtime/Document.h>
+#include <runtime/Log.h>
+#include <runtime/UserDefaults.h>
+
+#include <kernwell/KWURL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::function<Rasterine::Context*()>& currentContextHook()
+{
+    static std::function<Rasterine::Context*()> hook;
+    return hook;
+}
+
+rt::UserDefaults& controllerDefaults()
+{
+    return QVPreferenceManager::Instance()->userDefaults();
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// The log line of the batch tool for an extension, or null for other files.
+const char* batchAnnouncement(const std::string& extension)
+{
+    if (extension == ".plxe")
+        return "resaveTemplatesInDirectory: Open effect %s\n";
+    if (extension == ".plxn")
+        return "resaveTemplatesInDirectory: Open generator %s\n";
+    if (extension == ".plxt")
+        return "resaveTemplatesInDirectory: Open transition %s\n";
+    if (extension == ".plxi")
+        return "resaveTemplatesInDirectory: Open title %s\n";
+    return nullptr;
+}
+
+} // namespace
+
+QVDocumentController::QVDocumentController()
+{
+    rt::DocumentController::install(this);
+    QVObjCDocument::installInDocumentController(*this);
+    QVObjCDocument::installAutosaveHooks();
+    QVPreferenceManager::setAutosaveSettingsChangedHandler([] {
+        if (QVDocumentController* controller = sharedController())
+            controller->updateAutosaveVault();
+    });
+}
+
+QVDocumentController::~QVDocumentController()
+{
+    if (&rt::DocumentController::shared() == this) {
+        QVPreferenceManager::setAutosaveSettingsChangedHandler(nullptr);
+        QVObjCDocument::setAutosaveHooks({});
+        rt::DocumentController::install(nullptr);
+    }
+}
+
+QVDocumentController* QVDocumentController::sharedController()
+{
+    return dynamic_cast<QVDocumentController*>(&rt::DocumentController::shared());
+}
+
+// ---- reopening --------------------------------------------------------------
+
+std::string QVDocumentController::fileURLString(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string QVDocumentController::pathFromURLString(const std::string& text)
+{
+    std::string path;
+    if (text.rfind("file://", 0) == 0) {
+        const std::string rest = text.substr(7);
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '%') {
+                const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+                const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+                if (high < 0 || low < 0)
+                    return std::string();
+                path += char(high * 16 + low);
+                i += 2;
+            } else {
+                path += rest[i];
+            }
+        }
+    } else {
+        path = text;
+    }
+    // Only absolute paths without NUL name a file.
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return std::string();
+    return path;
+}
+
+std::vector<std::string> QVDocumentController::previouslyOpenDocumentsOrLastOpenDocument()
+{
+    rt::UserDefaults& defaults = controllerDefaults();
+    std::vector<std::string> urls;
+    if (const auto list = defaults.arrayForKey(kDocumentsOpenAtExitKey)) {
+        for (const rt::PropertyList& item : *list)
+            if (item.isString())
+                urls.push_back(item.string());
+    }
+    if (!urls.empty())
+        return urls;
+    if (const auto last = defaults.stringForKey(kDocumentOpenLastKey); last && !last->empty())
+        return {*last};
+    return {};
+}
+
+std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
+{
+    std::vector<std::string> opened;
+    for (const std::string& url : previouslyOpenDocumentsOrLastOpenDocument()) {
+        const std::string path = pathFromURLString(url);
+        if (path.empty())
+            continue;
+        std::string error;
+        if (openDocumentWithContentsOfURL(path, true, &error))
+            opened.push_back(url);
+    }
+    return opened;
+}
+
+void QVDocumentController::savePathsOfOpenDocuments()
+{
+    rt::PropertyList::Array urls;
+    for (const rt::Document* document : documents())
+        if (!document->fileURL().empty())
+            urls.emplace_back(fileURLString(document->fileURL()));
+    rt::UserDefaults& defaults = controllerDefaults();
+    defaults.setObject(kDocumentsOpenAtExitKey, rt::PropertyList(std::move(urls)));
+    defaults.synchronize();
+}
+
+// ---- resources and autosave -------------------------------------------------
+
+void QVDocumentController::setCurrentContextHook(std::function<Rasterine::Context*()> hook)
+{
+    currentContextHook() = std::move(hook);
+}
+
+void QVDocumentController::releaseResourcesOfDocuments()
+{
+    Rasterine::Context* context = currentContextHook() ? currentContextHook()() : nullptr;
+    for (rt::Document* document : documents()) {
+        auto* window = dynamic_cast<QVObjCDocument*>(document);
+        if (window && window->getDocument() && window->getDocument()->getScene())
+            window->getDocument()->getScene()->reloadResources(context);
+    }
+}
+
+void QVDocumentController::updateAutosaveVault()
+{
+    // A copy of the list: autosaving never opens or closes documents, but a
+    // document's code may.
+    const std::vector<rt::Document*> open = documents();
+    for (rt::Document* document : open)
+        if (containsDocument(document))
+            document->autosaveIfNeeded(true);
+}
+
+QVObjCDocument* QVDocumentController::restoreDocumentFromAutosave(const std::string& copyPath,
+                                                                  const std::string& fileURL, QVDocumentType type)
+{
+    std::string error;
+    std::unique_ptr<rt::Document> made = makeDocumentWithContentsOfURL(copyPath, std::string(), &error);
+    auto* window = dynamic_cast<QVObjCDocument*>(made.get());
+    if (!window) {
+        rt::Log::warning("autosave: the copy " + copyPath + " did not open: " + error);
+        return nullptr;
+    }
+    window->setFileURL(fileURL);
+    window->setFileModificationDate(fileURL.empty() ? std::nullopt : rt::Document::modificationDateOfFile(fileURL));
+    window->setType(type);
+    window->updateChangeCount(rt::Document::Change::readOtherContents);
+    addDocument(std::move(made));
+    window->makeWindowControllers();
+    window->showWindows();
+    return window;
+}
+
+// ---- batch resave -------------------------------------------------------------
+
+QVDocumentController::BatchResult QVDocumentController::generateTemplatePreviewsInDirectory(const std::string& folder,
+                                                                                           long option)
+{
+    namespace fs = std::filesystem;
+    BatchResult result;
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool suppressed = preferences->getShouldSuppressOlderVersionWarning();
+    preferences->setShouldSuppressOlderVersionWarning(true);
+
+    std::error_code walkError;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, walkError);
+    for (; !walkError && walk != fs::recursive_directory_iterator(); walk.increment(walkError)) {
+        const fs::path relative = walk->path().lexically_relative(folder);
+        if (relative.string().find(".svn") != std::string::npos && walk->is_directory()) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        // Files inside ".svn" folders are never reached; a file whose own
+        // name holds ".svn" is still handled by its extension.
+        const char* announcement = batchAnnouncement(walk->path().extension().string());
+        if (!announcement)
+            continue;
+        std::fprintf(stderr, announcement, relative.string().c_str());
+        const std::string path = walk->path().string();
+        std::string error;
+        rt::Document* document = openDocumentWithContentsOfURL(path, true, &error);
+        if (!document) {
+            std::fprintf(stderr, "resaveTemplatesInDirectory: Error opening %s, code %s\n", path.c_str(),
+                         error.c_str());
+            ++result.failed;
+            continue;
+        }
+        ++result.opened;
+        // Previews (every option but 1) are made once the renderer offers
+        // poster frames and preview movies.
+        // A plain write of the project over its own file, without previews.
+        auto* window = dynamic_cast<QVObjCDocument*>(document);
+        if (option != 0 && window && window->getDocument()) {
+            try {
+                const KWURL url{KWString(path)};
+                if (window->getDocument()->save(url, url))
+                    ++result.resaved;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "resaveTemplatesInDirectory: Error saving %s, %s\n", path.c_str(), error.what());
+            }
+        }
+        document->close();
+        purgeClosedDocuments();
+    }
+    preferences->setShouldSuppressOlderVersionWarning(suppressed);
+    return result;
+}

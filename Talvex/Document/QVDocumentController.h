@@ -1,0 +1,81 @@
+#pragma once
+
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/TalvexExport.h>
+
+#include <runtime/DocumentController.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QVObjCDocument;
+
+namespace Rasterine {
+class Context;
+}
+
+/// The application's document controller: what it adds across all open
+/// window documents. Projects open at exit are reopened at the next start,
+/// every document reloads its resources on demand, every document writes an
+/// autosave copy at once, an autosave copy opens in place of its project,
+/// and a batch tool resaves the templates of a folder tree.
+///
+/// Making one installs it as the shared controller, declares the window
+/// document types to it, points the window documents' autosave moments at
+/// their autosave methods and routes the autosave settings' changes to
+/// updateAutosaveVault; destroying it undoes that. Main thread only.
+class QV_EXPORT QVDocumentController : public rt::DocumentController {
+public:
+    /// User-defaults keys (absolute file URL strings).
+    static constexpr const char* kDocumentsOpenAtExitKey = "NSDocumentController::DocumentsOpenAtExit";
+    static constexpr const char* kDocumentOpenLastKey = "QVObjCDocument::DocumentOpenLast";
+
+    QVDocumentController();
+    ~QVDocumentController() override;
+
+    /// The shared controller when it is one of these, else null.
+    static QVDocumentController* sharedController();
+
+    /// The open-at-exit list when it holds an entry, else the last closed
+    /// project when there is one, else nothing.
+    static std::vector<std::string> previouslyOpenDocumentsOrLastOpenDocument();
+    /// Opens those in order with display; answers the strings that opened.
+    std::vector<std::string> openPreviouslyOpenDocuments();
+    /// Stores the URL strings of the open documents that have files, in
+    /// list order, and writes the user defaults at once.
+    void savePathsOfOpenDocuments();
+
+    /// Every open document's scene reloads its resources in the calling
+    /// thread's current graphics context.
+    void releaseResourcesOfDocuments();
+    /// Filled by the graphics layer: the calling thread's current context
+    /// (null when it has none, and while the hook is empty).
+    static void setCurrentContextHook(std::function<Rasterine::Context*()> hook);
+
+    /// An autosave copy of every open document, now.
+    void updateAutosaveVault();
+
+    /// Opens the copy at `copyPath` as a new document that takes over
+    /// `fileURL`, the modification date of the file there and `type`, and
+    /// counts as changed. Null (nothing more done) when the copy does not open.
+    QVObjCDocument* restoreDocumentFromAutosave(const std::string& copyPath, const std::string& fileURL,
+                                                QVDocumentType type);
+
+    /// Counts of a batch run.
+    struct BatchResult {
+        int opened = 0;
+        int failed = 0;
+        int resaved = 0;
+    };
+    /// Opens every template below `folder` (".svn" folders skipped) and, for
+    /// option 1, writes each to its own file again; other options would make
+    /// previews, which this build does not make yet. "suppressOlderVersionWarning"
+    /// is on for the run and restored afterwards.
+    BatchResult generateTemplatePreviewsInDirectory(const std::string& folder, long option);
+
+    /// "file://" and the path, percent-escaped.
+    static std::string fileURLString(const std::string& path);
+    /// The path of a file URL string, or of an absolute path; empty for anything else.
+    static std::string pathFromURLString(const std::string& text);
+};

@@ -1,0 +1,238 @@
+#include <Talvex/Document/QVAutosaveVault.h>
+#include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include "DocumentTestSupport.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/ManualLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string dataFile(const char* name)
+{
+    return std::string(PLEXA_TEST_DATA_DIR) + "/Document/" + name;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The application's controller over a scratch folder, with the engine's
+/// factories, a scripted interaction and a manual loop.
+class DocumentControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qvdoccontroller-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _scratch = pattern;
+        _preferences.store().setAutosaveVaultPath(KWString(_scratch + "/Projects"));
+        rt::MainLoop::install(&_loop);
+        rt::Interaction::install(&_interaction);
+        _previousApp = theApp;
+        if (!theApp) {
+            _app = std::make_unique<QVApplication>(nullptr);
+            _app->noUI = true;
+            _app->factories = &QVFactories::getInstance();
+            registerBuiltInFactories(*_app->factories);
+            theApp = _app.get();
+        }
+        _controller = std::make_unique<QVDocumentController>();
+    }
+    void TearDown() override
+    {
+        _controller->closeAllDocuments();
+        _controller->purgeClosedDocuments();
+        _controller.reset();
+        theApp = _previousApp;
+        _app.reset();
+        rt::Interaction::install(nullptr);
+        rt::MainLoop::install(nullptr);
+        std::error_code error;
+        fs::remove_all(_scratch, error);
+    }
+    /// A copy of the test project at NAME in the scratch folder.
+    std::string project(const std::string& name)
+    {
+        const std::string path = _scratch + "/" + name;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(dataFile("scene.plxn"), path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+    rt::UserDefaults& defaults() { return _preferences.store().userDefaults(); }
+
+    doctest::ScratchPreferences _preferences;
+    rt::ManualLoop _loop;
+    rt::ScriptedInteraction _interaction;
+    std::unique_ptr<QVApplication> _app;
+    QVApplication* _previousApp = nullptr;
+    std::unique_ptr<QVDocumentController> _controller;
+    std::string _scratch;
+};
+
+TEST_F(DocumentControllerTest, FileURLStrings)
+{
+    const std::string path = "/a b/c%d/é.plxn";
+    EXPECT_EQ(QVDocumentController::fileURLString(path), "file:///a%20b/c%25d/%C3%A9.plxn");
+    EXPECT_EQ(QVDocumentController::pathFromURLString(QVDocumentController::fileURLString(path)), path);
+    EXPECT_EQ(QVDocumentController::pathFromURLString("/plain/path.plxn"), "/plain/path.plxn");
+    for (const char* bad : {"", "relative.plxn", "file://relative", "file:///bad%2", "file:///x%zz", "http://x/y"})
+        EXPECT_EQ(QVDocumentController::pathFromURLString(bad), "") << bad;
+}
+
+TEST_F(DocumentControllerTest, ReopeningFollowsTheListThenTheLastClosedProject)
+{
+    const std::string a = project("A.plxn");
+    const std::string b = project("B.plxn");
+    const std::string gone = _scratch + "/Gone.plxn";
+    const std::string urlA = QVDocumentController::fileURLString(a);
+    const std::string urlB = QVDocumentController::fileURLString(b);
+    const std::string urlGone = QVDocumentController::fileURLString(gone);
+
+    const struct {
+        std::vector<std::string> atExit;
+        std::string last;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {{}, urlB, {urlB}},
+        {{urlGone, urlA}, urlB, {urlA}},
+        {{"not a url", urlA, urlB}, "", {urlA, urlB}},
+        {{}, "", {}},
+    };
+    for (const auto& c : cases) {
+        rt::PropertyList::Array list;
+        for (const std::string& url : c.atExit)
+            list.emplace_back(url);
+        defaults().setObject(QVDocumentController::kDocumentsOpenAtExitKey, rt::PropertyList(list));
+        if (c.last.empty())
+            defaults().removeObject(QVDocumentController::kDocumentOpenLastKey);
+        else
+            defaults().setString(QVDocumentController::kDocumentOpenLastKey, c.last);
+        EXPECT_EQ(_controller->openPreviouslyOpenDocuments(), c.opened);
+        EXPECT_EQ(_controller->documents().size(), c.opened.size());
+        _controller->closeAllDocuments();
+        _controller->purgeClosedDocuments();
+    }
+}
+
+TEST_F(DocumentControllerTest, OpenDocumentsAreRememberedInOrder)
+{
+    const std::string a = project("A.plxn");
+    const std::string b = project("sub dir/B.plxn");
+    std::string error;
+    ASSERT_NE(_controller->openDocumentWithContentsOfURL(b, false, &error), nullptr) << error;
+    ASSERT_NE(_controller->openUntitledDocumentAndDisplay(false, &error), nullptr) << error;
+    ASSERT_NE(_controller->openDocumentWithContentsOfURL(a, false, &error), nullptr) << error;
+    _controller->savePathsOfOpenDocuments();
+    EXPECT_EQ(QVDocumentController::previouslyOpenDocumentsOrLastOpenDocument(),
+              (std::vector<std::string>{QVDocumentController::fileURLString(b),
+                                        QVDocumentController::fileURLString(a)}));
+}
+
+TEST_F(DocumentControllerTest, TheAutosaveSettingsWriteACopyOfEveryChangedDocument)
+{
+    const std::string a = project("A.plxn");
+    std::string error;
+    auto* opened = dynamic_cast<QVObjCDocument*>(_controller->openDocumentWithContentsOfURL(a, false, &error));
+    auto* untitled = dynamic_cast<QVObjCDocument*>(_controller->openUntitledDocumentAndDisplay(false, &error));
+    ASSERT_TRUE(opened && untitled) << error;
+    opened->updateChangeCount(rt::Document::Change::done);
+    untitled->updateChangeCount(rt::Document::Change::done);
+
+    // Changing the interval is the preference store's signal.
+    _preferences.store().setAutosaveInterval(10);
+    const std::string vault = QVAutosaveVault::vaultPath();
+    EXPECT_EQ(QVAutosaveVault::getDatedContentsOf(vault + "/A", false).size(), 1u);
+    EXPECT_EQ(QVAutosaveVault::getDatedContentsOf(vault + "/" + untitled->getAutosaveUntitledName(), false).size(),
+              1u);
+    // The last-save dates were reset with the copies.
+    EXPECT_EQ(opened->getLastSaveDate(), _loop.now());
+}
+
+TEST_F(DocumentControllerTest, RestoringPicksACopyNewestFirstAndOpensItInPlace)
+{
+    const std::string a = project("A.plxn");
+    std::string error;
+    auto* document = dynamic_cast<QVObjCDocument*>(_controller->openDocumentWithContentsOfURL(a, false, &error));
+    ASSERT_NE(document, nullptr) << error;
+    const std::string folder = QVAutosaveVault::vaultPath() + "/A";
+    fs::create_directories(folder);
+    const char* names[] = {"A_2026-03-07_0900.plxn", "A_2026-03-07_0915.plxn", "A_2026-03-07_0930.plxn"};
+    for (const char* name : names)
+        fs::copy_file(dataFile("scene.plxn"), folder + "/" + name);
+    document->releaseAutosaveHistory();
+
+    // Cancelled: nothing opens.
+    _interaction.queueChoice(std::nullopt);
+    EXPECT_FALSE(document->restoreDocumentFromAutosave());
+    ASSERT_EQ(_interaction.choicesShown().size(), 1u);
+    const rt::Choice& shown = _interaction.choicesShown().front();
+    ASSERT_EQ(shown.items.size(), 3u);
+    EXPECT_NE(shown.items[0].find("09:30"), std::string::npos) << shown.items[0];
+    EXPECT_NE(shown.items[2].find("09:00"), std::string::npos) << shown.items[2];
+    EXPECT_EQ(_controller->documents().size(), 1u);
+
+    // The second newest: a new document on A's file, changed, of A's type.
+    _interaction.queueChoice(1);
+    document->setType(kQVDocumentTypeTitle);
+    ASSERT_TRUE(document->restoreDocumentFromAutosave());
+    ASSERT_EQ(_controller->documents().size(), 2u);
+    auto* restored = dynamic_cast<QVObjCDocument*>(_controller->documents().back());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->fileURL(), a);
+    EXPECT_EQ(restored->getType(), kQVDocumentTypeTitle);
+    EXPECT_TRUE(restored->isDocumentEdited());
+    EXPECT_EQ(restored->fileModificationDate(), rt::Document::modificationDateOfFile(a));
+}
+
+TEST_F(DocumentControllerTest, BatchResaveWalksTheTreeAndSkipsSvnFolders)
+{
+    const std::string root = _scratch + "/Templates";
+    const std::string kept = project("Templates/Effects/Glow.plxe");
+    const std::string named = project("Templates/Titles/Old.svn.plxi");
+    const std::string hidden = project("Templates/.svn/text-base/Hidden.plxn");
+    const std::string ignored = _scratch + "/Templates/notes.txt";
+    std::ofstream(ignored) << "not a template";
+    std::ofstream(_scratch + "/Templates/Broken.plxt") << "<damaged";
+
+    const std::string before = bytesOf(kept);
+    _preferences.store().setShouldSuppressOlderVersionWarning(false);
+
+    const QVDocumentController::BatchResult previewsOnly = _controller->generateTemplatePreviewsInDirectory(root, 0);
+    EXPECT_EQ(previewsOnly.opened, 2);
+    EXPECT_EQ(previewsOnly.failed, 1);
+    EXPECT_EQ(previewsOnly.resaved, 0);
+    EXPECT_EQ(bytesOf(kept), before);
+    EXPECT_TRUE(_controller->documents().empty());
+    EXPECT_FALSE(_preferences.store().getShouldSuppressOlderVersionWarning());
+
+    const QVDocumentController::BatchResult resave = _controller->generateTemplatePreviewsInDirectory(root, 1);
+    EXPECT_EQ(resave.opened, 2);
+    EXPECT_EQ(resave.resaved, 2);
+    EXPECT_EQ(bytesOf(hidden), bytesOf(dataFile("scene.plxn")));
+    EXPECT_TRUE(_controller->documents().empty());
+    (void)named;
+}
+
+} // namespace
