@@ -1,6 +1,7 @@
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -9,6 +10,7 @@
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Vantrix/VxGeometryUtil.h>
 
@@ -306,6 +308,27 @@ void QVAlignToBehavior::finishInitializing()
     if (QVSceneNode* source = getSourceObject())
         updateAlignmentChannel(_sourceAlignment, source);
     updateAlignmentChannel(_targetAlignment, getOwner());
+}
+
+void QVAlignToBehavior::notify(unsigned int flags)
+{
+    QVChannelBehavior::notify(flags);
+    QVScene* scene = getOwnerScene();
+    if (!scene)
+        return;
+    bool refreshSource = (flags & 0x10) != 0;
+    if (flags & (0x4 | 0x8)) {
+        QVDocument* document = scene->getDocument();
+        QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+        if (manager && manager->wasChannelModified(_source)) {
+            scene->computeLockDependencies();
+            refreshSource = true;
+        }
+    }
+    if (refreshSource) {
+        if (QVSceneNode* source = getSourceObject())
+            updateAlignmentChannel(_sourceAlignment, source);
+    }
 }
 
 bool QVAlignToBehavior::canAddToSceneNode(QVSceneNode* node)

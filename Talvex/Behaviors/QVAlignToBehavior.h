@@ -111,6 +111,11 @@ public:
     /// The inherited dirtying, then the caches become invalid (under the
     /// solver's mutex, so no solution is reading them).
     void dirty() override;
+    /// The inherited handling; with 4 or 8, when the document reports
+    /// Source modified, the scene recomputes its lock dependencies and
+    /// Source Alignment's items follow the new source; with 0x10 Source
+    /// Alignment's items are refreshed.
+    void notify(unsigned int flags) override;
     bool isRebuildUIChannel(const QVChannelBase* channel) const;
     void updateHiddenFlags(const std::vector<QVAlignToBehavior*>& shown);
     /// Fills an alignment enumeration's items for `object`'s kind.

@@ -20,6 +20,8 @@ class QVChannelEnum;
 class QVChannelUint32;
 class QVFootage;
 
+struct QVDropZoneTypeUndoParams;
+
 /// An element that shows a media item's pictures.
 ///
 /// It names its footage through the reference "Channel Image Element
@@ -103,6 +105,20 @@ public:
     bool areDropZoneChannelsShown() const;
     /// Follows a change of the media type (nothing to follow yet).
     void updateDropZoneMediaType();
+    /// The drop-zone type, or -1 when the element is not a drop zone.
+    int getDropZoneTypeValue() const;
+    /// Brings the per-document-type selectors up to date with the type (the
+    /// element has no selectors of its own yet: nothing to do).
+    void updateDropZoneTypeChannels(bool flag);
+    /// Whether the element may become a drop zone of `target` (-1: an
+    /// ordinary layer); confirm tells that the change takes the document's
+    /// effect source or a transition source away.
+    bool canConvertDropZoneToDropZoneTypeValue(int target, bool& confirm) const;
+    /// Turns the element into a drop zone of `target` (-1: an ordinary
+    /// layer), with the other drop zones the change affects; with
+    /// createMissing, also the input drop zones the document type requires.
+    /// The record is replaced by what the change did. False when it may not.
+    bool convertDropZoneToDropZoneTypeValue(int target, bool createMissing, QVDropZoneTypeUndoParams& record);
     /// The fit mode back to its default.
     void resetFitMode();
 

@@ -958,6 +958,8 @@ bool QVDocument::refuseNewerFile(KWSerializerReadStream& stream, const KWString&
     return false;
 }
 
+std::string QVDocument::applicationVersionString() { return mainBundleValue(true); }
+
 void QVDocument::showNewerVersionAlert(const KWString& displayVersion)
 {
     rt::Alert alert;

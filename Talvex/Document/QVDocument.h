@@ -127,6 +127,9 @@ public:
     static void setAnimateFlagHook(void (*hook)(bool on));
     /// The alert about a project of a newer format (through rt::Interaction).
     static void showNewerVersionAlert(const KWString& displayVersion);
+    /// The application's version as people see it (what "displayversion"
+    /// records).
+    static std::string applicationVersionString();
 
     // --- Scene -----------------------------------------------------------------
 

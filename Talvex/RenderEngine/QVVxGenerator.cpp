@@ -8,6 +8,8 @@
 
 #include <kernwell/KWHash128.h>
 
+#include <nimbrel/core/NBNode.h>
+
 QVVxGenerator::QVVxGenerator(QVImageGenerator* generator, const QVRenderParams& params)
     : _generator(generator), _params(params)
 {

@@ -13,6 +13,7 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWUUID.h>
+#include <nimbrel/core/NBNode.h>
 #include <paramlink/QVFactory.h>
 
 #include <algorithm>

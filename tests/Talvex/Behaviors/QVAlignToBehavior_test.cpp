@@ -4,8 +4,10 @@
 
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
@@ -277,4 +279,36 @@ TEST_F(QVAlignToBehaviorTest, CustomAlignmentsAreFractionsOfTheBounds)
     const CMTime t = CMTimeMake(1, 2);
     EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 100.0 + 10.0, 1e-9);
     EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 50.0 - 5.0, 1e-9);
+}
+
+TEST_F(QVAlignToBehaviorTest, NotificationsRefreshTheSourceAlignmentItems)
+{
+    QVChannelEnum& items = behavior->getSourceAlignmentChannel();
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    const std::vector<std::int32_t> stale{99};
+    const std::vector<std::int32_t> fresh = Align::alignmentTags(0);
+    struct Case {
+        const char* what;
+        unsigned flags;
+        bool sourceModified;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"source list changed", 0x10, false, true},
+        {"structure changed, Source untouched", 0x8, false, false},
+        {"structure changed, Source modified", 0x8, true, true},
+        {"values changed, Source modified", 0x4, true, true},
+        {"other flags, Source modified", 0x1, true, false},
+    };
+    for (const Case& c : cases) {
+        // A delivered change forgets the channels it modified.
+        manager->postNotification(kQVNotifyChangeDone);
+        manager->processNotifications();
+        items.setTags(stale);
+        if (c.sourceModified)
+            manager->willModifyChannel(&behavior->getSourceChannel(), 1);
+        behavior->notify(c.flags);
+        EXPECT_EQ(items.getTags(), c.refreshed ? fresh : stale) << c.what;
+    }
 }

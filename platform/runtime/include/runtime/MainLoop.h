@@ -220,6 +220,9 @@ public:
     /// Ends the innermost modal run after its current pass; nothing when no
     /// modal run is active.
     virtual void stopModal(int code) = 0;
+    /// Ends the innermost modal run after its current pass, answering
+    /// kModalResponseAbort; nothing when no modal run is active.
+    virtual void abortModal() { stopModal(kModalResponseAbort); }
 
     /// Called by RunLoopTimer when its date changes or it is invalidated.
     virtual void timerChanged(RunLoopTimer& timer) = 0;

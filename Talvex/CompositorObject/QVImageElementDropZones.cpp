@@ -1,0 +1,215 @@
+// Changing what kind of drop zone an image element is: the test whether a
+// change may run, the change itself with the record its undo needs, and
+// the type selectors.
+
+#include <Talvex/CompositorObject/QVImageElement.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVDropZoneTypeUndo.h>
+
+#include <paramlink/QVChannelFlags.h>
+
+#include <cstdio>
+
+namespace {
+
+QVDocumentType documentTypeOf(const QVImageElement& element)
+{
+    QVScene* scene = element.getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    return document ? document->getDocumentType() : kQVDocumentTypeComposition;
+}
+
+bool isDefaultFootage(const QVImageElement& element)
+{
+    QVFootage* footage = element.getFootage();
+    return footage && QVImageElement::isDefaultDropZoneFootage(footage->getURL());
+}
+
+// The element takes `name` with an index appended, as a name the user did
+// not choose.
+void renameWithIndex(QVImageElement& element, const KWString& name)
+{
+    element.setName(name, false);
+    element.appendIndexToName();
+    if (QVChannelObjectRootBase* root = element.getRootChannel())
+        root->setNameUnset(false);
+}
+
+} // namespace
+
+int QVImageElement::getDropZoneTypeValue() const { return isDropZone() ? getDropZoneType() : -1; }
+
+void QVImageElement::updateDropZoneTypeChannels(bool) {}
+
+bool QVImageElement::canConvertDropZoneToDropZoneTypeValue(int target, bool& confirm) const
+{
+    confirm = false;
+    const bool dropZone = isDropZone();
+    if (target == -1 && !dropZone)
+        return false;
+    const int type = getDropZoneType();
+    if (dropZone && type == target && target != kDropZoneEffectSource)
+        return false;
+    const QVDocumentType document = documentTypeOf(*this);
+    if (document == kQVDocumentTypeEffect)
+        confirm = dropZone && type == kDropZoneEffectSource && target != kDropZoneEffectSource;
+    else if (document == kQVDocumentTypeTransition)
+        confirm = dropZone && (type == kDropZoneTransitionA || type == kDropZoneTransitionB) &&
+                  target != kDropZoneTransitionA && target != kDropZoneTransitionB;
+    return true;
+}
+
+bool QVImageElement::convertDropZoneToDropZoneTypeValue(int target, bool createMissing,
+                                                       QVDropZoneTypeUndoParams& record)
+{
+    bool confirm = false;
+    if (!canConvertDropZoneToDropZoneTypeValue(target, confirm))
+        return false;
+    QVScene* scene = getScene();
+    const QVDocumentType documentType = documentTypeOf(*this);
+    const std::uint32_t id = getObjectID();
+
+    // What the undo needs: this element before the change and every other
+    // enabled drop zone of the scene.
+    record = QVDropZoneTypeUndoParams();
+    record.dropZoneID = id;
+    record.previousType = getDropZoneTypeValue();
+    record.previousName = getName().toUTF8();
+    record.newType = target;
+    if (scene) {
+        for (std::uint32_t other : scene->getAllDropZones()) {
+            auto* zone = other != id ? dynamic_cast<QVImageElement*>(scene->getObject(other)) : nullptr;
+            if (!zone || !zone->isDropZone())
+                continue;
+            const std::string name = zone->getName().toUTF8();
+            switch (zone->getDropZoneType()) {
+            case kDropZonePlain:
+                record.backgroundZoneIDs.push_back(other);
+                record.backgroundZoneNames[other] = name;
+                break;
+            case kDropZoneTransitionA:
+                record.transitionAZoneID = other;
+                record.transitionAZoneName = name;
+                break;
+            case kDropZoneTransitionB:
+                record.transitionBZoneID = other;
+                record.transitionBZoneName = name;
+                break;
+            case kDropZoneEffectSource:
+                if (documentType == kQVDocumentTypeTitle) {
+                    record.titleSourceZoneID = other;
+                    record.titleSourceZoneName = name;
+                } else {
+                    record.sourceZoneID = other;
+                    record.sourceZoneName = name;
+                }
+                break;
+            default: break;
+            }
+        }
+    }
+    if (!scene) {
+        // Outside a scene there are no other drop zones to arrange.
+        setIsDropZone(target >= 0);
+        if (target >= 0)
+            setDropZoneType(target);
+        showHideDropZoneChannels(false);
+        return true;
+    }
+
+    scene->abortRenders(true);
+    auto* parent = dynamic_cast<QVGroup*>(getParent());
+    scene->unlockIncludingAncestorsThenCallBlockThenRestoreLocks(this, [&] {
+        scene->clearSelectionThenCallBlockThenRestoreSelection([&] {
+            scene->selectObject(getParent(), false, false);
+            const int current = getDropZoneTypeValue();
+            switch (target) {
+            case kDropZonePlain:
+            case -1: {
+                const bool wasDropZone = isDropZone();
+                scene->convertNodeToBackgroundTypeDropZone(id, true, true);
+                if (target == kDropZonePlain) {
+                    if (!wasDropZone && !isDefaultFootage(*this))
+                        renameWithIndex(*this, QVLocalizedString("Channel Image Element Drop Zone"));
+                } else {
+                    QVFootage* footage = getFootage();
+                    if (footage && !isDefaultDropZoneFootage(footage->getURL()))
+                        renameWithIndex(*this, footage->getName());
+                    setIsDropZone(0);
+                }
+                break;
+            }
+            case kDropZoneEffectSource: {
+                const std::vector<std::uint32_t> sources = scene->getAllEffectSources();
+                scene->convertNodeToEffectOrTitleDropZone(id, documentType == kQVDocumentTypeTitle, true);
+                for (std::uint32_t other : sources)
+                    if (other != id)
+                        scene->convertNodeToBackgroundTypeDropZone(other, true, true);
+                break;
+            }
+            case kDropZoneTransitionA:
+            case kDropZoneTransitionB: {
+                const std::uint32_t a = scene->getTransitionA();
+                const std::uint32_t b = scene->getTransitionB();
+                const std::uint32_t otherSource = target == kDropZoneTransitionA ? a : b;
+                const int opposite = target == kDropZoneTransitionA ? kDropZoneTransitionB : kDropZoneTransitionA;
+                if (current == kDropZoneTransitionA || current == kDropZoneTransitionB) {
+                    // A swap: the other source takes this one's old role.
+                    scene->selectObject(this, false, false);
+                    std::vector<std::uint32_t> made;
+                    if (createMissing) {
+                        const std::uint32_t zone = scene->createTransitionDropZoneOfType(opposite);
+                        if (zone)
+                            made.push_back(zone);
+                        scene->convertNodeToInputTypeDropZone(otherSource, zone, opposite, false, true);
+                    }
+                    const std::uint32_t zone = scene->createTransitionDropZoneOfType(target);
+                    if (zone)
+                        made.push_back(zone);
+                    scene->convertNodeToInputTypeDropZone(id, zone, target, false, true);
+                    scene->deleteNodes(made, 0, KWString(), 0, true);
+                } else if (current == kDropZonePlain || current == kDropZoneEffectSource) {
+                    scene->selectObject(this, false, false);
+                    const std::uint32_t zone = scene->createTransitionDropZoneOfType(target);
+                    scene->convertNodeToInputTypeDropZone(id, zone, target, false, true);
+                    if (zone)
+                        scene->deleteNodes({zone}, 0, KWString(), 0, true);
+                    if (otherSource && otherSource != id)
+                        scene->convertNodeToBackgroundTypeDropZone(otherSource, false, true);
+                }
+                break;
+            }
+            default: break;
+            }
+
+            // Only a background drop zone offers its media to a host.
+            QVChanFootageRefWithPicker& footage = getFootageChannel();
+            if (isDropZone() && getDropZoneType() == kDropZonePlain) {
+                footage.resetFlag(kQVChannelFlagDoNotPublish, true);
+                scene->publishChannel(&footage, true);
+            } else {
+                footage.setFlag(kQVChannelFlagDoNotPublish, true);
+                scene->publishChannel(&footage, false);
+            }
+
+            scene->recalcDependencies();
+            if (!scene->deleteUnusedDropZoneFootage(QVLocalizedString("Undo Remove Unused Media")))
+                std::fputs("Failed to delete unused drop zone footage\n", stdout);
+
+            if (createMissing) {
+                const std::vector<std::uint32_t> created =
+                    scene->createRequiredDropZonesIfMissingForDocumentType(documentType, parent);
+                record.createdNodeIDs.insert(record.createdNodeIDs.end(), created.begin(), created.end());
+            }
+            return true;
+        });
+    });
+    showHideDropZoneChannels(false);
+    return true;
+}

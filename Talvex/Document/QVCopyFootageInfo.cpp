@@ -1,0 +1,292 @@
+#include <Talvex/Document/QVCopyFootageInfo.h>
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string pathOf(const KWURL& url)
+{
+    return url.getPath().toUTF8();
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The pieces of a sequence name "take[001-120].png": "take", the bracket
+// "[001-120]" and ".png"; false when the name has no frame-range bracket.
+struct SequenceName {
+    std::string prefix;
+    std::string bracket;
+    std::string suffix;
+    long start = 0;
+    long end = 0;
+    std::size_t width = 0;
+};
+
+bool splitSequenceName(const std::string& name, SequenceName& out)
+{
+    const KWURL url{KWString::fromUTF8(name)};
+    if (!url.isSequence())
+        return false;
+    const std::size_t open = name.rfind('[');
+    const std::size_t close = name.find(']', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos)
+        return false;
+    out.prefix = name.substr(0, open);
+    out.bracket = name.substr(open, close - open + 1);
+    out.suffix = name.substr(close + 1);
+    out.start = url.getSequenceStart();
+    out.end = url.getSequenceEnd();
+    const std::size_t dash = out.bracket.find('-');
+    out.width = dash == std::string::npos ? 0 : dash - 1;
+    return true;
+}
+
+// Whether `fileName` is one of the frame files of the sequence: prefix,
+// a frame number of the range written with at least the sequence's width,
+// suffix.
+bool isFrameOf(const SequenceName& sequence, std::string_view fileName)
+{
+    if (fileName.size() <= sequence.prefix.size() + sequence.suffix.size())
+        return false;
+    if (fileName.substr(0, sequence.prefix.size()) != sequence.prefix
+        || fileName.substr(fileName.size() - sequence.suffix.size()) != sequence.suffix)
+        return false;
+    const std::string_view digits =
+        fileName.substr(sequence.prefix.size(), fileName.size() - sequence.prefix.size() - sequence.suffix.size());
+    if (digits.size() < sequence.width || digits.size() > 18)
+        return false;
+    long number = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    // Numbers wider than the padding carry no leading zeros.
+    if (digits.size() > sequence.width && digits.size() > 1 && digits[0] == '0')
+        return false;
+    return number >= sequence.start && number <= sequence.end;
+}
+
+// Names of the entries of `folder` (nothing when it cannot be read).
+std::set<std::string> folderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool isTaken(const std::string& candidate, const std::set<std::string>& taken)
+{
+    if (taken.count(candidate))
+        return true;
+    SequenceName sequence;
+    if (!splitSequenceName(candidate, sequence))
+        return false;
+    // Frame files share the prefix: only names from there on can match.
+    for (auto it = taken.lower_bound(sequence.prefix); it != taken.end(); ++it) {
+        if (it->compare(0, sequence.prefix.size(), sequence.prefix) != 0)
+            break;
+        if (isFrameOf(sequence, *it))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QVCopyFootageInfo::QVCopyFootageInfo(KWURL sourceURL, KWURL destinationURL, std::vector<std::uint32_t> footageIDs,
+                                     std::uint64_t sizeInBytes)
+    : _sourceURL(std::move(sourceURL)), _destinationURL(std::move(destinationURL)),
+      _footageIDs(std::move(footageIDs)), _sizeInBytes(sizeInBytes)
+{
+}
+
+std::string QVCopyFootageInfo::sourcePath() const
+{
+    return pathOf(_sourceURL);
+}
+
+std::string QVCopyFootageInfo::destinationPath() const
+{
+    return pathOf(_destinationURL);
+}
+
+void QVCopyFootageInfo::addFootageID(std::uint32_t footageID)
+{
+    _footageIDs.push_back(footageID);
+}
+
+std::uint64_t QVCopyFootageInfo::updateSizeInBytes()
+{
+    _sizeInBytes = measureSource(_sourceURL);
+    return _sizeInBytes;
+}
+
+std::vector<KWURL> QVCopyFootageInfo::imageSequenceURLs(const KWURL& url)
+{
+    std::vector<KWURL> frames;
+    if (!url.isSequence())
+        return frames;
+    const long length = url.getSequenceLength();
+    for (long i = 0; i < length; ++i)
+        frames.push_back(url.getURLforIndex(i));
+    return frames;
+}
+
+std::uint64_t QVCopyFootageInfo::measureSource(const KWURL& source)
+{
+    const std::string path = pathOf(source);
+    struct stat status {};
+    if (!source.isSequence())
+        return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? std::uint64_t(status.st_size) : 0;
+    // The frame files that exist, found by listing the folder once: a range
+    // named in a project may be far larger than the files on disk.
+    SequenceName sequence;
+    if (!splitSequenceName(nameOf(path), sequence))
+        return 0;
+    const std::string folder = folderOf(path);
+    std::uint64_t total = 0;
+    for (const std::string& name : folderEntries(folder)) {
+        if (!isFrameOf(sequence, name))
+            continue;
+        const std::string frame = joinPath(folder, name);
+        if (::stat(frame.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            total += std::uint64_t(status.st_size);
+    }
+    return total;
+}
+
+std::string QVCopyFootageInfo::uniqueDestinationName(const std::string& fileName, const std::set<std::string>& taken)
+{
+    if (!isTaken(fileName, taken))
+        return fileName;
+    SequenceName sequence;
+    const bool isSequence = splitSequenceName(fileName, sequence);
+    std::string stem = fileName;
+    std::string extension;
+    if (!isSequence) {
+        const std::size_t dot = fileName.rfind('.');
+        if (dot != std::string::npos && dot > 0) {
+            stem = fileName.substr(0, dot);
+            extension = fileName.substr(dot);
+        }
+    }
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string candidate = isSequence
+                                          ? sequence.prefix + "(" + std::to_string(n) + ")" + sequence.bracket
+                                                + sequence.suffix
+                                          : stem + " " + std::to_string(n) + extension;
+        if (!isTaken(candidate, taken))
+            return candidate;
+    }
+}
+
+std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const QVDocument* document,
+                                                                           bool includeUnused,
+                                                                           const std::string& destinationFolder)
+{
+    if (!document || destinationFolder.empty())
+        return std::nullopt;
+    QVScene* scene = document->getScene();
+    if (!scene)
+        return std::nullopt;
+    QVCopyFootageMap map;
+    std::set<std::string> taken = folderEntries(destinationFolder);
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
+        QVFootage* footage = *it;
+        if (!footage || (!includeUnused && !footage->isInUse()))
+            continue;
+        const KWURL& source = footage->getURL();
+        const std::string sourcePath = pathOf(source);
+        if (sourcePath.empty())
+            continue;
+        auto existing = map.find(sourcePath);
+        if (existing != map.end()) {
+            existing->second.addFootageID(footage->getInstanceID());
+            continue;
+        }
+        const std::string name = uniqueDestinationName(nameOf(sourcePath), taken);
+        taken.insert(name);
+        KWURL destination(KWString::fromUTF8(joinPath(destinationFolder, name)));
+        map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {footage->getInstanceID()},
+                                                  measureSource(source)));
+    }
+    return map;
+}
+
+std::uint64_t QVCopyFootageInfo::totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate)
+{
+    std::uint64_t total = 0;
+    for (auto& [path, info] : map)
+        total += forceUpdate ? info.updateSizeInBytes() : info.sizeInBytes();
+    return total;
+}
+
+std::uint64_t QVCopyFootageInfo::fileCount(const QVCopyFootageMap& map)
+{
+    std::uint64_t count = 0;
+    for (const auto& [path, info] : map) {
+        const KWURL& source = info.sourceURL();
+        count += source.isSequence() ? std::uint64_t(source.getSequenceLength()) : 1;
+    }
+    return count;
+}
+
+void QVCopyFootageInfo::reconnectFootage(const QVCopyFootageMap& map, QVScene* scene)
+{
+    if (!scene)
+        return;
+    for (const auto& [path, info] : map) {
+        for (std::uint32_t id : info.footageIDs()) {
+            auto* footage = dynamic_cast<QVFootage*>(scene->getNode(id));
+            if (!footage || footage->getURL() == info.destinationURL())
+                continue;
+            // Opened first, so that a copy that cannot be read leaves the
+            // item on its old, working media.
+            std::shared_ptr<FLClip> clip;
+            if (FLMediaManager::getInstance().open(info.destinationURL(), clip) != 0 || !clip)
+                continue;
+            footage->setClip(std::move(clip), true, true, false);
+            footage->setURL(info.destinationURL());
+        }
+    }
+}

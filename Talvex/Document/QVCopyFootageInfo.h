@@ -1,0 +1,86 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QVDocument;
+class QVScene;
+class QVCopyFootageInfo;
+
+/// The footage list of a media copy: each source file's path (UTF-8, an
+/// image sequence by its bracketed name) to the record of its copy. Ordered
+/// by source path, which is also the order the copy goes in.
+using QVCopyFootageMap = std::map<std::string, QVCopyFootageInfo>;
+
+/// The record of one media file (or one image sequence) to be copied: where
+/// it comes from, where its copy goes, which footage items use it and how
+/// large it is.
+class QV_EXPORT QVCopyFootageInfo {
+public:
+    QVCopyFootageInfo() = default;
+    QVCopyFootageInfo(KWURL sourceURL, KWURL destinationURL, std::vector<std::uint32_t> footageIDs,
+                      std::uint64_t sizeInBytes);
+
+    const KWURL& sourceURL() const { return _sourceURL; }
+    const KWURL& destinationURL() const { return _destinationURL; }
+    /// The paths of the two URLs in UTF-8.
+    std::string sourcePath() const;
+    std::string destinationPath() const;
+    /// Object identifiers of the footage items that use the file, in scene order.
+    const std::vector<std::uint32_t>& footageIDs() const { return _footageIDs; }
+    void addFootageID(std::uint32_t footageID);
+    /// The size of the file, or of all frame files of a sequence (those that
+    /// can be read), as last measured.
+    std::uint64_t sizeInBytes() const { return _sizeInBytes; }
+    void setSizeInBytes(std::uint64_t size) { _sizeInBytes = size; }
+    /// Measures the source again and keeps the new size.
+    std::uint64_t updateSizeInBytes();
+
+    /// The footage list of `document`'s project for a copy into
+    /// `destinationFolder`: one record per media file that the project's
+    /// footage names (footage that nothing uses is left out unless
+    /// `includeUnused`). Destination names are the source file names, made
+    /// unique among the files already in the folder and the names given
+    /// before (see uniqueDestinationName). Nothing without a document, a
+    /// scene or a destination.
+    static std::optional<QVCopyFootageMap> fileURLToFootageInfoMap(const QVDocument* document, bool includeUnused,
+                                                                   const std::string& destinationFolder);
+    /// The total size of all files to copy: the records' sizes, each measured
+    /// again when `forceUpdate`.
+    static std::uint64_t totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate);
+    /// The number of files to copy; an image sequence counts every frame file.
+    static std::uint64_t fileCount(const QVCopyFootageMap& map);
+    /// Points the scene's footage at the copies: every footage item of a
+    /// record whose file path is not yet the record's destination opens the
+    /// destination, which on success replaces its media (the item and every
+    /// reference to it stay). Nothing without a scene.
+    static void reconnectFootage(const QVCopyFootageMap& map, QVScene* scene);
+
+    /// A name for a copy of the file `fileName` (a plain name, no folder)
+    /// that is not in `taken`: the name itself, else the name with " 1",
+    /// " 2", ... before its extension ("clip 2.mov"); for an image sequence
+    /// ("take[001-120].png") "(1)", "(2)", ... before its frame-range bracket
+    /// ("take(1)[001-120].png"), and a sequence name counts as taken when any
+    /// of its frame files' names is.
+    static std::string uniqueDestinationName(const std::string& fileName, const std::set<std::string>& taken);
+    /// The size of a file, or the sum of the frame files of a sequence that
+    /// can be read; 0 when nothing can be read.
+    static std::uint64_t measureSource(const KWURL& source);
+    /// The frame files of an image sequence URL in frame order; empty for a
+    /// URL that names no sequence.
+    static std::vector<KWURL> imageSequenceURLs(const KWURL& url);
+
+private:
+    KWURL _sourceURL;
+    KWURL _destinationURL;
+    std::vector<std::uint32_t> _footageIDs;
+    std::uint64_t _sizeInBytes = 0;
+};
