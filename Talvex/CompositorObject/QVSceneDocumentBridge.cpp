@@ -130,6 +130,12 @@ void addRootNode(QVScene* scene, QVSceneNode* node)
 
 QVDocument* sceneDocument(const QVScene* scene) { return scene ? scene->getDocument() : nullptr; }
 
+void setSceneDocument(QVScene* scene, QVDocument* document)
+{
+    if (scene)
+        scene->setDocument(document);
+}
+
 void getSettings(const QVScene* scene, QVDocumentSceneSettings& out)
 {
     if (!scene)
@@ -217,6 +223,7 @@ void registerSceneHooks()
         hooks.publishSettings = &publishSettings;
         hooks.addRootNode = &addRootNode;
         hooks.document = &sceneDocument;
+        hooks.setDocument = &setSceneDocument;
         hooks.getSettings = &getSettings;
         hooks.setSettings = &setSettings;
         hooks.frameDuration = &frameDuration;

@@ -337,6 +337,44 @@ void QVDocument::copyScene(const QVScene& source)
         _scene = gDocumentSceneHooks.copy(*this, source);
 }
 
+void QVDocument::adoptContent(QVDocument& source)
+{
+    if (&source == this)
+        return;
+    if (_scene && gDocumentSceneHooks.abortPendingRenders)
+        gDocumentSceneHooks.abortPendingRenders(_scene);
+    std::swap(_scene, source._scene);
+    if (gDocumentSceneHooks.setDocument) {
+        gDocumentSceneHooks.setDocument(_scene, this);
+        gDocumentSceneHooks.setDocument(source._scene, &source);
+    }
+    for (int i = 0; i < 4; ++i)
+        std::swap(_viewerStates[i], source._viewerStates[i]);
+    std::swap(_canvasState, source._canvasState);
+    std::swap(_projectPanelState, source._projectPanelState);
+    std::swap(_timelineState, source._timelineState);
+    std::swap(_curveEditorState, source._curveEditorState);
+    std::swap(_inspectorState, source._inspectorState);
+    // What a project file sets.
+    _description = source._description;
+    _theme = source._theme;
+    _templateFlags = source._templateFlags;
+    _hostCorrectionLevel = source._hostCorrectionLevel;
+    _mediaSearchBase = source._mediaSearchBase;
+    _majorVersion = source._majorVersion;
+    _minorVersion = source._minorVersion;
+    _displayVersion = source._displayVersion;
+    _documentType = source._documentType;
+    _readError = source._readError;
+    _readErrorLine = source._readErrorLine;
+    _loadReport = source._loadReport;
+    _rigWidgetInEdit = nullptr;
+    _postLoadDone = false;
+    _ownModifiedChannels.clear();
+    if (_notificationManager)
+        _notificationManager->getLastModifiedChannels().clear();
+}
+
 bool QVDocument::isSceneBeingRead() const
 {
     if (_sceneBeingRead)

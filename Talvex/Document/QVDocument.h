@@ -139,6 +139,12 @@ public:
     void resetScene();
     /// Replaces the scene with a copy of source.
     void copyScene(const QVScene& source);
+    /// Replaces this document's content with source's, as resetScene and a
+    /// reading would: the scene (moved, not copied), the interface states
+    /// and the fields a project file sets. This object keeps its
+    /// notification manager, observers, window document and undo records;
+    /// source is left with this document's former scene and states.
+    void adoptContent(QVDocument& source);
     /// For a 360 project: canvas layout 2, viewer 0 on camera 10 and viewer
     /// 1 on camera 9 (both applied, zoom mode 2); answers whether it was one.
     bool adjustCanvasStateFor360Projection();

@@ -60,6 +60,8 @@ struct QV_EXPORT QVDocumentSceneHooks {
     void (*addRootNode)(QVScene* scene, QVSceneNode* node) = nullptr;
     /// The document the scene belongs to.
     QVDocument* (*document)(const QVScene* scene) = nullptr;
+    /// Moves the scene to another document (QVDocument::adoptContent).
+    void (*setDocument)(QVScene* scene, QVDocument* document) = nullptr;
     /// The scene's publish settings.
     QVPublishSettings* (*publishSettings)(QVScene* scene) = nullptr;
 

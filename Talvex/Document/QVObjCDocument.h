@@ -8,10 +8,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QVTemporaryUndoHandler;
 class QVUndoWrapper;
+struct QVDocumentAutosaveHooks;
+struct QVDocumentInterfaceHooks;
+
+namespace rt {
+class DocumentController;
+}
 
 /// The window document of a project: owns the core document and is its link
 /// to the platform's undo manager and file URL. Only what the core document
@@ -31,8 +41,6 @@ public:
     /// same description.
     void handleUndo(QVUndoWrapper* wrapper);
 
-    /// Clears untouched, then counts the change.
-    void updateChangeCount(Change change) override;
     bool isUntouched() const { return _isUntouched; }
     void setUntouched(bool untouched) { _isUntouched = untouched; }
 
@@ -40,6 +48,116 @@ public:
     void setType(QVDocumentType type);
 
     // ---- Opening, reading, reverting, activation and closing ----
+
+    /// What every window document asks of the interface and outside
+    /// components, and what the autosave part does at its moments.
+    static void setInterfaceHooks(const QVDocumentInterfaceHooks& hooks);
+    static const QVDocumentInterfaceHooks& interfaceHooks();
+    static void setAutosaveHooks(const QVDocumentAutosaveHooks& hooks);
+    static const QVDocumentAutosaveHooks& autosaveHooks();
+
+    /// A new project: the open documents reload their resources, the core
+    /// document becomes the application's current one, gets one layer (the
+    /// active layer, in the default dimension type), and the document
+    /// observes the application's and windows' activation.
+    static std::unique_ptr<QVObjCDocument> makeNew();
+    /// A document of a copy of source (made with its copy flag): like
+    /// makeNew, without a layer and without observing the main window.
+    static std::unique_ptr<QVObjCDocument> makeCopyOf(const QVDocument& source);
+    /// The open path: an empty observing document that reads path as type;
+    /// null (error filled) when the read fails.
+    static std::unique_ptr<QVObjCDocument> makeWithContentsOfURL(const std::string& path, const std::string& type,
+                                                                 std::string* error);
+    /// Declares the five document types to controller and makes it open
+    /// them as window documents.
+    static void installInDocumentController(rt::DocumentController& controller);
+
+    /// "plxn" for types 0 and 1, "plxt" for 2, "plxi" for 4, "plxe" for any
+    /// other number.
+    static std::string fileExtensionForDocumentType(std::uint32_t type);
+    /// The localised name of a type number; none above 4.
+    static std::optional<std::string> localizedNameForDocumentType(std::uint32_t type);
+    /// The document type a file of typeIdentifier at path has: effect 3,
+    /// transition 2, title 4, otherwise 1 when the path holds
+    /// "Generators.localized", else 0.
+    static QVDocumentType documentTypeForTypeIdentifier(const std::string& typeIdentifier, const std::string& path);
+    /// The identifier a document of type is saved as: transition, effect and
+    /// title their own, every other number the project identifier.
+    static std::string typeIdentifierForDocumentType(std::uint32_t type);
+    /// The project, transition, effect and title identifiers are read.
+    static bool isReadableTypeIdentifier(const std::string& typeIdentifier);
+    /// Those and the package identifier are written by a safe save.
+    static bool isWritableTypeIdentifier(const std::string& typeIdentifier);
+    /// The media-folder rule for the project file at path: true when "Media"
+    /// beside it is a folder and the parent folder's name equals the file's
+    /// name without extension; false when "Media" does not exist or the names
+    /// differ; none (the flag stays) otherwise.
+    static std::optional<bool> mediaFolderStateForPath(const std::string& path);
+
+    bool hasMediaFolder() const { return _hasMediaFolder; }
+    void setHasMediaFolder(bool on) { _hasMediaFolder = on; }
+    bool isProcessing() const { return _isProcessing; }
+    void setIsProcessing(bool on) { _isProcessing = on; }
+    bool savePanelRan() const { return _savePanelRan; }
+    std::uint32_t saveMethod() const { return _saveMethod; }
+    bool saveTemplateRan() const { return _saveTemplateRan; }
+    std::uint32_t saveTemplateMethod() const { return _saveTemplateMethod; }
+    void setSavePanelRan(bool ran, std::uint32_t method);
+    /// Also sets the media-folder flag to (method = 1).
+    void setSaveTemplateRan(bool ran, std::uint32_t method);
+    /// A write that must not refresh template previews is running.
+    bool isAutosaving() const { return _isAutosaving; }
+    void setIsAutosaving(bool on) { _isAutosaving = on; }
+    bool touchedSinceLastAutosave() const { return _touchedSinceLastAutosave; }
+    void setTouchedSinceLastAutosave(bool on) { _touchedSinceLastAutosave = on; }
+    /// Whether the application was active when last seen.
+    bool isAppActive() const { return _isAppActive; }
+
+    void setTemplateFormat(std::uint32_t flags);
+    void setTemplateTheme(const KWString& theme);
+    void postQVNotification(std::uint32_t flags);
+    void addObjCQVObserver(void* observer, long priority);
+    void removeObjCQVObserver(void* observer);
+    /// The canvas module of the document window plays back.
+    bool isPlayBack();
+    void stopPlayBack();
+    void resetAnticipateROI();
+
+    /// Reading a file into the document (steps of opening): clears and
+    /// disables undo, resets the scene, readies the canvas, checks the type,
+    /// sets the media-folder flag and the document type, reads, then loads
+    /// the autosave history and enables undo. False for an unreadable type
+    /// or a file that does not read (error filled).
+    bool readFromURL(const std::string& path, const std::string& type, std::string* error) override;
+    void makeWindowControllers() override;
+    void addWindowController(void* windowController);
+    /// The Revert command: stops playback, aborts renders, reverts and posts
+    /// 0x80000 (also when the revert failed).
+    bool revertDocumentToSaved() override;
+    /// Reads the file into a scratch core document and, on success, moves
+    /// its content into this one (posting 0x80000); on failure this document
+    /// keeps its content and change count.
+    bool revertToContentsOfURL(const std::string& path, const std::string& type, std::string* error) override;
+    /// Clears untouched, marks the document touched since the last autosave,
+    /// then counts the change.
+    void updateChangeCount(Change change) override;
+    void close() override;
+    /// close on the next pass of the main loop.
+    void closeAfterDelay();
+
+    /// Activation: the application became active (the delayed step runs
+    /// 0.1 s later) or inactive; a window became main or resigned.
+    void appBecameActive();
+    void appBecameActiveDelayed();
+    void appBecameDeActive();
+    void windowBecameMain(const void* window);
+    void windowDidResignMain(const void* window);
+    /// The end of the external-change sheet: the first button keeps this
+    /// version, another reverts.
+    void externalChangeAlertDidEnd(int returnCode);
+    /// Reopens the footage whose files changed on disk (posting 0x18) and
+    /// reports missing files (0x8).
+    void reloadChangedMedia();
 
     // ---- end of opening ----
 
@@ -99,6 +217,26 @@ public:
 
 private:
     // State of opening, reading and activation.
+
+    void observeActivation(bool mainWindowToo);
+    void stopObserving();
+    void recordMediaDates();
+    void revertFromDisk();
+
+    bool _hasMediaFolder = false;
+    bool _isProcessing = false;
+    bool _isAppActive = false;
+    bool _isAutosaving = false;
+    bool _touchedSinceLastAutosave = false;
+    bool _savePanelRan = false;
+    bool _saveTemplateRan = false;
+    std::uint32_t _saveMethod = 0;
+    std::uint32_t _saveTemplateMethod = 1;
+    std::vector<std::uint64_t> _observerTokens;
+    std::uint64_t _activationPerform = 0;
+    std::uint64_t _closePerform = 0;
+    /// Modification dates of the footage files as last seen, by object ID.
+    std::map<std::uint32_t, rt::FileDate> _mediaDates;
 
     // End of opening state.
 

@@ -48,6 +48,39 @@ void Interaction::postAlert(Alert alert)
 
 int Interaction::runModalQuestion(const Question&) { return kQuestionCancel; }
 
+int Interaction::runAlertWithCheckBox(const Alert& alert, bool& checked)
+{
+    checked = alert.checkBoxChecked;
+    return runAlert(alert);
+}
+
+void Interaction::beginSheet(const Alert& alert, const void*, std::function<void(int answer)> completion)
+{
+    const int answer = runAlert(alert);
+    if (completion)
+        completion(answer);
+}
+
+SavePanelResult Interaction::runSavePanel(const SavePanel&)
+{
+    return SavePanelResult::cancelled();
+}
+
+void Interaction::beginSavePanelSheet(const SavePanel& panel, const void*,
+                                      std::function<void(const SavePanelResult& result)> completion)
+{
+    const SavePanelResult result = runSavePanel(panel);
+    if (completion)
+        completion(result);
+}
+
+std::optional<std::size_t> Interaction::runChoice(const Choice&)
+{
+    return std::nullopt;
+}
+
+void Interaction::beep() {}
+
 int LogInteraction::runAlert(const Alert& alert)
 {
     std::string text = alert.title;
@@ -66,6 +99,66 @@ int ScriptedInteraction::runAlert(const Alert& alert)
         return kAlertFirstButton;
     int answer = _answers.front();
     _answers.pop_front();
+    return answer;
+}
+
+int ScriptedInteraction::runAlertWithCheckBox(const Alert& alert, bool& checked)
+{
+    checked = alert.checkBoxChecked;
+    if (!_checkBoxStates.empty()) {
+        checked = _checkBoxStates.front();
+        _checkBoxStates.pop_front();
+    }
+    return runAlert(alert);
+}
+
+void ScriptedInteraction::beginSheet(const Alert& alert, const void* window, std::function<void(int answer)> completion)
+{
+    _sheetWindows.push_back(window);
+    const int answer = runAlert(alert);
+    if (completion)
+        completion(answer);
+}
+
+SavePanelResult ScriptedInteraction::runSavePanel(const SavePanel& panel)
+{
+    _savePanels.push_back(panel);
+    if (_savePanelResults.empty())
+        return SavePanelResult::cancelled();
+    SavePanelResult result = std::move(_savePanelResults.front().first);
+    const bool panelState = _savePanelResults.front().second;
+    _savePanelResults.pop_front();
+    if (panelState) {
+        result.tagNames = panel.tagNames;
+        result.collectMethod = panel.collectMethod;
+        result.includeUnused = panel.includeUnused;
+    }
+    if (result.ok && !result.path.empty() && panel.didChangeToDirectory) {
+        const std::size_t slash = result.path.find_last_of('/');
+        panel.didChangeToDirectory(slash == std::string::npos ? std::string(".")
+                                   : slash == 0              ? std::string("/")
+                                                             : result.path.substr(0, slash));
+    }
+    return result;
+}
+
+void ScriptedInteraction::queueSavePanelPath(const std::string& path)
+{
+    SavePanelResult result;
+    result.ok = true;
+    result.path = path;
+    _savePanelResults.push_back({std::move(result), true});
+}
+
+std::optional<std::size_t> ScriptedInteraction::runChoice(const Choice& choice)
+{
+    _choicesShown.push_back(choice);
+    if (_choices.empty())
+        return std::nullopt;
+    std::optional<std::size_t> answer = _choices.front();
+    _choices.pop_front();
+    if (answer && *answer >= choice.items.size())
+        return std::nullopt;
     return answer;
 }
 

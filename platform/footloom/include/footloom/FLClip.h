@@ -66,6 +66,9 @@ public:
     /// build's FLClipFinalizer ends: the place to drop what only that build
     /// needed. Nothing here.
     virtual void finishBuild() {}
+    /// The application went to the background: the place to close decoders
+    /// and drop caches until frames are asked for again. Nothing here.
+    virtual void makeIdle() {}
 
     // --- Sound ---------------------------------------------------------------------
 

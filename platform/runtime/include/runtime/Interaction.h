@@ -2,9 +2,13 @@
 
 #include <runtime/RuntimeExport.h>
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -23,6 +27,64 @@ struct RT_EXPORT Alert {
     std::string informativeText;
     /// Button titles, first (default) first; none means one "OK".
     std::vector<std::string> buttons;
+    /// A check box under the text (a "do not show again" suppression box or
+    /// any other option): shown when its title is not empty; checked is its
+    /// state when the alert opens.
+    std::string checkBoxTitle;
+    bool checkBoxChecked = false;
+};
+
+/// The save panel: where and under which name a document is saved.
+struct RT_EXPORT SavePanel {
+    std::string title;
+    std::string message;
+    /// Types the file may have: type identifiers or file extensions; empty
+    /// allows any.
+    std::vector<std::string> allowedFileTypes;
+    bool treatsFilePackagesAsDirectories = false;
+    bool canSelectHiddenExtension = true;
+    bool showsTagField = true;
+    /// The tags shown in the tag field at first.
+    std::vector<std::string> tagNames;
+    /// The folder the panel opens in ("" leaves it to the panel).
+    std::string directory;
+    /// The name in the name field.
+    std::string nameFieldValue;
+    /// The collect-media option of the accessory: shown when true; its
+    /// method (0 none, 1 collect into a folder named after the project) and
+    /// include-unused box at first.
+    bool showsCollectMedia = false;
+    unsigned collectMethod = 0;
+    bool includeUnused = false;
+    /// Told when the user moves to another folder (the accessory's free-space
+    /// text follows it).
+    std::function<void(const std::string& folder)> didChangeToDirectory;
+};
+
+/// The answer of a save panel.
+struct RT_EXPORT SavePanelResult {
+    /// False when cancelled.
+    bool ok = false;
+    /// The chosen file as an absolute path (may be empty even when ok: no
+    /// URL was chosen).
+    std::string path;
+    /// The type chosen among the allowed ones ("" for the first).
+    std::string fileType;
+    std::vector<std::string> tagNames;
+    unsigned collectMethod = 0;
+    bool includeUnused = false;
+    bool extensionHidden = false;
+
+    static SavePanelResult cancelled() { return {}; }
+};
+
+/// A choice among items (a list of titles): answers the chosen index or none.
+struct RT_EXPORT Choice {
+    std::string title;
+    std::string message;
+    std::vector<std::string> items;
+    /// The item selected at first.
+    std::size_t selectedIndex = 0;
 };
 
 /// Answers of a modal question of three buttons.
@@ -48,6 +110,23 @@ public:
     virtual ~Interaction();
     /// Shows the alert and answers kAlertFirstButton, kAlertSecondButton, ...
     virtual int runAlert(const Alert& alert) = 0;
+    /// Shows an alert with its check box and answers its button; checked
+    /// receives the box's state when the alert ends. Here: runAlert, the box
+    /// keeps its first state.
+    virtual int runAlertWithCheckBox(const Alert& alert, bool& checked);
+    /// Runs the alert as a sheet on window (null: modally) and calls
+    /// completion with its button. Here: at once, through runAlert.
+    virtual void beginSheet(const Alert& alert, const void* window, std::function<void(int answer)> completion);
+    /// Runs the save panel modally. Here: cancelled (nothing to ask with).
+    virtual SavePanelResult runSavePanel(const SavePanel& panel);
+    /// Runs the save panel as a sheet on window (null: modally) and calls
+    /// completion with the answer. Here: at once, through runSavePanel.
+    virtual void beginSavePanelSheet(const SavePanel& panel, const void* window,
+                                     std::function<void(const SavePanelResult& result)> completion);
+    /// Lets the user pick one of the items; none when cancelled. Here: none.
+    virtual std::optional<std::size_t> runChoice(const Choice& choice);
+    /// The system's warning sound. Here: nothing.
+    virtual void beep();
     /// Runs the question modally and answers kQuestionCancel,
     /// kQuestionSecondChoice or kQuestionThirdChoice. Here: cancel, nothing
     /// shown (an interaction without questions never changes anything).
@@ -75,22 +154,54 @@ public:
     int runAlert(const Alert& alert) override;
 };
 
-/// For tests: records every alert and question and answers each from its
-/// queue (the first button, or cancel for a question, once it is empty).
+/// For tests: records every alert, sheet, question, save panel and choice
+/// and answers each from its queue. Once a queue is empty: the first button,
+/// cancel for a question and a save panel, none for a choice, and a check
+/// box keeps its state.
 class RT_EXPORT ScriptedInteraction : public Interaction {
 public:
     int runAlert(const Alert& alert) override;
+    int runAlertWithCheckBox(const Alert& alert, bool& checked) override;
+    void beginSheet(const Alert& alert, const void* window, std::function<void(int answer)> completion) override;
     int runModalQuestion(const Question& question) override;
+    SavePanelResult runSavePanel(const SavePanel& panel) override;
+    std::optional<std::size_t> runChoice(const Choice& choice) override;
+    void beep() override { ++_beeps; }
+
     void queueAnswer(int answer) { _answers.push_back(answer); }
+    /// The state the next alert's check box ends in.
+    void queueCheckBoxState(bool checked) { _checkBoxStates.push_back(checked); }
     void queueQuestionAnswer(int answer) { _questionAnswers.push_back(answer); }
+    /// The next save panel's answer. Before answering, the panel's
+    /// didChangeToDirectory is told the chosen file's folder.
+    void queueSavePanelResult(SavePanelResult result) { _savePanelResults.push_back({std::move(result), false}); }
+    /// Chooses path (an absolute file path) and leaves the tags and the
+    /// collect options as the panel showed them.
+    void queueSavePanelPath(const std::string& path);
+    void queueSavePanelCancel() { _savePanelResults.push_back({SavePanelResult::cancelled(), false}); }
+    void queueChoice(std::optional<std::size_t> index) { _choices.push_back(index); }
+
+    /// Every alert, sheets included, in order.
     const std::vector<Alert>& alerts() const { return _alerts; }
+    /// The window of each sheet, in order.
+    const std::vector<const void*>& sheetWindows() const { return _sheetWindows; }
     const std::vector<Question>& questions() const { return _questions; }
+    const std::vector<SavePanel>& savePanels() const { return _savePanels; }
+    const std::vector<Choice>& choicesShown() const { return _choicesShown; }
+    int beepCount() const { return _beeps; }
 
 private:
     std::deque<int> _answers;
+    std::deque<bool> _checkBoxStates;
     std::vector<Alert> _alerts;
+    std::vector<const void*> _sheetWindows;
     std::deque<int> _questionAnswers;
     std::vector<Question> _questions;
+    std::deque<std::pair<SavePanelResult, bool>> _savePanelResults;
+    std::vector<SavePanel> _savePanels;
+    std::deque<std::optional<std::size_t>> _choices;
+    std::vector<Choice> _choicesShown;
+    int _beeps = 0;
 };
 
 } // namespace rt
