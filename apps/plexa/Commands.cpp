@@ -17,6 +17,8 @@ const Command kCommands[] = {
     {"render", "render frames of a project into PNG files", &renderCommand, &renderUsage},
     {"values", "report a channel's values frame by frame, keyframed and with behaviours", &valuesCommand,
      &valuesUsage},
+    {"collect", "save a project with copies of its media in a folder named after it", &collectCommand,
+     &collectUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -41,6 +41,8 @@ int renderCommand(int argc, char** argv);
 void renderUsage();
 int valuesCommand(int argc, char** argv);
 void valuesUsage();
+int collectCommand(int argc, char** argv);
+void collectUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
