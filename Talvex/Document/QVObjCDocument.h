@@ -173,6 +173,76 @@ public:
 
     // ---- Saving and collecting media ----
 
+    /// Answers of the older-version question.
+    static constexpr int kOlderVersionSaveAsDuplicate = 1000;
+    static constexpr int kOlderVersionSaveOriginal = 1001;
+    static constexpr int kOlderVersionCancel = 1002;
+    /// The version marker while a save as duplicate waits for the save panel.
+    static constexpr const char* kOlderVersionToDuplicateText = "older version to duplicate";
+
+    /// What saving asks of parts built elsewhere. Empty slots do nothing.
+    struct SavingHooks {
+        /// After a save over a project that has a preview image beside it
+        /// ("<name>.png" or "<name>.large.png"): regenerate its poster frames
+        /// and preview movie. Not called while autosaving, for a document
+        /// made for the encoding application, or when the preference
+        /// "QVPreferenceManager::TemplatesSkipPreviews" is on.
+        std::function<void(QVObjCDocument& document, const std::string& path)> regeneratePreviews;
+        /// Shows the save-as-template sheet and calls completion with its
+        /// result (1: saved). Without it a template save answers false.
+        std::function<void(QVObjCDocument& document, std::function<void(int result)> completion)>
+            runSaveAsTemplateSheet;
+        /// The Save As command releases the document's autosave history.
+        std::function<void(QVObjCDocument& document)> releaseAutosaveHistory;
+    };
+    static void setSavingHooks(const SavingHooks& hooks);
+    static const SavingHooks& savingHooks();
+
+    /// The Save command: asks about an older project (a duplicate goes to
+    /// the save panel), asks whether to copy media that lie outside the
+    /// project's media folder, then saves over the file. Documents without a
+    /// file go to the save panel, templates to the template sheet. callback
+    /// hears whether it saved; every cancel answers false.
+    void saveDocumentWithDelegate(rt::DidSaveCallback callback, void* context) override;
+    /// The save panel with the collect-media accessory; its answer is checked
+    /// (an existing project folder, free space), the media are collected
+    /// into "<folder>/<name>/Media" when asked, and the project is written.
+    /// Cancelling while the application terminates refuses the termination.
+    void runModalSavePanelForSaveOperation(rt::SaveOperation operation, rt::DidSaveCallback callback,
+                                           void* context) override;
+    /// Installs the collect-media accessory (QVSaveController).
+    bool prepareSavePanel(rt::SavePanel& panel) override;
+    /// Writes the project, transition, effect, title and package types only,
+    /// remembering path as the destination of the write.
+    bool writeSafelyToURL(const std::string& path, const std::string& type, rt::SaveOperation operation,
+                          std::string* error) override;
+    /// Writes the project file to path (its media located relative to the
+    /// final destination). Outside a safe save only the project, transition,
+    /// effect and title types are written. Refreshes template previews
+    /// through the hook and posts "filesystemChanged" when idle.
+    bool writeToURL(const std::string& path, const std::string& type, std::string* error) override;
+    /// Templates go to saveAsTemplate, projects to the save panel; the
+    /// autosave history is released.
+    void saveDocumentAs() override;
+    void saveAsTemplate();
+    /// Stops playback and runs the save-as-template sheet; callback hears
+    /// whether its result was 1.
+    void saveTemplateWithDelegate(rt::DidSaveCallback callback, void* context);
+    /// Writes to path with the document's own type as an autosave would (no
+    /// previews); type and callback are not used.
+    void simpleSaveToURL(const std::string& path, const std::string& type, rt::SaveOperation operation,
+                         rt::DidSaveCallback callback, void* context);
+
+    /// The types the save panel allows for the document's file type.
+    std::vector<std::string> savePanelAllowedFileTypes() const;
+    /// The file a save as duplicate suggests: "<name> copy.<ext>" beside the
+    /// document's file.
+    std::string duplicatePathForSave() const;
+    /// The file the last safe save wrote ("" before one).
+    const std::string& lastSafeSavePath() const { return _fpath; }
+    /// The final destination of the write under way ("" between writes).
+    const std::string& savingToURL() const { return _savingToURL; }
+
     // ---- end of saving ----
 
     // ---- Autosave and the vault ----
@@ -385,6 +455,19 @@ private:
     // End of opening state.
 
     // State of saving.
+
+    /// The steps of the save flows between the questions they ask.
+    struct SavingFlows;
+    /// The shared save manager and save controller forget the document when
+    /// it goes away.
+    struct SavingStateRelease {
+        const QVObjCDocument* owner;
+        ~SavingStateRelease();
+    };
+
+    std::string _savingToURL;
+    std::string _fpath;
+    SavingStateRelease _savingStateRelease{this};
 
     // End of saving state.
 

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"presets", "list, create, copy, rename and delete project presets; choose the default", &presetsCommand,
      &presetsUsage},
     {"vault", "list the autosave vault's projects and copies, or restore a copy", &vaultCommand, &vaultUsage},
+    {"collect", "save a project with copies of its media in a folder named after it", &collectCommand,
+     &collectUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

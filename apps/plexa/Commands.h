@@ -47,6 +47,8 @@ int presetsCommand(int argc, char** argv);
 void presetsUsage();
 int vaultCommand(int argc, char** argv);
 void vaultUsage();
+int collectCommand(int argc, char** argv);
+void collectUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -1,0 +1,321 @@
+// plexa collect IN DIR: saves a project with its media collected beside it,
+// in DIR/<name>/<name>.<ext> and DIR/<name>/Media/.
+
+#include "Commands.h"
+#include "ScratchPreferences.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Document/QVCopyFootage.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/QVSaveManager.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <runtime/FileSystem.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <runtime/PollLoop.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plexa {
+
+namespace {
+
+std::string lastComponent(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string stem(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string absolutePath(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? std::string(path) : absolute.lexically_normal().string();
+}
+
+/// The names in folder (none when it cannot be read).
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+/// What one run made on disk, so that a failing run can take it back and
+/// leave DIR as it found it.
+class CollectUndo {
+public:
+    CollectUndo(std::string dir, std::string folder, std::string media)
+        : _dir(std::move(dir)), _folder(std::move(folder)), _media(std::move(media))
+    {
+    }
+
+    /// Makes the project folder and its media folder as needed, noting which
+    /// it made and what the media folder held before. False (with why) when
+    /// one cannot be made.
+    bool prepare(std::string& why)
+    {
+        for (const auto& [path, made] : {std::pair{&_folder, &_madeFolder}, std::pair{&_media, &_madeMedia}}) {
+            if (::mkdir(path->c_str(), 0777) == 0) {
+                *made = true;
+            } else if (errno != EEXIST || !rt::FileSystem::isDirectory(*path)) {
+                why = *path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        _mediaBefore = namesIn(_media);
+        return true;
+    }
+
+    /// Deletes what this run made: the entries of the media folder that were
+    /// not there before, then the folders it made. Deletion stays inside
+    /// the folders concerned and never follows a link.
+    void rollBack()
+    {
+        if (_madeFolder) {
+            report(rt::FileSystem::removeConfined(_dir, _folder));
+            return;
+        }
+        if (_madeMedia) {
+            report(rt::FileSystem::removeConfined(_folder, _media));
+            return;
+        }
+        for (const std::string& name : namesIn(_media))
+            if (!_mediaBefore.count(name))
+                report(rt::FileSystem::removeConfined(_media, name));
+    }
+
+private:
+    static void report(const rt::FileSystem::Result& result)
+    {
+        if (!result)
+            std::fprintf(stderr, "plexa: collect: could not remove what this run copied: %s\n", result.reason.c_str());
+    }
+
+    std::string _dir, _folder, _media;
+    bool _madeFolder = false, _madeMedia = false;
+    std::set<std::string> _mediaBefore;
+};
+
+std::string sizeText(std::uint64_t bytes)
+{
+    return QVCopyFootage::fileSizeStringFromNumBytes(bytes);
+}
+
+} // namespace
+
+void collectUsage()
+{
+    std::printf("Usage: plexa collect [--json] [--quiet] [--progress] [--skip-unused] IN DIR\n"
+                "\n"
+                "Saves the project IN with its media collected: the project goes to\n"
+                "DIR/NAME/NAME.EXT (NAME and EXT those of IN) and every media file it uses\n"
+                "is copied into DIR/NAME/Media, the project pointing at the copies. IN and\n"
+                "its media are never changed. DIR must exist; DIR/NAME may, but not the\n"
+                "project file in it. --skip-unused leaves out media that nothing in the\n"
+                "project uses (and drops them from the saved project). A progress line\n"
+                "goes to standard error when it is a terminal (--progress: always;\n"
+                "--quiet: never).\n"
+                "\n"
+                "Exit status: 0 collected, 1 collected with problems listed, 2 usage\n"
+                "error, 3 IN unreadable or refused, 4 refused, or a copy or the write\n"
+                "failed: what this run copied is removed again, so nothing changed.\n");
+}
+
+int collectCommand(int argc, char** argv)
+{
+    bool json = false, quiet = false, forceProgress = false, skipUnused = false;
+    const char* operands[2] = {nullptr, nullptr};
+    int count = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--quiet") == 0) {
+            quiet = true;
+        } else if (std::strcmp(argv[i], "--progress") == 0) {
+            forceProgress = true;
+        } else if (std::strcmp(argv[i], "--skip-unused") == 0) {
+            skipUnused = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            collectUsage();
+            return 0;
+        } else if (argv[i][0] == '-' || count == 2) {
+            std::fprintf(stderr, "plexa: collect: unexpected argument '%s'\n", argv[i]);
+            collectUsage();
+            return 2;
+        } else {
+            operands[count++] = argv[i];
+        }
+    }
+    if (count != 2) {
+        collectUsage();
+        return 2;
+    }
+    const std::string in = absolutePath(operands[0]);
+    const std::string dir = absolutePath(operands[1]);
+    const bool progress = !quiet && (forceProgress || ::isatty(STDERR_FILENO));
+
+    if (!rt::FileSystem::isDirectory(dir)) {
+        std::fprintf(stderr, "plexa: %s: not a folder\n", dir.c_str());
+        return 4;
+    }
+    const std::string fileName = lastComponent(in);
+    const std::string folder = rt::FileSystem::join(dir, stem(fileName));
+    const std::string media = rt::FileSystem::join(folder, QVSaveManager::kMediaFolderName);
+    const std::string project = rt::FileSystem::join(folder, fileName);
+    struct stat info{};
+    if (::lstat(project.c_str(), &info) == 0) {
+        std::fprintf(stderr, "plexa: %s: exists; collect into another folder\n", project.c_str());
+        return 4;
+    }
+
+    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ScratchPreferenceDomain preferences;
+    QVApplication application(nullptr);
+    application.noUI = true;
+    application.factories = &QVFactories::getInstance();
+    registerBuiltInFactories(*application.factories);
+    theApp = &application;
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    struct Restore {
+        ~Restore()
+        {
+            rt::MainLoop::install(nullptr);
+            theApp = nullptr;
+            rt::Interaction::install(nullptr);
+        }
+    } restore;
+
+    QVObjCDocument document;
+    QVDocument* core = document.getDocument();
+    core->setLocalizesContent(false);
+    if (!core->open(KWURL(KWString(in)))) {
+        reportReadError(in.c_str(), *core);
+        return 3;
+    }
+    std::vector<std::string> problems;
+    for (const QVLoadProblem& problem : core->getLoadReport())
+        problems.push_back(problem.text.toUTF8());
+
+    CollectUndo undo(dir, folder, media);
+    std::string why;
+    if (!undo.prepare(why)) {
+        std::fprintf(stderr, "plexa: %s\n", why.c_str());
+        return 4;
+    }
+
+    QVCopyFootage& copier = QVCopyFootage::sharedInstance();
+    if (progress)
+        copier.setDisplayHandler([](const QVCopyFootage::Display& display) {
+            std::fprintf(stderr, "\r%s  %3.0f%%\033[K", display.remainingText.c_str(), display.percent);
+            std::fflush(stderr);
+        });
+    QVSaveManager& manager = QVSaveManager::sharedInstance();
+    manager.setDoc(&document);
+    manager.setSaveMethod(kQVCollectIntoFolder);
+    manager.setIncludeUnused(!skipUnused);
+    // What is missing cannot be copied; the rest is collected and the gaps
+    // are listed.
+    manager.setSkipsMissingMedia(true);
+    const int status = manager.collectMediaToDirectory(folder);
+    manager.setSkipsMissingMedia(false);
+    for (const std::string& source : manager.skippedMissingSources())
+        problems.push_back("media missing, not collected: " + source);
+    if (progress) {
+        copier.setDisplayHandler({});
+        std::fprintf(stderr, "\n");
+    }
+    if (status != kQVCopyFootageFinished) {
+        const auto& error = manager.lastCollectError();
+        if (error && !error->sourcePath().empty())
+            std::fprintf(stderr, "plexa: %s: cannot be copied to %s: %s\n", error->sourcePath().c_str(),
+                         error->destinationPath().c_str(), error->description.c_str());
+        else
+            std::fprintf(stderr, "plexa: %s: the media could not be collected: %s\n", in.c_str(),
+                         error ? error->description.c_str() : "the copy was cancelled");
+        undo.rollBack();
+        manager.forgetDocument(&document);
+        return 4;
+    }
+    QVCopyFootageMap copied = manager.footageList() ? *manager.footageList() : QVCopyFootageMap{};
+    manager.forgetDocument(&document);
+
+    try {
+        core->save(KWURL(KWString(project)), KWURL(KWString(project)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", project.c_str(), error.what());
+        undo.rollBack();
+        return 4;
+    }
+
+    const std::uint64_t files = QVCopyFootageInfo::fileCount(copied);
+    const std::uint64_t bytes = QVCopyFootageInfo::totalSizeInBytes(copied, false);
+    if (json) {
+        std::printf("{\n  \"project\": %s,\n  \"folder\": %s,\n  \"mediaFolder\": %s,\n", jsonText(project).c_str(),
+                    jsonText(folder).c_str(), jsonText(media).c_str());
+        std::printf("  \"fileCount\": %llu,\n  \"bytes\": %llu,\n  \"files\": [", (unsigned long long)files,
+                    (unsigned long long)bytes);
+        bool first = true;
+        for (const auto& [source, record] : copied) {
+            std::printf("%s\n    {\"source\": %s, \"destination\": %s, \"bytes\": %llu}", first ? "" : ",",
+                        jsonText(record.sourcePath()).c_str(), jsonText(record.destinationPath()).c_str(),
+                        (unsigned long long)record.sizeInBytes());
+            first = false;
+        }
+        std::printf("%s],\n  \"problems\": [", first ? "" : "\n  ");
+        first = true;
+        for (const std::string& problem : problems) {
+            std::printf("%s\n    %s", first ? "" : ",", jsonText(problem).c_str());
+            first = false;
+        }
+        std::printf("%s]\n}\n", first ? "" : "\n  ");
+    } else {
+        std::printf("Project:  %s\n", project.c_str());
+        std::printf("Media:    %s (%llu files, %s)\n", media.c_str(), (unsigned long long)files,
+                    sizeText(bytes).c_str());
+        for (const auto& [source, record] : copied)
+            std::printf("  %s -> %s\n", record.sourcePath().c_str(), lastComponent(record.destinationPath()).c_str());
+        if (!problems.empty()) {
+            std::printf("Problems:\n");
+            for (const std::string& problem : problems)
+                std::printf("  %s\n", problem.c_str());
+        }
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+} // namespace plexa

@@ -1,0 +1,185 @@
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string collectContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Every path below folder, relative to it.
+std::set<std::string> collectTree(const std::string& folder)
+{
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.insert(std::filesystem::relative(entry.path(), folder).string());
+    return paths;
+}
+
+/// The PNG file at path grown by a private ancillary chunk of `extra` zero
+/// bytes before its end chunk: readers skip the chunk, so the picture stays
+/// valid while the file becomes large.
+void padPNG(const std::string& path, std::size_t extra)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (bytes.size() < 12)
+        return;
+    std::string chunk = "prVt" + std::string(extra, '\0');
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    auto bigEndian = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    const std::string end = bytes.substr(bytes.size() - 12);
+    bytes.resize(bytes.size() - 12);
+    bytes += bigEndian(std::uint32_t(extra)) + chunk + bigEndian(crc) + end;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class CollectCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    CollectCommandTest() : ScratchFolderTest("plexa-collect") {}
+
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        std::filesystem::create_directories(_folder + "/source");
+        std::filesystem::create_directories(_folder + "/out");
+    }
+
+    /// The sample still copied into the source folder, grown by extra bytes.
+    std::string still(const std::string& name, std::size_t extra = 0)
+    {
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        const std::string target = _folder + "/source/" + name;
+        std::filesystem::copy_file(std::string(source ? source : ".") + "/samples/hello/hello.png", target);
+        if (extra)
+            padPNG(target, extra);
+        return target;
+    }
+
+    /// A project referencing the given stills, made by plexa import.
+    std::string project(const std::string& media)
+    {
+        const std::string file = _folder + "/source/project.plxn";
+        const plexatest::PlexaRun run = plexatest::runPlexa("import " + media + " -o " + quoted(file));
+        EXPECT_EQ(run.exitCode, 0);
+        return file;
+    }
+};
+
+TEST_F(CollectCommandTest, CopiesTheMediaBesideTheProjectAndPointsItThere)
+{
+    const std::string a = still("a.png");
+    const std::string in = project(quoted(a));
+    const std::string before = collectContents(in);
+
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect --json " + quoted(in) + " " + quoted(_folder + "/out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string out = _folder + "/out/project";
+    EXPECT_EQ(collectTree(out), (std::set<std::string>{"project.plxn", "Media", "Media/a.png"}));
+    EXPECT_EQ(collectContents(out + "/Media/a.png"), collectContents(a));
+    EXPECT_NE(collectContents(out + "/project.plxn").find(out + "/Media/a.png"), std::string::npos);
+    EXPECT_EQ(collectContents(in), before);
+    EXPECT_NE(run.output.find("\"project\": \"" + out + "/project.plxn\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"fileCount\": 1"), std::string::npos);
+    EXPECT_NE(run.output.find("\"destination\": \"" + out + "/Media/a.png\""), std::string::npos);
+
+    // The collected project reads back, its media found.
+    EXPECT_EQ(plexatest::runPlexa("info " + quoted(out + "/project.plxn")).exitCode, 0);
+    // A second run refuses to replace the project.
+    EXPECT_EQ(plexatest::runPlexa("collect " + quoted(in) + " " + quoted(_folder + "/out")).exitCode, 4);
+}
+
+TEST_F(CollectCommandTest, AFailingCopyNamesBothPathsAndLeavesTheFolderUnchanged)
+{
+    // "a.png" copies first; "b.png" is larger than the file-size limit the
+    // run gets, so its copy fails (a limit refuses the write as root too).
+    const std::string a = still("a.png");
+    const std::string b = still("b.png", 512 * 1024);
+    const std::string in = project(quoted(a) + " " + quoted(b));
+    std::filesystem::create_directories(_folder + "/out/keep");
+    const std::set<std::string> before = collectTree(_folder + "/out");
+
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect " + quoted(in) + " " + quoted(_folder + "/out"), true,
+                                             "trap '' XFSZ; ulimit -f 256; ");
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_NE(run.output.find(b), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(_folder + "/out/project/Media/b.png"), std::string::npos) << run.output;
+    EXPECT_EQ(collectTree(_folder + "/out"), before);
+
+    // Into an existing project folder, only what the run made goes again.
+    std::filesystem::create_directories(_folder + "/out/project/Media");
+    std::ofstream(_folder + "/out/project/Media/mine.txt") << "kept";
+    const std::set<std::string> existing = collectTree(_folder + "/out");
+    const plexatest::PlexaRun again = plexatest::runPlexa("collect " + quoted(in) + " " + quoted(_folder + "/out"), true,
+                                               "trap '' XFSZ; ulimit -f 256; ");
+    EXPECT_EQ(again.exitCode, 4) << again.output;
+    EXPECT_EQ(collectTree(_folder + "/out"), existing);
+}
+
+TEST_F(CollectCommandTest, MissingMediaAreListedAndTheRestCollected)
+{
+    const std::string a = still("a.png");
+    const std::string gone = still("gone.png");
+    const std::string in = project(quoted(a) + " " + quoted(gone));
+    std::filesystem::remove(gone);
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect --json " + quoted(in) + " " + quoted(_folder + "/out"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("media missing, not collected: " + gone), std::string::npos) << run.output;
+    EXPECT_EQ(collectTree(_folder + "/out/project"), (std::set<std::string>{"project.plxn", "Media", "Media/a.png"}));
+}
+
+TEST_F(CollectCommandTest, RefusalsAndUsage)
+{
+    const std::string in = project(quoted(still("a.png")));
+    struct Case {
+        std::string arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"collect", 2},
+        {"collect " + quoted(in), 2},
+        {"collect --bogus " + quoted(in) + " " + quoted(_folder + "/out"), 2},
+        {"collect --help", 0},
+        {"collect " + quoted(in) + " " + quoted(_folder + "/missing"), 4},
+        {"collect " + quoted(_folder + "/source/none.plxn") + " " + quoted(_folder + "/out"), 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plexatest::runPlexa(c.arguments).exitCode, c.exitCode) << c.arguments;
+    EXPECT_TRUE(std::filesystem::is_empty(_folder + "/out"));
+}
+
+TEST_F(CollectCommandTest, ProgressGoesToStandardError)
+{
+    const std::string in = project(quoted(still("a.png")));
+    const plexatest::PlexaRun run =
+        plexatest::runPlexa("collect --progress " + quoted(in) + " " + quoted(_folder + "/out"), true);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("100%"), std::string::npos) << run.output;
+    const plexatest::PlexaRun quiet =
+        plexatest::runPlexa("collect --quiet " + quoted(in) + " " + quoted(_folder + "/out2"), true);
+    EXPECT_EQ(quiet.exitCode, 4); // out2 does not exist
+}
+
+} // namespace
