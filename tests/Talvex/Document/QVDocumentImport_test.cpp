@@ -305,4 +305,53 @@ TEST_F(DocumentImportTest, TheGraphicsMemoryWarningComesAtMostOnceAPeriod)
     EXPECT_EQ(_interaction.alerts().size(), alerts);
 }
 
+QVImportOpenPanelResult gPanelResult;
+std::vector<QVImportOpenPanel> gPanels;
+
+TEST_F(DocumentImportTest, ImportFilesRemembersThePanelsFolderWhetherOrNotConfirmed)
+{
+    std::vector<std::string> frames;
+    for (int i = 1; i <= 3; ++i) {
+        frames.push_back(_folder + "/take" + std::to_string(i) + ".png");
+        writeStill(frames.back());
+    }
+    QVDocumentImportHooks hooks;
+    hooks.runOpenPanel = [](const QVImportOpenPanel& panel) {
+        gPanels.push_back(panel);
+        return gPanelResult;
+    };
+    QVDocument::setImportHooks(hooks);
+    gPanels.clear();
+    _preferences.store().setLastNavigatedImportDirectory(KWString("/nowhere/start"));
+
+    // Confirmed with sequence search: one frame chosen, the whole sequence
+    // imported as one item.
+    gPanelResult = {};
+    gPanelResult.ok = true;
+    gPanelResult.paths = {frames[1]};
+    gPanelResult.finalDirectory = _folder + "/";
+    QVDocument document(false);
+    document.importFiles(QVDocument::kImportVisualAndAudio);
+    ASSERT_EQ(gPanels.size(), 1u);
+    EXPECT_EQ(gPanels[0].directory, "/nowhere/start");
+    EXPECT_TRUE(gPanels[0].allowsMultipleSelection);
+    EXPECT_EQ(footageCount(document), 1u);
+    EXPECT_EQ(_preferences.store().getLastNavigatedImportDirectory().toUTF8(), _folder);
+    EXPECT_EQ(_preferences.store().userDefaults().stringForKey("NSNavLastRootDirectory").value_or(""), "/nowhere/start");
+
+    // Search off: every chosen file is its own item.
+    gPanelResult.paths = frames;
+    gPanelResult.doSequenceSearch = false;
+    document.importFiles(QVDocument::kImportVisualAndAudio);
+    EXPECT_EQ(footageCount(document), 4u);
+
+    // Cancelled: nothing imported, the folder still remembered.
+    gPanelResult = {};
+    gPanelResult.finalDirectory = "/elsewhere";
+    document.importFiles(QVDocument::kImportVisualAndAudio);
+    EXPECT_EQ(footageCount(document), 4u);
+    EXPECT_EQ(_preferences.store().getLastNavigatedImportDirectory().toUTF8(), "/elsewhere");
+    EXPECT_EQ(_preferences.store().userDefaults().stringForKey("NSNavLastRootDirectory").value_or(""), _folder);
+}
+
 } // namespace qvdocumentimport_test
