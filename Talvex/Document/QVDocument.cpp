@@ -788,6 +788,11 @@ void QVDocument::setSystemTemplatePaths(const std::vector<std::string>& paths)
     gSystemTemplatePaths = paths;
 }
 
+std::vector<std::string> QVDocument::getSystemTemplatePaths()
+{
+    return gSystemTemplatePaths;
+}
+
 void QVDocument::localizeContent(const KWURL& url)
 {
     const std::vector<std::string> languages = rt::Bundle::preferredLanguages();

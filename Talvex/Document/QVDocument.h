@@ -8,6 +8,9 @@
 #include <kernwell/KWSafePtr.h>
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWString.h>
+#include <kernwell/KWVector2.h>
+
+#include <cmtime/CMTime.h>
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +33,10 @@ class QVScene;
 class QVTimelineState;
 class QVUndoAction;
 class QVViewerState;
+class QVGroup;
+class QVSceneNode;
 struct QVDocumentSceneHooks;
+struct QVDocumentImportHooks;
 
 /// The kinds of document. Nothing in a project file records it: it follows
 /// from the file's type when the file is opened.
@@ -321,6 +327,65 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
+    // --- Importing media and finishing a loaded project ----------------------------
+
+    /// Import flags: with kImportAddItem or kImportVisualAndAudio a clip is
+    /// imported when it has pictures or sound, with kImportVisual when it has
+    /// pictures, with kImportAudio when it has sound; kImportVisual or
+    /// kImportVisualAndAudio lets the user pick the layer of a layered file.
+    enum : std::uint32_t {
+        kImportAddItem = 0x1,
+        kImportVisual = 0x2,
+        kImportAudio = 0x4,
+        kImportVisualAndAudio = 0x8,
+        kImportAddedToScene = 0x10,
+        kImportToActiveLayer = 0x20,
+        kImportAllTracks = 0x80,
+        kImportNoSequenceSearch = 0x200,
+        kImport360 = 0x800,
+    };
+    /// The user default that suppresses the 32-bit media alert for good.
+    static constexpr const char* k32BitMediaAlertSuppressionKey = "QV32BitQuickTimeAlertSuppressionKey";
+    /// Seconds between two warnings about too little graphics memory.
+    static constexpr long kVRAMWarningInterval = 86401;
+
+    /// Registers the outside services import and postLoad use (any may be
+    /// null: see QVDocumentImportHooks).
+    static void setImportHooks(const QVDocumentImportHooks& hooks);
+    static const QVDocumentImportHooks& getImportHooks();
+
+    /// One file an import could not bring in, and why.
+    struct QV_EXPORT ImportFailure {
+        KWString fileName;
+        KWString reason;
+    };
+
+    /// Imports the files at paths (absolute) into the scene: image sequences
+    /// are grouped unless flags hold kImportNoSequenceSearch; files that
+    /// cannot be read are listed in one alert at the end.
+    void import(std::vector<std::string> paths, QVGroup* group, const KWVector2<float>& position, bool dropped,
+                std::uint32_t flags, const CMTime& time, QVSceneNode* insertionNode);
+    /// What the last import could not bring in, in order.
+    const std::vector<ImportFailure>& getLastImportFailures() const { return _lastImportFailures; }
+    /// Replaces each path by itself or by every file of the image sequence it
+    /// belongs to; unreadable paths and repeated sequence members are dropped.
+    static std::vector<std::string> getAllSequences(const std::vector<std::string>& paths);
+    /// Asks for files in an open panel (through the import hooks) and imports
+    /// them; the panel's folder is remembered as the last import folder.
+    void importFiles(std::uint32_t flags);
+    /// The one-time finishing of a loaded project: graphics-memory check,
+    /// missing media, the 32-bit media alert, the 3D text warning, a
+    /// temporary theme; then the document is ready.
+    void postLoad();
+    /// Warns, at most once in kVRAMWarningInterval seconds, when the graphics
+    /// memory is below what the scene settings recommend.
+    void checkForSupportedConfig();
+    /// Whether the window document's file lies in one of the system's
+    /// template folders.
+    bool isSystemTemplate() const;
+    /// The system's template folders as set by setSystemTemplatePaths.
+    static std::vector<std::string> getSystemTemplatePaths();
+
     /// The version rules, run when the root and the display version are
     /// read: abandons the reading of a newer file, marks an older one.
     void checkVersionForReadStream(KWSerializerReadStream& stream);
@@ -372,4 +437,5 @@ private:
     KWString _readError;
     std::uint64_t _readErrorLine = 0;
     std::vector<QVLoadProblem> _loadReport;
+    std::vector<ImportFailure> _lastImportFailures;
 };

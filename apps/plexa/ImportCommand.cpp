@@ -10,13 +10,11 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
-#include <footloom/FLMediaManager.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 
 #include <kernwell/KWURL.h>
-#include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
 
 #include <cstdio>
@@ -31,10 +29,9 @@ namespace plexa {
 
 namespace {
 
-constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
-
-/// Pictures and sound, recorded as one undoable import each.
-constexpr std::uint32_t kImportFlags = QVScene::kFootageVisualAndAudio | QVScene::kFootageRecordUndo;
+/// Pictures and sound, recorded as one undoable import each, without
+/// gathering numbered files into image sequences.
+constexpr std::uint32_t kImportFlags = QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch;
 
 } // namespace
 
@@ -107,33 +104,32 @@ int importCommand(int argc, char** argv)
             std::fprintf(stderr, "plexa: %s: no scene could be made\n", out);
             return 4;
         }
+        auto footageCount = [scene] {
+            std::size_t count = 0;
+            for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+                ++count;
+            return count;
+        };
         for (const char* path : media) {
             // Imported objects refer to their media by location: keep it
             // absolute so the project finds it from anywhere.
             std::error_code error;
             const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-            const KWURL url(KWString(error ? std::string(path) : absolute.lexically_normal().string()));
-            QVSceneNode* made = application.createSceneNode(kFootageClassID, url.getFilename(), 0);
-            auto* footage = dynamic_cast<QVFootage*>(made);
-            std::string reason;
-            std::shared_ptr<FLClip> clip;
-            const std::int32_t status = footage ? FLMediaManager::getInstance().open(url, clip, nullptr, true, &reason)
-                                                : -1;
-            if (footage && status == 0) {
-                footage->setClip(clip);
-                footage->setURL(url);
-            }
-            if (!footage || status != 0 ||
-                !scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true, kImportFlags,
-                                       kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr)) {
-                std::fprintf(stderr, "plexa: %s: not imported: %s\n", path,
-                             reason.empty() ? "no picture or sound to import" : reason.c_str());
-                if (!scene->getNode(made ? made->getInstanceID() : 0))
-                    delete made;
-                ++failed;
+            const std::string location = error ? std::string(path) : absolute.lexically_normal().string();
+            const std::size_t before = footageCount();
+            // One file at a time, each as named: numbered stills stay
+            // separate layers.
+            document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, kImportFlags, kCMTimeZero,
+                            nullptr);
+            if (footageCount() > before) {
+                ++imported;
                 continue;
             }
-            ++imported;
+            const auto& failures = document.getLastImportFailures();
+            const std::string reason = failures.empty() ? std::string("no picture or sound to import")
+                                                        : failures.front().reason.toUTF8();
+            std::fprintf(stderr, "plexa: %s: not imported: %s\n", path, reason.c_str());
+            ++failed;
         }
         if (imported > 0) {
             try {
