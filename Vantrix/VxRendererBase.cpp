@@ -3,6 +3,10 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxSceneObject.h>
 
+#include <kernwell/KWException.h>
+
+#include <ostream>
+
 
 VxRendererBase::VxRendererBase() = default;
 VxRendererBase::VxRendererBase(const VxRendererBase& other)
@@ -34,4 +38,15 @@ void VxRendererBase::setCamera(VxCamera* c)
 int VxRendererBase::pixelTransformSupport(const VxRenderParameters&)
 {
     return 6;
+}
+
+void VxRendererBase::print(std::ostream& os, int indent) const
+{
+    if (camera)
+        camera->print(os, indent);
+    else
+        os << "Active camera\n";
+    if (!scene)
+        throw_KWNullPointerException(false);
+    scene->print(os, indent);
 }

@@ -24,6 +24,9 @@ public:
 
     /// 6: any transform.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    /// The camera (or "Active camera" when the renderer has none), then the
+    /// world. Throws KWNullPointerException when there is no world.
+    void print(std::ostream& os, int indent) const override;
 
 protected:
     KWPtr<VxSceneObject> scene;
