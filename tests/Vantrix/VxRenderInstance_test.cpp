@@ -5,6 +5,8 @@
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderInstance.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
@@ -278,6 +280,38 @@ TEST(VxRendererBase, PrintsTheCameraOrItsAbsenceThenTheWorld)
     worldAlone.str("");
     world->print(worldAlone, 2);
     EXPECT_EQ(withCamera.str(), cameraAlone.str() + worldAlone.str());
+}
+
+/// Moves the caster by its own step, so the order of the calls shows.
+class ShiftingSource : public RedSource {
+public:
+    explicit ShiftingSource(double s) : step(s) {}
+    void adjustCasterLocalToWorld(const VxLight&, const VxGeode&, Matrix& m, VxPolygon&, KWRect<double>&) override
+    {
+        m[0][3] = m[0][3] * 10 + step;
+    }
+    double step;
+};
+
+TEST(VxRendererBase, HandsTheCasterAdjustmentToEveryGeodeOfItsWorld)
+{
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    KWPtr<VxGeode> caster(new VxGeode(KWPtr<VxImageSource>(new RedSource())));
+    Matrix m;
+    VxPolygon polygon;
+    KWRect<double> bounds;
+    KWPtr<VxLight> light(new VxLight());
+    // Without a world nothing changes.
+    renderer->adjustCasterLocalToWorld(*light, *caster, m, polygon, bounds);
+    EXPECT_EQ(m[0][3], 0.0);
+    KWPtr<VxGroup> world(new VxGroup()), inner(new VxGroup());
+    world->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new ShiftingSource(1))))));
+    inner->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new ShiftingSource(2))))));
+    world->addChild(KWPtr<VxSceneObject>(inner));
+    world->addChild(KWPtr<VxSceneObject>(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new ShiftingSource(3))))));
+    renderer->setScene(KWPtr<VxSceneObject>(world));
+    renderer->adjustCasterLocalToWorld(*light, *caster, m, polygon, bounds);
+    EXPECT_EQ(m[0][3], 123.0);
 }
 
 } // namespace vxrenderinstance_test
