@@ -20,12 +20,15 @@
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/nodes/NBXForm.h>
+#include <nimbrel/region/NBTransform.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +142,86 @@ bool VxRenderInstance::maybePrintLog()
     return true;
 }
 
+namespace {
+
+void printNode(NBRenderer* renderer, NBNode* node, int index, int depth, std::vector<const NBNode*>& visited)
+{
+    const std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+    const NBRect dod = renderer ? renderer->GetDOD(node) : NBRect{};
+    const std::string& label = node->GetLabel();
+    char line[512];
+    std::snprintf(line, sizeof line, "%d: %p = %s: DOD [%d %d %d %d]\n", index, static_cast<const void*>(node),
+                  label.empty() ? node->GetClassName() : label.c_str(), dod.x0, dod.y0, dod.x1, dod.y1);
+    std::string text = pad + line;
+    const bool seen = std::find(visited.begin(), visited.end(), node) != visited.end();
+    visited.push_back(node);
+    if (seen) {
+        // Shared subgraphs are printed once.
+        text += pad + "  ...\n";
+        std::fputs(text.c_str(), stderr);
+        return;
+    }
+    if (auto* xform = dynamic_cast<NBXForm*>(node)) {
+        double m[16];
+        xform->GetTransform().GetMatrixd(m);
+        for (int k = 0; k < 4; ++k) {
+            std::snprintf(line, sizeof line, "    [%lf %lf %lf %lf]\n", m[k], m[k + 4], m[k + 8], m[k + 12]);
+            text += pad + line;
+        }
+    }
+    std::fputs(text.c_str(), stderr);
+    for (int i = 0; i < node->GetNumInputs(); ++i)
+        if (NBNode* input = node->GetInput(i))
+            printNode(renderer, input, i, depth + 1, visited);
+}
+
+} // namespace
+
+void VxRenderInstance::printNimbrelGraph(NBRenderer* renderer, NBNode* node)
+{
+    if (!node)
+        return;
+    std::vector<const NBNode*> visited;
+    printNode(renderer, node, 0, 0, visited);
+    std::fflush(stderr);
+}
+
+Matrix VxRenderInstance::facingTransform(const VxSceneObject& object, const VxCollectState& parent)
+{
+    Matrix M = object.transform;
+    const int mode = object.cameraFacing;
+    if (mode == 0)
+        return M;
+    // The rotation to undo: everything above the object as the eye sees it
+    // (modes 3 and above: none), and for mode 1 the object's own as well.
+    Matrix R = mode >= 3 ? Matrix() : parent.localToEye;
+    R.orthoNormalize();
+    Matrix inverse;
+    if (!inverse.planarInverseW(R, 0.0))
+        return M;
+    if (mode == 1) {
+        Matrix own = object.transform;
+        own.orthoNormalize();
+        Matrix ownInverse;
+        if (ownInverse.planarInverseW(own, 0.0))
+            inverse = inverse * ownInverse;
+    }
+    for (int r = 0; r < 3; ++r)
+        inverse[r][3] = 0.0;
+    const double t[3] = {M[0][3], M[1][3], M[2][3]};
+    for (int r = 0; r < 3; ++r)
+        M[r][3] = 0.0;
+    M = inverse * M;
+    const double w = M[3][3];
+    if (w <= -1e-7 || w >= 1e-7) {
+        Matrix move;
+        for (int r = 0; r < 3; ++r)
+            move[r][3] = t[r] / w;
+        M = move * M;
+    }
+    return M;
+}
+
 NBRef<NBNode> VxRenderInstance::getNimbrel(VxAgent& agent)
 {
     inReflection = renderer && renderer->reflectionPass;
@@ -180,8 +263,7 @@ NBRef<NBNode> VxRenderInstance::buildNimbrelGraph(VxAgent& agent)
     if (params.technology.getLogVantrix() && node) {
         std::lock_guard<std::mutex> lock(consoleLock());
         std::fputs("----- VxRenderer::getNimbrel: begin Nimbrel graph -----\n", stderr);
-        if (nbRenderer)
-            std::fputs(nbRenderer->PrintTree(node.get()).c_str(), stderr);
+        printNimbrelGraph(nbRenderer, node.get());
         std::fputs("----- VxRenderer::getNimbrel: end Nimbrel graph -----\n", stderr);
     }
     return node;
@@ -235,7 +317,7 @@ void VxRenderInstance::collect3D(VxSceneObject* object, const VxCollectState& pa
         return;
     if (renderer->reflectionPass ? !object->doesReflect : !object->visibleOutsideReflection)
         return;
-    const Matrix M = object->transform;
+    const Matrix M = facingTransform(*object, parent);
     VxCollectState child(parent);
     child.localToWorld = child.localToWorld * M;
     child.localToFilm = child.localToFilm * M;

@@ -86,6 +86,14 @@ public:
     /// Prints the renderer to standard error when the settings ask for
     /// renderer logs; whether it printed.
     bool maybePrintLog();
+    /// Writes the image graph under `node` to standard error, one line per
+    /// node with its domain from `renderer` (may be null), the matrices of
+    /// transform nodes, and "..." for a node met before.
+    static void printNimbrelGraph(NBRenderer* renderer, NBNode* node);
+    /// The object's transform as it is collected under `parent`: for a
+    /// camera-facing object the rotations it must not show are cancelled
+    /// and its position is kept.
+    static KWMatrix44Tmpl<double> facingTransform(const VxSceneObject& object, const VxCollectState& parent);
 
     // Read by the polygon instances.
     VxRenderer* renderer;

@@ -24,6 +24,13 @@ public:
 
     /// 6: any transform.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    /// The camera (or "Active camera" when the renderer has none), then the
+    /// world. Throws KWNullPointerException when there is no world.
+    void print(std::ostream& os, int indent) const override;
+    /// Hands the caster adjustment to the texture of every geode of the
+    /// world, depth first in child order; nothing without a world.
+    void adjustCasterLocalToWorld(const VxLight& light, const VxGeode& geode, KWMatrix44Tmpl<double>& m,
+                                  VxPolygon& polygon, KWRect<double>& bounds) override;
 
 protected:
     KWPtr<VxSceneObject> scene;

@@ -124,4 +124,9 @@ public:
     bool blurWithDepthOfField = false;
     bool uniformDepthBlur = false;
     bool flipped = false;
+    /// 0: the object keeps its orientation. 1: it faces the camera squarely
+    /// (every rotation above it and its own are cancelled). 2: its own
+    /// rotation is its whole orientation in camera space. It keeps its
+    /// position in every mode.
+    std::int32_t cameraFacing = 0;
 };

@@ -92,9 +92,9 @@ TEST(VxImageSource, ShellsAndPrints)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "VxRenderer::doSixFaceRender: no camera, so no render will be produced.\n");
 
+    // A renderer prints its camera and world; without a world it cannot.
     std::ostringstream os;
-    renderer.print(os, 2);
-    EXPECT_EQ(os.str(), "    VxRenderer\n");
+    EXPECT_THROW(renderer.print(os, 2), KWNullPointerException);
     RecordingSource s;
     EXPECT_THROW(s.clone(), KWUnsupportedOperationException);
     EXPECT_FALSE(s.inheritUseSourcePixelSpace());
