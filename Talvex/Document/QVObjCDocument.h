@@ -192,8 +192,6 @@ public:
         /// result (1: saved). Without it a template save answers false.
         std::function<void(QVObjCDocument& document, std::function<void(int result)> completion)>
             runSaveAsTemplateSheet;
-        /// The Save As command releases the document's autosave history.
-        std::function<void(QVObjCDocument& document)> releaseAutosaveHistory;
     };
     static void setSavingHooks(const SavingHooks& hooks);
     static const SavingHooks& savingHooks();
@@ -311,7 +309,7 @@ public:
         /// Opens a footage viewer window on the media at path.
         void (*openInViewer)(QVObjCDocument& document, const std::string& path) = nullptr;
         /// Whether autosave is on and the document's autosave history holds
-        /// a copy.
+        /// a copy (without it, the document's own autosave history answers).
         bool (*canRestoreFromAutosave)(const QVObjCDocument& document) = nullptr;
     };
     static void setCommandHooks(const CommandHooks& hooks);

@@ -219,7 +219,13 @@ bool QVObjCDocument::validateLocalUserInterfaceItem(const std::string& action) c
     if (action == "revertDocumentToSaved:")
         return !fileURL().empty() && !fileType().empty() && isDocumentEdited();
     if (action == "restoreDocumentFromAutosave:")
-        return gCommandHooks.canRestoreFromAutosave && gCommandHooks.canRestoreFromAutosave(*this);
+    {
+        if (gCommandHooks.canRestoreFromAutosave)
+            return gCommandHooks.canRestoreFromAutosave(*this);
+        // Asking loads the autosave history once; the answer is all that is
+        // read here.
+        return const_cast<QVObjCDocument*>(this)->canRestoreFromAutosave();
+    }
     return true;
 }
 

@@ -195,6 +195,8 @@ QVObjCDocument::convertProjectTypeWithBlock(const std::function<QVDocumentTypeUn
     if (!undoing && !redoing && _document)
         _document->addToUndo(new QVDocumentTypeUndo(_document.get(), record),
                              QVLocalizedString("Undo Convert Project Type"));
+    // The untitled result starts an autosave history of its own.
+    releaseAutosaveHistory();
     return record;
 }
 

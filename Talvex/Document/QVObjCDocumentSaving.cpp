@@ -383,8 +383,7 @@ void QVObjCDocument::saveDocumentAs()
         saveAsTemplate();
     else
         rt::Document::saveDocumentAs();
-    if (const SavingHooks& hooks = savingHooks(); hooks.releaseAutosaveHistory)
-        hooks.releaseAutosaveHistory(*this);
+    releaseAutosaveHistory();
 }
 
 // --- Writing --------------------------------------------------------------------------------------------
