@@ -98,19 +98,7 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
-std::string parentOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
-std::string lastComponent(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool sameFolder(const std::string& a, const std::string& b)
 {
@@ -150,7 +138,7 @@ bool copyVerified(const std::string& source, const std::string& target)
     std::string bytes;
     if (!rt::FileSystem::readFile(source, bytes, std::size_t(1) << 32))
         return false;
-    std::string temporary = parentOf(target) + "/." + lastComponent(target) + ".XXXXXX";
+    std::string temporary = rt::FileSystem::parentFolder(target) + "/." + rt::FileSystem::lastComponent(target) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -388,14 +376,14 @@ bool QVAutosaveVault::removeEntry(const std::string& path)
     struct stat info;
     if (!lstatOf(path, info))
         return true;
-    const std::string name = lastComponent(path);
+    const std::string name = rt::FileSystem::lastComponent(path);
     double date = 0;
     if (S_ISREG(info.st_mode)) {
         if (dateOfName(name, date) || isCopyTemporary(name))
             return removeInsideVault(path);
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || !sameFolder(parentOf(path), vaultPath()))
+    if (!S_ISDIR(info.st_mode) || !sameFolder(rt::FileSystem::parentFolder(path), vaultPath()))
         return false;
     // A project folder: its copies and temporaries, then the folder itself
     // when nothing else was put into it.
@@ -437,7 +425,7 @@ bool QVAutosaveVault::moveCopies(const std::string& sourceFolder, const std::str
             continue;
         }
         const std::string target =
-            rt::FileSystem::join(targetFolder, buildName(newBase, extensionOf(lastComponent(copy.path)), copy.date));
+            rt::FileSystem::join(targetFolder, buildName(newBase, extensionOf(rt::FileSystem::lastComponent(copy.path)), copy.date));
         if (::renameat2(AT_FDCWD, copy.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             continue;
         if (errno == EEXIST || !copyVerified(copy.path, target)) {

@@ -53,13 +53,6 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string withoutExtension(const std::string& name)
 {
@@ -284,7 +277,7 @@ bool QVObjCDocument::isWritableTypeIdentifier(const std::string& typeIdentifier)
 
 std::optional<bool> QVObjCDocument::mediaFolderStateForPath(const std::string& path)
 {
-    const std::string folder = objcdoc::folderOf(path);
+    const std::string folder = rt::FileSystem::parentFolder(path);
     const std::string media = rt::FileSystem::join(folder, "Media");
     const bool namesMatch = objcdoc::lastComponent(folder) == objcdoc::withoutExtension(objcdoc::lastComponent(path));
     struct stat info{};

@@ -21,16 +21,6 @@
 
 namespace {
 
-std::string managerFolderOf(const std::string& path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : p.substr(0, slash);
-}
 
 std::string managerWithoutTrailingSlashes(std::string path)
 {
@@ -151,13 +141,13 @@ bool QVSaveManager::findExternalMediaForDocument(QVObjCDocument* document)
     // is the file itself, which no media file's folder equals.
     std::string reference = _doc->fileURL();
     if (_doc->hasMediaFolder())
-        reference = rt::FileSystem::join(managerFolderOf(reference), kMediaFolderName);
+        reference = rt::FileSystem::join(rt::FileSystem::parentFolder(reference), kMediaFolderName);
     const std::optional<QVCopyFootageMap> map = mapForCurrentDocument(reference);
     if (!map)
         return false;
     const std::string referenceFolder = managerComparable(reference);
     for (const auto& [source, info] : *map)
-        if (managerComparable(managerFolderOf(info.sourcePath())) != referenceFolder)
+        if (managerComparable(rt::FileSystem::parentFolder(info.sourcePath())) != referenceFolder)
             return true;
     return false;
 }
@@ -186,7 +176,7 @@ bool QVSaveManager::collectForTemplate(const std::string& templatePath)
 {
     if (!_doc)
         return false;
-    const std::string folder = managerFolderOf(templatePath);
+    const std::string folder = rt::FileSystem::parentFolder(templatePath);
     if (_saveTemplateMethod == kQVCollectIntoFolder) {
         const std::string media = rt::FileSystem::join(folder, kMediaFolderName);
         if (rt::FileSystem::exists(media)) {

@@ -36,19 +36,7 @@ void setError(std::string* out, const std::string& text)
         *out = text;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
-std::string lastComponent(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 /// The process's umask, read without changing it (other threads may be
 /// creating files).
@@ -149,7 +137,7 @@ std::string Document::displayName() const
         return _displayName;
     if (_fileURL.empty())
         return "Untitled";
-    std::string name = docfile::lastComponent(_fileURL);
+    std::string name = FileSystem::lastComponent(_fileURL);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
@@ -235,7 +223,7 @@ bool Document::writeSafelyToURL(const std::string& path, const std::string& type
         docfile::setError(error, "no file to write");
         return false;
     }
-    const std::string folder = docfile::folderOf(path);
+    const std::string folder = FileSystem::parentFolder(path);
     struct stat old{};
     const bool replacing = ::lstat(path.c_str(), &old) == 0;
     if (replacing && S_ISLNK(old.st_mode)) {
@@ -249,7 +237,7 @@ bool Document::writeSafelyToURL(const std::string& path, const std::string& type
     }
 
     // Reserve a temporary name beside the file, on the same file system.
-    std::string temporary = folder + "/." + docfile::lastComponent(path) + ".saving-XXXXXX";
+    std::string temporary = folder + "/." + FileSystem::lastComponent(path) + ".saving-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         docfile::setError(error, docfile::systemError(folder, errno));
@@ -373,7 +361,7 @@ void Document::runModalSavePanelForSaveOperation(SaveOperation operation, DidSav
     SavePanel panel;
     panel.allowedFileTypes = writableTypesForSaveOperation(operation);
     if (!_fileURL.empty())
-        panel.directory = docfile::folderOf(_fileURL);
+        panel.directory = FileSystem::parentFolder(_fileURL);
     panel.nameFieldValue = displayName();
     if (!prepareSavePanel(panel)) {
         if (callback)

@@ -380,4 +380,21 @@ std::string FileSystem::join(const std::string& a, const std::string& b)
     return a + "/" + b;
 }
 
+std::string FileSystem::parentFolder(const std::string& path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+std::string FileSystem::lastComponent(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace rt

@@ -1,5 +1,7 @@
 #include <runtime/VolumeSpace.h>
 
+#include <runtime/FileSystem.h>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -12,18 +14,6 @@ VolumeSpace::Provider& provider()
     return installed;
 }
 
-std::string parentOf(const std::string& path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return p.substr(0, slash);
-}
 
 } // namespace
 
@@ -42,7 +32,7 @@ std::optional<std::uint64_t> VolumeSpace::freeBytes(const std::string& path)
                 return std::nullopt;
             return std::uint64_t(volume.f_bavail) * std::uint64_t(volume.f_frsize);
         }
-        const std::string parent = parentOf(probe);
+        const std::string parent = FileSystem::parentFolder(probe);
         if (parent == probe)
             return std::nullopt;
         probe = parent;

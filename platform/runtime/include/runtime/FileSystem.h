@@ -91,6 +91,11 @@ public:
 
     /// Joins two path pieces with exactly one "/" between them.
     static std::string join(const std::string& a, const std::string& b);
+    /// The folder holding `path` (trailing slashes aside): "." for a bare
+    /// name, "/" for an entry of the root.
+    static std::string parentFolder(const std::string& path);
+    /// The last component of `path` (everything after its last "/").
+    static std::string lastComponent(const std::string& path);
 };
 
 } // namespace rt
