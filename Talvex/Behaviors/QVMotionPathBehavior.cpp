@@ -501,6 +501,7 @@ void QVMotionPathBehavior::didAddToNode(QVSceneNode* node)
 {
     QVChannelBehavior::didAddToNode(node);
     _customSpeed.getCurve()->setStepped(false);
+    _openPath.reparametrizeChannel();
     QVScene* scene = getOwnerScene();
     if (scene && !scene->isLoading()) {
         initializePaths();
@@ -522,6 +523,7 @@ void QVMotionPathBehavior::sceneNodeDidLoad()
 {
     QVChannelBehavior::sceneNodeDidLoad();
     for (QVChannelPosition3D* path : {&_openPath, &_closedPath}) {
+        path->reparametrizeChannel();
         if (path->getZ().getNumberOfKeyframes() == 0) {
             const double z = path->getZ().getCurveValue(kCMTimeZero);
             for (const QVKeyframe& key : path->getX().getCurve()->getKeyframes()) {

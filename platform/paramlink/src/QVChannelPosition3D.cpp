@@ -98,6 +98,12 @@ bool QVChannelPosition3D::getPositionReparametrizedWithRange(const CMTime& /*t*/
     return true;
 }
 
+void QVChannelPosition3D::reparametrizeChannel()
+{
+    _splinePath.store(nullptr, std::memory_order_release);
+    getSplinePath();
+}
+
 bool QVChannelPosition3D::closeParametricCurve()
 {
     if (getX().getNumberOfKeyframes() < 2)

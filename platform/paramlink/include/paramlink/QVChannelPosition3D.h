@@ -64,6 +64,10 @@ public:
                                             double& parameter) const;
     /// The measured path of the current curves (never null).
     std::shared_ptr<const QVSplinePath> getSplinePath() const;
+    /// Measures the path anew from its control points (key i of each
+    /// component sits at parameter i, so the measure is all there is to
+    /// redo), e.g. after keys were read or written directly.
+    void reparametrizeChannel();
     /// closeParametricCurve on X, Y and Z (QVChannel). False when X has
     /// fewer than two keys or a component refuses.
     bool closeParametricCurve();
