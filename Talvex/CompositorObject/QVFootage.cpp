@@ -166,7 +166,8 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
             std::memcpy(pixels->getRowAddress(y), frame->getRowAddress(y), rowBytes);
         pixels->premultiply();
     }
-    NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, false);
+    // A file's first row is its top; the graph's first row is the lowest y.
+    NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, true);
     if (!node)
         return node;
     const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;

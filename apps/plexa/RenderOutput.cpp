@@ -122,8 +122,10 @@ std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, u
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                       static_cast<std::size_t>(channels));
     unsigned char* out = pixels.data();
+    // A rendered bitmap's first row is the frame's bottom (y grows
+    // upwards); a picture file starts at its top.
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = rendered.getRowAddress(y);
+        const unsigned char* row = rendered.getRowAddress(height - 1 - y);
         for (int x = 0; x < width; ++x) {
             float p[4];
             readPixel(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
