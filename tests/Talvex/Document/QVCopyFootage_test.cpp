@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -283,13 +284,19 @@ TEST(QVCopyFootage, ConcurrentCopiesAgainstTheMainLoop)
     std::vector<int> statuses;
     for (int round = 0; round < 6; ++round) {
         loop.runFor(0.005); // lets the timer start copies of its own
-        bool cancel = round % 2 == 1;
-        int progress = 0;
+        // A cancelled copy's last progress can arrive after this round:
+        // the block owns what it counts.
+        struct Round {
+            bool cancel = false;
+            int progress = 0;
+        };
+        auto state = std::make_shared<Round>();
+        state->cancel = round % 2 == 1;
         copier.copyFootage(
             map, folder / "dst",
-            [&](std::uint64_t, std::uint64_t, double) {
-                if (cancel && ++progress == 3) {
-                    cancel = false;
+            [state, &copier](std::uint64_t, std::uint64_t, double) {
+                if (state->cancel && ++state->progress == 3) {
+                    state->cancel = false;
                     copier.cancelCopy();
                 }
             },
