@@ -35,6 +35,15 @@
 
 namespace objcdoc {
 
+bool is360Project(QVScene* scene)
+{
+    QVDocumentSceneSettings settings;
+    const QVDocumentSceneHooks& sceneHooks = QVDocument::getSceneHooks();
+    if (scene && sceneHooks.getSettings)
+        sceneHooks.getSettings(scene, settings);
+    return settings.is360Project;
+}
+
 QVDocumentInterfaceHooks gInterfaceHooks;
 QVDocumentAutosaveHooks gAutosaveHooks;
 
@@ -714,11 +723,7 @@ void QVObjCDocument::windowBecameMain(const void* window)
     if (!window || window != windowForSheet())
         return;
     QVScene* scene = _document ? _document->getScene() : nullptr;
-    QVDocumentSceneSettings settings;
-    const QVDocumentSceneHooks& sceneHooks = QVDocument::getSceneHooks();
-    if (scene && sceneHooks.getSettings)
-        sceneHooks.getSettings(scene, settings);
-    if (settings.is360Project) {
+    if (objcdoc::is360Project(scene)) {
         if (objcdoc::gInterfaceHooks.mirrorHeadset)
             objcdoc::gInterfaceHooks.mirrorHeadset(*this, true);
         if (objcdoc::headsetOutputOn())
@@ -733,11 +738,7 @@ void QVObjCDocument::windowDidResignMain(const void* window)
     if (!window || window != windowForSheet())
         return;
     QVScene* scene = _document ? _document->getScene() : nullptr;
-    QVDocumentSceneSettings settings;
-    const QVDocumentSceneHooks& sceneHooks = QVDocument::getSceneHooks();
-    if (scene && sceneHooks.getSettings)
-        sceneHooks.getSettings(scene, settings);
-    if (settings.is360Project) {
+    if (objcdoc::is360Project(scene)) {
         if (objcdoc::gInterfaceHooks.mirrorHeadset)
             objcdoc::gInterfaceHooks.mirrorHeadset(*this, false);
         objcdoc::disableHeadsetOutputAndWait();
