@@ -2,7 +2,7 @@
 // in DIR/<name>/<name>.<ext> and DIR/<name>/Media/.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -200,23 +200,13 @@ int collectCommand(int argc, char** argv)
         return 4;
     }
 
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    QVApplication application(nullptr);
-    application.noUI = true;
-    application.factories = &QVFactories::getInstance();
-    registerBuiltInFactories(*application.factories);
-    theApp = &application;
+    HeadlessSession session(HeadlessSession::Application::headless);
     rt::PollLoop loop;
     rt::MainLoop::install(&loop);
     struct Restore {
         ~Restore()
         {
             rt::MainLoop::install(nullptr);
-            theApp = nullptr;
-            rt::Interaction::install(nullptr);
         }
     } restore;
 

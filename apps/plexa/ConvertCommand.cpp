@@ -2,7 +2,7 @@
 // format.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Document/QVDocument.h>
@@ -89,16 +89,12 @@ int convertCommand(int argc, char** argv)
         return 4;
     }
 
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    registerBuiltInFactories(QVFactories::getInstance());
+    HeadlessSession session;
 
     QVDocument document(false);
     document.setLocalizesContent(false);
     const bool opened = document.open(KWURL(KWString(in)));
-    rt::Interaction::install(nullptr);
+    session.endInteraction();
     if (!opened) {
         reportReadError(in, document);
         return 3;

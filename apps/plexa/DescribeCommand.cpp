@@ -2,7 +2,7 @@
 // its element in a project file.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
@@ -245,16 +245,12 @@ int describeCommand(int argc, char** argv)
     if (const int exitCode = readJsonAndOperand("describe", argc, argv, &describeUsage, json, type); exitCode >= 0)
         return exitCode;
 
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    registerBuiltInFactories(QVFactories::getInstance());
+    HeadlessSession session;
 
     std::string factoryName;
     QVFactory* factory = findType(type, factoryName);
     if (!factory) {
-        rt::Interaction::install(nullptr);
+        session.endInteraction();
         std::fprintf(stderr, "plexa: describe: unknown type '%s'\n", type);
         return 2;
     }
@@ -262,12 +258,12 @@ int describeCommand(int argc, char** argv)
     try {
         object.reset(makeObject(*factory, KWString(type)));
     } catch (const std::exception& error) {
-        rt::Interaction::install(nullptr);
+        session.endInteraction();
         std::fprintf(stderr, "plexa: describe: a new '%s' could not be made: %s\n", type, error.what());
         return 2;
     }
     if (!object) {
-        rt::Interaction::install(nullptr);
+        session.endInteraction();
         std::fprintf(stderr, "plexa: describe: type '%s' makes no objects\n", type);
         return 2;
     }
@@ -293,7 +289,7 @@ int describeCommand(int argc, char** argv)
                          error.what());
         }
     }
-    rt::Interaction::install(nullptr);
+    session.endInteraction();
 
     const std::string classID = factory->getClassID().getUTF8String();
     const std::string kind = QVFactoryKindName(*factory);

@@ -2,7 +2,7 @@
 // application's import places them, written to OUT.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -84,23 +84,13 @@ int importCommand(int argc, char** argv)
         return 4;
     }
 
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    QVApplication application(nullptr);
-    application.noUI = true;
-    application.factories = &QVFactories::getInstance();
-    registerBuiltInFactories(*application.factories);
-    theApp = &application;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     int imported = 0, failed = 0;
     {
         QVDocument document(false);
         QVScene* scene = document.getScene();
         if (!scene) {
-            theApp = nullptr;
-            rt::Interaction::install(nullptr);
             std::fprintf(stderr, "plexa: %s: no scene could be made\n", out);
             return 4;
         }
@@ -140,8 +130,6 @@ int importCommand(int argc, char** argv)
             }
         }
     }
-    theApp = nullptr;
-    rt::Interaction::install(nullptr);
     if (failed < 0)
         return 4;
     if (imported == 0)

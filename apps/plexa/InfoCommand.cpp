@@ -1,7 +1,7 @@
 // plexa info FILE: what a project file holds, read without changing it.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -318,18 +318,13 @@ int infoCommand(int argc, char** argv)
     if (const int exitCode = readJsonAndOperand("info", argc, argv, &infoUsage, json, file); exitCode >= 0)
         return exitCode;
 
-    // Quiet and headless: alerts and log lines become diagnostics here.
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    registerBuiltInFactories(QVFactories::getInstance());
+    HeadlessSession session;
 
     const KWURL url{KWString(file)};
     QVDocument document(false);
     document.setLocalizesContent(false);
     const bool opened = document.open(url);
-    rt::Interaction::install(nullptr);
+    session.endInteraction();
     if (!opened) {
         reportReadError(file, document);
         return 3;

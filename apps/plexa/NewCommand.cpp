@@ -3,7 +3,7 @@
 
 #include "Commands.h"
 #include "PresetLookup.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -103,14 +103,7 @@ int newCommand(int argc, char** argv)
         return 3;
     }
 
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    QVApplication application(nullptr);
-    application.noUI = true;
-    application.factories = &QVFactories::getInstance();
-    registerBuiltInFactories(*application.factories);
-    theApp = &application;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     int exitCode = 0;
     std::string report;
@@ -156,8 +149,6 @@ int newCommand(int argc, char** argv)
             }
         }
     }
-    theApp = nullptr;
-    rt::Interaction::install(nullptr);
     std::fputs(report.c_str(), stdout);
     return exitCode;
 }

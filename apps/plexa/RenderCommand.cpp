@@ -11,7 +11,7 @@
 #include "RenderGraph.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -344,23 +344,7 @@ int renderCommand(int argc, char** argv)
         chunk = *parsed;
     }
 
-    // Quiet and headless: alerts and log lines become diagnostics here.
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    QVApplication application(nullptr);
-    application.noUI = true;
-    application.factories = &QVFactories::getInstance();
-    registerBuiltInFactories(*application.factories);
-    theApp = &application;
-    struct Restore {
-        ~Restore()
-        {
-            theApp = nullptr;
-            rt::Interaction::install(nullptr);
-        }
-    } restore;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     const KWURL url{KWString(o.file)};
     QVDocument document(false);

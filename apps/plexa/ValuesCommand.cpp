@@ -2,7 +2,7 @@
 // value frame by frame, as keyed and as the behaviours acting on it make it.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -173,16 +173,12 @@ int valuesCommand(int argc, char** argv)
     }
     const char* file = operands[0];
 
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    rt::ScriptedInteraction interaction;
-    rt::Interaction::install(&interaction);
-    ScratchPreferenceDomain preferences;
-    registerBuiltInFactories(QVFactories::getInstance());
+    HeadlessSession session;
 
     QVDocument document(false);
     document.setLocalizesContent(false);
     const bool opened = document.open(KWURL{KWString(file)});
-    rt::Interaction::install(nullptr);
+    session.endInteraction();
     if (!opened) {
         reportReadError(file, document);
         return 3;

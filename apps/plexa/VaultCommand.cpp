@@ -2,7 +2,7 @@
 // projects and copies, and a copy restored to a file of its own.
 
 #include "Commands.h"
-#include "ScratchPreferences.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -149,15 +149,11 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
     }
     // The copy must read as a project before it stands in for one.
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        rt::ScriptedInteraction interaction;
-        rt::Interaction::install(&interaction);
-        ScratchPreferenceDomain preferences;
-        registerBuiltInFactories(QVFactories::getInstance());
+        HeadlessSession session;
         QVDocument document(false);
         document.setLocalizesContent(false);
         const bool opened = document.open(KWURL(KWString(path)));
-        rt::Interaction::install(nullptr);
+        session.endInteraction();
         if (!opened) {
             reportReadError(path.c_str(), document);
             return 3;

@@ -1,0 +1,40 @@
+#pragma once
+
+// What a command that opens or makes a project sets up first: log lines go
+// nowhere, alerts get scripted answers, preferences live in a scratch store,
+// the built-in factories are registered and, where the command needs one, a
+// headless application stands in as theApp.
+
+#include "ScratchPreferences.h"
+
+#include <runtime/Interaction.h>
+
+#include <memory>
+
+class QVApplication;
+
+namespace plexa {
+
+class HeadlessSession {
+public:
+    enum class Application { none, headless };
+
+    explicit HeadlessSession(Application application = Application::none);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    /// Takes the scripted interaction down before the session ends (the
+    /// commands that only read do so right after opening).
+    void endInteraction();
+
+    /// The headless application, or null for Application::none.
+    QVApplication* application() const { return _application.get(); }
+
+private:
+    rt::ScriptedInteraction _interaction;
+    ScratchPreferenceDomain _preferences;
+    std::unique_ptr<QVApplication> _application;
+};
+
+} // namespace plexa
