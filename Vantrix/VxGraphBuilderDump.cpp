@@ -12,6 +12,7 @@
 #include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
+#include <Vantrix/VxSourceWrapper.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
@@ -193,6 +194,11 @@ std::unique_ptr<SourceNode> describeSource(const VxImageSource* source, int dept
         // A chain that comes back to itself is cut rather than followed.
         if (depth < 64)
             node->input = describeSource(filter->getInput(), depth + 1);
+    }
+    // A wrapper shows what it stands for as its input.
+    if (const auto* wrapper = dynamic_cast<const VxSourceWrapper*>(source)) {
+        if (depth < 64)
+            node->input = describeSource(wrapper->wrappedSource(), depth + 1);
     }
     if (const auto* renderer = dynamic_cast<const VxRendererBase*>(source)) {
         if (const auto* solid = dynamic_cast<const VxSolidRendererImageSource*>(source)) {

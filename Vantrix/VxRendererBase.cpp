@@ -3,6 +3,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 
 #include <kernwell/KWException.h>
@@ -53,26 +54,11 @@ void VxRendererBase::print(std::ostream& os, int indent) const
     scene->print(os, indent);
 }
 
-namespace {
-
-void adjustUnder(VxSceneObject* object, const VxLight& light, const VxGeode& caster, KWMatrix44Tmpl<double>& m,
-                 VxPolygon& polygon, KWRect<double>& bounds)
-{
-    if (!object)
-        return;
-    if (auto* geode = dynamic_cast<VxGeode*>(object)) {
-        if (VxImageSource* texture = geode->texture().get())
-            texture->adjustCasterLocalToWorld(light, caster, m, polygon, bounds);
-    } else if (auto* group = dynamic_cast<VxGroup*>(object)) {
-        for (int i = 0; i < group->numChildren(); ++i)
-            adjustUnder(group->child(i).get(), light, caster, m, polygon, bounds);
-    }
-}
-
-} // namespace
-
 void VxRendererBase::adjustCasterLocalToWorld(const VxLight& light, const VxGeode& geode, KWMatrix44Tmpl<double>& m,
                                               VxPolygon& polygon, KWRect<double>& bounds)
 {
-    adjustUnder(scene.get(), light, geode, m, polygon, bounds);
+    for (VxSceneIterator<VxGeode, VxSceneIteratorAlways> it(scene); it; ++it) {
+        if (VxImageSource* texture = it->texture().get())
+            texture->adjustCasterLocalToWorld(light, geode, m, polygon, bounds);
+    }
 }

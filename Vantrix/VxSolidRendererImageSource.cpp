@@ -6,6 +6,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 
 #include <kernwell/KWException.h>
@@ -99,28 +100,26 @@ void shadeMesh(const VxPolyMesh& constMesh, const Matrix& toWorld, const VxMater
     }
 }
 
-/// Walks the partition: a material applies to the objects after it in its
-/// group and below them; groups carry their transforms down.
-void collect(const VxSceneObject& object, const Matrix& parent, const VxMaterial* material, SolidDrawing& out)
+/// Walks the partition depth first: a material applies to the objects after
+/// it in its group and below them; groups carry their transforms down.
+void collect(const KWPtr<VxSceneObject>& scene, SolidDrawing& out)
 {
-    const Matrix toWorld = parent * object.transform;
-    if (const auto* mesh = dynamic_cast<const VxPolyMesh*>(&object)) {
-        shadeMesh(*mesh, toWorld, material, out);
-        return;
-    }
-    const auto* group = dynamic_cast<const VxGroup*>(&object);
-    if (!group)
-        return;
-    const VxMaterial* current = material;
-    for (int i = 0; i < group->numChildren(); ++i) {
-        const KWPtr<VxSceneObject>& child = group->child(i);
-        if (!child)
-            continue;
-        if (const auto* m = dynamic_cast<const VxMaterial*>(child.get())) {
-            current = m;
+    // The material in force in each group of the current path, outermost
+    // first; a group entered starts with its parent's.
+    std::vector<const VxMaterial*> inForce;
+    for (VxSceneIterator<VxSceneObject, VxSceneIteratorAlways> it(scene); it; ++it) {
+        const auto depth = static_cast<std::size_t>(it.depth());
+        if (inForce.size() > depth)
+            inForce.resize(depth);
+        while (inForce.size() < depth)
+            inForce.push_back(inForce.empty() ? nullptr : inForce.back());
+        if (const auto* material = dynamic_cast<const VxMaterial*>(it.get())) {
+            if (depth > 0)
+                inForce.back() = material;
             continue;
         }
-        collect(*child, toWorld, current, out);
+        if (const auto* mesh = dynamic_cast<const VxPolyMesh*>(it.get()))
+            shadeMesh(*mesh, scene->transform * it.transform(), inForce.empty() ? nullptr : inForce.back(), out);
     }
 }
 
@@ -157,7 +156,7 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     // The source is drawn straight into the agent's pixels.
     const Matrix pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
     drawing.worldToImage = pixel * agent.getWorldToImageTransform();
-    collect(*scene, Matrix(), nullptr, drawing);
+    collect(scene, drawing);
     if (drawing.triangles.empty())
         return NBRef<NBNode>(new NBNode());
     std::stable_sort(drawing.triangles.begin(), drawing.triangles.end(),

@@ -4,6 +4,7 @@
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxSourceWrapper.h>
 
 class QVElement;
 class QVImageNode;
@@ -13,7 +14,7 @@ class VxTemporalProjection;
 /// like the source it wraps (every operation is forwarded; without a source
 /// they throw KWNullPointerException, all but adjustCasterLocalToWorld), and
 /// rebuilds the node's source for any other time.
-class QV_EXPORT QVVxElementTimeRender : public VxImageSource {
+class QV_EXPORT QVVxElementTimeRender : public VxImageSource, public VxSourceWrapper {
 public:
     /// The node is not owned; the parameters are not kept; the graph state is
     /// copied without its graph builder (the build's builder does not outlive
@@ -54,6 +55,8 @@ public:
                                                               const QVRenderGraphState& state);
 
     const KWPtr<VxImageSource>& getInner() const { return _inner; }
+    /// The wrapped source, for inspections (the graph dumps show it).
+    const VxImageSource* wrappedSource() const override { return _inner.get(); }
     const QVRenderGraphState& getGraphState() const { return _state; }
 
 private:

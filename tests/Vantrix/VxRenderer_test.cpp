@@ -20,6 +20,7 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -324,6 +326,93 @@ KWPtr<VxRenderer> depth3d()
     return renderer;
 }
 
+/// A 3-D group seen by a viewpoint camera turned by 30 degrees about the
+/// vertical axis (from the right, looking at the origin): a grey ground and
+/// a red layer that keep their orientation (seen in perspective), a green
+/// layer turned by 60 degrees of its own that faces the camera squarely
+/// (mode 1), and a blue one whose own 20-degree turn in its plane is all it
+/// shows in camera space (mode 2).
+KWPtr<VxRenderer> facing3d()
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->setLayerOrder(false);
+    group->addChild(layer(0.5f, 0.5f, 0.5f, 1.0f, 320, 220, layerAt(-160, -110, -200), 1));
+    group->addChild(layer(1, 0, 0, 1, 60, 60, layerAt(-110, -30, 0), 2));
+    KWPtr<VxGeode> squarely = layer(0, 1, 0, 1, 60, 60, layerAt(-10, -30, 0) * rotationY(60), 3);
+    squarely->cameraFacing = 1;
+    group->addChild(squarely);
+    Matrix turn;
+    const double a = 20.0 * M_PI / 180.0;
+    turn[0][0] = std::cos(a);
+    turn[0][1] = -std::sin(a);
+    turn[1][0] = std::sin(a);
+    turn[1][1] = std::cos(a);
+    KWPtr<VxGeode> ownTurn = layer(0, 0, 1, 1, 40, 40, layerAt(110, -10, 40) * turn, 4);
+    ownTurn->cameraFacing = 2;
+    group->addChild(ownTurn);
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setAngleOfView(45);
+    camera->setFilmback(KWVector2<double>(kWidth, kHeight));
+    const double half = 15.0 * M_PI / 180.0;
+    camera->setTranslation(KWVector3<double>(400 * std::sin(2 * half), 0, 400 * std::cos(2 * half)));
+    camera->setRotation(KWQuat<double>(std::cos(half), 0, std::sin(half), 0));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(group));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    return renderer;
+}
+
+/// The bounding box of the pixels of one colour and the share of the box
+/// they fill: a layer that faces the film is an upright rectangle that fills
+/// its box.
+struct ColorBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+    double fill() const { return count > 0 ? double(count) / (double(width()) * height()) : 0.0; }
+};
+
+ColorBox boxOf(const Rendered& r, std::array<float, 4> color)
+{
+    ColorBox box;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> p = r.at(x, y);
+            bool same = true;
+            for (int c = 0; c < 4; ++c)
+                same = same && std::abs(p[c] - color[c]) < 0.02f;
+            if (!same)
+                continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+            ++box.count;
+        }
+    return box;
+}
+
+void checkFacing3d(const Rendered& r)
+{
+    ASSERT_TRUE(r.bitmap);
+    // Mode 1: a square seen straight on, whatever its own turn.
+    const ColorBox green = boxOf(r, {0, 1, 0, 1});
+    ASSERT_GT(green.count, 100);
+    EXPECT_NEAR(green.width(), green.height(), 2) << "the facing layer is square on the film";
+    EXPECT_GT(green.fill(), 0.9) << "the facing layer is upright";
+    // Mode 0: the red layer is seen at an angle, narrower than it is high.
+    const ColorBox red = boxOf(r, {1, 0, 0, 1});
+    ASSERT_GT(red.count, 100);
+    EXPECT_LT(red.width() + 4, red.height()) << "the plain layer keeps its orientation";
+    // Mode 2: square in camera space but turned by its own 20 degrees, so it
+    // fills only part of its box (cos 20 + sin 20 wide).
+    const ColorBox blue = boxOf(r, {0, 0, 1, 1});
+    ASSERT_GT(blue.count, 100);
+    EXPECT_NEAR(blue.width(), blue.height(), 3);
+    EXPECT_LT(blue.fill(), 0.85);
+}
+
 } // namespace vxrenderer_test
 
 using namespace vxrenderer_test;
@@ -350,6 +439,16 @@ TEST(VxRenderer, GoldenImagesOnTheProcessor)
     const Rendered d = render(cpu.get(), *depth);
     dumpIfAsked(d, "depth3d_cpu");
     compareWithGolden(d, "depth3d");
+}
+
+TEST(VxRenderer, GoldenCameraFacingLayersOnTheProcessor)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = facing3d();
+    const Rendered r = render(cpu.get(), *world);
+    dumpIfAsked(r, "facing3d_cpu");
+    checkFacing3d(r);
+    compareWithGolden(r, "facing3d");
 }
 
 TEST(VxPolygonInstance, OutlineIsCutToTheRegionOfInterestGrownByTwo)
@@ -737,6 +836,18 @@ TEST_F(VxRendererGL, GoldenImagesWithGL)
     compareWithGolden(renderSize(gl.get(), *sphere, 512, 256), "equirect");
     KWPtr<VxRenderer> depth = depth3d();
     compareWithGolden(render(gl.get(), *depth), "depth3d");
+}
+
+TEST_F(VxRendererGL, GoldenCameraFacingLayersWithGL)
+{
+    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
+        return; // the processor's render is the reference
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    KWPtr<VxRenderer> world = facing3d();
+    const Rendered r = render(gl.get(), *world);
+    dumpIfAsked(r, "facing3d_gl");
+    checkFacing3d(r);
+    compareWithGolden(r, "facing3d");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
@@ -288,4 +289,60 @@ TEST_F(QVCloneGeneratorTest, CopiesKeepTheSource)
     EXPECT_EQ(copy->getSourceChannel().getParent(), &copy->getCloneFolder());
     EXPECT_EQ(copy->getTimeScale()->getParent(), &copy->getPropertiesFolder());
     delete copy;
+}
+
+TEST_F(QVCloneGeneratorTest, WithoutRetimingTheSourceFramesFollowTheCloneHeldToTheSourcesFirstAndLast)
+{
+    QVElement* source = layer("Source", 20, 60); // frames 20 … 79
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    // A stored speed that documents without retiming must not apply.
+    c->getTimeScale()->setValue(kCMTimeZero, 2.0, false);
+    struct Case {
+        std::int64_t cloneFrame, sourceFrame;
+    } cases[] = {
+        {10, 20},  // the clone's first frame shows the layer's first
+        {11, 21},  // one frame later, not two
+        {69, 79},  // the layer's last frame
+        {70, 79},  // held there past its end
+        {0, 20},   // before the clone's start: held at the first
+    };
+    for (QVDocumentType type : {kQVDocumentTypeTransition, kQVDocumentTypeEffect, kQVDocumentTypeTitle}) {
+        SCOPED_TRACE(type);
+        _document.setDocumentType(type);
+        for (const Case& k : cases) {
+            EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(k.cloneFrame)), frames(k.sourceFrame)), 0)
+                << k.cloneFrame;
+            QVRenderParams params;
+            params.setTime(frames(k.cloneFrame));
+            EXPECT_EQ(CMTimeCompare(c->getTimeRemappedParams(params).getTime(), frames(k.sourceFrame)), 0)
+                << "the source is asked for the remapped frame at " << k.cloneFrame;
+        }
+    }
+}
+
+TEST_F(QVCloneGeneratorTest, FilesRoundTripInEffectAndTitleDocuments)
+{
+    for (QVDocumentType type : {kQVDocumentTypeEffect, kQVDocumentTypeTitle}) {
+        SCOPED_TRACE(type);
+        QVDocument document(false);
+        document.setDocumentType(type);
+        QVScene& s = *document.getScene();
+        s.getSettings().setFrameRate(25, false);
+        auto* source = dynamic_cast<QVElement*>(
+            _app.createSceneNode(factoryClass("QVImageElement_Factory"), KWString("Source"), 0));
+        ASSERT_NE(source, nullptr);
+        s.addRootNodeBefore(source, nullptr);
+        auto* c = QVCloneGenerator::createClone(KWString("Clone"), 0);
+        s.addRootNodeBefore(c, nullptr);
+        c->setSourceNode(source);
+        const std::string first = save(document);
+        QVDocument& again = read(first);
+        auto* readClone = dynamic_cast<QVCloneGenerator*>(again.getScene()->getNode(c->getInstanceID()));
+        ASSERT_NE(readClone, nullptr);
+        EXPECT_EQ(readClone->getSourceNode(), again.getScene()->getNode(source->getInstanceID()));
+        EXPECT_EQ(cloneFileDifference(nodesOf(save(again)), nodesOf(first)), "");
+    }
 }

@@ -2,6 +2,7 @@
 // element, read back from the builder's root group.
 
 #include "ElementTestSupport.h"
+#include "Talvex/CompositorObject/RenderGraphTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVCrop.h>
@@ -129,6 +130,28 @@ TEST(QVElementRenderGraph, CropOnlyWhereAllowed)
         EXPECT_DOUBLE_EQ(r.width, 70);
         EXPECT_DOUBLE_EQ(r.height, 30);
     }
+}
+
+// The builder's dump of a cropped element, with and without crops allowed:
+// the crop shows inside the element's time wrapper only where allowed.
+TEST(QVElementRenderGraph, CropNotAllowedDump)
+{
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    std::string text;
+    for (bool allowed : {true, false}) {
+        BoxElement element(KWString("E"), KWRect<double>(0, 0, 100, 50));
+        element.setCrop(true);
+        element.getCropChannel().setValue(kCMTimeZero, 10, 20, 5, 15);
+        QVRenderGraphState state;
+        state.cropSources = allowed;
+        Built built;
+        build(element, built, QVRenderParams(), state);
+        text += allowed ? "# crop allowed\n" : "# crop not allowed\n";
+        text += VxGraphBuilder::dump(*built.root);
+    }
+    EXPECT_NE(text.find("QVCrop"), std::string::npos) << text;
+    EXPECT_EQ(text.find("QVCrop"), text.rfind("QVCrop")) << "one crop, where allowed:\n" << text;
+    rendergraphtest::expectGolden("element-crop-not-allowed", text);
 }
 
 TEST(QVElementRenderGraph, FourCornerThatCannotBeSolvedDrawsNothing)

@@ -1,0 +1,3 @@
+#include <Vantrix/VxSourceWrapper.h>
+
+VxSourceWrapper::~VxSourceWrapper() = default;

@@ -1,0 +1,117 @@
+// The solid renderer's source walks its partition depth first: a material
+// colours the meshes after it in its group and below them, never those
+// before it or outside its group.
+
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSolidRendererImageSource.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vxsolidrendererimagesource_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+constexpr int kWidth = 180, kHeight = 30;
+
+/// A white 20 x 20 square facing the eye with its corner at (x, 5).
+KWPtr<VxSceneObject> square(double x)
+{
+    KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
+    const KWVector3<float> n(0, 0, 1);
+    const auto a = static_cast<std::int32_t>(mesh->addPointAndNormal(KWVector3<float>(0, 0, 0), n));
+    const auto b = static_cast<std::int32_t>(mesh->addPointAndNormal(KWVector3<float>(20, 0, 0), n));
+    const auto c = static_cast<std::int32_t>(mesh->addPointAndNormal(KWVector3<float>(20, 20, 0), n));
+    const auto d = static_cast<std::int32_t>(mesh->addPointAndNormal(KWVector3<float>(0, 20, 0), n));
+    mesh->addTriangle(a, b, c);
+    mesh->addTriangle(a, c, d);
+    mesh->setColor(KWVector4<float>(1, 1, 1, 1));
+    mesh->transform = Matrix(1, 0, 0, x, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1);
+    return KWPtr<VxSceneObject>(mesh);
+}
+
+KWPtr<VxSceneObject> material(double r, double g, double b)
+{
+    KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+    m->appendUniformValue(VxMaterialLayerUniform::forID(0).color, r, g, b, 1.0);
+    return KWPtr<VxSceneObject>(m);
+}
+
+/// Which of red, green and blue are lit at a pixel ("rgb", "r", "g", ...).
+std::string channelsAt(const std::vector<unsigned char>& pixels, int x, int y)
+{
+    const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4];
+    std::string out;
+    for (int c = 0; c < 3; ++c)
+        if (p[c] > 100)
+            out += "rgb"[c];
+    return out.empty() ? "-" : out;
+}
+
+TEST(VxSolidRendererImageSource, MaterialsColourWhatFollowsThemInTheirGroup)
+{
+    // root { A, red, B, inner { C, green, D }, E, moved { F } }
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxGroup> inner(new VxGroup());
+    KWPtr<VxGroup> moved(new VxGroup());
+    moved->transform = Matrix(1, 0, 0, 150, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    root->addChild(square(0));
+    root->addChild(material(1, 0, 0));
+    root->addChild(square(30));
+    root->addChild(KWPtr<VxSceneObject>(inner));
+    inner->addChild(square(60));
+    inner->addChild(material(0, 1, 0));
+    inner->addChild(square(90));
+    root->addChild(square(120));
+    root->addChild(KWPtr<VxSceneObject>(moved));
+    moved->addChild(square(0)); // at x = 150 through its group
+
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    NBRef<NBNode> node = source.getNimbrel(agent);
+    ASSERT_TRUE(node);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+    NBRendererOutput o;
+    o.node = node;
+    o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+    o.format = kNBFormatRGBA8;
+    o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+    ASSERT_EQ(cpu->RenderNode(o), 0);
+
+    const struct {
+        int x;
+        const char* want;
+        const char* what;
+    } cases[] = {
+        {10, "rgb", "before any material: the mesh's own white"},
+        {40, "r", "after the red material"},
+        {70, "r", "in a group: the material of the group's parent"},
+        {100, "g", "after the group's own green material"},
+        {130, "r", "the group's material ends with the group"},
+        {160, "r", "a group's transform carries its children"},
+        {25, "-", "between the squares"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(channelsAt(pixels, c.x, 15), c.want) << c.what;
+}
+
+} // namespace vxsolidrendererimagesource_test
