@@ -1,9 +1,11 @@
 // Bitmap loading: the channel order and colour space a load settles on, the
 // caching delegate in front of it (one read per key, also from two threads),
-// and the delegate functions without a delegate.
+// the delegate functions without a delegate, and which way up a loaded
+// picture comes out of the image graph on the processor and with GL.
 
 #include <Vantrix/VxAsyncBitmapLoader.h>
 #include <Vantrix/VxCachingDelegate.h>
+#include <Vantrix/VxNimbrel.h>
 
 #include <imageio/KWImageIO.h>
 
@@ -12,8 +14,20 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWString.h>
 
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBTexture.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+
+#include <support/GLTestContext.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -165,3 +179,150 @@ TEST_F(VxAsyncBitmapLoaderTest, DelegateFunctions)
 }
 
 } // namespace
+
+namespace vxasyncbitmaploader_orientation {
+
+namespace fs = std::filesystem;
+
+constexpr int kSide = 8;
+constexpr unsigned char kRed[4] = {255, 0, 0, 255};
+constexpr unsigned char kBlue[4] = {0, 0, 255, 255};
+
+/// How a loaded bitmap enters the image graph.
+enum class Entry {
+    /// `VxNimbrel::createBitmapNode`: memory row 0 at the lowest y.
+    kBitmapNode,
+    /// A bitmap source told that memory row 0 is the highest y, as footage
+    /// stills enter.
+    kBitmapNodeTopRowFirst,
+    /// The rows uploaded in memory order into a 2-D texture (as a texture
+    /// store uploads a loaded bitmap), read by a texture source told that
+    /// texture row 0 is the lowest y (GL only).
+    kTextureBottomRowFirst,
+    /// The same texture read by `VxNimbrel::createTextureHandleNode`, whose
+    /// texture row 0 is the highest y (GL only).
+    kTextureHandleNode,
+};
+
+/// One way a picture is loaded and placed. `flip` is the loader's flag:
+/// the 2-D texture users (plain, specular-angle and bump maps) set it, cube
+/// faces leave it clear.
+struct Way {
+    const char* name;
+    bool flip;
+    Entry entry;
+};
+
+/// A picture of kSide x kSide pixels, red above and blue below, written to
+/// a PNG (whose first row is the top) in a scratch folder.
+class VxAsyncBitmapLoaderOrientationTest : public plexa::test::GLContextTest {
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        dir = fs::temp_directory_path() / ("vxloader-orientation-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        KWBitmap picture(kSide, kSide, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                std::memcpy(picture.getRowAddress(y) + 4 * x, 2 * y < kSide ? kRed : kBlue, 4);
+        KWImageIO::writePNG(picture, url());
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        GLContextTest::TearDown();
+    }
+    KWURL url() const { return KWURL(KWString::fromUTF8((dir / "red-over-blue.png").string())); }
+
+    /// The node of `bitmap` entered as `entry`; `texture` keeps an uploaded
+    /// texture alive.
+    static NBRef<NBNode> enter(const std::shared_ptr<KWBitmap>& bitmap, Entry entry,
+                               Rasterine::TextureHandle& texture)
+    {
+        switch (entry) {
+        case Entry::kBitmapNode:
+            return VxNimbrel::createBitmapNode(bitmap, KWVector2<int>{kSide, kSide});
+        case Entry::kBitmapNodeTopRowFirst: {
+            NBRef<NBBitmap> pixels =
+                NBMakeRef<NBBitmap>(bitmap->getData(), bitmap->getBytesPerRow(), NBRect{0, 0, kSide, kSide},
+                                    VxNimbrel::makeNimbrelFormat(bitmap->getChannelOrder()));
+            pixels->SetStorage(bitmap);
+            return NBMakeRef<NBBitmapLoader>(pixels.get(), true);
+        }
+        case Entry::kTextureBottomRowFirst:
+        case Entry::kTextureHandleNode: {
+            std::vector<unsigned char> rows;
+            for (int y = 0; y < kSide; ++y)
+                rows.insert(rows.end(), bitmap->getRowAddress(y), bitmap->getRowAddress(y) + 4 * kSide);
+            Rasterine::GL gl;
+            texture = Rasterine::TextureHandle::create(gl, {0x0DE1 /* 2-D */, kSide, kSide, 0x8058 /* RGBA8 */});
+            texture.texImage2D(gl, 0, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, rows.data());
+            if (entry == Entry::kTextureHandleNode)
+                return VxNimbrel::createTextureHandleNode(texture, kNBFormatRGBA8, nullptr,
+                                                          KWVector2<int>{kSide, kSide});
+            return NBMakeRef<NBTexture>(texture, kNBFormatRGBA8, kSide, kSide, true);
+        }
+        }
+        return nullptr;
+    }
+
+    /// Renders `node` over (0, 0, kSide, kSide); row y of the result is the
+    /// graph's y, so the last row is the top of the frame.
+    static std::vector<unsigned char> render(NBRenderer* renderer, NBNode* node)
+    {
+        std::vector<unsigned char> bytes(4 * kSide * kSide, 0);
+        NBRendererOutput out;
+        out.node = node;
+        out.rect = NBRect{0, 0, kSide, kSide};
+        out.format = kNBFormatRGBA8;
+        out.bitmap = NBMakeRef<NBBitmap>(bytes.data(), 4 * kSide, out.rect, kNBFormatRGBA8);
+        EXPECT_EQ(renderer->RenderNode(out), 0);
+        return bytes;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(VxAsyncBitmapLoaderOrientationTest, EachWayOfLoadingShowsThePictureUpright)
+{
+    const Way ways[] = {
+        {"2-D map, flipped on load, bitmap node", true, Entry::kBitmapNode},
+        {"2-D map, flipped on load, texture of bottom row first", true, Entry::kTextureBottomRowFirst},
+        {"cube face, as stored, bitmap node of top row first", false, Entry::kBitmapNodeTopRowFirst},
+        {"cube face, as stored, texture handle node", false, Entry::kTextureHandleNode},
+    };
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    NBRef<NBRenderer> gl = NBMakeRef<NBGLRenderer>();
+    int key = 100;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::shared_ptr<KWBitmap> bitmap =
+            VxLoadBitmapAsync(KWHash128(0, 0, 7, ++key), url(), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), way.flip)
+                .get();
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
+        // Flipped, memory row 0 is the picture's bottom, as GL textures and
+        // the image graph count rows; as stored it is the file's top.
+        EXPECT_EQ(std::memcmp(bitmap->getRowAddress(0), way.flip ? kBlue : kRed, 4), 0);
+
+        Rasterine::TextureHandle texture;
+        NBRef<NBNode> node = enter(bitmap, way.entry, texture);
+        ASSERT_TRUE(node);
+        const bool glOnly = way.entry == Entry::kTextureBottomRowFirst || way.entry == Entry::kTextureHandleNode;
+        for (NBRenderer* renderer : {cpu.get(), gl.get()}) {
+            if (glOnly && renderer == cpu.get())
+                continue; // the processor cannot read GL memory
+            SCOPED_TRACE(renderer == cpu.get() ? "processor" : "GL");
+            const std::vector<unsigned char> frame = render(renderer, node.get());
+            for (int y = 0; y < kSide; ++y) {
+                const unsigned char* want = 2 * y >= kSide ? kRed : kBlue; // the top is the highest y
+                for (int x = 0; x < kSide; ++x)
+                    ASSERT_EQ(std::memcmp(&frame[std::size_t(4 * (y * kSide + x))], want, 4), 0)
+                        << "pixel (" << x << ", " << y << ") of " << way.name;
+            }
+        }
+    }
+}
+
+} // namespace vxasyncbitmaploader_orientation

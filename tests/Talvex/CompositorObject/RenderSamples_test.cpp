@@ -1,5 +1,6 @@
 // The render samples (samples/render): projects of image elements on small
-// single-colour stills, made here so they can be made again. The test makes
+// stills (one colour, or two halves with rounded transparent corners), solids
+// and environments, made here so they can be made again. The test makes
 // them in a scratch folder and checks that the committed samples are what it
 // makes; PLEXA_UPDATE_SAMPLES=1 writes them into samples/render instead,
 // each still named by its file name alone.
@@ -9,6 +10,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
@@ -25,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +45,16 @@ constexpr KWUUID kFootageClassID{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x936707
 constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
 constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA20BA0u};
 constexpr KWUUID kSphereClassID{0x1C70A38Fu, 0x084140B8u, 0xA74ECAFAu, 0xA7AEF261u};
+constexpr KWUUID kGradientEnvironmentClassID{0x39060E94u, 0x5A9A4D21u, 0xB3A05B99u, 0xBD75B741u};
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
+/// An element's drop shadow; opacity 0 leaves it off.
+struct DropShadow {
+    double opacity = 0.0;
+    double distance = 0.0;
+    double angle = 0.0; // degrees, counter-clockwise from +x (scene y up)
+    double blur = 0.0;
+};
 
 /// One layer: a still of one colour, its size, where its centre lies (scene
 /// coordinates, y up), its opacity and blend mode.
@@ -54,6 +68,12 @@ struct Layer {
     double z = 0.0;
     double turnY = 0.0; // degrees about the vertical axis
     double turnX = 0.0; // degrees about the horizontal axis
+    /// With a radius above 0 the still's corners are transparent outside
+    /// quarter circles of that radius (edges anti-aliased) and its lower
+    /// half has the colour `lower`, so the picture shows which way is up.
+    int cornerRadius = 0;
+    unsigned char lower[4] = {0, 0, 0, 0};
+    DropShadow shadow = {};
 };
 
 /// A solid of the renderer's own drawing (no still): its class, where its
@@ -63,6 +83,15 @@ struct Solid {
     const char* name;
     double x, y, z;
     double turnX, turnY;
+};
+
+/// A radial gradient environment around the camera: `inner` at the centre
+/// (longitude, latitude in degrees), `outer` from `radius` degrees away.
+struct GradientEnvironment {
+    double longitude = 0.0, latitude = 0.0;
+    double radius = 0.0; // 0: no environment
+    float inner[3] = {0, 0, 0};
+    float outer[3] = {0, 0, 0};
 };
 
 struct Sample {
@@ -77,6 +106,11 @@ struct Sample {
     /// camera, which stands at the origin.
     bool view360 = false;
     std::vector<Solid> solids; // after the layers, in one 3D layer with them
+    /// After the solids, in the same layer.
+    GradientEnvironment environment = {};
+    /// The project's background: mode 1 draws the colour (sRGB), 0 none.
+    int backgroundMode = 0;
+    float background[3] = {0, 0, 0};
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
@@ -144,6 +178,35 @@ Sample solids()
     return sample;
 }
 
+/// A 64 x 64 picture with transparent rounded corners (radius 12), orange
+/// above and teal below, casting a black shadow 10 pixels away at 315
+/// degrees (down and to the right), blurred by 4, at opacity 0.75, over a
+/// light grey background in a 128 x 96 frame.
+Sample dropshadow()
+{
+    Layer picture{"dropshadow-picture.png", {240, 140, 30, 255}, 64, 64, 0, 0, 1.0, 0};
+    picture.cornerRadius = 12;
+    const unsigned char teal[4] = {20, 150, 160, 255};
+    std::memcpy(picture.lower, teal, 4);
+    picture.shadow = {0.75, 10.0, 315.0, 4.0};
+    Sample sample{"dropshadow", 128, 96, {picture}};
+    sample.backgroundMode = 1;
+    sample.background[0] = sample.background[1] = sample.background[2] = 0.85f;
+    return sample;
+}
+
+/// A radial gradient environment seen by a camera with a 60-degree view:
+/// warm yellow at 15 degrees above the view direction fading to deep blue 40
+/// degrees from there, so the bright spot stands above the frame's centre.
+Sample gradientenv()
+{
+    Sample sample{"gradientenv", 160, 120, {}};
+    sample.environment = {0.0, 15.0, 40.0, {1.0f, 0.85f, 0.3f}, {0.05f, 0.1f, 0.4f}};
+    sample.cameraZ = 400;
+    sample.angleOfView = 60;
+    return sample;
+}
+
 std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -163,12 +226,39 @@ class RenderSamplesTest : public doctest::ProjectFileFixture {
 protected:
     RenderSamplesTest() : ProjectFileFixture("plexa-render-samples") {}
 
+    /// The coverage of pixel (x, y) of a w x h picture whose corners are cut
+    /// by quarter circles of radius r, from 4 x 4 samples.
+    static double roundedCoverage(int x, int y, int w, int h, int r)
+    {
+        int inside = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) {
+                const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
+                const double cx = std::clamp(px, double(r), double(w - r));
+                const double cy = std::clamp(py, double(r), double(h - r));
+                inside += (px - cx) * (px - cx) + (py - cy) * (py - cy) <= double(r) * r;
+            }
+        return inside / 16.0;
+    }
+
     static void writeStill(const std::string& path, const Layer& layer)
     {
+        // Straight (unassociated) alpha, as PNG files hold it; the file's
+        // first row is the picture's top.
         KWBitmap bitmap(layer.width, layer.height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
         for (int y = 0; y < layer.height; ++y)
-            for (int x = 0; x < layer.width; ++x)
-                std::memcpy(bitmap.getRowAddress(y) + 4 * x, layer.rgba, 4);
+            for (int x = 0; x < layer.width; ++x) {
+                unsigned char* p = bitmap.getRowAddress(y) + 4 * x;
+                if (layer.cornerRadius <= 0) {
+                    std::memcpy(p, layer.rgba, 4);
+                    continue;
+                }
+                std::memcpy(p, 2 * y < layer.height ? layer.rgba : layer.lower, 4);
+                const double coverage = roundedCoverage(x, y, layer.width, layer.height, layer.cornerRadius);
+                p[3] = static_cast<unsigned char>(std::lround(p[3] * coverage));
+                if (p[3] == 0)
+                    p[0] = p[1] = p[2] = 0;
+            }
         KWImageIO::writePNG(bitmap, KWURL(KWString(path)));
     }
 
@@ -184,6 +274,11 @@ protected:
         scene->getSettings().pixelAspectRatio = 1.0;
         if (sample.view360)
             scene->getSettings().set360ProjectMode(1);
+        if (sample.backgroundMode != 0) {
+            scene->getSettings().backgroundMode = sample.backgroundMode;
+            scene->getSettings().backgroundColor = KWColor(sample.background[0], sample.background[1],
+                                                           sample.background[2], 1.0f, KWColorSpaceCache::sRGB());
+        }
         // Every element in the one layer the first makes, as the world's
         // single layer-ordered group.
         QVGroup* group = nullptr;
@@ -215,6 +310,14 @@ protected:
             element->getOpacityChannel().setInitialValue(layer.opacity);
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);
+            if (layer.shadow.opacity != 0.0) {
+                element->setDropShadowEnable(true, kCMTimeZero);
+                element->getDropShadowOpacityChannel().setInitialValue(layer.shadow.opacity);
+                element->getDropShadowDistanceChannel().setInitialValue(layer.shadow.distance);
+                // The angle channel holds radians.
+                element->getDropShadowAngleChannel().setInitialValue(layer.shadow.angle * kDegrees);
+                element->getDropShadowBlurChannel().setInitialValue(layer.shadow.blur);
+            }
         }
         for (const Solid& solid : sample.solids) {
             auto* node = dynamic_cast<QVElement*>(_app.createSceneNode(solid.classID, solid.name, 0));
@@ -231,6 +334,27 @@ protected:
             // The solid and its layer last the whole project.
             if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
                 generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
+            group->setTimeExtent(node->getTimeExtent());
+        }
+        if (const GradientEnvironment& env = sample.environment; env.radius > 0.0) {
+            auto* node = dynamic_cast<QVGradientEnvironment*>(
+                _app.createSceneNode(kGradientEnvironmentClassID, "Gradient Environment", 0));
+            ASSERT_NE(node, nullptr);
+            // Placing it gives it the project's duration and its default
+            // points, which the radial gradient's then replace.
+            scene->addNode(node, KWString("Add"), group ? QVScene::kAddNodeIntoActiveLayer : 0, false, nullptr);
+            if (!group)
+                group = dynamic_cast<QVGroup*>(node->getParent());
+            ASSERT_NE(group, nullptr);
+            ASSERT_EQ(node->getParent(), group);
+            QVChannelGradientPositioned& gradient = node->getGradientChannel();
+            gradient.setColorStops({{0.0, env.inner[0], env.inner[1], env.inner[2]},
+                                    {1.0, env.outer[0], env.outer[1], env.outer[2]}});
+            gradient.getTypeChannel().setInitialValue(1);
+            gradient.getStartChannel().getX().setInitialValue(env.longitude);
+            gradient.getStartChannel().getY().setInitialValue(env.latitude);
+            gradient.getEndChannel().getX().setInitialValue(env.radius);
+            gradient.getEndChannel().getY().setInitialValue(0.0);
             group->setTimeExtent(node->getTimeExtent());
         }
         if ((sample.cameraZ != 0.0 || sample.view360) && group) {
@@ -251,7 +375,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);

@@ -38,12 +38,28 @@ protected:
 
 TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImage)
 {
-    for (const char* name : {"layers2d", "depth3d", "equirect", "solids"}) {
-        SCOPED_TRACE(name);
-        const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
-        const std::string out = _folder + "/" + name + ".png";
+    // With GL (the default); the samples marked also on the processor
+    // (--cpu), against the same golden image.
+    struct Case {
+        const char* name;
+        bool alsoOnTheProcessor;
+    };
+    const bool update = std::getenv("PLEXA_UPDATE_GOLDEN") != nullptr;
+    for (const Case& c : {Case{"layers2d", false}, Case{"depth3d", false}, Case{"equirect", false},
+                          Case{"solids", false}, Case{"dropshadow", true}, Case{"gradientenv", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string project = sourceFile(std::string("samples/render/") + c.name + ".plxn");
+        const std::string golden = std::string("samples-render-") + c.name + ".png";
+        const std::string out = _folder + "/" + c.name + ".png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0").exitCode, 0);
-        expectGoldenFile(out, std::string("samples-render-") + name + ".png");
+        expectGoldenFile(out, golden);
+        // The golden image is the GL frame; the processor's is only compared.
+        if (!c.alsoOnTheProcessor || update)
+            continue;
+        const std::string cpu = _folder + "/" + c.name + "-cpu.png";
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu").exitCode,
+                  0);
+        expectGoldenFile(cpu, golden);
     }
 }
 
