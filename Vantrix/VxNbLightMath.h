@@ -38,9 +38,9 @@ inline float power(float x, float y)
     return y == 0.0f ? 1.0f : 0.0f;
 }
 
-/// The lit point under the pixel centre p: the screen-to-local matrix given
-/// as four column slots starting at `first`, its weight kept at least 1e-5
-/// away from zero with its sign.
+/// The lit point under the pixel centre p: `columns` are the four column
+/// slots of the screen-to-local matrix; the weight is kept at least 1e-5 away
+/// from zero with its sign.
 inline Vec3 surfacePoint(const NBVec4f* columns, const NBVec4f& p)
 {
     const NBVec4f& c0 = columns[0];
