@@ -3,10 +3,17 @@
 #include <Vantrix/VantrixExport.h>
 #include <Vantrix/VxSceneObject.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWWorkingColorVector.h>
 
+#include <nimbrel/core/NBRef.h>
+
 #include <cstdint>
+
+class NBNode;
+class VxMaterialProperties;
+template <class T> class KWVector4;
 
 /// A light of the scene as the renderer sees it, copied by value into light
 /// sets. Lights answer no hit in a cast; their box is their position. The
@@ -19,6 +26,31 @@ public:
         kPoint = 2,
         kSpot = 3,
         kUnset = 100,
+    };
+
+    /// What a lit surface hands to each of its lights: the image being lit,
+    /// its material and the matrices that place its pixels in the world and
+    /// in the lighting (eye) space. The pointers are borrowed for the build.
+    struct NodeParams {
+        NBRef<NBNode> input;
+        const VxMaterialProperties* material = nullptr;
+        /// Unit surface normal in eye space.
+        const KWVector3<double>* normal = nullptr;
+        /// The viewer: a position (w 1) or a direction towards it (w 0).
+        const KWVector4<double>* eyePosition = nullptr;
+        const KWMatrix44Tmpl<double>* worldToEye = nullptr;
+        const KWMatrix44Tmpl<double>* screenToEye = nullptr;
+        const KWMatrix44Tmpl<double>* screenToWorld = nullptr;
+        const KWMatrix44Tmpl<double>* screenToWorldScaled = nullptr;
+        const KWMatrix44Tmpl<double>* worldToScreen = nullptr;
+        const KWMatrix44Tmpl<double>* worldToObject = nullptr;
+        const KWMatrix44Tmpl<double>* objectToWorld = nullptr;
+        const KWMatrix44Tmpl<double>* objectToScreenBlur = nullptr;
+        /// x, y, width, height in pixels.
+        const double* roi = nullptr;
+        double normalSign = 1;
+        double farPlane = 0;
+        double scale = 1;
     };
 
     VxLight();
@@ -46,6 +78,30 @@ public:
     int numShadowCubeFaces() const;
     /// Half the shadow camera's angle of view, radians.
     double shadowAngleOfView() const;
+
+    /// `color` with red, green and blue times `intensity`.
+    KWWorkingColorVector lightColor() const;
+    /// Sets parameters first .. first + 3 of the node to the matrix's
+    /// columns, as floats.
+    static void copyPCMatrixToVec4(const KWMatrix44Tmpl<double>& m, NBNode& node, int first);
+
+    // Lighting subgraph of this light over a surface. Each answers a new
+    // node, `input` itself where the light adds nothing, or null for a light
+    // of no kind.
+    /// The kind's node when the material is lit and either this light casts
+    /// shadows (directional, point, spot) or the material shows more than
+    /// shadows; else the input.
+    NBRef<NBNode> getNimbrelNodeSurface(const NodeParams& params) const;
+    NBRef<NBNode> getAmbientNode(const NodeParams& params) const;
+    NBRef<NBNode> getDirectionalNode(const NodeParams& params) const;
+    NBRef<NBNode> getPointNodeSurface(const NodeParams& params) const;
+    NBRef<NBNode> getSpotNodeSurface(const NodeParams& params) const;
+    /// The shadows this light throws on the surface over `params.input`.
+    /// Shadow maps are not rendered yet: the input comes back unchanged.
+    NBRef<NBNode> getNimbrelNodeShadows(const NodeParams& params) const;
+    /// This light's whole contribution: its surface node over a transparent
+    /// black start, with its shadows.
+    NBRef<NBNode> buildNimbrelGraphSurface(const NodeParams& params) const;
 
     /// The scene element this light was built from.
     std::uint32_t elementID = 0xFFFFFFFFu;

@@ -5,14 +5,15 @@
 #include <Vantrix/VxMaterialProperties.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector3.h>
 
 #include <cstdint>
 #include <vector>
 
 /// The light filter of one geode: it sits on the geode's image and lights
 /// it with the lights that reach the geode, the geode's material and the
-/// matrices that place it in the world. Until the layer renderer's lighting
-/// is built it passes its input through unchanged.
+/// matrices that place it in the world; rendering builds the light set's
+/// lighting subgraph over the input's image.
 class VX_EXPORT VxLightFilter : public VxImageFilter {
 public:
     /// An empty filter: no lights, default material, identity matrices.
@@ -28,8 +29,15 @@ public:
     KWPtr<VxImageSource> clone() const override;
     /// 6.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// The input pulled through the agent.
+    /// The input pulled through the agent, unlit when the filter has no
+    /// lights or the agent's region of interest is empty; else heRender.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    /// The input lit by the lights: null without an input node, the unlit
+    /// node when the surface normal degenerates or there is no camera.
+    virtual NBRef<NBNode> heRender(VxAgent& agent);
+    /// The object-space normal (0, 0, ±1) of the surface that faces the
+    /// viewer under the object-to-film matrix; (0, 0, 1) when partitioned.
+    KWVector3<double> surfaceNormal(const KWMatrix44Tmpl<double>& objectToFilm) const;
 
     /// Does nothing for null; else copies input, priority and every field.
     void copyFrom(const VxLightFilter* other);

@@ -1,5 +1,13 @@
 #include <Vantrix/VxLightSet.h>
 
+#include <Vantrix/VxMaterialProperties.h>
+#include <Vantrix/VxNbLightInitPass.h>
+#include <Vantrix/VxNbLightSurfaceFinalPass.h>
+#include <Vantrix/VxNbRGBAdditionNode.h>
+
+#include <nimbrel/nodes/NBBlend.h>
+#include <nimbrel/nodes/NBStencil.h>
+
 VxLightSet::VxLightSet() = default;
 VxLightSet::VxLightSet(const VxLightSet& other) = default;
 VxLightSet& VxLightSet::operator=(const VxLightSet& other) = default;
@@ -17,4 +25,54 @@ void VxLightSet::add(const VxLight& light)
         lights.push_back(light);
     else
         hasDisabledLights = true;
+}
+
+NBRef<NBNode> VxLightSet::getNimbrelGraph(const VxLight::NodeParams& params) const
+{
+    return getNimbrelGraphSurface(params);
+}
+
+NBRef<NBNode> VxLightSet::getNimbrelGraphSurface(const VxLight::NodeParams& params) const
+{
+    if (lights.empty() || !params.material)
+        return params.input;
+    const VxMaterialProperties& m = *params.material;
+    NBRef<NBNode> result;
+    if ((!m.lit || m.shadowsOnly) && m.receivesShadows) {
+        NBRef<NBNode> sum;
+        for (const VxLight& light : lights) {
+            NBRef<NBNode> shadow = light.buildNimbrelGraphSurface(params);
+            if (!sum) {
+                sum = shadow;
+                continue;
+            }
+            NBRef<NBNode> blend(new NBBlend());
+            blend->SetInput(0, sum);
+            blend->SetInput(1, shadow);
+            blend->SetParameter(0, 1, 0, 0, 0);
+            sum = blend;
+        }
+        NBRef<NBNode> stencil(new NBStencil());
+        stencil->SetInput(0, sum);
+        stencil->SetInput(1, params.input);
+        stencil->SetParameter(0, 0, 0, 0, 0);
+        result = stencil;
+        if (!m.lit && !m.shadowsOnly) {
+            NBRef<NBNode> over(new NBBlend());
+            over->SetInput(0, params.input);
+            over->SetInput(1, stencil);
+            over->SetParameter(0, 0, 0, 0, 0);
+            result = over;
+        }
+        result->SetFlags(-1, 2);
+        return result;
+    }
+    NBRef<NBNode> sum(new VxNbLightInitPass(KWWorkingColorVector(0, 0, 0, 0)));
+    for (const VxLight& light : lights) {
+        NBRef<NBNode> contribution = light.buildNimbrelGraphSurface(params);
+        // A light of no kind contributes nothing.
+        if (contribution)
+            sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, contribution));
+    }
+    return NBRef<NBNode>(new VxNbLightSurfaceFinalPass(params.input, sum));
 }

@@ -10,6 +10,7 @@
 #include <Vantrix/VxGroupDrawer.h>
 #include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxPlanarGroup.h>
 #include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxPolygonInstance.h>
@@ -452,6 +453,14 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
     instance->setCoordinateSpace(space == 0 ? 1 : space);
     instance->setFilters(geode->filters());
     instance->setColor(texture.get());
+    if (geode->needsLights()) {
+        const KWPtr<VxLightFilter>& own = geode->getLightFilter();
+        if (own && !own->lights.empty()) {
+            KWPtr<VxLightFilter> lit(new VxLightFilter(*own));
+            lit->rootTransform = getRootTransform();
+            instance->getFilters().append(lit.get());
+        }
+    }
     for (int i = 0; i < params.filters.length(); ++i) {
         VxImageFilter* f = params.filters[i];
         if (space != 2 || f->applyInFilmSpace())

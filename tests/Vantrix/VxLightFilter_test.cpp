@@ -1,9 +1,15 @@
 // The light filter's copies of lights and material, and the material
 // properties it holds.
 
+#include "VxAgentTestSupport.h"
+#include "VxNodeTestSupport.h"
+
+#include <Vantrix/VxAgent.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,88 @@ TEST(VxMaterialProperties, DefaultsAndAssignment)
     EXPECT_TRUE(n.castsShadows);
     n = n;
     EXPECT_EQ(n.matrix[0][3], 5.0);
+}
+
+TEST(VxLightFilter, TheNormalFacesTheViewer)
+{
+    struct Case {
+        double zz;
+        bool partitioned;
+        double z;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, false, -1, "the identity: film z along the object's"},
+        {-1, false, 1, "a matrix that flips z"},
+        {-1, true, 1, "partitioned: always (0, 0, 1)"},
+        {1, true, 1, "partitioned, unflipped"},
+    };
+    for (const Case& c : cases) {
+        VxLightFilter f;
+        f.partitioned = c.partitioned;
+        KWMatrix44Tmpl<double> m;
+        m[2][2] = c.zz;
+        const KWVector3<double> n = f.surfaceNormal(m);
+        EXPECT_EQ(n.x, 0.0) << c.what;
+        EXPECT_EQ(n.z, c.z) << c.what;
+    }
+    // A flat matrix (no z column) takes its plane instead and still answers a
+    // unit normal.
+    KWMatrix44Tmpl<double> flat;
+    flat[2][2] = 0;
+    EXPECT_EQ(std::fabs(VxLightFilter().surfaceNormal(flat).z), 1.0);
+}
+
+/// A filter over a 20 x 10 box lit by a point light 30 units in front.
+struct LitBox {
+    KWPtr<vxagenttest::RecordingSource> source{new vxagenttest::RecordingSource()};
+    VxLightFilter filter;
+    VxRenderParameters params;
+    KWPtr<VxSimpleCamera> camera{new VxSimpleCamera()};
+
+    LitBox()
+    {
+        source->node = vxagenttest::box(0, 0, 20, 10);
+        filter.setInput(source.get());
+        VxLight light;
+        light.type = VxLight::kPoint;
+        light.position = KWVector3<double>(10, 5, 30);
+        VxLightSet set;
+        set.add(light);
+        filter.setLights(set);
+        filter.material.lit = true;
+        params.camera = camera.get();
+    }
+    vxnodetest::Pixels render(const KWRect<int>* roi)
+    {
+        VxAgent agent(params, true);
+        if (roi)
+            agent.setClientROI(*roi);
+        NBRef<NBNode> node = filter.getNimbrel(agent);
+        EXPECT_TRUE(node);
+        return vxnodetest::renderPixelsCPU(node.get(), NBRectMake4i(0, 0, 20, 10));
+    }
+};
+
+TEST(VxLightFilter, LightsItsInputUnlessThereIsNothingToLight)
+{
+    LitBox lit;
+    const vxnodetest::Pixels shown = lit.render(nullptr);
+    LitBox unlit;
+    unlit.filter.setLights(VxLightSet());
+    const vxnodetest::Pixels plain = unlit.render(nullptr);
+    EXPECT_EQ(vxnodetest::px(plain.at(3, 3)), "(0.5000, 0.2500, 0.1250, 1.0000)") << "no lights: the input as it is";
+    EXPECT_GT(vxnodetest::maxDifference(shown, plain), 0.01f) << "the light changes the picture";
+    EXPECT_EQ(shown.at(3, 3).w, 1.0f) << "lighting keeps the coverage";
+
+    const KWRect<int> thin(0, 0, 0, 10);
+    EXPECT_EQ(vxnodetest::maxDifference(lit.render(&thin), plain), 0.0f) << "an empty region of interest: unlit";
+    const KWRect<int> whole(0, 0, 20, 10);
+    EXPECT_GT(vxnodetest::maxDifference(lit.render(&whole), plain), 0.01f);
+
+    LitBox noCamera;
+    noCamera.params.camera = nullptr;
+    EXPECT_EQ(vxnodetest::maxDifference(noCamera.render(nullptr), plain), 0.0f) << "no camera to light for: unlit";
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightFilter.h>
+#include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderInstance.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -16,6 +19,7 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
+#include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBCrop.h>
@@ -312,6 +316,83 @@ TEST(VxRendererBase, HandsTheCasterAdjustmentToEveryGeodeOfItsWorld)
     renderer->setScene(KWPtr<VxSceneObject>(world));
     renderer->adjustCasterLocalToWorld(*light, *caster, m, polygon, bounds);
     EXPECT_EQ(m[0][3], 123.0);
+}
+
+} // namespace vxrenderinstance_test
+
+namespace vxrenderinstance_test {
+
+/// The red rectangle rendered into 40 x 30 float pixels through a frame
+/// camera, lit by a white point light 20 units in front of its centre when
+/// `lit`, with the renderer's root transform `root`.
+std::vector<NBVec4f> renderRed(bool lit, const Matrix& root, KWPtr<VxGeode>* keep = nullptr)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxGroup> world(new VxGroup());
+    world->setLayerOrder(true);
+    KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new RedSource())));
+    if (lit) {
+        VxLight light;
+        light.type = VxLight::kPoint;
+        light.position = KWVector3<double>(10, 5, 20);
+        VxLightSet set;
+        set.add(light);
+        geode->setLighting(true, set, VxMaterialProperties(), Matrix(), false, Matrix());
+    }
+    world->addChild(KWPtr<VxSceneObject>(geode));
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(40, 30));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(world));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    renderer->setRootTransform(root);
+
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    KWRect<double> rect(0, 0, 40, 30);
+    Matrix pixel;
+    camera->calcFilmSpaceTransform(&rect, &pixel);
+    VxAgent agent(p, &pixel, true);
+    NBRef<NBNode> node = renderer->getNimbrel(agent);
+    EXPECT_TRUE(node);
+    std::vector<NBVec4f> out(40 * 30);
+    NBRendererOutput o;
+    o.node = node.get();
+    o.rect = NBRectMake4i(0, 0, 40, 30);
+    o.format = kNBFormatRGBAFloat;
+    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * 40, o.rect, kNBFormatRGBAFloat);
+    EXPECT_EQ(cpu->RenderNode(o), 0);
+    if (keep)
+        *keep = geode;
+    return out;
+}
+
+TEST(VxRenderInstance, ALitGeodeIsLitByACopyOfItsFilter)
+{
+    const std::vector<NBVec4f> plain = renderRed(false, Matrix());
+    KWPtr<VxGeode> geode;
+    const std::vector<NBVec4f> shown = renderRed(true, Matrix(), &geode);
+    // Every covered pixel keeps its coverage; under the light the red stays
+    // (N·L is about 1), towards the rectangle's corners it darkens.
+    float brightest = 0, darkest = 1;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(shown[i].w, plain[i].w) << i;
+        if (plain[i].w == 1.0f) {
+            brightest = std::max(brightest, shown[i].x);
+            darkest = std::min(darkest, shown[i].x);
+        }
+    }
+    EXPECT_NEAR(brightest, 1.0f, 0.01f);
+    EXPECT_LT(darkest, 0.95f);
+    EXPECT_GT(darkest, 0.5f);
+    EXPECT_EQ(geode->getLightFilter()->rootTransform[0][0], 1.0) << "the geode's own filter is left alone";
+
+    Matrix root;
+    root[0][0] = -1; // mirrored
+    renderRed(true, root, &geode);
+    EXPECT_EQ(geode->getLightFilter()->rootTransform[0][0], 1.0) << "only the copy takes the root transform";
 }
 
 } // namespace vxrenderinstance_test

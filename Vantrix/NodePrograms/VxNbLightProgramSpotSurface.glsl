@@ -1,0 +1,63 @@
+//!SIG 0x101 56 1 0 16 10 2 1
+uniform defaultp sampler2D nb_Texture0;
+uniform highp vec4 nb_ProgramLocal0;
+uniform highp vec4 nb_ProgramLocal1;
+uniform highp vec4 nb_ProgramLocal2;
+uniform highp vec4 nb_ProgramLocal3;
+uniform highp vec4 nb_ProgramLocal4;
+uniform highp vec4 nb_ProgramLocal5;
+uniform highp vec4 nb_ProgramLocal6;
+uniform highp vec4 nb_ProgramLocal7;
+uniform highp vec4 nb_ProgramLocal8;
+uniform highp vec4 nb_ProgramLocal9;
+uniform highp vec4 nb_ProgramLocal10;
+uniform highp vec4 nb_ProgramLocal11;
+uniform highp vec4 nb_ProgramLocal12;
+uniform highp vec4 nb_ProgramLocal13;
+uniform highp vec4 nb_ProgramLocal14;
+uniform highp vec4 nb_ProgramLocal15;
+varying highp vec4 nb_TexCoord0;
+varying highp vec4 nb_TexCoord1;
+highp float lightPower(highp float x, highp float y)
+{
+    return x > 0.0 ? exp2(y * log2(x)) : (y == 0.0 ? 1.0 : 0.0);
+}
+highp vec3 safeNormalize(highp vec3 v)
+{
+    highp float l = length(v);
+    return l > 0.0 ? v / l : vec3(0.0);
+}
+highp vec3 surfacePoint(highp vec4 m0, highp vec4 m1, highp vec4 m3)
+{
+    highp vec4 h = m0 * nb_TexCoord1.x + m1 * nb_TexCoord1.y + m3;
+    highp float w = h.w < 0.0 ? min(h.w, -0.00001) : max(h.w, 0.00001);
+    return h.xyz / w;
+}
+highp float spotFactor(highp float cosA, highp float cI, highp float cO, highp float e)
+{
+    if (cosA >= cO && cosA >= cI)
+        return lightPower(cosA, e);
+    highp float span = cI - cO;
+    highp float t = span != 0.0 ? clamp((cosA - cO) / span, 0.0, 1.0) : 0.0;
+    return t * t * (3.0 - 2.0 * t);
+}
+void main()
+{
+    highp vec4 r0 = texture2D(nb_Texture0, nb_TexCoord0.xy);
+    highp vec3 P = surfacePoint(nb_ProgramLocal8, nb_ProgramLocal9, nb_ProgramLocal11);
+    highp vec3 Lv = nb_ProgramLocal0.xyz - P;
+    highp float d = length(Lv);
+    highp vec3 L = d > 0.0 ? Lv / d : vec3(0.0);
+    highp vec3 V = safeNormalize(nb_ProgramLocal5.xyz - P * nb_ProgramLocal5.w);
+    highp vec3 H = safeNormalize(V + L);
+    highp vec3 N = nb_ProgramLocal4.xyz;
+    highp float nl = max(dot(N, L), 0.0);
+    highp float nh = max(dot(N, H), 0.0);
+    highp float t = max(d - nb_ProgramLocal7.w, 0.0);
+    highp float att = max(nb_ProgramLocal6.x + nb_ProgramLocal6.y * t + nb_ProgramLocal6.z * t * t, 0.00001);
+    highp float spec = nl > 0.0001 ? lightPower(nh, nb_ProgramLocal3.z) : 0.0;
+    highp float cosA = dot(-L, nb_ProgramLocal15.xyz);
+    highp float spot = spotFactor(cosA, nb_ProgramLocal12.x, nb_ProgramLocal13.x, nb_ProgramLocal14.y);
+    highp vec3 c = nb_ProgramLocal1.xyz * spot / att;
+    gl_FragColor = vec4(r0.xyz + c * nl + c * spec * nb_ProgramLocal2.xyz, r0.w);
+}
