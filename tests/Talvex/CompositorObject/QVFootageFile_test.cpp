@@ -178,6 +178,7 @@ TEST_F(FootageFileTest, ThePixelAspectRatioIsSavedAndWinsOverTheMediaOnReading)
         const std::regex channel("<parameter name=\"Pixel Aspect Ratio\" id=\"104\"[^>]*value=\"([^\"]*)\"");
         std::smatch found;
         ASSERT_TRUE(std::regex_search(text, found, channel)) << text;
+        EXPECT_DOUBLE_EQ(std::stod(found[1].str()), c.value);
         QVFootage* again = open(project, id);
         ASSERT_NE(again, nullptr);
         EXPECT_FALSE(again->getIsFileMissing());
