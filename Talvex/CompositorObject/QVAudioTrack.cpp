@@ -80,6 +80,8 @@ void QVAudioTrack::setFootage(QVFootage* footage, const CMTime&)
 
 QVFootage* QVAudioTrack::getFootage() const { return dynamic_cast<QVFootage*>(_footage->getNode()); }
 
+std::uint32_t QVAudioTrack::getSourceObjectID() const { return _footage->getObjectID(); }
+
 void QVAudioTrack::setTrackID(std::uint32_t track) { _trackID->setValue(kCMTimeZero, track); }
 std::uint32_t QVAudioTrack::getTrackID() const { return _trackID->getValueAsUint(kCMTimeZero); }
 void QVAudioTrack::setChannelID(std::uint32_t channel) { _channelID->setValue(kCMTimeZero, channel); }

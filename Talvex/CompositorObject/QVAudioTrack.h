@@ -33,6 +33,10 @@ public:
     /// Plays the footage's sound.
     void setFootage(QVFootage* footage, const CMTime& frameDuration);
     QVFootage* getFootage() const;
+    /// The identifier of the object the track plays: the one its footage
+    /// reference names (0 when it names none). Two tracks with the same
+    /// identifier play the same source.
+    std::uint32_t getSourceObjectID() const;
     /// The source track and the source channel (0: the whole track).
     void setTrackID(std::uint32_t track);
     std::uint32_t getTrackID() const;

@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
@@ -17,6 +18,9 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
+#include <paramlink/QVChannelAspectRatioFootage.h>
+#include <paramlink/QVChannelFlags.h>
+
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h> // RSNimbrel.h needs it complete
 #include <pictora/RSNimbrel.h>
@@ -27,14 +31,33 @@
 QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSceneNode(factory, name, objectID)
 {
+    bindChannels();
 }
 
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
     : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip), _relativeURL(source._relativeURL),
       _missingWidth(source._missingWidth), _missingHeight(source._missingHeight),
       _missingDuration(source._missingDuration), _pathPending(source._pathPending),
-      _fixedResolutionShown(source._fixedResolutionShown)
+      _fixedResolutionShown(source._fixedResolutionShown), _initialised(source._initialised)
 {
+    // The scene-node copy brought the channels along; only the pointer is
+    // taken again.
+    bindChannels();
+}
+
+void QVFootage::bindChannels()
+{
+    // The item's own channels sit in its object folder, which the scene
+    // node saves and copies.
+    QVChannelFolder& object = getObjectFolder();
+    _pixelAspectRatio = dynamic_cast<QVChannelAspectRatioFootage*>(object.getChildWithID(kPixelAspectRatioID));
+    if (_pixelAspectRatio)
+        return;
+    _pixelAspectRatio = new QVChannelAspectRatioFootage(1.0, QVLocalizedString("Channel Pixel Aspect Ratio"), &object,
+                                                        kPixelAspectRatioID, kQVChannelFlagAlwaysSave);
+    _pixelAspectRatio->setKeyframable(false);
+    _pixelAspectRatio->setFlag(kQVChannelFlagInHUD, false);
+    _pixelAspectRatio->saveStateAsDefault();
 }
 
 QVFootage::~QVFootage() = default;
@@ -70,9 +93,19 @@ std::int32_t QVFootage::openMedia(const KWURL& url)
 
 void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool, bool, bool)
 {
+    const bool wasMissing = getIsFileMissing();
     _clip = std::move(clip);
-    if (_clip)
+    if (_clip) {
         _url = _clip->getURL();
+        // A formerly missing item that had media before keeps the user's
+        // interpretation; otherwise the media's own is taken.
+        if (!(wasMissing && _initialised)) {
+            const double aspect = clipPixelAspectRatio();
+            if (aspect > 0.0)
+                _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+        }
+        _initialised = true;
+    }
     dirty();
 }
 
@@ -94,12 +127,23 @@ bool QVFootage::isInUse() const
     return false;
 }
 
-double QVFootage::getPixelAspectRatio() const
+double QVFootage::clipPixelAspectRatio() const
 {
     FLVideoDescription description;
     if (!_clip || _clip->getVideoDescription(description) != kFLNoErr || !(description.pixelAspectRatio > 0.0))
-        return 1.0;
+        return 0.0;
     return description.pixelAspectRatio;
+}
+
+double QVFootage::getPixelAspectRatio() const
+{
+    if (getIsFileMissing())
+        return 1.0;
+    const double value = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
+    if (value > 0.0)
+        return value;
+    const double fromClip = clipPixelAspectRatio();
+    return fromClip > 0.0 ? fromClip : 1.0;
 }
 
 std::uint64_t QVFootage::getFrames() const { return _clip ? _clip->getFrameCount() : 0; }

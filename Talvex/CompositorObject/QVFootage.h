@@ -11,6 +11,7 @@
 
 class FLClip;
 class KWSerializerReadStream;
+class QVChannelAspectRatioFootage;
 class KWSerializerWriteStream;
 class KWStreamElement;
 class QVRenderState;
@@ -23,10 +24,21 @@ template <class T> class KWRect;
 /// for it. Without a clip the file counts as missing: the item then has one
 /// layer and one audio track, no frames and the pixel aspect ratio 1.
 ///
+/// The user's interpretation of the media's pixels is a channel of its own:
+/// the pixel aspect ratio (kPixelAspectRatioID). Binding a clip that states
+/// its pixel aspect ratio sets the channel to it, unless the item was missing
+/// and had been bound before (the user's value then stays); a value of 0 or
+/// less means "as the media says".
+///
 /// As an image node it renders its picture straight into the image graph
 /// (getNimbrelGraph); its bounds are the picture centred on the origin.
 class QV_EXPORT QVFootage : public QVSceneNode, public QVImageNode {
 public:
+    /// Channel identifiers.
+    enum : std::uint32_t {
+        kPixelAspectRatioID = 104,
+    };
+
     QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVFootage(QVFootage& source, std::uint32_t copyFlags);
     ~QVFootage() override;
@@ -55,7 +67,12 @@ public:
     /// Whether some object other than a footage layer depends on the item
     /// (false outside a scene).
     bool isInUse() const;
+    /// The pixel aspect ratio of the picture: the channel's value at time
+    /// zero; when that is 0 or less, the clip's own (1 when the clip does not
+    /// say). 1 while the file is missing.
     double getPixelAspectRatio() const;
+    /// The pixel-aspect-ratio channel (not keyframable, always saved).
+    QVChannelAspectRatioFootage& getPixelAspectRatioChannel() const { return *_pixelAspectRatio; }
     /// The clip's frame count (1 for a still; 0 without clip).
     std::uint64_t getFrames() const;
     /// The file's name ("shot.png") and its full path.
@@ -117,6 +134,11 @@ public:
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
 
 private:
+    void bindChannels();
+    /// The pixel aspect ratio the clip states; 0 when it does not say.
+    double clipPixelAspectRatio() const;
+
+    QVChannelAspectRatioFootage* _pixelAspectRatio = nullptr;
     KWURL _url;
     std::shared_ptr<FLClip> _clip;
     KWString _relativeURL;
@@ -126,4 +148,6 @@ private:
     /// No location of the file being read has given a usable path yet.
     bool _pathPending = true;
     bool _fixedResolutionShown = false;
+    /// A clip has been bound at least once (its interpretation adopted).
+    bool _initialised = false;
 };

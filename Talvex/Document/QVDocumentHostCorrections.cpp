@@ -1,12 +1,15 @@
 #include <Talvex/Document/QVDocumentHostCorrections.h>
 
+#include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelQuad.h>
@@ -17,6 +20,7 @@
 #include <kernwell/KWRect.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace qvHostCorrections {
@@ -62,6 +66,42 @@ void shiftCorners(QVElement& element)
     }
 }
 
+template <class T>
+std::vector<T*> nodesOfKind(QVScene& scene)
+{
+    std::vector<T*> nodes;
+    for (auto it = scene.begin_t<T>(); it != scene.end_t<T>(); ++it)
+        if (*it)
+            nodes.push_back(*it);
+    return nodes;
+}
+
+// The host stores its own interpretation of footage pixels: the items take
+// the media's again (0: as the media says).
+void resetFootagePixelAspectRatios(QVScene& scene)
+{
+    for (QVFootage* footage : nodesOfKind<QVFootage>(scene))
+        footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, 0.0);
+}
+
+// The host writes one track per use of a source: the first track of each
+// source stays, the later ones go once the walk is over. A track that names
+// no source has nothing to be a duplicate of and stays.
+void deleteDuplicateAudioTracks(QVScene& scene)
+{
+    std::set<std::uint32_t> seen;
+    std::vector<QVAudioTrack*> duplicates;
+    for (QVAudioTrack* track : nodesOfKind<QVAudioTrack>(scene)) {
+        const std::uint32_t source = track->getSourceObjectID();
+        if (source != 0 && !seen.insert(source).second)
+            duplicates.push_back(track);
+    }
+    for (QVAudioTrack* track : duplicates) {
+        track->removeFromLinked();
+        track->deleteThis(track->getRootChannel());
+    }
+}
+
 } // namespace
 
 void offsetChannel(QVChannel& channel, double delta)
@@ -78,18 +118,13 @@ void correctScene(QVScene* scene, std::uint32_t level)
 {
     if (!scene || level < 1 || level > 3)
         return;
-    // Footage items keep no pixel-aspect-ratio channel of their own yet:
-    // nothing to reset for them.
+    resetFootagePixelAspectRatios(*scene);
     if (level == 3)
         return;
     const bool wide = level == 1 && isHostWideFormat(*scene);
     if (wide && isFourThirds(scene->getSettings().pixelAspectRatio))
         scene->getSettings().pixelAspectRatio = 1.5;
-    std::vector<QVTransformNode*> nodes;
-    for (auto it = scene->begin_t<QVTransformNode>(); it != scene->end_t<QVTransformNode>(); ++it)
-        if (*it)
-            nodes.push_back(*it);
-    for (QVTransformNode* node : nodes) {
+    for (QVTransformNode* node : nodesOfKind<QVTransformNode>(*scene)) {
         negateChannel(node->getRotationChannel().getZ());
         if (level != 1)
             continue;
@@ -98,6 +133,8 @@ void correctScene(QVScene* scene, std::uint32_t level)
         if (wide && isFourThirds(node->getPixelAspectRatio()))
             node->setPixelAspectRatio(1.5);
     }
+    if (level == 1)
+        deleteDuplicateAudioTracks(*scene);
 }
 
 } // namespace qvHostCorrections

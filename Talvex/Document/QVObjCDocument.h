@@ -21,6 +21,7 @@ struct QVDocumentInterfaceHooks;
 
 namespace rt {
 class DocumentController;
+class PropertyList;
 }
 
 /// The window document of a project: owns the core document and is its link
@@ -425,6 +426,32 @@ public:
     QVDocumentTypeUndoParams convertProjectToTransitionWithNodeIDA(std::uint32_t idA, std::uint32_t idB,
                                                                    bool createNewA, bool createNewB);
 
+    /// Keys of the context a save after conversion hands its completion (an
+    /// rt::PropertyList dictionary): whether to delete the old project
+    /// (bool), the old file (string) and the previous document type
+    /// (integer).
+    static constexpr const char* kConvertShouldDeleteOldProjectKey = "shouldDeleteOldProject";
+    static constexpr const char* kConvertOldFileURLKey = "oldFileURL";
+    static constexpr const char* kConvertPreviousTypeKey = "previousType";
+    /// Offers to save the converted document. Nothing without a core
+    /// document; without an old file only the autosave history is released.
+    /// Otherwise the document becomes untitled and the save is offered:
+    /// templates through the template sheet, projects (playback stopped,
+    /// media collected into the project's folder) through the save panel;
+    /// then the autosave history is released. The context it makes never
+    /// asks for the old project to be deleted.
+    void conditionallySaveConvertedDocumentFrom(const std::string& oldFileURL, std::uint32_t previousType);
+    /// The completion of that save. contextInfo points at the context
+    /// dictionary (null: no deletion, no old file, type 0). A save that did
+    /// not happen while deletion is asked is offered again on a later pass of
+    /// the main loop. A save that happened, with deletion asked and the new
+    /// file another than the old one, deletes the old file (confined to its
+    /// folder), then for a template its folder and the folder above when that
+    /// is left empty, for a project the media folder beside it. Nothing that
+    /// holds the new file, nor the new project's media folder, is deleted;
+    /// each failure is logged.
+    void convertProjectCompletedSavedDocument(rt::Document& document, bool didSave, void* contextInfo);
+
     // ---- end of project-type conversion ----
 
 private:
@@ -489,6 +516,13 @@ private:
     std::uint64_t _exportTimerStart = 0;
     bool _exportTimerReports = false;
     // End of commands state.
+
+    // State of project-type conversion.
+    /// Offers the save of a converted document with the given context.
+    void offerConvertedSave(const std::shared_ptr<const rt::PropertyList>& context);
+    /// Expires with the document: delayed offers check it before running.
+    std::shared_ptr<int> _conversionAlive = std::make_shared<int>(0);
+    // End of project-type conversion state.
 
     std::unique_ptr<QVDocument> _document;
     std::unique_ptr<QVTemporaryUndoHandler> _temporaryUndoHandler;

@@ -1,7 +1,7 @@
 // Turning a project into another kind of document (composition, generator,
 // transition, effect, title): the menu actions, the conversions with their
 // drop-zone arrangements, and the one frame every conversion and its undo
-// run in.
+// run in; and the save offered after a conversion.
 
 #include <Talvex/Document/QVObjCDocument.h>
 
@@ -9,10 +9,16 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVSaveManager.h>
 
+#include <runtime/FileSystem.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+#include <runtime/PropertyList.h>
 #include <runtime/UndoManager.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -343,4 +349,133 @@ QVDocumentTypeUndoParams QVObjCDocument::convertProjectToTransitionWithNodeIDA(s
         c.created(createdLayer);
     });
     return record;
+}
+
+// --- Saving after a conversion ------------------------------------------------------------------
+
+namespace {
+
+/// The context entries a completion reads; a missing context or entry
+/// reads as no deletion, no old file and type 0.
+struct ConvertedSaveContext {
+    bool shouldDelete = false;
+    std::string oldFile;
+    std::int64_t previousType = 0;
+
+    explicit ConvertedSaveContext(const rt::PropertyList* context)
+    {
+        if (!context)
+            return;
+        shouldDelete = context->valueForKey(QVObjCDocument::kConvertShouldDeleteOldProjectKey).boolValue();
+        oldFile = context->valueForKey(QVObjCDocument::kConvertOldFileURLKey).string();
+        previousType = context->valueForKey(QVObjCDocument::kConvertPreviousTypeKey).integerValue();
+    }
+};
+
+/// The absolute, resolved form of a path that may not exist any more: its
+/// folder resolved, its name kept.
+std::string convertedResolved(const std::string& path)
+{
+    if (std::string resolved = rt::FileSystem::resolvePath(path); !resolved.empty())
+        return resolved;
+    const std::string folder = rt::FileSystem::resolvePath(rt::FileSystem::parentFolder(path));
+    return folder.empty() ? path : rt::FileSystem::join(folder, rt::FileSystem::lastComponent(path));
+}
+
+/// Deletes path (confined to the folder holding it) unless the new file lies
+/// inside it or it is the media folder of the new project; logs a failure.
+void convertedRemove(const std::string& path, const std::string& newFile, const std::string& newMediaFolder)
+{
+    const std::string target = convertedResolved(path);
+    if (rt::FileSystem::isInside(target, newFile) || target == newMediaFolder) {
+        rt::Log::warning(path + " was not deleted: the converted project was saved there");
+        return;
+    }
+    const rt::FileSystem::Result removed = rt::FileSystem::removeConfined(rt::FileSystem::parentFolder(target), target);
+    if (!removed)
+        rt::Log::warning(path + " was not deleted: " + removed.reason);
+}
+
+bool convertedFolderIsEmpty(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error) && !error;
+}
+
+} // namespace
+
+void QVObjCDocument::conditionallySaveConvertedDocumentFrom(const std::string& oldFileURL, std::uint32_t previousType)
+{
+    if (!_document)
+        return;
+    if (!oldFileURL.empty()) {
+        rt::PropertyList::Dictionary context;
+        // Nothing asks for the old project to go: the converted document is
+        // saved beside it.
+        context[kConvertShouldDeleteOldProjectKey] = rt::PropertyList(false);
+        context[kConvertOldFileURLKey] = rt::PropertyList(oldFileURL);
+        context[kConvertPreviousTypeKey] = rt::PropertyList(static_cast<std::int64_t>(previousType));
+        setFileURL(std::string());
+        offerConvertedSave(std::make_shared<const rt::PropertyList>(std::move(context)));
+    }
+    releaseAutosaveHistory();
+}
+
+void QVObjCDocument::offerConvertedSave(const std::shared_ptr<const rt::PropertyList>& context)
+{
+    // The callback keeps the context alive until the save has answered.
+    rt::DidSaveCallback completion = [this, context](rt::Document& document, bool didSave, void* info) {
+        convertProjectCompletedSavedDocument(document, didSave, info);
+    };
+    void* info = const_cast<rt::PropertyList*>(context.get());
+    if (getType() != kQVDocumentTypeComposition) {
+        saveTemplateWithDelegate(std::move(completion), info);
+        return;
+    }
+    stopPlayBack();
+    setHasMediaFolder(true);
+    QVSaveManager::sharedInstance().setSaveMethod(kQVCollectIntoFolder);
+    setSavePanelRan(true, kQVCollectIntoFolder);
+    runModalSavePanelForSaveOperation(rt::SaveOperation::saveAs, std::move(completion), info);
+}
+
+void QVObjCDocument::convertProjectCompletedSavedDocument(rt::Document&, bool didSave, void* contextInfo)
+{
+    const auto* context = static_cast<const rt::PropertyList*>(contextInfo);
+    const ConvertedSaveContext read(context);
+    if (!didSave) {
+        if (!read.shouldDelete || read.oldFile.empty())
+            return;
+        // The old project goes only once the new one is saved: ask again.
+        auto again = std::make_shared<const rt::PropertyList>(*context);
+        std::weak_ptr<int> alive = _conversionAlive;
+        auto offer = [this, again, alive] {
+            if (!alive.expired())
+                offerConvertedSave(again);
+        };
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->post(std::move(offer));
+        return;
+    }
+    if (!read.shouldDelete || read.oldFile.empty() || fileURL().empty())
+        return;
+    const std::string newFile = convertedResolved(fileURL());
+    const std::string oldFile = convertedResolved(read.oldFile);
+    // The same file under another spelling is the same file.
+    if (fileURLStringForPath(oldFile) == fileURLStringForPath(newFile) || oldFile == newFile)
+        return;
+    const std::string newMedia = rt::FileSystem::join(rt::FileSystem::parentFolder(newFile),
+                                                      QVLocalizedString("Channel Image Element Footage Folder").toUTF8());
+    convertedRemove(oldFile, newFile, newMedia);
+    const std::string folder = rt::FileSystem::parentFolder(oldFile);
+    if (read.previousType != kQVDocumentTypeComposition) {
+        // A template lives in a folder of its own, inside its category's.
+        const std::string category = rt::FileSystem::parentFolder(folder);
+        convertedRemove(folder, newFile, newMedia);
+        if (!rt::FileSystem::exists(folder) && convertedFolderIsEmpty(category))
+            convertedRemove(category, newFile, newMedia);
+    } else {
+        convertedRemove(rt::FileSystem::join(folder, QVLocalizedString("Channel Image Element Footage Folder").toUTF8()),
+                        newFile, newMedia);
+    }
 }

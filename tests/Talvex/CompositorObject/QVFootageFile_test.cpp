@@ -13,6 +13,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,37 @@ TEST_F(FootageFileTest, WritesBothLocationsAndReadsThemBackIdentically)
     ASSERT_NE(open(project, id), nullptr);
     ASSERT_TRUE(resave(project));
     EXPECT_EQ(readText(project), second);
+}
+
+TEST_F(FootageFileTest, ThePixelAspectRatioIsSavedAndWinsOverTheMediaOnReading)
+{
+    const std::string project = _folder + "/p.plxn", media = _folder + "/still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const struct {
+        double value;
+        double reported;
+    } cases[] = {{0.9, 0.9}, {0.0, 1.0}, {2.0, 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, c.value);
+        ASSERT_TRUE(resave(project));
+        const std::string text = readText(project);
+        const std::regex channel("<parameter name=\"Pixel Aspect Ratio\" id=\"104\"[^>]*value=\"([^\"]*)\"");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(text, found, channel)) << text;
+        EXPECT_DOUBLE_EQ(std::stod(found[1].str()), c.value);
+        QVFootage* again = open(project, id);
+        ASSERT_NE(again, nullptr);
+        EXPECT_FALSE(again->getIsFileMissing());
+        // The still states 1 when bound; the saved value comes after it.
+        EXPECT_DOUBLE_EQ(again->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.value);
+        EXPECT_DOUBLE_EQ(again->getPixelAspectRatio(), c.reported);
+        ASSERT_TRUE(resave(project));
+        EXPECT_EQ(readText(project), text);
+    }
 }
 
 TEST_F(FootageFileTest, AProjectMovedWithItsMediaFindsItThroughTheRelativeLocation)

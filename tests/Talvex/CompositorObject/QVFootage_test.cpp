@@ -9,6 +9,8 @@
 #include <footloom/FLClipFinalizer.h>
 #include <footloom/FLMediaLimits.h>
 #include <footloom/FLStillClip.h>
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -126,6 +128,54 @@ TEST_F(FootageTest, NoClipGivesNoGraphAndNoBounds)
     KWMatrix44Tmpl<double> transform;
     EXPECT_FALSE(footage.getNimbrelGraph(params, nullptr, space, transform));
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kLinearRec709);
+}
+
+TEST(FootagePixelAspect, TheChannelHoldsTheInterpretationAndZeroDefersToTheMedia)
+{
+    auto clipSaying = [](double ratio) {
+        auto clip = std::make_shared<FLTestClip>();
+        clip->setVideo(4, 4);
+        clip->setPixelAspectRatio(ratio);
+        return clip;
+    };
+    const struct {
+        const char* what;
+        double clipRatio;     // what the first clip states (0: says nothing)
+        double setChannel;    // set after binding; negative: left alone
+        bool unbindAndRebind; // then missing, then a clip stating 1.25
+        double channel;       // the channel afterwards
+        double reported;      // getPixelAspectRatio
+    } cases[] = {
+        {"a new clip's ratio is adopted", 0.9, -1, false, 0.9, 0.9},
+        {"a clip that says nothing leaves the default", 0, -1, false, 1.0, 1.0},
+        {"the user's value wins over the clip's", 0.9, 2.0, false, 2.0, 2.0},
+        {"0 defers to the clip", 0.9, 0.0, false, 0.0, 0.9},
+        {"0 with a clip that says nothing is square", 0, 0.0, false, 0.0, 1.0},
+        {"media found again keeps the user's value", 0.9, 2.0, true, 2.0, 2.0},
+        {"media found again under 0 reports the new clip's", 0.9, 0.0, true, 0.0, 1.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVFootage footage(nullptr, "clip", 0);
+        QVChannelAspectRatioFootage& channel = footage.getPixelAspectRatioChannel();
+        EXPECT_EQ(channel.getInstanceID(), QVFootage::kPixelAspectRatioID);
+        EXPECT_FALSE(channel.isKeyframable());
+        EXPECT_DOUBLE_EQ(footage.getPixelAspectRatio(), 1.0) << "missing";
+        footage.setClip(clipSaying(c.clipRatio), true, true, false);
+        if (c.setChannel >= 0)
+            channel.setValue(kCMTimeZero, c.setChannel);
+        if (c.unbindAndRebind) {
+            footage.setClip(nullptr);
+            EXPECT_DOUBLE_EQ(footage.getPixelAspectRatio(), 1.0) << "missing";
+            footage.setClip(clipSaying(1.25));
+        }
+        EXPECT_DOUBLE_EQ(channel.getValueAsDouble(kCMTimeZero), c.channel);
+        EXPECT_DOUBLE_EQ(footage.getPixelAspectRatio(), c.reported);
+        // A copy carries the channel (and the pointer is its own).
+        QVFootage copy(footage, 0);
+        EXPECT_NE(&copy.getPixelAspectRatioChannel(), &channel);
+        EXPECT_DOUBLE_EQ(copy.getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.channel);
+    }
 }
 
 } // namespace qvfootagetest

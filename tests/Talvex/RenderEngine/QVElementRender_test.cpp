@@ -111,11 +111,12 @@ TEST_F(QVElementRenderTest, GoldenNodeAtAFractionalPositionOnWholePixels)
         std::shared_ptr<KWBitmap> frame = renderWorld(params, worldOf(source, at));
         expectGolden(frame, "element_fractional_position.png", what);
         ASSERT_TRUE(frame);
-        // Crisp edges: the column left of the ramp is background, its first
-        // column already the ramp's first step (no half-covered pixels).
+        // Crisp edges: the column left of the ramp is background (red 0.2,
+        // 51 of 255), its first column already the ramp's first step (no
+        // half-covered pixels).
         const int leftColumn = 100 + 20 - 50 - 1; // frame centre + position + corner, minus one
-        EXPECT_EQ(pixelAt(*frame, leftColumn, 50)[0], 50) << what;
-        EXPECT_NE(pixelAt(*frame, leftColumn + 1, 50)[0], 50) << what;
+        EXPECT_EQ(pixelAt(*frame, leftColumn, 50)[0], 51) << what;
+        EXPECT_NE(pixelAt(*frame, leftColumn + 1, 50)[0], 51) << what;
         // The element drew itself at the identity moved by its grid offset.
         const Matrix drawn = element.seen().pixelTransform;
         EXPECT_DOUBLE_EQ(drawn[0][3], -0.5) << what;

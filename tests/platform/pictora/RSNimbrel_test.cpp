@@ -3,6 +3,7 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <nimbrel/region/NBTransform.h>
 
@@ -22,11 +23,14 @@
 
 namespace {
 
+/// Shaped like the renderer's technology record: the depth as a code (8
+/// bits 0, 16 bits 2, 32 bits 3) and as bits per channel.
 struct Technology {
     bool cpu = true;
-    int bitDepth = 32;
+    int bitsPerChannel = 32;
     bool getIsCPU() const { return cpu; }
-    int getBitDepth() const { return bitDepth; }
+    int getBitDepth() const { return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 2 : 3; }
+    int getBitsPerChannel() const { return bitsPerChannel; }
 };
 
 std::array<float, 4> floatPixel(const KWBitmap& bitmap, int x, int y)
@@ -249,4 +253,46 @@ TEST(RSNimbrel, ABitmapNodeOfASizeIsTransparentOverItsDomain)
     EXPECT_EQ(floatPixel(*pixels, 2, 1), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
     for (auto [w, h] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, -1}})
         EXPECT_FALSE(RSNimbrel::createBitmapNode(w, h, KWVector2<int>{0, 0}, true)) << w << " x " << h;
+}
+
+// An 8-bit sRGB still converted to linear light keeps the render's depth:
+// the dark end of the ramp is not rounded to 8-bit linear steps at 16 and 32
+// bits (where sRGB 1 to 6 would all become 0).
+TEST(RSNimbrel, ConversionToLinearHappensAtTheTechnologysDepth)
+{
+    constexpr int kSteps = 32;
+    auto ramp = std::make_shared<KWBitmap>(kSteps, 1, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), true);
+    for (int x = 0; x < kSteps; ++x) {
+        unsigned char* p = ramp->getRowAddress(0) + 4 * x;
+        p[0] = p[1] = p[2] = static_cast<unsigned char>(x);
+        p[3] = 255;
+    }
+    NBRef<NBNode> still = RSNimbrel::createBitmapNode(ramp, KWVector2<int>{0, 0}, false);
+    ASSERT_TRUE(still);
+    NBRef<NBColorConform> linear = NBMakeRef<NBColorConform>();
+    ASSERT_TRUE(linear->SetConversion(NBColorGamma{0, 8, 0}, NBColorGamma{0, 1, 0}));
+    linear->SetInput(0, still.get());
+
+    auto decode = [](int v) {
+        const double e = v / 255.0;
+        return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    };
+    struct Case {
+        int bits;
+        double tolerance; // relative to the value, plus a floor
+    };
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    for (const Case c : {Case{8, 0}, Case{16, 1.0 / 1024}, Case{32, 1e-6}}) {
+        SCOPED_TRACE(c.bits);
+        std::shared_ptr<KWBitmap> out = RSNimbrel::renderNodeToBitmap(
+            cpu.get(), linear.get(), KWRect<int>(0, 0, kSteps, 1), kFloat, KWColorSpaceHandle(), Technology{true, c.bits});
+        ASSERT_TRUE(out);
+        for (int x = 0; x < kSteps; ++x) {
+            // Hand-computed: the sRGB decode of x / 255; at 8 bits the linear
+            // value is held in 8 bits, as an 8-bit render holds everything.
+            const double exact = decode(x);
+            const double expected = c.bits == 8 ? std::round(exact * 255.0) / 255.0 : exact;
+            EXPECT_NEAR(floatPixel(*out, x, 0)[0], expected, expected * c.tolerance + 1e-7) << "sRGB " << x;
+        }
+    }
 }

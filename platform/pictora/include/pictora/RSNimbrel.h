@@ -51,17 +51,22 @@ public:
     /// The node's pixels over `rect` as a premultiplied bitmap of the channel
     /// order (a 1 x 1 bitmap for a rectangle under 1 pixel); null when the
     /// render fails or the order has no graph format. Rendered under the
-    /// renderer's mutex with option 19 = the intermediate format.
+    /// renderer's mutex with option 19 = the intermediate format of bitDepth
+    /// bits per channel (8, 16 or 32).
     static std::shared_ptr<KWBitmap> renderNodeToBitmap(NBRenderer* renderer, NBNode* node, NBRect rect,
                                                         KWPixelFormat::ChannelOrder order,
                                                         const KWColorSpaceHandle& space, int bitDepth = 32);
+    /// The same at the technology's bits per channel: intermediate results
+    /// (a conversion to a linear working space among them) keep the depth
+    /// the render asks for.
     template <class Technology>
-        requires requires(const Technology& t) { t.getBitDepth(); }
+        requires requires(const Technology& t) { t.getBitsPerChannel(); }
     static std::shared_ptr<KWBitmap> renderNodeToBitmap(NBRenderer* renderer, NBNode* node, const KWRect<int>& rect,
                                                         KWPixelFormat::ChannelOrder order,
                                                         const KWColorSpaceHandle& space, const Technology& technology)
     {
-        return renderNodeToBitmap(renderer, node, toRect(rect), order, space, technology.getBitDepth());
+        return renderNodeToBitmap(renderer, node, toRect(rect), order, space,
+                                  static_cast<int>(technology.getBitsPerChannel()));
     }
     /// The node's pixels over `rect` in a texture the caller owns: a GL
     /// renderer renders into it; the CPU renderer renders a bitmap that is
@@ -70,11 +75,11 @@ public:
     static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, NBNode* node, NBRect rect,
                                                         KWPixelFormat::ChannelOrder order, int bitDepth = 32);
     template <class Technology>
-        requires requires(const Technology& t) { t.getBitDepth(); }
+        requires requires(const Technology& t) { t.getBitsPerChannel(); }
     static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, NBNode* node, const KWRect<int>& rect,
                                                         KWPixelFormat::ChannelOrder order, const Technology& technology)
     {
-        return renderNodeToTexture(renderer, node, toRect(rect), order, technology.getBitDepth());
+        return renderNodeToTexture(renderer, node, toRect(rect), order, static_cast<int>(technology.getBitsPerChannel()));
     }
 
     /// A source reading the texture with its top-left pixel at `origin`
