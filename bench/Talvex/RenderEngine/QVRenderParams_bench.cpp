@@ -30,9 +30,9 @@
 //   reading the values themselves (each about 1.5 KB, a few cache lines
 //   and pages apart, read field by field) against the digest streaming
 //   contiguous bytes; the work per value is within 3x.
-// Split into its parts (machine loaded, load average 17-19, medians of 3):
+// Split into its parts (machine loaded, load average 12-19, medians of 3):
 // 65,536 values: CalcHashWithoutTime 8.1-8.3x, CameraWorldToFilm 3.4-3.6x,
-// ReadHashedFields 1.9x; 64 values: 2.7-2.8x, 1.4-1.5x and 0.09x. The
+// ReadHashedFields 1.2-1.9x; 64 values: 2.6-2.8x, 1.4-1.5x and 0.09-0.1x. The
 // camera's matrix (two tangents, two arc tangents, an inverse and several
 // products for the one value in four that has a camera) is the larger part
 // and is the camera's own work; the rest is bringing in some 17 of the 24
