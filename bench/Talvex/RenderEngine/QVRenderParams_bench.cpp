@@ -11,10 +11,16 @@
 // - XXH3OverEncoding: XXH3-128 over each value's exact encoding (the bytes
 //   the hash stream digests, recorded once by an encoder of this file;
 //   setup checks that both give the same hash for every value).
+// - ReadHashedFields: one field of each stretch of the value the hash reads,
+//   summed, with no digest and no camera: the cost of bringing the values
+//   in, as they are laid out.
+// - CameraWorldToFilm: the world-to-film matrix of each value's camera, the
+//   call the hash makes for it.
 // The counter vsXXH3 of CalcHashWithoutTime is its CPU time over the bare
-// digest's on the same bytes, measured in the same run. Argument: how many
-// of the values are cycled (65,536, or 64 to see the cost with the values in
-// the cache).
+// digest's on the same bytes, measured in the same run; the two parts above
+// carry the same counter (their time over the same digest's), so the hash's
+// figure splits into them. Argument: how many of the values are cycled
+// (65,536, or 64 to see the cost with the values in the cache).
 //
 // Measured on a shared 8-core machine (medians of 3 to 5 repetitions), 476
 // bytes of encoding per value:
@@ -24,6 +30,17 @@
 //   reading the values themselves (each about 1.5 KB, a few cache lines
 //   and pages apart, read field by field) against the digest streaming
 //   contiguous bytes; the work per value is within 3x.
+// Split into its parts (machine loaded, load average 12-19, medians of 3):
+// 65,536 values: CalcHashWithoutTime 8.1-8.3x, CameraWorldToFilm 3.4-3.6x,
+// ReadHashedFields 1.2-1.9x; 64 values: 2.6-2.8x, 1.4-1.5x and 0.09-0.1x. The
+// camera's matrix (two tangents, two arc tangents, an inverse and several
+// products for the one value in four that has a camera) is the larger part
+// and is the camera's own work; the rest is bringing in some 17 of the 24
+// cache lines of each value. Without cameras the hash is 4.4-4.8x at 65,536
+// values and 1.25x at 64. Asking for all the value's hashed lines (and the
+// camera's) up front at the start of calcHashWithoutTime moved the figure
+// by less than the machine's spread (-10% to +12% between runs) and was
+// left out.
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -328,5 +345,70 @@ void BM_XXH3OverEncoding(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * in.offsets[n]));
 }
 BENCHMARK(BM_XXH3OverEncoding)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// What reading the hashed fields costs by itself: one field of each stretch
+// of the value that the hash reads (the pixel transform's own elements left
+// out), folded together without a digest or a camera. Its vsXXH3 is the
+// least CalcHashWithoutTime can cost over the bare digest while the hashed
+// fields lie where they do in the value.
+void BM_ReadHashedFields(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const double start = cpuSeconds();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QVRenderParams& p = *in.params[i];
+            const QVRenderState& s = p.state;
+            std::uint64_t sum = std::bit_cast<std::uint64_t>(s.resolution.x) + std::uint64_t(s.pixelFormat)
+                + std::uint64_t(s.fullViewRender) + reinterpret_cast<std::uintptr_t>(s.nodeSet)
+                + std::uint64_t(p.getWidth()) + std::uint64_t(p.getRenderQuality())
+                + std::uint64_t(p.getTextRenderQuality()) + std::uint64_t(p.getDo3DIntersectionAntialiasing())
+                + std::bit_cast<std::uint64_t>(p.getMotionBlurDuration()) + std::uint64_t(p.getShowDepthOfField())
+                + std::uint64_t(p.getBackgroundMode())
+                + std::bit_cast<std::uint64_t>(p.getRenderBoundsField().x)
+                + std::bit_cast<std::uint64_t>(p.getRenderGateField().height) + std::uint64_t(p.hasROI())
+                + std::uint64_t(p.getFlipVertically()) + std::uint64_t(p.getWorkingColorSpace().isNull())
+                + std::uint64_t(p.getOutputColorSpaceField().isNull())
+                + std::uint64_t(p.getGamutClipColorSpace().isNull()) + std::uint64_t(p.hasPixelTransform())
+                + reinterpret_cast<std::uintptr_t>(p.getHostInputStreams())
+                + std::bit_cast<std::uint64_t>(p.getExtraScale().x)
+                + reinterpret_cast<std::uintptr_t>(p.getCamera().get()) + std::uint64_t(p.getDisplaySlivers())
+                + std::uint64_t(p.getRenderingTechnology().getFlags());
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    const double elapsed = cpuSeconds() - start;
+    state.SetItemsProcessed(std::int64_t(state.iterations() * n));
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3Seconds(in, n);
+}
+BENCHMARK(BM_ReadHashedFields)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The part of CalcHashWithoutTime that is the cameras' work: the world-to-
+// film matrix of every value that has a camera, the call the hash makes for
+// it, on the same values in the same order. Its vsXXH3 is that work alone
+// over the bare digest of the whole encodings, so CalcHashWithoutTime's
+// vsXXH3 less this one is what the rest of the hash costs.
+void BM_CameraWorldToFilm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const double start = cpuSeconds();
+    std::size_t cameras = 0;
+    for (auto _ : state) {
+        cameras = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (const VxCamera* camera = in.params[i]->getCamera().get()) {
+                benchmark::DoNotOptimize(camera->worldToFilmMatrix());
+                ++cameras;
+            }
+        }
+    }
+    const double elapsed = cpuSeconds() - start;
+    state.SetItemsProcessed(std::int64_t(state.iterations() * n));
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3Seconds(in, n);
+    state.counters["cameras"] = double(cameras);
+}
+BENCHMARK(BM_CameraWorldToFilm)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace
