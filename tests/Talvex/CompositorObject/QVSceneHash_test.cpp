@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <barrier>
 #include <set>
 #include <cinttypes>
@@ -333,6 +334,12 @@ TEST_F(QVSceneHashTest, TheSceneDumpPrintsTreeNodeMapAndBothDependencyMaps)
     group->addDescendantAfter(child, nullptr);
     scene.addRootNodeBefore(group, nullptr);
     QVSceneNode* projectNode = project();
+    // With the built-in factories registered (by any earlier test in the
+    // process) the project node holds its aspect-ratio widget, three levels
+    // down its channel tree and depending on the project node.
+    QVSceneNode* widget = nullptr;
+    if (auto* projectOwner = dynamic_cast<QVProjectNode*>(projectNode))
+        widget = projectOwner->getAspectRatioWidget();
 
     std::string expected = "\nScene:\n";
     const auto line = [](int depth, QVSceneNode* node) {
@@ -342,17 +349,27 @@ TEST_F(QVSceneHashTest, TheSceneDumpPrintsTreeNodeMapAndBothDependencyMaps)
         return std::string(text);
     };
     expected += line(0, projectNode);
+    if (widget)
+        expected += line(3, widget);
     expected += line(0, group);
     expected += line(1, child);
     expected += "\n\n\n\nNode Map:\n";
     // Ascending IDs: the child (20) and group (5) beside the project node.
     std::vector<QVSceneNode*> byID{group, child, projectNode};
+    if (widget)
+        byID.push_back(widget);
     std::sort(byID.begin(), byID.end(),
               [](QVSceneNode* a, QVSceneNode* b) { return a->getInstanceID() < b->getInstanceID(); });
     for (QVSceneNode* node : byID)
         expected += std::to_string(node->getInstanceID()) + " " + hex(static_cast<QVObjectManipulator*>(node)) + "\n";
-    expected += "\nDependency Map:\n20: 5 \n";
-    expected += "\nCalculated Dependency Map:\n20: 5 \n";
+    std::map<std::uint32_t, std::uint32_t> dependencies{{20, 5}};
+    if (widget)
+        dependencies[widget->getInstanceID()] = projectNode->getInstanceID();
+    std::string dependencyLines;
+    for (const auto& [dependent, on] : dependencies)
+        dependencyLines += std::to_string(dependent) + ": " + std::to_string(on) + " \n";
+    expected += "\nDependency Map:\n" + dependencyLines;
+    expected += "\nCalculated Dependency Map:\n" + dependencyLines;
 
     ::testing::internal::CaptureStdout();
     scene.dumpSceneInfo();
