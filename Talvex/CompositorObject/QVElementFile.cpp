@@ -4,8 +4,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -61,6 +63,34 @@ bool elfIsShape(const QVSceneNode* node)
 {
     const QVFactory* factory = node ? const_cast<QVSceneNode*>(node)->getFactory() : nullptr;
     return factory && factory->isKindOfClass(QVElement::kShapeFactoryID);
+}
+
+// The usage-log entry of a mask the user adds: shape masks only, with the
+// kind of shape (its shape-type channel at time zero) as the detail. The
+// two geometric kinds go under names of their own, whatever the items read
+// in the user's language; any other kind under its item text.
+void mtLogMaskUsage(QVSceneNode* mask)
+{
+    if (!elfIsShape(mask))
+        return;
+    auto* shape = dynamic_cast<QVRotoshape*>(mask);
+    if (!shape)
+        return;
+    const QVChannelEnum& type = shape->getInterpolationModeChannel();
+    const std::int32_t value = type.getValueAsInt(kCMTimeZero);
+    std::string detail;
+    if (value == QVRotoshape::kShapeTypeSuperEllipse) {
+        detail = "Super Ellipse";
+    } else if (value == QVRotoshape::kShapeTypeRectangle) {
+        detail = "Rectangle";
+    } else {
+        const std::int32_t item = type.getIndexForValue(value);
+        if (item >= 0)
+            detail = type.getString(static_cast<std::uint32_t>(item)).toUTF8();
+    }
+    // A value without an item has no text to report: the use is logged
+    // without a detail.
+    QVMsgTracerLogFeatureUsage("Masks", detail.empty() ? nullptr : detail.c_str());
 }
 
 } // namespace
@@ -226,6 +256,7 @@ void QVElement::addMaskAfter(QVSceneNode* mask, QVSceneNode* reference)
         placeMask(mask, _masks.begin(), nullptr, true);
     else
         placeMask(mask, std::next(found), reference->getRootChannel(), true);
+    mtLogMaskUsage(mask);
 }
 
 void QVElement::addMaskBefore(QVSceneNode* mask, QVSceneNode* reference)
@@ -237,6 +268,7 @@ void QVElement::addMaskBefore(QVSceneNode* mask, QVSceneNode* reference)
         placeMask(mask, _masks.end(), nullptr, false);
     else
         placeMask(mask, found, reference->getRootChannel(), false);
+    mtLogMaskUsage(mask);
 }
 
 void QVElement::removeMask(QVSceneNode* mask)

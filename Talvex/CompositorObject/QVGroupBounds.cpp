@@ -60,23 +60,16 @@ void uniteBox(KWBox<double>& into, const KWBox<double>& b)
     into.maxZ = std::max(into.maxZ, b.maxZ);
 }
 
-double opacityAt(QVElement& element, const CMTime& time)
-{
-    auto* group = dynamic_cast<QVGroup*>(&element);
-    const QVChannelBase* channel = group ? elementChannel(*group, kOpacityID)
-                                         : element.getObjectFolder().getChildWithID(kOpacityID);
-    const auto* opacity = dynamic_cast<const QVChannel*>(channel);
-    return opacity ? opacity->getValueAsDouble(time) : 1.0;
-}
-
 // An element that adds to the bounds rectangles: active at the time and not
-// transparent.
+// transparent. The opacity is the element's own channel, read directly: a
+// look-up by ID below the element's folders walks its channel tree, which
+// for every member of a large group costs more than the member's bounds.
 QVElement* contributing(QVSceneNode* node, const QVRenderState& state)
 {
     auto* element = dynamic_cast<QVElement*>(node);
     if (!element || !element->isActiveAtTime(state.time, false, true, true))
         return nullptr;
-    const double opacity = opacityAt(*element, state.time);
+    const double opacity = element->getOpacity(state.time);
     if (opacity > -1e-7 && opacity < 1e-7)
         return nullptr;
     return element;

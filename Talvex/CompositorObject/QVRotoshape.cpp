@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <Talvex/Application/Factories/QVChannelShape_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 
 #include <paramlink/QVChannelFlags.h>
@@ -19,10 +20,10 @@ constexpr std::uint32_t kXFolderID = 1;
 constexpr std::uint32_t kYFolderID = 2;
 
 // The interpolation modes of an outline (the values 2 and 3 are told apart
-// by the motion path).
+// by the motion path), then the two geometric shapes, in tag order.
 const KWString& interpolationItems()
 {
-    static const KWString items("Linear;Bezier;B-Spline;Catmull-Rom");
+    static const KWString items = QVLocalizedString("Shape Interpolation Mode Parameter");
     return items;
 }
 
@@ -71,7 +72,7 @@ public:
 QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVElement(factory, name, objectID),
       _interpolationMode(1, interpolationItems(), KWString("Shape Interpolation Mode"), &getObjectFolder(),
-                         kInterpolationModeID, 0),
+                         kInterpolationModeID, kQVChannelFlagInHUD),
       _closed(true, KWString("Shape Closed"), &getObjectFolder(), kClosedID, 0),
       _outline(QVChannelShape_Factory::getInstance(), KWString("Shape Animation"), kOutlineID),
       _strokeIn(0.0, KWString("Shape Stroke In"), &getObjectFolder(), kStrokeInID, 0),
@@ -115,7 +116,7 @@ QVRotoshape::~QVRotoshape()
 
 void QVRotoshape::setUpShapeChannels()
 {
-    _interpolationMode.setTags(std::vector<std::int32_t>{0, 1, 2, 3});
+    _interpolationMode.setTags(std::vector<std::int32_t>{0, 1, 2, 3, kShapeTypeSuperEllipse, kShapeTypeRectangle});
 }
 
 std::size_t QVRotoshape::getNumberOfVertices() const

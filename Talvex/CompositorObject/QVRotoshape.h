@@ -20,7 +20,9 @@ class QVChannelVertexFolder;
 /// So far it carries what behaviours drive of a shape: the stroke channels
 /// (where the drawn part of the outline starts and ends, its offset, the
 /// natural-stroke switch and the completion recorded while a stroke was
-/// drawn), the interpolation mode and closed switch of the outline, and the
+/// drawn), the interpolation mode (the shape's type: linear, Bézier,
+/// B-spline and Catmull-Rom outlines, or the geometric super-ellipse and
+/// rectangle) and closed switch of the outline, and the
 /// outline channel with its vertices: a vertices folder holding two
 /// QVChannelVertexFolder per vertex, in vertex order (the vertex's X folder,
 /// then its Y folder), each with the channels 2 (the coordinate), 4 and 5
@@ -38,6 +40,9 @@ public:
     static constexpr std::uint32_t kStrokeNaturalID = 128;
     static constexpr std::uint32_t kStrokeOffsetID = 131;
     static constexpr std::uint32_t kStrokeCompletionID = 135;
+    /// The values of the interpolation mode that make the shape geometric.
+    static constexpr std::int32_t kShapeTypeSuperEllipse = 4;
+    static constexpr std::int32_t kShapeTypeRectangle = 5;
     /// The vertices folder inside the outline channel.
     static constexpr std::uint32_t kVerticesFolderID = 1;
 
@@ -52,6 +57,7 @@ public:
     QVChannelBool& getStrokeNaturalChannel() { return _strokeNatural; }
     QVChannelDouble& getStrokeOffsetChannel() { return _strokeOffset; }
     QVChannelPercent& getStrokeCompletionChannel() { return _strokeCompletion; }
+    /// The shape-type channel: one item per type, tagged with its value.
     QVChannelEnum& getInterpolationModeChannel() { return _interpolationMode; }
     QVChannelBool& getClosedChannel() { return _closed; }
     QVChannelShape& getOutlineChannel() { return _outline; }

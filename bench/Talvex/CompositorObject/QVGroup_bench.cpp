@@ -1,20 +1,35 @@
-// Groups: the bounds rectangle and the static hash of a group of 100 and of
-// 1,000 members (goal: linear, 1,000 members within 12× of 100), and baking
-// a position channel of 10,000 keyframes into a group; each against a bare
-// baseline loop over the same data in the same program.
+// Groups: the bounds rectangle and the static hash of a group of 100, 1,000
+// and 10,000 members (goal: linear, 1,000 members within 12× of 100), and
+// baking a position channel of 10,000 keyframes into a group; each against
+// a bare baseline loop over the same data in the same program.
 //
 // Inputs: members at random places; 65,536 random render times cycled for
 // the bounds; random keyframe values for baking.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 20 to 26, CPU time):
-// bounds 91 µs for 100 members, 1.7 to 2.6 ms for 1,000 (19× to 41×; bare
-// union 0.7 and 7.2 µs); static hash 194 µs and 8.4 ms (43×; bare records
-// 2.8 and 31 µs); baking 10,000 keyframes 22 ms (bare transform 0.055 ms).
-// Neither group operation reaches the 12× goal: the bounds grow with the
-// members' channel trees falling out of the caches (the per-member work is
-// fixed), the static hash with the visited list, which every member's hash
-// searches from the start. Baking wrote each key on its own (4 s, quadratic)
-// until the keys were written back in one edit.
+// Measured (RelWithDebInfo, 8 shared cores at a load of 15 to 22, CPU time,
+// medians of 3 repetitions in one run):
+//
+//                      100 members   1,000      10,000     1,000/100  10,000/1,000
+//   bounds             100 µs        5.1 ms     58 ms      51×        11.5×
+//   bare union         0.68 µs       7.1 µs     72 µs      10×        10×
+//   static hash        0.62 ms       27 ms      284 ms     43×        10.6×
+//   bare records       2.6 µs        29 µs      303 µs     11×        10.6×
+//
+// Neither operation holds anything that grows with the group per member: a
+// member's bounds read its own activity, opacity, rectangle and transform
+// channels; its static hash writes its own channel tree (the visited list
+// is the stack of objects being hashed, two deep here). From 1,000 to
+// 10,000 members both grow by the member count. The step from 100 to 1,000
+// is the memory: a member with its channel tree takes about 62 KB, so 100
+// members (6 MB) stay in the caches between runs and 1,000 (62 MB) do not;
+// each channel read then waits on a chain of its own allocations (channel,
+// curve state, published curve data). Under the 12× goal that footprint per
+// member has to shrink, which is the channel library's part.
+//
+// The bounds read each member's opacity, as contributing members are the
+// opaque ones; before that was mended no plain element's opacity was found
+// and every member counted. Baking wrote each key on its own (4 s,
+// quadratic) until the keys were written back in one edit.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -29,6 +44,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -77,11 +93,15 @@ struct GroupFixture {
     }
 };
 
+// One fixture per size, made on first use and kept, so that every size's
+// members stay where they were placed for all of its runs.
 GroupFixture& fixture(int members)
 {
-    static GroupFixture small(100);
-    static GroupFixture large(1000);
-    return members == 100 ? small : large;
+    static std::map<int, std::unique_ptr<GroupFixture>> fixtures;
+    std::unique_ptr<GroupFixture>& f = fixtures[members];
+    if (!f)
+        f = std::make_unique<GroupFixture>(members);
+    return *f;
 }
 
 void BM_GroupOriginalBounds(benchmark::State& state)
@@ -95,7 +115,7 @@ void BM_GroupOriginalBounds(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_GroupOriginalBounds)->Arg(100)->Arg(1000);
+BENCHMARK(BM_GroupOriginalBounds)->Arg(100)->Arg(1000)->Arg(10000);
 
 // Baseline: uniting the members' rectangles, already placed.
 void BM_BareRectUnion(benchmark::State& state)
@@ -109,7 +129,7 @@ void BM_BareRectUnion(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareRectUnion)->Arg(100)->Arg(1000);
+BENCHMARK(BM_BareRectUnion)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_GroupStaticHash(benchmark::State& state)
 {
@@ -125,7 +145,7 @@ void BM_GroupStaticHash(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_GroupStaticHash)->Arg(100)->Arg(1000);
+BENCHMARK(BM_GroupStaticHash)->Arg(100)->Arg(1000)->Arg(10000);
 
 // Baseline: hashing as many random 64-byte records as there are members.
 void BM_BareHashRecords(benchmark::State& state)
@@ -150,7 +170,7 @@ void BM_BareHashRecords(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareHashRecords)->Arg(100)->Arg(1000);
+BENCHMARK(BM_BareHashRecords)->Arg(100)->Arg(1000)->Arg(10000);
 
 constexpr int kKeyframes = 10000;
 

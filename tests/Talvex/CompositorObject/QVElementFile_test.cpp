@@ -6,7 +6,9 @@
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -18,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using elementtest::ElementFixture;
@@ -200,4 +203,101 @@ TEST_F(QVElementFileTest, WhatReadingReportsAndRefuses)
         EXPECT_NE(failed.getReadError().toUTF8().find(what), std::string::npos) << failed.getReadError().toUTF8();
         EXPECT_NE(failed.getReadErrorLine(), 0u);
     }
+}
+
+namespace {
+
+/// The feature-usage messages sent while it lives, as (feature, detail).
+class FeatureLog {
+public:
+    using Entry = std::pair<std::string, std::optional<std::string>>;
+
+    FeatureLog() : _enabled(true)
+    {
+        QVMsgTracerSetMessageObserver([this](const QVMsgTracerMessage& m) {
+            if (m.value("domain").value_or("").ends_with("feature_usage"))
+                entries.emplace_back(m.value("signature").value_or(""), m.value("signature2"));
+        });
+    }
+    ~FeatureLog() { QVMsgTracerSetMessageObserver({}); }
+    FeatureLog(const FeatureLog&) = delete;
+    FeatureLog& operator=(const FeatureLog&) = delete;
+
+    std::vector<Entry> entries;
+
+private:
+    QVMsgTracerEnableSentry _enabled;
+};
+
+} // namespace
+
+TEST_F(QVElementFileTest, AddingAShapeMaskReportsTheKindOfShape)
+{
+    using Entries = std::vector<FeatureLog::Entry>;
+    struct Row {
+        const char* what;
+        const char* factory; // null: no node
+        int shapeType;       // -1: left as made
+        const char* items;   // null: the items as made
+        Entries expected;
+    };
+    const Row rows[] = {
+        {"super-ellipse", "QVRotoMask_Factory", 4, nullptr, {{"Masks", "Super Ellipse"}}},
+        {"rectangle", "QVRotoMask_Factory", 5, nullptr, {{"Masks", "Rectangle"}}},
+        {"B-spline", "QVRotoMask_Factory", 2, nullptr, {{"Masks", "B-Spline"}}},
+        {"a shape made as such", "QVRotoshape_Factory", -1, nullptr, {{"Masks", "Bezier"}}},
+        // Other item texts (another language): the geometric kinds keep
+        // their names, the others follow the items.
+        {"super-ellipse, other items", "QVRotoMask_Factory", 4, "L;B;S;C;E;R", {{"Masks", "Super Ellipse"}}},
+        {"rectangle, other items", "QVRotoMask_Factory", 5, "L;B;S;C;E;R", {{"Masks", "Rectangle"}}},
+        {"linear, other items", "QVRotoMask_Factory", 0, "Linéaire;B;S;C;E;R", {{"Masks", "Linéaire"}}},
+        {"a type without an item", "QVRotoMask_Factory", 7, nullptr, {{"Masks", std::nullopt}}},
+        {"an image mask", "QVImageMask_Factory", -1, nullptr, {}},
+        {"no node", nullptr, -1, nullptr, {}},
+    };
+    auto* element = make<QVElement>("QVImageElement_Factory", "Masked");
+    scene().addRootNode(element);
+    for (const bool after : {false, true})
+        for (const Row& row : rows) {
+            const std::string where = std::string(row.what) + (after ? ", after" : ", before");
+            QVSceneNode* mask = row.factory ? make(row.factory, row.what) : nullptr;
+            if (auto* shape = dynamic_cast<QVRotoshape*>(mask)) {
+                if (row.items)
+                    shape->getInterpolationModeChannel().setStrings(KWString(row.items));
+                if (row.shapeType >= 0)
+                    shape->getInterpolationModeChannel().setValue(kCMTimeZero, row.shapeType);
+            }
+            FeatureLog log;
+            QVSceneNode* reference = element->hasMasks() ? *element->masks_begin() : nullptr;
+            if (after)
+                element->addMaskAfter(mask, reference);
+            else
+                element->addMaskBefore(mask, reference);
+            EXPECT_EQ(log.entries, row.expected) << where;
+            if (mask)
+                EXPECT_EQ(mask->getParent(), element) << where;
+        }
+}
+
+TEST_F(QVElementFileTest, CopiesAndReadingAddShapeMasksWithoutAReport)
+{
+    auto* element = make<QVElement>("QVImageElement_Factory", "Masked");
+    scene().addRootNode(element);
+    auto* shape = make<QVRotoshape>("QVRotoMask_Factory", "Ellipse");
+    shape->getInterpolationModeChannel().setValue(kCMTimeZero, QVRotoshape::kShapeTypeSuperEllipse);
+    element->addMaskBefore(shape, nullptr);
+    const std::string saved = save(*document);
+
+    FeatureLog log;
+    std::unique_ptr<QVSceneNode> copy(dynamic_cast<QVSceneNode*>(element->getFactory()->createCopy(element, 0)));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(dynamic_cast<QVElement*>(copy.get())->numberOfMasks(), 1u);
+    QVElement* reread = named(read(saved), "Masked");
+    ASSERT_NE(reread, nullptr);
+    ASSERT_EQ(reread->numberOfMasks(), 1u);
+    auto* readShape = dynamic_cast<QVRotoshape*>(*reread->masks_begin());
+    ASSERT_NE(readShape, nullptr);
+    // The shape's type comes back from the file.
+    EXPECT_EQ(readShape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), QVRotoshape::kShapeTypeSuperEllipse);
+    EXPECT_EQ(log.entries, std::vector<FeatureLog::Entry>{});
 }

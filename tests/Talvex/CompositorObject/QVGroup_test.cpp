@@ -281,6 +281,46 @@ TEST(QVGroup, InactiveMembersLeaveTheBoundsEmpty)
     EXPECT_EQ(r.height, -1);
 }
 
+TEST(QVGroup, TransparentMembersLeaveTheBounds)
+{
+    // One square at the origin always counts; a second one 1000 to the
+    // right (alone, or inside a subgroup) counts unless it is transparent.
+    struct Row {
+        double opacity;
+        bool nested;
+        bool counts;
+    };
+    const Row rows[] = {{1.0, false, true},   {0.5, false, true},  {1e-7, false, true},
+                        {5e-8, false, false}, {0.0, false, false}, {0.0, true, false},
+                        {0.25, true, true}};
+    const KWTimeRange extent(kCMTimeZero, CMTimeMake(10, 1));
+    for (const Row& row : rows) {
+        QVScene scene(nullptr);
+        auto* group = new QVGroup(nullptr, "Group", 0);
+        scene.addRootNode(group);
+        auto* stays = new Square("Stays");
+        group->addDescendantAfter(stays, nullptr);
+        auto* square = new Square("Second");
+        square->setTranslation(1000, 0, 0, kCMTimeZero);
+        QVElement* tested = square;
+        if (row.nested) {
+            auto* inner = new QVGroup(nullptr, "Inner", 0);
+            inner->addDescendantAfter(square, nullptr);
+            tested = inner;
+        }
+        group->addDescendantAfter(tested, stays);
+        for (QVElement* element : {static_cast<QVElement*>(stays), tested, static_cast<QVElement*>(square)})
+            element->setTimeExtent(extent);
+        tested->getOpacityChannel().setValue(kCMTimeZero, row.opacity, false);
+        QVRenderState state;
+        state.time = CMTimeMake(1, 1);
+        KWRect<double> r(0, 0, -1, -1);
+        group->getOriginalBounds(&r, state);
+        EXPECT_NEAR(r.width, row.counts ? 1100 : 100, 1e-6) << row.opacity << (row.nested ? " nested" : "");
+        EXPECT_NEAR(r.x, -50, 1e-6) << row.opacity << (row.nested ? " nested" : "");
+    }
+}
+
 TEST(QVGroup, APlaneThroughTheIdentityMovesToTheFoot)
 {
     KWPlane<double> plane(KWVector3<double>(3, 4, 5), KWVector3<double>(0, 0, 2));

@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
 #include <kernwell/KWSerializer.h>
@@ -165,4 +166,34 @@ TEST_F(QVRotoshapeTest, verticesComeBackFromTheOutlineElement)
     stream.pushHandler(&reader);
     ASSERT_TRUE(stream.parse()) << xml;
     EXPECT_EQ(vertices(*read), vertices(*shape)) << xml;
+}
+
+TEST_F(QVRotoshapeTest, theShapeTypeChannelNamesEveryTypeAndSurvivesACopy)
+{
+    QVChannelEnum& type = shape->getInterpolationModeChannel();
+    EXPECT_EQ(shape->getObjectFolder().getChildWithID(QVRotoshape::kInterpolationModeID), &type);
+    EXPECT_EQ(type.getName().toUTF8(), "Shape Interpolation Mode");
+    EXPECT_EQ(type.getValueAsInt(kCMTimeZero), 1);
+    EXPECT_TRUE(type.testFlag(kQVChannelFlagInHUD));
+    struct Row {
+        int value;
+        const char* item; // null: none
+    };
+    const Row rows[] = {{0, "Linear"},   {1, "Bezier"},        {2, "B-Spline"},  {3, "Catmull-Rom"},
+                        {4, "Super Ellipse"}, {5, "Rectangle"}, {6, nullptr}, {-1, nullptr}};
+    for (const Row& row : rows) {
+        const std::int32_t index = type.getIndexForValue(row.value);
+        if (!row.item) {
+            EXPECT_EQ(index, -1) << row.value;
+            continue;
+        }
+        ASSERT_GE(index, 0) << row.value;
+        EXPECT_EQ(type.getString(static_cast<std::uint32_t>(index)).toUTF8(), row.item) << row.value;
+        EXPECT_EQ(type.getTag(static_cast<std::uint32_t>(index)), row.value);
+    }
+    type.setValue(kCMTimeZero, QVRotoshape::kShapeTypeRectangle);
+    std::unique_ptr<QVRotoshape> copy(new QVRotoshape(*shape, 0));
+    EXPECT_EQ(copy->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), QVRotoshape::kShapeTypeRectangle);
+    EXPECT_EQ(copy->getInterpolationModeChannel().getStrings(), type.getStrings());
+    EXPECT_EQ(copy->getInterpolationModeChannel().getTags(), type.getTags());
 }
