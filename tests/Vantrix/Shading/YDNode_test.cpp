@@ -174,7 +174,9 @@ TEST(Inputs, SerialPoolHandsOutTheLastFreedNumber)
         Uniform b(TypeFloat, ShapeVec4);
         first = a->serial();
         EXPECT_EQ(a->name.str(), "_u" + std::to_string(first));
-        EXPECT_EQ(b->serial(), first + 1);
+        // Numbers freed by earlier uniforms of the process may come back in
+        // any order; two live uniforms never share one.
+        EXPECT_NE(b->serial(), first);
         a = Uniform();
         Uniform c(TypeFloat, ShapeScalar);
         EXPECT_EQ(c->serial(), first);
