@@ -996,8 +996,12 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
             // The agent's image space is the object's plane already (M4 and
             // M5 the identity): the products below come out as these.
             const VxAgentObjectIdentity& k = agentObjectIdentity();
-            agentTimesIdentity(*pixelTransform, M[12]); // pixel × I × I
-            agentTimesIdentity(M[12], M[0]);
+            if (agentPlainElements(*pixelTransform)) {
+                M[0] = *pixelTransform; // pixel × I × I
+            } else {
+                agentMultiply(*pixelTransform, identity, M[12]);
+                agentMultiply(M[12], identity, M[0]);
+            }
             if (agentIsIdentity(*filmToImage))
                 M[1] = k.imageToObjectTimesIdentity;
             else
