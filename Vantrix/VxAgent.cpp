@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -70,33 +71,97 @@ KWRect<double> agentBounds(const VxPolygon& p)
 }
 
 // out = a × b, written straight into out (which must be neither a nor b).
+// Each output row is worked out two elements at a time; every element is
+// still ((a0·b0 + a1·b1) + a2·b2) + a3·b3, the sums of the library's product
+// in the same order, so both give the same bits.
 void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 {
+    using Pair = double __attribute__((vector_size(16)));
     const double* x = a.data();
     const double* y = b.data();
-    double* o = out.data();
+    Pair rows[4][2];
+    std::memcpy(rows, y, sizeof rows);
+    Pair product[4][2];
     for (int r = 0; r < 4; ++r) {
-        const double* row = x + 4 * r;
-        for (int c = 0; c < 4; ++c)
-            o[4 * r + c] = row[0] * y[c] + row[1] * y[4 + c] + row[2] * y[8 + c] + row[3] * y[12 + c];
+        const double* in = x + 4 * r;
+        for (int h = 0; h < 2; ++h)
+            product[r][h] = in[0] * rows[0][h] + in[1] * rows[1][h] + in[2] * rows[2][h] + in[3] * rows[3][h];
     }
+    std::memcpy(out.data(), product, sizeof product);
 }
 
-// The bundle of one pull in one allocation. M0 to M5 start as the identity;
-// M6 to M14 are always written before they are read, so they are left as
-// the allocation gives them.
-struct VxAgentBundleDelete {
-    void operator()(VxAgent_getNimbrel_Matrixes* b) const { ::operator delete(static_cast<void*>(b)); }
-};
-using VxAgentBundlePtr = std::unique_ptr<VxAgent_getNimbrel_Matrixes, VxAgentBundleDelete>;
+// Whether every element is finite and none is −0. Multiplying such a matrix
+// by the identity (on either side) gives exactly its own elements: each sum
+// holds the element once and otherwise only zeros of either sign, and a sum
+// with a +0 or a non-zero term in it keeps no −0.
+bool agentPlainElements(const Matrix& m)
+{
+    const double* d = m.data();
+    bool plain = true;
+    for (int i = 0; i < 16; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, d + i, sizeof bits);
+        plain &= (bits & 0x7ff0000000000000ull) != 0x7ff0000000000000ull && bits != 0x8000000000000000ull;
+    }
+    return plain;
+}
+
+// The bundle of one pull, one block on the pulling thread's stack: nested
+// pulls take a block each and no pull pays for the heap. Only the matrices
+// a pull reads before writing are set to the identity (see getNimbrel).
 static_assert(std::is_trivially_copyable_v<Matrix> && std::is_trivially_destructible_v<Matrix>);
 
-VxAgentBundlePtr agentNewBundle()
+struct VxAgentPullBundle {
+    VxAgentPullBundle() = default;
+    VxAgentPullBundle(const VxAgentPullBundle&) = delete;
+    VxAgentPullBundle& operator=(const VxAgentPullBundle&) = delete;
+    Matrix* m() { return reinterpret_cast<Matrix*>(storage); }
+    alignas(VxAgent_getNimbrel_Matrixes) unsigned char storage[sizeof(VxAgent_getNimbrel_Matrixes)];
+};
+
+const Matrix& agentIdentity()
 {
-    static const Matrix identities[6];
-    auto* b = static_cast<VxAgent_getNimbrel_Matrixes*>(::operator new(sizeof(VxAgent_getNimbrel_Matrixes)));
-    std::memcpy(static_cast<void*>(b->m), identities, sizeof identities);
-    return VxAgentBundlePtr(b);
+    static const Matrix identity;
+    return identity;
+}
+
+bool agentIsIdentity(const Matrix& m)
+{
+    return std::memcmp(m.data(), agentIdentity().data(), sizeof(double) * 16) == 0;
+}
+
+// The matrices an object-space pull derives from an exact identity
+// object-to-image matrix, worked out once exactly as a pull works them out.
+struct VxAgentObjectIdentity {
+    VxAgentObjectIdentity()
+    {
+        imageToObject.planarInverseZ(agentIdentity(), kAgentTol8);
+        agentMultiply(imageToObject, agentIdentity(), imageToObjectTimesIdentity);
+    }
+    Matrix imageToObject;              // inv(I)
+    Matrix imageToObjectTimesIdentity; // inv(I) × I
+};
+
+const VxAgentObjectIdentity& agentObjectIdentity()
+{
+    static const VxAgentObjectIdentity k;
+    return k;
+}
+
+// out = a × I, as the product gives it (out must not be a).
+void agentTimesIdentity(const Matrix& a, Matrix& out)
+{
+    if (agentPlainElements(a))
+        out = a;
+    else
+        agentMultiply(a, agentIdentity(), out);
+}
+
+// out = a × b × c through scratch (none of them out or scratch).
+void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& scratch, Matrix& out)
+{
+    agentMultiply(a, b, scratch);
+    agentMultiply(scratch, c, out);
 }
 
 // Whether two matrices act alike on the plane z = 0; exactly equal ones
@@ -187,11 +252,12 @@ VxAgent::VxAgent(VxImageSource* s, const VxRenderParameters& parameters)
 
 VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
     : parent(p), source(s), cropMode(kCropToPolygon), renderParameters(p ? p->renderParameters : nullptr),
-      clipPlanes(p ? p->clipPlanes : getEmptyClipSet()),
       requestedColorSpace(p ? p->requestedColorSpace : KWColorSpaceHandle())
 {
     if (!p)
         throw_KWNullPointerException(false);
+    if (agentHasPlanes(p->clipPlanes))
+        clipPlanes = p->clipPlanes;
     if (s) {
         pixelTransformSupport = s->pixelTransformSupport(*renderParameters);
         imageSpace = s->imageSpace();
@@ -712,9 +778,15 @@ NBRef<NBNode> VxAgent::conformToRequestedColorSpace(const NBRef<NBNode>& n)
 {
     if (!requestedColorSpace)
         return n;
-    // Nothing to draw stays nothing; only the colour space is noted.
-    NBRef<NBNode> out = VxNimbrel::createColorConformNode(n, getActualColorSpace(), true, requestedColorSpace, true);
-    actualColorSpace = requestedColorSpace;
+    // Nothing to draw stays nothing; only the colour space is noted. The
+    // same space on both sides (both premultiplied) keeps the node as it is.
+    const KWColorSpaceHandle& actual =
+        actualColorSpace || !renderParameters ? actualColorSpace : renderParameters->getWorkingColorSpace();
+    NBRef<NBNode> out = KWColorSpaceHandle::isSameColorSpace(actual, requestedColorSpace)
+                            ? n
+                            : VxNimbrel::createColorConformNode(n, actual, true, requestedColorSpace, true);
+    if (actualColorSpace.getImpl() != requestedColorSpace.getImpl())
+        actualColorSpace = requestedColorSpace;
     return out;
 }
 
@@ -873,22 +945,27 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (!s)
         return NBRef<NBNode>();
 
-    // 3. The child, the one-pull switch and the pull's matrices. Declared in
-    //    this order, they are released child first, then the matrices, then
-    //    the switch, also when an exception leaves the pull.
+    // 3. The pull's matrices, the one-pull switch and the child. Declared in
+    //    this order, they are released child first, then the switch, then
+    //    the matrices, also when an exception leaves the pull.
     lastSource = s;
+    VxAgentPullBundle bundle;
+    Matrix* const M = bundle.m();
+    const Matrix& identity = agentIdentity();
     VxAgentPullGuard guard{useSourcePixelSpace};
     const bool adopt = useSourcePixelSpace;
-    VxAgentBundlePtr bundle = agentNewBundle();
-    Matrix* const M = bundle->m;
     VxAgent child(s, this);
     child.clientTransform = &M[5];
+    M[4] = identity;
     if (transform) {
         M[5] = *transform;
-        M[4].planarInverseZ(*transform, 0.0);
+        M[4].planarInverseZ(*transform, 0.0); // left as the identity when singular
+    } else {
+        M[5] = identity;
     }
 
-    // 4. Express this agent's spaces in the source's image space.
+    // 4. Express this agent's spaces in the source's image space. M11 to M14
+    //    serve as scratch.
     const int space = child.imageSpace;
     switch (space) {
     case VxImageSource::kImageSpaceDocument: {
@@ -904,33 +981,57 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     }
     case VxImageSource::kImageSpaceFilm: {
         const Matrix imageToFilm = getImageToFilmTransform();
-        M[0] = *pixelTransform * M[5] * *filmToImage;
-        M[2] = *worldToFilm * *objectToWorld;
-        M[3] = *imageToWorld * *filmToImage;
-        M[4] = imageToFilm * M[4];
-        M[5] = M[5] * *filmToImage;
+        agentMultiply3(*pixelTransform, M[5], *filmToImage, M[11], M[0]);
+        M[1] = identity;
+        agentMultiply(*worldToFilm, *objectToWorld, M[2]);
+        agentMultiply(*imageToWorld, *filmToImage, M[3]);
+        agentMultiply(imageToFilm, M[4], M[11]);
+        M[4] = M[11];
+        agentMultiply(M[5], *filmToImage, M[11]);
+        M[5] = M[11];
         break;
     }
     case VxImageSource::kImageSpaceObject: {
-        Matrix imageToObject;
-        if (!imageToObject.planarInverseZ(*objectToImage, 0.0))
+        if (!transform && agentIsIdentity(*objectToImage)) {
+            // The agent's image space is the object's plane already (M4 and
+            // M5 the identity): the products below come out as these.
+            const VxAgentObjectIdentity& k = agentObjectIdentity();
+            if (agentPlainElements(*pixelTransform)) {
+                M[0] = *pixelTransform; // pixel × I × I
+            } else {
+                agentMultiply(*pixelTransform, identity, M[12]);
+                agentMultiply(M[12], identity, M[0]);
+            }
+            if (agentIsIdentity(*filmToImage))
+                M[1] = k.imageToObjectTimesIdentity;
+            else
+                agentMultiply(k.imageToObject, *filmToImage, M[1]);
+            M[2] = identity;
+            M[3] = *objectToWorld;
+            M[4] = k.imageToObjectTimesIdentity; // inv(I) × I
+            break;                               // M5 = I × I = I
+        }
+        // The inverse with tolerance 1e-8 has the same elements as the plain
+        // one and fails whenever the plain one does; either failure ends the
+        // pull, so one inverse serves both uses.
+        Matrix& imageToObject = M[11];
+        if (!imageToObject.planarInverseZ(*objectToImage, kAgentTol8))
             return NBRef<NBNode>();
-        Matrix strict;
-        if (!strict.planarInverseZ(*objectToImage, kAgentTol8))
-            return NBRef<NBNode>();
-        M[0] = *pixelTransform * M[5] * *objectToImage;
-        M[1] = imageToObject * *filmToImage;
+        agentMultiply3(*pixelTransform, M[5], *objectToImage, M[12], M[0]);
+        agentMultiply(imageToObject, *filmToImage, M[1]);
+        M[2] = identity;
         M[3] = *objectToWorld;
-        M[4] = strict * M[4];
-        M[5] = M[5] * *objectToImage;
+        agentMultiply(imageToObject, M[4], M[12]);
+        M[4] = M[12];
+        agentMultiply(M[5], *objectToImage, M[12]);
+        M[5] = M[12];
         break;
     }
     default:
-        // Without an own transform M5 is the identity.
         if (transform)
             agentMultiply(*pixelTransform, M[5], M[0]);
         else
-            M[0] = *pixelTransform;
+            agentTimesIdentity(*pixelTransform, M[0]); // M5 is the identity
         break;
     }
     if (space == VxImageSource::kImageSpaceObject || space == VxImageSource::kImageSpaceFilm ||
@@ -966,7 +1067,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (transform || space != VxImageSource::kImageSpaceDefault)
         agentMultiply(*child.pixelTransform, M[4], M[7]);
     else
-        M[7] = *child.pixelTransform; // M4 is the identity
+        agentTimesIdentity(*child.pixelTransform, M[7]); // M4 is the identity
     if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
         M[8] = M[7];
         if (pixelTransformFixer)
@@ -1054,8 +1155,13 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
     if (child.requestedColorSpace &&
         (renderParameters->getHighQualityResampling() ||
          KWColorSpaceHandle::isSameColorSpace(child.requestedColorSpace, working))) {
-        result = VxNimbrel::createColorConformNode(result, child.getActualColorSpace(), true, working, true);
-        child.actualColorSpace = working;
+        // Converting between the same spaces (both premultiplied) gives the
+        // node back: only a change of space adds a node.
+        const KWColorSpaceHandle& actual = child.actualColorSpace ? child.actualColorSpace : working;
+        if (!KWColorSpaceHandle::isSameColorSpace(actual, working))
+            result = VxNimbrel::createColorConformNode(result, actual, true, working, true);
+        if (child.actualColorSpace.getImpl() != working.getImpl())
+            child.actualColorSpace = working;
     }
     result = makeNimbrelXForm(M[10], KWVector2<float>(1.0f, 1.0f), result);
     return true;

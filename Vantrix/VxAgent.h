@@ -14,6 +14,7 @@
 #include <nimbrel/core/NBRef.h>
 
 #include <cstdint>
+#include <utility>
 
 class NBNode;
 class NBRenderer;
@@ -52,8 +53,8 @@ public:
     KWMatrix44Tmpl<double> m;
 };
 
-/// The scratch matrices of one pull, M0 to M14, each the identity to begin
-/// with; one allocation per pull. The child agent of the pull points into it.
+/// The scratch matrices of one pull, M0 to M14: one block per pull, kept on
+/// the pulling thread's stack. The child agent of the pull points into it.
 struct VX_EXPORT VxAgent_getNimbrel_Matrixes {
     KWMatrix44Tmpl<double> m[15];
 };
@@ -223,6 +224,7 @@ public:
     /// Null when unset.
     const KWColorSpaceHandle& getRequestedColorSpace() const { return requestedColorSpace; }
     void setActualColorSpace(const KWColorSpaceHandle& space);
+    void setActualColorSpace(KWColorSpaceHandle&& space) { actualColorSpace = std::move(space); }
     /// The actual colour space, else the working colour space.
     KWColorSpaceHandle getActualColorSpace() const;
 

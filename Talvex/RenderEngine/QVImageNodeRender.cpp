@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ostream>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -112,7 +113,10 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
     _params.setWidth(nodeRenderPixelSpan(bounds.x, bounds.width));
     _params.setHeight(nodeRenderPixelSpan(bounds.y, bounds.height));
     if (const VxRenderParameters* vx = agent.renderParameters) {
-        _params.setWorkingColorSpace(vx->getWorkingColorSpace());
+        // The copy usually holds the agent's space already: only another
+        // space is assigned (the hashes are cleared below either way).
+        if (_params.getWorkingColorSpace().getImpl() != vx->getWorkingColorSpace().getImpl())
+            _params.setWorkingColorSpace(vx->getWorkingColorSpace());
         _params.setBlendingGamma(vx->blendingGamma);
         _params.setImageType(vx->getRenderingTechnology().getIsCPU() ? 1 : 2);
     } else {
@@ -128,7 +132,7 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
     NBRef<NBNode> node = _node->getNimbrelGraph(_params, agent.getNimbrelRenderer(), space, pixel);
 
     // 9, 10.
-    agent.setActualColorSpace(space);
+    agent.setActualColorSpace(std::move(space));
     borrowed.restore();
 
     // 11. Non-square pixels of an image element widen its horizontal axis.

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <fstream>
 
 namespace {
@@ -68,6 +70,120 @@ TEST(VxAgentPull, DefaultSpaceSourceIsNotResampled)
     EXPECT_EQ(n, s.node);
     EXPECT_EQ(a.result, s.node);
     EXPECT_EQ(a.lastSource, &s);
+}
+
+// The pull's matrices bit for bit against the library's own products and
+// inverses of the same formulas, for parents whose spaces are the identity
+// (the cheap paths) and for parents where they are not; pixel transforms
+// with −0, infinite and NaN elements included.
+TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Matrix negativeZero = translation(7.25, -3.5) * scaling(-2, 3);
+    negativeZero[0][1] = -0.0;
+    negativeZero[2][3] = -0.0;
+    Matrix infinite = scaling(2, 2);
+    infinite[2][2] = inf;
+    Matrix notANumber = translation(1, 2);
+    notANumber[3][2] = nan;
+    struct Case {
+        const char* name;
+        VxImageSource::ImageSpace space;
+        Matrix pixel;
+        Matrix objectToImage;
+        Matrix filmToImage;
+        bool withTransform;
+    };
+    const Matrix I;
+    const Matrix plain = translation(-120.5, 33.25) * scaling(0.75, -1.5);
+    const Case cases[] = {
+        {"object, identity spaces", VxImageSource::kImageSpaceObject, plain, I, I, false},
+        {"object, -0 in pixel", VxImageSource::kImageSpaceObject, negativeZero, I, I, false},
+        {"object, infinite pixel", VxImageSource::kImageSpaceObject, infinite, I, I, false},
+        {"object, NaN pixel", VxImageSource::kImageSpaceObject, notANumber, I, I, false},
+        {"object, film space differs", VxImageSource::kImageSpaceObject, plain, I, rotationZ(30) * scaling(2, 2),
+         false},
+        {"object, rotated object", VxImageSource::kImageSpaceObject, plain, rotationZ(15) * translation(4, 5), I,
+         false},
+        {"object, own transform", VxImageSource::kImageSpaceObject, plain, I, I, true},
+        {"film, own transform", VxImageSource::kImageSpaceFilm, negativeZero, I, scaling(2, 4), true},
+        {"default, own transform", VxImageSource::kImageSpaceDefault, plain, I, I, true},
+        {"default, no transform", VxImageSource::kImageSpaceDefault, negativeZero, I, I, false},
+    };
+    const auto same = [](const Matrix& a, const Matrix& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(double) * 16) == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        VxAgent a(f.p, &c.pixel, true);
+        a.objectToImage = &c.objectToImage;
+        a.filmToImage = &c.filmToImage;
+        const Matrix own = translation(9, -4) * rotationZ(20);
+        if (c.withTransform)
+            a.loadTransform(own);
+        RecordingSource s(c.space);
+        // The source renders on the pixel grid at its own size, as element
+        // sources do, so that the result is resampled.
+        Matrix seenPixel, seenFilm, seenObject, seenClient;
+        const Matrix fixed = translation(0.25, -0.5);
+        s.fix = [&](Matrix& m) {
+            seenPixel = m;
+            m = fixed;
+        };
+        s.node = box(0, 0, 10, 10);
+        s.onPull = [&](VxAgent& child) {
+            seenFilm = *child.filmToImage;
+            seenObject = *child.objectToImage;
+            seenClient = *child.clientTransform;
+        };
+        NBRef<NBNode> n = a.getNimbrel(&s);
+        ASSERT_EQ(s.pulls, 1);
+
+        // The same formulas through the library.
+        Matrix m4, m5;
+        if (c.withTransform) {
+            m5 = own;
+            m4.planarInverseZ(own, 0.0);
+        }
+        Matrix m0 = c.pixel * m5, m1, m2;
+        if (c.space == VxImageSource::kImageSpaceObject) {
+            Matrix inverse;
+            ASSERT_TRUE(inverse.planarInverseZ(c.objectToImage, 0.0));
+            m0 = c.pixel * m5 * c.objectToImage;
+            m1 = inverse * c.filmToImage;
+            m4 = inverse * m4;
+            m5 = m5 * c.objectToImage;
+        } else if (c.space == VxImageSource::kImageSpaceFilm) {
+            Matrix imageToFilm;
+            ASSERT_TRUE(imageToFilm.planarInverseZ(c.filmToImage, 0.0));
+            m0 = c.pixel * m5 * c.filmToImage;
+            m4 = imageToFilm * m4;
+            m5 = m5 * c.filmToImage;
+        } else {
+            m1 = c.filmToImage;
+            m2 = c.objectToImage;
+        }
+        EXPECT_TRUE(same(seenPixel, m0)) << matrixText(seenPixel) << " vs " << matrixText(m0);
+        EXPECT_TRUE(same(seenFilm, m1)) << matrixText(seenFilm) << " vs " << matrixText(m1);
+        EXPECT_TRUE(same(seenObject, m2)) << matrixText(seenObject) << " vs " << matrixText(m2);
+        EXPECT_TRUE(same(seenClient, m5)) << matrixText(seenClient) << " vs " << matrixText(m5);
+
+        // The resampling transform: inv(child pixel × M4), then the pixel
+        // transform times it.
+        const Matrix m7 = fixed * m4;
+        Matrix m9;
+        ASSERT_FALSE(KWMath::equivalent2D(c.pixel, m7));
+        ASSERT_TRUE(m9.planarInverseZ(m7, 0.0));
+        VxAgent reference(f.p, true);
+        NBRef<NBNode> expected = reference.makeNimbrelXForm(c.pixel * m9, KWVector2<float>(1, 1), s.node);
+        auto* got = find<NBXForm>(n.get());
+        auto* want = find<NBXForm>(expected.get());
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(want, nullptr);
+        EXPECT_EQ(std::memcmp(got->GetTransform().H(), want->GetTransform().H(), sizeof(double) * 9), 0);
+    }
 }
 
 TEST(VxAgentPull, SingularObjectSpaceGivesNothing)

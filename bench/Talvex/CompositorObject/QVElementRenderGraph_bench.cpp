@@ -6,12 +6,16 @@
 // ones at random opacities inside the near-zero band); 65,536 random render
 // times cycled.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of about 24, CPU time):
-// 1,000 plain elements 14.5 ms, 1,000 invisible ones 0.32 ms, the bare
-// geodes 0.57 ms (25x and 0.6x). The invisible elements stop at the
-// opacity test; the plain ones miss the 10 ms goal: each builds a time
-// wrapper and an element render source, both of which copy the render
-// parameters.
+// Measured (RelWithDebInfo, 8 shared cores under a varying load of 8 to
+// 25, CPU time, five repetitions): 1,000 plain elements 11.9 to 13.5 ms,
+// the bare geodes 0.53 to 0.60 ms (about 22x); 1,000 invisible ones about
+// 0.25 ms. The invisible elements stop at the opacity test. Of a plain
+// element's build about two thirds go to reading its channels (opacity,
+// scale, the transform, blend options, preserve transparency, lighting,
+// reflection); those reads wait on memory, each channel's curve and chain
+// being reached through several pointers that are out of cache for 1,000
+// elements. Copying the render parameters into the element source is about
+// 4% of the build.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>

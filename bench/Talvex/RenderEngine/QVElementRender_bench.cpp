@@ -5,6 +5,16 @@
 // output pixel transforms (scale, flips and translation) are drawn from
 // 65,536 random ones, cycled. Goal: the agent within 1.3x of the direct
 // build.
+//
+// Measured (RelWithDebInfo, 8 shared cores at a load of 8 to 16, CPU time,
+// three repetitions): 1.26 to 1.29 ms through the agent against 0.62 to
+// 0.67 ms directly, about 1.9x to 2.0x (3.0x before the pull kept its
+// matrices on the stack and skipped the products with identity spaces).
+// Besides the agents themselves, the pull does work the direct build leaves
+// out: the source asks the element for its bounds with effects, crop and
+// corner pin (about 5% of the pull), sizes and restores its own copy of the
+// render parameters, and the agent tests whether the result needs
+// resampling (about 4%).
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
