@@ -24,6 +24,7 @@
 #include <paramlink/QVCurveEnum.h>
 #include <paramlink/QVCurvePercent.h>
 
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <typeinfo>
@@ -101,6 +102,14 @@ void elReplaceClone(QVChannelFolder& folder, QVChannelBase& own, std::uint32_t i
         folder.push_back(&own);
     }
 }
+
+// The property channels an element holds as members (adoptOwnChannels puts
+// them in place); the lighting and element-shadow folders are not: their
+// copies are kept.
+constexpr std::uint32_t kElOwnPropertyIDs[] = {
+    QVElement::kBlendingFolderID, QVElement::kReflectionFolderID, QVElement::kDropShadowFolderID,
+    QVElement::kFourCornerID,     QVElement::kCropID,             QVElement::kTimingFolderID,
+    QVElement::kFreezeMediaID};
 
 } // namespace
 
@@ -225,7 +234,7 @@ QVElement::QVElement(QVFactory* factory, const KWString& name, std::uint32_t obj
 }
 
 QVElement::QVElement(const QVElement& source, std::uint32_t copyFlags)
-    : QVTransformNode(source, copyFlags),
+    : QVTransformNode(source, copyFlags, kElOwnPropertyIDs, std::size(kElOwnPropertyIDs)),
       QVImageNode(source),
       _blendingFolder(source._blendingFolder, nullptr, false),
       _opacity(source._opacity, &_blendingFolder),

@@ -463,7 +463,10 @@ bool QVScene::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     node->setOwner(nullptr);
     root->resetFlag(kQVChannelFlagNameUnset);
     registerNode(node);
-    if (!testFlag(kFlagDependenciesSuspended)) {
+    // While the scene is read, parseEnd links every node's dependencies once
+    // the nodes hold what the file gives them; linking the node now, before
+    // it is read, would be undone there.
+    if (!testFlag(kFlagDependenciesSuspended) && !_isLoading) {
         if (QVSceneNode* parent = node->getParent())
             addNodeDependency(node->getInstanceID(), parent->getInstanceID());
         addAllDependencies(node);

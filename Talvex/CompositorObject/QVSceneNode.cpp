@@ -127,6 +127,12 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags)
 }
 
 QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID)
+    : QVSceneNode(source, copyFlags, ownPropertyFolderID, nullptr, 0)
+{
+}
+
+QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID,
+                         const std::uint32_t* ownIDs, std::size_t ownCount)
     : QVObjectManipulator(source),
       _flags(source._flags),
       // The root holds this node's own folders, and the attachment folders
@@ -141,12 +147,22 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std
       _version(source._version),
       _copyGeneration(source._copyGeneration + 1)
 {
+    // The class replaces the first channel with each of its own IDs: only
+    // its place counts, so copying its content would be undone.
+    std::vector<bool> ownTaken(ownCount, false);
     for (const QVChannelBase* child : source._propertiesFolder.getChildren()) {
-        if (child->getID() == ownPropertyFolderID && child->isFolder())
+        const std::size_t own = ownIDs != nullptr
+                                    ? static_cast<std::size_t>(std::find(ownIDs, ownIDs + ownCount, child->getID()) - ownIDs)
+                                    : ownCount;
+        if (child->getID() == ownPropertyFolderID && child->isFolder()) {
             _propertiesFolder.push_back(
                 new QVChannelFolder(static_cast<const QVChannelFolder&>(*child), nullptr, false));
-        else
+        } else if (own < ownCount && !ownTaken[own]) {
+            ownTaken[own] = true;
+            _propertiesFolder.push_back(new QVChannelFolder(nullptr, KWString(), nullptr, child->getID(), 0));
+        } else {
             _propertiesFolder.push_back(child->clone());
+        }
     }
     _rootChannel.push_back(&_propertiesFolder);
     _rootChannel.push_back(&_objectFolder);

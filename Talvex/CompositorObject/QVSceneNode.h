@@ -12,6 +12,7 @@
 #include <kernwell/KernwellFwd.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -402,6 +403,11 @@ protected:
     /// takes the place of the properties folder's copy of it: that copy is
     /// made without content (a stand-in the class replaces).
     QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID);
+    /// As above, for a class whose member channels with the `ownCount` IDs at
+    /// `ownIDs` also take the places of the properties folder's copies of
+    /// them: those are made as empty stand-ins the class replaces.
+    QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std::uint32_t ownPropertyFolderID,
+                const std::uint32_t* ownIDs, std::size_t ownCount);
 
     std::uint32_t _flags = 0;
     /// A container's descendants (groups) and an element's masks, in order.

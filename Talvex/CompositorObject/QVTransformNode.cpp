@@ -181,7 +181,13 @@ void QVTransformNode::addBuiltInBehavior()
 }
 
 QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags, kTnTransformFolderID),
+    : QVTransformNode(source, copyFlags, nullptr, 0)
+{
+}
+
+QVTransformNode::QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags, const std::uint32_t* ownIDs,
+                                 std::size_t ownCount)
+    : QVSceneNode(source, copyFlags, kTnTransformFolderID, ownIDs, ownCount),
       _transformFolder(source._transformFolder, nullptr, false),
       _position(source._position, &_transformFolder),
       _rotation(source._rotation, &_transformFolder),

@@ -12,6 +12,7 @@
 #include <paramlink/QVChannelScale3D.h>
 #include <paramlink/QVChannelShear.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -178,6 +179,12 @@ private:
     QVChannelPosition3D _anchorPoint;
 
 protected:
+    /// The copy, for a class whose member channels with the `ownCount` IDs at
+    /// `ownIDs` take the places of the properties folder's copies of them
+    /// (see the scene node's copy).
+    QVTransformNode(const QVTransformNode& source, std::uint32_t copyFlags, const std::uint32_t* ownIDs,
+                    std::size_t ownCount);
+
     double _pixelAspectRatio = 0.0;
     std::uint32_t _ignoreBehaviorsBeforeID = 0;
 

@@ -23,6 +23,17 @@
 // goal not met: making each layer's channel tree and reading 60,000 keys
 // into it costs most; the scene's own read benchmark shows the same
 // shape).
+//
+// Since then a layer copies its element channels once (no clone that its
+// own members replace), channel chains share one empty state, reading a
+// default or name a channel already holds changes nothing, and the scene
+// links dependencies once after reading: 855 allocations per layer read
+// instead of 1,792 (70 MB instead of 128 MB). Under a load of 20 to 25:
+// DocumentOpen 25 MB/s median, 21 MB/s mean, against BareRead 64 MB/s
+// (0.40 median, 0.32 mean; before: 0.33 to 0.35 median, 0.27 to 0.28
+// mean). The first open of a run costs about twice the others (the heap
+// grows and the allocator sorts what building the project freed), which
+// pulls the mean down; the goal of 0.5 is not met yet.
 
 #include "ProjectBenchKit.h"
 

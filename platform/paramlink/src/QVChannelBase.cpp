@@ -14,6 +14,9 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 
 namespace {
@@ -25,6 +28,25 @@ struct PendingElement {
     const KWStreamElement* element = nullptr;
 };
 thread_local PendingElement tPending;
+
+// Whether the UTF-8 text is the name, without converting it (ASCII, which
+// channel names nearly always are); other text is compared converted.
+bool isSameName(const KWString& name, std::string_view utf8)
+{
+    const std::u16string& utf16 = name.utf16();
+    if (utf16.size() == utf8.size()) {
+        std::size_t i = 0;
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && utf16[i] == char16_t(utf8[i]))
+            ++i;
+        if (i == utf8.size())
+            return true;
+        if (static_cast<unsigned char>(utf8[i]) < 0x80)
+            return false;
+    } else if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return false;
+    }
+    return KWString(utf8) == name;
+}
 
 // Pushes the channel scope on a write stream for the duration of a write.
 class WriteScope {
@@ -459,9 +481,11 @@ void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStrea
     std::uint64_t flags = 0;
     if (stream.getAttributeAsUInt64(element, kQVParameterFlags, flags))
         setFlags(flags);
-    KWString name;
-    if (stream.getAttributeAsString(element, kQVParameterName, name)) {
-        _name = name;
+    std::string_view name;
+    if (stream.findAttributeText(element, kQVParameterName, name)) {
+        // Files mostly name a channel as its class does: that name stays.
+        if (!isSameName(_name, name))
+            _name = KWString(name);
         setFlag(kQVChannelFlagNameUnset, false);
     }
 }

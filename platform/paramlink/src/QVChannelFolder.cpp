@@ -33,6 +33,8 @@ QVChannelFolder::QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* 
 QVChannelFolder::QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* parent, bool copyChildren)
     : QVChannelBase(other, parent), _foldFlags(other.getFoldFlags())
 {
+    // A class that copies its own children appends as many.
+    _children.reserve(other._children.size());
     if (copyChildren)
         for (const QVChannelBase* child : other._children)
             push_back(child->clone());
@@ -403,6 +405,7 @@ void QVChannelFolder::markFactoriesForSerialization(KWSerializerWriteStream& str
 bool QVChannelFolder::parseBegin(KWSerializerReadStream& stream)
 {
     _parsedIDCounts.clear();
+    _parsedIDCounts.reserve(_children.size());
     return QVChannelBase::parseBegin(stream);
 }
 

@@ -358,6 +358,12 @@ double QVCurve::getDefaultValue() const
 
 void QVCurve::setDefaultValue(double value)
 {
+    // The value a curve already has (reading a file sets every channel's)
+    // keeps the published state: an identical copy would only cost memory.
+    const DataPtr current = _state->load();
+    const double clamped = current->clampValue(value);
+    if (std::memcmp(&clamped, &current->defaultValue, sizeof clamped) == 0)
+        return;
     _state->edit([&](QVCurveData& d) { d.defaultValue = d.clampValue(value); });
 }
 

@@ -203,9 +203,23 @@ struct QVCurveChain::State {
     QVSnapshotSlot<Contents> contents{true};
 };
 
+namespace {
+
+// Every chain starts empty with the default step: they all publish one
+// snapshot of that, so that making (and deleting) a channel's chain costs no
+// snapshot of its own. Never destroyed: chains outlive static destructors.
+const QVSnapshotSlot<QVCurveChain::Contents>::Shared& emptyContents()
+{
+    static const auto* shared = new QVSnapshotSlot<QVCurveChain::Contents>::Shared(
+        std::make_shared<const QVCurveChain::Contents>(QVCurveChain::Contents{{}, kDefaultSampleStep}));
+    return *shared;
+}
+
+} // namespace
+
 QVCurveChain::QVCurveChain() : _state(std::make_unique<State>())
 {
-    _state->contents.store(std::make_shared<const Contents>(Contents{{}, kDefaultSampleStep}));
+    _state->contents.store(emptyContents());
 }
 
 QVCurveChain::~QVCurveChain()

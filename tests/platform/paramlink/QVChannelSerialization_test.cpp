@@ -215,6 +215,37 @@ TEST(QVChannelSerialization, ReadingIsTolerant)
     EXPECT_EQ(doc.top.getName(), KWString("Top"));
 }
 
+TEST(QVChannelSerialization, ReadNamesReplaceTheChannelsOwnAndClearTheUnsetFlag)
+{
+    struct Case {
+        const char* held;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"Still", "Still"},
+        {"Still", "Stills"},
+        {"Still", "Stil"},
+        {"Still", "Stilt"},
+        {"Still", "St\xC3\xAFll"},          // same length in UTF-16, not in UTF-8
+        {"St\xC3\xAFll", "St\xC3\xAFll"},
+        {"St\xC3\xAFll", "Still"},
+        {"\xE6\xB0\xB4", "\xE6\xB0\xB4\xE6\xB0\xB4"},
+        {"Still", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " <- " + c.read);
+        Document doc;
+        doc.still->setName(KWString(c.held));
+        doc.still->setNameUnset(true);
+        const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n"
+                                            "<parameter id=\"1\">\n<parameter id=\"2\" name=\"") +
+                                c.read + "\"/>\n</parameter>\n</qvml>\n";
+        ASSERT_TRUE(read(xml, doc.top));
+        EXPECT_EQ(doc.still->getName(), KWString(c.read));
+        EXPECT_FALSE(doc.still->isNameUnset());
+    }
+}
+
 TEST(QVChannelSerialization, HashLeavesOutIDsAndFactoryNumbers)
 {
     QVFactory factory(KWUUID(9, 9, 9, 9), KWUUID(), 0);

@@ -273,6 +273,46 @@ TEST(QVCurveSnapshots, EditsPublishNewStatesAndCopiesAreIndependent)
     EXPECT_EQ(assigned.getNumberOfKeyframes(), 2u);
 }
 
+TEST(QVCurveSnapshots, SettingTheDefaultItHoldsKeepsTheState)
+{
+    // Reading a file sets every channel's default: one it already holds must
+    // not publish a copy, any other value must.
+    struct Case {
+        const char* what;
+        double start;
+        double set;
+        bool kept;
+        double expected;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"the same value", 2.5, 2.5, true, 2.5},
+        {"another value", 2.5, 3, false, 3},
+        {"clamped to what it holds", 20, 99, true, 20},
+        {"minus zero for zero", 0, -0.0, false, -0.0},
+        {"NaN for NaN", nan, nan, true, nan},
+        {"a number for NaN", nan, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVCurveDouble curve(c.start);
+        curve.setLimits(-20, 20);
+        curve.setDefaultValue(c.start);
+        curve.setKeyframe(wholeSec(1), 4);
+        const std::shared_ptr<const QVCurveData> before = curve.snapshot();
+        curve.setDefaultValue(c.set);
+        EXPECT_EQ(curve.snapshot() == before, c.kept);
+        const double got = curve.getDefaultValue();
+        if (std::isnan(c.expected)) {
+            EXPECT_TRUE(std::isnan(got));
+        } else {
+            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(std::signbit(got), std::signbit(c.expected));
+        }
+        EXPECT_EQ(curve.getNumberOfKeyframes(), 1u);
+    }
+}
+
 TEST(QVCurveValues, GetValuesSamplesAtSteps)
 {
     QVCurveDouble curve;

@@ -245,3 +245,38 @@ TEST(QVSnapshotSlot, ReadersNeverSeeAFreedOrHalfBuiltState)
     EXPECT_TRUE(qv_detail::reclaim());
     EXPECT_EQ(live.load(), 1);
 }
+
+TEST(QVSnapshotSlot, ASharedStateIsPublishedByManySlotsAndOutlivesThemAll)
+{
+    std::atomic<int> live{0};
+    DrainOnExit drain;
+    {
+        const Slot::Shared shared(make(3, live));
+        {
+            Slot urgent(true);
+            Slot batched;
+            urgent.store(shared);
+            batched.store(shared);
+            QVReadSection section;
+            EXPECT_EQ(urgent.get(), batched.get()) << "both publish the one state";
+            EXPECT_EQ(urgent.load()->fields[0], 3);
+        }
+        {
+            // Replaced by a state of its own, then back: only the slot's own
+            // state is retired.
+            Slot slot(true);
+            slot.store(shared);
+            slot.store(make(4, live));
+            EXPECT_EQ(live.load(), 2);
+            slot.store(shared);
+            EXPECT_EQ(live.load(), 1) << "the slot's own state goes; the shared one stays";
+        }
+        qv_detail::reclaim();
+        EXPECT_EQ(live.load(), 1) << "slots never retire the shared state";
+        QVReadSection section;
+        Slot again(true);
+        again.store(shared);
+        EXPECT_TRUE(again.get()->consistent());
+    }
+    EXPECT_EQ(live.load(), 0) << "the state goes with its owner";
+}

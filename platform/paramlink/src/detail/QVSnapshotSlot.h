@@ -26,6 +26,15 @@ class QVSnapshotSlot {
 public:
     using Pointer = std::shared_ptr<const T>;
 
+private:
+    struct Holder {
+        Pointer value;
+        std::size_t bytes;
+        // Owned by a Shared, never by a slot: neither retired nor deleted.
+        bool permanent;
+    };
+
+public:
     explicit QVSnapshotSlot(bool urgent = false) : _urgent(urgent) {}
     QVSnapshotSlot(const QVSnapshotSlot&) = delete;
     QVSnapshotSlot& operator=(const QVSnapshotSlot&) = delete;
@@ -42,26 +51,43 @@ public:
         return holder != nullptr ? holder->value : Pointer();
     }
 
+    /// A snapshot that many slots publish at once and that lives as long as
+    /// the process (a class's empty state, say): publishing it allocates
+    /// nothing, and replacing it retires nothing. Keep it in a static that
+    /// is never destroyed.
+    class Shared {
+    public:
+        explicit Shared(Pointer value) : _holder{std::move(value), 0, true} {}
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+
+    private:
+        friend class QVSnapshotSlot;
+        Holder _holder;
+    };
+
     /// Publishes `next`; `bytes` estimates what dropping the previous one
     /// frees (it decides when reclamation runs, nothing else).
     void store(Pointer next, std::size_t bytes = sizeof(T))
     {
-        Holder* holder = next ? new Holder{std::move(next), bytes} : nullptr;
+        exchange(next ? new Holder{std::move(next), bytes, false} : nullptr);
+    }
+
+    /// Publishes a process-wide snapshot (see Shared).
+    void store(const Shared& shared) { exchange(const_cast<Holder*>(&shared._holder)); }
+
+private:
+    void exchange(Holder* holder)
+    {
         Holder* previous = nullptr;
         {
             std::lock_guard<KWSpinLock> guard(_writer);
             _raw.store(holder != nullptr ? holder->value.get() : nullptr, std::memory_order_seq_cst);
             previous = _holder.exchange(holder, std::memory_order_seq_cst);
         }
-        if (previous != nullptr)
+        if (previous != nullptr && !previous->permanent)
             qv_detail::retire(previous, &destroyHolder, previous->bytes, _urgent);
     }
-
-private:
-    struct Holder {
-        Pointer value;
-        std::size_t bytes;
-    };
 
     static void destroyHolder(void* holder) { delete static_cast<Holder*>(holder); }
 
