@@ -3,7 +3,9 @@
 # kind line, the LEN line, the precision prelude and the body, the MD5 line
 # and the SIG line. The first line of each file is "//!SIG" followed by eight
 # numbers (usage mask, instructions, fetches, constants, parameters,
-# temporaries, coordinate sets, textures); the rest is the body.
+# temporaries, coordinate sets, textures); the rest is the body. A body line
+# "//!INCLUDE name" stands for the text of PROGRAM_DIR/include/name.glsl,
+# for functions that several programs share.
 # Run as: cmake -DPROGRAM_DIR=... -DOUTPUT=... [-DFUNCTION=name] -P EmbedNodePrograms.cmake
 # FUNCTION names the look-up function the source defines (default
 # vxNodeProgramGLSL); each library that embeds programs gives its own.
@@ -37,6 +39,16 @@ foreach(_file IN LISTS _files)
   string(SUBSTRING "${_text}" 0 ${_eol} _sigLine)
   math(EXPR _start "${_eol} + 1")
   string(SUBSTRING "${_text}" ${_start} -1 _program)
+  string(REGEX MATCHALL "//!INCLUDE [A-Za-z0-9_]+\n" _includes "${_program}")
+  foreach(_include IN LISTS _includes)
+    string(REGEX REPLACE "//!INCLUDE ([A-Za-z0-9_]+)\n" "\\1" _includeName "${_include}")
+    set(_includeFile "${PROGRAM_DIR}/include/${_includeName}.glsl")
+    if(NOT EXISTS "${_includeFile}")
+      message(FATAL_ERROR "${_file}: no ${_includeFile} to include")
+    endif()
+    file(READ "${_includeFile}" _includeText)
+    string(REPLACE "${_include}" "${_includeText}" _program "${_program}")
+  endforeach()
   string(REGEX MATCHALL "[0-9a-fA-Fx]+" _numbers "${_sigLine}")
   list(LENGTH _numbers _count)
   if(NOT _count EQUAL 8)

@@ -16,29 +16,8 @@ uniform highp vec4 nb_ProgramLocal12;
 uniform highp vec4 nb_ProgramLocal13;
 varying highp vec4 nb_TexCoord0;
 varying highp vec4 nb_TexCoord1;
-highp float lightPower(highp float x, highp float y)
-{
-    return x > 0.0 ? exp2(y * log2(x)) : (y == 0.0 ? 1.0 : 0.0);
-}
-highp vec3 safeNormalize(highp vec3 v)
-{
-    highp float l = length(v);
-    return l > 0.0 ? v / l : vec3(0.0);
-}
-highp vec3 surfacePoint(highp vec4 m0, highp vec4 m1, highp vec4 m3)
-{
-    highp vec4 h = m0 * nb_TexCoord1.x + m1 * nb_TexCoord1.y + m3;
-    highp float w = h.w < 0.0 ? min(h.w, -0.00001) : max(h.w, 0.00001);
-    return h.xyz / w;
-}
-highp float spotFactor(highp float cosA, highp float cI, highp float cO, highp float e)
-{
-    if (cosA >= cO && cosA >= cI)
-        return lightPower(cosA, e);
-    highp float span = cI - cO;
-    highp float t = span != 0.0 ? clamp((cosA - cO) / span, 0.0, 1.0) : 0.0;
-    return t * t * (3.0 - 2.0 * t);
-}
+//!INCLUDE VxNbLightSurfaceMath
+//!INCLUDE VxNbLightSpotFactor
 void main()
 {
     highp vec4 r0 = texture2D(nb_Texture0, nb_TexCoord0.xy);
