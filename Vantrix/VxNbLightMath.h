@@ -9,6 +9,7 @@
 
 #include <nimbrel/core/NBNode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VxNbLightMath {
@@ -52,6 +53,38 @@ inline Vec3 surfacePoint(const NBVec4f* columns, const NBVec4f& p)
     const float hw = c0.w * p.x + c1.w * p.y + c3.w;
     const float w = hw < 0.0f ? std::min(hw, -0.00001f) : std::max(hw, 0.00001f);
     return {hx / w, hy / w, hz / w};
+}
+
+/// The unit direction from P towards a light at the position's x, y, z
+/// (zero where the two meet) and the distance between them.
+struct TowardsLight {
+    Vec3 L;
+    float d;
+};
+inline TowardsLight towardsLight(const NBVec4f& position, const Vec3& P)
+{
+    const Vec3 lv = sub(xyz(position), P);
+    const float d = length(lv);
+    return {d > 0.0f ? scale(lv, 1.0f / d) : Vec3{}, d};
+}
+
+/// Constant, linear and quadratic attenuation (a.x, a.y, a.z) of the
+/// distance beyond start, never below 1e-5.
+inline float attenuation(const NBVec4f& a, float d, float start)
+{
+    const float t = std::max(d - start, 0.0f);
+    return std::max(a.x + a.y * t + a.z * t * t, 0.00001f);
+}
+
+/// The specular term (N . H)^shininess, H halfway between the light and the
+/// eye (a point, or a direction when eye.w is 0); 0 where the light grazes
+/// the surface (nl not above 1e-4).
+inline float specular(const Vec3& N, const Vec3& L, float nl, const NBVec4f& eye, const Vec3& P, float shininess)
+{
+    const Vec3 V = normalizeOrZero(sub(xyz(eye), scale(P, eye.w)));
+    const Vec3 H = normalizeOrZero(add(V, L));
+    const float nh = std::max(dot(N, H), 0.0f);
+    return nl > 0.0001f ? power(nh, shininess) : 0.0f;
 }
 
 /// The spot cone's factor for cosA against the stored cosines of the inner

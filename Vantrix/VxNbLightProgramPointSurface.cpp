@@ -19,19 +19,11 @@ NBVec4f VxNbLightProgramPointSurface::Shade(const NBTile&, const NBVec4f& p, con
 {
     using namespace VxNbLightMath;
     const Vec3 P = surfacePoint(&ProgramSlot(8), p);
-    const Vec3 lv = sub(xyz(ProgramSlot(0)), P);
-    const float d = length(lv);
-    const Vec3 L = d > 0.0f ? scale(lv, 1.0f / d) : Vec3{};
-    const NBVec4f& eye = ProgramSlot(5);
-    const Vec3 V = normalizeOrZero(sub(xyz(eye), scale(P, eye.w)));
-    const Vec3 H = normalizeOrZero(add(V, L));
+    const auto [L, d] = towardsLight(ProgramSlot(0), P);
     const Vec3 N = xyz(ProgramSlot(4));
     const float nl = std::max(dot(N, L), 0.0f);
-    const float nh = std::max(dot(N, H), 0.0f);
-    const NBVec4f& a = ProgramSlot(6);
-    const float t = std::max(d - ProgramSlot(7).x, 0.0f);
-    const float att = std::max(a.x + a.y * t + a.z * t * t, 0.00001f);
-    const float spec = nl > 0.0001f ? power(nh, ProgramSlot(3).x) : 0.0f;
+    const float att = attenuation(ProgramSlot(6), d, ProgramSlot(7).x);
+    const float spec = specular(N, L, nl, ProgramSlot(5), P, ProgramSlot(3).x);
     const NBVec4f c = VxNodeMath::mul(ProgramSlot(1), 1.0f / att);
     const NBVec4f s = VxNodeMath::mul(VxNodeMath::mul(c, ProgramSlot(2)), spec);
     return VxNodeMath::add(VxNodeMath::add(in[0], VxNodeMath::mul(c, nl)), s);

@@ -28,12 +28,8 @@ NBVec4f VxNbLightProgramPointSurfaceDiffuse::Shade(const NBTile&, const NBVec4f&
 {
     using namespace VxNbLightMath;
     const Vec3 P = surfacePoint(&ProgramSlot(5), p);
-    const Vec3 lv = sub(xyz(ProgramSlot(0)), P);
-    const float d = length(lv);
-    const Vec3 L = d > 0.0f ? scale(lv, 1.0f / d) : Vec3{};
+    const auto [L, d] = towardsLight(ProgramSlot(0), P);
     const float nl = std::max(dot(xyz(ProgramSlot(2)), L), 0.0f);
-    const NBVec4f& a = ProgramSlot(3);
-    const float t = std::max(d - ProgramSlot(4).w, 0.0f);
-    const float att = std::max(a.x + a.y * t + a.z * t * t, 0.00001f);
+    const float att = attenuation(ProgramSlot(3), d, ProgramSlot(4).w);
     return VxNodeMath::add(in[0], VxNodeMath::mul(VxNodeMath::mul(ProgramSlot(1), 1.0f / att), nl));
 }

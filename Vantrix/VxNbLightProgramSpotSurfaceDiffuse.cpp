@@ -35,13 +35,9 @@ NBVec4f VxNbLightProgramSpotSurfaceDiffuse::Shade(const NBTile&, const NBVec4f& 
 {
     using namespace VxNbLightMath;
     const Vec3 P = surfacePoint(&ProgramSlot(6), p);
-    const Vec3 lv = sub(xyz(ProgramSlot(0)), P);
-    const float d = length(lv);
-    const Vec3 L = d > 0.0f ? scale(lv, 1.0f / d) : Vec3{};
+    const auto [L, d] = towardsLight(ProgramSlot(0), P);
     const float nl = std::max(dot(xyz(ProgramSlot(2)), L), 0.0f);
-    const NBVec4f& a = ProgramSlot(4);
-    const float t = std::max(d - ProgramSlot(5).w, 0.0f);
-    const float att = std::max(a.x + a.y * t + a.z * t * t, 0.00001f);
+    const float att = attenuation(ProgramSlot(4), d, ProgramSlot(5).w);
     const float cosA = -dot(L, xyz(ProgramSlot(13)));
     const float cosOuter = ProgramSlot(11).x;
     if (cosA < cosOuter)
