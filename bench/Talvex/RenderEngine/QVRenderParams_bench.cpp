@@ -329,4 +329,77 @@ void BM_XXH3OverEncoding(benchmark::State& state)
 }
 BENCHMARK(BM_XXH3OverEncoding)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
 
+// The camera step alone: the world-to-film matrix of 65,536 random cameras
+// (both models, angles of view from 0.5 to 120 degrees, random filmbacks,
+// pixel aspects, scales, planes, rotations, translations and parent
+// transforms), cycled. Its counter vsXXH3 is the CPU time over that of XXH3
+// digesting the sixteen doubles each camera contributes, measured in the
+// same run.
+struct Cameras {
+    std::vector<KWPtr<VxSimpleCamera>> cameras;
+    std::vector<double> matrices; // 16 per camera
+};
+
+const Cameras& cameras()
+{
+    static const Cameras in = [] {
+        Cameras in;
+        std::mt19937_64 random(0xca3e);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::uniform_real_distribution<double> coord(-2000, 2000);
+        std::uniform_real_distribution<double> angle(-3.2, 3.2);
+        for (std::size_t i = 0; i < kValues; ++i) {
+            KWPtr<VxSimpleCamera> c(new VxSimpleCamera);
+            c->setCameraModel(unit(random) < 0.5 ? kCameraModelFrame : kCameraModelViewpoint);
+            c->setAngleOfView(0.5 + unit(random) * 119.5);
+            c->setFilmback(KWVector2<double>(1 + unit(random) * 40, 1 + unit(random) * 30));
+            c->setPixelAspectRatio(unit(random) < 0.5 ? 1.0 : 0.5 + unit(random) * 1.5);
+            c->setScale(0.25 + unit(random) * 4);
+            c->setNearFarPlanes(0.1 + unit(random) * 10, 100 + unit(random) * 20000);
+            c->setTranslation(KWVector3<double>(coord(random), coord(random), coord(random)));
+            c->setEulerRotation(KWVector3<double>(angle(random), angle(random), angle(random)));
+            if (unit(random) < 0.5) {
+                KWMatrix44Tmpl<double> parent;
+                parent.leftRotate(angle(random), KWMatrix44Tmpl<double>::kYAxis);
+                parent.leftTranslate(coord(random), coord(random), coord(random));
+                c->setParentTransform(parent);
+            }
+            const KWMatrix44Tmpl<double> m = c->worldToFilmMatrix();
+            in.matrices.insert(in.matrices.end(), m.data(), m.data() + 16);
+            in.cameras.push_back(c);
+        }
+        return in;
+    }();
+    return in;
+}
+
+double xxh3MatricesSeconds(const Cameras& in)
+{
+    const double start = cpuSeconds();
+    int passes = 0;
+    do {
+        for (std::size_t i = 0; i < kValues; ++i)
+            benchmark::DoNotOptimize(XXH3_128bits(in.matrices.data() + 16 * i, 16 * sizeof(double)));
+        ++passes;
+    } while (cpuSeconds() - start < 0.5);
+    return (cpuSeconds() - start) / passes;
+}
+
+void BM_CameraWorldToFilm(benchmark::State& state)
+{
+    const Cameras& in = cameras();
+    const double start = cpuSeconds();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kValues; ++i) {
+            const KWMatrix44Tmpl<double> m = in.cameras[i]->worldToFilmMatrix();
+            benchmark::DoNotOptimize(m.data()[15]);
+        }
+    }
+    const double elapsed = cpuSeconds() - start;
+    state.SetItemsProcessed(std::int64_t(state.iterations() * kValues));
+    state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3MatricesSeconds(in);
+    state.counters["nsPerCamera"] = elapsed / double(state.iterations()) / double(kValues) * 1e9;
+}
+BENCHMARK(BM_CameraWorldToFilm)->Unit(benchmark::kMicrosecond);
+
 } // namespace
