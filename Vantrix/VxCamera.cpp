@@ -215,14 +215,16 @@ void VxCamera::getCameraInternalParams(CameraInternalParams& p) const
                                           0, 0, 0, 1);
 }
 
-KWMatrix44Tmpl<double> VxCamera::localToClipMatrix() const
+namespace {
+
+// The projection localToClipMatrix gives, from parameters already computed,
+// so that the film matrix computes them once.
+KWMatrix44Tmpl<double> camClipMatrix(const VxCamera& c, const VxCamera::CameraInternalParams& p)
 {
-    CameraInternalParams p;
-    getCameraInternalParams(p);
-    const double n = getNearDepth();
-    const double f = getFarDepth();
+    const double n = c.getNearDepth();
+    const double f = c.getFarDepth();
     KWMatrix44Tmpl<double> m;
-    switch (getCameraModel()) {
+    switch (c.getCameraModel()) {
     case kCameraModelViewpoint:
         // A viewpoint camera never looks through less than one degree.
         m.rightPerspective(std::max(p.verticalAngleOfView, 1.0), p.aspect, n, f);
@@ -236,11 +238,20 @@ KWMatrix44Tmpl<double> VxCamera::localToClipMatrix() const
     return m;
 }
 
+} // namespace
+
+KWMatrix44Tmpl<double> VxCamera::localToClipMatrix() const
+{
+    CameraInternalParams p;
+    getCameraInternalParams(p);
+    return camClipMatrix(*this, p);
+}
+
 KWMatrix44Tmpl<double> VxCamera::localToFilmMatrix(bool respectFarDepth) const
 {
     CameraInternalParams p;
     getCameraInternalParams(p);
-    KWMatrix44Tmpl<double> m = p.clipToFilm * localToClipMatrix();
+    KWMatrix44Tmpl<double> m = p.clipToFilm * camClipMatrix(*this, p);
     if (!respectFarDepth) {
         const KWVector4<double> v = m.transform(KWVector4<double>(0, 0, 1, 0));
         if (v.z != 0 && v.w != 0 && v.w / v.z != 1) {

@@ -8,7 +8,11 @@
 
 #include "VxSceneTestSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -491,4 +495,186 @@ TEST(VxCamera, clipPlanesTurnExceptionsIntoFalse)
     expectNear(p.point, CV(7, 7, 7)); // untouched
     KWVector3<double> a, b;
     EXPECT_FALSE(c.getNearFadePoints(a, b));
+}
+
+// --- The film matrices against a plain reference ------------------------------------------------
+//
+// Renders and hashes depend on the exact bits of the camera matrices, so the
+// film and clip matrices are compared bit for bit with a straightforward
+// computation from the camera's settings: every product a plain row-by-column
+// sum in the same order, every projection written out from its formula.
+
+namespace vxcamera_film_reference {
+
+using Elements = std::array<double, 16>;
+
+Elements elementsOf(const CM& m)
+{
+    Elements e;
+    std::memcpy(e.data(), m.data(), sizeof e);
+    return e;
+}
+
+Elements product(const Elements& a, const Elements& b)
+{
+    Elements p;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            p[4 * r + c] = a[4 * r] * b[c] + a[4 * r + 1] * b[4 + c] + a[4 * r + 2] * b[8 + c] +
+                           a[4 * r + 3] * b[12 + c];
+    return p;
+}
+
+Elements identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+struct Reference {
+    Elements clip;
+    Elements film;        // depth row rescaled
+    Elements filmRespect; // depth as the projection gives it
+    Elements world;
+};
+
+Reference reference(const VxCamera& c)
+{
+    constexpr double kDegreesPerHalfRadian = 114.59155902616465;
+    constexpr double kHalfDegree = 3.14159265358979323846 / 360.0;
+    const KWVector2<double> fb = c.getFilmback();
+    const double pa = c.getPixelAspectRatio();
+    const double scale = c.getScale();
+    const double aov = c.getAngleOfView();
+    const double filmWidth = pa * scale * fb.x;
+    const double filmHeight = scale * fb.y;
+    const double aspect = filmWidth / filmHeight;
+    const double vaov = std::atan(std::tan(aov / kDegreesPerHalfRadian) / aspect) * kDegreesPerHalfRadian;
+    const double rx = -fb.x / 2, ry = -fb.y / 2, rw = fb.x, rh = fb.y;
+    const Elements clipToFilm = {rw / 2, 0, 0, rx + rw / 2, 0, rh / 2, 0, ry + rh / 2,
+                                 0, 0, 0.5, 0.5, 0, 0, 0, 1};
+    const bool ortho = -1.0000000116860974e-7 < aov && aov < 1.0000000116860974e-7;
+    const double focal = ortho ? 0.0 : pa * scale * fb.x / 2 / std::tan(aov * 3.14159265358979323846 / 360.0);
+    const double n = c.getNearPlane();
+    const double f = c.getCameraModel() == kCameraModelFrame ? c.getFarPlane() + focal : c.getFarPlane();
+
+    Reference out;
+    out.clip = identity();
+    if (c.getCameraModel() == kCameraModelViewpoint) {
+        const double g = 1 / std::tan(std::max(vaov, 1.0) * kHalfDegree);
+        const double depth = f - n;
+        out.clip = product(identity(), {g / aspect, 0, 0, 0, 0, g, 0, 0,
+                                        0, 0, -(f + n) / depth, -2 * f * n / depth, 0, 0, -1, 0});
+    } else if (c.getCameraModel() == kCameraModelFrame) {
+        const double h = filmHeight / 2;
+        const double t = std::tan(vaov * kHalfDegree);
+        const double g = t <= 0 ? f : std::min(h / t - n, f);
+        const double den = (g + f) * h;
+        out.clip = product(identity(), {2 / filmWidth, 0, 0, 0, 0, 2 / filmHeight, 0, 0,
+                                        0, 0, (t * (g - f) - 2 * h) / den, (h * (g - f) + 2 * f * g * t) / den,
+                                        0, 0, -t / h, 1});
+    }
+    out.filmRespect = product(clipToFilm, out.clip);
+    out.film = out.filmRespect;
+    Elements& m = out.film;
+    const double vz = m[8] * 0.0 + m[9] * 0.0 + m[10] * 1.0 + m[11] * 0.0;
+    const double vw = m[12] * 0.0 + m[13] * 0.0 + m[14] * 1.0 + m[15] * 0.0;
+    if (vz != 0 && vw != 0 && vw / vz != 1)
+        for (int k = 8; k < 12; ++k)
+            m[k] *= vw / vz;
+    out.world = product(out.film, elementsOf(c.worldToLocalMatrix()));
+    return out;
+}
+
+struct FilmCase {
+    const char* name;
+    VxCameraModel model;
+    double aov;
+    double pixelAspect;
+    double scale;
+    KWVector2<double> filmback;
+    double nearPlane;
+    double farPlane;
+};
+
+void expectSameBits(const Elements& expected, const CM& actual, const char* what)
+{
+    const Elements a = elementsOf(actual);
+    EXPECT_EQ(std::memcmp(expected.data(), a.data(), sizeof a), 0) << what;
+}
+
+void expectMatchesReference(const VxSimpleCamera& c)
+{
+    const Reference r = reference(c);
+    expectSameBits(r.clip, c.localToClipMatrix(), "localToClipMatrix");
+    expectSameBits(r.film, c.localToFilmMatrix(), "localToFilmMatrix");
+    expectSameBits(r.filmRespect, c.localToFilmMatrixRespectFarDepth(), "localToFilmMatrixRespectFarDepth");
+    expectSameBits(r.film, c.localToFilmMatrix(false), "localToFilmMatrix(false)");
+    expectSameBits(r.filmRespect, c.localToFilmMatrix(true), "localToFilmMatrix(true)");
+    expectSameBits(r.world, c.worldToFilmMatrix(), "worldToFilmMatrix");
+}
+
+} // namespace vxcamera_film_reference
+
+TEST(VxCamera, filmMatricesMatchThePlainReferenceBitForBit)
+{
+    using namespace vxcamera_film_reference;
+    const FilmCase cases[] = {
+        {"frame 45", kCameraModelFrame, 45, 1, 1, {4, 3}, 1, 10000},
+        {"viewpoint 45", kCameraModelViewpoint, 45, 1, 1, {4, 3}, 1, 10000},
+        {"frame orthographic", kCameraModelFrame, 0, 1, 1, {4, 3}, 1, 10000},
+        {"viewpoint orthographic", kCameraModelViewpoint, 0, 1, 1, {4, 3}, 1, 10000},
+        {"frame nearly orthographic", kCameraModelFrame, 1e-8, 1, 1, {4, 3}, 1, 10000},
+        {"viewpoint below one degree", kCameraModelViewpoint, 0.3, 1, 1, {4, 3}, 1, 10000},
+        {"frame wide", kCameraModelFrame, 179, 1, 1, {36, 24}, 0.01, 5e6},
+        {"viewpoint anamorphic", kCameraModelViewpoint, 60, 2, 1.5, {16, 9}, 0.5, 300},
+        {"frame anamorphic scaled", kCameraModelFrame, 30, 0.9, 0.25, {720, 486}, 2, 800},
+        {"viewpoint near equals far", kCameraModelViewpoint, 45, 1, 1, {4, 3}, 5, 5},
+        {"frame negative angle", kCameraModelFrame, -20, 1, 1, {4, 3}, 1, 100},
+        {"unknown model", VxCameraModel(7), 45, 1, 1, {4, 3}, 1, 10000},
+        {"viewpoint zero filmback height", kCameraModelViewpoint, 45, 1, 1, {4, 0}, 1, 100},
+    };
+    for (const FilmCase& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        VxSimpleCamera c;
+        c.setCameraModel(fc.model);
+        c.setAngleOfView(fc.aov);
+        c.setPixelAspectRatio(fc.pixelAspect);
+        c.setScale(fc.scale);
+        c.setFilmback(fc.filmback);
+        c.setNearFarPlanes(fc.nearPlane, fc.farPlane);
+        c.setTranslation(CV(3, -7, 250));
+        c.setEulerRotation(CV(0.3, -1.1, 2.0));
+        expectMatchesReference(c);
+    }
+}
+
+TEST(VxCamera, filmMatricesOfRandomCamerasMatchThePlainReferenceBitForBit)
+{
+    using namespace vxcamera_film_reference;
+    std::mt19937_64 random(0xf11e);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> coord(-5000, 5000);
+    std::uniform_real_distribution<double> angle(-7, 7);
+    const VxCameraModel models[] = {kCameraModelViewpoint, kCameraModelFrame, VxCameraModel(2)};
+    for (int i = 0; i < 3000; ++i) {
+        VxSimpleCamera c;
+        c.setCameraModel(models[random() % 3]);
+        // Narrow, ordinary and very wide angles, and the orthographic one.
+        const double aovs[] = {0.0, unit(random) * 2, 1 + unit(random) * 120, 120 + unit(random) * 59.9};
+        c.setAngleOfView(aovs[random() % 4]);
+        c.setPixelAspectRatio(unit(random) < 0.5 ? 1.0 : 0.3 + unit(random) * 2);
+        c.setScale(0.05 + unit(random) * 8);
+        c.setFilmback(KWVector2<double>(0.5 + unit(random) * 1000, 0.5 + unit(random) * 800));
+        c.setNearFarPlanes(0.001 + unit(random) * 50, 50 + unit(random) * 1e6);
+        c.setTranslation(CV(coord(random), coord(random), coord(random)));
+        c.setEulerRotation(CV(angle(random), angle(random), angle(random)));
+        if (unit(random) < 0.5) {
+            CM parent;
+            parent.leftRotate(angle(random), CM::kXAxis);
+            parent.leftRotate(angle(random), CM::kZAxis);
+            parent.leftTranslate(coord(random), coord(random), coord(random));
+            c.setParentTransform(parent);
+        }
+        SCOPED_TRACE(i);
+        expectMatchesReference(c);
+        if (HasFailure())
+            break;
+    }
 }

@@ -41,6 +41,12 @@
 // camera's) up front at the start of calcHashWithoutTime moved the figure
 // by less than the machine's spread (-10% to +12% between runs) and was
 // left out.
+// Then the camera step (BM_CameraWorldToFilm, 65,536 random cameras): 391 ns
+//   per camera (42.7x XXH3 over its 128 bytes) when the film matrix computed
+//   the camera's internal parameters twice and every small matrix operation
+//   was a library call; 314 ns (35.0x) with the parameters computed once
+//   and the products inline. The whole hash went from 8.3x to 7.6x (64
+//   values: 2.6x to 2.4x).
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 

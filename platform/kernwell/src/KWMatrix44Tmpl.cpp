@@ -182,31 +182,9 @@ void applyPixelAspect(T* m, T a)
 } // namespace
 
 template <class T>
-KWMatrix44Tmpl<T>::KWMatrix44Tmpl()
-{
-    setIdentity();
-}
-
-template <class T>
-KWMatrix44Tmpl<T>::KWMatrix44Tmpl(T m00, T m01, T m02, T m03,
-                                  T m10, T m11, T m12, T m13,
-                                  T m20, T m21, T m22, T m23,
-                                  T m30, T m31, T m32, T m33)
-    : _m{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
-{
-}
-
-template <class T>
 KWMatrix44Tmpl<T>::KWMatrix44Tmpl(const T* values)
 {
     std::copy(values, values + 16, _m);
-}
-
-template <class T>
-void KWMatrix44Tmpl<T>::setIdentity()
-{
-    for (int i = 0; i < 16; ++i)
-        _m[i] = (i % 5 == 0) ? T(1) : T(0);
 }
 
 template <class T>
@@ -225,51 +203,6 @@ T KWMatrix44Tmpl<T>::determinant() const
 
 // ---------------------------------------------------------------------------
 // Products and equality
-
-template <class T>
-KWMatrix44Tmpl<T> KWMatrix44Tmpl<T>::operator*(const KWMatrix44Tmpl& b) const
-{
-    KWMatrix44Tmpl p;
-    for (int r = 0; r < 4; ++r) {
-        const T* a = _m + 4 * r;
-        for (int c = 0; c < 4; ++c)
-            p._m[4 * r + c] = a[0] * b._m[c] + a[1] * b._m[4 + c] + a[2] * b._m[8 + c] + a[3] * b._m[12 + c];
-    }
-    return p;
-}
-
-template <class T>
-void KWMatrix44Tmpl<T>::leftMult(const KWMatrix44Tmpl& b)
-{
-    // Working in place needs b to be another matrix; a matrix multiplied by
-    // itself goes through the full product instead.
-    if (&b == this) {
-        *this = b * b;
-        return;
-    }
-    for (int c = 0; c < 4; ++c) {
-        const T a0 = _m[c], a1 = _m[4 + c], a2 = _m[8 + c], a3 = _m[12 + c];
-        for (int r = 0; r < 4; ++r) {
-            const T* br = b._m + 4 * r;
-            _m[4 * r + c] = br[0] * a0 + br[1] * a1 + br[2] * a2 + br[3] * a3;
-        }
-    }
-}
-
-template <class T>
-void KWMatrix44Tmpl<T>::rightMult(const KWMatrix44Tmpl& b)
-{
-    if (&b == this) {
-        *this = b * b;
-        return;
-    }
-    for (int r = 0; r < 4; ++r) {
-        T* row = _m + 4 * r;
-        const T a0 = row[0], a1 = row[1], a2 = row[2], a3 = row[3];
-        for (int c = 0; c < 4; ++c)
-            row[c] = a0 * b._m[c] + a1 * b._m[4 + c] + a2 * b._m[8 + c] + a3 * b._m[12 + c];
-    }
-}
 
 template <class T>
 bool KWMatrix44Tmpl<T>::operator==(const KWMatrix44Tmpl& b) const

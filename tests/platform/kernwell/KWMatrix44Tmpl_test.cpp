@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <sstream>
@@ -120,6 +122,44 @@ TEST(KWMatrix44Tmpl, leftAndRightMultMatchTheProduct)
     M r = a;
     r.rightMult(b);
     EXPECT_TRUE(elementsEqual(r, a * b));
+}
+
+// Camera and render hashes depend on the exact bits of products, so every
+// product is the plain row-by-column sum in the same order, with no shortcut
+// for zeros or the identity: an infinity meets the zeros beside it (NaN), and
+// signed zeros come out as the sum gives them.
+TEST(KWMatrix44Tmpl, productsAreThePlainSumBitForBit)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    auto plain = [](const M& a, const M& b) {
+        M p;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                p(r, c) = a(r, 0) * b(0, c) + a(r, 1) * b(1, c) + a(r, 2) * b(2, c) + a(r, 3) * b(3, c);
+        return p;
+    };
+    auto sameBits = [](const M& a, const M& b) { return std::memcmp(a.data(), b.data(), 16 * sizeof(double)) == 0; };
+    const M withInfinity(inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, -inf, 0, 0, 0, 0, 1);
+    const M withNegativeZeros(-0.0, 0, 0, 0, 0, -0.0, 0, 0, 0, 0, -1, -0.0, 0, 0, -0.0, 1);
+    const M withNaN(1, kNaN, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    const M operands[] = {M(), general(), withInfinity, withNegativeZeros, withNaN, translation(1e300, -3, 0)};
+    for (std::size_t i = 0; i < std::size(operands); ++i) {
+        for (std::size_t j = 0; j < std::size(operands); ++j) {
+            SCOPED_TRACE(testing::Message() << i << " x " << j);
+            const M& a = operands[i];
+            const M& b = operands[j];
+            const M expected = plain(a, b);
+            EXPECT_TRUE(sameBits(a * b, expected));
+            M r = a;
+            r.rightMult(b);
+            EXPECT_TRUE(sameBits(r, expected));
+            M l = b;
+            l.leftMult(a);
+            EXPECT_TRUE(sameBits(l, expected));
+        }
+    }
+    // The identity times an infinite element is not a copy: 0 · ∞ is NaN.
+    EXPECT_TRUE(std::isnan((M() * withInfinity)(1, 0)));
 }
 
 TEST(KWMatrix44Tmpl, multiplyingAMatrixByItselfInPlaceGivesTheSquare)

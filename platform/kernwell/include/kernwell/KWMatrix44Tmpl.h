@@ -32,12 +32,15 @@ public:
     enum axis : int32_t { kXAxis = 0, kYAxis = 1, kZAxis = 2 };
 
     /// The identity.
-    KWMatrix44Tmpl();
+    KWMatrix44Tmpl() { setIdentity(); }
     /// The matrix with the given elements, row by row.
     KWMatrix44Tmpl(T m00, T m01, T m02, T m03,
                    T m10, T m11, T m12, T m13,
                    T m20, T m21, T m22, T m23,
-                   T m30, T m31, T m32, T m33);
+                   T m30, T m31, T m32, T m33)
+        : _m{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
+    {
+    }
     /// The matrix whose storage is the sixteen values at `values`, row by row.
     explicit KWMatrix44Tmpl(const T* values);
 
@@ -53,7 +56,11 @@ public:
     T* data() { return _m; }
     const T* data() const { return _m; }
 
-    void setIdentity();
+    void setIdentity()
+    {
+        for (int i = 0; i < 16; ++i)
+            _m[i] = (i % 5 == 0) ? T(1) : T(0);
+    }
     /// Transposes in place.
     void transpose();
     /// The determinant, by cofactor expansion along the first row.
@@ -61,12 +68,52 @@ public:
 
     // --- Products -----------------------------------------------------------
 
+    // The products are defined here so that the small ones that camera and
+    // transform code chain together compile inline; each element is the same
+    // row-by-column sum, in the same order, as the library's.
+
     /// this·b.
-    KWMatrix44Tmpl operator*(const KWMatrix44Tmpl& b) const;
+    KWMatrix44Tmpl operator*(const KWMatrix44Tmpl& b) const
+    {
+        KWMatrix44Tmpl p(kUninitialized);
+        for (int r = 0; r < 4; ++r) {
+            const T* a = _m + 4 * r;
+            for (int c = 0; c < 4; ++c)
+                p._m[4 * r + c] = a[0] * b._m[c] + a[1] * b._m[4 + c] + a[2] * b._m[8 + c] + a[3] * b._m[12 + c];
+        }
+        return p;
+    }
     /// this ← b·this.
-    void leftMult(const KWMatrix44Tmpl& b);
+    void leftMult(const KWMatrix44Tmpl& b)
+    {
+        // Working in place needs b to be another matrix; a matrix multiplied
+        // by itself goes through the full product instead.
+        if (&b == this) {
+            *this = b * b;
+            return;
+        }
+        for (int c = 0; c < 4; ++c) {
+            const T a0 = _m[c], a1 = _m[4 + c], a2 = _m[8 + c], a3 = _m[12 + c];
+            for (int r = 0; r < 4; ++r) {
+                const T* br = b._m + 4 * r;
+                _m[4 * r + c] = br[0] * a0 + br[1] * a1 + br[2] * a2 + br[3] * a3;
+            }
+        }
+    }
     /// this ← this·b.
-    void rightMult(const KWMatrix44Tmpl& b);
+    void rightMult(const KWMatrix44Tmpl& b)
+    {
+        if (&b == this) {
+            *this = b * b;
+            return;
+        }
+        for (int r = 0; r < 4; ++r) {
+            T* row = _m + 4 * r;
+            const T a0 = row[0], a1 = row[1], a2 = row[2], a3 = row[3];
+            for (int c = 0; c < 4; ++c)
+                row[c] = a0 * b._m[c] + a1 * b._m[4 + c] + a2 * b._m[8 + c] + a3 * b._m[12 + c];
+        }
+    }
 
     /// True when every one of the sixteen element pairs differs by strictly
     /// less than 1e-7. A NaN element makes the matrices unequal, even to a
@@ -257,6 +304,10 @@ public:
     void orthoNormalize();
 
 private:
+    // A matrix whose elements are written next (the products).
+    enum Uninitialized { kUninitialized };
+    explicit KWMatrix44Tmpl(Uninitialized) {}
+
     T _m[16];
 };
 
