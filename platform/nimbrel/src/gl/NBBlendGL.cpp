@@ -244,25 +244,63 @@ const NBGLPathRegistrar nbGLBlendGL("NBGLBlend", {.program = &blendTwoProgram,
                                                   .renderPage = &glBlendPage});
 
 // ---- NBGLMultiBlend: every layer blended over what is drawn, one pass a layer.
+
+// Operators whose result is the picture below wherever the layer is
+// transparent, exactly (no gamma step): a layer of such an operator changes
+// only the pixels under its own rectangle.
+bool keepsBelowWhereTransparent(int op)
+{
+    switch (op) {
+    case 15: case 31: case 32: case 33: case 35:
+        return true;
+    case 29: case 30: case 34: case 40: case 41:
+        return false;
+    default:
+        break;
+    }
+    const bool separable = (op >= 10 && op <= 14) || (op >= 16 && op <= 28);
+    return !separable;
+}
+
+// The default operator over a transparent layer gives the picture below bit
+// for bit: the copy of one region of a texture.
+constexpr int kCopyOperator = 9;
+
 int multiBlendPage(NBNode& n, NBPage* page)
 {
     auto& m = static_cast<NBGLMultiBlend&>(n);
     const std::vector<int> order = m.GetOrder();
     const std::vector<NBGLTexture*> in = nbgl::PageInputs(page);
+    const bool linear = blendGammaIsOne(m.GetGamma());
     NBRef<NBGLTexture> acc;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const int i = order[k];
         const NBGLMultiBlend::Layer& l = m.GetLayers()[static_cast<std::size_t>(i)];
         NBGLTexture* layer = i < static_cast<int>(in.size()) ? in[static_cast<std::size_t>(i)] : nullptr;
         const bool last = k + 1 == order.size();
+        const auto setup = [&](NBHandler& h) {
+            h.SetProgramLocal(0, static_cast<float>(l.op), l.opacity, m.GetGamma(), 0.0f);
+        };
+        if (acc && !last && linear && keepsBelowWhereTransparent(l.op)) {
+            // Blend in place under the layer's rectangle only, reading what
+            // was there from a copy of that region.
+            const NBRect r = layer ? NBRectIntersection(layer->rect, page->rect) : NBRect{};
+            if (!layer || NBRectIsNull(r))
+                continue;
+            NBRef<NBGLTexture> below = nbgl::NewTexture(page, r, kNBFormatRGBAFloat);
+            if (!below)
+                return -1;
+            if (nbgl::Draw(page, blendProgramFor(kCopyOperator, true), below.get(), r, {acc.get(), nullptr},
+                           [](NBHandler& h) { h.SetProgramLocal(0, float(kCopyOperator), 1.0f, 1.0f, 0.0f); }) != 0)
+                return -1;
+            if (nbgl::Draw(page, blendProgramFor(l.op, true), acc.get(), r, {below.get(), layer}, setup) != 0)
+                return -1;
+            continue;
+        }
         NBRef<NBGLTexture> next = last ? page->target : nbgl::NewTexture(page, page->rect, kNBFormatRGBAFloat);
         if (!next)
             return -1;
-        if (nbgl::Draw(page, blendProgramFor(l.op, blendGammaIsOne(m.GetGamma())), next.get(), page->rect,
-                       {acc.get(), layer},
-                       [&](NBHandler& h) {
-                           h.SetProgramLocal(0, static_cast<float>(l.op), l.opacity, m.GetGamma(), 0.0f);
-                       }) != 0)
+        if (nbgl::Draw(page, blendProgramFor(l.op, linear), next.get(), page->rect, {acc.get(), layer}, setup) != 0)
             return -1;
         acc = next;
     }

@@ -150,6 +150,22 @@ TEST_F(NBGLPixelNodesTest, SimpleBlendStencilAndMultiBlendMatchTheTilePath)
     m->set(1, source(randomImage(NBRect{20, 10, 33, 27}, 23)), 12, 0.9f, 2);
     expectSame(m.get(), NBRect{-4, -4, 41, 30});
     expectSame(m.get(), NBRect{10, 12, 25, 20});
+
+    // Gamma 1: layers whose operator keeps the picture where they are
+    // transparent are blended under their own rectangle only; the others,
+    // the last layer, a missing one and ones reaching past the page take
+    // the whole page.
+    NBRef<NBGLMultiBlend> linear = NBMakeRef<NBGLMultiBlend>();
+    linear->set(0, source(a), 9, 1.0f, 0);
+    linear->set(1, source(randomImage(NBRect{20, 10, 33, 27}, 24)), 9, 0.8f, 1);
+    linear->set(2, source(randomImage(NBRect{-8, 2, 6, 12}, 25)), 15, 0.5f, 2);
+    linear->set(3, source(randomImage(NBRect{4, 4, 14, 14}, 26)), 29, 0.7f, 3);
+    linear->set(4, source(randomImage(NBRect{8, 0, 30, 9}, 27)), 12, 0.9f, 4);
+    linear->set(5, nullptr, 9, 1.0f, 5);
+    linear->set(6, source(randomImage(NBRect{30, 20, 50, 40}, 28)), 33, 1.0f, 6);
+    linear->set(7, source(b), 9, 0.6f, 7);
+    expectSame(linear.get(), NBRect{-4, -4, 41, 30});
+    expectSame(linear.get(), NBRect{10, 12, 25, 20});
 }
 
 TEST_F(NBGLPixelNodesTest, LightWrapMatchesTheTilePath)
