@@ -24,17 +24,12 @@ void main()
 {
     highp vec4 r0 = texture2D(nb_Texture0, nb_TexCoord0.xy);
     highp vec3 P = surfacePoint(nb_ProgramLocal8, nb_ProgramLocal9, nb_ProgramLocal11);
-    highp vec3 Lv = nb_ProgramLocal0.xyz - P;
-    highp float d = length(Lv);
-    highp vec3 L = d > 0.0 ? Lv / d : vec3(0.0);
-    highp vec3 V = safeNormalize(nb_ProgramLocal5.xyz - P * nb_ProgramLocal5.w);
-    highp vec3 H = safeNormalize(V + L);
+    highp float d;
+    highp vec3 L = towardsLight(nb_ProgramLocal0, P, d);
     highp vec3 N = nb_ProgramLocal4.xyz;
     highp float nl = max(dot(N, L), 0.0);
-    highp float nh = max(dot(N, H), 0.0);
-    highp float t = max(d - nb_ProgramLocal7.w, 0.0);
-    highp float att = max(nb_ProgramLocal6.x + nb_ProgramLocal6.y * t + nb_ProgramLocal6.z * t * t, 0.00001);
-    highp float spec = nl > 0.0001 ? lightPower(nh, nb_ProgramLocal3.z) : 0.0;
+    highp float att = attenuation(nb_ProgramLocal6, d, nb_ProgramLocal7.w);
+    highp float spec = specular(N, L, nl, nb_ProgramLocal5, P, nb_ProgramLocal3.z);
     highp float cosA = dot(-L, nb_ProgramLocal15.xyz);
     highp float spot = spotFactor(cosA, nb_ProgramLocal12.x, nb_ProgramLocal13.x, nb_ProgramLocal14.y);
     highp vec3 c = nb_ProgramLocal1.xyz * spot / att;

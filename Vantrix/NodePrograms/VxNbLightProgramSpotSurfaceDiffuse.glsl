@@ -22,12 +22,10 @@ void main()
 {
     highp vec4 r0 = texture2D(nb_Texture0, nb_TexCoord0.xy);
     highp vec3 P = surfacePoint(nb_ProgramLocal6, nb_ProgramLocal7, nb_ProgramLocal9);
-    highp vec3 Lv = nb_ProgramLocal0.xyz - P;
-    highp float d = length(Lv);
-    highp vec3 L = d > 0.0 ? Lv / d : vec3(0.0);
+    highp float d;
+    highp vec3 L = towardsLight(nb_ProgramLocal0, P, d);
     highp float nl = max(dot(nb_ProgramLocal2.xyz, L), 0.0);
-    highp float t = max(d - nb_ProgramLocal5.w, 0.0);
-    highp float att = max(nb_ProgramLocal4.x + nb_ProgramLocal4.y * t + nb_ProgramLocal4.z * t * t, 0.00001);
+    highp float att = attenuation(nb_ProgramLocal4, d, nb_ProgramLocal5.w);
     highp float cosA = dot(-L, nb_ProgramLocal13.xyz);
     highp float spot = spotFactor(cosA, nb_ProgramLocal10.x, nb_ProgramLocal11.x, nb_ProgramLocal12.w);
     highp vec3 lit = r0.xyz + nb_ProgramLocal1.xyz * (spot / att) * nl;
