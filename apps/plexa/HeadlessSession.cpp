@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Letterloom/TXTextFramework.h>
 
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
@@ -19,6 +20,7 @@ HeadlessSession::HeadlessSession(Application application)
         theApp = _application.get();
     }
     registerBuiltInFactories(QVFactories::getInstance());
+    TXRegisterTextFramework(QVFactories::getInstance());
 }
 
 HeadlessSession::~HeadlessSession()

@@ -94,24 +94,29 @@ int importCommand(int argc, char** argv)
             std::fprintf(stderr, "plexa: %s: no scene could be made\n", out);
             return 4;
         }
-        auto footageCount = [scene] {
+        // What the imports added: footage with its layer, or a text layer.
+        auto nodeCount = [scene] {
             std::size_t count = 0;
-            for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+            for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
                 ++count;
             return count;
         };
+        // Text layers size their text box to the current document's frame.
+        QVApplication* application = session.application();
+        if (application)
+            application->setCurrentDoc(&document);
         for (const char* path : media) {
             // Imported objects refer to their media by location: keep it
             // absolute so the project finds it from anywhere.
             std::error_code error;
             const std::filesystem::path absolute = std::filesystem::absolute(path, error);
             const std::string location = error ? std::string(path) : absolute.lexically_normal().string();
-            const std::size_t before = footageCount();
+            const std::size_t before = nodeCount();
             // One file at a time, each as named: numbered stills stay
             // separate layers.
             document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, kImportFlags, kCMTimeZero,
                             nullptr);
-            if (footageCount() > before) {
+            if (nodeCount() > before) {
                 ++imported;
                 continue;
             }
@@ -129,6 +134,8 @@ int importCommand(int argc, char** argv)
                 failed = -1;
             }
         }
+        if (application)
+            application->documentWillDie(&document);
     }
     if (failed < 0)
         return 4;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <Letterloom/LetterloomExport.h>
+
+class QVFactories;
+
+/// Registers the text framework with the application: the factories of the
+/// text layer, the editable text layer and the string channel go into
+/// registry (a factory that exists already is kept), and the document's
+/// import turns text files ("txt", "rtf") into editable text layers through
+/// its text-input hook. Other import hooks are left as they are. May be
+/// called more than once.
+TX_EXPORT void TXRegisterTextFramework(QVFactories& registry);

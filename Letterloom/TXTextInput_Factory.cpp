@@ -1,0 +1,44 @@
+#include <Letterloom/TXTextInput_Factory.h>
+
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+
+namespace {
+
+const QVCoreFactoryTexts kTXTextInputTexts{
+    .descriptionKey = "Text Input Short Desc",
+};
+
+} // namespace
+
+TXTextInput_Factory* TXTextInput_Factory::_instance = nullptr;
+
+TXTextInput_Factory::TXTextInput_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
+    : QVCoreFactory<QVSceneNodeFactory>(kTXTextInputTexts, classID, parentID, flags)
+{
+}
+
+TXTextInput_Factory::~TXTextInput_Factory() = default;
+
+QVFactoryBase* TXTextInput_Factory::create(const KWString& name, std::uint32_t objectID)
+{
+    return QVCreateFromPrototype(*this, _prototype, name, objectID);
+}
+
+QVFactoryBase* TXTextInput_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
+{
+    return QVCopySceneNode<TXTextInput>(source, copyFlags, true);
+}
+
+QVSceneNode* TXTextInput_Factory::createNode(const KWString& name, std::uint32_t objectID)
+{
+    return dynamic_cast<QVSceneNode*>(create(name, objectID));
+}
+
+QVSceneNode* TXTextInput_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
+{
+    return QVCopySceneNode<TXTextInput>(source, copyFlags, false);
+}
+
+QVSceneNode* TXTextInput_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

@@ -1,0 +1,115 @@
+// Reading a text file into the text layer: plain text in the encoding its
+// bytes show, or the text of a rich-text file.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXChannelString.h>
+#include <Letterloom/detail/TXRichTextReader.h>
+#include <Letterloom/detail/TXTextFileDecoder.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannelDouble.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The layer's lock, held for a whole read.
+class TxObjectLock {
+public:
+    explicit TxObjectLock(QVLocking& holder) : _holder(holder) { _holder.acquireObjectLock(); }
+    ~TxObjectLock() { _holder.releaseObjectLock(); }
+    TxObjectLock(const TxObjectLock&) = delete;
+    TxObjectLock& operator=(const TxObjectLock&) = delete;
+
+private:
+    QVLocking& _holder;
+};
+
+bool txHasRTFExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "rtf";
+}
+
+void txSetMargin(QVChannelDouble& channel, double value)
+{
+    channel.setMin(std::numeric_limits<double>::lowest());
+    channel.setMax(std::numeric_limits<double>::max());
+    channel.setValueAndIgnoreRecordOption(kCMTimeZero, value);
+}
+
+} // namespace
+
+bool TXTextLayout::readContentsOfFile(const KWURL& url)
+{
+    const std::string path = url.getPath().toUTF8();
+    std::string bytes;
+    if (!TXTextFileDecoder::readFile(path, bytes))
+        return false;
+
+    TxObjectLock lock(*this);
+    if (txHasRTFExtension(path)) {
+        if (!parseRTFFile(url))
+            return false;
+    } else {
+        setString(stripUnsupportedXMLChars(TXTextFileDecoder::decode(bytes)), true);
+        // Paragraph layout over the title-safe width of the frame.
+        QVScene* scene = getScene();
+        if (!scene && theApp)
+            if (QVDocument* document = theApp->getCurrentDoc())
+                scene = document->getScene();
+        if (scene) {
+            const QVSceneSettings& settings = scene->getSettings();
+            QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+            const double titleSafe = preferences ? preferences->getSafeZonesTitlePercentage() : 0.8;
+            applyParagraphFrameMargins(scene->getPixelAspectRatio() * titleSafe * settings.width,
+                                       static_cast<double>(settings.height));
+        } else {
+            setLayoutMethod(kLayoutParagraph);
+        }
+        resetKernings();
+    }
+    _layoutDirty = true;
+    setSelection(0, getLength());
+    _finishedInitializing = true;
+    return true;
+}
+
+bool TXTextLayout::parseRTFFile(const KWURL& url)
+{
+    std::string bytes;
+    TXRichTextReader::Result rich;
+    if (!TXTextFileDecoder::readFile(url.getPath().toUTF8(), bytes) || !TXRichTextReader::read(bytes, rich))
+        return false;
+    setString(stripUnsupportedXMLChars(rich.text), false);
+    resetKernings();
+    // The document's view size, else 300 by 300 points, frames the text.
+    applyParagraphFrameMargins(rich.hasViewSize ? rich.viewWidth : 300.0, rich.hasViewSize ? rich.viewHeight : 300.0);
+    return true;
+}
+
+void TXTextLayout::applyParagraphFrameMargins(double width, double height)
+{
+    setLayoutMethod(kLayoutParagraph);
+    txSetMargin(*_leftMargin, 0.0);
+    txSetMargin(*_rightMargin, width);
+    txSetMargin(*_topMargin, 0.0);
+    txSetMargin(*_bottomMargin, -height);
+}

@@ -1,0 +1,159 @@
+// Text files imported into a document become editable text layers, and a
+// project with text layers saves and reads back to the same bytes.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXChannelString.h>
+#include <paramlink/QVChannelFactory.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/Document/QVDocumentImportHooks.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace txtextframework_test {
+
+using namespace std::string_literals;
+
+class TXTextFrameworkTest : public txtest::TextLayerFixture {
+protected:
+    /// The element of the text layer named name in a project file's text.
+    static std::string textLayerElement(const std::string& xml, const std::string& name)
+    {
+        const std::size_t start = xml.find("<scenenode name=\"" + name + "\"");
+        const std::size_t end = xml.find("</scenenode>", start);
+        return start == std::string::npos || end == std::string::npos ? std::string() : xml.substr(start, end - start);
+    }
+};
+
+TEST_F(TXTextFrameworkTest, RegisteringFillsTheImportHookAndKeepsTheOthers)
+{
+    QVDocumentImportHooks hooks;
+    hooks.now = [] { return 42L; };
+    QVDocument::setImportHooks(hooks);
+    TXRegisterTextFramework(QVFactories::getInstance());
+    TXRegisterTextFramework(QVFactories::getInstance());
+    EXPECT_NE(QVDocument::getImportHooks().createTextInputNode, nullptr);
+    ASSERT_NE(QVDocument::getImportHooks().now, nullptr);
+    EXPECT_EQ(QVDocument::getImportHooks().now(), 42L);
+    EXPECT_NE(QVFactories::getInstance().findFactory(TXTextInput::kFactoryID), nullptr);
+    EXPECT_NE(QVFactories::getInstance().findFactory(TXTextLayout::kFactoryID), nullptr);
+    EXPECT_EQ(QVFactories::getInstance().findFactory(TXChannelString::kFactoryID), getTXChannelString_Factory());
+}
+
+TEST_F(TXTextFrameworkTest, ImportedTextFilesBecomeTextLayers)
+{
+    QVDocument& document = currentDocument();
+    struct File {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    };
+    const File files[] = {
+        {"notes.TXT", "Title\r\n  indented & <tagged>  \n", u"Title\r\n  indented & <tagged>  \n"},
+        {"wide.txt", "\xFF\xFE" "\xE9\0t\0\xE9\0"s, u"\u00E9t\u00E9"},
+        {"plain.txt", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
+        {"empty.txt", "", u""},
+        {"spaces.txt", "   ", u"   "},
+        {"story.Rtf", "{\\rtf1{\\fonttbl\\f0 Times;}\\f0 Once\\par upon}", u"Once\nupon"},
+    };
+    std::vector<std::string> paths;
+    for (const File& file : files)
+        paths.push_back(writeFile(file.name, file.bytes));
+    paths.insert(paths.begin() + 2, _folder + "/missing.txt");
+    paths.push_back(writeFile("letter.doc", "no reader"));
+    importInto(document, paths);
+
+    EXPECT_EQ(failedNames(document), (std::vector<std::string>{"missing.txt", "letter.doc"}));
+    ASSERT_EQ(_interaction.alerts().size(), 1u);
+    EXPECT_NE(_interaction.alerts()[0].informativeText.find("missing.txt"), std::string::npos);
+
+    const std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), std::size(files));
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const File& file = files[i];
+        const auto it = std::find_if(layers.begin(), layers.end(),
+                                     [&](TXTextInput* layer) { return layer->getName() == KWString(file.name); });
+        ASSERT_NE(it, layers.end()) << file.name;
+        EXPECT_EQ((*it)->getString().utf16(), file.text) << file.name;
+        EXPECT_EQ((*it)->getLayoutMethod(), TXTextLayout::kLayoutParagraph) << file.name;
+        EXPECT_EQ((*it)->getScene(), document.getScene()) << file.name;
+    }
+}
+
+TEST_F(TXTextFrameworkTest, AProjectWithTextLayersReadsBackToTheSameBytes)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("a.txt", "  lead & trail <x>  \r\nsecond\rthird\tend "),
+                          writeFile("b.txt", "\xF0\x9F\x98\x80 smile"), writeFile("c.txt", "\n\n"),
+                          writeFile("d.txt", "")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 4u);
+    // State that only the layer's own elements carry.
+    layers[0]->setKerning(-1, 0.25);
+    layers[0]->setKerning(7, -1.5);
+    layers[0]->setKerning(4000000000LL, 3.0);
+    layers[0]->setHostLayer(true);
+    layers[0]->setTextPathModified(true);
+    layers[0]->setMarginCache(TXTextLayout::kCrawlMargins, {true, -1.5, 2.25, 1e10, -0.125});
+
+    const std::string first = save(document);
+    EXPECT_NE(first.find("BABFC777-7F47-11D7-AAA7-000393833F6A"), std::string::npos);
+    EXPECT_NE(first.find("8E1E9511-1E3E-4363-A6CB-818067CBDA45"), std::string::npos);
+
+    QVDocument& reread = read(first);
+    EXPECT_TRUE(reread.getLoadReport().empty());
+    const std::vector<TXTextInput*> again = textLayers(reread);
+    ASSERT_EQ(again.size(), layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto it = std::find_if(again.begin(), again.end(),
+                                     [&](TXTextInput* layer) { return layer->getName() == layers[i]->getName(); });
+        ASSERT_NE(it, again.end()) << i;
+        const TXTextInput& back = **it;
+        EXPECT_EQ(back.getString(), layers[i]->getString()) << i;
+        EXPECT_EQ(back.getKernings(), layers[i]->getKernings()) << i;
+        EXPECT_EQ(back.isHostLayer(), layers[i]->isHostLayer()) << i;
+        EXPECT_EQ(back.isTextPathModified(), layers[i]->isTextPathModified()) << i;
+        for (auto which : {TXTextLayout::kParagraphMargins, TXTextLayout::kScrollMargins, TXTextLayout::kCrawlMargins})
+            EXPECT_EQ(back.getMarginCache(which), layers[i]->getMarginCache(which)) << i;
+        EXPECT_EQ(back.getLayoutMethod(), TXTextLayout::kLayoutParagraph) << i;
+        EXPECT_EQ(back.getRightMarginChannel().getValueAsDouble(kCMTimeZero),
+                  layers[i]->getRightMarginChannel().getValueAsDouble(kCMTimeZero))
+            << i;
+    }
+    // A new document's own settings are not yet in their written form (its
+    // time range follows the settings once read): from the first reading on
+    // the file stays the same, and every text layer's element already does.
+    const std::string second = save(reread);
+    EXPECT_EQ(save(read(second)), second);
+    for (TXTextInput* layer : layers) {
+        const std::string element = textLayerElement(first, layer->getName().toUTF8());
+        ASSERT_FALSE(element.empty()) << layer->getName().toUTF8();
+        EXPECT_EQ(textLayerElement(second, layer->getName().toUTF8()), element);
+    }
+}
+
+TEST_F(TXTextFrameworkTest, TextStylesOfAnotherBuildAreReportedWhenLeftOut)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("a.txt", "styled")});
+    std::string xml = save(document);
+    const std::string host = "<host hostID=\"0\"/>";
+    const std::size_t at = xml.find(host);
+    ASSERT_NE(at, std::string::npos) << xml;
+    xml.insert(at + host.size(), "<styleRun style=\"9\" offset=\"0\" length=\"6\"/>");
+
+    QVDocument& reread = read(xml);
+    const std::vector<TXTextInput*> layers = textLayers(reread);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->getString(), KWString("styled"));
+    bool reported = false;
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        reported = reported || problem.text.toUTF8().find("style run") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+} // namespace txtextframework_test

@@ -1,0 +1,228 @@
+// The text layer: its channels, its string and selection, and reading text
+// files into it.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXChannelString.h>
+#include <paramlink/QVChannelFactory.h>
+#include <Letterloom/TXTextInput_Factory.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextLayout_Factory.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace txtextlayout_test {
+
+using namespace std::string_literals;
+
+class TXTextLayoutTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextInput> makeLayer(const char* name = "Text")
+    {
+        return std::unique_ptr<TXTextInput>(TXTextInput::create(KWString(name), 0));
+    }
+};
+
+TEST_F(TXTextLayoutTest, ANewLayerHoldsAnEmptyStringAndTheDefaultLayout)
+{
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->getFactory()->isKindOfClass(TXTextLayout::kFactoryID));
+    EXPECT_TRUE(layer->getString().empty());
+    EXPECT_EQ(layer->getLength(), 0u);
+    EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutType);
+    EXPECT_EQ(layer->getVersionChannel().getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_TRUE(layer->getVersionChannel().testFlag(0x2)) << "the version channel is hidden";
+    EXPECT_TRUE(layer->isLayoutDirty());
+    EXPECT_TRUE(layer->getKernings().empty());
+
+    // The channels sit in the object folder under their fixed identifiers.
+    struct Row {
+        std::uint32_t id;
+        const QVChannelBase* channel;
+    };
+    const Row rows[] = {
+        {369, &layer->getStringChannel()},      {314, &layer->getLayoutMethodChannel()},
+        {323, &layer->getLeftMarginChannel()},  {324, &layer->getRightMarginChannel()},
+        {325, &layer->getTopMarginChannel()},   {326, &layer->getBottomMarginChannel()},
+        {367, &layer->getVersionChannel()},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(layer->getObjectFolder().getChildWithID(row.id), row.channel) << row.id;
+    EXPECT_NE(dynamic_cast<TXChannelString*>(&layer->getStringChannel()), nullptr);
+    EXPECT_EQ(layer->getStringChannel().getFactory(), getTXChannelString_Factory());
+
+    // Margins keep one value over time.
+    for (QVChannelDouble* margin : {&layer->getLeftMarginChannel(), &layer->getRightMarginChannel(),
+                                    &layer->getTopMarginChannel(), &layer->getBottomMarginChannel()})
+        EXPECT_FALSE(margin->isKeyframable());
+    EXPECT_EQ(layer->getLayoutMethodChannel().getNumberOfStrings(), 5u);
+}
+
+TEST_F(TXTextLayoutTest, SelectionStaysInsideTheText)
+{
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    layer->setString(KWString("hello"), false);
+    struct Case {
+        std::uint32_t start, length, first, second;
+    };
+    for (const Case& c : {Case{0, 5, 0, 5}, Case{1, 2, 1, 3}, Case{4, 9, 4, 5}, Case{7, 1, 5, 5},
+                          Case{0, 0xFFFFFFFFu, 0, 5}}) {
+        layer->setSelection(c.start, c.length);
+        EXPECT_EQ(layer->getSelectionStart(), c.first) << c.start << "+" << c.length;
+        EXPECT_EQ(layer->getSelectionEnd(), c.second) << c.start << "+" << c.length;
+    }
+    layer->setSelection(0, 5);
+    layer->setString(KWString("hi"), false);
+    EXPECT_EQ(layer->getSelectionEnd(), 2u) << "a shorter text pulls the selection in";
+}
+
+TEST_F(TXTextLayoutTest, StripsWhatAProjectFileCannotHold)
+{
+    struct Case {
+        std::u16string in, out;
+    };
+    const Case cases[] = {
+        {u"plain", u"plain"},
+        {u"tab\tline\nreturn\r", u"tab\tline\nreturn\r"},
+        {u"a\u0000b\u0001c\u001Fd"s, u"abcd"},
+        {u"x\uFFFEy\uFFFFz", u"xyz"},
+        {u"pair \U0001F600 kept", u"pair \U0001F600 kept"},
+        {std::u16string(u"lone ") + char16_t(0xD83D) + u"high", u"lone high"},
+        {std::u16string(u"lone ") + char16_t(0xDE00) + u"low", u"lone low"},
+        {std::u16string(1, char16_t(0xD83D)), u""},
+        {u"\u0080\u009F kept", u"\u0080\u009F kept"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TXTextLayout::stripUnsupportedXMLChars(KWString(c.in)).utf16(), c.out);
+}
+
+TEST_F(TXTextLayoutTest, TextFilesGiveTheSameTextWhateverTheirEncoding)
+{
+    const std::u16string expected = u"Caf\u00E9 au lait\n\u201Cdeux\u201D";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"utf8.txt", "Caf\xC3\xA9 au lait\n\xE2\x80\x9C" "deux\xE2\x80\x9D"},
+        {"utf8-bom.txt", "\xEF\xBB\xBF" "Caf\xC3\xA9 au lait\n\xE2\x80\x9C" "deux\xE2\x80\x9D"},
+        {"utf16le.txt", "\xFF\xFE" "C\0a\0f\0\xE9\0 \0a\0u\0 \0l\0a\0i\0t\0\n\0\x1C\x20" "d\0e\0u\0x\0\x1D\x20"s},
+        {"utf16be.TXT", "\xFE\xFF\0C\0a\0f\0\xE9\0 \0a\0u\0 \0l\0a\0i\0t\0\n\x20\x1C\0d\0e\0u\0x\x20\x1D"s},
+        {"latin.txt", "Caf\xE9 au lait\n\x93" "deux\x94"},
+        {"no-extension", "Caf\xC3\xA9 au lait\n\xE2\x80\x9C" "deux\xE2\x80\x9D"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TXTextInput> layer = makeLayer();
+        ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile(c.name, c.bytes))))) << c.name;
+        EXPECT_EQ(layer->getString().utf16(), expected) << c.name;
+        EXPECT_EQ(layer->getSelectionStart(), 0u) << c.name << ": the whole text is selected";
+        EXPECT_EQ(layer->getSelectionEnd(), expected.size()) << c.name;
+        EXPECT_TRUE(layer->isFinishedInitializing()) << c.name;
+    }
+}
+
+TEST_F(TXTextLayoutTest, APlainTextFileIsLaidOutAsParagraphsOverTheTitleSafeWidth)
+{
+    QVDocument& document = currentDocument();
+    _preferences.store().setSafeZonesTitlePercentage(0.75f);
+    const QVSceneSettings& settings = document.getScene()->getSettings();
+    const double aspect = document.getScene()->getPixelAspectRatio();
+
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    layer->setKerning(2, 0.5);
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile("three.txt", "one\ntwo\nthree")))));
+    EXPECT_EQ(layer->getString(), KWString("one\ntwo\nthree"));
+    EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutParagraph);
+    EXPECT_EQ(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_DOUBLE_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), aspect * 0.75 * settings.width);
+    EXPECT_EQ(layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), -static_cast<double>(settings.height));
+    EXPECT_TRUE(layer->getKernings().empty()) << "kerning is reset";
+}
+
+TEST_F(TXTextLayoutTest, RichTextFilesAreReadByTheirExtensionInAnyCase)
+{
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\vieww10000\\viewh6000 \\f0 Hello\\par World}";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        double right, bottom;
+    };
+    const Case cases[] = {
+        {"story.rtf", u"Hello\nWorld", 500.0, -300.0},
+        {"STORY.RTF", u"Hello\nWorld", 500.0, -300.0},
+        {"story.txt", KWString(rtf).utf16(), -1.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TXTextInput> layer = makeLayer();
+        ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile(c.name, rtf))))) << c.name;
+        EXPECT_EQ(layer->getString().utf16(), c.text) << c.name;
+        EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutParagraph) << c.name;
+        if (c.right >= 0.0) {
+            EXPECT_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), c.right) << c.name;
+            EXPECT_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), c.bottom) << c.name;
+        }
+    }
+
+    // Without a view size the text box is 300 by 300.
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile("plain.rtf", "{\\rtf1 x}")))));
+    EXPECT_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), 300.0);
+    EXPECT_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), -300.0);
+}
+
+TEST_F(TXTextLayoutTest, AFileThatCannotBeReadLeavesTheLayerAlone)
+{
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    layer->setString(KWString("kept"), false);
+    for (const std::string& path : {_folder + "/missing.txt", _folder, writeFile("fake.rtf", "not rich text")}) {
+        EXPECT_FALSE(layer->readContentsOfFile(KWURL(KWString(path)))) << path;
+        EXPECT_EQ(layer->getString(), KWString("kept")) << path;
+        EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutType) << path;
+    }
+}
+
+TEST_F(TXTextLayoutTest, ACopyHoldsTheSameChannelsAndState)
+{
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    layer->setString(KWString("copy me"), false);
+    layer->setKerning(-1, 2.5);
+    layer->setHostLayer(true);
+    layer->setMarginCache(TXTextLayout::kScrollMargins, {true, 1.0, 2.0, 3.0, 4.0});
+    layer->setSelection(2, 3);
+    std::unique_ptr<QVSceneNode> node(TXTextInput_Factory::_instance->createNodeCopy(layer.get(), 0));
+    auto* copy = dynamic_cast<TXTextInput*>(node.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getString(), KWString("copy me"));
+    EXPECT_NE(&copy->getStringChannel(), &layer->getStringChannel());
+    EXPECT_EQ(copy->getStringChannel().getID(), 369u);
+    EXPECT_EQ(copy->getKernings(), layer->getKernings());
+    EXPECT_TRUE(copy->isHostLayer());
+    EXPECT_EQ(copy->getMarginCache(TXTextLayout::kScrollMargins), layer->getMarginCache(TXTextLayout::kScrollMargins));
+    EXPECT_EQ(copy->getSelectionStart(), 2u);
+    EXPECT_EQ(copy->getSelectionEnd(), 5u);
+    EXPECT_FALSE(copy->getLeftMarginChannel().isKeyframable());
+
+    // The plain text layer's own factory makes plain text layers.
+    std::unique_ptr<TXTextLayout> plain(TXTextLayout::create(KWString("Plain"), 0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<TXTextInput*>(plain.get()), nullptr);
+    EXPECT_EQ(plain->getFactory(), TXTextLayout_Factory::_instance);
+}
+
+} // namespace txtextlayout_test

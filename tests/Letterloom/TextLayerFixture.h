@@ -1,0 +1,83 @@
+#pragma once
+
+// A fixture for the text framework's tests: the project-file fixture of the
+// document tests (application with the built-in factories, scratch
+// preferences and folder, scripted alerts) with the text framework
+// registered, and helpers that write files and find text layers.
+
+#include "Talvex/Document/ProjectFileFixture.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace txtest {
+
+class TextLayerFixture : public doctest::ProjectFileFixture {
+protected:
+    TextLayerFixture() : ProjectFileFixture("plexa-text")
+    {
+        QVDocument::setImportHooks({});
+        TXRegisterTextFramework(QVFactories::getInstance());
+    }
+    ~TextLayerFixture() override
+    {
+        _app.documentWillDie(_current);
+        QVDocument::setImportHooks({});
+    }
+
+    /// Writes bytes into the scratch folder's file name; answers its path.
+    std::string writeFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = _folder + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        return path;
+    }
+
+    /// A document that is the current one for the rest of the test.
+    QVDocument& currentDocument()
+    {
+        _owned.push_back(std::make_unique<QVDocument>(false));
+        _current = _owned.back().get();
+        _app.setCurrentDoc(_current);
+        return *_current;
+    }
+
+    static void importInto(QVDocument& document, const std::vector<std::string>& paths)
+    {
+        document.import(paths, nullptr, KWVector2<float>(0.0f, 0.0f), true, QVDocument::kImportVisualAndAudio,
+                        kCMTimeZero, nullptr);
+    }
+
+    /// The editable text layers of the document's scene, in scene order.
+    static std::vector<TXTextInput*> textLayers(QVDocument& document)
+    {
+        std::vector<TXTextInput*> layers;
+        QVScene* scene = document.getScene();
+        for (auto it = scene->begin_t<TXTextInput>(); it != scene->end_t<TXTextInput>(); ++it)
+            layers.push_back(*it);
+        return layers;
+    }
+
+    static std::vector<std::string> failedNames(const QVDocument& document)
+    {
+        std::vector<std::string> names;
+        for (const QVDocument::ImportFailure& failure : document.getLastImportFailures())
+            names.push_back(failure.fileName.toUTF8());
+        return names;
+    }
+
+    std::vector<std::unique_ptr<QVDocument>> _owned;
+    QVDocument* _current = nullptr;
+};
+
+} // namespace txtest

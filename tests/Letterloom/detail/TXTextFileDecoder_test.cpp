@@ -1,0 +1,83 @@
+// The encoding of a plain-text file found from its bytes, and the text.
+
+#include <Letterloom/detail/TXTextFileDecoder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace txtextfiledecoder_test {
+
+using Encoding = TXTextFileDecoder::Encoding;
+using namespace std::string_literals;
+
+TEST(TXTextFileDecoder, FindsTheEncodingAndDecodes)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Encoding encoding;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"empty", "", Encoding::utf8, u""},
+        {"ASCII", "Hi\nthere", Encoding::utf8, u"Hi\nthere"},
+        {"UTF-8 without mark", "caf\xC3\xA9 \xE2\x82\xAC", Encoding::utf8, u"caf\u00E9 \u20AC"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "caf\xC3\xA9", Encoding::utf8BOM, u"caf\u00E9"},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", Encoding::utf8BOM, u""},
+        {"UTF-8 outside the BMP", "\xF0\x9F\x98\x80", Encoding::utf8, u"\U0001F600"},
+        {"UTF-16 LE with mark", "\xFF\xFE" "c\0a\0f\0\xE9\0"s, Encoding::utf16LE, u"caf\u00E9"},
+        {"UTF-16 BE with mark", "\xFE\xFF\0c\0a\0f\0\xE9"s, Encoding::utf16BE, u"caf\u00E9"},
+        {"UTF-16 LE without mark", "H\0i\0"s, Encoding::utf16LE, u"Hi"},
+        {"UTF-16 BE without mark", "\0H\0i"s, Encoding::utf16BE, u"Hi"},
+        {"UTF-16 odd trailing byte dropped", "\xFF\xFE" "A\0B"s, Encoding::utf16LE, u"A"},
+        {"UTF-16 lone surrogate", "\xFF\xFE\x3D\xD8" "A\0"s, Encoding::utf16LE, u"\uFFFDA"},
+        {"UTF-16 surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, Encoding::utf16LE, u"\U0001F600"},
+        {"UTF-32 LE with mark", "\xFF\xFE\0\0" "A\0\0\0\x00\xF6\x01\0"s, Encoding::utf32LE, u"A\U0001F600"},
+        {"UTF-32 BE with mark", "\0\0\xFE\xFF\0\0\0A"s, Encoding::utf32BE, u"A"},
+        {"Latin-1 bytes fall back to code page 1252", "caf\xE9 \x80\x93", Encoding::windows1252,
+         u"caf\u00E9 \u20AC\u201C"},
+        {"overlong UTF-8 is not UTF-8", "\xC0\xAF", Encoding::windows1252, u"\u00C0\u00AF"},
+        {"truncated UTF-8 is not UTF-8", "ab\xE2\x82", Encoding::windows1252, u"ab\u00E2\u201A"},
+        {"UTF-8 surrogate is not UTF-8", "\xED\xA0\x80", Encoding::windows1252, u"\u00ED\u00A0\u20AC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TXTextFileDecoder::detect(c.bytes), c.encoding) << c.what;
+        EXPECT_EQ(TXTextFileDecoder::decode(c.bytes).utf16(), c.text) << c.what;
+    }
+}
+
+TEST(TXTextFileDecoder, ReadsRegularFilesOnly)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "txdecoder-test";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "a.txt").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "one\r\ntwo";
+    }
+    std::string bytes, reason;
+    EXPECT_TRUE(TXTextFileDecoder::readFile(file, bytes, &reason)) << reason;
+    EXPECT_EQ(bytes, "one\r\ntwo");
+
+    EXPECT_FALSE(TXTextFileDecoder::readFile((folder / "missing.txt").string(), bytes, &reason));
+    EXPECT_FALSE(reason.empty());
+    reason.clear();
+    EXPECT_FALSE(TXTextFileDecoder::readFile(folder.string(), bytes, &reason)) << "a folder";
+    EXPECT_FALSE(reason.empty());
+
+    // A file too large to be read back from a project is refused.
+    const std::string large = (folder / "large.txt").string();
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(TXTextFileDecoder::kMaxFileBytes));
+        out.put('x');
+    }
+    EXPECT_FALSE(TXTextFileDecoder::readFile(large, bytes, &reason));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace txtextfiledecoder_test
