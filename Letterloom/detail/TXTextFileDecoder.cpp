@@ -183,7 +183,9 @@ bool TXTextFileDecoder::readFile(const std::string& path, std::string& bytes, st
             *reason = why;
         return false;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on the open: a named pipe must not hang the reader (a
+    // regular file ignores the flag).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(std::strerror(errno));
     struct stat info{};

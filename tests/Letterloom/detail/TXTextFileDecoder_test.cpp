@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace txtextfiledecoder_test {
 
@@ -52,8 +54,9 @@ TEST(TXTextFileDecoder, FindsTheEncodingAndDecodes)
 
 TEST(TXTextFileDecoder, ReadsRegularFilesOnly)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "txdecoder-test";
-    std::filesystem::create_directories(folder);
+    std::string pattern = (std::filesystem::temp_directory_path() / "txdecoder-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
     const std::string file = (folder / "a.txt").string();
     {
         std::ofstream out(file, std::ios::binary);
@@ -68,6 +71,10 @@ TEST(TXTextFileDecoder, ReadsRegularFilesOnly)
     reason.clear();
     EXPECT_FALSE(TXTextFileDecoder::readFile(folder.string(), bytes, &reason)) << "a folder";
     EXPECT_FALSE(reason.empty());
+    // A named pipe without a writer is refused at once instead of waiting.
+    const std::string pipe = (folder / "pipe.txt").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(TXTextFileDecoder::readFile(pipe, bytes, &reason)) << "a named pipe";
 
     // A file too large to be read back from a project is refused.
     const std::string large = (folder / "large.txt").string();
