@@ -2,6 +2,7 @@
 // application's import places them, written to OUT.
 
 #include "Commands.h"
+#include "NewProjectRange.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -94,6 +95,7 @@ int importCommand(int argc, char** argv)
             std::fprintf(stderr, "plexa: %s: no scene could be made\n", out);
             return 4;
         }
+        setNewProjectRange(document);
         // What the imports added: footage with its layer, or a text layer.
         auto nodeCount = [scene] {
             std::size_t count = 0;

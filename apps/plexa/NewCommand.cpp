@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "PresetLookup.h"
 #include "HeadlessSession.h"
+#include "NewProjectRange.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -116,15 +117,8 @@ int newCommand(int argc, char** argv)
         } else {
             if (preset)
                 preset->applyToDocument(document);
-            QVSceneSettings& settings = scene->getSettings();
-            const std::uint32_t frames = QVDocumentDefaultDurationInFrames(
-                QVPreferenceManager::Instance()->getDefaultProjectDurInFrames(settings.frameRate));
-            const KWTimeRange range{kCMTimeZero, CMTimeMultiply(scene->getFrameDuration(), std::int32_t(frames))};
-            scene->setTimeRange(range);
-            scene->setPlayRange(range);
-            // The range gives the count back through a division that may
-            // land just below it: the count is the one asked for.
-            settings.duration = frames;
+            setNewProjectRange(document);
+            const QVSceneSettings& settings = scene->getSettings();
             try {
                 document.save(KWURL(KWString(out)), KWURL(KWString(out)));
             } catch (const std::exception& error) {

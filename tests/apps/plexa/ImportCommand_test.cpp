@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -78,6 +79,18 @@ TEST_F(ImportCommandTest, StillsBecomeLayersOfANewProject)
         EXPECT_NE(xml.find("<pathURL>" + absolute + "</pathURL>"), std::string::npos) << absolute << "\n" << xml;
     }
     EXPECT_EQ(xml.find("<pathURL></pathURL>"), std::string::npos) << xml;
+
+    // The new project has its default duration, and the stills last it: a
+    // scene left with an empty range clipped them to nothing.
+    const std::regex rangePattern("<timeRange offset=\"0 1 1 0\" duration=\"([^\"]+)\"/>");
+    std::smatch range;
+    ASSERT_TRUE(std::regex_search(xml, range, rangePattern)) << xml;
+    EXPECT_NE(range[1].str().rfind("0 ", 0), 0u) << "empty scene range\n" << xml;
+    const std::string layerTiming = "start=\"0 1 1 0\" duration=\"" + range[1].str() + "\"";
+    std::size_t lasting = 0;
+    for (std::size_t at = xml.find(layerTiming); at != std::string::npos; at = xml.find(layerTiming, at + 1))
+        ++lasting;
+    EXPECT_GE(lasting, 2u) << "each still's layer lasts the project\n" << xml;
 }
 
 TEST_F(ImportCommandTest, RefusalsAndPartialImports)
