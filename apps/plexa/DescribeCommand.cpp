@@ -118,7 +118,10 @@ QVFactory* findType(const std::string& type, std::string& factoryName)
         for (const QVFactoryRow& row : QVBuiltInFactoryRows())
             if (row.classID == *uuid)
                 factoryName = row.factoryName;
-        return QVFactories::getInstance().findFactory(*uuid);
+        QVFactory* factory = QVFactories::getInstance().findFactory(*uuid);
+        if (factory && factoryName.empty())
+            factoryName = demangled(typeid(*factory));
+        return factory;
     }
     for (const UnregisteredType& entry : kUnregisteredTypes)
         if (type == entry.factoryName || type == classNameOf(entry.factoryName)) {
@@ -130,6 +133,15 @@ QVFactory* findType(const std::string& type, std::string& factoryName)
         if (type == classNameOf(name) || type == name) {
             factoryName = name;
             return QVFactories::getInstance().findFactory(row.classID);
+        }
+    }
+    // Factories that other frameworks registered (the text framework's),
+    // known by the name of their own class.
+    for (QVFactory* factory : QVFactories::getInstance().getFactories()) {
+        const std::string name = demangled(typeid(*factory));
+        if (classNameOf(name) != name && (type == classNameOf(name) || type == name)) {
+            factoryName = name;
+            return factory;
         }
     }
     return nullptr;

@@ -31,6 +31,10 @@ TEST(DescribeCommandTest, TypesByClassFactoryOrIdentifier)
         {"QVCIPluginEffect", "10004"},
         {"QVPrimatteRT", "pluginUUID=\"D4902242-F23A-49D4-8002-8A8991BF52FB\""},
         {"QVLight", "<scenenode"},
+        // Registered by the text framework, not among the built-in rows.
+        {"TXTextInput", "\"Text\"  TXChannelString"},
+        {"TXTextInput_Factory", "BABFC777-7F47-11D7-AAA7-000393833F6A"},
+        {"BABFC777-7F47-11D7-AAA7-000393833F6A", "TXTextInput_Factory"},
     };
     for (const auto& c : cases) {
         const DescribeRun run = runDescribe(std::string("describe ") + c.type);
@@ -47,6 +51,8 @@ TEST(DescribeCommandTest, UnknownTypesAndBadArgumentsExitTwo)
     EXPECT_EQ(runDescribe("describe").exitCode, 2);
     EXPECT_EQ(runDescribe("describe --bogus QVCamera").exitCode, 2);
     EXPECT_EQ(runDescribe("describe QVCamera QVLight").exitCode, 2);
+    // A shared factory class names no one type.
+    EXPECT_EQ(runDescribe("describe QVSceneNodeFactory").exitCode, 2);
     EXPECT_EQ(runDescribe("describe 00000000-0000-0000-0000-000000000042").exitCode, 2);
     EXPECT_EQ(runDescribe("help describe").exitCode, 0);
 }
