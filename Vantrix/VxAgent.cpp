@@ -167,8 +167,9 @@ void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& s
     agentMultiply(scratch, c, out);
 }
 
-// Whether two matrices act alike on the plane z = 0; exactly equal ones
-// are found without the normalising comparison.
+// Whether two matrices act alike on the plane z = 0 (KWMath::equivalent2D).
+// Exactly equal ones are found without the normalising comparison, and so
+// are pairs whose planar elements point in clearly different directions.
 bool agentEquivalent2D(const Matrix& a, const Matrix& b)
 {
     const double* x = a.data();
@@ -176,7 +177,32 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     bool equal = true;
     for (int i = 0; i < 16; ++i)
         equal &= x[i] == y[i];
-    return equal || KWMath::equivalent2D(a, b);
+    if (equal)
+        return true;
+    // The library's answer is true when the nine planar elements agree
+    // within the tolerance t as they are, or once each set is divided by its
+    // length (one set's sign flipped when their dot product is negative).
+    // Agreeing normalised sets u and v have |u − v|² ≤ 9t², and
+    // |u − v|² = 2 − 2|a·b| / (|a| |b|): so (a·b)² ≥ |a|² |b|² (1 − 9t²).
+    // A pair far below that, whose elements also differ by more than t as
+    // they are, is answered false here without roots or divisions. Lengths
+    // are kept well inside the range where the products cannot overflow or
+    // lose precision, and NaN fails every test below, so such pairs go to
+    // the library.
+    constexpr int kPlanar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    constexpr double kTolerance = kAgentTol7;
+    bool apart = false;
+    double la = 0, lb = 0, dot = 0;
+    for (int k : kPlanar) {
+        apart |= std::fabs(x[k] - y[k]) > kTolerance;
+        la += x[k] * x[k];
+        lb += y[k] * y[k];
+        dot += x[k] * y[k];
+    }
+    constexpr double kLow = 1e-12, kHigh = 1e100;
+    if (apart && la >= kLow && la <= kHigh && lb >= kLow && lb <= kHigh && dot * dot < la * lb * (1.0 - 1e-6))
+        return false;
+    return KWMath::equivalent2D(a, b);
 }
 
 KWRect<double> agentRect(const KWRect<int>& r)

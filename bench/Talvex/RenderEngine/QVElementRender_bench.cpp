@@ -84,6 +84,9 @@ struct Scene {
         params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
         for (auto& element : elements)
             sources.emplace_back(new QVElementRender(element.get(), element.get(), params));
+        // Each source's own copy, apart, as the sources keep theirs.
+        for (std::size_t i = 0; i < kElements; ++i)
+            copies.push_back(std::make_unique<QVRenderParams>(params));
         transforms.resize(kTransforms);
         for (Matrix& m : transforms) {
             const double s = scale(rng);
@@ -99,6 +102,7 @@ struct Scene {
 
     std::vector<std::unique_ptr<FlatElement>> elements;
     std::vector<KWPtr<VxImageSource>> sources;
+    std::vector<std::unique_ptr<QVRenderParams>> copies;
     std::vector<Matrix> transforms;
     QVRenderParams params;
     NBRef<NBRenderer> renderer = NBMakeRef<NBCPURenderer>();
@@ -154,5 +158,62 @@ void BM_BuildGraphDirectly(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
 }
 BENCHMARK(BM_BuildGraphDirectly)->Unit(benchmark::kMicrosecond);
+
+int pixelSpan(double origin, double size)
+{
+    return static_cast<int>(std::ceil(origin + size)) - static_cast<int>(std::floor(origin + 0.0000001));
+}
+
+// The direct build plus what a pull must do besides: ask the element for its
+// bounds with effects, crop and corner pin, and size an own copy of the
+// render parameters to them (colour space, gamma, image type and request
+// set, hashes cleared) for the graph, then put it back.
+void BM_BuildGraphDirectlyWithSourceWork(benchmark::State& state)
+{
+    Scene& s = scene();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kElements; ++i) {
+            const Matrix& pixel = s.transforms[next++ % kTransforms];
+            FlatElement& element = *s.elements[i];
+            QVRenderParams& params = *s.copies[i];
+            KWRect<double> bounds(0, 0, -1, -1);
+            element.getOriginalBounds(bounds, params.state);
+            const KWVector2<double> offset = element.gridFitOffset(bounds);
+            Matrix m;
+            m[0][3] = offset.x;
+            m[1][3] = offset.y;
+
+            KWRect<double> nodeBounds(0, 0, -1, -1);
+            element.getBounds(&nodeBounds, params.state);
+            const int width = params.getWidth(), height = params.getHeight(), type = params.getImageType();
+            const bool request = params.getImageRequest();
+            params.setWidth(pixelSpan(nodeBounds.x, nodeBounds.width));
+            params.setHeight(pixelSpan(nodeBounds.y, nodeBounds.height));
+            if (params.getWorkingColorSpace().getImpl() != s.vx->getWorkingColorSpace().getImpl())
+                params.setWorkingColorSpace(s.vx->getWorkingColorSpace());
+            params.setBlendingGamma(s.vx->blendingGamma);
+            params.setImageType(1);
+            params.setImageRequest(true);
+            params.clearHashes();
+
+            KWColorSpaceHandle space = s.vx->getWorkingColorSpace();
+            NBRef<NBNode> node = element.getNimbrelGraph(params, s.renderer.get(), space, m);
+            params.setWidth(width);
+            params.setHeight(height);
+            params.setImageType(type);
+            params.setImageRequest(request);
+            params.clearHashes();
+
+            Matrix inverse;
+            inverse.invert(m, 0.0);
+            node = VxNimbrel::createTransformNode(pixel * inverse, node, false, false, KWVector2<float>(1.0f, 1.0f),
+                                                  false);
+            benchmark::DoNotOptimize(node.get());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
+}
+BENCHMARK(BM_BuildGraphDirectlyWithSourceWork)->Unit(benchmark::kMicrosecond);
 
 } // namespace
