@@ -6,15 +6,24 @@
 // 65,536 random ones, cycled. Goal: the agent within 1.3x of the direct
 // build.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 8 to 16, CPU time,
-// three repetitions): 1.26 to 1.29 ms through the agent against 0.62 to
-// 0.67 ms directly, about 1.9x to 2.0x (3.0x before the pull kept its
+// The direct build leaves out work a pull must do besides building the
+// graph: the source asks the element for its bounds with effects, crop and
+// corner pin, and sizes its own copy of the render parameters to them
+// (colour space, gamma, image type and request, hashes cleared) and puts it
+// back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
+// work, on a parameter copy per element; both baselines are reported.
+//
+// Measured (RelWithDebInfo, 8 shared cores at a load of 7 to 12, medians of
+// five interleaved repetitions, four runs; absolute times swing 1.7x with
+// the load, the ratios within a run do not): the pull at 1.71x to 1.84x the
+// direct build and 1.47x to 1.52x the direct build with the source's work
+// (before: 1.94x to 2.05x and 1.53x to 1.65x; 3.0x before the pull kept its
 // matrices on the stack and skipped the products with identity spaces).
-// Besides the agents themselves, the pull does work the direct build leaves
-// out: the source asks the element for its bounds with effects, crop and
-// corner pin (about 5% of the pull), sizes and restores its own copy of the
-// render parameters, and the agent tests whether the result needs
-// resampling (about 4%).
+// What is left of the pull besides the two baselines is mostly the agents
+// themselves: a root and a child per element, each with its clip set, crop
+// polygon and counted colour-space handles, made and freed; the first load
+// of each source object, out of cache in a render that pulls each once; the
+// 2-D equivalence test and the inverse behind the resampling transform.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
