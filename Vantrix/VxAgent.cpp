@@ -54,12 +54,13 @@ bool agentHasPlanes(const VxClipSet& set)
 
 bool agentNearlyEqual(const Matrix& a, const Matrix& b)
 {
-    for (int i = 0; i < 16; ++i) {
-        // A NaN element counts as a difference.
-        if (!(std::fabs(a.data()[i] - b.data()[i]) < kAgentTol7))
-            return false;
-    }
-    return true;
+    // Without early exits: the sixteen tests run side by side.
+    const double* x = a.data();
+    const double* y = b.data();
+    bool near = true;
+    for (int i = 0; i < 16; ++i)
+        near &= std::fabs(x[i] - y[i]) < kAgentTol7; // a NaN element counts as a difference
+    return near;
 }
 
 // The x/y bounds of a polygon's vertices.
@@ -137,9 +138,11 @@ struct VxAgentObjectIdentity {
     {
         imageToObject.planarInverseZ(agentIdentity(), kAgentTol8);
         agentMultiply(imageToObject, agentIdentity(), imageToObjectTimesIdentity);
+        timesIdentityIsIdentity = agentIsIdentity(imageToObjectTimesIdentity);
     }
     Matrix imageToObject;              // inv(I)
     Matrix imageToObjectTimesIdentity; // inv(I) × I
+    bool timesIdentityIsIdentity;      // whether inv(I) × I has exactly the bits of I
 };
 
 const VxAgentObjectIdentity& agentObjectIdentity()
@@ -164,8 +167,9 @@ void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& s
     agentMultiply(scratch, c, out);
 }
 
-// Whether two matrices act alike on the plane z = 0; exactly equal ones
-// are found without the normalising comparison.
+// Whether two matrices act alike on the plane z = 0 (KWMath::equivalent2D).
+// Exactly equal ones are found without the normalising comparison, and so
+// are pairs whose planar elements point in clearly different directions.
 bool agentEquivalent2D(const Matrix& a, const Matrix& b)
 {
     const double* x = a.data();
@@ -173,7 +177,32 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     bool equal = true;
     for (int i = 0; i < 16; ++i)
         equal &= x[i] == y[i];
-    return equal || KWMath::equivalent2D(a, b);
+    if (equal)
+        return true;
+    // The library's answer is true when the nine planar elements agree
+    // within the tolerance t as they are, or once each set is divided by its
+    // length (one set's sign flipped when their dot product is negative).
+    // Agreeing normalised sets u and v have |u − v|² ≤ 9t², and
+    // |u − v|² = 2 − 2|a·b| / (|a| |b|): so (a·b)² ≥ |a|² |b|² (1 − 9t²).
+    // A pair far below that, whose elements also differ by more than t as
+    // they are, is answered false here without roots or divisions. Lengths
+    // are kept well inside the range where the products cannot overflow or
+    // lose precision, and NaN fails every test below, so such pairs go to
+    // the library.
+    constexpr int kPlanar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    constexpr double kTolerance = kAgentTol7;
+    bool apart = false;
+    double la = 0, lb = 0, dot = 0;
+    for (int k : kPlanar) {
+        apart |= std::fabs(x[k] - y[k]) > kTolerance;
+        la += x[k] * x[k];
+        lb += y[k] * y[k];
+        dot += x[k] * y[k];
+    }
+    constexpr double kLow = 1e-12, kHigh = 1e100;
+    if (apart && la >= kLow && la <= kHigh && lb >= kLow && lb <= kHigh && dot * dot < la * lb * (1.0 - 1e-6))
+        return false;
+    return KWMath::equivalent2D(a, b);
 }
 
 KWRect<double> agentRect(const KWRect<int>& r)
@@ -790,6 +819,20 @@ NBRef<NBNode> VxAgent::conformToRequestedColorSpace(const NBRef<NBNode>& n)
     return out;
 }
 
+void VxAgent::conformResultToRequestedColorSpace()
+{
+    if (!requestedColorSpace)
+        return;
+    // As conformToRequestedColorSpace(result), without handing the result
+    // out and back when it stays as it is.
+    const KWColorSpaceHandle& actual =
+        actualColorSpace || !renderParameters ? actualColorSpace : renderParameters->getWorkingColorSpace();
+    if (!KWColorSpaceHandle::isSameColorSpace(actual, requestedColorSpace))
+        result = VxNimbrel::createColorConformNode(result, actual, true, requestedColorSpace, true);
+    if (actualColorSpace.getImpl() != requestedColorSpace.getImpl())
+        actualColorSpace = requestedColorSpace;
+}
+
 NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const NBRef<NBNode>& n)
 {
     KWVector2<float> filter = filterSize;
@@ -808,13 +851,24 @@ NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m)
 
 NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>&, const NBRef<NBNode>& n)
 {
-    Matrix copy = m;
     const double* w = m[3];
     const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[3] * w[3]);
-    if (length >= kAgentTol7) {
+    if (!(length >= kAgentTol7))
+        return makeNimbrelXForm(m, n);
+    // A last row of length 1 (any affine matrix) divides nothing away: x / 1
+    // is x for every number, so only a NaN, whose division may change its
+    // bits, needs the division done.
+    if (length == 1.0) {
+        const double* d = m.data();
+        bool noNaN = true;
         for (int i = 0; i < 16; ++i)
-            copy.data()[i] /= length;
+            noNaN &= d[i] == d[i];
+        if (noNaN)
+            return makeNimbrelXForm(m, n);
     }
+    Matrix copy = m;
+    for (int i = 0; i < 16; ++i)
+        copy.data()[i] /= length;
     return makeNimbrelXForm(copy, n);
 }
 
@@ -949,6 +1003,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     //    this order, they are released child first, then the switch, then
     //    the matrices, also when an exception leaves the pull.
     lastSource = s;
+    // The pixel transform is read first thing below; its load may overlap
+    // with the source's, which making the child starts.
+    __builtin_prefetch(pixelTransform);
+    __builtin_prefetch(reinterpret_cast<const char*>(pixelTransform) + sizeof(Matrix) - 1);
     VxAgentPullBundle bundle;
     Matrix* const M = bundle.m();
     const Matrix& identity = agentIdentity();
@@ -967,6 +1025,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     // 4. Express this agent's spaces in the source's image space. M11 to M14
     //    serve as scratch.
     const int space = child.imageSpace;
+    // Whether M4 holds exactly the bits of the identity after this step.
+    bool m4Identity = !transform;
     switch (space) {
     case VxImageSource::kImageSpaceDocument: {
         const Matrix e = getDocumentToFilmTransform();
@@ -977,6 +1037,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         M[3] = *imageToWorld * *filmToImage * e;
         M[4] = *filmToDocument * imageToFilm * M[4];
         M[5] = M[5] * *filmToImage * e;
+        m4Identity = false;
         break;
     }
     case VxImageSource::kImageSpaceFilm: {
@@ -989,10 +1050,11 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         M[4] = M[11];
         agentMultiply(M[5], *filmToImage, M[11]);
         M[5] = M[11];
+        m4Identity = false;
         break;
     }
     case VxImageSource::kImageSpaceObject: {
-        if (!transform && agentIsIdentity(*objectToImage)) {
+        if (!transform && (objectToImage == getIdentity() || agentIsIdentity(*objectToImage))) {
             // The agent's image space is the object's plane already (M4 and
             // M5 the identity): the products below come out as these.
             const VxAgentObjectIdentity& k = agentObjectIdentity();
@@ -1009,7 +1071,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
             M[2] = identity;
             M[3] = *objectToWorld;
             M[4] = k.imageToObjectTimesIdentity; // inv(I) × I
-            break;                               // M5 = I × I = I
+            m4Identity = k.timesIdentityIsIdentity;
+            break; // M5 = I × I = I
         }
         // The inverse with tolerance 1e-8 has the same elements as the plain
         // one and fails whenever the plain one does; either failure ends the
@@ -1025,6 +1088,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         M[4] = M[12];
         agentMultiply(M[5], *objectToImage, M[12]);
         M[5] = M[12];
+        m4Identity = false;
         break;
     }
     default:
@@ -1064,10 +1128,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
 
     // 9, 10. The child's pixel space seen from this agent's image space, and
     //        adopting it when asked to.
-    if (transform || space != VxImageSource::kImageSpaceDefault)
-        agentMultiply(*child.pixelTransform, M[4], M[7]);
+    if (m4Identity)
+        agentTimesIdentity(*child.pixelTransform, M[7]);
     else
-        agentTimesIdentity(*child.pixelTransform, M[7]); // M4 is the identity
+        agentMultiply(*child.pixelTransform, M[4], M[7]);
     if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
         M[8] = M[7];
         if (pixelTransformFixer)
@@ -1088,8 +1152,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     // 13, 14. Colour.
     requestedColorSpace = std::move(child.requestedColorSpace);
     actualColorSpace = std::move(child.actualColorSpace);
-    if (requestedColorSpace)
-        result = conformToRequestedColorSpace(result);
+    conformResultToRequestedColorSpace();
     return result;
 }
 

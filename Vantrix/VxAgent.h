@@ -329,6 +329,9 @@ private:
     bool resampleResult(VxImageSource* s, VxAgent& child, Matrix* bundle);
     /// Step of a pull: the crop by cropMode; false when nothing is left.
     bool applyCrop();
+    /// Step of a pull: result conformed as conformToRequestedColorSpace does,
+    /// in place.
+    void conformResultToRequestedColorSpace();
 };
 
 /// Sets an agent's requested colour space for a scope and puts the previous

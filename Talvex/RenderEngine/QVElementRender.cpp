@@ -25,6 +25,13 @@ bool QVElementRender::getBoundary(VxAgent&, KWRect<double>* out)
     return true;
 }
 
+int QVElementRender::pixelTransformSupport(const VxRenderParameters& parameters)
+{
+    // The element is the first thing a pull reads (fixPixelTransform).
+    __builtin_prefetch(_element);
+    return QVImageNodeRender::pixelTransformSupport(parameters);
+}
+
 void QVElementRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, const VxRenderParameters&)
 {
     if (!m)

@@ -18,6 +18,8 @@ public:
     KWPtr<VxImageSource> clone() const override;
     /// The element's getOriginalBounds for the copied parameters; true.
     bool getBoundary(VxAgent& agent, KWRect<double>* out) override;
+    /// The image-node source's level (3).
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
     /// Ignores the incoming matrix: the identity moved by the element's
     /// gridFitOffset of its original bounds.
     void fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters) override;

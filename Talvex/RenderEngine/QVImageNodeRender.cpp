@@ -48,9 +48,13 @@ struct NodeRenderBorrowedOutput {
         if (restored)
             return;
         restored = true;
-        params.setWidth(width);
-        params.setHeight(height);
-        params.setImageType(imageType);
+        // Only what changed is set back; the hashes are cleared either way.
+        if (params.getWidth() != width)
+            params.setWidth(width);
+        if (params.getHeight() != height)
+            params.setHeight(height);
+        if (params.getImageType() != imageType)
+            params.setImageType(imageType);
         params.setImageRequest(imageRequest);
         params.clearHashes();
     }
@@ -71,7 +75,7 @@ QVImageNodeRender::QVImageNodeRender()
 }
 
 QVImageNodeRender::QVImageNodeRender(QVImageNode* node, const QVRenderParams& params)
-    : _node(node), _imageElement(dynamic_cast<QVImageElement*>(node)), _params(params)
+    : _params(params), _node(node), _imageElement(dynamic_cast<QVImageElement*>(node))
 {
     setImageSpace(kImageSpaceObject);
 }
@@ -92,7 +96,26 @@ bool QVImageNodeRender::getBoundary(VxAgent&, KWRect<double>* out)
 
 bool QVImageNodeRender::filteredEdges() { return false; }
 
-int QVImageNodeRender::pixelTransformSupport(const VxRenderParameters&) { return 3; }
+int QVImageNodeRender::pixelTransformSupport(const VxRenderParameters&)
+{
+    // An agent asks this first when it makes the child agent of a pull.
+    prefetchForPull();
+    return 3;
+}
+
+void QVImageNodeRender::prefetchForPull() const
+{
+    // Sources are many and their parameter copies large: a render that pulls
+    // each once finds them out of cache. Asking for the lines a pull reads
+    // all at once lets their loads overlap instead of queueing one behind
+    // the other.
+    const auto* attributes = reinterpret_cast<const char*>(&_params.getImageAttr());
+    __builtin_prefetch(_node);
+    __builtin_prefetch(&_params.state);
+    __builtin_prefetch(attributes);
+    __builtin_prefetch(attributes + sizeof(KWImageAttributes)); // the cached hashes follow
+    __builtin_prefetch(&_params.getWorkingColorSpace());
+}
 
 NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
 {
@@ -110,16 +133,24 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
     // 2-6. The output sized to the bounds, in the agent's colour space, gamma
     //      and renderer kind, asking for an image.
     NodeRenderBorrowedOutput borrowed(_params);
-    _params.setWidth(nodeRenderPixelSpan(bounds.x, bounds.width));
-    _params.setHeight(nodeRenderPixelSpan(bounds.y, bounds.height));
+    // Each setter clears the hashes, as step 6 does anyway: an unchanged
+    // value needs no call.
+    const int width = nodeRenderPixelSpan(bounds.x, bounds.width);
+    const int height = nodeRenderPixelSpan(bounds.y, bounds.height);
+    if (_params.getWidth() != width)
+        _params.setWidth(width);
+    if (_params.getHeight() != height)
+        _params.setHeight(height);
     if (const VxRenderParameters* vx = agent.renderParameters) {
         // The copy usually holds the agent's space already: only another
         // space is assigned (the hashes are cleared below either way).
         if (_params.getWorkingColorSpace().getImpl() != vx->getWorkingColorSpace().getImpl())
             _params.setWorkingColorSpace(vx->getWorkingColorSpace());
         _params.setBlendingGamma(vx->blendingGamma);
-        _params.setImageType(vx->getRenderingTechnology().getIsCPU() ? 1 : 2);
-    } else {
+        const int imageType = vx->getRenderingTechnology().getIsCPU() ? 1 : 2;
+        if (_params.getImageType() != imageType)
+            _params.setImageType(imageType);
+    } else if (_params.getImageType() != 2) {
         _params.setImageType(2);
     }
     _params.setImageRequest(true);

@@ -54,8 +54,14 @@ public:
     const QVRenderParams& getParams() const { return _params; }
 
 protected:
+    /// Starts loading the parts of this object that a pull reads.
+    void prefetchForPull() const;
+
+    // The parameters come first: the pointers a pull follows then sit at the
+    // far end of the object, next to the image-source base through which the
+    // pull reaches it, and arrive with it.
+    QVRenderParams _params;
     QVImageNode* _node = nullptr;
     /// The node as an image element, or null (looked up once).
     QVImageElement* _imageElement = nullptr;
-    QVRenderParams _params;
 };

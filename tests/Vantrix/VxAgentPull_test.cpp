@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -183,6 +184,108 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         ASSERT_NE(got, nullptr);
         ASSERT_NE(want, nullptr);
         EXPECT_EQ(std::memcmp(got->GetTransform().H(), want->GetTransform().H(), sizeof(double) * 9), 0);
+    }
+}
+
+// Whether a pull resamples is the library's 2-D equivalence of the parent's
+// pixel transform and the source's, also for the pairs the agent settles
+// without it: equal up to a factor of either sign, apart by less than the
+// tolerance as they are though pointing elsewhere, NaN, huge, tiny and zero
+// elements, and pairs a hair inside and outside the tolerance.
+TEST(VxAgentPull, ResamplingFollowsTheLibraryEquivalence)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Matrix plain = translation(-120.5, 33.25) * scaling(0.75, -1.5);
+    const auto scaled = [](Matrix m, double f) {
+        for (int i = 0; i < 16; ++i)
+            m.data()[i] *= f;
+        return m;
+    };
+    const auto nudged = [](Matrix m, int i, double by) {
+        m.data()[i] += by;
+        return m;
+    };
+    Matrix tinyX, tinyY, zero, withNaN = plain;
+    // Both invertible, apart by less than the tolerance, at right angles
+    // once normalised.
+    tinyX = scaled(tinyX, 0.0);
+    tinyY = tinyX;
+    tinyX[0][0] = tinyX[1][1] = tinyX[3][3] = 3e-8;
+    tinyY[0][1] = tinyY[1][0] = tinyY[3][3] = 3e-8;
+    zero = scaled(zero, 0.0);
+    withNaN[1][3] = nan;
+    Matrix perspective = plain;
+    perspective[3][0] = 0.001;
+    struct Case {
+        const char* name;
+        Matrix parent;
+        Matrix source;
+    };
+    const Case cases[] = {
+        {"equal", plain, plain},
+        {"scaled by 2", plain, scaled(plain, 2.0)},
+        {"scaled by -3", plain, scaled(plain, -3.0)},
+        {"just inside the tolerance", plain, nudged(plain, 3, 0.9e-7)},
+        {"just outside the tolerance", plain, nudged(plain, 3, 1.2e-7)},
+        {"normalised just outside", scaled(plain, 1e-3), nudged(scaled(plain, 1e-3), 0, 1.1e-10)},
+        {"different", plain, translation(0.25, -0.5)},
+        {"perspective", perspective, plain},
+        {"tiny, pointing elsewhere", tinyX, tinyY},
+        {"tiny against plain", tinyX, plain},
+        {"zero against zero", zero, zero},
+        {"NaN", withNaN, plain},
+        {"huge", scaled(plain, 1e160), scaled(plain, 2e160)},
+        {"huge, apart", scaled(plain, 1e160), scaled(translation(1, 2), 1e160)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        VxAgent a(f.p, &c.parent, true);
+        a.requestedColorSpace = KWColorSpaceHandle();
+        RecordingSource s;
+        s.fix = [&](Matrix& m) { m = c.source; };
+        s.node = box(0, 0, 10, 10);
+        NBRef<NBNode> n = a.getNimbrel(&s);
+        ASSERT_TRUE(n);
+        const bool resampled = find<NBXForm>(n.get()) != nullptr;
+        EXPECT_EQ(resampled, !KWMath::equivalent2D(c.parent, c.source));
+    }
+}
+
+// The normalising transform maker against the division it stands for, bit
+// for bit: an affine matrix (last row of length 1), one with -0 elements,
+// one with a NaN element, and perspective ones.
+TEST(VxAgentPull, NormalisingTransformKeepsTheDividedBits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Matrix affine = translation(7.25, -3.5) * rotationZ(33) * scaling(-2, 3);
+    Matrix negativeZero = affine;
+    negativeZero[0][1] = -0.0;
+    negativeZero[1][3] = -0.0;
+    Matrix withNaN = affine;
+    withNaN[1][0] = nan;
+    Matrix perspective = affine;
+    perspective[3][0] = 0.002;
+    perspective[3][3] = 1.5;
+    Matrix small = affine;
+    small[3][3] = 0.25;
+    const Matrix cases[] = {affine, negativeZero, withNaN, perspective, small};
+    Fixture f;
+    VxAgent a(f.p, true);
+    for (const Matrix& m : cases) {
+        SCOPED_TRACE(matrixText(m));
+        const double* w = m[3];
+        const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[3] * w[3]);
+        Matrix divided = m;
+        for (int i = 0; i < 16; ++i)
+            divided.data()[i] /= length;
+        NBRef<NBNode> got = a.makeNimbrelXForm(m, KWVector2<float>(1, 1));
+        NBRef<NBNode> want = a.makeNimbrelXForm(divided);
+        auto* g = dynamic_cast<NBXForm*>(got.get());
+        auto* x = dynamic_cast<NBXForm*>(want.get());
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(std::memcmp(g->GetTransform().H(), x->GetTransform().H(), sizeof(double) * 9), 0);
     }
 }
 

@@ -6,15 +6,24 @@
 // 65,536 random ones, cycled. Goal: the agent within 1.3x of the direct
 // build.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 8 to 16, CPU time,
-// three repetitions): 1.26 to 1.29 ms through the agent against 0.62 to
-// 0.67 ms directly, about 1.9x to 2.0x (3.0x before the pull kept its
+// The direct build leaves out work a pull must do besides building the
+// graph: the source asks the element for its bounds with effects, crop and
+// corner pin, and sizes its own copy of the render parameters to them
+// (colour space, gamma, image type and request, hashes cleared) and puts it
+// back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
+// work, on a parameter copy per element; both baselines are reported.
+//
+// Measured (RelWithDebInfo, 8 shared cores at a load of 7 to 12, medians of
+// five interleaved repetitions, four runs; absolute times swing 1.7x with
+// the load, the ratios within a run do not): the pull at 1.71x to 1.84x the
+// direct build and 1.47x to 1.52x the direct build with the source's work
+// (before: 1.94x to 2.05x and 1.53x to 1.65x; 3.0x before the pull kept its
 // matrices on the stack and skipped the products with identity spaces).
-// Besides the agents themselves, the pull does work the direct build leaves
-// out: the source asks the element for its bounds with effects, crop and
-// corner pin (about 5% of the pull), sizes and restores its own copy of the
-// render parameters, and the agent tests whether the result needs
-// resampling (about 4%).
+// What is left of the pull besides the two baselines is mostly the agents
+// themselves: a root and a child per element, each with its clip set, crop
+// polygon and counted colour-space handles, made and freed; the first load
+// of each source object, out of cache in a render that pulls each once; the
+// 2-D equivalence test and the inverse behind the resampling transform.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
@@ -84,6 +93,9 @@ struct Scene {
         params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
         for (auto& element : elements)
             sources.emplace_back(new QVElementRender(element.get(), element.get(), params));
+        // Each source's own copy, apart, as the sources keep theirs.
+        for (std::size_t i = 0; i < kElements; ++i)
+            copies.push_back(std::make_unique<QVRenderParams>(params));
         transforms.resize(kTransforms);
         for (Matrix& m : transforms) {
             const double s = scale(rng);
@@ -99,6 +111,7 @@ struct Scene {
 
     std::vector<std::unique_ptr<FlatElement>> elements;
     std::vector<KWPtr<VxImageSource>> sources;
+    std::vector<std::unique_ptr<QVRenderParams>> copies;
     std::vector<Matrix> transforms;
     QVRenderParams params;
     NBRef<NBRenderer> renderer = NBMakeRef<NBCPURenderer>();
@@ -154,5 +167,62 @@ void BM_BuildGraphDirectly(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
 }
 BENCHMARK(BM_BuildGraphDirectly)->Unit(benchmark::kMicrosecond);
+
+int pixelSpan(double origin, double size)
+{
+    return static_cast<int>(std::ceil(origin + size)) - static_cast<int>(std::floor(origin + 0.0000001));
+}
+
+// The direct build plus what a pull must do besides: ask the element for its
+// bounds with effects, crop and corner pin, and size an own copy of the
+// render parameters to them (colour space, gamma, image type and request
+// set, hashes cleared) for the graph, then put it back.
+void BM_BuildGraphDirectlyWithSourceWork(benchmark::State& state)
+{
+    Scene& s = scene();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kElements; ++i) {
+            const Matrix& pixel = s.transforms[next++ % kTransforms];
+            FlatElement& element = *s.elements[i];
+            QVRenderParams& params = *s.copies[i];
+            KWRect<double> bounds(0, 0, -1, -1);
+            element.getOriginalBounds(bounds, params.state);
+            const KWVector2<double> offset = element.gridFitOffset(bounds);
+            Matrix m;
+            m[0][3] = offset.x;
+            m[1][3] = offset.y;
+
+            KWRect<double> nodeBounds(0, 0, -1, -1);
+            element.getBounds(&nodeBounds, params.state);
+            const int width = params.getWidth(), height = params.getHeight(), type = params.getImageType();
+            const bool request = params.getImageRequest();
+            params.setWidth(pixelSpan(nodeBounds.x, nodeBounds.width));
+            params.setHeight(pixelSpan(nodeBounds.y, nodeBounds.height));
+            if (params.getWorkingColorSpace().getImpl() != s.vx->getWorkingColorSpace().getImpl())
+                params.setWorkingColorSpace(s.vx->getWorkingColorSpace());
+            params.setBlendingGamma(s.vx->blendingGamma);
+            params.setImageType(1);
+            params.setImageRequest(true);
+            params.clearHashes();
+
+            KWColorSpaceHandle space = s.vx->getWorkingColorSpace();
+            NBRef<NBNode> node = element.getNimbrelGraph(params, s.renderer.get(), space, m);
+            params.setWidth(width);
+            params.setHeight(height);
+            params.setImageType(type);
+            params.setImageRequest(request);
+            params.clearHashes();
+
+            Matrix inverse;
+            inverse.invert(m, 0.0);
+            node = VxNimbrel::createTransformNode(pixel * inverse, node, false, false, KWVector2<float>(1.0f, 1.0f),
+                                                  false);
+            benchmark::DoNotOptimize(node.get());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kElements));
+}
+BENCHMARK(BM_BuildGraphDirectlyWithSourceWork)->Unit(benchmark::kMicrosecond);
 
 } // namespace
