@@ -62,7 +62,11 @@
 //   per pass), 64 values 1.26x.
 // - All ten lines and the camera's three asked for at the start of the
 //   hash, so that their misses overlap: 65,536 values 4.6-5.1x, 64 values
-//   1.45-1.5x (load average 4-12, medians of 3, four runs).
+//   1.45-1.5x (load average 4-12, medians of 3, four runs). Asking for one
+//   line of each aligned pair only: 5.9-6.3x and 1.31x; leaving the camera
+//   out: 5.6-5.9x and 1.51-1.54x; into the second-level cache only: the
+//   same as into the first. In cache the requests cost some 0.15x, which
+//   the cycled case repays many times over.
 // What is left at 65,536 values is latency rather than work: in cache the
 // hash costs 1.5x the digest (the digest of the same bytes is inside it),
 // while every value cycled in from memory first waits for its lines (one
