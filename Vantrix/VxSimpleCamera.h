@@ -4,6 +4,10 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxTransform.h>
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
 /// The concrete camera: stores every setting the camera interface declares
 /// and inherits all derived geometry from it. A new camera is a frame camera
 /// at the origin without rotation, angle of view 45, near plane 1, far plane
@@ -12,13 +16,31 @@
 /// then x, then y).
 ///
 /// Setters store their value without validation. A shared object held by
-/// KWPtr; no locks.
+/// KWPtr.
+///
+/// The world-to-film matrix (which the render parameters' hash asks for on
+/// every hash) is kept between calls and rebuilt after any setting changed:
+/// every setter, set, assignment and copy bumps a generation under the
+/// camera's lock, and a kept matrix is used only while its generation is
+/// current. A render thread may therefore ask for the matrix while another
+/// thread changes the settings through the setters; it gets the matrix of
+/// the settings before or after the change, never a mix. Subclasses whose
+/// getters read anything but the stored settings (another camera, a scene)
+/// get the matrix computed afresh on every call.
 class VX_EXPORT VxSimpleCamera : public VxCamera {
 public:
     VxSimpleCamera();
-    VxSimpleCamera(const VxSimpleCamera&) = default;
-    VxSimpleCamera& operator=(const VxSimpleCamera&) = default;
+    /// Copies the settings (read under c's lock); the copy keeps no matrix.
+    VxSimpleCamera(const VxSimpleCamera& c);
+    /// Takes c's settings; the kept matrix becomes stale.
+    VxSimpleCamera& operator=(const VxSimpleCamera& c);
     ~VxSimpleCamera() override;
+
+    /// As VxCamera's, kept between calls while the settings stay the same.
+    KWMatrix44Tmpl<double> worldToFilmMatrix() const override;
+    /// Counts the changes of the settings: different after every setter,
+    /// set and assignment.
+    std::uint64_t getSettingsGeneration() const { return _generation.load(std::memory_order_acquire); }
 
     using VxCamera::setRotation;
 
@@ -88,29 +110,48 @@ public:
     void setDOFDepthMode(VxDOFDepthMode mode) override;
 
 private:
-    VxCameraModel _cameraModel = kCameraModelFrame;
-    // Holds the translation and the rotation; its scale and matrix are not
-    // used by the camera.
-    VxTransform _transform;
-    double _scale = 1;
-    KWMatrix44Tmpl<double> _parentTransform;
-    double _angleOfView = 45;
-    double _nearPlane = 1;
-    double _farPlane = 10000;
-    double _nearPlaneFade = 0;
-    double _farPlaneFade = 0;
-    KWVector2<double> _filmback{4, 3};
-    double _pixelAspectRatio = 1;
-    bool _crop = false;
-    bool _farCrop = false;
-    bool _applyDOF = false;
-    double _aperture = 10;
-    double _dofOffset = 0;
-    double _dofNear = 0;
-    double _dofFar = 0;
-    bool _dofFarInfinite = false;
-    std::int32_t _dofFilter = 0;
-    std::int32_t _dofFilterShape = 0;
-    std::int32_t _dofFilterSides = 100;
-    VxDOFDepthMode _dofDepthMode = kDOFDepthModeDefault;
+    /// Every stored setting; copied and assigned as a whole.
+    struct Settings {
+        VxCameraModel cameraModel = kCameraModelFrame;
+        // Holds the translation and the rotation; its scale and matrix are
+        // not used by the camera.
+        VxTransform transform;
+        double scale = 1;
+        KWMatrix44Tmpl<double> parentTransform;
+        double angleOfView = 45;
+        double nearPlane = 1;
+        double farPlane = 10000;
+        double nearPlaneFade = 0;
+        double farPlaneFade = 0;
+        KWVector2<double> filmback{4, 3};
+        double pixelAspectRatio = 1;
+        bool crop = false;
+        bool farCrop = false;
+        bool applyDOF = false;
+        double aperture = 10;
+        double dofOffset = 0;
+        double dofNear = 0;
+        double dofFar = 0;
+        bool dofFarInfinite = false;
+        std::int32_t dofFilter = 0;
+        std::int32_t dofFilterShape = 0;
+        std::int32_t dofFilterSides = 100;
+        VxDOFDepthMode dofDepthMode = kDOFDepthModeDefault;
+    };
+
+    /// Runs change on the settings under the lock and bumps the generation.
+    template <class Change>
+    void edit(Change&& change);
+
+    // The kept matrix and the generations first, next to the object's
+    // start: a hash that finds the matrix current reads only these lines.
+    std::atomic<std::uint64_t> _generation{1};
+    /// The generation the kept matrix was built for; 0 while none is kept
+    /// or while it is being rewritten.
+    mutable std::atomic<std::uint64_t> _filmGeneration{0};
+    mutable std::atomic<double> _film[16];
+    Settings _s;
+    /// Taken by every change of the settings and while the kept matrix is
+    /// rebuilt.
+    mutable std::mutex _lock;
 };

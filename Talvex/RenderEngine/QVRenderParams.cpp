@@ -39,8 +39,8 @@ VxRenderingTechnology renderParamsInitialTechnology()
 
 QVRenderParams::QVRenderParams()
     : _blendingGamma(KWRenderModel::getDefaultBlendingGamma()),
-      _sharedInfo(new SharedInfo),
-      _renderingTechnology(renderParamsInitialTechnology())
+      _renderingTechnology(renderParamsInitialTechnology()),
+      _sharedInfo(new SharedInfo)
 {
     _resolutionStatic = state.resolution;
     _resolutionDynamic = state.resolution;
@@ -668,6 +668,24 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     // value costs a few stores; what calls out (colour conversion, the
     // camera's matrix, colour-space digests) is gathered first.
     using S = KWHashWriteStream;
+
+    // The value is read in order, but a value just taken from a queue or a
+    // cache is seldom in the processor's caches: ask for all of its hashed
+    // lines (and the camera's) at once, so that their loads overlap instead
+    // of coming one after another.
+    {
+        const char* first = reinterpret_cast<const char*>(&state.pixelFormat);
+        const char* last = reinterpret_cast<const char*>(&_hostInputStreams);
+        for (const char* line = first; line <= last; line += 64)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+        // A simple camera's kept film matrix lies in its first three lines.
+        if (const char* camera = reinterpret_cast<const char*>(_camera.get())) {
+            __builtin_prefetch(camera);
+            __builtin_prefetch(camera + 64);
+            __builtin_prefetch(camera + 128);
+        }
+    }
 
     // 1-3: the render state.
     std::uint8_t* p = stream.reserve(64);

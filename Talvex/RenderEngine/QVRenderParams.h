@@ -110,7 +110,9 @@ public:
     // ---- render state ----
     /// The render state; always the first member. Changing it directly
     /// leaves the cached hashes as they are: use setState or clearHashes.
-    QVRenderState state;
+    /// Aligned to a cache line, as the whole value then is (see the
+    /// fields).
+    alignas(64) QVRenderState state;
 
     /// Assigns the state, sets both resolution variants to its resolution
     /// and forgets the hashes.
@@ -462,63 +464,77 @@ private:
     /// each one shows (QVRBHashStream), in input order.
     void calcHostStreamHash(KWHashWriteStream& stream) const;
 
-    bool _isPlaying = false;
-    QVProcessControl* _processControl = nullptr;
-    GLRenderer* _sceneRenderer = nullptr;
-    std::int32_t _virtualScreen = 0;
+    // The fields the hash without time reads come first, packed in about
+    // the order it reads them: with the value aligned to a cache line,
+    // hashing it brings in ten lines (two of the state, eight here) instead
+    // of 17 of its 23; the rest follows.
     KWImageAttributes _imageAttributes;
-    // Cached hashes: written by getHash of a logically const value.
-    mutable KWHash128 _hash;
-    mutable KWHash128 _hashWithoutTime;
-    bool _dynamicEnabled = true;
-    KWVector2<double> _resolutionStatic{1.0, 1.0};
-    KWVector2<double> _resolutionDynamic{1.0, 1.0};
     QVQuality _renderQuality = 2;
     QVQuality _renderQualityDynamic = 2;
     QVTextQuality _textRenderQuality = 2;
     QVTextQuality _textRenderQualityDynamic = 2;
+    bool _dynamicEnabled = true;
     bool _doHighQualityResampling = false;
     bool _doHighQualityResamplingDynamic = false;
     bool _doShapeAntialiasing = true;
     bool _doShapeAntialiasingDynamic = true;
     bool _do3DIntersectionAntialiasing = false;
     bool _do3DIntersectionAntialiasingDynamic = false;
-    bool _reducedResolutionMedia = false;
-    bool _reducedResolutionOverride = false;
     bool _renderFields = false;
     std::uint32_t _fieldRenderingMode = 0;
-    bool _motionBlur = false;
     std::int32_t _motionBlurSamples = 6;
     double _motionBlurDuration = 1.0;
+    bool _motionBlur = false;
     bool _sharpScaling = false;
     bool _showFrameBlending = false;
     bool _showLighting = true;
     bool _showShadows = true;
     bool _showReflection = true;
     bool _showDepthOfField = false;
-    KWColor _backgroundColor;
-    std::int32_t _backgroundMode = 0;
     bool _canvasWithoutNimbrel = false;
+    std::int32_t _backgroundMode = 0;
+    bool _extraScaleEnabled = false;
+    bool _flipVertically = false;
+    bool _hasPixelTransform = false;
+    bool _display3DGrid = true;
+    bool _displaySlivers = false;
+    float _blendingGamma;
+    KWColor _backgroundColor;
+    KWVector2<double> _extraScale{1.0, 1.0};
+    KWRect<int> _roi{0, 0, -1, -1};
     KWRect<double> _renderBounds{0, 0, -1, -1};
     KWRect<double> _renderGate{0, 0, -1, -1};
-    KWRect<int> _roi{0, 0, -1, -1};
-    KWRect<double> _contentRect{0, 0, -1, -1};
-    bool _flipVertically = false;
-    std::uint32_t _eyeType = 0;
     KWColorSpaceHandle _workingColorSpace;
-    float _blendingGamma;
     KWColorSpaceHandle _outputColorSpace;
-    KWWorkingGamutValue _workingGamut = 0;
     KWColorSpaceHandle _gamutClipColorSpace;
     KWMatrix44Tmpl<double> _pixelTransform;
-    bool _hasPixelTransform = false;
+    KWPtr<VxCamera> _camera;
+    VxRenderingTechnology _renderingTechnology;
+    const HostInputStreamMap* _hostInputStreams = nullptr;
+    // Cached hashes: written by getHash of a logically const value.
+    mutable KWHash128 _hash;
+    mutable KWHash128 _hashWithoutTime;
+
+    // Not hashed.
+    bool _isPlaying = false;
+    bool _reducedResolutionMedia = false;
+    bool _reducedResolutionOverride = false;
+    bool _cropToRenderBounds = false;
+    std::int32_t _virtualScreen = 0;
+    QVProcessControl* _processControl = nullptr;
+    GLRenderer* _sceneRenderer = nullptr;
+    KWVector2<double> _resolutionStatic{1.0, 1.0};
+    KWVector2<double> _resolutionDynamic{1.0, 1.0};
+    KWRect<double> _contentRect{0, 0, -1, -1};
+    std::uint32_t _eyeType = 0;
+    KWWorkingGamutValue _workingGamut = 0;
     QVPlaybackEngine _playbackEngine;
     RBStreamVideoEffect* _hostOpenStream = nullptr;
     RBSVContext* _hostVideoContext = nullptr;
     CMTime _hostTime = kCMTimeInvalid;
     const HostInputNodeMap* _hostInputNodes = nullptr;
-    const HostInputStreamMap* _hostInputStreams = nullptr;
     std::map<unsigned, CMTime> _hostMapA;
+    // Read by the hash only when host input streams are set.
     std::map<unsigned, CMTime> _hostInputTimes;
     std::map<int, KWRect<double>> _hostInputs;
     std::map<unsigned, unsigned> _hostMapB;
@@ -527,21 +543,14 @@ private:
     RBPlexaEffect* _hostEffect = nullptr;
     CMTime _hostTimes[5] = {kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid};
     bool _hostFlags[3] = {false, false, false};
-    bool _cropToRenderBounds = false;
-    std::shared_ptr<KWImage> _renderedImage;
     bool _flags2[2] = {false, false};
-    KWPtr<SharedInfo> _sharedInfo;
-    KWVector2<double> _extraScale{1.0, 1.0};
-    bool _extraScaleEnabled = false;
-    KWPtr<VxCamera> _camera;
-    KWPtr<VxCamera> _activeCamera;
-    bool _display3DGrid = true;
-    bool _displaySlivers = false;
-    VxRenderingTechnology _renderingTechnology;
-    VxLightSet _lights;
     bool _flag3 = false;
-    NBObject* _sharedObject = nullptr;
     bool _shareEquirectWithHMD = false;
     bool _flag4 = false;
     bool _isCurrentDocument = false;
+    std::shared_ptr<KWImage> _renderedImage;
+    KWPtr<SharedInfo> _sharedInfo;
+    KWPtr<VxCamera> _activeCamera;
+    VxLightSet _lights;
+    NBObject* _sharedObject = nullptr;
 };

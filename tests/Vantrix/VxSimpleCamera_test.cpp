@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace vxsimplecamera_test {
 using SV = KWVector3<double>;
@@ -105,4 +110,163 @@ TEST(VxSimpleCamera, setFromNullThrows)
 {
     VxSimpleCamera c;
     EXPECT_THROW(c.set(nullptr), KWNullPointerException);
+}
+
+namespace vxsimplecamera_test {
+
+// The film matrix as the camera interface defines it, computed afresh.
+KWMatrix44Tmpl<double> freshFilmMatrix(const VxCamera& c) { return c.localToFilmMatrix() * c.worldToLocalMatrix(); }
+
+bool sameBits(const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(double) * 16) == 0;
+}
+
+struct SettingEdit {
+    const char* name;
+    std::function<void(VxSimpleCamera&)> edit;
+    bool changesMatrix = true;
+};
+
+// One change of every setting the world-to-film matrix reads.
+std::vector<SettingEdit> filmMatrixEdits()
+{
+    KWMatrix44Tmpl<double> parent;
+    parent.leftTranslate(5, -3, 2);
+    return {
+        {"translation", [](VxSimpleCamera& c) { c.setTranslation(SV(10, -20, 300)); }},
+        {"rotation", [](VxSimpleCamera& c) { c.setEulerRotation(SV(10, 20, 30)); }},
+        {"parentTransform", [parent](VxSimpleCamera& c) { c.setParentTransform(parent); }},
+        {"scale", [](VxSimpleCamera& c) { c.setScale(2); }},
+        {"angleOfView", [](VxSimpleCamera& c) { c.setAngleOfView(60); }},
+        {"nearPlane", [](VxSimpleCamera& c) { c.setNearPlane(5); }},
+        // Read, but the depth row is rescaled so that film depth does not
+        // depend on it: the matrix is rebuilt and comes out the same.
+        {"farPlane", [](VxSimpleCamera& c) { c.setFarPlane(500); }, false},
+        {"filmback", [](VxSimpleCamera& c) { c.setFilmback(KWVector2<double>(16, 9)); }},
+        {"pixelAspectRatio", [](VxSimpleCamera& c) { c.setPixelAspectRatio(2); }},
+        {"cameraModel", [](VxSimpleCamera& c) { c.setCameraModel(kCameraModelViewpoint); }},
+        {"set", [](VxSimpleCamera& c) {
+             VxSimpleCamera other;
+             other.setAngleOfView(20);
+             c.set(&other);
+         }},
+        {"assignment", [](VxSimpleCamera& c) {
+             VxSimpleCamera other;
+             other.setNearPlane(3);
+             c = other;
+         }},
+    };
+}
+
+} // namespace vxsimplecamera_test
+
+TEST(VxSimpleCamera, keptFilmMatrixFollowsEverySetting)
+{
+    for (const SettingEdit& e : filmMatrixEdits()) {
+        SCOPED_TRACE(e.name);
+        VxSimpleCamera c;
+        c.setTranslation(SV(1, 2, 3));
+        const KWMatrix44Tmpl<double> before = c.worldToFilmMatrix();
+        EXPECT_TRUE(sameBits(before, freshFilmMatrix(c)));
+        EXPECT_TRUE(sameBits(c.worldToFilmMatrix(), before)); // kept
+        const std::uint64_t generation = c.getSettingsGeneration();
+        e.edit(c);
+        EXPECT_NE(c.getSettingsGeneration(), generation);
+        const KWMatrix44Tmpl<double> after = c.worldToFilmMatrix();
+        EXPECT_EQ(!sameBits(after, before), e.changesMatrix);
+        EXPECT_TRUE(sameBits(after, freshFilmMatrix(c)));
+    }
+}
+
+TEST(VxSimpleCamera, copyKeepsNoMatrixOfItsSource)
+{
+    VxSimpleCamera a;
+    a.setAngleOfView(30);
+    const KWMatrix44Tmpl<double> m = a.worldToFilmMatrix();
+    VxSimpleCamera b(a);
+    EXPECT_TRUE(sameBits(b.worldToFilmMatrix(), m));
+    b.setAngleOfView(70);
+    EXPECT_TRUE(sameBits(b.worldToFilmMatrix(), freshFilmMatrix(b)));
+    EXPECT_TRUE(sameBits(a.worldToFilmMatrix(), m));
+}
+
+TEST(VxSimpleCamera, unbuildableFilmMatrixThrowsEveryTime)
+{
+    VxSimpleCamera c;
+    KWMatrix44Tmpl<double> flat;
+    flat(3, 3) = 0; // no weight: the local matrix cannot be built
+    c.setParentTransform(flat);
+    EXPECT_ANY_THROW(c.worldToFilmMatrix());
+    EXPECT_ANY_THROW(c.worldToFilmMatrix());
+    c.setParentTransform(KWMatrix44Tmpl<double>());
+    EXPECT_TRUE(sameBits(c.worldToFilmMatrix(), freshFilmMatrix(c)));
+}
+
+// A render thread asks for the film matrix while the main thread changes the
+// camera through its setters: every answer is the matrix of settings the
+// camera really had, never a mix of two.
+TEST(VxSimpleCamera, filmMatrixConcurrentWithSetters)
+{
+    // The main thread moves between the four combinations of two angles of
+    // view and two translations, one setter at a time.
+    const double angles[2] = {45, 80};
+    const SV places[2] = {SV(0, 0, 0), SV(7, 8, 9)};
+    std::vector<KWMatrix44Tmpl<double>> possible;
+    for (double angle : angles) {
+        for (const SV& place : places) {
+            VxSimpleCamera c;
+            c.setAngleOfView(angle);
+            c.setTranslation(place);
+            possible.push_back(freshFilmMatrix(c));
+        }
+    }
+    auto isPossible = [&](const KWMatrix44Tmpl<double>& m) {
+        for (const auto& p : possible)
+            if (sameBits(m, p))
+                return true;
+        return false;
+    };
+
+    VxSimpleCamera c;
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            if (!isPossible(c.worldToFilmMatrix()))
+                mixed.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 4000 || reads.load() < 2000; ++i) {
+        c.setAngleOfView(angles[i % 2]);
+        c.setTranslation(places[(i / 2) % 2]);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_TRUE(sameBits(c.worldToFilmMatrix(), freshFilmMatrix(c)));
+}
+
+namespace vxsimplecamera_test {
+
+// A camera whose angle of view comes from elsewhere than its settings, as the
+// viewer's cameras that follow a scene do.
+class OutsideAngleCamera : public VxSimpleCamera {
+public:
+    double angle = 45;
+    double getAngleOfView() const override { return angle; }
+};
+
+} // namespace vxsimplecamera_test
+
+TEST(VxSimpleCamera, subclassMatrixIsBuiltOnEveryCall)
+{
+    OutsideAngleCamera c;
+    const KWMatrix44Tmpl<double> before = c.worldToFilmMatrix();
+    c.angle = 70; // no setter runs
+    const KWMatrix44Tmpl<double> after = c.worldToFilmMatrix();
+    EXPECT_FALSE(sameBits(after, before));
+    EXPECT_TRUE(sameBits(after, freshFilmMatrix(c)));
 }

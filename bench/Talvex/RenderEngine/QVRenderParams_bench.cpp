@@ -47,6 +47,34 @@
 //   was a library call; 314 ns (35.0x) with the parameters computed once
 //   and the products inline. The whole hash went from 8.3x to 7.6x (64
 //   values: 2.6x to 2.4x).
+// Then, measured again before changing anything (load average 7-15,
+// medians of 3): 65,536 values 7.8-7.9x, 64 values 2.4x; CameraWorldToFilm
+// 2.8x and 1.15x. A profile of the 65,536-value run put 20% of the time in
+// the camera's matrix (localToWorldMatrix, the getters, tan and atan, the
+// inverse) and most of the rest in calcHashWithoutTime itself, stalled on
+// the first touch of each stretch of the value it reads.
+// - A simple camera keeps its film matrix until a setting changes (a
+//   generation bumped by every setter, read like a sequence lock):
+//   CameraWorldToFilm 2.8x to 0.28-0.36x (65,536) and 1.15x to 0.06-0.08x
+//   (64); the hash 6.5-6.6x and 1.5x.
+// - The hashed fields packed at the front of the value, aligned to a cache
+//   line (ten lines read instead of 17): 6.5x (absolute time 27 ms to 20 ms
+//   per pass), 64 values 1.26x.
+// - All ten lines and the camera's three asked for at the start of the
+//   hash, so that their misses overlap: 65,536 values 4.6-5.1x, 64 values
+//   1.45-1.5x (load average 4-12, medians of 3, four runs). Asking for one
+//   line of each aligned pair only: 5.9-6.3x and 1.31x; leaving the camera
+//   out: 5.6-5.9x and 1.51-1.54x; into the second-level cache only: the
+//   same as into the first. In cache the requests cost some 0.15x, which
+//   the cycled case repays many times over.
+// What is left at 65,536 values is latency rather than work: in cache the
+// hash costs 1.5x the digest (the digest of the same bytes is inside it),
+// while every value cycled in from memory first waits for its lines (one
+// round trip, however many lines, since they are asked for together), and a
+// value with a camera waits once more for the camera, whose address is in
+// the value. The bare digest streams contiguous bytes that the hardware
+// prefetches ahead. ReadHashedFields (1.25x) overlaps the misses of many
+// values because it does almost nothing between them.
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 

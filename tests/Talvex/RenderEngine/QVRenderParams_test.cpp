@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -613,4 +616,116 @@ TEST(QVPlaybackEngine, equalityComparesTheType)
     e = QVPlaybackEngine(kQVPlaybackEngineTypeHost);
     EXPECT_EQ(e.getType(), kQVPlaybackEngineTypeHost);
     EXPECT_EQ(e.getSecond(), 0u);
+}
+
+namespace {
+
+KWHash128 hashWithoutTimeOf(const QVRenderParams& p)
+{
+    KWHashWriteStream stream;
+    p.calcHashWithoutTime(stream);
+    return stream.getHash();
+}
+
+} // namespace
+
+// The camera keeps its film matrix between hashes: a setting changed on the
+// camera after a hash must still reach the next hash, and equal settings
+// must give the hash a camera never hashed before gives.
+TEST(QVRenderParams, everyFilmSettingOfTheCameraReachesTheHash)
+{
+    using V = KWVector3<double>;
+    KWMatrix44Tmpl<double> parent;
+    parent.leftTranslate(5, -3, 2);
+    const struct {
+        const char* name;
+        std::function<void(VxSimpleCamera&)> edit;
+        bool changesHash = true;
+    } edits[] = {
+        {"translation", [](VxSimpleCamera& c) { c.setTranslation(V(10, -20, 300)); }},
+        {"rotation", [](VxSimpleCamera& c) { c.setEulerRotation(V(10, 20, 30)); }},
+        {"parentTransform", [&](VxSimpleCamera& c) { c.setParentTransform(parent); }},
+        {"scale", [](VxSimpleCamera& c) { c.setScale(2); }},
+        {"angleOfView", [](VxSimpleCamera& c) { c.setAngleOfView(60); }},
+        {"nearPlane", [](VxSimpleCamera& c) { c.setNearPlane(5); }},
+        // Read by the film matrix, whose depth row is rescaled so that it
+        // does not depend on it: the hash stays.
+        {"farPlane", [](VxSimpleCamera& c) { c.setFarPlane(500); }, false},
+        {"filmback", [](VxSimpleCamera& c) { c.setFilmback(KWVector2<double>(16, 9)); }},
+        {"pixelAspectRatio", [](VxSimpleCamera& c) { c.setPixelAspectRatio(2); }},
+        {"cameraModel", [](VxSimpleCamera& c) { c.setCameraModel(kCameraModelViewpoint); }},
+        {"convertToModel", [](VxSimpleCamera& c) { c.convertToModel(kCameraModelViewpoint); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera);
+        camera->setTranslation(V(1, 2, -800));
+        QVRenderParams p;
+        p.setWidth(640);
+        p.setHeight(480);
+        p.setCamera(camera);
+        const KWHash128 before = hashWithoutTimeOf(p);
+        EXPECT_EQ(hashWithoutTimeOf(p), before);
+        e.edit(*camera);
+        const KWHash128 after = hashWithoutTimeOf(p);
+        EXPECT_EQ(after != before, e.changesHash);
+
+        QVRenderParams fresh(p);
+        fresh.setCamera(KWPtr<VxCamera>(new VxSimpleCamera(*camera)));
+        EXPECT_EQ(hashWithoutTimeOf(fresh), after);
+        // The cached hash of the params themselves is the caller's to
+        // forget (the params do not watch their camera).
+        p.clearHashes();
+        EXPECT_EQ(p.getHashWithoutTime(), after);
+    }
+}
+
+// A render thread hashes a copy of the params while the main thread moves
+// the camera both copies share: every hash is that of a whole camera state.
+TEST(QVRenderParams, hashConcurrentWithCameraEdits)
+{
+    using V = KWVector3<double>;
+    const double angles[2] = {30, 70};
+    const V places[2] = {V(0, 0, -500), V(40, -30, -900)};
+    QVRenderParams base;
+    base.setWidth(1920);
+    base.setHeight(1080);
+    std::vector<KWHash128> possible;
+    for (double angle : angles) {
+        for (const V& place : places) {
+            QVRenderParams p(base);
+            KWPtr<VxSimpleCamera> c(new VxSimpleCamera);
+            c->setAngleOfView(angle);
+            c->setTranslation(place);
+            p.setCamera(c);
+            possible.push_back(hashWithoutTimeOf(p));
+        }
+    }
+
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera);
+    camera->setAngleOfView(angles[0]);
+    camera->setTranslation(places[0]);
+    base.setCamera(camera);
+    const QVRenderParams job(base);
+    std::atomic<bool> stop{false};
+    std::atomic<int> unknown{0};
+    std::atomic<int> hashes{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const KWHash128 h = hashWithoutTimeOf(job);
+            bool known = false;
+            for (const KWHash128& p : possible)
+                known = known || p == h;
+            if (!known)
+                unknown.fetch_add(1);
+            hashes.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 4000 || hashes.load() < 2000; ++i) {
+        camera->setAngleOfView(angles[(i + 1) % 2]);
+        camera->setTranslation(places[(i / 2) % 2]);
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_EQ(unknown.load(), 0);
 }
