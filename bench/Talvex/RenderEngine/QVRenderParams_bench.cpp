@@ -16,6 +16,9 @@
 //   in, as they are laid out.
 // - CameraWorldToFilm: the world-to-film matrix of each value's camera, the
 //   call the hash makes for it.
+// - XXH3InPlace: XXH3-128 over the memory the hash reads, in place: each
+//   value's first ten cache lines and its camera's first three (counter
+//   vsXXH3InPlace of CalcHashWithoutTime).
 // The counter vsXXH3 of CalcHashWithoutTime is its CPU time over the bare
 // digest's on the same bytes, measured in the same run; the two parts above
 // carry the same counter (their time over the same digest's), so the hash's
@@ -75,6 +78,12 @@
 // the value. The bare digest streams contiguous bytes that the hardware
 // prefetches ahead. ReadHashedFields (1.25x) overlaps the misses of many
 // values because it does almost nothing between them.
+// - XXH3InPlace, the bare digest of the same memory where it lies (each
+//   value's ten hashed lines and its camera's three, in the hash's order),
+//   shows that wait: at 65,536 values the hash costs 1.10x that digest
+//   (18.1 ms against 16.5 ms per pass) while it costs 5.8x the digest of the
+//   contiguous encoding; at 64 values 1.07x and 1.33x (load average 8-10,
+//   medians of 3, one run).
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -348,6 +357,34 @@ double xxh3Seconds(const Inputs& in, std::size_t n)
     return (cpuSeconds() - start) / passes;
 }
 
+// The bare digest over the memory the hash reads, where it lies: the value's
+// first ten cache lines (its hashed fields) and, for a value with a camera,
+// the camera's first three (its kept film matrix), each digested in place,
+// in the same order as the hash visits them. It waits for memory as the hash
+// does, which the digest of the contiguous encoding never has to.
+void xxh3InPlaceAll(const Inputs& in, std::size_t n)
+{
+    constexpr std::size_t kHashedLines = 10 * 64;
+    constexpr std::size_t kCameraLines = 3 * 64;
+    for (std::size_t i = 0; i < n; ++i) {
+        const QVRenderParams& p = *in.params[i];
+        benchmark::DoNotOptimize(XXH3_128bits(&p, kHashedLines));
+        if (const VxCamera* camera = p.getCamera().get())
+            benchmark::DoNotOptimize(XXH3_128bits(camera, kCameraLines));
+    }
+}
+
+double xxh3InPlaceSeconds(const Inputs& in, std::size_t n)
+{
+    const double start = cpuSeconds();
+    int passes = 0;
+    do {
+        xxh3InPlaceAll(in, n);
+        ++passes;
+    } while (cpuSeconds() - start < 0.5);
+    return (cpuSeconds() - start) / passes;
+}
+
 void BM_CalcHashWithoutTime(benchmark::State& state)
 {
     const Inputs& in = inputs();
@@ -365,6 +402,7 @@ void BM_CalcHashWithoutTime(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations() * n));
     state.SetBytesProcessed(std::int64_t(state.iterations() * in.offsets[n]));
     state.counters["vsXXH3"] = elapsed / double(state.iterations()) / xxh3Seconds(in, n);
+    state.counters["vsXXH3InPlace"] = elapsed / double(state.iterations()) / xxh3InPlaceSeconds(in, n);
     state.counters["bytesPerValue"] = double(in.offsets[n]) / double(n);
 }
 BENCHMARK(BM_CalcHashWithoutTime)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
@@ -379,6 +417,16 @@ void BM_XXH3OverEncoding(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * in.offsets[n]));
 }
 BENCHMARK(BM_XXH3OverEncoding)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_XXH3InPlace(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state)
+        xxh3InPlaceAll(in, n);
+    state.SetItemsProcessed(std::int64_t(state.iterations() * n));
+}
+BENCHMARK(BM_XXH3InPlace)->Arg(kValues)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // What reading the hashed fields costs by itself: one field of each stretch
 // of the value that the hash reads (the pixel transform's own elements left
