@@ -49,11 +49,37 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
+
+namespace {
+
+// Allocations are counted only while a footprint pass runs, never in the
+// timed loops.
+std::atomic<bool> gCounting{false};
+std::atomic<long long> gAllocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -138,6 +164,46 @@ void DocumentOpen(benchmark::State& state)
                         });
 }
 
+/// What one open costs the heap, per layer: allocations made while
+/// reading, and the heap still in use afterwards (the document's own share
+/// included, the empty document's left out).
+struct Footprint {
+    double allocationsPerLayer = 0;
+    double bytesPerLayer = 0;
+};
+
+const Footprint& openFootprint()
+{
+    static const Footprint footprint = [] {
+        const std::string& bytes = projectBytes();
+        Footprint made;
+        malloc_trim(0);
+        auto document = std::make_unique<QVDocument>(false);
+        const std::size_t before = mallinfo2().uordblks;
+        gAllocations.store(0);
+        gCounting.store(true);
+        KWXMLReadStream stream(bytes.data(), bytes.size());
+        const bool read = document->readFrom(stream);
+        gCounting.store(false);
+        const std::size_t after = mallinfo2().uordblks;
+        if (!read)
+            std::fprintf(stderr, "the project did not read\n");
+        made.allocationsPerLayer = double(gAllocations.load()) / kLayers;
+        made.bytesPerLayer = (double(after) - double(before)) / kLayers;
+        return made;
+    }();
+    return footprint;
+}
+
+void DocumentOpenFootprint(benchmark::State& state)
+{
+    const Footprint& footprint = openFootprint();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(footprint.bytesPerLayer);
+    state.counters["allocations/layer"] = footprint.allocationsPerLayer;
+    state.counters["bytes/layer"] = footprint.bytesPerLayer;
+}
+
 void BareRead(benchmark::State& state)
 {
     measureBareRead(state, projectBytes());
@@ -149,3 +215,4 @@ BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentOpenFootprint)->Iterations(1);
