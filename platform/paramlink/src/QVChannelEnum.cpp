@@ -131,7 +131,7 @@ void QVChannelEnum::internStrings(const std::vector<KWString>& names)
         KWLockGuard<KWMutex> guard(_stringTablesMapLock);
         // emplace keeps an existing entry untouched: equal texts share the
         // list that was interned first.
-        list = &_stringTablesMap.emplace(_strings, names).first->second;
+        list = &_stringTablesMap.emplace(_strings.text(), names).first->second;
     }
     // Map nodes never move and entries are never erased, so the pointer
     // stays valid after the lock is released.

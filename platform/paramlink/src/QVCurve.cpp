@@ -321,9 +321,9 @@ QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValu
 
 QVCurve::QVCurve(const QVCurve& other, bool workingCopy) : _state(std::make_unique<State>())
 {
-    // Snapshots are immutable, so the copy shares the other's until either
-    // curve is edited.
-    _state->data.store(other._state->load());
+    // Snapshots are immutable, so the copy shares the other's (its holder
+    // too) until either curve is edited.
+    _state->data.share(other._state->data);
     _state->nextHandle = other._state->nextHandle;
     _state->workingCopy = workingCopy;
     _state->builtInterpolation = other._state->builtInterpolation;
@@ -335,7 +335,7 @@ QVCurve::~QVCurve() = default;
 QVCurve& QVCurve::operator=(const QVCurve& other)
 {
     if (this != &other) {
-        _state->data.store(other._state->load());
+        _state->data.share(other._state->data);
         _state->nextHandle = std::max(_state->nextHandle, other._state->nextHandle);
         _state->builtInterpolation = other._state->builtInterpolation;
         _state->builtSpline = other._state->builtSpline;
