@@ -145,6 +145,8 @@ protected:
 private:
     void setUpRecords();
     void initStrings(const KWString& items);
+    /// The table's list for `items`, or null.
+    static const std::vector<KWString>* internedList(const KWString& items);
 
     // Copies of the channel share the items text.
     QVSharedText _strings;
