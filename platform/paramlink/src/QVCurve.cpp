@@ -872,6 +872,10 @@ struct CurveReadings {
     std::vector<CurveReading> records;
     std::size_t inUse = 0;
 
+    // A curve destroyed later on this thread (a static one, at exit) finds
+    // no record.
+    ~CurveReadings() { inUse = 0; }
+
     CurveReading& begin(const void* curve)
     {
         if (inUse == records.size())

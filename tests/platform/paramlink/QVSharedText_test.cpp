@@ -49,6 +49,10 @@ TEST(QVSharedText, BehavesAsTheTextItHolds)
         EXPECT_EQ(a.text(), KWString(c.a));
         const KWString& converted = a;
         EXPECT_EQ(converted, KWString(c.a));
+        EXPECT_EQ(a.toUTF8(), c.a);
+        EXPECT_EQ(a.size(), KWString(c.a).size());
+        EXPECT_EQ(a.utf16(), KWString(c.a).utf16());
+        EXPECT_EQ(a.compare(KWString(c.b)) == 0, c.equal);
     }
 
     // No text, an assigned empty text and appending nothing all read empty.

@@ -4,7 +4,9 @@
 
 #include <kernwell/KWString.h>
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 /// An immutable text that copies share: copying one is a reference-count
 /// step, never a copy of the characters. Assigning a new text makes new
@@ -30,6 +32,12 @@ public:
     operator const KWString&() const { return text(); }  // NOLINT: stands in for a KWString
 
     bool empty() const { return !_text || _text->empty(); }
+    // The text's own readers, so that code written for a KWString member
+    // reads this one unchanged.
+    std::size_t size() const { return text().size(); }
+    const std::u16string& utf16() const { return text().utf16(); }
+    std::string toUTF8() const { return text().toUTF8(); }
+    int compare(const KWString& other) const { return text().compare(other); }
     /// The text with `suffix` appended, as new storage.
     void append(const KWString& suffix);
     void append(const char* suffix);
