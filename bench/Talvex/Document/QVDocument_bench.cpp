@@ -30,10 +30,30 @@
 // links dependencies once after reading: 855 allocations per layer read
 // instead of 1,792 (70 MB instead of 128 MB). Under a load of 20 to 25:
 // DocumentOpen 25 MB/s median, 21 MB/s mean, against BareRead 64 MB/s
-// (0.40 median, 0.32 mean; before: 0.33 to 0.35 median, 0.27 to 0.28
-// mean). The first open of a run costs about twice the others (the heap
-// grows and the allocator sorts what building the project freed), which
-// pulls the mean down; the goal of 0.5 is not met yet.
+// (0.40 median, 0.32 mean). The first open of a run costs two to four
+// times the others (the heap grows: fresh pages and the allocator sorting
+// what building the project freed), which pulls the mean down.
+//
+// Then the channel tree of a copied layer was made lighter: copies share
+// the name and item texts of their channels and the holder of their
+// curve's published state, a curve keeps its state inside itself (what it
+// needs only while being read stays with the reading thread), a channel
+// holds its processing chain by value and the chain makes a state of its
+// own only when a node joins it, and an enum channel given the items it
+// holds already splits nothing. DocumentOpenFootprint reports, for one
+// open: 363 allocations per layer instead of 855, and 50.9 KB of heap kept
+// per layer instead of 70.7 KB. Three runs of --benchmark_repetitions=3
+// under a load of 6 to 10, DocumentOpen against BareRead of the same run:
+//   before: median 0.58, 0.52, 0.57; mean 0.48, 0.44, 0.58 (in the first
+//           two runs one iteration per repetition, among them the first
+//           open at 550 and 620 ms against 200 to 300 ms for the others)
+//   after:  median 0.57, 0.57, 0.60; mean 0.60, 0.57, 0.60 (three or four
+//           iterations per repetition, 190 to 230 ms each)
+// Both forms now meet the goal of 0.5. What remains is mostly the reader
+// itself (expat and the serializer's handler stack, about half of an
+// open), making each layer's channels (one curve and one channel object
+// per channel, a copied private display record per enum channel) and the
+// scene's dependency pass, which copies each folder's child list.
 
 #include "ProjectBenchKit.h"
 
@@ -49,11 +69,37 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
+
+namespace {
+
+// Allocations are counted only while a footprint pass runs, never in the
+// timed loops.
+std::atomic<bool> gCounting{false};
+std::atomic<long long> gAllocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -138,6 +184,46 @@ void DocumentOpen(benchmark::State& state)
                         });
 }
 
+/// What one open costs the heap, per layer: allocations made while
+/// reading, and the heap still in use afterwards (the document's own share
+/// included, the empty document's left out).
+struct Footprint {
+    double allocationsPerLayer = 0;
+    double bytesPerLayer = 0;
+};
+
+const Footprint& openFootprint()
+{
+    static const Footprint footprint = [] {
+        const std::string& bytes = projectBytes();
+        Footprint made;
+        malloc_trim(0);
+        auto document = std::make_unique<QVDocument>(false);
+        const std::size_t before = mallinfo2().uordblks;
+        gAllocations.store(0);
+        gCounting.store(true);
+        KWXMLReadStream stream(bytes.data(), bytes.size());
+        const bool read = document->readFrom(stream);
+        gCounting.store(false);
+        const std::size_t after = mallinfo2().uordblks;
+        if (!read)
+            std::fprintf(stderr, "the project did not read\n");
+        made.allocationsPerLayer = double(gAllocations.load()) / kLayers;
+        made.bytesPerLayer = (double(after) - double(before)) / kLayers;
+        return made;
+    }();
+    return footprint;
+}
+
+void DocumentOpenFootprint(benchmark::State& state)
+{
+    const Footprint& footprint = openFootprint();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(footprint.bytesPerLayer);
+    state.counters["allocations/layer"] = footprint.allocationsPerLayer;
+    state.counters["bytes/layer"] = footprint.bytesPerLayer;
+}
+
 void BareRead(benchmark::State& state)
 {
     measureBareRead(state, projectBytes());
@@ -149,3 +235,4 @@ BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentOpenFootprint)->Iterations(1);

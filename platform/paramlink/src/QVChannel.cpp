@@ -33,8 +33,7 @@ QVChannel::QVChannel(QVFactory* factory, const KWString& name, QVChannelFolder* 
       _impl(impl),
       _defaultImpl(impl),
       _info(info),
-      _defaultInfo(info),
-      _chain(std::make_unique<QVCurveChain>())
+      _defaultInfo(info)
 {
     if (_impl != nullptr)
         makeCurve();
@@ -52,7 +51,6 @@ QVChannel::QVChannel(const QVChannel& other, QVChannelFolder* parent)
       _defaultImpl(other._defaultImpl),
       _info(other._info),
       _defaultInfo(other._defaultInfo),
-      _chain(std::make_unique<QVCurveChain>()),
       _defaultValue(other._defaultValue)
 {
     if (other._ownInfo != nullptr && other._info == other._ownInfo.get()) {
@@ -140,13 +138,13 @@ double QVChannel::getValueAsDouble(const CMTime& t, double evalArg) const
         // Without processing nodes the value is the curve's: evaluated in a
         // read section, without taking references.
         QVReadSection section;
-        if (_chain->publishedContents()->nodes.empty())
+        if (_chain.publishedContents()->nodes.empty())
             return qv_detail::evaluateCurve(*_curve->publishedData(), qv_detail::secondsOf(t));
     }
     // Nodes run outside any read section (they may edit chains); the
     // snapshots keep the curve and the nodes alive meanwhile.
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
-    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    const QVCurveChain::Snapshot chain = _chain.snapshot();
     return QVCurveChain::evaluate(*chain, *curve, t, evalArg, lastNode(*chain));
 }
 
@@ -178,7 +176,7 @@ double QVChannel::getCurveValue(const CMTime& t, bool localTime) const
 double QVChannel::getCurveValueForNode(const CMTime& t, const QVCurveNode* node, double evalArg) const
 {
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
-    return _chain->evaluate(*curve, t, evalArg, node);
+    return _chain.evaluate(*curve, t, evalArg, node);
 }
 
 void QVChannel::getSamples(const QVCurveNode* stopBefore, const CMTime& start, const CMTime& step,
@@ -187,7 +185,7 @@ void QVChannel::getSamples(const QVCurveNode* stopBefore, const CMTime& start, c
     if (count == 0 || values == nullptr)
         return;
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
-    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    const QVCurveChain::Snapshot chain = _chain.snapshot();
     // The chain evaluates up to a node inclusive; here the nodes before
     // stopBefore count. Find them in the same snapshot that is evaluated.
     const QVCurveNode* upTo = nullptr;
@@ -398,37 +396,37 @@ std::size_t QVChannel::getNumberOfKeyframes() const { return _curve->getNumberOf
 void QVChannel::appendCurveProcessingNode(QVCurveNode* node)
 {
     willBeModified(0);
-    _chain->append(node);
+    _chain.append(node);
 }
 
 void QVChannel::insertCurveProcessingNode(QVCurveNode* node, QVCurveNode* after)
 {
     willBeModified(0);
     // An anchor that is not in the chain means "first", as null does.
-    _chain->insert(node, _chain->contains(after) ? after : nullptr);
+    _chain.insert(node, _chain.contains(after) ? after : nullptr);
 }
 
 bool QVChannel::removeCurveProcessingNode(QVCurveNode* node)
 {
-    if (!_chain->contains(node))
+    if (!_chain.contains(node))
         return false;
     willBeModified(0);
-    return _chain->remove(node) != nullptr;
+    return _chain.remove(node) != nullptr;
 }
 
 bool QVChannel::deleteCurveProcessingNode(QVCurveNode* node)
 {
-    if (!_chain->contains(node))
+    if (!_chain.contains(node))
         return false;
     willBeModified(0);
-    return _chain->deleteNode(node);
+    return _chain.deleteNode(node);
 }
 
-std::vector<QVCurveNode*> QVChannel::enumerateCurveProcessingNodes() const { return _chain->enumerate(); }
+std::vector<QVCurveNode*> QVChannel::enumerateCurveProcessingNodes() const { return _chain.enumerate(); }
 
-std::size_t QVChannel::getNumberOfCurveProcessingNodes() const { return _chain->count(); }
+std::size_t QVChannel::getNumberOfCurveProcessingNodes() const { return _chain.count(); }
 
-QVCurveNode* QVChannel::getPreviousProcessingNode(const QVCurveNode* node) const { return _chain->previous(node); }
+QVCurveNode* QVChannel::getPreviousProcessingNode(const QVCurveNode* node) const { return _chain.previous(node); }
 
 // ---- Whole-animation edits -----------------------------------------------------------------------------------
 
@@ -440,7 +438,7 @@ void QVChannel::bake(const KWTimeRange& range, const CMTime& frameDuration)
     // The values are taken from the state before the bake, through the whole
     // chain, so that the keys written do not feed back into later frames.
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
-    const QVCurveChain::Snapshot chain = _chain->snapshot();
+    const QVCurveChain::Snapshot chain = _chain.snapshot();
     const QVCurveNode* upTo = lastNode(*chain);
     _curve->bake(range.getCMTimeRange(), frameDuration, [&](const CMTime& t) {
         return QVCurveChain::evaluate(*chain, *curve, t, 0, upTo);

@@ -131,11 +131,18 @@ void QVChannelEnum::internStrings(const std::vector<KWString>& names)
         KWLockGuard<KWMutex> guard(_stringTablesMapLock);
         // emplace keeps an existing entry untouched: equal texts share the
         // list that was interned first.
-        list = &_stringTablesMap.emplace(_strings, names).first->second;
+        list = &_stringTablesMap.emplace(_strings.text(), names).first->second;
     }
     // Map nodes never move and entries are never erased, so the pointer
     // stays valid after the lock is released.
     _stringList.store(list, std::memory_order_release);
+}
+
+const std::vector<KWString>* QVChannelEnum::internedList(const KWString& items)
+{
+    KWLockGuard<KWMutex> guard(_stringTablesMapLock);
+    const auto it = _stringTablesMap.find(items);
+    return it != _stringTablesMap.end() ? &it->second : nullptr;
 }
 
 void QVChannelEnum::initStrings(const KWString& items)
@@ -151,10 +158,19 @@ void QVChannelEnum::setStrings(const KWString& items, bool announce)
 {
     if (announce)
         willBeModified(0);
-    _strings = items;
-    const std::vector<KWString> names = splitStrings(items);
-    internStrings(names);
-    setSliderMax(names.empty() ? 0.0 : static_cast<double>(names.size() - 1));
+    // The items the channel holds already, with the list the table keeps for
+    // them (a copied object setting its class's list again): nothing is split.
+    const std::vector<KWString>* list = _stringList.load(std::memory_order_acquire);
+    std::size_t count = 0;
+    if (list != nullptr && _strings == items && list == internedList(items)) {
+        count = list->size();
+    } else {
+        _strings = items;
+        const std::vector<KWString> names = splitStrings(items);
+        internStrings(names);
+        count = names.size();
+    }
+    setSliderMax(count == 0 ? 0.0 : static_cast<double>(count - 1));
     raiseChangeCount();
 }
 

@@ -263,14 +263,9 @@ struct QVCurve::State {
     std::uint32_t builtInterpolation = kQVInterpolationLinear;
     bool builtSpline = false;
     // Reading.
+    // Reading: what the "curve" element gave so far is kept by the reading
+    // thread (see CurveReading), not here, as only a curve being read needs it.
     bool reading = false;
-    std::uint32_t readInterpolation = kQVInterpolationLinear;
-    bool readSpline = false;
-    std::uint32_t readExtrapolation[2] = {0, 0};
-    double readDefault = 0;
-    std::vector<QVKeyframe> readKeys;
-    // Whether readKeys holds the thread's scratch buffer (see readCurveElement).
-    bool readScratch = false;
 
     DataPtr load() const { return data.load(); }
 
@@ -309,7 +304,21 @@ struct QVCurve::State {
     }
 };
 
-QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValue) : _state(std::make_unique<State>())
+QVCurve::StateStorage::StateStorage()
+{
+    static_assert(sizeof(State) <= kBytes && alignof(State) <= 8,
+                  "the curve's state must fit the room the curve keeps for it");
+    new (_bytes) State;
+}
+
+QVCurve::State* QVCurve::StateStorage::operator->() const noexcept
+{
+    return std::launder(reinterpret_cast<State*>(_bytes));
+}
+
+QVCurve::State& QVCurve::StateStorage::operator*() const noexcept { return *operator->(); }
+
+QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValue)
 {
     auto d = std::make_shared<QVCurveData>();
     d->minimum = minimum;
@@ -319,11 +328,11 @@ QVCurve::QVCurve(double minimum, double maximum, double step, double defaultValu
     _state->publish(std::move(d));
 }
 
-QVCurve::QVCurve(const QVCurve& other, bool workingCopy) : _state(std::make_unique<State>())
+QVCurve::QVCurve(const QVCurve& other, bool workingCopy)
 {
-    // Snapshots are immutable, so the copy shares the other's until either
-    // curve is edited.
-    _state->data.store(other._state->load());
+    // Snapshots are immutable, so the copy shares the other's (its holder
+    // too) until either curve is edited.
+    _state->data.share(other._state->data);
     _state->nextHandle = other._state->nextHandle;
     _state->workingCopy = workingCopy;
     _state->builtInterpolation = other._state->builtInterpolation;
@@ -335,7 +344,7 @@ QVCurve::~QVCurve() = default;
 QVCurve& QVCurve::operator=(const QVCurve& other)
 {
     if (this != &other) {
-        _state->data.store(other._state->load());
+        _state->data.share(other._state->data);
         _state->nextHandle = std::max(_state->nextHandle, other._state->nextHandle);
         _state->builtInterpolation = other._state->builtInterpolation;
         _state->builtSpline = other._state->builtSpline;
@@ -846,11 +855,73 @@ void QVCurve::markFactoriesForSerialization(KWSerializerWriteStream& stream, boo
 
 namespace {
 
-// Keypoints are collected in a buffer that one curve after another borrows
-// while it reads, so that its capacity is kept instead of regrown per curve.
-// A curve whose reading is abandoned keeps what it borrowed; the next one
-// then starts a new buffer.
-thread_local std::vector<QVKeyframe> tReadBuffer;
+// What a curve reads from its "curve" element until the element ends. The
+// reading thread keeps one record per curve being read, innermost last;
+// records beyond those in use keep their key buffers, so that the next
+// curve read reuses their capacity instead of growing its own.
+struct CurveReading {
+    const void* curve = nullptr;
+    std::uint32_t interpolation = kQVInterpolationLinear;
+    bool spline = false;
+    std::uint32_t extrapolation[2] = {0, 0};
+    double defaultValue = 0;
+    std::vector<QVKeyframe> keys;
+};
+
+struct CurveReadings {
+    std::vector<CurveReading> records;
+    std::size_t inUse = 0;
+
+    // A curve destroyed later on this thread (a static one, at exit) finds
+    // no record.
+    ~CurveReadings() { inUse = 0; }
+
+    CurveReading& begin(const void* curve)
+    {
+        if (inUse == records.size())
+            records.emplace_back();
+        CurveReading& r = records[inUse++];
+        r.curve = curve;
+        r.keys.clear();
+        return r;
+    }
+
+    // The record of `curve`; null when this thread is not reading it.
+    CurveReading* find(const void* curve)
+    {
+        for (std::size_t i = inUse; i-- > 0;)
+            if (records[i].curve == curve)
+                return &records[i];
+        return nullptr;
+    }
+
+    // Gives the record back (its buffer stays for the next reading).
+    void end(CurveReading& r)
+    {
+        const auto at = records.begin() + (&r - records.data());
+        r.curve = nullptr;
+        r.keys.clear();
+        std::rotate(at, at + 1, records.begin() + static_cast<std::ptrdiff_t>(inUse));
+        --inUse;
+    }
+};
+
+thread_local CurveReadings tReadings;
+
+} // namespace
+
+QVCurve::StateStorage::~StateStorage()
+{
+    // A curve that goes in the middle of its element (an abandoned reading)
+    // gives its record back, so that no later curve finds it.
+    State& s = **this;
+    if (s.reading)
+        if (CurveReading* r = tReadings.find(&s))
+            tReadings.end(*r);
+    s.~State();
+}
+
+namespace {
 
 // The names our table gives a keypoint's attributes.
 struct KeypointNames {
@@ -943,26 +1014,21 @@ void QVCurve::readCurveElement(KWSerializerReadStream& stream, const KWStreamEle
         parseEnd(stream);
     DataPtr d = s.load();
     s.reading = true;
-    s.readKeys.clear();
-    if (!s.readScratch) {
-        s.readKeys.swap(tReadBuffer);
-        s.readKeys.clear();
-        s.readScratch = true;
-    }
+    CurveReading& r = tReadings.begin(&s);
 
     std::uint32_t code = 0;
-    s.readInterpolation = stream.getAttributeAsUInt32(element, kQVCurveKind, code) ? code : d->interpolation;
+    r.interpolation = stream.getAttributeAsUInt32(element, kQVCurveKind, code) ? code : d->interpolation;
     bool spline = false;
-    s.readSpline = stream.getAttributeAsBool(element, kQVCurveSpline, spline) ? spline : d->spline;
+    r.spline = stream.getAttributeAsBool(element, kQVCurveSpline, spline) ? spline : d->spline;
     const std::uint32_t sides[2] = {kQVCurveExtrapolation, kQVCurvePostExtrapolation};
     for (int side = 0; side < 2; ++side) {
         code = kQVExtrapolationHold;
         if (!stream.getAttributeAsUInt32(element, sides[side], code) || code > kQVExtrapolationProgressiveRepeat)
             code = kQVExtrapolationHold;
-        s.readExtrapolation[side] = code;
+        r.extrapolation[side] = code;
     }
     double value = 0;
-    s.readDefault = stream.getAttributeAsDouble(element, kQVCurveDefault, value) ? value : d->defaultValue;
+    r.defaultValue = stream.getAttributeAsDouble(element, kQVCurveDefault, value) ? value : d->defaultValue;
     // The keypoints come to parseElement; parseEnd at the end of the element
     // publishes them.
     stream.pushHandler(this);
@@ -980,16 +1046,13 @@ bool QVCurve::parseEnd(KWSerializerReadStream& stream)
     if (!s.reading)
         return true;
     s.reading = false;
-    std::vector<QVKeyframe> keys;
-    if (s.readScratch) {
-        keys.assign(s.readKeys.begin(), s.readKeys.end());
-        s.readKeys.clear();
-        tReadBuffer.swap(s.readKeys);
-        s.readScratch = false;
-    } else {
-        keys = std::move(s.readKeys);
-        s.readKeys.clear();
-    }
+    CurveReading* r = tReadings.find(&s);
+    if (r == nullptr)
+        return true;  // begun on another thread: nothing of it is here
+    std::vector<QVKeyframe> keys(r->keys.begin(), r->keys.end());
+    const CurveReading read{nullptr, r->interpolation, r->spline, {r->extrapolation[0], r->extrapolation[1]},
+                            r->defaultValue, {}};
+    tReadings.end(*r);
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QVKeyframe& k) { return !isNumeric(k.time); }),
                keys.end());
     // Files hold their keys in time order, which needs no sorting.
@@ -1007,11 +1070,11 @@ bool QVCurve::parseEnd(KWSerializerReadStream& stream)
         k.handle = s.newHandle();
     // One publish for the whole element: readers never see half a curve.
     s.edit([&](QVCurveData& d) {
-        d.interpolation = s.readInterpolation;
-        d.spline = s.readSpline;
-        d.extrapolation[0] = s.readExtrapolation[0];
-        d.extrapolation[1] = s.readExtrapolation[1];
-        d.defaultValue = d.clampValue(s.readDefault);
+        d.interpolation = read.interpolation;
+        d.spline = read.spline;
+        d.extrapolation[0] = read.extrapolation[0];
+        d.extrapolation[1] = read.extrapolation[1];
+        d.defaultValue = d.clampValue(read.defaultValue);
         for (QVKeyframe& k : keys)
             k.value = d.clampValue(k.value);
         d.keys = std::move(keys);
@@ -1030,6 +1093,9 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     }
     if (element.getTag() != kQVChannelScopeKeypoint || !s.reading || !(ours || element.getName() == "keypoint"))
         return true;
+    CurveReading* r = tReadings.find(&s);
+    if (r == nullptr)
+        return true;
 
     QVKeyframe k;
     if (ours) {
@@ -1038,8 +1104,8 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         // named by a catch-all) they are looked up by code.
         const KeypointNames& names = keypointNames();
         if (names.complete) {
-            if (readKeypoint(names, element, k, s.readInterpolation))
-                s.readKeys.push_back(k);
+            if (readKeypoint(names, element, k, r->interpolation))
+                r->keys.push_back(k);
             return true;
         }
     }
@@ -1050,7 +1116,7 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
         return true;  // a key without a time or a value cannot be placed
     k.time = keyTime(t);
     k.value = value;
-    k.interpolation = s.readInterpolation;
+    k.interpolation = r->interpolation;
     stream.getAttributeAsUInt32(element, kQVKeypointInterpolation, k.interpolation);
     std::string_view text;
     if (stream.findAttributeText(element, kQVKeypointInTangent, text))
@@ -1060,7 +1126,7 @@ bool QVCurve::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
     stream.getAttributeAsUInt32(element, kQVKeypointFlags, k.flags);
     stream.getAttributeAsBool(element, kQVKeypointEnabled, k.enabled);
     stream.getAttributeAsBool(element, kQVKeypointLocked, k.locked);
-    s.readKeys.push_back(k);
+    r->keys.push_back(k);
     return true;
 }
 

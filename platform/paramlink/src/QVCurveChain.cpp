@@ -217,15 +217,27 @@ const QVSnapshotSlot<QVCurveChain::Contents>::Shared& emptyContents()
 
 } // namespace
 
-QVCurveChain::QVCurveChain() : _state(std::make_unique<State>())
-{
-    _state->contents.store(emptyContents());
-}
+QVCurveChain::QVCurveChain() = default;
 
 QVCurveChain::~QVCurveChain()
 {
     // Nodes still held by a reader's snapshot go with that snapshot.
-    _state->contents.store(nullptr);
+    if (State* state = _state.load(std::memory_order_acquire)) {
+        state->contents.store(nullptr);
+        delete state;
+    }
+}
+
+QVCurveChain::State& QVCurveChain::writableState()
+{
+    State* state = _state.load(std::memory_order_relaxed);
+    if (state == nullptr) {
+        state = new State;
+        state->contents.store(emptyContents());
+        // Readers that see the pointer see a state that publishes something.
+        _state.store(state, std::memory_order_release);
+    }
+    return *state;
 }
 
 std::shared_ptr<QVCurveNode> QVCurveChain::adopt(QVCurveNode* node)
@@ -235,12 +247,20 @@ std::shared_ptr<QVCurveNode> QVCurveChain::adopt(QVCurveNode* node)
 
 void QVCurveChain::publish(Nodes nodes, const CMTime& sampleStep)
 {
-    _state->contents.store(std::make_shared<const Contents>(Contents{std::move(nodes), sampleStep}));
+    writableState().contents.store(std::make_shared<const Contents>(Contents{std::move(nodes), sampleStep}));
 }
 
-QVCurveChain::Snapshot QVCurveChain::snapshot() const { return _state->contents.load(); }
+QVCurveChain::Snapshot QVCurveChain::snapshot() const
+{
+    const State* state = _state.load(std::memory_order_acquire);
+    return state != nullptr ? state->contents.load() : emptyContents().value();
+}
 
-const QVCurveChain::Contents* QVCurveChain::publishedContents() const { return _state->contents.get(); }
+const QVCurveChain::Contents* QVCurveChain::publishedContents() const
+{
+    const State* state = _state.load(std::memory_order_acquire);
+    return state != nullptr ? state->contents.get() : emptyContents().value().get();
+}
 
 bool QVCurveChain::append(QVCurveNode* node)
 {
@@ -314,7 +334,12 @@ bool QVCurveChain::deleteNode(QVCurveNode* node)
     return true;
 }
 
-void QVCurveChain::clear() { publish({}, snapshot()->sampleStep); }
+void QVCurveChain::clear()
+{
+    // A chain never edited is empty already.
+    if (_state.load(std::memory_order_relaxed) != nullptr)
+        publish({}, snapshot()->sampleStep);
+}
 
 void QVCurveChain::assignClones(const QVCurveChain& other)
 {

@@ -7,6 +7,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveDouble.h>
+#include <paramlink/QVCurveChain.h>
 #include <paramlink/QVCurveNode.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -227,6 +229,62 @@ TEST(QVChannel, CopiesDoNotTakeTheChain)
     TestChannel copy(c, nullptr);
     EXPECT_EQ(copy.getNumberOfCurveProcessingNodes(), 0u);
     EXPECT_DOUBLE_EQ(copy.getValueAsDouble(kCMTimeZero), 1);
+}
+
+TEST(QVChannel, CopiesShareNameAndCurveUntilEitherChanges)
+{
+    TestChannel original(2, "A channel with a long name", nullptr, 1);
+    original.getCurve()->setKeyframe(sec(0), 1);
+    original.getCurve()->setKeyframe(sec(1), 3);
+    TestChannel copy(original, nullptr);
+    EXPECT_EQ(&copy.getName(), &original.getName()) << "the copy takes no characters of its own";
+    EXPECT_EQ(copy.getCurve()->publishedData(), original.getCurve()->publishedData())
+        << "the copy publishes the same curve state";
+
+    // Edits on either side stay on that side.
+    copy.setName("Renamed");
+    copy.getCurve()->setKeyframe(sec(2), 9);
+    original.getCurve()->setKeyframe(sec(0), 5);
+    EXPECT_EQ(original.getName().toUTF8(), "A channel with a long name");
+    EXPECT_EQ(copy.getName().toUTF8(), "Renamed");
+    EXPECT_EQ(original.getNumberOfKeyframes(), 2u);
+    EXPECT_EQ(copy.getNumberOfKeyframes(), 3u);
+    EXPECT_DOUBLE_EQ(original.getValueAsDouble(sec(0)), 5);
+    EXPECT_DOUBLE_EQ(copy.getValueAsDouble(sec(0)), 1);
+    EXPECT_DOUBLE_EQ(copy.getValueAsDouble(sec(2)), 9);
+
+    // A copy of a copy, then the original goes: the copies keep their state.
+    auto second = std::make_unique<TestChannel>(copy, nullptr);
+    {
+        TestChannel gone(original, nullptr);
+        (void)gone;
+    }
+    EXPECT_DOUBLE_EQ(second->getValueAsDouble(sec(2)), 9);
+    EXPECT_EQ(second->getName().toUTF8(), "Renamed");
+}
+
+TEST(QVChannel, AChainNeverEditedReadsEmptyAndTakesNodesLater)
+{
+    TestChannel c(4, "c", nullptr, 1);
+    const QVCurveChain& chain = c.getCurveChain();
+    EXPECT_EQ(chain.count(), 0u);
+    EXPECT_TRUE(chain.enumerate().empty());
+    ASSERT_NE(chain.snapshot(), nullptr);
+    EXPECT_TRUE(chain.snapshot()->nodes.empty());
+    EXPECT_EQ(CMTimeCompare(chain.getSampleStep(), CMTimeMake(1, 30)), 0);
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(1)), 4);
+    // Clearing a chain that holds nothing keeps it as it is.
+    c.getCurveChain().clear();
+    EXPECT_EQ(chain.count(), 0u);
+
+    auto* node = new AddNode(2);
+    c.appendCurveProcessingNode(node);
+    EXPECT_EQ(chain.count(), 1u);
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(1)), 6);
+    EXPECT_TRUE(c.deleteCurveProcessingNode(node));
+    EXPECT_DOUBLE_EQ(c.getValueAsDouble(sec(1)), 4);
+    c.getCurveChain().setSampleStep(CMTimeMake(1, 60));
+    EXPECT_EQ(CMTimeCompare(chain.getSampleStep(), CMTimeMake(1, 60)), 0);
 }
 
 TEST(QVChannel, CurveSettingsAreForwarded)

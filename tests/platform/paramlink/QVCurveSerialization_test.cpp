@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -264,6 +266,21 @@ TEST(QVCurveSerialization, CurvesReadOneAfterAnotherKeepTheirOwnKeys)
     // The curve whose reading was abandoned reads a later file whole.
     ASSERT_TRUE(read(curveDocument(keypoint(7, 7)), broken));
     EXPECT_EQ(framesAndValues(broken), (std::vector<std::pair<std::int64_t, double>>{{7, 7}}));
+}
+
+// Curves that go in the middle of their element leave nothing behind for
+// the curves read after them (which may well take their memory).
+TEST(QVCurveSerialization, ACurveGoneInTheMiddleOfItsElementLeavesNothingForTheNext)
+{
+    const std::string cut = curveDocument(keypoint(1, 1) + keypoint(2, 2) + "<keypoint");
+    for (int round = 0; round < 4; ++round) {
+        auto gone = std::make_unique<QVCurveDouble>();
+        EXPECT_FALSE(read(cut, *gone));
+        gone.reset();
+        auto next = std::make_unique<QVCurveDouble>();
+        ASSERT_TRUE(read(curveDocument(keypoint(3, 3)), *next));
+        EXPECT_EQ(framesAndValues(*next), (std::vector<std::pair<std::int64_t, double>>{{3, 3}})) << round;
+    }
 }
 
 // A keypoint's attributes are read whatever their order, with attributes

@@ -280,3 +280,94 @@ TEST(QVSnapshotSlot, ASharedStateIsPublishedByManySlotsAndOutlivesThemAll)
     }
     EXPECT_EQ(live.load(), 0) << "the state goes with its owner";
 }
+
+TEST(QVSnapshotSlot, SlotsSharingAHolderKeepTheStateUntilTheLastOfThemLetsGo)
+{
+    std::atomic<int> live{0};
+    DrainOnExit drain;
+    for (const bool urgent : {true, false}) {
+        SCOPED_TRACE(urgent ? "urgent" : "batched");
+        auto first = std::make_unique<Slot>(urgent);
+        first->store(make(5, live));
+        Slot second(urgent);
+        Slot third(urgent);
+        second.share(*first);
+        third.share(second);
+        {
+            QVReadSection section;
+            EXPECT_EQ(second.get(), first->get()) << "the copy publishes the same state";
+            EXPECT_EQ(third.get(), first->get());
+        }
+        // One owner replaces it, another goes: the state stays for the third.
+        first->store(make(6, live));
+        first.reset();
+        second.store(make(7, live));
+        qv_detail::reclaim();
+        EXPECT_EQ(live.load(), 2);
+        {
+            QVReadSection section;
+            ASSERT_NE(third.get(), nullptr);
+            EXPECT_TRUE(third.get()->consistent());
+            EXPECT_EQ(third.get()->fields[0], 5);
+        }
+        // A slot sharing with itself, or sharing again what it holds, keeps it.
+        third.share(third);
+        Slot fourth(urgent);
+        fourth.share(third);
+        third.share(fourth);
+        qv_detail::reclaim();
+        EXPECT_EQ(live.load(), 2);
+        third.store(nullptr);
+        fourth.store(nullptr);
+        qv_detail::reclaim();
+        EXPECT_EQ(live.load(), 1) << "the last owner's retirement frees the shared state";
+        second.store(nullptr);
+        qv_detail::reclaim();
+        EXPECT_EQ(live.load(), 0);
+    }
+}
+
+TEST(QVSnapshotSlot, ReadersOfSharingSlotsNeverSeeAFreedState)
+{
+    std::atomic<int> live{0};
+    DrainOnExit drain;
+    Slot source(true);
+    source.store(make(0, live));
+    constexpr int kCopies = 8;
+    std::vector<std::unique_ptr<Slot>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<Slot>(i % 2 == 0));
+        copies.back()->share(source);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&, r] {
+            for (long n = 0; !stop.load(std::memory_order_acquire) || n < 1000; ++n) {
+                QVReadSection section;
+                const Tracked* seen = copies[std::size_t((n + r) % kCopies)]->get();
+                if (seen == nullptr || !seen->consistent())
+                    wrong.fetch_add(1);
+            }
+        });
+    // The main thread keeps making copies share the source and then a state
+    // of their own, and the source a new state.
+    for (int round = 1; round < 2000; ++round) {
+        Slot& copy = *copies[std::size_t(round % kCopies)];
+        if (round % 3 == 0)
+            source.store(make(round, live));
+        if (round % 2 == 0)
+            copy.share(source);
+        else
+            copy.store(make(round, live));
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    copies.clear();
+    source.store(nullptr);
+    qv_detail::reclaim();
+    EXPECT_EQ(live.load(), 0) << "every shared state went with its last owner";
+}

@@ -3,6 +3,7 @@
 
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVCurveChain.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@
 class QVChannelImpl;
 class QVChannelInfo;
 class QVCurve;
-class QVCurveChain;
 class QVCurveNode;
 
 /// A single-valued channel: one curve (its animation), the curve-processing
@@ -200,7 +200,7 @@ public:
     std::size_t getNumberOfCurveProcessingNodes() const;
     /// The node before `node`; null for the first or a node not in the chain.
     QVCurveNode* getPreviousProcessingNode(const QVCurveNode* node) const;
-    QVCurveChain& getCurveChain() const { return *_chain; }
+    QVCurveChain& getCurveChain() const { return const_cast<QVCurveChain&>(_chain); }
 
     // --- Whole-animation edits ---------------------------------------------------
 
@@ -275,6 +275,7 @@ private:
     // range or scale (shared records are never written to).
     std::unique_ptr<QVChannelInfo> _ownInfo;
     std::unique_ptr<QVCurve> _curve;
-    std::unique_ptr<QVCurveChain> _chain;
+    // Holds no state of its own until a node joins it.
+    QVCurveChain _chain;
     double _defaultValue = 0;
 };

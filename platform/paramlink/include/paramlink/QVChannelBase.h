@@ -2,6 +2,7 @@
 
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVFactoryBase.h>
+#include <paramlink/QVSharedText.h>
 
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWString.h>
@@ -62,9 +63,9 @@ public:
     /// The channel itself.
     KWSerializer* getSerializer() override;
 
-    const KWString& getName() const { return _name; }
+    const KWString& getName() const { return _name.text(); }
     /// The name as stored (not localised); the same as getName.
-    const KWString& getInternalName() const { return _name; }
+    const KWString& getInternalName() const { return _name.text(); }
     /// Sets the name and clears the name-unset flag (0x40). With `announce`
     /// the change is reported first (willBeModified).
     void setName(const KWString& name, bool announce = false);
@@ -258,7 +259,8 @@ private:
     void setParentLink(QVChannelFolder* parent) { _parent.store(parent, std::memory_order_release); }
 
     std::uint32_t _id;
-    KWString _name;
+    // Shared with the channel's copies until one of them is renamed.
+    QVSharedText _name;
     std::atomic<QVChannelFolder*> _parent{nullptr};
     std::atomic<std::uint64_t> _flags;
     std::atomic<std::uint64_t> _savedFlags;

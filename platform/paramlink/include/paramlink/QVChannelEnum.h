@@ -2,6 +2,7 @@
 
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVSharedText.h>
 
 #include <kernwell/KWMutex.h>
 
@@ -76,7 +77,7 @@ public:
     /// uses tags adds the item's tag with addTag.
     void addString(const KWString& item);
     /// The items text ("A;B;C").
-    const KWString& getStrings() const { return _strings; }
+    const KWString& getStrings() const { return _strings.text(); }
     std::uint32_t getNumberOfStrings() const;
     /// Item `index`; empty when there is no such item.
     KWString getString(std::uint32_t index) const;
@@ -106,7 +107,7 @@ public:
 
     /// One image resource name per item, ";"-separated; "-" means no image.
     void setImages(const KWString& images);
-    const KWString& getImages() const { return _images; }
+    const KWString& getImages() const { return _images.text(); }
     /// The image name of item `index`; empty for "-" and for items without
     /// an entry.
     KWString getImage(std::uint32_t index) const;
@@ -144,13 +145,16 @@ protected:
 private:
     void setUpRecords();
     void initStrings(const KWString& items);
+    /// The table's list for `items`, or null.
+    static const std::vector<KWString>* internedList(const KWString& items);
 
-    KWString _strings;
+    // Copies of the channel share the items text.
+    QVSharedText _strings;
     // The interned list in use (null without items); an entry of
     // _stringTablesMap, which outlives every channel.
     std::atomic<const std::vector<KWString>*> _stringList{nullptr};
     std::vector<std::int32_t> _tags;
-    KWString _images;
+    QVSharedText _images;
     std::vector<KWString> _imageList;
     std::int32_t _changeCount = 0;
 };

@@ -271,5 +271,21 @@ private:
     // Whether writeBody leaves out state d.
     bool leftOutOfFiles(const QVCurveData& d) const;
 
-    std::unique_ptr<State> _state;
+    // The curve's state lives inside the curve object, so that a curve is
+    // one allocation and reading it one step fewer; its layout is private
+    // to the implementation, which checks that it fits.
+    class StateStorage {
+    public:
+        StateStorage();
+        ~StateStorage();
+        StateStorage(const StateStorage&) = delete;
+        StateStorage& operator=(const StateStorage&) = delete;
+        State* operator->() const noexcept;
+        State& operator*() const noexcept;
+
+    private:
+        static constexpr std::size_t kBytes = 48;
+        alignas(8) mutable unsigned char _bytes[kBytes];
+    };
+    StateStorage _state;
 };

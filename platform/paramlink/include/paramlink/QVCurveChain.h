@@ -4,6 +4,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,11 @@ struct QVCurveData;
 /// step, never waiting for an edit) and keep every node in it alive until
 /// they let the snapshot go; a replaced list itself is let go once no
 /// evaluation can still be reading it (see QVCurve's threads note).
+///
+/// Storage: a chain that was never edited holds no state of its own (it
+/// publishes the one empty state every such chain shares); the first edit
+/// makes its state. Most channels never get a node, so a chain costs them
+/// one pointer.
 ///
 /// Ownership: the chain owns the nodes it holds.
 /// - deleteNode takes a node out; the node is destroyed as soon as no
@@ -131,6 +137,9 @@ private:
 
     static std::shared_ptr<QVCurveNode> adopt(QVCurveNode* node);
     void publish(Nodes nodes, const CMTime& sampleStep);
+    /// The chain's own state, made on the first edit (main thread).
+    State& writableState();
 
-    std::unique_ptr<State> _state;
+    // Null until the first edit; readers then see the shared empty state.
+    std::atomic<State*> _state{nullptr};
 };
