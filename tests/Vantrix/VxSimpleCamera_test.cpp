@@ -1,4 +1,5 @@
 #include <Vantrix/VxSimpleCamera.h>
+#include <support/CameraSettingEdits.h>
 
 #include <kernwell/KWException.h>
 
@@ -122,48 +123,11 @@ bool sameBits(const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b)
     return std::memcmp(a.data(), b.data(), sizeof(double) * 16) == 0;
 }
 
-struct SettingEdit {
-    const char* name;
-    std::function<void(VxSimpleCamera&)> edit;
-    bool changesMatrix = true;
-};
-
-// One change of every setting the world-to-film matrix reads.
-std::vector<SettingEdit> filmMatrixEdits()
-{
-    KWMatrix44Tmpl<double> parent;
-    parent.leftTranslate(5, -3, 2);
-    return {
-        {"translation", [](VxSimpleCamera& c) { c.setTranslation(SV(10, -20, 300)); }},
-        {"rotation", [](VxSimpleCamera& c) { c.setEulerRotation(SV(10, 20, 30)); }},
-        {"parentTransform", [parent](VxSimpleCamera& c) { c.setParentTransform(parent); }},
-        {"scale", [](VxSimpleCamera& c) { c.setScale(2); }},
-        {"angleOfView", [](VxSimpleCamera& c) { c.setAngleOfView(60); }},
-        {"nearPlane", [](VxSimpleCamera& c) { c.setNearPlane(5); }},
-        // Read, but the depth row is rescaled so that film depth does not
-        // depend on it: the matrix is rebuilt and comes out the same.
-        {"farPlane", [](VxSimpleCamera& c) { c.setFarPlane(500); }, false},
-        {"filmback", [](VxSimpleCamera& c) { c.setFilmback(KWVector2<double>(16, 9)); }},
-        {"pixelAspectRatio", [](VxSimpleCamera& c) { c.setPixelAspectRatio(2); }},
-        {"cameraModel", [](VxSimpleCamera& c) { c.setCameraModel(kCameraModelViewpoint); }},
-        {"set", [](VxSimpleCamera& c) {
-             VxSimpleCamera other;
-             other.setAngleOfView(20);
-             c.set(&other);
-         }},
-        {"assignment", [](VxSimpleCamera& c) {
-             VxSimpleCamera other;
-             other.setNearPlane(3);
-             c = other;
-         }},
-    };
-}
-
 } // namespace vxsimplecamera_test
 
 TEST(VxSimpleCamera, keptFilmMatrixFollowsEverySetting)
 {
-    for (const SettingEdit& e : filmMatrixEdits()) {
+    for (const testsupport::CameraSettingEdit& e : testsupport::cameraFilmSettingEdits()) {
         SCOPED_TRACE(e.name);
         VxSimpleCamera c;
         c.setTranslation(SV(1, 2, 3));
@@ -174,7 +138,7 @@ TEST(VxSimpleCamera, keptFilmMatrixFollowsEverySetting)
         e.edit(c);
         EXPECT_NE(c.getSettingsGeneration(), generation);
         const KWMatrix44Tmpl<double> after = c.worldToFilmMatrix();
-        EXPECT_EQ(!sameBits(after, before), e.changesMatrix);
+        EXPECT_EQ(!sameBits(after, before), e.changesFilmMatrix);
         EXPECT_TRUE(sameBits(after, freshFilmMatrix(c)));
     }
 }

@@ -17,6 +17,7 @@
 #include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBSVContext.h>
 
+#include "support/CameraSettingEdits.h"
 #include "support/HostMediaFake.h"
 
 #include <gtest/gtest.h>
@@ -635,28 +636,7 @@ KWHash128 hashWithoutTimeOf(const QVRenderParams& p)
 TEST(QVRenderParams, everyFilmSettingOfTheCameraReachesTheHash)
 {
     using V = KWVector3<double>;
-    KWMatrix44Tmpl<double> parent;
-    parent.leftTranslate(5, -3, 2);
-    const struct {
-        const char* name;
-        std::function<void(VxSimpleCamera&)> edit;
-        bool changesHash = true;
-    } edits[] = {
-        {"translation", [](VxSimpleCamera& c) { c.setTranslation(V(10, -20, 300)); }},
-        {"rotation", [](VxSimpleCamera& c) { c.setEulerRotation(V(10, 20, 30)); }},
-        {"parentTransform", [&](VxSimpleCamera& c) { c.setParentTransform(parent); }},
-        {"scale", [](VxSimpleCamera& c) { c.setScale(2); }},
-        {"angleOfView", [](VxSimpleCamera& c) { c.setAngleOfView(60); }},
-        {"nearPlane", [](VxSimpleCamera& c) { c.setNearPlane(5); }},
-        // Read by the film matrix, whose depth row is rescaled so that it
-        // does not depend on it: the hash stays.
-        {"farPlane", [](VxSimpleCamera& c) { c.setFarPlane(500); }, false},
-        {"filmback", [](VxSimpleCamera& c) { c.setFilmback(KWVector2<double>(16, 9)); }},
-        {"pixelAspectRatio", [](VxSimpleCamera& c) { c.setPixelAspectRatio(2); }},
-        {"cameraModel", [](VxSimpleCamera& c) { c.setCameraModel(kCameraModelViewpoint); }},
-        {"convertToModel", [](VxSimpleCamera& c) { c.convertToModel(kCameraModelViewpoint); }},
-    };
-    for (const auto& e : edits) {
+    for (const testsupport::CameraSettingEdit& e : testsupport::cameraFilmSettingEdits()) {
         SCOPED_TRACE(e.name);
         KWPtr<VxSimpleCamera> camera(new VxSimpleCamera);
         camera->setTranslation(V(1, 2, -800));
@@ -668,7 +648,7 @@ TEST(QVRenderParams, everyFilmSettingOfTheCameraReachesTheHash)
         EXPECT_EQ(hashWithoutTimeOf(p), before);
         e.edit(*camera);
         const KWHash128 after = hashWithoutTimeOf(p);
-        EXPECT_EQ(after != before, e.changesHash);
+        EXPECT_EQ(after != before, e.changesFilmMatrix);
 
         QVRenderParams fresh(p);
         fresh.setCamera(KWPtr<VxCamera>(new VxSimpleCamera(*camera)));
