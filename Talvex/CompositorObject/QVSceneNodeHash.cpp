@@ -6,6 +6,7 @@
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/detail/QVHashAhead.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -31,6 +32,23 @@ const KWHash128& withoutEffectsTag()
 
 } // namespace
 } // namespace sceneNodeHash
+
+void QVHashAhead::next(QVSceneNode* node)
+{
+    for (QVChannelPrefetch& tree : _trees)
+        tree.step();
+    QVChannelPrefetch& slot = _trees[_at];
+    _at = (_at + 1) % kDistance;
+    slot.clear();
+    if (QVSceneNode* arrived = _arriving; arrived && arrived->QVObjectManipulator::areStaticHashesInvalid()) {
+        // The two folders the body writes whole.
+        slot.add(&arrived->getPropertiesFolder());
+        slot.add(&arrived->getObjectFolder());
+    }
+    _arriving = node;
+    if (node != nullptr)
+        QVChannelPrefetch::touch(node, sizeof(QVSceneNode));
+}
 
 void QVSceneNode::invalidateStaticHash()
 {

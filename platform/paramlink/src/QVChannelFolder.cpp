@@ -2,6 +2,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPrefetch.h>
 #include <paramlink/QVChannelScope.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -392,6 +393,12 @@ void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, boo
         else
             stream.endElement();
     }
+}
+
+void QVChannelFolder::prefetchLinks(QVChannelPrefetch& prefetch) const
+{
+    QVChannelBase::prefetchLinks(prefetch);
+    prefetch.addChildren(this);
 }
 
 void QVChannelFolder::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
