@@ -35,15 +35,10 @@ const KWHash128& withoutEffectsTag()
 
 void QVHashAhead::next(QVSceneNode* node)
 {
-    for (QVChannelPrefetch& tree : _trees)
-        tree.step();
-    QVChannelPrefetch& slot = _trees[_at];
-    _at = (_at + 1) % kDistance;
-    slot.clear();
     if (QVSceneNode* arrived = _arriving; arrived && arrived->QVObjectManipulator::areStaticHashesInvalid()) {
         // The two folders the body writes whole.
-        slot.add(&arrived->getPropertiesFolder());
-        slot.add(&arrived->getObjectFolder());
+        _prefetch.add(&arrived->getPropertiesFolder());
+        _prefetch.add(&arrived->getObjectFolder());
     }
     _arriving = node;
     if (node != nullptr)

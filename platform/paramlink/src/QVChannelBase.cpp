@@ -447,10 +447,10 @@ void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
 
 void QVChannelBase::writeAttributes(KWSerializerWriteStream& /*stream*/) {}
 
-void QVChannelBase::prefetchLinks(QVChannelPrefetch& prefetch) const
+void QVChannelBase::prefetchLinks(QVChannelPrefetch& /*prefetch*/) const
 {
-    // The text's address, not its content: that is what is asked for.
-    prefetch.addText(&_name.text());
+    // Nothing: names are shared between the objects of a class (see
+    // QVSharedText), so the walk finds them in the cache.
 }
 
 void QVChannelBase::writeBody(KWSerializerWriteStream& /*stream*/, bool, bool, bool) {}

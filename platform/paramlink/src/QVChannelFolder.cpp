@@ -383,7 +383,11 @@ void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, boo
 {
     QVChannelBase::writeBody(stream, flag1, flag2, flag3);
     KWHashWriteStream* hash = stream.asHashWriteStream();
+    // A hash walk over many trees asks for the next trees' memory as it goes.
+    QVChannelPrefetch* ahead = hash != nullptr ? QVChannelPrefetch::current() : nullptr;
     for (QVChannelBase* child : _children) {
+        if (ahead != nullptr)
+            ahead->tick();
         if (!shouldWriteChild(child))
             continue;
         child->writeHeader(stream, flag1);

@@ -4,13 +4,13 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 
-#include <kernwell/KWString.h>
-
 namespace {
 
 // The bytes of a channel a walk reads: its identity, name, flags and, for
 // value channels and folders, the curve and the child list after them.
 constexpr std::size_t kChannelBytes = 160;
+
+constinit thread_local QVChannelPrefetch* tCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
 
 } // namespace
 
@@ -22,7 +22,7 @@ void QVChannelPrefetch::add(const QVChannelBase* channel)
     if (channel == nullptr)
         return;
     touch(channel, kChannelBytes);
-    _next.push_back({channel, Kind::Channel});
+    push(channel, Kind::Channel);
 }
 
 void QVChannelPrefetch::addChildren(const QVChannelFolder* folder)
@@ -31,7 +31,7 @@ void QVChannelPrefetch::addChildren(const QVChannelFolder* folder)
     if (children.empty())
         return;
     touch(children.data(), children.size() * sizeof(QVChannelBase*));
-    _next.push_back({folder, Kind::Children});
+    push(folder, Kind::Children);
 }
 
 void QVChannelPrefetch::addCurve(const QVCurve* curve)
@@ -39,20 +39,15 @@ void QVChannelPrefetch::addCurve(const QVCurve* curve)
     if (curve == nullptr)
         return;
     touch(curve, sizeof(QVCurve));
-    _next.push_back({curve, Kind::Curve});
+    push(curve, Kind::Curve);
 }
 
-void QVChannelPrefetch::addText(const KWString* text)
+void QVChannelPrefetch::tick()
 {
-    touch(text, sizeof(KWString));
-    _next.push_back({text, Kind::Text});
-}
-
-bool QVChannelPrefetch::step()
-{
-    _now.swap(_next);
-    _next.clear();
-    for (const Item& item : _now) {
+    ++_clock;
+    for (std::size_t n = 0; n < kPerTick && _head < _items.size() && _items[_head].due <= _clock; ++n) {
+        // Copied: following it may add items, which may move the list.
+        const Item item = _items[_head++];
         switch (item.kind) {
         case Kind::Channel:
             static_cast<const QVChannelBase*>(item.address)->prefetchLinks(*this);
@@ -64,19 +59,27 @@ bool QVChannelPrefetch::step()
         case Kind::Curve:
             static_cast<const QVCurve*>(item.address)->prefetchState();
             break;
-        case Kind::Text: {
-            const std::u16string& units = static_cast<const KWString*>(item.address)->utf16();
-            touch(units.data(), units.size() * sizeof(char16_t));
-            break;
-        }
         }
     }
-    _now.clear();
-    return !_next.empty();
+    // The list is used as a queue; what was followed goes once it is the
+    // larger part.
+    if (_head == _items.size()) {
+        _items.clear();
+        _head = 0;
+    } else if (_head > 256 && _head * 2 > _items.size()) {
+        _items.erase(_items.begin(), _items.begin() + static_cast<std::ptrdiff_t>(_head));
+        _head = 0;
+    }
 }
 
 void QVChannelPrefetch::clear()
 {
-    _next.clear();
-    _now.clear();
+    _items.clear();
+    _head = 0;
 }
+
+QVChannelPrefetch* QVChannelPrefetch::current() { return tCurrent; }
+
+QVChannelPrefetch::Current::Current(QVChannelPrefetch* prefetch) : _previous(tCurrent) { tCurrent = prefetch; }
+
+QVChannelPrefetch::Current::~Current() { tCurrent = _previous; }

@@ -6,46 +6,66 @@
 #include <cstdint>
 #include <vector>
 
-class KWString;
 class QVChannelBase;
 class QVChannelFolder;
 class QVCurve;
 
 /// Pulls the memory of channel trees toward the cache ahead of a walk that
-/// will read them (hashing, writing), one link deeper at each step.
+/// will read them (hashing), one link deeper at a time, paced by the walk.
 ///
 /// A tree's channels lie in many small allocations linked by pointers (a
-/// folder's child list, each child, its curve, the curve's published state,
-/// its name). A walk that follows those links waits for each one in turn.
-/// This asks for them level by level instead: each step reads only what the
-/// previous step asked for (which has had the time between the steps to
-/// arrive) and asks for what it links to. A caller that walks many trees
-/// starts one a few trees ahead and steps it once per tree walked, so that
-/// every tree is in the cache by the time the walk reaches it.
+/// folder's child list, each child, its curve, the curve's published
+/// state). A walk that follows those links waits for each one in turn. This
+/// asks for them instead: each link asked for is followed only `kGap` ticks
+/// later (by then it has arrived), which asks for what it links to. The walk
+/// ticks the prefetch as it goes (a folder writing its children to a hash
+/// stream ticks the prefetch made current on its thread once per child), so
+/// that asking for memory spreads over the walk rather than waiting in
+/// bursts. A caller that walks many trees adds each a few trees ahead.
 ///
-/// Asking for memory changes nothing and reads nothing beyond the pointers
-/// it follows: the trees must not change between add and the last step
-/// (the main thread's walks, during which no edit happens).
+/// Asking for memory changes nothing and reads only the pointers it
+/// follows: the trees added must neither change nor go before they are
+/// walked or the prefetch is cleared (the main thread's walks, during which
+/// no edit happens).
 class PL_EXPORT QVChannelPrefetch {
 public:
+    /// Ticks between asking for a link and following it.
+    static constexpr std::uint32_t kGap = 24;
+    /// Links followed at most per tick.
+    static constexpr std::size_t kPerTick = 6;
+
     QVChannelPrefetch();
     ~QVChannelPrefetch();
     QVChannelPrefetch(const QVChannelPrefetch&) = delete;
     QVChannelPrefetch& operator=(const QVChannelPrefetch&) = delete;
 
-    /// Asks for the channel's own memory; its links follow at the steps.
+    /// Asks for the channel's own memory; its links follow later.
     void add(const QVChannelBase* channel);
-    /// One level deeper. Answers whether anything is left for a next step.
-    bool step();
+    /// One step of the walk: follows the links that are due, up to kPerTick.
+    void tick();
     /// Forgets what is left.
     void clear();
-    bool done() const { return _next.empty(); }
+    bool done() const { return _head == _items.size(); }
+
+    /// The prefetch the hash walks of this thread tick, or null.
+    static QVChannelPrefetch* current();
+    /// Makes a prefetch current on this thread for its lifetime (the one
+    /// current before comes back after).
+    class Current {
+    public:
+        explicit Current(QVChannelPrefetch* prefetch);
+        ~Current();
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+
+    private:
+        QVChannelPrefetch* _previous;
+    };
 
     // For QVChannelBase::prefetchLinks overrides: each asks for the memory
-    // now and follows its links at the next step.
+    // now and follows its links later.
     void addChildren(const QVChannelFolder* folder);
     void addCurve(const QVCurve* curve);
-    void addText(const KWString* text);
 
     /// Asks for the cache lines of [address, address + bytes).
     static void touch(const void* address, std::size_t bytes)
@@ -58,12 +78,16 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Channel, Children, Curve, Text };
+    enum class Kind : std::uint8_t { Channel, Children, Curve };
     struct Item {
         const void* address;
+        std::uint64_t due;
         Kind kind;
     };
 
-    std::vector<Item> _next;
-    std::vector<Item> _now;
+    void push(const void* address, Kind kind) { _items.push_back({address, _clock + kGap, kind}); }
+
+    std::vector<Item> _items;
+    std::size_t _head = 0;
+    std::uint64_t _clock = 0;
 };
