@@ -605,7 +605,7 @@ void QVChannel::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
 
 void QVChannel::prefetchLinks(QVChannelPrefetch& prefetch) const
 {
-    QVChannelBase::prefetchLinks(prefetch);
+    // The name needs nothing (see QVChannelBase).
     prefetch.addCurve(_curve.get());
 }
 

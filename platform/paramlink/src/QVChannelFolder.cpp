@@ -401,7 +401,7 @@ void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, boo
 
 void QVChannelFolder::prefetchLinks(QVChannelPrefetch& prefetch) const
 {
-    QVChannelBase::prefetchLinks(prefetch);
+    // The name needs nothing (see QVChannelBase).
     prefetch.addChildren(this);
 }
 

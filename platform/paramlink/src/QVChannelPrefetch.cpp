@@ -6,24 +6,12 @@
 
 namespace {
 
-// The bytes of a channel a walk reads: its identity, name, flags and, for
-// value channels and folders, the curve and the child list after them.
-constexpr std::size_t kChannelBytes = 160;
-
 constinit thread_local QVChannelPrefetch* tCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
 
 } // namespace
 
 QVChannelPrefetch::QVChannelPrefetch() = default;
 QVChannelPrefetch::~QVChannelPrefetch() = default;
-
-void QVChannelPrefetch::add(const QVChannelBase* channel)
-{
-    if (channel == nullptr)
-        return;
-    touch(channel, kChannelBytes);
-    push(channel, Kind::Channel);
-}
 
 void QVChannelPrefetch::addChildren(const QVChannelFolder* folder)
 {
@@ -42,24 +30,35 @@ void QVChannelPrefetch::addCurve(const QVCurve* curve)
     push(curve, Kind::Curve);
 }
 
-void QVChannelPrefetch::tick()
+void QVChannelPrefetch::follow()
 {
-    ++_clock;
-    for (std::size_t n = 0; n < kPerTick && _head < _items.size() && _items[_head].due <= _clock; ++n) {
-        // Copied: following it may add items, which may move the list.
-        const Item item = _items[_head++];
-        switch (item.kind) {
-        case Kind::Channel:
-            static_cast<const QVChannelBase*>(item.address)->prefetchLinks(*this);
-            break;
-        case Kind::Children:
-            for (const QVChannelBase* child : static_cast<const QVChannelFolder*>(item.address)->getChildren())
-                add(child);
-            break;
-        case Kind::Curve:
-            static_cast<const QVCurve*>(item.address)->prefetchState();
-            break;
+    // Each link asked for counts one against the tick's budget, so that a
+    // long child list is spread over several ticks rather than asked for at
+    // once (more than the memory system takes in flight only waits).
+    std::size_t budget = kPerTick;
+    while (budget != 0 && _head < _items.size() && static_cast<std::int32_t>(_clock - _items[_head].due) >= 0) {
+        Item& item = _items[_head];
+        if (item.kind == Kind::Children) {
+            const std::vector<QVChannelBase*>& children = static_cast<const QVChannelFolder*>(item.address)->getChildren();
+            std::size_t at = item.next;
+            for (; at < children.size() && budget != 0; ++at, --budget)
+                add(children[at]);
+            // add may have moved the list: the item is found again by index.
+            if (at < children.size()) {
+                _items[_head].next = static_cast<std::uint32_t>(at);
+                break;
+            }
+            ++_head;
+            continue;
         }
+        // Copied: following it may add items, which may move the list.
+        const Item copy = item;
+        ++_head;
+        --budget;
+        if (copy.kind == Kind::Channel)
+            static_cast<const QVChannelBase*>(copy.address)->prefetchLinks(*this);
+        else
+            static_cast<const QVCurve*>(copy.address)->prefetchState();
     }
     // The list is used as a queue; what was followed goes once it is the
     // larger part.

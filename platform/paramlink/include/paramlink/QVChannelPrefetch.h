@@ -32,7 +32,7 @@ public:
     /// Ticks between asking for a link and following it.
     static constexpr std::uint32_t kGap = 24;
     /// Links followed at most per tick.
-    static constexpr std::size_t kPerTick = 6;
+    static constexpr std::size_t kPerTick = 8;
 
     QVChannelPrefetch();
     ~QVChannelPrefetch();
@@ -40,9 +40,20 @@ public:
     QVChannelPrefetch& operator=(const QVChannelPrefetch&) = delete;
 
     /// Asks for the channel's own memory; its links follow later.
-    void add(const QVChannelBase* channel);
+    void add(const QVChannelBase* channel)
+    {
+        if (channel != nullptr) {
+            touch(channel, kChannelBytes);
+            push(channel, Kind::Channel);
+        }
+    }
     /// One step of the walk: follows the links that are due, up to kPerTick.
-    void tick();
+    void tick()
+    {
+        ++_clock;
+        if (_head != _items.size() && static_cast<std::int32_t>(_clock - _items[_head].due) >= 0)
+            follow();
+    }
     /// Forgets what is left.
     void clear();
     bool done() const { return _head == _items.size(); }
@@ -78,16 +89,27 @@ public:
     }
 
 private:
+    // The bytes of a channel a walk reads: its identity, name, flags and, for
+    // value channels and folders, the curve and the child list after them.
+    static constexpr std::size_t kChannelBytes = 160;
+
     enum class Kind : std::uint8_t { Channel, Children, Curve };
     struct Item {
         const void* address;
-        std::uint64_t due;
+        std::uint32_t due;
+        // Children: the first child not yet asked for.
+        std::uint32_t next;
         Kind kind;
     };
 
-    void push(const void* address, Kind kind) { _items.push_back({address, _clock + kGap, kind}); }
+    void follow();
+    void push(const void* address, Kind kind)
+    {
+        _items.push_back({address, static_cast<std::uint32_t>(_clock + kGap), 0, kind});
+    }
 
     std::vector<Item> _items;
     std::size_t _head = 0;
-    std::uint64_t _clock = 0;
+    // Wraps around; due times are compared as distances from it.
+    std::uint32_t _clock = 0;
 };
