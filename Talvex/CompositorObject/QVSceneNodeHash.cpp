@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace sceneNodeHash {
 namespace {
@@ -79,10 +80,28 @@ void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& 
     if (_scene) {
         std::set<std::uint32_t> referenced;
         _scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = _scene->getNode(id);
-            if (node && !node->isInObjectList(visited))
-                hash += node->getStaticHash(hashStream, visited);
+        if (referenced.size() < 2) {
+            for (std::uint32_t id : referenced) {
+                QVSceneNode* node = _scene->getNode(id);
+                if (node && !node->isInObjectList(visited))
+                    hash += node->getStaticHash(hashStream, visited);
+            }
+        } else {
+            // Many (a group's members): their trees are asked for ahead.
+            std::vector<QVSceneNode*> nodes;
+            nodes.reserve(referenced.size());
+            for (std::uint32_t id : referenced)
+                nodes.push_back(_scene->getNode(id));
+            QVHashAhead ahead;
+            for (std::size_t k = 0; k < QVHashAhead::kDistance; ++k)
+                ahead.next(k < nodes.size() ? nodes[k] : nullptr);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const std::size_t lead = i + QVHashAhead::kDistance;
+                ahead.next(lead < nodes.size() ? nodes[lead] : nullptr);
+                QVSceneNode* node = nodes[i];
+                if (node && !node->isInObjectList(visited))
+                    hash += node->getStaticHash(hashStream, visited);
+            }
         }
     }
     hashStream.setHash(hash);

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <typeinfo>
+#include <vector>
 
 using namespace qvhashtest;
 
@@ -76,6 +78,40 @@ TEST_F(QVSceneNodeHashTest, TheStaticHashIsTheBodyPlusEffectsBehaviorsAndReferen
     auto* child = new HashElement("C", 3);
     group->addDescendantAfter(child, nullptr);
     EXPECT_EQ(staticHashOf(*group), empty + staticHashOf(*child));
+}
+
+TEST_F(QVSceneNodeHashTest, AGroupOfManyMembersAddsEachMembersHashOnce)
+{
+    // Enough members that their trees are asked for ahead of the hashing;
+    // some hashes stored already, some not, in and out of a scene.
+    for (bool inScene : {true, false}) {
+        SCOPED_TRACE(inScene ? "in a scene" : "out of a scene");
+        auto* group = new HashGroup("G", 2);
+        std::unique_ptr<HashGroup> owned;
+        if (inScene)
+            scene.addRootNode(group);
+        else
+            owned.reset(group);
+        const KWHash128 empty = staticHashOf(*group);
+        std::vector<HashElement*> members;
+        QVSceneNode* last = nullptr;
+        for (std::uint32_t i = 0; i < 23; ++i) {
+            auto* member = new HashElement("M", 10 + i);
+            member->setTranslation(double(i), -double(i), 0, kCMTimeZero);
+            group->addDescendantAfter(member, last);
+            last = member;
+            members.push_back(member);
+        }
+        KWHash128 expected = empty;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            members[i]->invalidateStaticHash();
+            expected += staticHashOf(*members[i]);
+            if (i % 3 != 0)
+                members[i]->invalidateStaticHash();
+        }
+        group->invalidateStaticHash();
+        EXPECT_EQ(staticHashOf(*group), expected);
+    }
 }
 
 TEST_F(QVSceneNodeHashTest, AnyInvalidAttachmentMakesTheNodesHashesInvalid)
