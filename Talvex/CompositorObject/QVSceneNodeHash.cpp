@@ -37,7 +37,9 @@ const KWHash128& withoutEffectsTag()
 void QVHashAhead::next(QVSceneNode* node)
 {
     if (QVSceneNode* arrived = _arriving; arrived && arrived->QVObjectManipulator::areStaticHashesInvalid()) {
-        // The two folders the body writes whole.
+        // The root's own part, then the two folders the body writes whole.
+        if (QVChannelObjectRootBase* root = arrived->getRootChannel())
+            root->prefetchOwnState();
         _prefetch.add(&arrived->getPropertiesFolder());
         _prefetch.add(&arrived->getObjectFolder());
     }

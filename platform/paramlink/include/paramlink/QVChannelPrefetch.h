@@ -32,7 +32,7 @@ public:
     /// Ticks between asking for a link and following it.
     static constexpr std::uint32_t kGap = 24;
     /// Links followed at most per tick.
-    static constexpr std::size_t kPerTick = 8;
+    static constexpr std::size_t kPerTick = 12;
 
     QVChannelPrefetch();
     ~QVChannelPrefetch();
