@@ -421,6 +421,7 @@ void QVGroup::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visi
         handOn();
     for (QVSceneNode* child : _descendants) {
         handOn();
+        ahead.reach();
         if (child)
             hash += child->getStaticHash(stream, visited);
     }

@@ -40,9 +40,10 @@ void QVHashAhead::next(QVSceneNode* node)
         // The root's own part, then the two folders the body writes whole.
         if (QVChannelObjectRootBase* root = arrived->getRootChannel())
             root->prefetchOwnState();
-        _prefetch.add(&arrived->getPropertiesFolder());
-        _prefetch.add(&arrived->getObjectFolder());
+        _prefetch.add(&arrived->getPropertiesFolder(), _handed);
+        _prefetch.add(&arrived->getObjectFolder(), _handed);
     }
+    ++_handed;
     _arriving = node;
     if (node != nullptr)
         QVChannelPrefetch::touch(node, sizeof(QVSceneNode));
@@ -100,6 +101,7 @@ void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& 
             for (std::size_t i = 0; i < nodes.size(); ++i) {
                 const std::size_t lead = i + QVHashAhead::kDistance;
                 ahead.next(lead < nodes.size() ? nodes[lead] : nullptr);
+                ahead.reach();
                 QVSceneNode* node = nodes[i];
                 if (node && !node->isInObjectList(visited))
                     hash += node->getStaticHash(hashStream, visited);

@@ -3,6 +3,7 @@
 #include <paramlink/QVChannelPrefetch.h>
 
 #include <cstddef>
+#include <cstdint>
 
 class QVSceneNode;
 
@@ -24,9 +25,16 @@ public:
     /// Starts the tree of the node handed over before; asks for `node`
     /// (null: none).
     void next(QVSceneNode* node);
+    /// Called as the loop comes to the next node handed over (null ones
+    /// too): nothing of its tree is followed any more, as hashing it may
+    /// touch it.
+    void reach() { _prefetch.retire(++_reached); }
 
 private:
     QVChannelPrefetch _prefetch;
     QVChannelPrefetch::Current _current;
     QVSceneNode* _arriving = nullptr;
+    // Nodes are numbered from 1 in the order handed over.
+    std::uint32_t _handed = 0;
+    std::uint32_t _reached = 0;
 };

@@ -38,6 +38,11 @@ void QVChannelPrefetch::follow()
     std::size_t budget = kPerTick;
     while (budget != 0 && _head < _items.size() && static_cast<std::int32_t>(_clock - _items[_head].due) >= 0) {
         Item& item = _items[_head];
+        if (_anyRetired && static_cast<std::int32_t>(item.tree - _retired) <= 0) {
+            ++_head;
+            continue;
+        }
+        _tree = item.tree;
         if (item.kind == Kind::Children) {
             const std::vector<QVChannelBase*>& children = static_cast<const QVChannelFolder*>(item.address)->getChildren();
             std::size_t at = item.next;

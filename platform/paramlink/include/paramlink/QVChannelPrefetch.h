@@ -39,7 +39,24 @@ public:
     QVChannelPrefetch(const QVChannelPrefetch&) = delete;
     QVChannelPrefetch& operator=(const QVChannelPrefetch&) = delete;
 
-    /// Asks for the channel's own memory; its links follow later.
+    /// Asks for the channel's own memory; its links follow later. The links
+    /// reached from it carry `tree`, a number the caller gives each tree
+    /// (counting up), so that they can be dropped with it (see retire).
+    void add(const QVChannelBase* channel, std::uint32_t tree)
+    {
+        _tree = tree;
+        add(channel);
+    }
+    /// Drops what is left of the trees numbered up to `tree`, unread: a walk
+    /// calls it as it reaches a tree, so that no link of a tree is followed
+    /// while the walk reads it or after (a tree is only sure to stand still
+    /// until then).
+    void retire(std::uint32_t tree)
+    {
+        _retired = tree;
+        _anyRetired = true;
+    }
+    /// As add(channel, tree), in the tree of the link being followed.
     void add(const QVChannelBase* channel)
     {
         if (channel != nullptr) {
@@ -99,17 +116,23 @@ private:
         std::uint32_t due;
         // Children: the first child not yet asked for.
         std::uint32_t next;
+        std::uint32_t tree;
         Kind kind;
     };
 
     void follow();
     void push(const void* address, Kind kind)
     {
-        _items.push_back({address, static_cast<std::uint32_t>(_clock + kGap), 0, kind});
+        _items.push_back({address, static_cast<std::uint32_t>(_clock + kGap), 0, _tree, kind});
     }
 
     std::vector<Item> _items;
     std::size_t _head = 0;
     // Wraps around; due times are compared as distances from it.
     std::uint32_t _clock = 0;
+    // The tree of what is added now; the last tree retired (numbers compared
+    // as distances, like the clock).
+    std::uint32_t _tree = 0;
+    std::uint32_t _retired = 0;
+    bool _anyRetired = false;
 };
