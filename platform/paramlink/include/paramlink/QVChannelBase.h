@@ -220,9 +220,10 @@ public:
     virtual void calcHashForState(KWSerializerWriteStream& stream, const CMTime& t);
     /// The hash of the whole channel as written (all of its animation).
     KWHash128 getHash();
-    /// Asks `prefetch` for the memory this channel links to (its name; value
-    /// channels add their curve, folders their children), for a walk that
-    /// reads the channel soon. Reads only the channel object.
+    /// Asks `prefetch` for the memory this channel links to (value channels
+    /// their curve, folders their children; names are shared between
+    /// channels and stay in the cache), for a walk that reads the channel
+    /// soon. Reads only the channel object.
     virtual void prefetchLinks(QVChannelPrefetch& prefetch) const;
 
     /// Opens the "parameter" element and writes name, id, flags, factoryID.

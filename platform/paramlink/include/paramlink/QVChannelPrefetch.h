@@ -24,9 +24,9 @@ class QVCurve;
 /// bursts. A caller that walks many trees adds each a few trees ahead.
 ///
 /// Asking for memory changes nothing and reads only the pointers it
-/// follows: the trees added must neither change nor go before they are
-/// walked or the prefetch is cleared (the main thread's walks, during which
-/// no edit happens).
+/// follows: a tree added must neither change nor go until the walk reaches
+/// it (retire) or the prefetch is cleared; the walks of one thread over
+/// trees no one edits meanwhile.
 class PL_EXPORT QVChannelPrefetch {
 public:
     /// Ticks between asking for a link and following it.
