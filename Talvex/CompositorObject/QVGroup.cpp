@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
+#include <Talvex/CompositorObject/detail/QVHashAhead.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelFlags.h>
@@ -402,9 +403,28 @@ void QVGroup::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visi
         return;
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     KWHash128 hash = hashStream.getHash();
-    for (QVSceneNode* child : _descendants)
+    // The members' trees are asked for a few members ahead; `lead` runs
+    // that far ahead of the loop, asking for its list cell one step early.
+    QVHashAhead ahead;
+    auto lead = _descendants.begin();
+    const auto end = _descendants.end();
+    auto handOn = [&] {
+        QVSceneNode* node = nullptr;
+        if (lead != end) {
+            node = *lead;
+            if (++lead != end)
+                QVChannelPrefetch::touch(&*lead, sizeof(QVSceneNode*));
+        }
+        ahead.next(node);
+    };
+    for (std::size_t k = 0; k < QVHashAhead::kDistance; ++k)
+        handOn();
+    for (QVSceneNode* child : _descendants) {
+        handOn();
+        ahead.reach();
         if (child)
             hash += child->getStaticHash(stream, visited);
+    }
     hashStream.setHash(hash);
 }
 

@@ -6,6 +6,7 @@
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/detail/QVHashAhead.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace sceneNodeHash {
 namespace {
@@ -31,6 +33,21 @@ const KWHash128& withoutEffectsTag()
 
 } // namespace
 } // namespace sceneNodeHash
+
+void QVHashAhead::next(QVSceneNode* node)
+{
+    if (QVSceneNode* arrived = _arriving; arrived && arrived->QVObjectManipulator::areStaticHashesInvalid()) {
+        // The root's own part, then the two folders the body writes whole.
+        if (QVChannelObjectRootBase* root = arrived->getRootChannel())
+            root->prefetchOwnState();
+        _prefetch.add(&arrived->getPropertiesFolder(), _handed);
+        _prefetch.add(&arrived->getObjectFolder(), _handed);
+    }
+    ++_handed;
+    _arriving = node;
+    if (node != nullptr)
+        QVChannelPrefetch::touch(node, sizeof(QVSceneNode));
+}
 
 void QVSceneNode::invalidateStaticHash()
 {
@@ -66,10 +83,29 @@ void QVSceneNode::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& 
     if (_scene) {
         std::set<std::uint32_t> referenced;
         _scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = _scene->getNode(id);
-            if (node && !node->isInObjectList(visited))
-                hash += node->getStaticHash(hashStream, visited);
+        if (referenced.size() < 2) {
+            for (std::uint32_t id : referenced) {
+                QVSceneNode* node = _scene->getNode(id);
+                if (node && !node->isInObjectList(visited))
+                    hash += node->getStaticHash(hashStream, visited);
+            }
+        } else {
+            // Many (a group's members): their trees are asked for ahead.
+            std::vector<QVSceneNode*> nodes;
+            nodes.reserve(referenced.size());
+            for (std::uint32_t id : referenced)
+                nodes.push_back(_scene->getNode(id));
+            QVHashAhead ahead;
+            for (std::size_t k = 0; k < QVHashAhead::kDistance; ++k)
+                ahead.next(k < nodes.size() ? nodes[k] : nullptr);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const std::size_t lead = i + QVHashAhead::kDistance;
+                ahead.next(lead < nodes.size() ? nodes[lead] : nullptr);
+                ahead.reach();
+                QVSceneNode* node = nodes[i];
+                if (node && !node->isInObjectList(visited))
+                    hash += node->getStaticHash(hashStream, visited);
+            }
         }
     }
     hashStream.setHash(hash);

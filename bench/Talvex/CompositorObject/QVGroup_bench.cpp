@@ -12,8 +12,8 @@
 //                      100 members   1,000      10,000     1,000/100  10,000/1,000
 //   bounds             100 µs        5.1 ms     58 ms      51×        11.5×
 //   bare union         0.68 µs       7.1 µs     72 µs      10×        10×
-//   static hash        0.62 ms       27 ms      284 ms     43×        10.6×
-//   bare records       2.6 µs        29 µs      303 µs     11×        10.6×
+//   static hash        0.43 ms       5.7 ms     61 ms      13×        10.8×
+//   bare records       2.2 µs        22 µs      223 µs     10×        10.3×
 //
 // Neither operation holds anything that grows with the group per member: a
 // member's bounds read its own activity, opacity, rectangle and transform
@@ -30,6 +30,22 @@
 // opaque ones; before that was mended no plain element's opacity was found
 // and every member counted. Baking wrote each key on its own (4 s,
 // quadratic) until the keys were written back in one edit.
+//
+// Static hash, before and after (the same machine, load 5 to 8, medians of
+// 3): 0.57 ms, 15.5 ms and 137 ms (27×, 8.9×) when every channel held its
+// own copy of its name and the walk waited for each link of each member's
+// tree; now 0.43 ms, 5.7 ms and 61 ms (13×, 10.8×). The channels of a class
+// share their names' storage (a member's tree shrinks by a quarter and the
+// names stay in the cache), and the group's walk asks for its members'
+// trees ahead (QVHashAhead, QVChannelPrefetch): four members ahead the
+// member's object and timing, then, one link deeper every 24 steps of the
+// walk, the folders' child lists, the children, their curves and the
+// curves' states. Every member is still hashed from its channels. Eight
+// runs of 100 then 1,000 members, one process each, interleaved with the
+// other helpers' work, give a ratio from 12.4 to 13.4 (medians of the
+// rounds): just short of the 12× goal. What is left is mostly asking for
+// the memory (about 400 cache lines a member) and the benchmark's own pass
+// that drops every member's stored hash, which walks the member list.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>

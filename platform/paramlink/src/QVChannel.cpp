@@ -5,6 +5,7 @@
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPrefetch.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveBool.h>
@@ -600,6 +601,12 @@ void QVChannel::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
     // than those it was built with.
     _curve->writeHeader(stream, flag1);
     _curve->writeBody(stream, flag1, flag2, flag3);
+}
+
+void QVChannel::prefetchLinks(QVChannelPrefetch& prefetch) const
+{
+    // The name needs nothing (see QVChannelBase).
+    prefetch.addCurve(_curve.get());
 }
 
 void QVChannel::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)

@@ -3,6 +3,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPrefetch.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVFactory.h>
@@ -445,6 +446,12 @@ void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
 }
 
 void QVChannelBase::writeAttributes(KWSerializerWriteStream& /*stream*/) {}
+
+void QVChannelBase::prefetchLinks(QVChannelPrefetch& /*prefetch*/) const
+{
+    // Nothing: names are shared between the objects of a class (see
+    // QVSharedText), so the walk finds them in the cache.
+}
 
 void QVChannelBase::writeBody(KWSerializerWriteStream& /*stream*/, bool, bool, bool) {}
 

@@ -2,6 +2,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPrefetch.h>
 #include <paramlink/QVChannelScope.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -382,7 +383,11 @@ void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, boo
 {
     QVChannelBase::writeBody(stream, flag1, flag2, flag3);
     KWHashWriteStream* hash = stream.asHashWriteStream();
+    // A hash walk over many trees asks for the next trees' memory as it goes.
+    QVChannelPrefetch* ahead = hash != nullptr ? QVChannelPrefetch::current() : nullptr;
     for (QVChannelBase* child : _children) {
+        if (ahead != nullptr)
+            ahead->tick();
         if (!shouldWriteChild(child))
             continue;
         child->writeHeader(stream, flag1);
@@ -392,6 +397,12 @@ void QVChannelFolder::writeBody(KWSerializerWriteStream& stream, bool flag1, boo
         else
             stream.endElement();
     }
+}
+
+void QVChannelFolder::prefetchLinks(QVChannelPrefetch& prefetch) const
+{
+    // The name needs nothing (see QVChannelBase).
+    prefetch.addChildren(this);
 }
 
 void QVChannelFolder::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)

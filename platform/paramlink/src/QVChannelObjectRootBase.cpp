@@ -1,4 +1,5 @@
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPrefetch.h>
 
 #include <paramlink/QVChannelFlags.h>
 
@@ -39,8 +40,9 @@ constexpr std::uint64_t kRootFlags = kQVChannelFlagObjectRootMarker | kQVChannel
 
 QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
                                                  std::uint32_t id, std::uint64_t flags)
-    : QVChannelFolder(factory, name, parent, id, flags | kRootFlags), _timing(std::make_shared<const Timing>())
+    : QVChannelFolder(factory, name, parent, id, flags | kRootFlags)
 {
+    storeTiming(std::make_shared<const Timing>());
 }
 
 QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWString& name, std::uint32_t id)
@@ -55,8 +57,9 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& 
 
 QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent,
                                                  bool copyChildren)
-    : QVChannelFolder(other, parent, copyChildren), _timing(other._timing.load())
+    : QVChannelFolder(other, parent, copyChildren)
 {
+    storeTiming(other._timing.load());
 }
 
 QVChannelObjectRootBase::~QVChannelObjectRootBase() = default;
@@ -67,6 +70,22 @@ const char* QVChannelObjectRootBase::getObjCWrapperName() const { return "CHChan
 
 // ---- Time offset and extent ---------------------------------------------------
 
+void QVChannelObjectRootBase::storeTiming(std::shared_ptr<const Timing> timing)
+{
+    _timingAddress.store(timing.get(), std::memory_order_relaxed);
+    _timing.store(std::move(timing));
+}
+
+void QVChannelObjectRootBase::prefetchOwnState() const
+{
+    // The timing and the count of its holders before it (one allocation),
+    // which reading the timing counts up and down. A hint only: the address
+    // may be out of date, it is never read through.
+    const auto* timing = static_cast<const char*>(_timingAddress.load(std::memory_order_relaxed));
+    if (timing != nullptr)
+        QVChannelPrefetch::touch(timing - 16, 16 + sizeof(Timing));
+}
+
 CMTime QVChannelObjectRootBase::getTimeOffset() const { return _timing.load()->offset; }
 
 void QVChannelObjectRootBase::setTimeOffset(const CMTime& offset, bool noAnnounce)
@@ -75,7 +94,7 @@ void QVChannelObjectRootBase::setTimeOffset(const CMTime& offset, bool noAnnounc
         willBeModified(0);
     auto timing = std::make_shared<Timing>(*_timing.load());
     timing->offset = offset;
-    _timing.store(std::move(timing));
+    storeTiming(std::move(timing));
 }
 
 KWTimeRange QVChannelObjectRootBase::getTimeExtent() const { return _timing.load()->extent; }
@@ -86,7 +105,7 @@ void QVChannelObjectRootBase::setTimeExtent(const KWTimeRange& extent, bool noAn
         willBeModified(0);
     auto timing = std::make_shared<Timing>(*_timing.load());
     timing->extent = extent;
-    _timing.store(std::move(timing));
+    storeTiming(std::move(timing));
 }
 
 KWTimeRange QVChannelObjectRootBase::getTimeExtentForChannel(const QVChannelBase* /*channel*/) const
@@ -174,7 +193,7 @@ void QVChannelObjectRootBase::adjustToFrameDuration(const CMTime& frameDuration)
     timing->offset = nearestFrame(timing->offset, frameDuration);
     timing->extent.start = nearestFrame(timing->extent.start, frameDuration);
     timing->extent.duration = nearestFrame(timing->extent.duration, frameDuration);
-    _timing.store(std::move(timing));
+    storeTiming(std::move(timing));
     // Nested objects follow their own frame grid the same way.
     for (QVChannelBase* child : getChildren())
         if (auto* root = dynamic_cast<QVChannelObjectRootBase*>(child))
@@ -188,7 +207,7 @@ bool QVChannelObjectRootBase::assign(const QVChannelBase* other)
     if (!QVChannelFolder::assign(other))
         return false;
     if (const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(other); root != nullptr && root != this)
-        _timing.store(root->_timing.load());
+        storeTiming(root->_timing.load());
     return true;
 }
 
@@ -255,7 +274,7 @@ bool QVChannelObjectRootBase::parseElement(KWSerializerReadStream& stream, KWStr
         stream.getAttributeAsCMTime(element, kTimingOffset, timing->offset);
         stream.getAttributeAsCMTime(element, kTimingStart, timing->extent.start);
         stream.getAttributeAsCMTime(element, kTimingDuration, timing->extent.duration);
-        _timing.store(std::move(timing));
+        storeTiming(std::move(timing));
     }
     stream.skip();
     return true;

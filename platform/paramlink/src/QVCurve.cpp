@@ -1,4 +1,5 @@
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVChannelPrefetch.h>
 
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurveData.h>
@@ -480,6 +481,14 @@ void QVCurve::getValues(const CMTime& start, const CMTime& step, std::size_t cou
 std::shared_ptr<const QVCurveData> QVCurve::snapshot() const { return _state->load(); }
 
 const QVCurveData* QVCurve::publishedData() const { return _state->data.get(); }
+
+void QVCurve::prefetchState() const
+{
+    // A hint only: the state is not read here, so no read section is needed
+    // (a state retired meanwhile is asked for in vain, never touched).
+    if (const QVCurveData* d = _state->data.get())
+        QVChannelPrefetch::touch(d, 128); // settings, encoding and key list
+}
 
 double QVCurve::evaluate(const QVCurveData& data, const CMTime& t)
 {

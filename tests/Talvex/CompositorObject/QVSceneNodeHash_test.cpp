@@ -11,10 +11,13 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVCurve.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <typeinfo>
+#include <vector>
 
 using namespace qvhashtest;
 
@@ -75,6 +78,40 @@ TEST_F(QVSceneNodeHashTest, TheStaticHashIsTheBodyPlusEffectsBehaviorsAndReferen
     auto* child = new HashElement("C", 3);
     group->addDescendantAfter(child, nullptr);
     EXPECT_EQ(staticHashOf(*group), empty + staticHashOf(*child));
+}
+
+TEST_F(QVSceneNodeHashTest, AGroupOfManyMembersAddsEachMembersHashOnce)
+{
+    // Enough members that their trees are asked for ahead of the hashing;
+    // some hashes stored already, some not, in and out of a scene.
+    for (bool inScene : {true, false}) {
+        SCOPED_TRACE(inScene ? "in a scene" : "out of a scene");
+        auto* group = new HashGroup("G", 2);
+        std::unique_ptr<HashGroup> owned;
+        if (inScene)
+            scene.addRootNode(group);
+        else
+            owned.reset(group);
+        const KWHash128 empty = staticHashOf(*group);
+        std::vector<HashElement*> members;
+        QVSceneNode* last = nullptr;
+        for (std::uint32_t i = 0; i < 23; ++i) {
+            auto* member = new HashElement("M", 10 + i);
+            member->setTranslation(double(i), -double(i), 0, kCMTimeZero);
+            group->addDescendantAfter(member, last);
+            last = member;
+            members.push_back(member);
+        }
+        KWHash128 expected = empty;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            members[i]->invalidateStaticHash();
+            expected += staticHashOf(*members[i]);
+            if (i % 3 != 0)
+                members[i]->invalidateStaticHash();
+        }
+        group->invalidateStaticHash();
+        EXPECT_EQ(staticHashOf(*group), expected);
+    }
 }
 
 TEST_F(QVSceneNodeHashTest, AnyInvalidAttachmentMakesTheNodesHashesInvalid)
@@ -150,4 +187,41 @@ TEST_F(QVSceneNodeHashTest, TheStateHashWithoutEffectsIsServedFromTheCacheTheSec
     EXPECT_EQ(element->getHashForStateWithoutEffects(stream, later, visited), third);
     EXPECT_EQ(element->stateComputations.load(), 4);
     QVCacheManager::Instance()->setInhibited(false);
+}
+
+// Static hashes reach files (freeze keys, cache file names): the values
+// below were recorded once and must never change. Plain elements and groups
+// with every channel at its class's value, some moved and animated, built
+// from exact arithmetic only.
+TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
+{
+    auto hashOf = [](QVObjectManipulator& object) {
+        object.invalidateStaticHash();
+        return staticHashOf(object).getUTF8String();
+    };
+
+    QVElement plain(nullptr, KWString("Square"), 0);
+
+    QVElement moved(nullptr, KWString("Carr\xC3\xA9 \xE2\x80\x94 1"), 0);
+    moved.setTranslation(12.5, -40.25, 3, kCMTimeZero);
+    moved.setRotation(0, 0, 0.75, kCMTimeZero);
+    moved.setOpacity(0.5, kCMTimeZero);
+    QVCurve* x = moved.getPositionChannel().getX().getCurve();
+    for (int k = 0; k < 40; ++k)
+        x->setKeyframe(CMTimeMake(k * 7, 30), double(k * k % 97) / 8.0 - 6.0);
+
+    // Out of a scene a group adds its members itself.
+    QVGroup group(nullptr, KWString("Group"), 0);
+    QVSceneNode* last = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto* member = new QVElement(nullptr, KWString("Member"), 0);
+        member->setTranslation(double(i) * 10.5, double(-i) / 4.0, 0, kCMTimeZero);
+        group.addDescendantAfter(member, last);
+        last = member;
+    }
+
+    EXPECT_EQ(hashOf(plain), "E41C5028B41EEA65E3892DF5787C1068") << "a plain element";
+    EXPECT_EQ(hashOf(moved), "4D0A8617582EB20D14F328B99DE01EA3") << "moved, turned, animated";
+    EXPECT_EQ(hashOf(group), "7E43BA2E28B85DC4F9FBC6537846B3AF") << "a group of three";
+    EXPECT_EQ(hashOf(*last), "7D4D24BE091C150426514F2E25493C7D") << "its last member";
 }

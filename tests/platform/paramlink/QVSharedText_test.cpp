@@ -26,6 +26,31 @@ TEST(QVSharedText, CopiesShareTheCharactersUntilOneIsGivenANewText)
     EXPECT_EQ(original.text().toUTF8(), "Channel Reflection Falloff Exponent");
 }
 
+TEST(QVSharedText, EqualTextsGivenApartShareOneCopy)
+{
+    // As the channels of one class do in every object made.
+    const QVSharedText first(KWString("Channel Drop Shadow Distance"));
+    const QVSharedText second(KWString("Channel Drop Shadow Distance"));
+    EXPECT_EQ(&first.text(), &second.text());
+    const QVSharedText other(KWString("Channel Drop Shadow Angle"));
+    EXPECT_NE(&other.text(), &first.text());
+
+    // A text no longer held is made again when it comes back, and many
+    // texts that come and go leave the shared ones as they were.
+    {
+        const QVSharedText gone(KWString("A text held for a moment"));
+        EXPECT_EQ(gone.text().toUTF8(), "A text held for a moment");
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const QVSharedText passing(KWString(("Passing text " + std::to_string(i)).c_str()));
+        EXPECT_EQ(passing.text().toUTF8(), "Passing text " + std::to_string(i));
+    }
+    const QVSharedText back(KWString("A text held for a moment"));
+    EXPECT_EQ(back.text().toUTF8(), "A text held for a moment");
+    EXPECT_EQ(&QVSharedText(KWString("Channel Drop Shadow Distance")).text(), &first.text());
+    EXPECT_EQ(first.text().toUTF8(), "Channel Drop Shadow Distance");
+}
+
 TEST(QVSharedText, BehavesAsTheTextItHolds)
 {
     struct Case {

@@ -241,6 +241,8 @@ public:
     /// Writes the curve's element when the channel is animated or its curve
     /// settings differ from the record's prototype.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    /// Also the curve.
+    void prefetchLinks(QVChannelPrefetch& prefetch) const override;
     /// Hands a "curve" element to the curve.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 

@@ -15,6 +15,7 @@
 
 class QVChannelFolder;
 class QVChannelObjectRootBase;
+class QVChannelPrefetch;
 class QVChannelRef;
 class QVObjectManipulator;
 class KWHash128;
@@ -219,6 +220,11 @@ public:
     virtual void calcHashForState(KWSerializerWriteStream& stream, const CMTime& t);
     /// The hash of the whole channel as written (all of its animation).
     KWHash128 getHash();
+    /// Asks `prefetch` for the memory this channel links to (value channels
+    /// their curve, folders their children; names are shared between
+    /// channels and stay in the cache), for a walk that reads the channel
+    /// soon. Reads only the channel object.
+    virtual void prefetchLinks(QVChannelPrefetch& prefetch) const;
 
     /// Opens the "parameter" element and writes name, id, flags, factoryID.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;

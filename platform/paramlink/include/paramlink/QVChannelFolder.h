@@ -115,6 +115,8 @@ public:
     /// 0x8 are left out).
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    /// Also the child list.
+    void prefetchLinks(QVChannelPrefetch& prefetch) const override;
     /// Starts counting the stored children by ID.
     bool parseBegin(KWSerializerReadStream& stream) override;
     /// A "parameter" element is handed to the child with its "id"; the k-th

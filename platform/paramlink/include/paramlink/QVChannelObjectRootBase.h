@@ -115,7 +115,15 @@ public:
     static void markVaryingFolderFactoriesForSerialization(QVChannelObjectRootBase* root,
                                                            KWSerializerWriteStream& stream);
 
+    /// Asks for the memory of the root's own state (its timing), for a walk
+    /// that writes it soon (a hint: changes nothing).
+    void prefetchOwnState() const;
+
 private:
     struct Timing;
+    void storeTiming(std::shared_ptr<const Timing> timing);
+
     std::atomic<std::shared_ptr<const Timing>> _timing;
+    // Where the timing stored last lies, for prefetchOwnState only.
+    std::atomic<const void*> _timingAddress{nullptr};
 };

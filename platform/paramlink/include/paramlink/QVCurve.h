@@ -113,6 +113,9 @@ public:
     /// evaluation paths, valid only inside a read section of the library's
     /// reclamation scheme. Others use snapshot().
     const QVCurveData* publishedData() const;
+    /// Asks for the memory of the published state, for a reader that comes
+    /// soon (a hint: changes nothing).
+    void prefetchState() const;
 
     // Keys (edited on the main thread; each edit publishes a new snapshot).
 

@@ -12,7 +12,10 @@
 /// step, never a copy of the characters. Assigning a new text makes new
 /// storage (unless the text is the same), so a copy never sees another's
 /// change. Used for what every copy of a channel repeats: its name, an item
-/// list.
+/// list. Equal texts given separately share storage too: a new text is
+/// looked up in a process-wide table of the texts in use (under a lock), so
+/// that the channels of one class, which carry the same names in every
+/// object, hold one copy between them.
 ///
 /// Threads: one object is used by one thread at a time (as a KWString
 /// would be); objects sharing storage may live on different threads.
