@@ -172,7 +172,12 @@ void QVElement::prefetchBoundsReads(int stage, std::uint64_t generation) const
         const char* node = reinterpret_cast<const char*>(this);
         for (int line = 0; line < 6; ++line)
             __builtin_prefetch(node + 64 * line);
+        prefetchLinks();
         __builtin_prefetch(_constantOpacity.address());
+        // Where a class derived from the element keeps its first members
+        // (its own bounds, as a rule): a hint only, so it may lie past the
+        // object.
+        __builtin_prefetch(node + sizeof(QVElement));
         return;
     }
     if (!_constantOpacity.holds(generation))
