@@ -10,8 +10,8 @@
 // medians of 3 repetitions in one run):
 //
 //                      100 members   1,000      10,000     1,000/100  10,000/1,000
-//   bounds             100 µs        5.1 ms     58 ms      51×        11.5×
-//   bare union         0.68 µs       7.1 µs     72 µs      10×        10×
+//   bounds             16–34 µs      177–419 µs 3.0–4.1 ms 10.8–12.5× 7–23×
+//   bare union         0.57–0.70 µs  6.0–7.0 µs 61–72 µs   10×        10×
 //   static hash        0.62 ms       27 ms      284 ms     43×        10.6×
 //   bare records       2.6 µs        29 µs      303 µs     11×        10.6×
 //
@@ -30,6 +30,18 @@
 // opaque ones; before that was mended no plain element's opacity was found
 // and every member counted. Baking wrote each key on its own (4 s,
 // quadratic) until the keys were written back in one edit.
+//
+// Bounds rows: three interleaved runs against the build before the change
+// (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
+// 32–51 ms (1,000/100: 9–22×). A member without keys now keeps its local
+// matrix and opacity for as long as no curve or chain of the process
+// changes (QVChannel::valueGeneration), so a member reads about a dozen
+// lines of memory instead of some ninety (channel, curve and curve state
+// for each of its 15 channels), and the group asks for those of the members
+// a few places ahead while it computes the current one. About 160 ns a
+// member in the caches (100 members), against 6 ns for the bare union.
+// The spread is the shared machine: runs at the low end and at the high
+// end came minutes apart with the same binary.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
