@@ -10,7 +10,7 @@
 // medians of 3 repetitions in one run):
 //
 //                      100 members   1,000      10,000     1,000/100  10,000/1,000
-//   bounds             16–34 µs      177–419 µs 3.0–4.1 ms 10.8–12.5× 7–23×
+//   bounds             16–34 µs      177–419 µs 3.0–4.4 ms 10.8–12.5× 7–24×
 //   bare union         0.57–0.70 µs  6.0–7.0 µs 61–72 µs   10×        10×
 //   static hash        0.62 ms       27 ms      284 ms     43×        10.6×
 //   bare records       2.6 µs        29 µs      303 µs     11×        10.6×
