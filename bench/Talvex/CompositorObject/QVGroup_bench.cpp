@@ -33,7 +33,7 @@
 //
 // Bounds rows: three interleaved runs against the build before the change
 // (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
-// 32–51 ms (1,000/100: 9–22×). A member without keys now keeps its local
+// 32–51 ms (1,000/100: 9–25×). A member without keys now keeps its local
 // matrix and opacity for as long as no curve or chain of the process
 // changes (QVChannel::valueGeneration), so a member reads about a dozen
 // lines of memory instead of some ninety (channel, curve and curve state
