@@ -247,6 +247,12 @@ public:
     /// alone in a 360 group); false when it cannot be projected.
     virtual bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
                                     const QVRenderState& state);
+    /// Asks for the memory that the element's activity, opacity and
+    /// transform are read from, one level per stage (see
+    /// prefetchTransformReads; `generation` is QVChannel::valueGeneration):
+    /// a hint for loops over many members, which run the stages of later
+    /// members while they compute the current one. Changes nothing.
+    void prefetchBoundsReads(int stage, std::uint64_t generation) const;
     /// The box of the document-space corners; false when there are none.
     virtual bool getDocumentSpaceBoundary(KWBox<double>& box, const QVRenderState& state);
     /// Leaves the outputs as they are.
@@ -681,6 +687,8 @@ private:
 
     QVChannelFolder _blendingFolder;
     QVChannelPercent _opacity;
+    // The opacity while its channel holds no keys and no curve nodes.
+    QVConstantValues<1> _constantOpacity;
     QVChannelBlendMode _blendMode;
     QVChannelFolder _lightWrapFolder;
     QVChannelDouble _lrAmount;

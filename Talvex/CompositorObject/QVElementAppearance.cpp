@@ -33,7 +33,17 @@ bool elaIsRefusedBlendMode(int mode) { return mode == 40 || mode == 41 || mode =
 
 // --- Opacity, reflectivity, preserve transparency --------------------------------------------------
 
-double QVElement::getOpacity(const CMTime& time) const { return _opacity.getValueAsDouble(globalToLocalTime(time)); }
+double QVElement::getOpacity(const CMTime& time) const
+{
+    const std::uint64_t generation = QVChannel::valueGeneration();
+    double opacity = 0;
+    if (_constantOpacity.read(generation, &opacity))
+        return opacity;
+    opacity = _opacity.getValueAsDouble(globalToLocalTime(time));
+    if (!_opacity.isAnimated() && _opacity.getNumberOfCurveProcessingNodes() == 0)
+        _constantOpacity.write(generation, &opacity);
+    return opacity;
+}
 
 void QVElement::setOpacity(double opacity, const CMTime& time)
 {

@@ -163,6 +163,27 @@ void QVElement::getBounds(KWRect<double>* rect, const QVRenderState& state)
     }
 }
 
+void QVElement::prefetchBoundsReads(int stage, std::uint64_t generation) const
+{
+    prefetchTransformReads(stage, generation);
+    if (stage == 0) {
+        // The node's first lines: its class, and the root channel with the
+        // switches and timing that the activity reads.
+        const char* node = reinterpret_cast<const char*>(this);
+        for (int line = 0; line < 6; ++line)
+            __builtin_prefetch(node + 64 * line);
+        prefetchLinks();
+        __builtin_prefetch(_constantOpacity.address());
+        // Where a class derived from the element keeps its first members
+        // (its own bounds, as a rule): a hint only, so it may lie past the
+        // object.
+        __builtin_prefetch(node + sizeof(QVElement));
+        return;
+    }
+    if (!_constantOpacity.holds(generation))
+        _opacity.prefetchEvaluation(stage - 1);
+}
+
 void QVElement::getUIBounds(KWRect<double>* rect, const QVRenderState& state) { getBounds(rect, state); }
 
 KWRect<double> QVElement::getBoundsForLinkBehavior(const QVRenderState& state)

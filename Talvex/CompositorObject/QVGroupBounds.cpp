@@ -64,15 +64,64 @@ void uniteBox(KWBox<double>& into, const KWBox<double>& b)
 // transparent. The opacity is the element's own channel, read directly: a
 // look-up by ID below the element's folders walks its channel tree, which
 // for every member of a large group costs more than the member's bounds.
-QVElement* contributing(QVSceneNode* node, const QVRenderState& state)
+bool contributing(QVElement* element, const QVRenderState& state)
 {
-    auto* element = dynamic_cast<QVElement*>(node);
     if (!element || !element->isActiveAtTime(state.time, false, true, true))
-        return nullptr;
+        return false;
     const double opacity = element->getOpacity(state.time);
-    if (opacity > -1e-7 && opacity < 1e-7)
-        return nullptr;
-    return element;
+    return !(opacity > -1e-7 && opacity < 1e-7);
+}
+
+// Visits a group's members in order, visit(node, element) with the member
+// as an element or null, and asks for the memory of the members ahead
+// while the current one is computed: a member's reads are a chain of
+// separate allocations (list entry, node, channel, curve, curve state), too
+// far apart for the hardware to guess. Member i + 4 and the list entry after
+// it are asked for while member i is visited, then member i + 3's node and
+// kept constant values, and where those are missing member i + 2's channels
+// and i + 1's curves, each stage reading what the one before brought in.
+template <class Visit>
+void walkMembers(QVSceneNodeList& members, Visit&& visit)
+{
+    const std::uint64_t generation = QVChannel::valueGeneration();
+    constexpr std::size_t kRing = 8;
+    QVSceneNode* nodes[kRing];
+    QVElement* elements[kRing];
+    auto it = members.begin();
+    const auto end = members.end();
+    std::size_t fetched = 0;
+    auto fetch = [&] {
+        if (it == end)
+            return;
+        QVSceneNode* node = *it;
+        if (++it != end)
+            __builtin_prefetch(&*it);
+        __builtin_prefetch(node);
+        nodes[fetched % kRing] = node;
+        ++fetched;
+    };
+    auto stage = [&](std::size_t j, int level) {
+        if (j >= fetched)
+            return;
+        if (level == 0)
+            elements[j % kRing] = dynamic_cast<QVElement*>(nodes[j % kRing]);
+        if (const QVElement* element = elements[j % kRing])
+            element->prefetchBoundsReads(level, generation);
+    };
+    for (std::size_t j = 0; j < 4; ++j)
+        fetch();
+    for (std::size_t j = 0; j < 3; ++j)
+        stage(j, 0);
+    for (std::size_t j = 0; j < 2; ++j)
+        stage(j, 1);
+    stage(0, 2);
+    for (std::size_t i = 0; i < fetched; ++i) {
+        fetch();
+        stage(i + 3, 0);
+        stage(i + 2, 1);
+        stage(i + 1, 2);
+        visit(nodes[i % kRing], elements[i % kRing]);
+    }
 }
 
 // A member's rectangle carried through T and its own transform.
@@ -135,14 +184,13 @@ void QVGroup::getOriginalBounds(KWRect<double>* rect, const QVRenderState& state
     local.ignorePixelAspectRatio = false;
     Matrix f;
     getFlattenTransformMatrix(&f, state);
-    for (QVSceneNode* child : _descendants) {
-        QVElement* element = contributing(child, local);
-        if (!element)
-            continue;
+    walkMembers(_descendants, [&](QVSceneNode*, QVElement* element) {
+        if (!contributing(element, local))
+            return;
         KWRect<double> r(0, 0, -1, -1);
         memberProjectedBounds(*element, &r, f, local);
         uniteRect(*rect, r);
-    }
+    });
 }
 
 bool QVGroup::getProjectedBounds(KWRect<double>* rect, const Matrix& t, const QVRenderState& state)
@@ -161,14 +209,13 @@ bool QVGroup::getProjectedBounds(KWRect<double>* rect, const Matrix& t, const QV
     Matrix m;
     getTransformMatrix(&m, state);
     const Matrix tm = t * m;
-    for (QVSceneNode* child : _descendants) {
-        QVElement* element = contributing(child, state);
-        if (!element)
-            continue;
+    walkMembers(_descendants, [&](QVSceneNode*, QVElement* element) {
+        if (!contributing(element, state))
+            return;
         KWRect<double> r(0, 0, -1, -1);
         memberProjectedBounds(*element, &r, tm, state);
         uniteRect(*rect, r);
-    }
+    });
     return true;
 }
 

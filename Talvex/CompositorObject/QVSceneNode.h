@@ -303,6 +303,9 @@ public:
     // --- Tree (not virtual) ----------------------------------------------------------------------------------
 
     QVSceneNode* getParent() const { return _parent; }
+    /// Asks for the memory of the node's parent and scene links (a hint
+    /// for loops over many nodes).
+    void prefetchLinks() const { __builtin_prefetch(&_parent); }
     /// Leaves the parent (removeMask or removeDescendant) or the scene's root
     /// list, then drops the scene.
     void removeFromParent();

@@ -428,10 +428,66 @@ double QVTransformNode::stretchAspect() const
     return p == 0 ? 1.0 : p;
 }
 
+void QVTransformNode::prefetchTransformReads(int stage, std::uint64_t generation) const
+{
+    if (stage == 0) {
+        const char* kept = static_cast<const char*>(_constantLocal.address());
+        for (std::size_t at = 0; at < sizeof(_constantLocal); at += 64)
+            __builtin_prefetch(kept + at);
+        __builtin_prefetch(kept + sizeof(_constantLocal) - 1);
+        __builtin_prefetch(&_pixelAspectRatio);
+        return;
+    }
+    if (_constantLocal.holds(generation))
+        return;
+    const QVChannel* channels[] = {&_position.getX(), &_position.getY(), &_position.getZ(),
+                                   &_rotation.getX(), &_rotation.getY(), &_rotation.getZ(),
+                                   &_scale.getX(),    &_scale.getY(),    &_scale.getZ(),
+                                   &_shear.getX(),    &_shear.getY(),    &_anchorPoint.getX(),
+                                   &_anchorPoint.getY(), &_anchorPoint.getZ()};
+    for (const QVChannel* channel : channels)
+        channel->prefetchEvaluation(stage - 1);
+}
+
+bool QVTransformNode::transformChannelsConstant() const
+{
+    const QVChannel* channels[] = {&_position.getX(), &_position.getY(), &_position.getZ(),
+                                   &_rotation.getX(), &_rotation.getY(), &_rotation.getZ(),
+                                   &_scale.getX(),    &_scale.getY(),    &_scale.getZ(),
+                                   &_shear.getX(),    &_shear.getY(),    &_anchorPoint.getX(),
+                                   &_anchorPoint.getY(), &_anchorPoint.getZ()};
+    for (const QVChannel* channel : channels)
+        if (channel->isAnimated() || channel->getNumberOfCurveProcessingNodes() != 0)
+            return false;
+    return true;
+}
+
 KWMatrix44Tmpl<double> QVTransformNode::localMatrix(const QVRenderState& state, bool readAll, double* a)
 {
     const std::uint16_t mask = static_cast<std::uint16_t>(state.getComponentMask() & kQVMaskAll);
     const bool all = readAll || mask == kQVMaskAll;
+    double stretch = 1.0, own = 1.0;
+    if (!state.ignorePixelAspectRatio) {
+        stretch = stretchAspect();
+        own = getPixelAspectRatio();
+        if (own == 0)
+            own = stretch;
+    }
+    if (a)
+        *a = stretch;
+    // Constant channels give the matrix they gave last time, while no curve
+    // or chain has changed since. An element in a 360 group takes its scale
+    // from its size (QVElement::getScale), not from the channel, and the
+    // node's own space reads no scale at all: those are built every time.
+    const auto* group = dynamic_cast<const QVGroup*>(getParent());
+    const bool keepable = all && state.ownSpaceNode != this && !(group && group->is360Group());
+    std::uint64_t generation = 0;
+    if (keepable) {
+        generation = QVChannel::valueGeneration();
+        double kept[18];
+        if (_constantLocal.read(generation, kept) && kept[0] == stretch && kept[1] == own)
+            return KWMatrix44Tmpl<double>(kept + 2);
+    }
     const CMTime t = globalToLocalTime(state.time);
     QVTransformComponents c;
     if (all || (mask & 0x3800))
@@ -445,17 +501,13 @@ KWMatrix44Tmpl<double> QVTransformNode::localMatrix(const QVRenderState& state, 
     if (all || (mask & 0x7))
         c.anchor = tnValue(_anchorPoint, t);
     qvApplyComponentMask(c, mask);
-
-    double stretch = 1.0, own = 1.0;
-    if (!state.ignorePixelAspectRatio) {
-        stretch = stretchAspect();
-        own = getPixelAspectRatio();
-        if (own == 0)
-            own = stretch;
+    const KWMatrix44Tmpl<double> m = qvLocalTransformMatrix(c, stretch, own);
+    if (keepable && transformChannelsConstant()) {
+        double kept[18] = {stretch, own};
+        std::copy(m.data(), m.data() + 16, kept + 2);
+        _constantLocal.write(generation, kept);
     }
-    if (a)
-        *a = stretch;
-    return qvLocalTransformMatrix(c, stretch, own);
+    return m;
 }
 
 void QVTransformNode::getTransformMatrix(KWMatrix44Tmpl<double>* matrix, const QVRenderState& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVConstantValues.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <kernwell/KernwellFwd.h>
@@ -155,6 +156,13 @@ public:
 
     // --- Geometry (not virtual) -----------------------------------------------------------------
 
+    /// Asks for the memory that getTransformMatrix reads, one level per
+    /// stage (a hint for loops over many nodes, changing nothing): 0 the
+    /// node and its kept constant matrix; 1 and 2, while no matrix is kept
+    /// for `generation` (QVChannel::valueGeneration), the transform channels
+    /// and their curves (QVChannel::prefetchEvaluation).
+    void prefetchTransformReads(int stage, std::uint64_t generation) const;
+
     bool getCommonAncestorTransforms(QVTransformNode* other, const QVRenderState& state,
                                      KWMatrix44Tmpl<double>* toAncestor, KWMatrix44Tmpl<double>* fromAncestor);
     KWVector3<double> projectPointToLocalFromObject(QVElement* object, const KWVector3<double>& point,
@@ -168,6 +176,9 @@ private:
     /// The pixel aspect ratio the node's local matrix is stretched by: the
     /// parent's, the scene's or the node's own; 1 for 0.
     double stretchAspect() const;
+    /// Whether the transform channels (position, rotation, scale, shear,
+    /// anchor) hold no keys and no curve nodes.
+    bool transformChannelsConstant() const;
 
     QVChannelFolder _transformFolder;
     QVChannelPosition3D _position;
@@ -177,6 +188,9 @@ private:
     QVChannelScale3D _scale;
     QVChannelShear _shear;
     QVChannelPosition3D _anchorPoint;
+    // The unmasked local matrix of constant transform channels: the stretch
+    // and own pixel aspect ratios it was built with, then its 16 entries.
+    QVConstantValues<18> _constantLocal;
 
 protected:
     /// The copy, for a class whose member channels with the `ownCount` IDs at

@@ -6,12 +6,12 @@
 // Inputs: members at random places; 65,536 random render times cycled for
 // the bounds; random keyframe values for baking.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 15 to 22, CPU time,
-// medians of 3 repetitions in one run):
+// Measured (RelWithDebInfo, 8 shared cores, CPU time, medians of 3
+// repetitions in one run; the loads of each row are given below):
 //
 //                      100 members   1,000      10,000     1,000/100  10,000/1,000
-//   bounds             100 µs        5.1 ms     58 ms      51×        11.5×
-//   bare union         0.68 µs       7.1 µs     72 µs      10×        10×
+//   bounds             16–34 µs      177–419 µs 3.0–4.4 ms 10.8–12.5× 7–24×
+//   bare union         0.57–0.70 µs  6.0–7.0 µs 61–72 µs   10×        10×
 //   static hash        0.43 ms       5.7 ms     61 ms      13×        10.8×
 //   bare records       2.2 µs        22 µs      223 µs     10×        10.3×
 //
@@ -23,8 +23,8 @@
 // is the memory: a member with its channel tree takes about 62 KB, so 100
 // members (6 MB) stay in the caches between runs and 1,000 (62 MB) do not;
 // each channel read then waits on a chain of its own allocations (channel,
-// curve state, published curve data). Under the 12× goal that footprint per
-// member has to shrink, which is the channel library's part.
+// curve state, published curve data). Both operations now ask for that
+// memory a few members ahead (below).
 //
 // The bounds read each member's opacity, as contributing members are the
 // opaque ones; before that was mended no plain element's opacity was found
@@ -46,6 +46,18 @@
 // rounds): just short of the 12× goal. What is left is mostly asking for
 // the memory (about 400 cache lines a member) and the benchmark's own pass
 // that drops every member's stored hash, which walks the member list.
+//
+// Bounds rows: three interleaved runs against the build before the change
+// (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
+// 32–51 ms (1,000/100: 9–25×). A member without keys now keeps its local
+// matrix and opacity for as long as no curve or chain of the process
+// changes (QVChannel::valueGeneration), so a member reads about a dozen
+// lines of memory instead of some ninety (channel, curve and curve state
+// for each of its 15 channels), and the group asks for those of the members
+// a few places ahead while it computes the current one. About 160 ns a
+// member in the caches (100 members), against 6 ns for the bare union.
+// The spread is the shared machine: runs at the low end and at the high
+// end came minutes apart with the same binary.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>

@@ -25,6 +25,7 @@
 #include <cmtime/KWTimeRange.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -178,6 +179,45 @@ double QVChannel::getCurveValueForNode(const CMTime& t, const QVCurveNode* node,
 {
     const std::shared_ptr<const QVCurveData> curve = _curve->snapshot();
     return _chain.evaluate(*curve, t, evalArg, node);
+}
+
+namespace {
+
+// Starts at 1, so that 0 can stand for "nothing read yet".
+std::atomic<std::uint64_t> gValueGeneration{1};
+
+} // namespace
+
+void qv_detail::noteValueEdit() { gValueGeneration.fetch_add(1, std::memory_order_seq_cst); }
+
+std::uint64_t QVChannel::valueGeneration() { return gValueGeneration.load(std::memory_order_seq_cst); }
+
+void QVChannel::prefetchEvaluation(int stage) const
+{
+    // Only addresses are asked for here, never dereferenced: a curve state
+    // replaced meanwhile costs a wasted hint, nothing else, so no read
+    // section is needed.
+    switch (stage) {
+    case 0:
+        __builtin_prefetch(this);
+        __builtin_prefetch(&_chain);
+        __builtin_prefetch(&_curve);
+        return;
+    case 1:
+        if (const QVCurve* curve = _curve.get()) {
+            __builtin_prefetch(curve);
+            __builtin_prefetch(reinterpret_cast<const char*>(curve) + sizeof(QVCurve) - 1);
+        }
+        return;
+    case 2:
+        if (const QVCurve* curve = _curve.get())
+            if (const QVCurveData* data = curve->publishedData()) {
+                __builtin_prefetch(&data->minimum);
+                __builtin_prefetch(&data->seconds);
+            }
+        return;
+    default: return;
+    }
 }
 
 void QVChannel::getSamples(const QVCurveNode* stopBefore, const CMTime& start, const CMTime& step,

@@ -285,6 +285,7 @@ struct QVCurve::State {
         next->rebuildCache();
         const std::size_t bytes = next->footprint();
         data.store(DataPtr(std::move(next)), bytes);
+        qv_detail::noteValueEdit();
     }
 
     std::uint64_t newHandle() { return nextHandle++; }
@@ -334,6 +335,7 @@ QVCurve::QVCurve(const QVCurve& other, bool workingCopy)
     // Snapshots are immutable, so the copy shares the other's (its holder
     // too) until either curve is edited.
     _state->data.share(other._state->data);
+    qv_detail::noteValueEdit();
     _state->nextHandle = other._state->nextHandle;
     _state->workingCopy = workingCopy;
     _state->builtInterpolation = other._state->builtInterpolation;
@@ -346,6 +348,7 @@ QVCurve& QVCurve::operator=(const QVCurve& other)
 {
     if (this != &other) {
         _state->data.share(other._state->data);
+        qv_detail::noteValueEdit();
         _state->nextHandle = std::max(_state->nextHandle, other._state->nextHandle);
         _state->builtInterpolation = other._state->builtInterpolation;
         _state->builtSpline = other._state->builtSpline;

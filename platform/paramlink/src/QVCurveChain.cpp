@@ -4,6 +4,7 @@
 #include <paramlink/QVCurveNode.h>
 #include <paramlink/QVCurveNodeParam.h>
 
+#include "detail/QVCurveEvaluate.h"
 #include "detail/QVReadSection.h"
 #include "detail/QVSnapshotSlot.h"
 
@@ -248,6 +249,7 @@ std::shared_ptr<QVCurveNode> QVCurveChain::adopt(QVCurveNode* node)
 void QVCurveChain::publish(Nodes nodes, const CMTime& sampleStep)
 {
     writableState().contents.store(std::make_shared<const Contents>(Contents{std::move(nodes), sampleStep}));
+    qv_detail::noteValueEdit();
 }
 
 QVCurveChain::Snapshot QVCurveChain::snapshot() const

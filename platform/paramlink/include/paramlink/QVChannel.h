@@ -90,6 +90,17 @@ public:
     /// null, receives the sample times. Both arrays hold `count` entries.
     void getSamples(const QVCurveNode* stopBefore, const CMTime& start, const CMTime& step, std::uint32_t count,
                     CMTime* times, double* values, double evalArg = 0) const;
+    /// Asks for the memory an evaluation reads, one level per stage (a hint:
+    /// nothing waits for it, nothing changes): 0 the channel, 1 its curve,
+    /// 2 the curve's published state. Each stage reads what the one before
+    /// brought in, so a loop over many channels runs them some steps apart.
+    void prefetchEvaluation(int stage) const;
+    /// A number that grows whenever a curve or a curve-processing chain
+    /// anywhere in the process publishes a change (keys, values, limits,
+    /// settings, nodes), after the change can be read. A channel without keys
+    /// and nodes keeps its value while the number stays, so a value read
+    /// after reading the number may be kept for as long as it does.
+    static std::uint64_t valueGeneration();
 
     // --- Values (main thread) ---------------------------------------------------
 

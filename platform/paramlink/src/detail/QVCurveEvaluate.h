@@ -33,4 +33,8 @@ inline double secondsOf(const CMTime& t)
 /// callable within the library without going through its exported entry.
 double evaluateCurve(const QVCurveData& data, double seconds);
 
+/// Advances QVChannel::valueGeneration; called after every publication of a
+/// curve's state or a chain's nodes.
+void noteValueEdit();
+
 }  // namespace qv_detail
