@@ -8,6 +8,7 @@
 #include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
@@ -24,6 +25,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
+#include <paramlink/QVIDGenerator.h>
 
 #include <gtest/gtest.h>
 
@@ -222,9 +224,37 @@ std::string withoutAbsolutePaths(const std::string& xml)
     return std::regex_replace(xml, std::regex("<pathURL>[^<]*</pathURL>"), "<pathURL/>");
 }
 
+/// The object-ID counters as a newly started application has them, for the
+/// scope's life: the samples' IDs are those of projects made first thing
+/// after start-up, whatever the process made before. Afterwards the counters
+/// go on from the furthest either reached, so no ID drawn before or during
+/// the scope is handed out again.
+class FreshIDCounters {
+public:
+    FreshIDCounters()
+        : _ordinary(QVIDGeneratorCounter().exchange(kQVFirstGeneratedID)),
+          _builtIn(QVSimulationBehavior::_MTF_IDGenerator.exchange(0xFFFFFFFFu))
+    {
+    }
+    FreshIDCounters(const FreshIDCounters&) = delete;
+    FreshIDCounters& operator=(const FreshIDCounters&) = delete;
+    ~FreshIDCounters()
+    {
+        QVIDGeneratorCounter().store(std::max(_ordinary, QVIDGeneratorCounter().load()));
+        QVSimulationBehavior::_MTF_IDGenerator.store(
+            std::min(_builtIn, QVSimulationBehavior::_MTF_IDGenerator.load()));
+    }
+
+private:
+    std::uint32_t _ordinary;
+    std::uint32_t _builtIn;
+};
+
 class RenderSamplesTest : public doctest::ProjectFileFixture {
 protected:
     RenderSamplesTest() : ProjectFileFixture("plexa-render-samples") {}
+
+    FreshIDCounters _freshIDs;
 
     /// The coverage of pixel (x, y) of a w x h picture whose corners are cut
     /// by quarter circles of radius r, from 4 x 4 samples.
