@@ -738,6 +738,9 @@ void QVDocument::writeTo(KWXMLWriteStream& stream)
     stream.endElement();
     stream.writeBlankLine();
     stream.popScope();
+    // The table lists what this project uses: marks left by earlier writings
+    // of other projects go first.
+    QVFactories::getInstance().clearNeedsSaving();
     markFactoriesForSerialization(stream, true);
     stream.pushScope(QVDocumentScope);
     if (theApp)

@@ -8,6 +8,7 @@
 #include "../Document/ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
@@ -24,6 +25,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
+#include <paramlink/QVIDGenerator.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -215,6 +218,39 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
+/// The text with each object ID the counters handed out (an id at or above
+/// the first generated one, and every whole value or element text equal to
+/// one) replaced by "#n", n counting the IDs in the order they first appear.
+/// Object IDs come from process-wide counters, so a project made after other
+/// objects were made in the process numbers its objects differently; this
+/// keeps what refers to what.
+std::string withIDsByOrder(const std::string& xml)
+{
+    std::set<std::string> ids;
+    const std::regex idAttribute("\\bid=\"(\\d+)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), idAttribute); it != std::sregex_iterator(); ++it)
+        if (std::stoull((*it)[1].str()) >= kQVFirstGeneratedID)
+            ids.insert((*it)[1].str());
+    std::map<std::string, int> rank;
+    std::string out;
+    const std::regex whole("([\">])(\\d+)([\"<])");
+    auto last = xml.cbegin();
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), whole); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.append(last, m[0].first);
+        const std::string number = m[2].str();
+        if (ids.count(number)) {
+            const auto [at, added] = rank.emplace(number, static_cast<int>(rank.size()));
+            out += m[1].str() + "#" + std::to_string(at->second) + m[3].str();
+        } else {
+            out += m[0].str();
+        }
+        last = m[0].second;
+    }
+    out.append(last, xml.cend());
+    return out;
+}
+
 /// The text without the absolute media locations (they name the folder the
 /// sample was made in).
 std::string withoutAbsolutePaths(const std::string& xml)
@@ -225,6 +261,11 @@ std::string withoutAbsolutePaths(const std::string& xml)
 class RenderSamplesTest : public doctest::ProjectFileFixture {
 protected:
     RenderSamplesTest() : ProjectFileFixture("plexa-render-samples") {}
+
+    /// Whether the process had drawn no object ID before the test: the
+    /// samples were made so, and only then are their numbers the same.
+    const bool _firstIDs = QVPeekIDGenerator() == kQVFirstGeneratedID &&
+                           QVSimulationBehavior::_MTF_IDGenerator.load() == 0xFFFFFFFFu;
 
     /// The coverage of pixel (x, y) of a w x h picture whose corners are cut
     /// by quarter circles of radius r, from 4 x 4 samples.
@@ -392,9 +433,30 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
         const std::string made = readText(folder + "/" + sample.name + ".plxn");
         const std::string committed = readText(samples + "/" + sample.name + ".plxn");
         ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
-        EXPECT_EQ(withoutAbsolutePaths(made), withoutAbsolutePaths(committed));
+        if (_firstIDs)
+            EXPECT_EQ(withoutAbsolutePaths(made), withoutAbsolutePaths(committed));
+        else
+            EXPECT_EQ(withIDsByOrder(withoutAbsolutePaths(made)), withIDsByOrder(withoutAbsolutePaths(committed)));
         for (const Layer& layer : sample.layers)
             EXPECT_EQ(readText(folder + "/" + layer.still), readText(samples + "/" + layer.still)) << layer.still;
+    }
+}
+
+TEST_F(RenderSamplesTest, ASampleMadeAfterOtherWorkInTheProcessDiffersOnlyInItsObjectIDs)
+{
+    const std::string samples =
+        std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv()}) {
+        SCOPED_TRACE(sample.name);
+        // The first making draws IDs and builds the factories' prototypes.
+        make(sample, _folder + "/first/" + sample.name);
+        const std::string folder = _folder + "/again/" + sample.name;
+        make(sample, folder);
+        const std::string again = withoutAbsolutePaths(readText(folder + "/" + sample.name + ".plxn"));
+        const std::string committed = withoutAbsolutePaths(readText(samples + "/" + sample.name + ".plxn"));
+        ASSERT_FALSE(committed.empty());
+        EXPECT_NE(again, committed);
+        EXPECT_EQ(withIDsByOrder(again), withIDsByOrder(committed));
     }
 }
 

@@ -3,21 +3,57 @@
 // The creating and copying steps every concrete scene-node factory shares.
 // Private to the factories (and their tests); included by their sources only.
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+
+/// Whether a transform node built now would carry the built-in
+/// motion-to-forces behaviour: an application is running and its registry
+/// holds the behaviour's factory.
+inline bool QVBuiltInBehaviorIsAvailable()
+{
+    static constexpr KWUUID kMotionToForcesClassID{0xFFA79208u, 0x7E5F11D7u, 0xAAF70003u, 0x93D68F0Au};
+    return theApp && theApp->factories && theApp->factories->findFactory(kMotionToForcesClassID);
+}
+
+/// Whether `prototype` no longer stands for a node built now. A transform
+/// node takes its built-in behaviour when it is built, if an application is
+/// running; a prototype built before there was one (or under one without the
+/// behaviour's factory) must not hand that lack on to every later node, nor
+/// one built under an application hand its behaviour on after it has gone.
+template <class Node>
+bool QVPrototypeIsStale(Node& prototype)
+{
+    if constexpr (std::is_base_of_v<QVTransformNode, Node>) {
+        bool carries = false;
+        for (QVBehavior* behavior : prototype.getBehaviors())
+            if (dynamic_cast<QVMotionToForcesBehavior*>(behavior))
+                carries = true;
+        return carries != QVBuiltInBehaviorIsAvailable();
+    } else {
+        (void)prototype;
+        return false;
+    }
+}
 
 /// A new node of type Node with `name` and `objectID` (0: the next value of
 /// the global object-ID counter), made as a copy of the factory's prototype.
 ///
 /// The first call builds the prototype with the same name and ID and keeps
-/// it in `prototype`; the copy is made through the factory's own virtual
+/// it in `prototype`, and builds it again when it no longer stands for a node
+/// built now (QVPrototypeIsStale), so that what a factory hands out does not
+/// depend on what the process did before; the copy is made through the factory's own virtual
 /// `createCopy` with kQVCopyFromPrototype, so it starts with the prototype's
 /// ID and then takes its own. A constructor that throws leaves the prototype
 /// absent, and the next call tries again.
@@ -25,6 +61,8 @@ template <class Node>
 Node* QVCreateFromPrototype(QVFactory& factory, std::unique_ptr<Node>& prototype, const KWString& name,
                             std::uint32_t objectID)
 {
+    if (prototype && QVPrototypeIsStale(*prototype))
+        prototype.reset();
     if (!prototype) {
         auto made = std::make_unique<Node>(&factory, name, objectID);
         made->finishInitializing();

@@ -21,6 +21,8 @@
 #include <Talvex/Application/Factories/QVSceneNode_Factory.h>
 #include <Talvex/Application/Factories/QVTransformNode_Factory.h>
 #include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
@@ -42,7 +44,10 @@
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
 
 #include <kernwell/KWSafePtr.h>
@@ -56,6 +61,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -560,6 +566,46 @@ TEST_F(QVSceneNodePrototypeTest, AFailedPrototypeIsBuiltAgainNextTime)
     ASSERT_NE(factory.prototype(), nullptr);
     EXPECT_EQ(utf8(factory.prototype()->getName()), "Accepted");
     EXPECT_EQ(gRecord.finished, 1);
+}
+
+// --- What a factory hands out does not depend on what the process did before ---
+
+/// Whether each node a factory made carried the built-in motion-to-forces
+/// behaviour, making one node per step with an application running (true)
+/// or none (false).
+std::vector<bool> builtInsAlong(const std::vector<bool>& appAtStep)
+{
+    QVApplication app;
+    app.factories = &QVFactories::getInstance();
+    registerBuiltInFactories(*app.factories);
+    QVApplication* const previous = theApp;
+    // A factory of its own, so no earlier test has built its prototype.
+    QVImageElement_Factory factory(uuid("66FC0D6A-F6A9-11D6-A7A7-000393670732"), uuid(kElement), 0);
+    std::vector<bool> carried;
+    for (bool withApp : appAtStep) {
+        theApp = withApp ? &app : nullptr;
+        std::unique_ptr<QVSceneNode> node(factory.createNode(KWString("Element"), 0));
+        bool carries = false;
+        for (QVBehavior* behavior : node->getBehaviors())
+            carries = carries || dynamic_cast<QVMotionToForcesBehavior*>(behavior) != nullptr;
+        carried.push_back(carries);
+    }
+    theApp = previous;
+    return carried;
+}
+
+TEST(QVSceneNodePrototype, ANodeCarriesTheBuiltInBehaviorWhateverWasMadeBefore)
+{
+    // Every node is as a node built at that moment: with the behaviour when
+    // an application is running, without it otherwise, in either order.
+    const std::vector<std::vector<bool>> orders = {
+        {true, true},
+        {false, true},
+        {true, false},
+        {false, true, false, true},
+    };
+    for (const std::vector<bool>& order : orders)
+        EXPECT_EQ(builtInsAlong(order), order);
 }
 
 // --- The kind base forwards the generic operations to the node operations ---
