@@ -52,15 +52,81 @@ bool agentHasPlanes(const VxClipSet& set)
     return set.count() > 0;
 }
 
+// Two doubles side by side, and the lane masks their comparisons give.
+using AgentPair = double __attribute__((vector_size(16)));
+using AgentPairMask = long long __attribute__((vector_size(16)));
+
+// The sixteen elements of m as eight pairs.
+struct AgentPairs {
+    explicit AgentPairs(const Matrix& m) { std::memcpy(p, m.data(), sizeof p); }
+    AgentPair p[8];
+};
+
+bool agentAllLanes(AgentPairMask mask)
+{
+    return (mask[0] & mask[1]) == -1;
+}
+
 bool agentNearlyEqual(const Matrix& a, const Matrix& b)
 {
-    // Without early exits: the sixteen tests run side by side.
-    const double* x = a.data();
-    const double* y = b.data();
-    bool near = true;
-    for (int i = 0; i < 16; ++i)
-        near &= std::fabs(x[i] - y[i]) < kAgentTol7; // a NaN element counts as a difference
-    return near;
+    // Without early exits: the sixteen tests run two at a time.
+    const AgentPairs x(a), y(b);
+    const AgentPair tolerance = {kAgentTol7, kAgentTol7};
+    const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    AgentPairMask near = {-1, -1};
+    for (int i = 0; i < 8; ++i) {
+        const AgentPair difference = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(x.p[i] - y.p[i]) &
+                                                                 magnitude); // |x − y|
+        near &= difference < tolerance; // a NaN element counts as a difference
+    }
+    return agentAllLanes(near);
+}
+
+// Whether the two matrices have equal elements (+0 and −0 count as equal, a
+// NaN as unequal), two at a time.
+bool agentEqualElements(const Matrix& a, const Matrix& b)
+{
+    const AgentPairs x(a), y(b);
+    AgentPairMask equal = {-1, -1};
+    for (int i = 0; i < 8; ++i)
+        equal &= x.p[i] == y.p[i];
+    return agentAllLanes(equal);
+}
+
+// out = the planar inverse of m, as KWMatrix44Tmpl::planarInverseZ gives it;
+// false, out unchanged, when it fails. A determinant of exactly 1 (a whole
+// translation, a scale and its reciprocal) divides nothing, x / 1 being x:
+// the cofactors, worked out by the library's formulas in its order, are the
+// inverse. Such a determinant also means nine finite elements, whose
+// products are never NaN, so no operand order can change a NaN's bits.
+// Every other determinant goes to the library.
+bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
+{
+    const double* a = m.data();
+    const double n00 = a[0], n01 = a[1], n02 = a[3];
+    const double n10 = a[4], n11 = a[5], n12 = a[7];
+    const double n20 = a[12], n21 = a[13], n22 = a[15];
+
+    const double c00 = n11 * n22 - n12 * n21;
+    const double c01 = -(n10 * n22 - n12 * n20);
+    const double c02 = n10 * n21 - n11 * n20;
+    const double det = n00 * c00 + n01 * c01 + n02 * c02;
+    if (det != 1.0 || tolerance > 1.0)
+        return out.planarInverseZ(m, tolerance);
+
+    double* o = out.data();
+    o[0] = c00;
+    o[1] = -(n01 * n22 - n02 * n21); // c10
+    o[3] = n01 * n12 - n02 * n11;    // c20
+    o[4] = c01;
+    o[5] = n00 * n22 - n02 * n20;    // c11
+    o[7] = -(n00 * n12 - n02 * n10); // c21
+    o[12] = c02;
+    o[13] = -(n00 * n21 - n01 * n20); // c12
+    o[15] = n00 * n11 - n01 * n10;    // c22
+    o[2] = o[6] = o[14] = 0;
+    o[8] = o[9] = o[10] = o[11] = 0;
+    return true;
 }
 
 // The x/y bounds of a polygon's vertices.
@@ -131,6 +197,15 @@ bool agentIsIdentity(const Matrix& m)
     return std::memcmp(m.data(), agentIdentity().data(), sizeof(double) * 16) == 0;
 }
 
+// The identity with its third diagonal element +0: the planar inverse of a
+// matrix keeps nothing of z.
+Matrix agentFlatIdentity()
+{
+    Matrix flat;
+    flat[2][2] = 0.0;
+    return flat;
+}
+
 // The matrices an object-space pull derives from an exact identity
 // object-to-image matrix, worked out once exactly as a pull works them out.
 struct VxAgentObjectIdentity {
@@ -139,10 +214,14 @@ struct VxAgentObjectIdentity {
         imageToObject.planarInverseZ(agentIdentity(), kAgentTol8);
         agentMultiply(imageToObject, agentIdentity(), imageToObjectTimesIdentity);
         timesIdentityIsIdentity = agentIsIdentity(imageToObjectTimesIdentity);
+        const Matrix flat = agentFlatIdentity();
+        timesIdentityIsFlat =
+            std::memcmp(imageToObjectTimesIdentity.data(), flat.data(), sizeof(double) * 16) == 0;
     }
     Matrix imageToObject;              // inv(I)
     Matrix imageToObjectTimesIdentity; // inv(I) × I
     bool timesIdentityIsIdentity;      // whether inv(I) × I has exactly the bits of I
+    bool timesIdentityIsFlat;          // whether it has exactly the bits of agentFlatIdentity
 };
 
 const VxAgentObjectIdentity& agentObjectIdentity()
@@ -160,6 +239,26 @@ void agentTimesIdentity(const Matrix& a, Matrix& out)
         agentMultiply(a, agentIdentity(), out);
 }
 
+// out = a × F, F the flat identity (agentFlatIdentity), as the product gives
+// it (out must not be a). For plain elements (see agentPlainElements) the
+// product keeps a's columns 0, 1 and 3: each sum holds the element once and
+// otherwise only zeros. Column 2 sums four products with +0, each −0 exactly
+// when its element is negative, so it is −0 where all four elements of the
+// row are negative and +0 otherwise.
+void agentTimesFlatIdentity(const Matrix& a, Matrix& out)
+{
+    if (!agentPlainElements(a)) {
+        agentMultiply(a, agentFlatIdentity(), out);
+        return;
+    }
+    out = a;
+    for (int r = 0; r < 4; ++r) {
+        const double* row = a[r];
+        const bool negative = row[0] < 0 && row[1] < 0 && row[2] < 0 && row[3] < 0;
+        out[r][2] = negative ? -0.0 : 0.0;
+    }
+}
+
 // out = a × b × c through scratch (none of them out or scratch).
 void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& scratch, Matrix& out)
 {
@@ -174,11 +273,6 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
 {
     const double* x = a.data();
     const double* y = b.data();
-    bool equal = true;
-    for (int i = 0; i < 16; ++i)
-        equal &= x[i] == y[i];
-    if (equal)
-        return true;
     // The library's answer is true when the nine planar elements agree
     // within the tolerance t as they are, or once each set is divided by its
     // length (one set's sign flipped when their dot product is negative).
@@ -189,19 +283,30 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     // are kept well inside the range where the products cannot overflow or
     // lose precision, and NaN fails every test below, so such pairs go to
     // the library.
-    constexpr int kPlanar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    //
+    // Apart pairs are never exactly equal, so this test goes first; the
+    // planar elements are taken two at a time (the last one alone).
     constexpr double kTolerance = kAgentTol7;
-    bool apart = false;
-    double la = 0, lb = 0, dot = 0;
-    for (int k : kPlanar) {
-        apart |= std::fabs(x[k] - y[k]) > kTolerance;
-        la += x[k] * x[k];
-        lb += y[k] * y[k];
-        dot += x[k] * y[k];
+    const AgentPair xs[5] = {{x[0], x[1]}, {x[3], x[4]}, {x[5], x[7]}, {x[12], x[13]}, {x[15], 0.0}};
+    const AgentPair ys[5] = {{y[0], y[1]}, {y[3], y[4]}, {y[5], y[7]}, {y[12], y[13]}, {y[15], 0.0}};
+    const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    const AgentPair tolerance = {kTolerance, kTolerance};
+    AgentPairMask apartLanes = {0, 0};
+    AgentPair la = {0, 0}, lb = {0, 0}, dot = {0, 0};
+    for (int i = 0; i < 5; ++i) {
+        const AgentPair d = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(xs[i] - ys[i]) & magnitude);
+        apartLanes |= d > tolerance;
+        la += xs[i] * xs[i];
+        lb += ys[i] * ys[i];
+        dot += xs[i] * ys[i];
     }
+    const bool apart = (apartLanes[0] | apartLanes[1]) != 0;
+    const double sa = la[0] + la[1], sb = lb[0] + lb[1], sd = dot[0] + dot[1];
     constexpr double kLow = 1e-12, kHigh = 1e100;
-    if (apart && la >= kLow && la <= kHigh && lb >= kLow && lb <= kHigh && dot * dot < la * lb * (1.0 - 1e-6))
+    if (apart && sa >= kLow && sa <= kHigh && sb >= kLow && sb <= kHigh && sd * sd < sa * sb * (1.0 - 1e-6))
         return false;
+    if (agentEqualElements(a, b))
+        return true;
     return KWMath::equivalent2D(a, b);
 }
 
@@ -1027,6 +1132,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     const int space = child.imageSpace;
     // Whether M4 holds exactly the bits of the identity after this step.
     bool m4Identity = !transform;
+    // Whether it holds exactly the bits of the flat identity.
+    bool m4Flat = false;
     switch (space) {
     case VxImageSource::kImageSpaceDocument: {
         const Matrix e = getDocumentToFilmTransform();
@@ -1072,6 +1179,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
             M[3] = *objectToWorld;
             M[4] = k.imageToObjectTimesIdentity; // inv(I) × I
             m4Identity = k.timesIdentityIsIdentity;
+            m4Flat = k.timesIdentityIsFlat;
             break; // M5 = I × I = I
         }
         // The inverse with tolerance 1e-8 has the same elements as the plain
@@ -1130,6 +1238,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     //        adopting it when asked to.
     if (m4Identity)
         agentTimesIdentity(*child.pixelTransform, M[7]);
+    else if (m4Flat)
+        agentTimesFlatIdentity(*child.pixelTransform, M[7]);
     else
         agentMultiply(*child.pixelTransform, M[4], M[7]);
     if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
@@ -1158,7 +1268,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
 
 bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
 {
-    if (!M[9].planarInverseZ(M[7], 0.0)) {
+    if (!agentPlanarInverseZ(M[7], M[9], 0.0)) {
         // Nothing to resample: the pull goes on to the crop with no result.
         result.reset();
         return true;

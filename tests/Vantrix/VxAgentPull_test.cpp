@@ -187,6 +187,83 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
     }
 }
 
+// The resampling transform of an object-space pull from identity spaces, bit
+// for bit against the library's product and inverse, for the pixel transforms
+// a source may settle on: whole translations (a determinant of exactly 1),
+// scales with and without reciprocal pairs, flips, rows whose elements are
+// all negative, −0, infinite and NaN elements, and cofactors that overflow.
+TEST(VxAgentPull, ResamplingTransformIsTheLibraryInverseBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto with = [](Matrix m, int r, int c, double v) {
+        m[r][c] = v;
+        return m;
+    };
+    Matrix negativeRow = translation(-3, -4) * scaling(-2, -0.5);
+    negativeRow[0][1] = negativeRow[0][2] = -1.0;
+    // A determinant of exactly 1 whose other cofactors overflow: one of them
+    // is ∞ − ∞.
+    const double big = std::ldexp(1.0, 600);
+    Matrix overflowing = translation(big, big);
+    overflowing[0][1] = overflowing[1][1] = big;
+    overflowing[3][3] = std::ldexp(1.0, -600);
+    struct Case {
+        const char* name;
+        Matrix source;
+    };
+    const Case cases[] = {
+        {"whole translation", translation(-0.25, -0.75)},
+        {"zero translation", translation(0, 0)},
+        {"scale", translation(0.5, -0.5) * scaling(3, 0.3)},
+        {"scale and its reciprocal", translation(1.5, 2.5) * scaling(4, 0.25)},
+        {"flips", translation(-7, 9) * scaling(-1, -1)},
+        {"all-negative row", negativeRow},
+        {"-0 element", with(translation(0.25, 0.5), 0, 1, -0.0)},
+        {"-0 translation", with(translation(-0.0, 0.5), 1, 2, -0.0)},
+        {"infinite element", with(translation(0.25, 0.5), 2, 2, inf)},
+        {"NaN element", with(translation(0.25, 0.5), 3, 2, nan)},
+        {"perspective", with(translation(0.25, 0.5), 3, 0, 0.002)},
+        {"overflowing cofactors", overflowing},
+    };
+    const Matrix pixel = translation(-120.5, 33.25) * scaling(0.75, -1.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        VxAgent a(f.p, &pixel, true);
+        RecordingSource s(VxImageSource::kImageSpaceObject);
+        s.fix = [&](Matrix& m) { m = c.source; };
+        s.node = box(0, 0, 10, 10);
+        NBRef<NBNode> n = a.getNimbrel(&s);
+
+        // M4 = inv(I) × I, M7 = source × M4, the transform pixel × inv(M7).
+        const Matrix I;
+        Matrix inverse;
+        ASSERT_TRUE(inverse.planarInverseZ(I, 0.0));
+        const Matrix m7 = c.source * (inverse * I);
+        Matrix m9;
+        if (KWMath::equivalent2D(pixel, m7) || !m9.planarInverseZ(m7, 0.0)) {
+            EXPECT_EQ(find<NBXForm>(n.get()), nullptr);
+            continue;
+        }
+        VxAgent reference(f.p, true);
+        NBRef<NBNode> expected = reference.makeNimbrelXForm(pixel * m9, KWVector2<float>(1, 1), s.node);
+        auto* got = find<NBXForm>(n.get());
+        auto* want = find<NBXForm>(expected.get());
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(want, nullptr);
+        // Bit for bit, −0 included; which NaN a product with several NaN
+        // operands keeps is the compiler's choice, so NaN only matches NaN.
+        for (int i = 0; i < 9; ++i) {
+            const double g = got->GetTransform().H()[i], w = want->GetTransform().H()[i];
+            if (std::isnan(w))
+                EXPECT_TRUE(std::isnan(g)) << "element " << i;
+            else
+                EXPECT_EQ(std::memcmp(&g, &w, sizeof g), 0) << "element " << i << ": " << g << " vs " << w;
+        }
+    }
+}
+
 // Whether a pull resamples is the library's 2-D equivalence of the parent's
 // pixel transform and the source's, also for the pairs the agent settles
 // without it: equal up to a factor of either sign, apart by less than the
