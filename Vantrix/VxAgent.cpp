@@ -56,11 +56,13 @@ bool agentHasPlanes(const VxClipSet& set)
 using AgentPair = double __attribute__((vector_size(16)));
 using AgentPairMask = long long __attribute__((vector_size(16)));
 
-// The sixteen elements of m as eight pairs.
-struct AgentPairs {
-    explicit AgentPairs(const Matrix& m) { std::memcpy(p, m.data(), sizeof p); }
-    AgentPair p[8];
-};
+// Elements i and i + 1 of d.
+AgentPair agentLoadPair(const double* d)
+{
+    AgentPair pair;
+    std::memcpy(&pair, d, sizeof pair);
+    return pair;
+}
 
 bool agentAllLanes(AgentPairMask mask)
 {
@@ -70,14 +72,16 @@ bool agentAllLanes(AgentPairMask mask)
 bool agentNearlyEqual(const Matrix& a, const Matrix& b)
 {
     // Without early exits: the sixteen tests run two at a time.
-    const AgentPairs x(a), y(b);
+    const double* x = a.data();
+    const double* y = b.data();
     const AgentPair tolerance = {kAgentTol7, kAgentTol7};
     const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
     AgentPairMask near = {-1, -1};
-    for (int i = 0; i < 8; ++i) {
-        const AgentPair difference = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(x.p[i] - y.p[i]) &
-                                                                 magnitude); // |x − y|
-        near &= difference < tolerance; // a NaN element counts as a difference
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+        const AgentPairMask difference =
+            reinterpret_cast<AgentPairMask>(agentLoadPair(x + i) - agentLoadPair(y + i)) & magnitude; // |x − y|
+        near &= reinterpret_cast<AgentPair>(difference) < tolerance; // a NaN element counts as a difference
     }
     return agentAllLanes(near);
 }
@@ -86,10 +90,12 @@ bool agentNearlyEqual(const Matrix& a, const Matrix& b)
 // NaN as unequal), two at a time.
 bool agentEqualElements(const Matrix& a, const Matrix& b)
 {
-    const AgentPairs x(a), y(b);
+    const double* x = a.data();
+    const double* y = b.data();
     AgentPairMask equal = {-1, -1};
-    for (int i = 0; i < 8; ++i)
-        equal &= x.p[i] == y.p[i];
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2)
+        equal &= agentLoadPair(x + i) == agentLoadPair(y + i);
     return agentAllLanes(equal);
 }
 
@@ -163,14 +169,19 @@ void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 // with a +0 or a non-zero term in it keeps no −0.
 bool agentPlainElements(const Matrix& m)
 {
+    // Two elements at a time, as bits: an exponent of all ones is infinite or
+    // NaN, the sign bit alone is −0.
     const double* d = m.data();
-    bool plain = true;
-    for (int i = 0; i < 16; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, d + i, sizeof bits);
-        plain &= (bits & 0x7ff0000000000000ull) != 0x7ff0000000000000ull && bits != 0x8000000000000000ull;
+    const AgentPairMask exponent = {0x7ff0000000000000ll, 0x7ff0000000000000ll};
+    const AgentPairMask negativeZero = {static_cast<long long>(0x8000000000000000ull),
+                                        static_cast<long long>(0x8000000000000000ull)};
+    AgentPairMask odd = {0, 0};
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+        const AgentPairMask bits = reinterpret_cast<AgentPairMask>(agentLoadPair(d + i));
+        odd |= ((bits & exponent) == exponent) | (bits == negativeZero);
     }
-    return plain;
+    return (odd[0] | odd[1]) == 0;
 }
 
 // The bundle of one pull, one block on the pulling thread's stack: nested
@@ -963,14 +974,8 @@ NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>&
     // A last row of length 1 (any affine matrix) divides nothing away: x / 1
     // is x for every number, so only a NaN, whose division may change its
     // bits, needs the division done.
-    if (length == 1.0) {
-        const double* d = m.data();
-        bool noNaN = true;
-        for (int i = 0; i < 16; ++i)
-            noNaN &= d[i] == d[i];
-        if (noNaN)
-            return makeNimbrelXForm(m, n);
-    }
+    if (length == 1.0 && agentEqualElements(m, m)) // no element is NaN
+        return makeNimbrelXForm(m, n);
     Matrix copy = m;
     for (int i = 0; i < 16; ++i)
         copy.data()[i] /= length;
