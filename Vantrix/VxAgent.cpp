@@ -169,19 +169,23 @@ void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 // with a +0 or a non-zero term in it keeps no −0.
 bool agentPlainElements(const Matrix& m)
 {
-    // Two elements at a time, as bits: an exponent of all ones is infinite or
-    // NaN, the sign bit alone is −0.
+    // Two elements at a time, with floating-point comparisons only: x − x is
+    // +0 exactly for finite x (NaN for infinite and NaN ones), and −0 is the
+    // zero whose sign carried onto 1 gives −1.
     const double* d = m.data();
-    const AgentPairMask exponent = {0x7ff0000000000000ll, 0x7ff0000000000000ll};
-    const AgentPairMask negativeZero = {static_cast<long long>(0x8000000000000000ull),
-                                        static_cast<long long>(0x8000000000000000ull)};
-    AgentPairMask odd = {0, 0};
+    const AgentPairMask sign = {static_cast<long long>(0x8000000000000000ull),
+                                static_cast<long long>(0x8000000000000000ull)};
+    const AgentPairMask one = {0x3ff0000000000000ll, 0x3ff0000000000000ll};
+    const AgentPair zero = {0.0, 0.0};
+    AgentPairMask plain = {-1, -1};
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2) {
-        const AgentPairMask bits = reinterpret_cast<AgentPairMask>(agentLoadPair(d + i));
-        odd |= ((bits & exponent) == exponent) | (bits == negativeZero);
+        const AgentPair x = agentLoadPair(d + i);
+        const AgentPair unit = reinterpret_cast<AgentPair>((reinterpret_cast<AgentPairMask>(x) & sign) | one);
+        const AgentPairMask negativeZero = (x == zero) & (unit < zero);
+        plain &= (x - x == zero) & ~negativeZero;
     }
-    return (odd[0] | odd[1]) == 0;
+    return agentAllLanes(plain);
 }
 
 // The bundle of one pull, one block on the pulling thread's stack: nested
@@ -296,21 +300,25 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     // the library.
     //
     // Apart pairs are never exactly equal, so this test goes first; the
-    // planar elements are taken two at a time (the last one alone).
+    // planar elements are taken two at a time (the last one alone). The
+    // order of the sums does not matter against a margin of 1e-6.
     constexpr double kTolerance = kAgentTol7;
-    const AgentPair xs[5] = {{x[0], x[1]}, {x[3], x[4]}, {x[5], x[7]}, {x[12], x[13]}, {x[15], 0.0}};
-    const AgentPair ys[5] = {{y[0], y[1]}, {y[3], y[4]}, {y[5], y[7]}, {y[12], y[13]}, {y[15], 0.0}};
     const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
     const AgentPair tolerance = {kTolerance, kTolerance};
     AgentPairMask apartLanes = {0, 0};
     AgentPair la = {0, 0}, lb = {0, 0}, dot = {0, 0};
-    for (int i = 0; i < 5; ++i) {
-        const AgentPair d = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(xs[i] - ys[i]) & magnitude);
+    const auto add = [&](AgentPair p, AgentPair q) {
+        const AgentPair d = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(p - q) & magnitude);
         apartLanes |= d > tolerance;
-        la += xs[i] * xs[i];
-        lb += ys[i] * ys[i];
-        dot += xs[i] * ys[i];
-    }
+        la += p * p;
+        lb += q * q;
+        dot += p * q;
+    };
+    add(agentLoadPair(x), agentLoadPair(y));           // 0, 1
+    add(agentLoadPair(x + 4), agentLoadPair(y + 4));   // 4, 5
+    add(agentLoadPair(x + 12), agentLoadPair(y + 12)); // 12, 13
+    add(AgentPair{x[3], x[7]}, AgentPair{y[3], y[7]});
+    add(AgentPair{x[15], 0.0}, AgentPair{y[15], 0.0});
     const bool apart = (apartLanes[0] | apartLanes[1]) != 0;
     const double sa = la[0] + la[1], sb = lb[0] + lb[1], sd = dot[0] + dot[1];
     constexpr double kLow = 1e-12, kHigh = 1e100;
