@@ -120,18 +120,17 @@ bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
     if (det != 1.0 || tolerance > 1.0)
         return out.planarInverseZ(m, tolerance);
 
-    double* o = out.data();
-    o[0] = c00;
-    o[1] = -(n01 * n22 - n02 * n21); // c10
-    o[3] = n01 * n12 - n02 * n11;    // c20
-    o[4] = c01;
-    o[5] = n00 * n22 - n02 * n20;    // c11
-    o[7] = -(n00 * n12 - n02 * n10); // c21
-    o[12] = c02;
-    o[13] = -(n00 * n21 - n01 * n20); // c12
-    o[15] = n00 * n11 - n01 * n10;    // c22
-    o[2] = o[6] = o[14] = 0;
-    o[8] = o[9] = o[10] = o[11] = 0;
+    const double c10 = -(n01 * n22 - n02 * n21);
+    const double c11 = n00 * n22 - n02 * n20;
+    const double c12 = -(n00 * n21 - n01 * n20);
+    const double c20 = n01 * n12 - n02 * n11;
+    const double c21 = -(n00 * n12 - n02 * n10);
+    const double c22 = n00 * n11 - n01 * n10;
+    // Written two elements at a time: the product that follows reads the
+    // inverse in pairs, and a pair is handed on only from a store as wide.
+    const AgentPair rows[8] = {{c00, c10}, {0.0, c20}, {c01, c11}, {0.0, c21},
+                               {0.0, 0.0}, {0.0, 0.0}, {c02, c12}, {0.0, c22}};
+    std::memcpy(out.data(), rows, sizeof rows);
     return true;
 }
 
