@@ -265,12 +265,16 @@ void agentTimesFlatIdentity(const Matrix& a, Matrix& out)
         agentMultiply(a, agentFlatIdentity(), out);
         return;
     }
-    out = a;
+    // Written two elements at a time, as the equivalence test after it reads
+    // them.
+    AgentPair rows[8];
     for (int r = 0; r < 4; ++r) {
         const double* row = a[r];
         const bool negative = row[0] < 0 && row[1] < 0 && row[2] < 0 && row[3] < 0;
-        out[r][2] = negative ? -0.0 : 0.0;
+        rows[2 * r] = AgentPair{row[0], row[1]};
+        rows[2 * r + 1] = AgentPair{negative ? -0.0 : 0.0, row[3]};
     }
+    std::memcpy(out.data(), rows, sizeof rows);
 }
 
 // out = a × b × c through scratch (none of them out or scratch).
@@ -316,7 +320,12 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     add(agentLoadPair(x), agentLoadPair(y));           // 0, 1
     add(agentLoadPair(x + 4), agentLoadPair(y + 4));   // 4, 5
     add(agentLoadPair(x + 12), agentLoadPair(y + 12)); // 12, 13
-    add(AgentPair{x[3], x[7]}, AgentPair{y[3], y[7]});
+    // Elements 3 and 7 from the pairs (2, 3) and (6, 7): a load that
+    // straddles two pairs is not handed on from the stores that just wrote
+    // them.
+    const AgentPairMask highs = {1, 3};
+    add(__builtin_shuffle(agentLoadPair(x + 2), agentLoadPair(x + 6), highs),
+        __builtin_shuffle(agentLoadPair(y + 2), agentLoadPair(y + 6), highs));
     add(AgentPair{x[15], 0.0}, AgentPair{y[15], 0.0});
     const bool apart = (apartLanes[0] | apartLanes[1]) != 0;
     const double sa = la[0] + la[1], sb = lb[0] + lb[1], sd = dot[0] + dot[1];
