@@ -254,13 +254,26 @@ TEST(VxAgentPull, ResamplingTransformIsTheLibraryInverseBitForBit)
         ASSERT_NE(want, nullptr);
         // Bit for bit, −0 included; which NaN a product with several NaN
         // operands keeps is the compiler's choice, so NaN only matches NaN.
-        for (int i = 0; i < 9; ++i) {
-            const double g = got->GetTransform().H()[i], w = want->GetTransform().H()[i];
-            if (std::isnan(w))
-                EXPECT_TRUE(std::isnan(g)) << "element " << i;
-            else
-                EXPECT_EQ(std::memcmp(&g, &w, sizeof g), 0) << "element " << i << ": " << g << " vs " << w;
-        }
+        const auto expectSame = [](const double* g, const double* w, int count) {
+            for (int i = 0; i < count; ++i) {
+                if (std::isnan(w[i]))
+                    EXPECT_TRUE(std::isnan(g[i])) << "element " << i;
+                else
+                    EXPECT_EQ(std::memcmp(g + i, w + i, sizeof(double)), 0)
+                        << "element " << i << ": " << g[i] << " vs " << w[i];
+            }
+        };
+        expectSame(got->GetTransform().H(), want->GetTransform().H(), 9);
+
+        // A parent adopting the source's pixel space takes the whole of M7,
+        // the third column (never read by the resampling) included.
+        VxAgent adopting(f.p, &pixel, true);
+        adopting.setUseSourcePixelSpace(true);
+        RecordingSource again(VxImageSource::kImageSpaceObject);
+        again.fix = s.fix;
+        again.node = s.node;
+        ASSERT_TRUE(adopting.getNimbrel(&again));
+        expectSame(adopting.pixelTransform->data(), m7.data(), 16);
     }
 }
 
