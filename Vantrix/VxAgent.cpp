@@ -168,23 +168,18 @@ void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 // with a +0 or a non-zero term in it keeps no −0.
 bool agentPlainElements(const Matrix& m)
 {
-    // Two elements at a time, with floating-point comparisons only: x − x is
-    // +0 exactly for finite x (NaN for infinite and NaN ones), and −0 is the
-    // zero whose sign carried onto 1 gives −1.
+    // Two elements at a time, by bits gathered over all sixteen: x − x is +0
+    // (no bit set) exactly for finite x and NaN otherwise, and x + 0 has the
+    // bits of x except for −0, which it makes +0.
     const double* d = m.data();
-    const AgentPairMask sign = {static_cast<long long>(0x8000000000000000ull),
-                                static_cast<long long>(0x8000000000000000ull)};
-    const AgentPairMask one = {0x3ff0000000000000ll, 0x3ff0000000000000ll};
-    const AgentPair zero = {0.0, 0.0};
-    AgentPairMask plain = {-1, -1};
+    AgentPairMask odd = {0, 0};
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2) {
         const AgentPair x = agentLoadPair(d + i);
-        const AgentPair unit = reinterpret_cast<AgentPair>((reinterpret_cast<AgentPairMask>(x) & sign) | one);
-        const AgentPairMask negativeZero = (x == zero) & (unit < zero);
-        plain &= (x - x == zero) & ~negativeZero;
+        const AgentPairMask bits = reinterpret_cast<AgentPairMask>(x);
+        odd |= reinterpret_cast<AgentPairMask>(x - x) | (bits ^ reinterpret_cast<AgentPairMask>(x + 0.0));
     }
-    return agentAllLanes(plain);
+    return (odd[0] | odd[1]) == 0;
 }
 
 // The bundle of one pull, one block on the pulling thread's stack: nested
