@@ -1109,6 +1109,57 @@ struct VxAgentPullGuard {
     ~VxAgentPullGuard() { useSourcePixelSpace = false; }
 };
 
+// A pull lends its child the parent's requested colour space instead of a
+// counted copy: the child starts with the very handle, and the parent takes
+// the child's back when the pull goes through, as a pull always does. Only
+// the render's working colour space is lent, which the render parameters
+// hold as well: a pull that ends early or by an exception, the child and
+// the handle it held gone, gives the parent the parameters' own, the same
+// space object it lent. Nothing reads a parent's request while its child
+// pulls.
+class VxAgentLentRequest {
+public:
+    explicit VxAgentLentRequest(VxAgent& parent) : parent(parent)
+    {
+        const VxRenderParameters* p = parent.renderParameters;
+        lent = p && parent.requestedColorSpace &&
+               parent.requestedColorSpace.getImpl() == p->getWorkingColorSpace().getImpl();
+        if (lent)
+            held = std::move(parent.requestedColorSpace);
+    }
+    VxAgentLentRequest(const VxAgentLentRequest&) = delete;
+    VxAgentLentRequest& operator=(const VxAgentLentRequest&) = delete;
+    ~VxAgentLentRequest()
+    {
+        if (!lent || settled)
+            return;
+        if (held)
+            parent.requestedColorSpace = std::move(held); // the child was never made
+        else
+            parent.requestedColorSpace = parent.renderParameters->getWorkingColorSpace();
+    }
+
+    /// The child, just made from the parent without a request, takes the
+    /// lent one.
+    void lendTo(VxAgent& child)
+    {
+        if (lent)
+            child.requestedColorSpace = std::move(held);
+    }
+    /// The pull went through: the parent's request becomes the child's.
+    void settle(VxAgent& child)
+    {
+        parent.requestedColorSpace = std::move(child.requestedColorSpace);
+        settled = true;
+    }
+
+private:
+    VxAgent& parent;
+    KWColorSpaceHandle held;
+    bool lent = false;
+    bool settled = false;
+};
+
 } // namespace
 
 NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
@@ -1120,9 +1171,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (!s)
         return NBRef<NBNode>();
 
-    // 3. The pull's matrices, the one-pull switch and the child. Declared in
-    //    this order, they are released child first, then the switch, then
-    //    the matrices, also when an exception leaves the pull.
+    // 3. The pull's matrices, the one-pull switch, the lent request and the
+    //    child. Declared in this order, they are released child first, then
+    //    the request (given back), the switch and the matrices, also when an
+    //    exception leaves the pull.
     lastSource = s;
     // The pixel transform is read first thing below; its load may overlap
     // with the source's, which making the child starts.
@@ -1133,7 +1185,9 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     const Matrix& identity = agentIdentity();
     VxAgentPullGuard guard{useSourcePixelSpace};
     const bool adopt = useSourcePixelSpace;
+    VxAgentLentRequest request(*this);
     VxAgent child(s, this);
+    request.lendTo(child);
     child.clientTransform = &M[5];
     M[4] = identity;
     if (transform) {
@@ -1276,7 +1330,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         return NBRef<NBNode>();
 
     // 13, 14. Colour.
-    requestedColorSpace = std::move(child.requestedColorSpace);
+    request.settle(child);
     actualColorSpace = std::move(child.actualColorSpace);
     conformResultToRequestedColorSpace();
     return result;

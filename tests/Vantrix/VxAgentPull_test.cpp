@@ -429,6 +429,84 @@ TEST(VxAgentPull, ThrowingPullsCleanUp)
     }
 }
 
+// The parent's requested colour space after a pull, on every way out: the
+// child's when the pull goes through, the parent's own otherwise, whether
+// the parent asked for the working space, another one or none, and whether
+// the source changed its agent's request. The child always starts with the
+// parent's request, and no handle is left counted once the agents are gone.
+TEST(VxAgentPull, RequestedColorSpaceOnEveryWayOut)
+{
+    Fixture f;
+    const KWColorSpaceHandle working = f.p.getWorkingColorSpace();
+    const KWColorSpaceHandle other = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    ASSERT_FALSE(KWColorSpaceHandle::isSameColorSpace(working, other));
+    enum End { kThrough, kNothing, kThrows };
+    struct Case {
+        const char* name;
+        KWColorSpaceHandle parentAsks;
+        bool sourceChangesRequest;
+        End end;
+    };
+    const Case cases[] = {
+        {"working, through", working, false, kThrough},
+        {"working, nothing drawn", working, false, kNothing},
+        {"working, source throws", working, false, kThrows},
+        {"working, changed, through", working, true, kThrough},
+        {"working, changed, nothing drawn", working, true, kNothing},
+        {"working, changed, source throws", working, true, kThrows},
+        {"other, through", other, false, kThrough},
+        {"other, changed, source throws", other, true, kThrows},
+        {"none, through", KWColorSpaceHandle(), false, kThrough},
+        {"none, changed, nothing drawn", KWColorSpaceHandle(), true, kNothing},
+    };
+    const long workingCount = working.getImpl().use_count();
+    const long otherCount = other.getImpl().use_count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            VxAgent a(f.p, true);
+            a.requestedColorSpace = c.parentAsks;
+            RecordingSource s(VxImageSource::kImageSpaceObject);
+            s.node = c.end == kNothing ? NBRef<NBNode>() : box(0, 0, 10, 10);
+            s.throwInPull = c.end == kThrows;
+            KWColorSpaceHandle seen;
+            s.onPull = [&](VxAgent& child) {
+                seen = child.requestedColorSpace;
+                if (c.sourceChangesRequest)
+                    child.setRequestedColorSpace(c.parentAsks.getImpl() == other.getImpl() ? working : other);
+            };
+            try {
+                a.getNimbrel(&s);
+                EXPECT_NE(c.end, kThrows);
+            } catch (const KWIllegalArgumentException&) {
+                EXPECT_EQ(c.end, kThrows);
+            }
+            EXPECT_EQ(seen.getImpl(), c.parentAsks.getImpl());
+            const KWColorSpaceHandle& expected = c.end == kThrough && c.sourceChangesRequest
+                                                     ? (c.parentAsks.getImpl() == other.getImpl() ? working : other)
+                                                     : c.parentAsks;
+            EXPECT_EQ(a.requestedColorSpace.getImpl(), expected.getImpl());
+        }
+        EXPECT_EQ(working.getImpl().use_count(), workingCount);
+        EXPECT_EQ(other.getImpl().use_count(), otherCount);
+    }
+
+    // Nested pulls: a source pulling another through its own agent.
+    VxAgent a(f.p, true);
+    RecordingSource inner(VxImageSource::kImageSpaceObject);
+    inner.node = box(0, 0, 4, 4);
+    KWColorSpaceHandle innerSeen;
+    inner.onPull = [&](VxAgent& child) { innerSeen = child.requestedColorSpace; };
+    RecordingSource outer(VxImageSource::kImageSpaceObject);
+    outer.onPull = [&](VxAgent& child) {
+        outer.node = child.getNimbrel(&inner);
+        EXPECT_EQ(child.requestedColorSpace.getImpl(), working.getImpl());
+    };
+    EXPECT_TRUE(a.getNimbrel(&outer));
+    EXPECT_EQ(innerSeen.getImpl(), working.getImpl());
+    EXPECT_EQ(a.requestedColorSpace.getImpl(), working.getImpl());
+}
+
 TEST(VxAgentPull, CropToParentAndOutCropNeedAParent)
 {
     Fixture f;
