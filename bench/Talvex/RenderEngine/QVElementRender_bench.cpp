@@ -13,17 +13,31 @@
 // back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
 // work, on a parameter copy per element; both baselines are reported.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 7 to 12, medians of
-// five interleaved repetitions, four runs; absolute times swing 1.7x with
-// the load, the ratios within a run do not): the pull at 1.71x to 1.84x the
-// direct build and 1.47x to 1.52x the direct build with the source's work
-// (before: 1.94x to 2.05x and 1.53x to 1.65x; 3.0x before the pull kept its
-// matrices on the stack and skipped the products with identity spaces).
-// What is left of the pull besides the two baselines is mostly the agents
-// themselves: a root and a child per element, each with its clip set, crop
-// polygon and counted colour-space handles, made and freed; the first load
-// of each source object, out of cache in a render that pulls each once; the
-// 2-D equivalence test and the inverse behind the resampling transform.
+// Measured (RelWithDebInfo, 8 shared cores at a load of 3 to 5, medians of
+// ten interleaved repetitions, four runs each alternating with a build of
+// the previous agent; absolute times swing 1.6x with the neighbours' memory
+// traffic, the ratios within a run much less): the pull at 1.53x to 1.57x
+// the direct build and 1.26x to 1.29x the direct build with the source's
+// work; the previous agent, in the same runs, at 1.79x to 1.86x and 1.53x
+// to 1.56x (the pull itself about 18% faster: 536 against 653 us when the
+// machine was quiet). Earlier steps: 1.71x to 1.84x after the matrices went
+// onto the stack, 3.0x before. The goal of 1.3x against the direct build is
+// not reached.
+//
+// Where the rest goes. In instructions (callgrind, per element): the pull
+// 5,600, the direct build 4,300 and the direct build with the source's work
+// 4,700; the agents' share is their matrix steps (the plain-element tests,
+// the equivalence test, the product and the inverse behind the resampling
+// transform, each now two elements at a time and without divisions for a
+// determinant of 1), the two agents made and dropped (their crop polygons,
+// clip sets and colour-space handles) and the virtual calls into the source.
+// In time, the largest single part is memory: the source object (1,600
+// bytes, five to six lines read) is first touched when the child agent is
+// made, and only then is the element's address known, so its lines come one
+// miss later than in the direct build; the element's own bounds with
+// effects, crop and corner pin (the source's work) then wait on its
+// channels. The colour-space handles still cost six counted updates a pull
+// (the direct build four) and the result two more.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
