@@ -1241,7 +1241,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
                 agentMultiply(*pixelTransform, identity, M[12]);
                 agentMultiply(M[12], identity, M[0]);
             }
-            if (agentIsIdentity(*filmToImage))
+            if (filmToImage == getIdentity() || agentIsIdentity(*filmToImage))
                 M[1] = k.imageToObjectTimesIdentity;
             else
                 agentMultiply(k.imageToObject, *filmToImage, M[1]);
@@ -1288,7 +1288,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     //       pixel transform.
     if (inputROISet)
         computeROI(M[4], child);
-    M[6] = M[0];
+    // M6 keeps the transform before the source's fix, for the region test
+    // only.
+    if (inputROISet)
+        M[6] = M[0];
     s->fixPixelTransform(child, &M[0], *renderParameters);
     if (inputROISet && !agentNearlyEqual(M[0], M[6]))
         computeROI(M[4], child);

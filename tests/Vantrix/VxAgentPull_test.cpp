@@ -95,11 +95,18 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         Matrix objectToImage;
         Matrix filmToImage;
         bool withTransform;
+        // Leaves the agent's film and object spaces at the shared identity
+        // it starts with, instead of pointing them at the case's matrices.
+        bool agentsOwnSpaces = false;
     };
     const Matrix I;
     const Matrix plain = translation(-120.5, 33.25) * scaling(0.75, -1.5);
     const Case cases[] = {
         {"object, identity spaces", VxImageSource::kImageSpaceObject, plain, I, I, false},
+        {"object, the agent's own identity spaces", VxImageSource::kImageSpaceObject, plain, I, I, false, true},
+        {"object, own identity spaces, -0 in pixel", VxImageSource::kImageSpaceObject, negativeZero, I, I, false,
+         true},
+        {"object, own identity spaces, own transform", VxImageSource::kImageSpaceObject, plain, I, I, true, true},
         {"object, -0 in pixel", VxImageSource::kImageSpaceObject, negativeZero, I, I, false},
         {"object, infinite pixel", VxImageSource::kImageSpaceObject, infinite, I, I, false},
         {"object, NaN pixel", VxImageSource::kImageSpaceObject, notANumber, I, I, false},
@@ -119,8 +126,10 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         SCOPED_TRACE(c.name);
         Fixture f;
         VxAgent a(f.p, &c.pixel, true);
-        a.objectToImage = &c.objectToImage;
-        a.filmToImage = &c.filmToImage;
+        if (!c.agentsOwnSpaces) {
+            a.objectToImage = &c.objectToImage;
+            a.filmToImage = &c.filmToImage;
+        }
         const Matrix own = translation(9, -4) * rotationZ(20);
         if (c.withTransform)
             a.loadTransform(own);
