@@ -13,31 +13,38 @@
 // back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
 // work, on a parameter copy per element; both baselines are reported.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 3 to 5, medians of
-// ten interleaved repetitions, four runs each alternating with a build of
-// the previous agent; absolute times swing 1.6x with the neighbours' memory
-// traffic, the ratios within a run much less): the pull at 1.53x to 1.57x
-// the direct build and 1.26x to 1.29x the direct build with the source's
-// work; the previous agent, in the same runs, at 1.79x to 1.86x and 1.53x
-// to 1.56x (the pull itself about 18% faster: 536 against 653 us when the
-// machine was quiet). Earlier steps: 1.71x to 1.84x after the matrices went
-// onto the stack, 3.0x before. The goal of 1.3x against the direct build is
-// not reached.
+// Measured (RelWithDebInfo, 8 shared cores at a load of 4 to 10, medians
+// of five repetitions, eleven runs alternating the current agent with the
+// previous one through the same benchmark binary; absolute times swing 1.7x
+// with the neighbours' memory traffic, often within one run): in the runs
+// where the machine stayed quiet (pull about 550 to 600 us, direct build
+// about 360 to 390 us) the pull at 1.47x to 1.53x the direct build and 1.16x
+// to 1.29x the direct build with the source's work, the previous agent at
+// 1.51x to 1.61x and 1.25x to 1.33x; under load both at 1.5x to 1.8x. The
+// last step (crop polygons made and dropped inline, the shared identity film
+// space known by its address, the transform before the source's fix kept
+// only for the region test) takes about 110 instructions from a pull
+// (5,630 to 5,520 per element with the root agent, callgrind); its effect in
+// time is below what this machine resolves. Earlier steps: 1.53x to 1.57x,
+// 1.71x to 1.84x after the matrices went onto the stack, 3.0x before. The
+// goal of 1.3x against the direct build is not reached.
 //
 // Where the rest goes. In instructions (callgrind, per element): the pull
-// 5,600, the direct build 4,300 and the direct build with the source's work
-// 4,700; the agents' share is their matrix steps (the plain-element tests,
-// the equivalence test, the product and the inverse behind the resampling
-// transform, each now two elements at a time and without divisions for a
-// determinant of 1), the two agents made and dropped (their crop polygons,
-// clip sets and colour-space handles) and the virtual calls into the source.
-// In time, the largest single part is memory: the source object (1,600
-// bytes, five to six lines read) is first touched when the child agent is
-// made, and only then is the element's address known, so its lines come one
-// miss later than in the direct build; the element's own bounds with
-// effects, crop and corner pin (the source's work) then wait on its
-// channels. The colour-space handles still cost six counted updates a pull
-// (the direct build four) and the result two more.
+// 5,520, the direct build 4,300 and the direct build with the source's work
+// 4,700. Beyond the graph both build, the pull runs roughly 460 in its own
+// steps, 350 in the resampling step (the product behind the transform and
+// the wrappers around the transform node), 300 in the source besides the
+// element's bounds, 280 making the two agents and 150 in the equivalence
+// test, each of them spread over many small parts. In time (perf, sampled), the
+// source's first touch (its first line, read by the child agent's first
+// call into it, about 7% of the pull) and the element's lines behind it
+// (about 9%, one miss later than in the direct build, since the element's
+// address is read from the source) are the largest parts; asking for the
+// whole 1,600-byte source object at once made the pull slower under load,
+// and asking for its parameter lines again gained nothing (they are already
+// asked for on that first call). The colour-space handles still cost six
+// counted updates a pull (the direct build four) and the result two more;
+// in a single-threaded process they are plain additions.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
