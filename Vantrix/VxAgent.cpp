@@ -52,15 +52,86 @@ bool agentHasPlanes(const VxClipSet& set)
     return set.count() > 0;
 }
 
+// Two doubles side by side, and the lane masks their comparisons give.
+using AgentPair = double __attribute__((vector_size(16)));
+using AgentPairMask = long long __attribute__((vector_size(16)));
+
+// Elements i and i + 1 of d.
+AgentPair agentLoadPair(const double* d)
+{
+    AgentPair pair;
+    std::memcpy(&pair, d, sizeof pair);
+    return pair;
+}
+
+bool agentAllLanes(AgentPairMask mask)
+{
+    return (mask[0] & mask[1]) == -1;
+}
+
 bool agentNearlyEqual(const Matrix& a, const Matrix& b)
 {
-    // Without early exits: the sixteen tests run side by side.
+    // Without early exits: the sixteen tests run two at a time.
     const double* x = a.data();
     const double* y = b.data();
-    bool near = true;
-    for (int i = 0; i < 16; ++i)
-        near &= std::fabs(x[i] - y[i]) < kAgentTol7; // a NaN element counts as a difference
-    return near;
+    const AgentPair tolerance = {kAgentTol7, kAgentTol7};
+    const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    AgentPairMask near = {-1, -1};
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+        const AgentPairMask difference =
+            reinterpret_cast<AgentPairMask>(agentLoadPair(x + i) - agentLoadPair(y + i)) & magnitude; // |x − y|
+        near &= reinterpret_cast<AgentPair>(difference) < tolerance; // a NaN element counts as a difference
+    }
+    return agentAllLanes(near);
+}
+
+// Whether the two matrices have equal elements (+0 and −0 count as equal, a
+// NaN as unequal), two at a time.
+bool agentEqualElements(const Matrix& a, const Matrix& b)
+{
+    const double* x = a.data();
+    const double* y = b.data();
+    AgentPairMask equal = {-1, -1};
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2)
+        equal &= agentLoadPair(x + i) == agentLoadPair(y + i);
+    return agentAllLanes(equal);
+}
+
+// out = the planar inverse of m, as KWMatrix44Tmpl::planarInverseZ gives it;
+// false, out unchanged, when it fails. A determinant of exactly 1 (a whole
+// translation, a scale and its reciprocal) divides nothing, x / 1 being x:
+// the cofactors, worked out by the library's formulas in its order, are the
+// inverse. Such a determinant also means nine finite elements, whose
+// products are never NaN, so no operand order can change a NaN's bits.
+// Every other determinant goes to the library.
+bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
+{
+    const double* a = m.data();
+    const double n00 = a[0], n01 = a[1], n02 = a[3];
+    const double n10 = a[4], n11 = a[5], n12 = a[7];
+    const double n20 = a[12], n21 = a[13], n22 = a[15];
+
+    const double c00 = n11 * n22 - n12 * n21;
+    const double c01 = -(n10 * n22 - n12 * n20);
+    const double c02 = n10 * n21 - n11 * n20;
+    const double det = n00 * c00 + n01 * c01 + n02 * c02;
+    if (det != 1.0 || tolerance > 1.0)
+        return out.planarInverseZ(m, tolerance);
+
+    const double c10 = -(n01 * n22 - n02 * n21);
+    const double c11 = n00 * n22 - n02 * n20;
+    const double c12 = -(n00 * n21 - n01 * n20);
+    const double c20 = n01 * n12 - n02 * n11;
+    const double c21 = -(n00 * n12 - n02 * n10);
+    const double c22 = n00 * n11 - n01 * n10;
+    // Written two elements at a time: the product that follows reads the
+    // inverse in pairs, and a pair is handed on only from a store as wide.
+    const AgentPair rows[8] = {{c00, c10}, {0.0, c20}, {c01, c11}, {0.0, c21},
+                               {0.0, 0.0}, {0.0, 0.0}, {c02, c12}, {0.0, c22}};
+    std::memcpy(out.data(), rows, sizeof rows);
+    return true;
 }
 
 // The x/y bounds of a polygon's vertices.
@@ -97,14 +168,18 @@ void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 // with a +0 or a non-zero term in it keeps no −0.
 bool agentPlainElements(const Matrix& m)
 {
+    // Two elements at a time, by bits gathered over all sixteen: x − x is +0
+    // (no bit set) exactly for finite x and NaN otherwise, and x + 0 has the
+    // bits of x except for −0, which it makes +0.
     const double* d = m.data();
-    bool plain = true;
-    for (int i = 0; i < 16; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, d + i, sizeof bits);
-        plain &= (bits & 0x7ff0000000000000ull) != 0x7ff0000000000000ull && bits != 0x8000000000000000ull;
+    AgentPairMask odd = {0, 0};
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+        const AgentPair x = agentLoadPair(d + i);
+        const AgentPairMask bits = reinterpret_cast<AgentPairMask>(x);
+        odd |= reinterpret_cast<AgentPairMask>(x - x) | (bits ^ reinterpret_cast<AgentPairMask>(x + 0.0));
     }
-    return plain;
+    return (odd[0] | odd[1]) == 0;
 }
 
 // The bundle of one pull, one block on the pulling thread's stack: nested
@@ -131,6 +206,15 @@ bool agentIsIdentity(const Matrix& m)
     return std::memcmp(m.data(), agentIdentity().data(), sizeof(double) * 16) == 0;
 }
 
+// The identity with its third diagonal element +0: the planar inverse of a
+// matrix keeps nothing of z.
+Matrix agentFlatIdentity()
+{
+    Matrix flat;
+    flat[2][2] = 0.0;
+    return flat;
+}
+
 // The matrices an object-space pull derives from an exact identity
 // object-to-image matrix, worked out once exactly as a pull works them out.
 struct VxAgentObjectIdentity {
@@ -139,10 +223,14 @@ struct VxAgentObjectIdentity {
         imageToObject.planarInverseZ(agentIdentity(), kAgentTol8);
         agentMultiply(imageToObject, agentIdentity(), imageToObjectTimesIdentity);
         timesIdentityIsIdentity = agentIsIdentity(imageToObjectTimesIdentity);
+        const Matrix flat = agentFlatIdentity();
+        timesIdentityIsFlat =
+            std::memcmp(imageToObjectTimesIdentity.data(), flat.data(), sizeof(double) * 16) == 0;
     }
     Matrix imageToObject;              // inv(I)
     Matrix imageToObjectTimesIdentity; // inv(I) × I
     bool timesIdentityIsIdentity;      // whether inv(I) × I has exactly the bits of I
+    bool timesIdentityIsFlat;          // whether it has exactly the bits of agentFlatIdentity
 };
 
 const VxAgentObjectIdentity& agentObjectIdentity()
@@ -160,6 +248,30 @@ void agentTimesIdentity(const Matrix& a, Matrix& out)
         agentMultiply(a, agentIdentity(), out);
 }
 
+// out = a × F, F the flat identity (agentFlatIdentity), as the product gives
+// it (out must not be a). For plain elements (see agentPlainElements) the
+// product keeps a's columns 0, 1 and 3: each sum holds the element once and
+// otherwise only zeros. Column 2 sums four products with +0, each −0 exactly
+// when its element is negative, so it is −0 where all four elements of the
+// row are negative and +0 otherwise.
+void agentTimesFlatIdentity(const Matrix& a, Matrix& out)
+{
+    if (!agentPlainElements(a)) {
+        agentMultiply(a, agentFlatIdentity(), out);
+        return;
+    }
+    // Written two elements at a time, as the equivalence test after it reads
+    // them.
+    AgentPair rows[8];
+    for (int r = 0; r < 4; ++r) {
+        const double* row = a[r];
+        const bool negative = row[0] < 0 && row[1] < 0 && row[2] < 0 && row[3] < 0;
+        rows[2 * r] = AgentPair{row[0], row[1]};
+        rows[2 * r + 1] = AgentPair{negative ? -0.0 : 0.0, row[3]};
+    }
+    std::memcpy(out.data(), rows, sizeof rows);
+}
+
 // out = a × b × c through scratch (none of them out or scratch).
 void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& scratch, Matrix& out)
 {
@@ -174,11 +286,6 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
 {
     const double* x = a.data();
     const double* y = b.data();
-    bool equal = true;
-    for (int i = 0; i < 16; ++i)
-        equal &= x[i] == y[i];
-    if (equal)
-        return true;
     // The library's answer is true when the nine planar elements agree
     // within the tolerance t as they are, or once each set is divided by its
     // length (one set's sign flipped when their dot product is negative).
@@ -189,19 +296,39 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     // are kept well inside the range where the products cannot overflow or
     // lose precision, and NaN fails every test below, so such pairs go to
     // the library.
-    constexpr int kPlanar[9] = {0, 1, 3, 4, 5, 7, 12, 13, 15};
+    //
+    // Apart pairs are never exactly equal, so this test goes first; the
+    // planar elements are taken two at a time (the last one alone). The
+    // order of the sums does not matter against a margin of 1e-6.
     constexpr double kTolerance = kAgentTol7;
-    bool apart = false;
-    double la = 0, lb = 0, dot = 0;
-    for (int k : kPlanar) {
-        apart |= std::fabs(x[k] - y[k]) > kTolerance;
-        la += x[k] * x[k];
-        lb += y[k] * y[k];
-        dot += x[k] * y[k];
-    }
+    const AgentPairMask magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+    const AgentPair tolerance = {kTolerance, kTolerance};
+    AgentPairMask apartLanes = {0, 0};
+    AgentPair la = {0, 0}, lb = {0, 0}, dot = {0, 0};
+    const auto add = [&](AgentPair p, AgentPair q) {
+        const AgentPair d = reinterpret_cast<AgentPair>(reinterpret_cast<AgentPairMask>(p - q) & magnitude);
+        apartLanes |= d > tolerance;
+        la += p * p;
+        lb += q * q;
+        dot += p * q;
+    };
+    add(agentLoadPair(x), agentLoadPair(y));           // 0, 1
+    add(agentLoadPair(x + 4), agentLoadPair(y + 4));   // 4, 5
+    add(agentLoadPair(x + 12), agentLoadPair(y + 12)); // 12, 13
+    // Elements 3 and 7 from the pairs (2, 3) and (6, 7): a load that
+    // straddles two pairs is not handed on from the stores that just wrote
+    // them.
+    const AgentPairMask highs = {1, 3};
+    add(__builtin_shuffle(agentLoadPair(x + 2), agentLoadPair(x + 6), highs),
+        __builtin_shuffle(agentLoadPair(y + 2), agentLoadPair(y + 6), highs));
+    add(AgentPair{x[15], 0.0}, AgentPair{y[15], 0.0});
+    const bool apart = (apartLanes[0] | apartLanes[1]) != 0;
+    const double sa = la[0] + la[1], sb = lb[0] + lb[1], sd = dot[0] + dot[1];
     constexpr double kLow = 1e-12, kHigh = 1e100;
-    if (apart && la >= kLow && la <= kHigh && lb >= kLow && lb <= kHigh && dot * dot < la * lb * (1.0 - 1e-6))
+    if (apart && sa >= kLow && sa <= kHigh && sb >= kLow && sb <= kHigh && sd * sd < sa * sb * (1.0 - 1e-6))
         return false;
+    if (agentEqualElements(a, b))
+        return true;
     return KWMath::equivalent2D(a, b);
 }
 
@@ -858,14 +985,8 @@ NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>&
     // A last row of length 1 (any affine matrix) divides nothing away: x / 1
     // is x for every number, so only a NaN, whose division may change its
     // bits, needs the division done.
-    if (length == 1.0) {
-        const double* d = m.data();
-        bool noNaN = true;
-        for (int i = 0; i < 16; ++i)
-            noNaN &= d[i] == d[i];
-        if (noNaN)
-            return makeNimbrelXForm(m, n);
-    }
+    if (length == 1.0 && agentEqualElements(m, m)) // no element is NaN
+        return makeNimbrelXForm(m, n);
     Matrix copy = m;
     for (int i = 0; i < 16; ++i)
         copy.data()[i] /= length;
@@ -988,6 +1109,57 @@ struct VxAgentPullGuard {
     ~VxAgentPullGuard() { useSourcePixelSpace = false; }
 };
 
+// A pull lends its child the parent's requested colour space instead of a
+// counted copy: the child starts with the very handle, and the parent takes
+// the child's back when the pull goes through, as a pull always does. Only
+// the render's working colour space is lent, which the render parameters
+// hold as well: a pull that ends early or by an exception, the child and
+// the handle it held gone, gives the parent the parameters' own, the same
+// space object it lent. Nothing reads a parent's request while its child
+// pulls.
+class VxAgentLentRequest {
+public:
+    explicit VxAgentLentRequest(VxAgent& parent) : parent(parent)
+    {
+        const VxRenderParameters* p = parent.renderParameters;
+        lent = p && parent.requestedColorSpace &&
+               parent.requestedColorSpace.getImpl() == p->getWorkingColorSpace().getImpl();
+        if (lent)
+            held = std::move(parent.requestedColorSpace);
+    }
+    VxAgentLentRequest(const VxAgentLentRequest&) = delete;
+    VxAgentLentRequest& operator=(const VxAgentLentRequest&) = delete;
+    ~VxAgentLentRequest()
+    {
+        if (!lent || settled)
+            return;
+        if (held)
+            parent.requestedColorSpace = std::move(held); // the child was never made
+        else
+            parent.requestedColorSpace = parent.renderParameters->getWorkingColorSpace();
+    }
+
+    /// The child, just made from the parent without a request, takes the
+    /// lent one.
+    void lendTo(VxAgent& child)
+    {
+        if (lent)
+            child.requestedColorSpace = std::move(held);
+    }
+    /// The pull went through: the parent's request becomes the child's.
+    void settle(VxAgent& child)
+    {
+        parent.requestedColorSpace = std::move(child.requestedColorSpace);
+        settled = true;
+    }
+
+private:
+    VxAgent& parent;
+    KWColorSpaceHandle held;
+    bool lent = false;
+    bool settled = false;
+};
+
 } // namespace
 
 NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
@@ -999,9 +1171,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (!s)
         return NBRef<NBNode>();
 
-    // 3. The pull's matrices, the one-pull switch and the child. Declared in
-    //    this order, they are released child first, then the switch, then
-    //    the matrices, also when an exception leaves the pull.
+    // 3. The pull's matrices, the one-pull switch, the lent request and the
+    //    child. Declared in this order, they are released child first, then
+    //    the request (given back), the switch and the matrices, also when an
+    //    exception leaves the pull.
     lastSource = s;
     // The pixel transform is read first thing below; its load may overlap
     // with the source's, which making the child starts.
@@ -1012,7 +1185,9 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     const Matrix& identity = agentIdentity();
     VxAgentPullGuard guard{useSourcePixelSpace};
     const bool adopt = useSourcePixelSpace;
+    VxAgentLentRequest request(*this);
     VxAgent child(s, this);
+    request.lendTo(child);
     child.clientTransform = &M[5];
     M[4] = identity;
     if (transform) {
@@ -1027,6 +1202,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     const int space = child.imageSpace;
     // Whether M4 holds exactly the bits of the identity after this step.
     bool m4Identity = !transform;
+    // Whether it holds exactly the bits of the flat identity.
+    bool m4Flat = false;
     switch (space) {
     case VxImageSource::kImageSpaceDocument: {
         const Matrix e = getDocumentToFilmTransform();
@@ -1064,7 +1241,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
                 agentMultiply(*pixelTransform, identity, M[12]);
                 agentMultiply(M[12], identity, M[0]);
             }
-            if (agentIsIdentity(*filmToImage))
+            if (filmToImage == getIdentity() || agentIsIdentity(*filmToImage))
                 M[1] = k.imageToObjectTimesIdentity;
             else
                 agentMultiply(k.imageToObject, *filmToImage, M[1]);
@@ -1072,6 +1249,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
             M[3] = *objectToWorld;
             M[4] = k.imageToObjectTimesIdentity; // inv(I) × I
             m4Identity = k.timesIdentityIsIdentity;
+            m4Flat = k.timesIdentityIsFlat;
             break; // M5 = I × I = I
         }
         // The inverse with tolerance 1e-8 has the same elements as the plain
@@ -1110,7 +1288,10 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     //       pixel transform.
     if (inputROISet)
         computeROI(M[4], child);
-    M[6] = M[0];
+    // M6 keeps the transform before the source's fix, for the region test
+    // only.
+    if (inputROISet)
+        M[6] = M[0];
     s->fixPixelTransform(child, &M[0], *renderParameters);
     if (inputROISet && !agentNearlyEqual(M[0], M[6]))
         computeROI(M[4], child);
@@ -1130,6 +1311,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     //        adopting it when asked to.
     if (m4Identity)
         agentTimesIdentity(*child.pixelTransform, M[7]);
+    else if (m4Flat)
+        agentTimesFlatIdentity(*child.pixelTransform, M[7]);
     else
         agentMultiply(*child.pixelTransform, M[4], M[7]);
     if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
@@ -1150,7 +1333,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         return NBRef<NBNode>();
 
     // 13, 14. Colour.
-    requestedColorSpace = std::move(child.requestedColorSpace);
+    request.settle(child);
     actualColorSpace = std::move(child.actualColorSpace);
     conformResultToRequestedColorSpace();
     return result;
@@ -1158,7 +1341,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
 
 bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
 {
-    if (!M[9].planarInverseZ(M[7], 0.0)) {
+    if (!agentPlanarInverseZ(M[7], M[9], 0.0)) {
         // Nothing to resample: the pull goes on to the crop with no result.
         result.reset();
         return true;

@@ -11,11 +11,6 @@ const KWVector4<double> kEmptyPlane(0, 0, 0, -1);
 
 } // namespace
 
-VxClipSet::VxClipSet() = default;
-VxClipSet::VxClipSet(const VxClipSet& other) = default;
-VxClipSet& VxClipSet::operator=(const VxClipSet& other) = default;
-VxClipSet::~VxClipSet() = default;
-
 bool VxClipSet::operator==(const VxClipSet& other) const
 {
     if (_planes.count() != other._planes.count())

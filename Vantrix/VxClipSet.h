@@ -17,10 +17,12 @@
 /// with kind 0. A plain value type.
 class VX_EXPORT VxClipSet {
 public:
-    VxClipSet();
-    VxClipSet(const VxClipSet& other);
-    VxClipSet& operator=(const VxClipSet& other);
-    ~VxClipSet();
+    // Inline: every render agent holds a set, most of them without planes,
+    // and making or dropping an empty set then costs no call.
+    VxClipSet() noexcept = default;
+    VxClipSet(const VxClipSet& other) = default;
+    VxClipSet& operator=(const VxClipSet& other) = default;
+    ~VxClipSet() = default;
 
     /// Both arrays equal element by element (planes compared exactly).
     bool operator==(const VxClipSet& other) const;

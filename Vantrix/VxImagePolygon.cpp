@@ -16,8 +16,6 @@ constexpr double kDODMax = 1073741822.0;
 
 } // namespace
 
-VxImagePolygon::VxImagePolygon() : _edges(&vertices()) {}
-
 VxImagePolygon::VxImagePolygon(const VxImagePolygon& other) : VxPolygon(), _edges(&vertices())
 {
     copyShape(other);
@@ -28,8 +26,6 @@ VxImagePolygon& VxImagePolygon::operator=(const VxImagePolygon& other)
     copyShape(other);
     return *this;
 }
-
-VxImagePolygon::~VxImagePolygon() = default;
 
 void VxImagePolygon::set(const KWRect<double>& r, EdgeType kind)
 {

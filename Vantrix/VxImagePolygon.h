@@ -40,10 +40,10 @@ public:
         Vertices* _v;
     };
 
-    VxImagePolygon();
+    VxImagePolygon() : _edges(&vertices()) {}
     VxImagePolygon(const VxImagePolygon& other);
     VxImagePolygon& operator=(const VxImagePolygon& other);
-    ~VxImagePolygon() override;
+    ~VxImagePolygon() override = default;
 
     EdgeFacet& edges() { return _edges; }
     const EdgeFacet& edges() const { return _edges; }

@@ -51,8 +51,6 @@ KWPlane<double> edgePlane(const V3& a, const V3& b, const V3& polygonNormal)
 
 } // namespace
 
-VxPolygon::VxPolygon() : _pos(&_vertices) {}
-
 VxPolygon::VxPolygon(const VxPolygon& other)
     : _planeID(other._planeID), _plane(other._plane), _vertices(other._vertices), _pos(&_vertices), _all(other._all),
       _boundaryWorld(other._boundaryWorld), _boundaryEye(other._boundaryEye)
@@ -71,8 +69,6 @@ VxPolygon& VxPolygon::operator=(const VxPolygon& other)
     }
     return *this;
 }
-
-VxPolygon::~VxPolygon() = default;
 
 void VxPolygon::copyShape(const VxPolygon& other)
 {

@@ -57,10 +57,12 @@ public:
         Vertices* _v;
     };
 
-    VxPolygon();
+    // Making and dropping an empty polygon allocates and frees nothing; both
+    // are inline, as agents make and drop crop polygons on every pull.
+    VxPolygon() : _pos(&_vertices) {}
     VxPolygon(const VxPolygon& other);
     VxPolygon& operator=(const VxPolygon& other);
-    virtual ~VxPolygon();
+    virtual ~VxPolygon() = default;
 
     /// The plane cache: with all set, returned unchanged; with no vertices the
     /// zero plane; otherwise the first vertex and the sum over i of

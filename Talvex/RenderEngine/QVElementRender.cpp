@@ -42,7 +42,8 @@ void QVElementRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, con
         _element->getOriginalBounds(bounds, _params.state);
         offset = _element->gridFitOffset(bounds);
     }
-    m->setIdentity();
-    (*m)[0][3] = offset.x;
-    (*m)[1][3] = offset.y;
+    *m = KWMatrix44Tmpl<double>(1.0, 0.0, 0.0, offset.x, //
+                                0.0, 1.0, 0.0, offset.y, //
+                                0.0, 0.0, 1.0, 0.0,      //
+                                0.0, 0.0, 0.0, 1.0);
 }

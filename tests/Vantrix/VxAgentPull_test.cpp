@@ -95,11 +95,18 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         Matrix objectToImage;
         Matrix filmToImage;
         bool withTransform;
+        // Leaves the agent's film and object spaces at the shared identity
+        // it starts with, instead of pointing them at the case's matrices.
+        bool agentsOwnSpaces = false;
     };
     const Matrix I;
     const Matrix plain = translation(-120.5, 33.25) * scaling(0.75, -1.5);
     const Case cases[] = {
         {"object, identity spaces", VxImageSource::kImageSpaceObject, plain, I, I, false},
+        {"object, the agent's own identity spaces", VxImageSource::kImageSpaceObject, plain, I, I, false, true},
+        {"object, own identity spaces, -0 in pixel", VxImageSource::kImageSpaceObject, negativeZero, I, I, false,
+         true},
+        {"object, own identity spaces, own transform", VxImageSource::kImageSpaceObject, plain, I, I, true, true},
         {"object, -0 in pixel", VxImageSource::kImageSpaceObject, negativeZero, I, I, false},
         {"object, infinite pixel", VxImageSource::kImageSpaceObject, infinite, I, I, false},
         {"object, NaN pixel", VxImageSource::kImageSpaceObject, notANumber, I, I, false},
@@ -119,8 +126,10 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         SCOPED_TRACE(c.name);
         Fixture f;
         VxAgent a(f.p, &c.pixel, true);
-        a.objectToImage = &c.objectToImage;
-        a.filmToImage = &c.filmToImage;
+        if (!c.agentsOwnSpaces) {
+            a.objectToImage = &c.objectToImage;
+            a.filmToImage = &c.filmToImage;
+        }
         const Matrix own = translation(9, -4) * rotationZ(20);
         if (c.withTransform)
             a.loadTransform(own);
@@ -184,6 +193,96 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
         ASSERT_NE(got, nullptr);
         ASSERT_NE(want, nullptr);
         EXPECT_EQ(std::memcmp(got->GetTransform().H(), want->GetTransform().H(), sizeof(double) * 9), 0);
+    }
+}
+
+// The resampling transform of an object-space pull from identity spaces, bit
+// for bit against the library's product and inverse, for the pixel transforms
+// a source may settle on: whole translations (a determinant of exactly 1),
+// scales with and without reciprocal pairs, flips, rows whose elements are
+// all negative, −0, infinite and NaN elements, and cofactors that overflow.
+TEST(VxAgentPull, ResamplingTransformIsTheLibraryInverseBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto with = [](Matrix m, int r, int c, double v) {
+        m[r][c] = v;
+        return m;
+    };
+    Matrix negativeRow = translation(-3, -4) * scaling(-2, -0.5);
+    negativeRow[0][1] = negativeRow[0][2] = -1.0;
+    // A determinant of exactly 1 whose other cofactors overflow: one of them
+    // is ∞ − ∞.
+    const double big = std::ldexp(1.0, 600);
+    Matrix overflowing = translation(big, big);
+    overflowing[0][1] = overflowing[1][1] = big;
+    overflowing[3][3] = std::ldexp(1.0, -600);
+    struct Case {
+        const char* name;
+        Matrix source;
+    };
+    const Case cases[] = {
+        {"whole translation", translation(-0.25, -0.75)},
+        {"zero translation", translation(0, 0)},
+        {"scale", translation(0.5, -0.5) * scaling(3, 0.3)},
+        {"scale and its reciprocal", translation(1.5, 2.5) * scaling(4, 0.25)},
+        {"flips", translation(-7, 9) * scaling(-1, -1)},
+        {"all-negative row", negativeRow},
+        {"-0 element", with(translation(0.25, 0.5), 0, 1, -0.0)},
+        {"-0 translation", with(translation(-0.0, 0.5), 1, 2, -0.0)},
+        {"infinite element", with(translation(0.25, 0.5), 2, 2, inf)},
+        {"NaN element", with(translation(0.25, 0.5), 3, 2, nan)},
+        {"perspective", with(translation(0.25, 0.5), 3, 0, 0.002)},
+        {"overflowing cofactors", overflowing},
+    };
+    const Matrix pixel = translation(-120.5, 33.25) * scaling(0.75, -1.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        VxAgent a(f.p, &pixel, true);
+        RecordingSource s(VxImageSource::kImageSpaceObject);
+        s.fix = [&](Matrix& m) { m = c.source; };
+        s.node = box(0, 0, 10, 10);
+        NBRef<NBNode> n = a.getNimbrel(&s);
+
+        // M4 = inv(I) × I, M7 = source × M4, the transform pixel × inv(M7).
+        const Matrix I;
+        Matrix inverse;
+        ASSERT_TRUE(inverse.planarInverseZ(I, 0.0));
+        const Matrix m7 = c.source * (inverse * I);
+        Matrix m9;
+        if (KWMath::equivalent2D(pixel, m7) || !m9.planarInverseZ(m7, 0.0)) {
+            EXPECT_EQ(find<NBXForm>(n.get()), nullptr);
+            continue;
+        }
+        VxAgent reference(f.p, true);
+        NBRef<NBNode> expected = reference.makeNimbrelXForm(pixel * m9, KWVector2<float>(1, 1), s.node);
+        auto* got = find<NBXForm>(n.get());
+        auto* want = find<NBXForm>(expected.get());
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(want, nullptr);
+        // Bit for bit, −0 included; which NaN a product with several NaN
+        // operands keeps is the compiler's choice, so NaN only matches NaN.
+        const auto expectSame = [](const double* g, const double* w, int count) {
+            for (int i = 0; i < count; ++i) {
+                if (std::isnan(w[i]))
+                    EXPECT_TRUE(std::isnan(g[i])) << "element " << i;
+                else
+                    EXPECT_EQ(std::memcmp(g + i, w + i, sizeof(double)), 0)
+                        << "element " << i << ": " << g[i] << " vs " << w[i];
+            }
+        };
+        expectSame(got->GetTransform().H(), want->GetTransform().H(), 9);
+
+        // A parent adopting the source's pixel space takes the whole of M7,
+        // the third column (never read by the resampling) included.
+        VxAgent adopting(f.p, &pixel, true);
+        adopting.setUseSourcePixelSpace(true);
+        RecordingSource again(VxImageSource::kImageSpaceObject);
+        again.fix = s.fix;
+        again.node = s.node;
+        ASSERT_TRUE(adopting.getNimbrel(&again));
+        expectSame(adopting.pixelTransform->data(), m7.data(), 16);
     }
 }
 
@@ -337,6 +436,84 @@ TEST(VxAgentPull, ThrowingPullsCleanUp)
         EXPECT_FALSE(a.useSourcePixelSpace) << c.what;
         EXPECT_TRUE(!c.sourceThrows || s.childParentUseSourcePixelSpace) << c.what;
     }
+}
+
+// The parent's requested colour space after a pull, on every way out: the
+// child's when the pull goes through, the parent's own otherwise, whether
+// the parent asked for the working space, another one or none, and whether
+// the source changed its agent's request. The child always starts with the
+// parent's request, and no handle is left counted once the agents are gone.
+TEST(VxAgentPull, RequestedColorSpaceOnEveryWayOut)
+{
+    Fixture f;
+    const KWColorSpaceHandle working = f.p.getWorkingColorSpace();
+    const KWColorSpaceHandle other = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    ASSERT_FALSE(KWColorSpaceHandle::isSameColorSpace(working, other));
+    enum End { kThrough, kNothing, kThrows };
+    struct Case {
+        const char* name;
+        KWColorSpaceHandle parentAsks;
+        bool sourceChangesRequest;
+        End end;
+    };
+    const Case cases[] = {
+        {"working, through", working, false, kThrough},
+        {"working, nothing drawn", working, false, kNothing},
+        {"working, source throws", working, false, kThrows},
+        {"working, changed, through", working, true, kThrough},
+        {"working, changed, nothing drawn", working, true, kNothing},
+        {"working, changed, source throws", working, true, kThrows},
+        {"other, through", other, false, kThrough},
+        {"other, changed, source throws", other, true, kThrows},
+        {"none, through", KWColorSpaceHandle(), false, kThrough},
+        {"none, changed, nothing drawn", KWColorSpaceHandle(), true, kNothing},
+    };
+    const long workingCount = working.getImpl().use_count();
+    const long otherCount = other.getImpl().use_count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            VxAgent a(f.p, true);
+            a.requestedColorSpace = c.parentAsks;
+            RecordingSource s(VxImageSource::kImageSpaceObject);
+            s.node = c.end == kNothing ? NBRef<NBNode>() : box(0, 0, 10, 10);
+            s.throwInPull = c.end == kThrows;
+            KWColorSpaceHandle seen;
+            s.onPull = [&](VxAgent& child) {
+                seen = child.requestedColorSpace;
+                if (c.sourceChangesRequest)
+                    child.setRequestedColorSpace(c.parentAsks.getImpl() == other.getImpl() ? working : other);
+            };
+            try {
+                a.getNimbrel(&s);
+                EXPECT_NE(c.end, kThrows);
+            } catch (const KWIllegalArgumentException&) {
+                EXPECT_EQ(c.end, kThrows);
+            }
+            EXPECT_EQ(seen.getImpl(), c.parentAsks.getImpl());
+            const KWColorSpaceHandle& expected = c.end == kThrough && c.sourceChangesRequest
+                                                     ? (c.parentAsks.getImpl() == other.getImpl() ? working : other)
+                                                     : c.parentAsks;
+            EXPECT_EQ(a.requestedColorSpace.getImpl(), expected.getImpl());
+        }
+        EXPECT_EQ(working.getImpl().use_count(), workingCount);
+        EXPECT_EQ(other.getImpl().use_count(), otherCount);
+    }
+
+    // Nested pulls: a source pulling another through its own agent.
+    VxAgent a(f.p, true);
+    RecordingSource inner(VxImageSource::kImageSpaceObject);
+    inner.node = box(0, 0, 4, 4);
+    KWColorSpaceHandle innerSeen;
+    inner.onPull = [&](VxAgent& child) { innerSeen = child.requestedColorSpace; };
+    RecordingSource outer(VxImageSource::kImageSpaceObject);
+    outer.onPull = [&](VxAgent& child) {
+        outer.node = child.getNimbrel(&inner);
+        EXPECT_EQ(child.requestedColorSpace.getImpl(), working.getImpl());
+    };
+    EXPECT_TRUE(a.getNimbrel(&outer));
+    EXPECT_EQ(innerSeen.getImpl(), working.getImpl());
+    EXPECT_EQ(a.requestedColorSpace.getImpl(), working.getImpl());
 }
 
 TEST(VxAgentPull, CropToParentAndOutCropNeedAParent)

@@ -35,6 +35,34 @@ std::vector<int> kindsOf(const VxImagePolygon& p)
 
 using namespace vximagepolygon_test;
 
+// A new polygon (as every agent makes for its crop) holds nothing and
+// allocates nothing; its facets are bound to its own vertices, also in a
+// copy of an empty one.
+TEST(VxImagePolygon, newPolygonsAreEmptyAndBoundToTheirVertices)
+{
+    VxImagePolygon made;
+    const VxImagePolygon empty;
+    VxImagePolygon copied(empty);
+    VxImagePolygon assigned;
+    assigned.set(KWRect<double>(0, 0, 2, 2), VxImagePolygon::kHardEdge);
+    assigned = empty;
+    for (VxImagePolygon* p : {&made, &copied, &assigned}) {
+        EXPECT_TRUE(p->isEmpty());
+        EXPECT_FALSE(p->isAll());
+        EXPECT_EQ(p->size(), 0);
+        EXPECT_EQ(p->edges().size(), 0);
+        EXPECT_EQ(p->pos().size(), 0);
+        if (p != &assigned) {
+            EXPECT_EQ(p->getPlaneID(), -1);
+            EXPECT_EQ(p->vertices().capacity(), 0u);
+        }
+        p->append(KWVector3<double>(1, 2, 0), VxImagePolygon::kHardEdge);
+        EXPECT_EQ(p->edges().size(), 1);
+        EXPECT_EQ(p->edges()[0], VxImagePolygon::kHardEdge);
+        EXPECT_EQ(p->pos()[0].y, 2.0);
+    }
+}
+
 TEST(VxImagePolygon, copiesTakeOnlyVerticesAndPlane)
 {
     VxImagePolygon a = imageSquare(0, 0, 2, VxImagePolygon::kHardEdge);

@@ -13,17 +13,38 @@
 // back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
 // work, on a parameter copy per element; both baselines are reported.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 7 to 12, medians of
-// five interleaved repetitions, four runs; absolute times swing 1.7x with
-// the load, the ratios within a run do not): the pull at 1.71x to 1.84x the
-// direct build and 1.47x to 1.52x the direct build with the source's work
-// (before: 1.94x to 2.05x and 1.53x to 1.65x; 3.0x before the pull kept its
-// matrices on the stack and skipped the products with identity spaces).
-// What is left of the pull besides the two baselines is mostly the agents
-// themselves: a root and a child per element, each with its clip set, crop
-// polygon and counted colour-space handles, made and freed; the first load
-// of each source object, out of cache in a render that pulls each once; the
-// 2-D equivalence test and the inverse behind the resampling transform.
+// Measured (RelWithDebInfo, 8 shared cores at a load of 4 to 10, medians
+// of five repetitions, eleven runs alternating the current agent with the
+// previous one through the same benchmark binary; absolute times swing 1.7x
+// with the neighbours' memory traffic, often within one run): in the runs
+// where the machine stayed quiet (pull about 550 to 600 us, direct build
+// about 360 to 390 us) the pull at 1.47x to 1.53x the direct build and 1.16x
+// to 1.29x the direct build with the source's work, the previous agent at
+// 1.51x to 1.61x and 1.25x to 1.33x; under load both at 1.5x to 1.8x. The
+// last step (crop polygons made and dropped inline, the shared identity film
+// space known by its address, the transform before the source's fix kept
+// only for the region test) takes about 110 instructions from a pull
+// (5,630 to 5,520 per element with the root agent, callgrind); its effect in
+// time is below what this machine resolves. Earlier steps: 1.53x to 1.57x,
+// 1.71x to 1.84x after the matrices went onto the stack, 3.0x before. The
+// goal of 1.3x against the direct build is not reached.
+//
+// Where the rest goes. In instructions (callgrind, per element): the pull
+// 5,520, the direct build 4,300 and the direct build with the source's work
+// 4,700. Beyond the graph both build, the pull runs roughly 460 in its own
+// steps, 350 in the resampling step (the product behind the transform and
+// the wrappers around the transform node), 300 in the source besides the
+// element's bounds, 280 making the two agents and 150 in the equivalence
+// test, each of them spread over many small parts. In time (perf, sampled), the
+// source's first touch (its first line, read by the child agent's first
+// call into it, about 7% of the pull) and the element's lines behind it
+// (about 9%, one miss later than in the direct build, since the element's
+// address is read from the source) are the largest parts; asking for the
+// whole 1,600-byte source object at once made the pull slower under load,
+// and asking for its parameter lines again gained nothing (they are already
+// asked for on that first call). The colour-space handles still cost six
+// counted updates a pull (the direct build four) and the result two more;
+// in a single-threaded process they are plain additions.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>

@@ -2,13 +2,7 @@
 
 #include "KWColorSpaceHandleImpl.h"
 
-KWColorSpaceHandle::KWColorSpaceHandle() = default;
 KWColorSpaceHandle::KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl> impl) : _impl(std::move(impl)) {}
-KWColorSpaceHandle::KWColorSpaceHandle(const KWColorSpaceHandle& other) = default;
-KWColorSpaceHandle::KWColorSpaceHandle(KWColorSpaceHandle&& other) noexcept = default;
-KWColorSpaceHandle& KWColorSpaceHandle::operator=(const KWColorSpaceHandle& other) = default;
-KWColorSpaceHandle& KWColorSpaceHandle::operator=(KWColorSpaceHandle&& other) noexcept = default;
-KWColorSpaceHandle::~KWColorSpaceHandle() = default;
 
 KWColorSpaceHandle::Model KWColorSpaceHandle::getModel() const
 {
@@ -72,7 +66,7 @@ KWColorSpaceHandle KWColorSpaceHandle::createFromICCProfile(const void* data, st
         std::make_shared<KWColorSpaceHandleImpl>(profile, 0, std::vector<unsigned char>(bytes, bytes + size)));
 }
 
-bool KWColorSpaceHandle::isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b)
+bool KWColorSpaceHandle::haveSameProfile(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b)
 {
     if (a._impl == b._impl)
         return true;

@@ -141,6 +141,51 @@ TEST(KWArray, ClassElementsAreConstructedCopiedAndDestroyedInPlaceOrOnReallocati
     EXPECT_EQ(Tracked::live, 0); // the destructor ends the live ones only
 }
 
+// Dropping an array ends exactly its live elements, in ascending order,
+// whatever state it is in: never given a buffer, emptied with its buffer
+// kept, partly filled, moved from and moved into.
+TEST(KWArray, DestructionEndsTheLiveElementsInEveryState)
+{
+    struct Case {
+        const char* name;
+        int count, capacity; // before the move, when there is one
+        bool movedFrom, movedInto;
+        std::vector<int> destroyed;
+    };
+    const Case cases[] = {
+        {"never allocated", 0, 0, false, false, {}},
+        {"emptied, buffer kept", 0, 4, false, false, {}},
+        {"partly filled", 3, 6, false, false, {1, 2, 3}},
+        {"full", 2, 2, false, false, {1, 2}},
+        {"moved from", 3, 3, true, false, {}},
+        {"moved into", 2, 5, false, true, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tracked::resetCounters();
+        {
+            KWArray<Tracked> array;
+            array.resize(c.count, c.capacity);
+            fillIndices(array);
+            KWArray<Tracked> other;
+            if (c.movedFrom)
+                other = std::move(array);
+            if (c.movedInto) {
+                KWArray<Tracked> source(std::move(array));
+                array = std::move(source);
+            }
+            const int kept = other.count();
+            Tracked::resetCounters();
+            {
+                KWArray<Tracked> dropped(std::move(array));
+            }
+            EXPECT_EQ(Tracked::destroyed, c.destroyed);
+            EXPECT_EQ(Tracked::live, kept);
+        }
+        EXPECT_EQ(Tracked::live, 0);
+    }
+}
+
 TEST(KWArray, NegativeCountThrowsBeforeAnyChange)
 {
     KWArray<int> array(4, 6);

@@ -112,3 +112,39 @@ TEST(KWColorSpaceHandle, cacheSpaceDigestsAreStableAndDistinct)
         seen.push_back(digest);
     }
 }
+
+// The same space: the same profile object (copies and moves of a handle
+// included), or separate builds of equal profile bytes; never a space and no
+// space, nor two different profiles.
+TEST(KWColorSpaceHandle, isSameColorSpaceByObjectOrProfile)
+{
+    const KWColorSpaceHandle gamma1 = fromBytes(greyProfile(0x0100));
+    const KWColorSpaceHandle gamma1Again = fromBytes(greyProfile(0x0100));
+    const KWColorSpaceHandle gamma2 = fromBytes(greyProfile(0x0233));
+    ASSERT_TRUE(gamma1 && gamma1Again && gamma2);
+    KWColorSpaceHandle copy = gamma1;
+    KWColorSpaceHandle moved = KWColorSpaceHandle(copy);
+    EXPECT_EQ(copy.getImpl(), gamma1.getImpl());
+    EXPECT_EQ(gamma1.getImpl().use_count(), 3); // gamma1, copy and moved
+    struct Case {
+        const char* name;
+        KWColorSpaceHandle a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"no space twice", KWColorSpaceHandle(), KWColorSpaceHandle(), true},
+        {"no space and a space", KWColorSpaceHandle(), gamma1, false},
+        {"a space and no space", gamma1, KWColorSpaceHandle(), false},
+        {"one object", gamma1, gamma1, true},
+        {"a copy", gamma1, copy, true},
+        {"a moved copy", moved, gamma1, true},
+        {"separate builds of one profile", gamma1, gamma1Again, true},
+        {"different profiles", gamma1, gamma2, false},
+        {"a cache space and a built one", KWColorSpaceCache::linearRec709(), gamma1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KWColorSpaceHandle::isSameColorSpace(c.a, c.b), c.same);
+        EXPECT_EQ(KWColorSpaceHandle::isSameColorSpace(c.b, c.a), c.same);
+    }
+}

@@ -233,7 +233,11 @@ KWArray<T, Traits>& KWArray<T, Traits>::operator=(KWArray&& other) noexcept
 template <class T, class Traits>
 KWArray<T, Traits>::~KWArray()
 {
-    resize(0, _capacity);
+    // An array that never held a buffer (count and capacity 0) has nothing
+    // to destroy or free: arrays made and dropped empty cost no calls.
+    if (!_data)
+        return;
+    destroyRange(_data, 0, _count);
     deallocate(_data, alignof(T));
     _data = nullptr;
     _capacity = 0;

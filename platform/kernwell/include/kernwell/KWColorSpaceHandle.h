@@ -26,13 +26,15 @@ public:
         kModelOther, ///< anything else (CMYK, Lab ...): not convertible here
     };
 
-    KWColorSpaceHandle();
+    // Copies, moves and destruction are the shared pointer's own, inline:
+    // render code passes handles around per pulled source.
+    KWColorSpaceHandle() noexcept = default;
     explicit KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl> impl);
-    KWColorSpaceHandle(const KWColorSpaceHandle& other);
-    KWColorSpaceHandle(KWColorSpaceHandle&& other) noexcept;
-    KWColorSpaceHandle& operator=(const KWColorSpaceHandle& other);
-    KWColorSpaceHandle& operator=(KWColorSpaceHandle&& other) noexcept;
-    ~KWColorSpaceHandle();
+    KWColorSpaceHandle(const KWColorSpaceHandle& other) noexcept = default;
+    KWColorSpaceHandle(KWColorSpaceHandle&& other) noexcept = default;
+    KWColorSpaceHandle& operator=(const KWColorSpaceHandle& other) noexcept = default;
+    KWColorSpaceHandle& operator=(KWColorSpaceHandle&& other) noexcept = default;
+    ~KWColorSpaceHandle() = default;
 
     bool isNull() const { return !_impl; }
     explicit operator bool() const { return static_cast<bool>(_impl); }
@@ -67,11 +69,17 @@ public:
     /// object, or profiles whose bytes are equal apart from their creation
     /// date and profile ID. Two null handles are the same; a null handle and
     /// a space are not.
-    static bool isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b);
+    static bool isSameColorSpace(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b)
+    {
+        return a._impl == b._impl || haveSameProfile(a, b);
+    }
 
     /// The implementation, for the colour code of this library.
     const std::shared_ptr<KWColorSpaceHandleImpl>& getImpl() const { return _impl; }
 
 private:
+    /// isSameColorSpace for handles on different profile objects.
+    static bool haveSameProfile(const KWColorSpaceHandle& a, const KWColorSpaceHandle& b);
+
     std::shared_ptr<KWColorSpaceHandleImpl> _impl;
 };
