@@ -428,6 +428,13 @@ double QVTransformNode::stretchAspect() const
     return p == 0 ? 1.0 : p;
 }
 
+std::array<const QVChannel*, 14> QVTransformNode::transformChannels() const
+{
+    return {&_position.getX(), &_position.getY(), &_position.getZ(), &_rotation.getX(), &_rotation.getY(),
+            &_rotation.getZ(), &_scale.getX(),    &_scale.getY(),    &_scale.getZ(),    &_shear.getX(),
+            &_shear.getY(),    &_anchorPoint.getX(), &_anchorPoint.getY(), &_anchorPoint.getZ()};
+}
+
 void QVTransformNode::prefetchTransformReads(int stage, std::uint64_t generation) const
 {
     if (stage == 0) {
@@ -440,23 +447,13 @@ void QVTransformNode::prefetchTransformReads(int stage, std::uint64_t generation
     }
     if (_constantLocal.holds(generation))
         return;
-    const QVChannel* channels[] = {&_position.getX(), &_position.getY(), &_position.getZ(),
-                                   &_rotation.getX(), &_rotation.getY(), &_rotation.getZ(),
-                                   &_scale.getX(),    &_scale.getY(),    &_scale.getZ(),
-                                   &_shear.getX(),    &_shear.getY(),    &_anchorPoint.getX(),
-                                   &_anchorPoint.getY(), &_anchorPoint.getZ()};
-    for (const QVChannel* channel : channels)
+    for (const QVChannel* channel : transformChannels())
         channel->prefetchEvaluation(stage - 1);
 }
 
 bool QVTransformNode::transformChannelsConstant() const
 {
-    const QVChannel* channels[] = {&_position.getX(), &_position.getY(), &_position.getZ(),
-                                   &_rotation.getX(), &_rotation.getY(), &_rotation.getZ(),
-                                   &_scale.getX(),    &_scale.getY(),    &_scale.getZ(),
-                                   &_shear.getX(),    &_shear.getY(),    &_anchorPoint.getX(),
-                                   &_anchorPoint.getY(), &_anchorPoint.getZ()};
-    for (const QVChannel* channel : channels)
+    for (const QVChannel* channel : transformChannels())
         if (channel->isAnimated() || channel->getNumberOfCurveProcessingNodes() != 0)
             return false;
     return true;

@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelScale3D.h>
 #include <paramlink/QVChannelShear.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -176,8 +177,10 @@ private:
     /// The pixel aspect ratio the node's local matrix is stretched by: the
     /// parent's, the scene's or the node's own; 1 for 0.
     double stretchAspect() const;
-    /// Whether the transform channels (position, rotation, scale, shear,
-    /// anchor) hold no keys and no curve nodes.
+    /// The channels the local matrix reads: position, rotation, scale,
+    /// shear and anchor, by component.
+    std::array<const QVChannel*, 14> transformChannels() const;
+    /// Whether the transform channels hold no keys and no curve nodes.
     bool transformChannelsConstant() const;
 
     QVChannelFolder _transformFolder;
