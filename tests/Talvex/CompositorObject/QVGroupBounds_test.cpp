@@ -337,12 +337,17 @@ TEST(QVGroupBounds, KeptValuesAreWholeUnderConcurrentWrites)
             for (int i = 0; !stop.load(); ++i) {
                 std::fill(row, row + 18, static_cast<double>(w * 1000000 + i));
                 kept.write(1, row);
+                // Leave the readers a window now and then, also on a
+                // loaded machine where writers could hold every slice.
+                if (i % 64 == 0)
+                    std::this_thread::yield();
             }
         });
     for (int r = 0; r < 2; ++r)
         threads.emplace_back([&] {
             double row[18];
-            for (int i = 0; i < 200000; ++i)
+            // At least 200,000 reads, and on until some succeed (bounded).
+            for (int i = 0; i < 200000 || (found.load() == 0 && i < 100000000); ++i)
                 if (kept.read(1, row)) {
                     ++found;
                     if (std::any_of(row, row + 18, [&](double v) { return v != row[0]; }))
@@ -356,7 +361,10 @@ TEST(QVGroupBounds, KeptValuesAreWholeUnderConcurrentWrites)
     threads[1].join();
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_GT(found.load(), 0);
+    // With the writers gone, the last row written is there, whole.
     double row[18];
+    ASSERT_TRUE(kept.read(1, row));
+    EXPECT_TRUE(std::all_of(row, row + 18, [&](double v) { return v == row[0]; }));
     EXPECT_FALSE(kept.read(2, row)); // another generation finds nothing
     kept.clear();
     EXPECT_FALSE(kept.read(1, row));
