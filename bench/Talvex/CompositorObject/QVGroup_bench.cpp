@@ -46,6 +46,12 @@
 // rounds): just short of the 12× goal. What is left is mostly asking for
 // the memory (about 400 cache lines a member) and the benchmark's own pass
 // that drops every member's stored hash, which walks the member list.
+// Measured again on a quieter machine (load 1 to 5, medians of 3, three
+// runs): 0.43-0.65 ms and 6.0-9.0 ms, 13.8-13.9x. Tried then and not kept:
+// members asked for eight ahead instead of four (13.5-15.4x); a link
+// followed 12 steps after it was asked for instead of 24 (13.5-14.4x), or
+// 48 (19-21x). The benchmark's own pass dropping the stored hashes costs
+// 1.2 us for 100 members and 15 us for 1,000: nothing of the ratio.
 //
 // Bounds rows: three interleaved runs against the build before the change
 // (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
