@@ -99,13 +99,10 @@ bool agentEqualElements(const Matrix& a, const Matrix& b)
     return agentAllLanes(equal);
 }
 
-// out = the planar inverse of m, as KWMatrix44Tmpl::planarInverseZ gives it;
-// false, out unchanged, when it fails. A determinant of exactly 1 (a whole
-// translation, a scale and its reciprocal) divides nothing, x / 1 being x:
-// the cofactors, worked out by the library's formulas in its order, are the
-// inverse. Such a determinant also means nine finite elements, whose
-// products are never NaN, so no operand order can change a NaN's bits.
-// Every other determinant goes to the library.
+// out = the planar inverse of m, as KWMatrix44Tmpl::planarInverseZ gives it
+// (its formulas, in its order, so the same bits); false, out unchanged, when
+// it fails. A determinant of exactly 1 (a whole translation, a scale and its
+// reciprocal) divides nothing, x / 1 being x: the cofactors are the inverse.
 bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
 {
     const double* a = m.data();
@@ -117,8 +114,8 @@ bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
     const double c01 = -(n10 * n22 - n12 * n20);
     const double c02 = n10 * n21 - n11 * n20;
     const double det = n00 * c00 + n01 * c01 + n02 * c02;
-    if (det != 1.0 || tolerance > 1.0)
-        return out.planarInverseZ(m, tolerance);
+    if (det == 0 || tolerance > std::abs(det))
+        return false;
 
     const double c10 = -(n01 * n22 - n02 * n21);
     const double c11 = n00 * n22 - n02 * n20;
@@ -126,6 +123,15 @@ bool agentPlanarInverseZ(const Matrix& m, Matrix& out, double tolerance)
     const double c20 = n01 * n12 - n02 * n11;
     const double c21 = -(n00 * n12 - n02 * n10);
     const double c22 = n00 * n11 - n01 * n10;
+    if (det != 1.0) {
+        // The cofactors were worked out once; the library would work them
+        // out again before dividing.
+        const AgentPair rows[8] = {{c00 / det, c10 / det}, {0.0, c20 / det}, {c01 / det, c11 / det},
+                                   {0.0, c21 / det},       {0.0, 0.0},       {0.0, 0.0},
+                                   {c02 / det, c12 / det}, {0.0, c22 / det}};
+        std::memcpy(out.data(), rows, sizeof rows);
+        return true;
+    }
     // Written two elements at a time: the product that follows reads the
     // inverse in pairs, and a pair is handed on only from a store as wide.
     const AgentPair rows[8] = {{c00, c10}, {0.0, c20}, {c01, c11}, {0.0, c21},
