@@ -53,6 +53,16 @@
 // 48 (19-21x). The benchmark's own pass dropping the stored hashes costs
 // 1.2 us for 100 members and 15 us for 1,000: nothing of the ratio.
 //
+// Out of the caches (BM_GroupStaticHashOutOfCache): each size hashed over a
+// pool of groups holding 2,000 members in all, so that no run finds its
+// group cached, as the 1,000- and 10,000-member groups never are. First
+// runs (load below 2, medians of 3): 100 members 0.91 ms, 1,000 8.9 ms,
+// 10,000 88 ms: 9.8x and 9.8x, and 1,000 members take the same time in or
+// out of a pool. The per-member cost is flat from 100 to 10,000 members
+// once the memory is the same; the single-group rows above measure, from
+// 100 to 1,000, the step from the caches to memory (12.7x to 13.6x in the
+// same runs).
+//
 // Bounds rows: three interleaved runs against the build before the change
 // (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
 // 32–51 ms (1,000/100: 9–25×). A member without keys now keeps its local
@@ -78,6 +88,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -105,9 +116,9 @@ struct GroupFixture {
     std::vector<QVRenderState> states;
     std::vector<KWRect<double>> rects; // the members' rectangles, for the baseline
 
-    explicit GroupFixture(int members)
+    explicit GroupFixture(int members, std::size_t times = kTimes, unsigned seed = 11)
     {
-        std::mt19937 random(11);
+        std::mt19937 random(seed);
         std::uniform_real_distribution<double> place(-2000, 2000);
         std::uniform_real_distribution<double> size(1, 400);
         group = std::make_unique<QVGroup>(nullptr, KWString("Group"), 0);
@@ -121,7 +132,7 @@ struct GroupFixture {
             rects.emplace_back(x - w / 2, y - h / 2, w, h);
         }
         std::uniform_int_distribution<std::int64_t> frame(0, 1 << 24);
-        states.resize(kTimes);
+        states.resize(times);
         for (QVRenderState& state : states)
             state.time = CMTimeMake(frame(random), 30);
     }
@@ -180,6 +191,43 @@ void BM_GroupStaticHash(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GroupStaticHash)->Arg(100)->Arg(1000)->Arg(10000);
+
+// Groups of one size, enough of them that together they hold kPoolMembers
+// members (about 125 MB of channel trees, several times the last-level
+// cache): hashing them in turn, each run finds its group out of the caches,
+// whatever the group's size. Alone, a group of 100 members (6 MB) stays in
+// the caches from one run to the next and a group of 1,000 does not, so the
+// single-group rows above compare a cached group with one read from memory.
+constexpr int kPoolMembers = 2000;
+
+std::vector<std::unique_ptr<GroupFixture>>& pool(int members)
+{
+    static std::map<int, std::vector<std::unique_ptr<GroupFixture>>> pools;
+    std::vector<std::unique_ptr<GroupFixture>>& p = pools[members];
+    if (p.empty()) {
+        const int count = std::max(1, kPoolMembers / members);
+        for (int g = 0; g < count; ++g)
+            p.push_back(std::make_unique<GroupFixture>(members, 1, 100 + static_cast<unsigned>(g)));
+    }
+    return p;
+}
+
+void BM_GroupStaticHashOutOfCache(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<GroupFixture>>& groups = pool(static_cast<int>(state.range(0)));
+    KWHashWriteStream stream;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        GroupFixture& f = *groups[next++ % groups.size()];
+        f.group->invalidateStaticHash();
+        for (QVSceneNode* member : f.group->descendantList())
+            member->invalidateStaticHash();
+        QVObjectList visited;
+        benchmark::DoNotOptimize(f.group->getStaticHash(stream, visited));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GroupStaticHashOutOfCache)->Arg(100)->Arg(1000)->Arg(10000);
 
 // Baseline: hashing as many random 64-byte records as there are members.
 void BM_BareHashRecords(benchmark::State& state)
