@@ -6,6 +6,8 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 
+#include <cstring>
+
 QVElementRender::QVElementRender(QVElement* element, QVImageNode* node, const QVRenderParams& params)
     : QVImageNodeRender(node, params), _element(element)
 {
@@ -27,8 +29,27 @@ bool QVElementRender::getBoundary(VxAgent&, KWRect<double>* out)
 
 int QVElementRender::pixelTransformSupport(const VxRenderParameters& parameters)
 {
-    // The element is the first thing a pull reads (fixPixelTransform).
-    __builtin_prefetch(_element);
+    // An agent asks this first when it pulls, and the pull then reads the
+    // element's bounds (fixPixelTransform) and, for the node's bounds, its
+    // effect list and the switches of its crop and corner pin. Elements are
+    // large and, in a render that pulls each once, out of cache: asking for
+    // these lines now lets their loads overlap with each other and with the
+    // agent's own steps instead of queueing one behind the other.
+    if (const QVElement* element = _element) {
+        const auto* node = reinterpret_cast<const char*>(element);
+        __builtin_prefetch(node);
+        // Where a class derived from the element keeps its first members (its
+        // own bounds, as a rule): a hint only, so it may lie past the object.
+        __builtin_prefetch(node + sizeof(QVElement));
+        __builtin_prefetch(&element->getEffects());
+        // A channel's switches lie within its first two lines.
+        const auto* crop = reinterpret_cast<const char*>(&element->getCropChannel());
+        const auto* corners = reinterpret_cast<const char*>(&element->getFourCornerChannel());
+        __builtin_prefetch(crop);
+        __builtin_prefetch(crop + 64);
+        __builtin_prefetch(corners);
+        __builtin_prefetch(corners + 64);
+    }
     return QVImageNodeRender::pixelTransformSupport(parameters);
 }
 
@@ -42,8 +63,12 @@ void QVElementRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, con
         _element->getOriginalBounds(bounds, _params.state);
         offset = _element->gridFitOffset(bounds);
     }
-    *m = KWMatrix44Tmpl<double>(1.0, 0.0, 0.0, offset.x, //
-                                0.0, 1.0, 0.0, offset.y, //
-                                0.0, 0.0, 1.0, 0.0,      //
-                                0.0, 0.0, 0.0, 1.0);
+    // Written two elements at a time: the agent and the image-node source
+    // read the matrix in pairs, and a pair is handed on only from a store as
+    // wide.
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair rows[8] = {{1.0, 0.0}, {0.0, offset.x}, {0.0, 1.0}, {0.0, offset.y},
+                          {0.0, 0.0}, {1.0, 0.0},      {0.0, 0.0}, {0.0, 1.0}};
+    static_assert(sizeof rows == sizeof(KWMatrix44Tmpl<double>));
+    std::memcpy(m->data(), rows, sizeof rows);
 }

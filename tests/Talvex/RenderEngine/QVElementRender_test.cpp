@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace qvelementrendertest {
@@ -59,6 +61,22 @@ TEST_F(QVElementRenderTest, FixPixelTransformIgnoresTheMatrixAndKeepsTheGridOffs
         want[0][3] = c.ox;
         want[1][3] = c.oy;
         EXPECT_TRUE(m == want) << c.name;
+        // Bit for bit: the pull's later steps test the elements' bits.
+        EXPECT_EQ(std::memcmp(m.data(), want.data(), sizeof(double) * 16), 0) << c.name;
+    }
+}
+
+TEST_F(QVElementRenderTest, SupportLevelIsThreeWithOrWithoutAnElement)
+{
+    GradientImageNode element(KWRect<double>(-20, -10, 40, 20));
+    VxRenderParameters vx(linearSpace(), 1.0f);
+    for (QVElement* e : {static_cast<QVElement*>(&element), static_cast<QVElement*>(nullptr)}) {
+        QVElementRender source(e, &element, QVRenderParams());
+        EXPECT_EQ(source.pixelTransformSupport(vx), 3) << (e ? "element" : "none");
+        Matrix m;
+        m[0][0] = 2;
+        source.fixPixelTransform(*std::make_unique<VxAgent>(vx, true), &m, vx);
+        EXPECT_TRUE(m == Matrix()) << (e ? "element" : "none"); // whole bounds: no offset
     }
 }
 
