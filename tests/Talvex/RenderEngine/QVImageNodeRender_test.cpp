@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,6 +109,41 @@ TEST_F(QVImageNodeRenderTest, ThePullBorrowsTheParametersAndPutsThemBack)
         // The node drew at the transform it was given, in the working space.
         EXPECT_TRUE(*agent.pixelTransform == pixel) << c.name;
         EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(agent.actualColorSpace, linearSpace())) << c.name;
+    }
+}
+
+TEST_F(QVImageNodeRenderTest, TheNodeIsSizedToTheWholePixelsItsBoundsTouch)
+{
+    // The size handed to the node: ceil(far edge) minus floor(near edge +
+    // 1e-7), whole pixels, for edges on, near and between whole pixels, on
+    // both sides of zero and far out.
+    const auto span = [](double origin, double size) {
+        return static_cast<int>(std::ceil(origin + size)) - static_cast<int>(std::floor(origin + 0.0000001));
+    };
+    const double origins[] = {0.0,          -0.0,         0.5,           -0.5,          -100.25,
+                              0.99999999,   -0.00000005,  -0.0000001,    -0.00000011,   1e-12,
+                              -1e-12,       3.0000000001, -2.9999999999, 1048575.75,    -1048576.25,
+                              2147483000.5, -2147483000.5, 2147483646.5, -2147483646.5, 4e9};
+    const double sizes[] = {0.0, 1.0, 0.25, 10.5, 199.99999999, 1e-9, 640.0, 1000.0};
+    // Whether ints hold both rounded edges and the span.
+    const auto fits = [](double origin, double size) {
+        const double right = std::ceil(origin + size), left = std::floor(origin + 0.0000001);
+        return std::fabs(right) <= 2147483647.0 && std::fabs(left) <= 2147483647.0 &&
+               std::fabs(right - left) <= 2147483647.0;
+    };
+    VxRenderParameters vx(linearSpace(), 1.0f);
+    for (const double x : origins) {
+        for (const double w : sizes) {
+            if (!fits(x, w) || !fits(-x, w))
+                continue;
+            GradientImageNode node(KWRect<double>(x, -x, w, w));
+            QVImageNodeRender source(&node, sourceParams());
+            VxAgent agent(vx, true);
+            source.getNimbrel(agent);
+            const GradientImageNode::Seen seen = node.seen();
+            EXPECT_EQ(seen.width, span(x, w)) << x << " + " << w;
+            EXPECT_EQ(seen.height, span(-x, w)) << -x << " + " << w;
+        }
     }
 }
 
