@@ -13,38 +13,46 @@
 // back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
 // work, on a parameter copy per element; both baselines are reported.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 4 to 10, medians
-// of five repetitions, eleven runs alternating the current agent with the
-// previous one through the same benchmark binary; absolute times swing 1.7x
-// with the neighbours' memory traffic, often within one run): in the runs
-// where the machine stayed quiet (pull about 550 to 600 us, direct build
-// about 360 to 390 us) the pull at 1.47x to 1.53x the direct build and 1.16x
-// to 1.29x the direct build with the source's work, the previous agent at
-// 1.51x to 1.61x and 1.25x to 1.33x; under load both at 1.5x to 1.8x. The
-// last step (crop polygons made and dropped inline, the shared identity film
-// space known by its address, the transform before the source's fix kept
-// only for the region test) takes about 110 instructions from a pull
-// (5,630 to 5,520 per element with the root agent, callgrind); its effect in
-// time is below what this machine resolves. Earlier steps: 1.53x to 1.57x,
-// 1.71x to 1.84x after the matrices went onto the stack, 3.0x before. The
-// goal of 1.3x against the direct build is not reached.
+// Measured (RelWithDebInfo, 8 shared cores at a load of 2 to 3, medians of
+// 15 interleaved repetitions, five processes alternating the current
+// libraries with those before the last step through the same benchmark;
+// the machine runs in a fast or a slow mode from process to process, and
+// the ratio is compared within one process): the pull at 1.40x to 1.54x
+// the direct build (1.40x to 1.42x in the fast mode, pull about 490 to 540
+// us, direct build about 350 to 380 us; 1.45x and 1.54x in the slow mode)
+// and 1.17x to 1.24x the direct build with the source's work; before the
+// step 1.42x to 1.64x and 1.23x to 1.35x. With 100 elements (all in cache)
+// the pull is at about 1.29x in the fast mode. The last step: the element
+// source, on the pull's first call into it, asks for the element lines the
+// pull reads next (the element's bounds, its effect list and the switches
+// of its crop and corner pin, each a miss that used to wait for the one
+// before) and writes its grid-fitted matrix in pairs as the pull reads it;
+// the element's bounds and the channel switches fell from about 12% of the
+// pull's time (perf, sampled) to about 2%. Tried in this round without a
+// difference this machine resolves: the child agent's spaces taken from
+// the parent as the fields are made, the transform node made without the
+// two member calls, whole-pixel spans rounded as integers, asking for the
+// source when the pull starts, the element's second line and the render
+// state's bounds switches. Earlier rounds: 1.47x to 1.53x (quiet runs),
+// 1.53x to 1.57x, 1.71x to 1.84x after the matrices went onto the stack,
+// 3.0x before. The goal of 1.3x against the direct build is not reached.
 //
 // Where the rest goes. In instructions (callgrind, per element): the pull
-// 5,520, the direct build 4,300 and the direct build with the source's work
-// 4,700. Beyond the graph both build, the pull runs roughly 460 in its own
-// steps, 350 in the resampling step (the product behind the transform and
-// the wrappers around the transform node), 300 in the source besides the
-// element's bounds, 280 making the two agents and 150 in the equivalence
-// test, each of them spread over many small parts. In time (perf, sampled), the
-// source's first touch (its first line, read by the child agent's first
-// call into it, about 7% of the pull) and the element's lines behind it
-// (about 9%, one miss later than in the direct build, since the element's
-// address is read from the source) are the largest parts; asking for the
-// whole 1,600-byte source object at once made the pull slower under load,
-// and asking for its parameter lines again gained nothing (they are already
-// asked for on that first call). The colour-space handles still cost six
-// counted updates a pull (the direct build four) and the result two more;
-// in a single-threaded process they are plain additions.
+// about 5,530, the direct build 4,300 and the direct build with the
+// source's work 4,700. Beyond the graph both build, the pull runs roughly
+// 460 in its own steps, 350 in the resampling step (the product behind the
+// transform and the wrappers around the transform node), 300 in the source
+// besides the element's bounds, 280 making the two agents and 150 in the
+// equivalence test, each of them spread over many small parts. In time
+// (perf, sampled, 1,000 elements): the source's first touch (the line with
+// its image-source base and the element's address, read by the child
+// agent's first call into it) is now the largest single part, about 9% of
+// the pull, a miss the direct build does not have and that nothing in the
+// pull can ask for sooner; asking for the whole 1,600-byte source object at
+// once made the pull slower under load. Returning the result while the
+// agent keeps it costs one locked count update on the node and dropping the
+// root agent another (the direct build has neither); the colour-space
+// handles cost six plain count updates a pull (the direct build four).
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
