@@ -356,6 +356,8 @@ QVCurve& QVCurve::operator=(const QVCurve& other)
     return *this;
 }
 
+QVCurve* QVCurve::cloneInto(void* /*room*/, std::size_t /*bytes*/, bool /*workingCopy*/) const { return nullptr; }
+
 bool QVCurve::isWorkingCopy() const { return _state->workingCopy; }
 bool QVCurve::isCurveBoolean() const { return false; }
 bool QVCurve::supportsAssignmentOperator() const { return true; }
