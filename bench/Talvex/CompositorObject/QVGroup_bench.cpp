@@ -12,7 +12,7 @@
 //                      100 members   1,000      10,000     1,000/100  10,000/1,000
 //   bounds             16–34 µs      177–419 µs 3.0–4.4 ms 10.8–12.5× 7–24×
 //   bare union         0.57–0.70 µs  6.0–7.0 µs 61–72 µs   10×        10×
-//   static hash        0.43 ms       5.7 ms     61 ms      13×        10.8×
+//   static hash        0.42 ms       5.5 ms     59 ms      13.2×      10.6×
 //   bare records       2.2 µs        22 µs      223 µs     10×        10.3×
 //
 // Neither operation holds anything that grows with the group per member: a
@@ -62,6 +62,27 @@
 // once the memory is the same; the single-group rows above measure, from
 // 100 to 1,000, the step from the caches to memory (12.7x to 13.6x in the
 // same runs).
+//
+// Third round (denser channel trees): a member's hash read 357 lines from
+// memory (cache simulation of one run over 1,000 members): the node object
+// with its embedded channels (17 KB, about 260 lines, nearly all of it
+// read), each value channel's separately allocated curve, and the published
+// states of the 21 curves of a member whose class had set its own limits or
+// value on them. Now a channel builds its curve inside itself, next to what
+// the hash reads (334 lines), and curves without keys that hold alike
+// states share one (19 of those 21 are alike in every member; 298 lines).
+// Every channel and curve is still read and hashed. Interleaved runs
+// against the build before (randomly interleaved repetitions, medians of 5,
+// four runs each, load 2 to 3): 1,000/100 from 13.1-14.0x (median 13.3x)
+// to 12.6-13.3x (median 12.9x); at the machine's faster clock 100 members
+// 0.44-0.46 ms -> 0.41-0.42 ms, 1,000 members 5.7-6.4 ms -> 5.3-5.6 ms. With
+// the command above (medians of 3), the build before gave 0.43-0.45 ms and
+// 5.6-5.7 ms (12.4-13.3x) and out of the caches 0.56 ms and 5.8 ms (10.3x);
+// now 0.42 ms and 5.5 ms (13.2x; 12.8x in a run at the slower clock) and out
+// of the caches 0.55 ms and 5.4 ms (9.9x). The clock of this shared
+// machine swings by half between runs minutes apart; the ratios above are
+// the ones measured within a run. Still short of 12x: the rest of the lines
+// are the node's own channels, which a hash reads whole.
 //
 // Bounds rows: three interleaved runs against the build before the change
 // (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 QVChannel::QVChannel(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                      std::uint64_t flags, const QVChannelImpl* impl, const QVChannelInfo* info)
@@ -49,21 +50,38 @@ QVChannel::QVChannel(QVFactory* factory, const KWString& name, std::uint32_t id,
 
 QVChannel::QVChannel(const QVChannel& other, QVChannelFolder* parent)
     : QVChannelBase(other, parent),
+      _defaultValue(other._defaultValue),
       _impl(other._impl),
       _defaultImpl(other._defaultImpl),
       _info(other._info),
-      _defaultInfo(other._defaultInfo),
-      _defaultValue(other._defaultValue)
+      _defaultInfo(other._defaultInfo)
 {
     if (other._ownInfo != nullptr && other._info == other._ownInfo.get()) {
         _ownInfo = std::make_unique<QVChannelInfo>(*other._ownInfo);
         _info = _ownInfo.get();
     }
     if (other._curve != nullptr)
-        _curve.reset(other._curve->getCurveWorkingCopy());
+        adoptCurveCopy(*other._curve);
 }
 
-QVChannel::~QVChannel() = default;
+QVChannel::~QVChannel() { dropCurve(); }
+
+void QVChannel::adoptCurveCopy(const QVCurve& from)
+{
+    dropCurve();
+    _curve = from.cloneInto(_curveRoom, sizeof _curveRoom, true);
+    if (_curve == nullptr)
+        _curve = from.getCurveWorkingCopy();
+}
+
+void QVChannel::dropCurve()
+{
+    QVCurve* curve = std::exchange(_curve, nullptr);
+    if (curve == reinterpret_cast<QVCurve*>(_curveRoom))
+        curve->~QVCurve();
+    else
+        delete curve;
+}
 
 // ---- Construction steps ------------------------------------------------------------
 
@@ -87,7 +105,7 @@ void QVChannel::setupImpl(const QVChannelImpl* classShared)
 
 void QVChannel::makeCurve()
 {
-    _curve.reset(_impl->getCurvePrototype().getCurveWorkingCopy());
+    adoptCurveCopy(_impl->getCurvePrototype());
     // A new channel holds its default value.
     _defaultValue = applyValueRule(_impl->getDefaultValue());
     _curve->setDefaultValue(_defaultValue);
@@ -204,13 +222,13 @@ void QVChannel::prefetchEvaluation(int stage) const
         __builtin_prefetch(&_curve);
         return;
     case 1:
-        if (const QVCurve* curve = _curve.get()) {
+        if (const QVCurve* curve = _curve) {
             __builtin_prefetch(curve);
             __builtin_prefetch(reinterpret_cast<const char*>(curve) + sizeof(QVCurve) - 1);
         }
         return;
     case 2:
-        if (const QVCurve* curve = _curve.get())
+        if (const QVCurve* curve = _curve)
             if (const QVCurveData* data = curve->publishedData()) {
                 __builtin_prefetch(&data->minimum);
                 __builtin_prefetch(&data->seconds);
@@ -645,8 +663,12 @@ void QVChannel::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
 
 void QVChannel::prefetchLinks(QVChannelPrefetch& prefetch) const
 {
-    // The name needs nothing (see QVChannelBase).
-    prefetch.addCurve(_curve.get());
+    // The name needs nothing (see QVChannelBase). A curve kept inside the
+    // channel arrived with it: its published state is asked for at once.
+    if (_curve == reinterpret_cast<const QVCurve*>(_curveRoom))
+        _curve->prefetchState();
+    else
+        prefetch.addCurve(_curve);
 }
 
 void QVChannel::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)

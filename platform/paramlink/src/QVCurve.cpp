@@ -21,8 +21,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -254,6 +256,90 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Published states without keys, so that curves holding alike ones share
+// one: the channels of a class mostly keep the limits, settings and value
+// their class gives them, and a hash or an evaluation of many objects then
+// finds the state in the cache instead of reading one per channel. A state
+// is published once no matter how many curves hold it (states are never
+// changed once published); the table only points at the states in use and
+// forgets a state once no curve holds it.
+class KeylessStates {
+public:
+    // The state alike `next` that is in use, or `next`, which is in use
+    // from now on.
+    DataPtr intern(std::shared_ptr<QVCurveData> next)
+    {
+        const std::uint64_t key = keyOf(*next);
+        std::lock_guard<std::mutex> guard(_mutex);
+        auto [first, last] = _states.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (DataPtr held = it->second.lock(); held && alike(*held, *next))
+                return held;
+        DataPtr published(std::move(next));
+        // A state that went (no curve holds it) leaves its slot to this one.
+        for (auto it = first; it != last; ++it)
+            if (it->second.expired()) {
+                it->second = published;
+                return published;
+            }
+        _states.emplace(key, published);
+        if (_states.size() >= _sweepAt) {
+            std::erase_if(_states, [](const auto& entry) { return entry.second.expired(); });
+            _sweepAt = std::max<std::size_t>(kFirstSweep, _states.size() * 2);
+        }
+        return published;
+    }
+
+private:
+    static constexpr std::size_t kFirstSweep = 256;
+
+    // Everything a state without keys holds (the rest is derived from the
+    // keys); numbers compared bit for bit, so that 0 and -0 stay apart.
+    static bool alike(const QVCurveData& a, const QVCurveData& b)
+    {
+        return b.keys.empty() && a.keys.empty() && sameBits(a.minimum, b.minimum) &&
+               sameBits(a.maximum, b.maximum) && sameBits(a.step, b.step) &&
+               sameBits(a.defaultValue, b.defaultValue) && a.interpolation == b.interpolation &&
+               a.spline == b.spline && a.extrapolation[0] == b.extrapolation[0] &&
+               a.extrapolation[1] == b.extrapolation[1] && a.keyframable == b.keyframable &&
+               a.stepped == b.stepped && a.boolean == b.boolean && a.splineState == b.splineState;
+    }
+    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static std::uint64_t keyOf(const QVCurveData& d)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull;
+        auto mix = [&h](std::uint64_t v) {
+            h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        };
+        for (double v : {d.minimum, d.maximum, d.step, d.defaultValue}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            mix(bits);
+        }
+        mix(d.interpolation);
+        mix((std::uint64_t(d.extrapolation[0]) << 32) | d.extrapolation[1]);
+        mix(std::uint64_t(d.spline) | std::uint64_t(d.keyframable) << 1 | std::uint64_t(d.stepped) << 2 |
+            std::uint64_t(d.boolean) << 3);
+        mix(reinterpret_cast<std::uintptr_t>(d.splineState));
+        return h;
+    }
+
+    std::mutex _mutex;
+    std::unordered_multimap<std::uint64_t, std::weak_ptr<const QVCurveData>> _states;
+    std::size_t _sweepAt = kFirstSweep;
+};
+
+// Never destroyed: curves may go after the statics of this library.
+KeylessStates& keylessStates()
+{
+    static auto* states = new KeylessStates;
+    return *states;
+}
+
+}  // namespace
+
 struct QVCurve::State {
     QVSnapshotSlot<QVCurveData> data;
     // Main thread only.
@@ -284,7 +370,10 @@ struct QVCurve::State {
     {
         next->rebuildCache();
         const std::size_t bytes = next->footprint();
-        data.store(DataPtr(std::move(next)), bytes);
+        if (next->keys.empty())
+            data.store(keylessStates().intern(std::move(next)), bytes);
+        else
+            data.store(DataPtr(std::move(next)), bytes);
         qv_detail::noteValueEdit();
     }
 
@@ -355,6 +444,8 @@ QVCurve& QVCurve::operator=(const QVCurve& other)
     }
     return *this;
 }
+
+QVCurve* QVCurve::cloneInto(void* /*room*/, std::size_t /*bytes*/, bool /*workingCopy*/) const { return nullptr; }
 
 bool QVCurve::isWorkingCopy() const { return _state->workingCopy; }
 bool QVCurve::isCurveBoolean() const { return false; }

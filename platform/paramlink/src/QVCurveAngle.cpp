@@ -2,6 +2,9 @@
 
 #include <paramlink/QVSplineState.h>
 
+#include <cstdint>
+#include <new>
+
 QVCurveAngle::QVCurveAngle(double defaultValue) : QVCurve(-1.7976931348623157e308, 1.7976931348623157e308, 0.00017453292519943296, defaultValue)
 {
     setSplineState(classSplineState());
@@ -12,6 +15,13 @@ QVCurveAngle::QVCurveAngle(const QVCurveAngle& other, bool workingCopy) : QVCurv
 QVCurveAngle::~QVCurveAngle() = default;
 
 QVCurve* QVCurveAngle::clone(bool workingCopy) const { return new QVCurveAngle(*this, workingCopy); }
+
+QVCurve* QVCurveAngle::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
+{
+    if (bytes < sizeof(QVCurveAngle) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveAngle) != 0)
+        return nullptr;
+    return new (room) QVCurveAngle(*this, workingCopy);
+}
 
 QVSplineState* QVCurveAngle::classSplineState()
 {

@@ -3,6 +3,8 @@
 #include <paramlink/QVSplineState.h>
 
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -28,6 +30,13 @@ QVCurveBool::QVCurveBool(const QVCurveBool& other, bool workingCopy) : QVCurve(o
 QVCurveBool::~QVCurveBool() = default;
 
 QVCurve* QVCurveBool::clone(bool workingCopy) const { return new QVCurveBool(*this, workingCopy); }
+
+QVCurve* QVCurveBool::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
+{
+    if (bytes < sizeof(QVCurveBool) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveBool) != 0)
+        return nullptr;
+    return new (room) QVCurveBool(*this, workingCopy);
+}
 
 QVSplineState* QVCurveBool::classSplineState()
 {

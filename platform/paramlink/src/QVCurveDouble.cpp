@@ -2,6 +2,9 @@
 
 #include <paramlink/QVSplineState.h>
 
+#include <cstdint>
+#include <new>
+
 QVCurveDouble::QVCurveDouble(double defaultValue) : QVCurve(-1.7976931348623157e308, 1.7976931348623157e308, 0.01, defaultValue)
 {
     setSplineState(classSplineState());
@@ -12,6 +15,13 @@ QVCurveDouble::QVCurveDouble(const QVCurveDouble& other, bool workingCopy) : QVC
 QVCurveDouble::~QVCurveDouble() = default;
 
 QVCurve* QVCurveDouble::clone(bool workingCopy) const { return new QVCurveDouble(*this, workingCopy); }
+
+QVCurve* QVCurveDouble::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
+{
+    if (bytes < sizeof(QVCurveDouble) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveDouble) != 0)
+        return nullptr;
+    return new (room) QVCurveDouble(*this, workingCopy);
+}
 
 QVSplineState* QVCurveDouble::classSplineState()
 {

@@ -2,6 +2,9 @@
 
 #include <paramlink/QVSplineState.h>
 
+#include <cstdint>
+#include <new>
+
 QVCurveEnum::QVCurveEnum(double defaultValue) : QVCurve(0, 4294967295.0, 1, defaultValue)
 {
     setSplineState(classSplineState());
@@ -14,6 +17,13 @@ QVCurveEnum::QVCurveEnum(const QVCurveEnum& other, bool workingCopy) : QVCurve(o
 QVCurveEnum::~QVCurveEnum() = default;
 
 QVCurve* QVCurveEnum::clone(bool workingCopy) const { return new QVCurveEnum(*this, workingCopy); }
+
+QVCurve* QVCurveEnum::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
+{
+    if (bytes < sizeof(QVCurveEnum) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveEnum) != 0)
+        return nullptr;
+    return new (room) QVCurveEnum(*this, workingCopy);
+}
 
 QVSplineState* QVCurveEnum::classSplineState()
 {

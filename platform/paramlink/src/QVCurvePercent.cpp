@@ -2,6 +2,9 @@
 
 #include <paramlink/QVSplineState.h>
 
+#include <cstdint>
+#include <new>
+
 QVCurvePercent::QVCurvePercent(double defaultValue) : QVCurve(0, 1, 0.0001, defaultValue)
 {
     setSplineState(classSplineState());
@@ -12,6 +15,13 @@ QVCurvePercent::QVCurvePercent(const QVCurvePercent& other, bool workingCopy) : 
 QVCurvePercent::~QVCurvePercent() = default;
 
 QVCurve* QVCurvePercent::clone(bool workingCopy) const { return new QVCurvePercent(*this, workingCopy); }
+
+QVCurve* QVCurvePercent::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
+{
+    if (bytes < sizeof(QVCurvePercent) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurvePercent) != 0)
+        return nullptr;
+    return new (room) QVCurvePercent(*this, workingCopy);
+}
 
 QVSplineState* QVCurvePercent::classSplineState()
 {

@@ -370,4 +370,60 @@ TEST(QVChannel, EvaluationRunsWhileTheMainThreadEdits)
     EXPECT_EQ(bad.load(), 0);
 }
 
+// A curve class of a plug-in's, larger than the library's own, that counts
+// its live objects.
+class CountedCurve : public QVCurve {
+public:
+    static inline int live = 0;
+    explicit CountedCurve(double value) : QVCurve(-1000, 1000, 0.01, value) { ++live; }
+    CountedCurve(const CountedCurve& other, bool workingCopy) : QVCurve(other, workingCopy) { ++live; }
+    ~CountedCurve() override { --live; }
+    QVCurve* clone(bool workingCopy) const override { return new CountedCurve(*this, workingCopy); }
+
+private:
+    double _extra[16] = {};
+};
+
+TEST(QVChannel, EachChannelOwnsACurveOfItsRecordsClass)
+{
+    // The library's curve classes and a larger one of a plug-in's: copies
+    // and assignments keep their own curve, of the prototype's class, and
+    // every curve goes with its channel.
+    const int before = CountedCurve::live;
+    {
+        const QVChannelImpl counted(new CountedCurve(2), 2, 0, false);
+        struct Case {
+            const char* what;
+            const QVChannelImpl* impl;
+            bool countedClass;
+        };
+        const Case cases[] = {{"library class", nullptr, false}, {"plug-in class", &counted, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TestChannel a(2, "a", nullptr, 1, c.impl);
+            EXPECT_EQ(dynamic_cast<CountedCurve*>(a.getCurve()) != nullptr, c.countedClass);
+            a.getCurve()->setKeyframe(sec(1), 5);
+            a.getCurve()->setKeyframe(sec(3), 9);
+            TestChannel b(a, nullptr);
+            ASSERT_NE(b.getCurve(), nullptr);
+            EXPECT_NE(b.getCurve(), a.getCurve());
+            EXPECT_EQ(dynamic_cast<CountedCurve*>(b.getCurve()) != nullptr, c.countedClass);
+            EXPECT_EQ(b.getHash(), a.getHash());
+            b.getCurve()->setKeyframe(sec(1), -5);
+            EXPECT_DOUBLE_EQ(a.getValueAsDouble(sec(1)), 5);
+            EXPECT_DOUBLE_EQ(b.getValueAsDouble(sec(1)), -5);
+            EXPECT_NE(b.getHash(), a.getHash());
+            ASSERT_TRUE(b.assign(&a));
+            EXPECT_DOUBLE_EQ(b.getValueAsDouble(sec(1)), 5);
+            EXPECT_DOUBLE_EQ(b.getValueAsDouble(sec(2)), 7);
+            EXPECT_EQ(b.getHash(), a.getHash());
+            std::unique_ptr<QVChannelBase> cloned(a.clone());
+            EXPECT_EQ(cloned->getHash(), a.getHash());
+        }
+        // Only the prototype is left.
+        EXPECT_EQ(CountedCurve::live, before + 1);
+    }
+    EXPECT_EQ(CountedCurve::live, before);
+}
+
 } // namespace

@@ -504,4 +504,65 @@ TEST(QVCurveHashing, CopiesHashAlikeUntilEdited)
     EXPECT_EQ(hashOf(original), hash);
 }
 
+TEST(QVCurveSnapshots, AlikeStatesWithoutKeysAreSharedAndStayApartOnEdit)
+{
+    // Two curves edited the same way without keys publish one state (the
+    // channels of a class hold theirs once); any difference, minus zero
+    // included, and any key keep them apart.
+    using Edit = std::function<void(QVCurve&)>;
+    const Edit none = [](QVCurve&) {};
+    struct Case {
+        const char* what;
+        Edit first;
+        Edit second;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"built alike", none, none, true},
+        {"the same limits and value", [](QVCurve& c) { c.setLimits(-5, 5); c.setDefaultValue(2); },
+         [](QVCurve& c) { c.setDefaultValue(2); c.setLimits(-5, 5); }, true},
+        {"other limits", [](QVCurve& c) { c.setLimits(-5, 5); }, none, false},
+        {"zero and minus zero", [](QVCurve& c) { c.setDefaultValue(0); }, [](QVCurve& c) { c.setDefaultValue(-0.0); },
+         false},
+        {"another interpolation", [](QVCurve& c) { c.setInterpolation(kQVInterpolationConstant); }, none, false},
+        {"another extrapolation", [](QVCurve& c) { c.setExtrapolation(kQVExtrapolationLinear, 1); }, none, false},
+        {"the same key", [](QVCurve& c) { c.setKeyframe(wholeSec(1), 3); },
+         [](QVCurve& c) { c.setKeyframe(wholeSec(1), 3); }, false},
+        {"a key set and removed", [](QVCurve& c) { c.setKeyframe(wholeSec(1), 3); c.removeValue(wholeSec(1)); },
+         none, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVCurveDouble a(1);
+        QVCurveDouble b(1);
+        c.first(a);
+        c.second(b);
+        EXPECT_EQ(a.snapshot() == b.snapshot(), c.shared);
+        // An edit of one leaves the other as it was.
+        const double before = b.getValue(wholeSec(1));
+        a.setDefaultValue(a.getDefaultValue() + 1);
+        EXPECT_EQ(b.getValue(wholeSec(1)), before);
+        EXPECT_NE(a.snapshot(), b.snapshot());
+    }
+}
+
+TEST(QVCurveSnapshots, ASharedStateOutlivesTheCurveThatPublishedIt)
+{
+    auto first = std::make_unique<QVCurveDouble>(0);
+    first->setLimits(-3, 3);
+    first->setDefaultValue(2.25);
+    QVCurveDouble second(0);
+    second.setLimits(-3, 3);
+    second.setDefaultValue(2.25);
+    ASSERT_EQ(first->snapshot(), second.snapshot());
+    first.reset();
+    EXPECT_EQ(second.getDefaultValue(), 2.25);
+    EXPECT_EQ(second.getMaximum(), 3);
+    // A curve made alike later finds the state still in use.
+    QVCurveDouble third(0);
+    third.setLimits(-3, 3);
+    third.setDefaultValue(2.25);
+    EXPECT_EQ(third.snapshot(), second.snapshot());
+}
+
 }  // namespace

@@ -67,7 +67,7 @@ public:
     void setImpl(const QVChannelImpl* impl);
 
     /// The channel's curve (null only before setupImpl).
-    QVCurve* getCurve() const { return _curve.get(); }
+    QVCurve* getCurve() const { return _curve; }
 
     // --- Evaluation (any thread, no lock) --------------------------------------------
 
@@ -280,6 +280,21 @@ private:
     /// applyValueRule, then clampToLimits.
     double limitValue(double value) const;
 
+    // Makes the curve a working copy of `from`, in _curveRoom when its class
+    // fits there; drops the one before.
+    void adoptCurveCopy(const QVCurve& from);
+    void dropCurve();
+
+    // What a hash of the channel reads comes first, right after the base
+    // part: the curve, the default value and the room the curve is built in,
+    // so that the walk finds them in the lines it reads for the channel
+    // anyway, with no pointer to follow to a separate curve.
+    // The curve: in _curveRoom, or (a class of curve that does not fit) on
+    // its own; null only before setupImpl.
+    QVCurve* _curve = nullptr;
+    double _defaultValue = 0;
+    static constexpr std::size_t kCurveRoom = 56;
+    alignas(8) unsigned char _curveRoom[kCurveRoom];
     const QVChannelImpl* _impl;
     const QVChannelImpl* _defaultImpl;
     const QVChannelInfo* _info;
@@ -287,8 +302,6 @@ private:
     // A private display record, made when the channel changes its own slider
     // range or scale (shared records are never written to).
     std::unique_ptr<QVChannelInfo> _ownInfo;
-    std::unique_ptr<QVCurve> _curve;
     // Holds no state of its own until a node joins it.
     QVCurveChain _chain;
-    double _defaultValue = 0;
 };

@@ -51,6 +51,12 @@ public:
     /// A new curve of the same class, copied with the flag false.
     QVCurve* cloneCurve() const { return clone(false); }
     virtual QVCurve* clone(bool workingCopy) const = 0;
+    /// The same copy built in `room` (`bytes` bytes, aligned to 8) when the
+    /// curve's class fits there, for an owner that keeps its curve inside
+    /// its own object; null, nothing built, when it does not (the owner then
+    /// uses clone). The owner destroys the copy in place. The base class
+    /// answers null: a class of curve that does not override it is cloned.
+    virtual QVCurve* cloneInto(void* room, std::size_t bytes, bool workingCopy) const;
     /// The flag this curve was copied with (false for a curve built anew).
     bool isWorkingCopy() const;
     virtual bool isCurveBoolean() const;

@@ -19,6 +19,7 @@ public:
     QVCurveBool(const QVCurveBool& other, bool workingCopy);
     ~QVCurveBool() override;
     QVCurve* clone(bool workingCopy) const override;
+    QVCurve* cloneInto(void* room, std::size_t bytes, bool workingCopy) const override;
     bool isCurveBoolean() const override;
 
     using QVCurve::getValue;

@@ -11,6 +11,7 @@ public:
     QVCurveEnum(const QVCurveEnum& other, bool workingCopy);
     ~QVCurveEnum() override;
     QVCurve* clone(bool workingCopy) const override;
+    QVCurve* cloneInto(void* room, std::size_t bytes, bool workingCopy) const override;
 
     /// The state shared by every curve of the class (made on first use).
     static QVSplineState* classSplineState();

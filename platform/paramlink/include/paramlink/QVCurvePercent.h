@@ -10,6 +10,7 @@ public:
     QVCurvePercent(const QVCurvePercent& other, bool workingCopy);
     ~QVCurvePercent() override;
     QVCurve* clone(bool workingCopy) const override;
+    QVCurve* cloneInto(void* room, std::size_t bytes, bool workingCopy) const override;
 
     /// The state shared by every curve of the class (made on first use).
     static QVSplineState* classSplineState();
