@@ -187,6 +187,29 @@ class QVSceneFileTest : public doctest::ProjectFileFixture {
 protected:
     QVSceneFileTest() : ProjectFileFixture("qvscenefile") {}
 
+    /// Registers a factory made by the test for the rest of it. The
+    /// documents the fixture read back hold nodes the factory made, which
+    /// point at it: they go before it is unregistered, and the factory
+    /// object itself must be declared before any document of the test.
+    class ScopedFactory {
+    public:
+        ScopedFactory(QVSceneFileTest& test, QVFactory& factory) : _test(test), _factory(factory)
+        {
+            QVFactories::getInstance().addFactory(&_factory);
+        }
+        ScopedFactory(const ScopedFactory&) = delete;
+        ScopedFactory& operator=(const ScopedFactory&) = delete;
+        ~ScopedFactory()
+        {
+            _test.dropReadDocuments();
+            QVFactories::getInstance().removeFactory(&_factory);
+        }
+
+    private:
+        QVSceneFileTest& _test;
+        QVFactory& _factory;
+    };
+
     template <class T = QVSceneNode>
     T* make(const char* factoryName, const char* name)
     {
@@ -203,6 +226,8 @@ protected:
 
 TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
 {
+    // Declared first: the documents below hold a node it makes.
+    SftChannelHolderFactory holderFactory;
     QVDocument document(false);
     QVScene& scene = *document.getScene();
     scene.getSettings().setFrameRate(25, false);
@@ -246,12 +271,7 @@ TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
 
     // Media members: two footage items and a node of another class, whose
     // object folder holds the channel kinds no built-in node class holds.
-    SftChannelHolderFactory holderFactory;
-    QVFactories::getInstance().addFactory(&holderFactory);
-    struct Unregister {
-        SftChannelHolderFactory* factory;
-        ~Unregister() { QVFactories::getInstance().removeFactory(factory); }
-    } unregister{&holderFactory};
+    ScopedFactory registered(*this, holderFactory);
     auto* clipA = make<QVFootage>("QVFootage_Factory", "Clip A");
     footage->addDescendantBefore(clipA, nullptr);
     footage->addDescendantBefore(make("QVFootage_Factory", "Clip B"), nullptr);
@@ -668,7 +688,7 @@ TEST_F(QVSceneFileTest, MalformedInputGivesDefaultsOrAClearError)
                              "<factory id=\"4\" uuid=\"" + SftBarrenBehaviorFactory::kClassID.getUTF8String() +
                              "\"/>\n";
     SftBarrenBehaviorFactory barren;
-    QVFactories::getInstance().addFactory(&barren);
+    ScopedFactory registered(*this, barren);
     struct Case {
         const char* what;
         std::string xml;

@@ -44,6 +44,10 @@ protected:
         if (mkdtemp(pattern.data()))
             _folder = pattern;
     }
+    /// Drops the documents read so far (for a test whose factories go
+    /// before the fixture does).
+    void dropReadDocuments() { _documents.clear(); }
+
     ~ProjectFileFixture() override
     {
         _documents.clear();
