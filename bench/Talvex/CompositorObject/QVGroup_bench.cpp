@@ -197,18 +197,23 @@ void BM_BareRectUnion(benchmark::State& state)
 }
 BENCHMARK(BM_BareRectUnion)->Arg(100)->Arg(1000)->Arg(10000);
 
+// The group's static hash with every member's stored hash dropped first, so
+// that all are computed again.
+void hashAgain(GroupFixture& f, KWHashWriteStream& stream)
+{
+    f.group->invalidateStaticHash();
+    for (QVSceneNode* member : f.group->descendantList())
+        member->invalidateStaticHash();
+    QVObjectList visited;
+    benchmark::DoNotOptimize(f.group->getStaticHash(stream, visited));
+}
+
 void BM_GroupStaticHash(benchmark::State& state)
 {
     GroupFixture& f = fixture(static_cast<int>(state.range(0)));
     KWHashWriteStream stream;
-    for (auto _ : state) {
-        // Every member's cached hash is dropped, so all are computed again.
-        f.group->invalidateStaticHash();
-        for (QVSceneNode* member : f.group->descendantList())
-            member->invalidateStaticHash();
-        QVObjectList visited;
-        benchmark::DoNotOptimize(f.group->getStaticHash(stream, visited));
-    }
+    for (auto _ : state)
+        hashAgain(f, stream);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GroupStaticHash)->Arg(100)->Arg(1000)->Arg(10000);
@@ -238,14 +243,8 @@ void BM_GroupStaticHashOutOfCache(benchmark::State& state)
     std::vector<std::unique_ptr<GroupFixture>>& groups = pool(static_cast<int>(state.range(0)));
     KWHashWriteStream stream;
     std::size_t next = 0;
-    for (auto _ : state) {
-        GroupFixture& f = *groups[next++ % groups.size()];
-        f.group->invalidateStaticHash();
-        for (QVSceneNode* member : f.group->descendantList())
-            member->invalidateStaticHash();
-        QVObjectList visited;
-        benchmark::DoNotOptimize(f.group->getStaticHash(stream, visited));
-    }
+    for (auto _ : state)
+        hashAgain(*groups[next++ % groups.size()], stream);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GroupStaticHashOutOfCache)->Arg(100)->Arg(1000)->Arg(10000);
