@@ -83,6 +83,11 @@
 // machine swings by half between runs minutes apart; the ratios above are
 // the ones measured within a run. Still short of 12x: the rest of the lines
 // are the node's own channels, which a hash reads whole.
+// With every change merged (three runs, randomly interleaved repetitions,
+// medians of 5, load 1 to 4): one group 0.39-0.63 ms, 5.1-7.9 ms and
+// 54-84 ms (1,000/100: 12.6x, 14.0x, 13.0x; 10,000/1,000: 10.6-11.0x); out
+// of the caches 0.56-0.83 ms, 5.5-8.2 ms and 55-83 ms (9.8x, 11.8x, 9.8x;
+// 8.9-10.2x).
 //
 // Bounds rows: three interleaved runs against the build before the change
 // (8 shared cores, load 3 to 7), which gave 54–84 µs, 0.78–1.2 ms and
