@@ -197,8 +197,10 @@ TEST_F(PickerTest, WhatAPickerMayPointAt)
         bool expected;
     };
     const auto plain = [](QVChanObjectRefWithPicker&) {};
-    const auto accept = [](std::initializer_list<KWUUID> ids) {
-        return [ids](QVChanObjectRefWithPicker& p) {
+    // The list's own array lives only as long as the case's expression: the
+    // set-up keeps a copy.
+    const auto accept = [](std::initializer_list<KWUUID> list) {
+        return [ids = std::vector<KWUUID>(list)](QVChanObjectRefWithPicker& p) {
             for (const KWUUID& uuid : ids)
                 p.addAcceptedFactoryUUID(uuid);
         };
