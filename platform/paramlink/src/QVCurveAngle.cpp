@@ -2,8 +2,7 @@
 
 #include <paramlink/QVSplineState.h>
 
-#include <cstdint>
-#include <new>
+#include "detail/QVCurveCloneInto.h"
 
 QVCurveAngle::QVCurveAngle(double defaultValue) : QVCurve(-1.7976931348623157e308, 1.7976931348623157e308, 0.00017453292519943296, defaultValue)
 {
@@ -18,9 +17,7 @@ QVCurve* QVCurveAngle::clone(bool workingCopy) const { return new QVCurveAngle(*
 
 QVCurve* QVCurveAngle::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurveAngle) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveAngle) != 0)
-        return nullptr;
-    return new (room) QVCurveAngle(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurveAngle::classSplineState()

@@ -2,9 +2,9 @@
 
 #include <paramlink/QVSplineState.h>
 
+#include "detail/QVCurveCloneInto.h"
+
 #include <cmath>
-#include <cstdint>
-#include <new>
 
 namespace {
 
@@ -33,9 +33,7 @@ QVCurve* QVCurveBool::clone(bool workingCopy) const { return new QVCurveBool(*th
 
 QVCurve* QVCurveBool::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurveBool) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveBool) != 0)
-        return nullptr;
-    return new (room) QVCurveBool(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurveBool::classSplineState()

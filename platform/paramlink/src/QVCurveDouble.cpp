@@ -2,8 +2,7 @@
 
 #include <paramlink/QVSplineState.h>
 
-#include <cstdint>
-#include <new>
+#include "detail/QVCurveCloneInto.h"
 
 QVCurveDouble::QVCurveDouble(double defaultValue) : QVCurve(-1.7976931348623157e308, 1.7976931348623157e308, 0.01, defaultValue)
 {
@@ -18,9 +17,7 @@ QVCurve* QVCurveDouble::clone(bool workingCopy) const { return new QVCurveDouble
 
 QVCurve* QVCurveDouble::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurveDouble) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveDouble) != 0)
-        return nullptr;
-    return new (room) QVCurveDouble(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurveDouble::classSplineState()

@@ -2,8 +2,7 @@
 
 #include <paramlink/QVSplineState.h>
 
-#include <cstdint>
-#include <new>
+#include "detail/QVCurveCloneInto.h"
 
 QVCurveEnum::QVCurveEnum(double defaultValue) : QVCurve(0, 4294967295.0, 1, defaultValue)
 {
@@ -20,9 +19,7 @@ QVCurve* QVCurveEnum::clone(bool workingCopy) const { return new QVCurveEnum(*th
 
 QVCurve* QVCurveEnum::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurveEnum) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveEnum) != 0)
-        return nullptr;
-    return new (room) QVCurveEnum(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurveEnum::classSplineState()

@@ -2,8 +2,7 @@
 
 #include <paramlink/QVSplineState.h>
 
-#include <cstdint>
-#include <new>
+#include "detail/QVCurveCloneInto.h"
 
 QVCurveInt::QVCurveInt(double defaultValue) : QVCurve(0, 4294967295.0, 1, defaultValue)
 {
@@ -18,9 +17,7 @@ QVCurve* QVCurveInt::clone(bool workingCopy) const { return new QVCurveInt(*this
 
 QVCurve* QVCurveInt::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurveInt) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurveInt) != 0)
-        return nullptr;
-    return new (room) QVCurveInt(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurveInt::classSplineState()

@@ -2,8 +2,7 @@
 
 #include <paramlink/QVSplineState.h>
 
-#include <cstdint>
-#include <new>
+#include "detail/QVCurveCloneInto.h"
 
 QVCurvePercent::QVCurvePercent(double defaultValue) : QVCurve(0, 1, 0.0001, defaultValue)
 {
@@ -18,9 +17,7 @@ QVCurve* QVCurvePercent::clone(bool workingCopy) const { return new QVCurvePerce
 
 QVCurve* QVCurvePercent::cloneInto(void* room, std::size_t bytes, bool workingCopy) const
 {
-    if (bytes < sizeof(QVCurvePercent) || reinterpret_cast<std::uintptr_t>(room) % alignof(QVCurvePercent) != 0)
-        return nullptr;
-    return new (room) QVCurvePercent(*this, workingCopy);
+    return qv_detail::cloneCurveInto(*this, room, bytes, workingCopy);
 }
 
 QVSplineState* QVCurvePercent::classSplineState()
