@@ -278,6 +278,20 @@ void agentTimesFlatIdentity(const Matrix& a, Matrix& out)
     std::memcpy(out.data(), rows, sizeof rows);
 }
 
+// For the steps that work M4 and M5 out in a pull's bundle: without an own
+// transform the pull left both as the identity outside the bundle, and they
+// are put there now. Inlined, so that m4 and m5 stay in registers.
+[[gnu::always_inline]] inline void agentIdentityIntoBundle(Matrix* M, bool ownTransform, const Matrix*& m4,
+                                                           const Matrix*& m5)
+{
+    if (ownTransform)
+        return;
+    M[4] = agentIdentity();
+    M[5] = agentIdentity();
+    m4 = &M[4];
+    m5 = &M[5];
+}
+
 // out = a × b × c through scratch (none of them out or scratch).
 void agentMultiply3(const Matrix& a, const Matrix& b, const Matrix& c, Matrix& scratch, Matrix& out)
 {
@@ -1194,14 +1208,23 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     VxAgentLentRequest request(*this);
     VxAgent child(s, this);
     request.lendTo(child);
-    child.clientTransform = &M[5];
-    M[4] = identity;
+    // M4 and M5 are read through m4 and m5. Without an own transform both are
+    // the identity and stay out of the bundle until a step below works them
+    // out there.
+    const Matrix* m4 = &identity;
+    const Matrix* m5 = &identity;
     if (transform) {
-        M[5] = *transform;
+        M[4] = identity;
         M[4].planarInverseZ(*transform, 0.0); // left as the identity when singular
-    } else {
-        M[5] = identity;
+        M[5] = *transform;
+        m4 = &M[4];
+        m5 = &M[5];
     }
+    // The child's spaces in the source's image space: in the bundle (M1 to
+    // M3), or where their value stands already.
+    const Matrix* childFilmToImage = &M[1];
+    const Matrix* childObjectToImage = &M[2];
+    const Matrix* childImageToWorld = &M[3];
 
     // 4. Express this agent's spaces in the source's image space. M11 to M14
     //    serve as scratch.
@@ -1212,6 +1235,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     bool m4Flat = false;
     switch (space) {
     case VxImageSource::kImageSpaceDocument: {
+        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
         const Matrix e = getDocumentToFilmTransform();
         const Matrix imageToFilm = getImageToFilmTransform();
         M[0] = *pixelTransform * M[5] * *filmToImage * e;
@@ -1224,6 +1248,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         break;
     }
     case VxImageSource::kImageSpaceFilm: {
+        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
         const Matrix imageToFilm = getImageToFilmTransform();
         agentMultiply3(*pixelTransform, M[5], *filmToImage, M[11], M[0]);
         M[1] = identity;
@@ -1248,12 +1273,12 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
                 agentMultiply(M[12], identity, M[0]);
             }
             if (filmToImage == getIdentity() || agentIsIdentity(*filmToImage))
-                M[1] = k.imageToObjectTimesIdentity;
+                childFilmToImage = &k.imageToObjectTimesIdentity;
             else
                 agentMultiply(k.imageToObject, *filmToImage, M[1]);
-            M[2] = identity;
-            M[3] = *objectToWorld;
-            M[4] = k.imageToObjectTimesIdentity; // inv(I) × I
+            childObjectToImage = getIdentity();
+            childImageToWorld = objectToWorld;
+            m4 = &k.imageToObjectTimesIdentity; // inv(I) × I
             m4Identity = k.timesIdentityIsIdentity;
             m4Flat = k.timesIdentityIsFlat;
             break; // M5 = I × I = I
@@ -1264,6 +1289,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         Matrix& imageToObject = M[11];
         if (!imageToObject.planarInverseZ(*objectToImage, kAgentTol8))
             return NBRef<NBNode>();
+        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
         agentMultiply3(*pixelTransform, M[5], *objectToImage, M[12], M[0]);
         agentMultiply(imageToObject, *filmToImage, M[1]);
         M[2] = identity;
@@ -1277,36 +1303,37 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     }
     default:
         if (transform)
-            agentMultiply(*pixelTransform, M[5], M[0]);
+            agentMultiply(*pixelTransform, *m5, M[0]);
         else
             agentTimesIdentity(*pixelTransform, M[0]); // M5 is the identity
         break;
     }
     if (space == VxImageSource::kImageSpaceObject || space == VxImageSource::kImageSpaceFilm ||
         space == VxImageSource::kImageSpaceDocument) {
-        child.filmToImage = &M[1];
-        child.objectToImage = &M[2];
-        child.imageToWorld = &M[3];
+        child.filmToImage = childFilmToImage;
+        child.objectToImage = childObjectToImage;
+        child.imageToWorld = childImageToWorld;
     }
     child.pixelTransform = &M[0];
+    child.clientTransform = m5;
 
     // 5, 6. The child's region of interest, again when the source changes the
     //       pixel transform.
     if (inputROISet)
-        computeROI(M[4], child);
+        computeROI(*m4, child);
     // M6 keeps the transform before the source's fix, for the region test
     // only.
     if (inputROISet)
         M[6] = M[0];
     s->fixPixelTransform(child, &M[0], *renderParameters);
     if (inputROISet && !agentNearlyEqual(M[0], M[6]))
-        computeROI(M[4], child);
+        computeROI(*m4, child);
 
     // 7. The child's clip planes, in its image space.
     if (space == VxImageSource::kImageSpaceObject && objectClipPlanes)
         child.clipPlanes = *objectClipPlanes;
-    else if (agentHasPlanes(child.clipPlanes) && !M[4].is2Didentity())
-        ::transform(M[5], child.clipPlanes);
+    else if (agentHasPlanes(child.clipPlanes) && !m4->is2Didentity())
+        ::transform(*m5, child.clipPlanes);
 
     // 8. The source's own graph.
     result = s->getNimbrel(child);
@@ -1320,7 +1347,7 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     else if (m4Flat)
         agentTimesFlatIdentity(*child.pixelTransform, M[7]);
     else
-        agentMultiply(*child.pixelTransform, M[4], M[7]);
+        agentMultiply(*child.pixelTransform, *m4, M[7]);
     if (adopt && !agentEquivalent2D(*pixelTransform, M[7])) {
         M[8] = M[7];
         if (pixelTransformFixer)
