@@ -130,12 +130,17 @@ KWPtr<KWBlendOptions> QVElement::getBlendOptions(const QVRenderParams& params)
 
 // --- Feature switches ------------------------------------------------------------------------------------
 
+// A disabled or hidden channel answers from its own switches, without the
+// solo test of its folder (the usual case: both features start off).
 bool QVElement::isFourCornerPinned() const
 {
-    return _fourCorner.isEnabled(false, true) && !_fourCorner.testFlag(kQVChannelFlagHidden);
+    return (_fourCorner.getFlags() & (kQVChannelFlagDisabled | kQVChannelFlagHidden)) == 0 && _fourCorner.isEnabled(false, true);
 }
 
-bool QVElement::isCropped() const { return _crop.isEnabled(false, true) && !_crop.testFlag(kQVChannelFlagHidden); }
+bool QVElement::isCropped() const
+{
+    return (_crop.getFlags() & (kQVChannelFlagDisabled | kQVChannelFlagHidden)) == 0 && _crop.isEnabled(false, true);
+}
 
 bool QVElement::isDropShadowEnabled() const
 {
