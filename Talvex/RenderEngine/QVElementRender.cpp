@@ -42,13 +42,10 @@ int QVElementRender::pixelTransformSupport(const VxRenderParameters& parameters)
         // own bounds, as a rule): a hint only, so it may lie past the object.
         __builtin_prefetch(node + sizeof(QVElement));
         __builtin_prefetch(&element->getEffects());
-        // A channel's switches lie within its first two lines.
-        const auto* crop = reinterpret_cast<const char*>(&element->getCropChannel());
-        const auto* corners = reinterpret_cast<const char*>(&element->getFourCornerChannel());
-        __builtin_prefetch(crop);
-        __builtin_prefetch(crop + 64);
-        __builtin_prefetch(corners);
-        __builtin_prefetch(corners + 64);
+        // Of the crop and corner-pin channels only the switches are read
+        // while both are off.
+        __builtin_prefetch(element->getCropChannel().flagsAddress());
+        __builtin_prefetch(element->getFourCornerChannel().flagsAddress());
     }
     return QVImageNodeRender::pixelTransformSupport(parameters);
 }

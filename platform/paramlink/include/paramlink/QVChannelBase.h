@@ -108,6 +108,9 @@ public:
 
     std::uint64_t getFlags() const { return _flags.load(std::memory_order_relaxed); }
     void setFlags(std::uint64_t flags) { _flags.store(flags, std::memory_order_relaxed); }
+    /// Where the flags are kept, for prefetching (they need not share a cache
+    /// line with the start of the channel).
+    const void* flagsAddress() const { return &_flags; }
     /// Sets (on) or clears (off) every bit of mask.
     void setFlag(std::uint64_t mask, bool on = true);
     /// Clears every bit of mask; with `announce` the change is reported.
