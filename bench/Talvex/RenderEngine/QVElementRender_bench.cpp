@@ -13,32 +13,30 @@
 // back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
 // work, on a parameter copy per element; both baselines are reported.
 //
-// Measured (RelWithDebInfo, 8 shared cores at a load of 2 to 3, medians of
-// 15 interleaved repetitions, five processes alternating the current
-// libraries with those before the last step through the same benchmark;
-// the machine runs in a fast or a slow mode from process to process, and
-// the ratio is compared within one process): the pull at 1.40x to 1.54x
-// the direct build (1.40x to 1.42x in the fast mode, pull about 490 to 540
-// us, direct build about 350 to 380 us; 1.45x and 1.54x in the slow mode)
-// and 1.17x to 1.24x the direct build with the source's work; before the
-// step 1.42x to 1.64x and 1.23x to 1.35x. With 100 elements (all in cache)
-// the pull is at about 1.29x in the fast mode. The last step: the element
-// source, on the pull's first call into it, asks for the element lines the
-// pull reads next (the element's bounds, its effect list and the switches
-// of its crop and corner pin, each a miss that used to wait for the one
-// before) and writes its grid-fitted matrix in pairs as the pull reads it;
-// the element's bounds and the channel switches fell from about 12% of the
-// pull's time (perf, sampled) to about 2%. Tried in this round without a
-// difference this machine resolves: the child agent's spaces taken from
-// the parent as the fields are made, the transform node made without the
-// two member calls, whole-pixel spans rounded as integers, asking for the
-// source when the pull starts, the element's second line and the render
-// state's bounds switches. Earlier rounds: 1.47x to 1.53x (quiet runs),
-// 1.53x to 1.57x, 1.71x to 1.84x after the matrices went onto the stack,
-// 3.0x before. The goal of 1.3x against the direct build is not reached.
+// Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
+// repetitions; the machine runs in a fast or a slow mode from process to
+// process, and the ratio is compared within one process): the pull at 1.34x
+// to 1.35x the direct build in the fast mode (pull about 470 to 480 us,
+// direct build about 350 us) and 1.41x to 1.42x in the slow mode (about 765
+// against 540 us); 1.17x to 1.20x the direct build with the source's work.
+// Before the last round, on the same day: 1.36x to 1.40x in the fast mode and
+// 1.51x to 1.53x in the slow mode. The last round: a pull without an own
+// transform leaves the identity spaces where they stand instead of copying
+// five matrices into its bundle; the element answers its crop, corner-pin and
+// effect switches from its own fields before calling into the channel
+// library or the effect test; the element source asks only for the lines
+// with the switches of the crop and corner-pin channels. Tried in this round
+// without a gain the machine resolves: building every library without
+// semantic interposition (both builds faster by about the same). Measured by
+// leaving a step out (not kept): the node's bounds with effects, crop and
+// corner pin cost about 0.05 of the ratio, the returned result's two locked
+// count updates about 0.04, the source's first line about 0.035 (pulled with
+// the next source asked for ahead). Earlier rounds: 1.40x to 1.54x, 1.47x
+// to 1.53x, 1.71x to 1.84x after the matrices went onto the stack, 3.0x
+// before. The goal of 1.3x against the direct build is not reached.
 //
 // Where the rest goes. In instructions (callgrind, per element): the pull
-// about 5,530, the direct build 4,300 and the direct build with the
+// about 5,370 (5,530 before the last round), the direct build 4,300 and the direct build with the
 // source's work 4,700. Beyond the graph both build, the pull runs roughly
 // 460 in its own steps, 350 in the resampling step (the product behind the
 // transform and the wrappers around the transform node), 300 in the source
