@@ -116,6 +116,7 @@ TEST(VxAgentPull, PullMatricesAreTheLibraryProductsBitForBit)
          false},
         {"object, own transform", VxImageSource::kImageSpaceObject, plain, I, I, true},
         {"film, own transform", VxImageSource::kImageSpaceFilm, negativeZero, I, scaling(2, 4), true},
+        {"film, no transform", VxImageSource::kImageSpaceFilm, plain, I, scaling(2, 4), false},
         {"default, own transform", VxImageSource::kImageSpaceDefault, plain, I, I, true},
         {"default, no transform", VxImageSource::kImageSpaceDefault, negativeZero, I, I, false},
     };
