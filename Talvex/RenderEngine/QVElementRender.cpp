@@ -46,6 +46,8 @@ int QVElementRender::pixelTransformSupport(const VxRenderParameters& parameters)
         // while both are off.
         __builtin_prefetch(element->getCropChannel().flagsAddress());
         __builtin_prefetch(element->getFourCornerChannel().flagsAddress());
+        // The render state's switches for crop and corner pin in bounds.
+        __builtin_prefetch(&_params.state.includeCropInBounds);
     }
     return QVImageNodeRender::pixelTransformSupport(parameters);
 }

@@ -109,11 +109,11 @@ void QVImageNodeRender::prefetchForPull() const
     // each once finds them out of cache. Asking for the lines a pull reads
     // all at once lets their loads overlap instead of queueing one behind
     // the other.
-    const auto* attributes = reinterpret_cast<const char*>(&_params.getImageAttr());
     __builtin_prefetch(_node);
     __builtin_prefetch(&_params.state);
-    __builtin_prefetch(attributes);
-    __builtin_prefetch(attributes + sizeof(KWImageAttributes)); // the cached hashes follow
+    __builtin_prefetch(&_params.getImageAttr());
+    // The blending gamma, the working colour space and the cached hashes
+    // share the line after the attributes.
     __builtin_prefetch(&_params.getWorkingColorSpace());
 }
 

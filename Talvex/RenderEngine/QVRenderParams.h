@@ -469,6 +469,14 @@ private:
     // hashing it brings in ten lines (two of the state, eight here) instead
     // of 17 of its 23; the rest follows.
     KWImageAttributes _imageAttributes;
+    // With the image attributes, the fields an image source's pull sets on its
+    // own copy and puts back: the copy's lines that a pull touches are then
+    // few (the attributes and these share two lines).
+    float _blendingGamma;
+    KWColorSpaceHandle _workingColorSpace;
+    // Cached hashes: written by getHash of a logically const value.
+    mutable KWHash128 _hash;
+    mutable KWHash128 _hashWithoutTime;
     QVQuality _renderQuality = 2;
     QVQuality _renderQualityDynamic = 2;
     QVTextQuality _textRenderQuality = 2;
@@ -498,22 +506,17 @@ private:
     bool _hasPixelTransform = false;
     bool _display3DGrid = true;
     bool _displaySlivers = false;
-    float _blendingGamma;
     KWColor _backgroundColor;
     KWVector2<double> _extraScale{1.0, 1.0};
     KWRect<int> _roi{0, 0, -1, -1};
     KWRect<double> _renderBounds{0, 0, -1, -1};
     KWRect<double> _renderGate{0, 0, -1, -1};
-    KWColorSpaceHandle _workingColorSpace;
     KWColorSpaceHandle _outputColorSpace;
     KWColorSpaceHandle _gamutClipColorSpace;
     KWMatrix44Tmpl<double> _pixelTransform;
     KWPtr<VxCamera> _camera;
     VxRenderingTechnology _renderingTechnology;
     const HostInputStreamMap* _hostInputStreams = nullptr;
-    // Cached hashes: written by getHash of a logically const value.
-    mutable KWHash128 _hash;
-    mutable KWHash128 _hashWithoutTime;
 
     // Not hashed.
     bool _isPlaying = false;
