@@ -466,8 +466,8 @@ private:
 
     // The fields the hash without time reads come first, packed in about
     // the order it reads them: with the value aligned to a cache line,
-    // hashing it brings in ten lines (two of the state, eight here) instead
-    // of 17 of its 23; the rest follows.
+    // hashing it touches eleven lines (two of the state, nine here with the
+    // cached hashes it writes) of its 23; the rest follows.
     KWImageAttributes _imageAttributes;
     // With the image attributes, the fields an image source's pull sets on its
     // own copy and puts back: the copy's lines that a pull touches are then
