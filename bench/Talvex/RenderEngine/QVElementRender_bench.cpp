@@ -15,25 +15,34 @@
 //
 // Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
 // repetitions; the machine runs in a fast or a slow mode from process to
-// process, and the ratio is compared within one process): the pull at 1.34x
-// to 1.35x the direct build in the fast mode (pull about 470 to 480 us,
-// direct build about 350 us) and 1.41x to 1.42x in the slow mode (about 765
-// against 540 us); 1.17x to 1.20x the direct build with the source's work.
-// Before the last round, on the same day: 1.36x to 1.40x in the fast mode and
-// 1.51x to 1.53x in the slow mode. The last round: a pull without an own
-// transform leaves the identity spaces where they stand instead of copying
-// five matrices into its bundle; the element answers its crop, corner-pin and
-// effect switches from its own fields before calling into the channel
-// library or the effect test; the element source asks only for the lines
-// with the switches of the crop and corner-pin channels. Tried in this round
-// without a gain the machine resolves: building every library without
-// semantic interposition (both builds faster by about the same). Measured by
-// leaving a step out (not kept): the node's bounds with effects, crop and
-// corner pin cost about 0.05 of the ratio, the returned result's two locked
-// count updates about 0.04, the source's first line about 0.035 (pulled with
-// the next source asked for ahead). Earlier rounds: 1.40x to 1.54x, 1.47x
-// to 1.53x, 1.71x to 1.84x after the matrices went onto the stack, 3.0x
-// before. The goal of 1.3x against the direct build is not reached.
+// process, and the ratio is compared within one process): the pull at 1.31x
+// to 1.36x the direct build in the fast mode (pull about 475 to 485 us,
+// direct build about 355 to 365 us) and 1.39x to 1.42x in the slow mode
+// (about 770 to 800 against 545 to 570 us); 1.17x to 1.21x the direct build
+// with the source's work. Before this round, on the same day: 1.36x to 1.40x
+// in the fast mode and 1.51x to 1.53x in the slow mode. This round:
+// - a pull without an own transform leaves the identity spaces where they
+//   stand instead of copying five matrices into its bundle;
+// - the element answers its crop, corner-pin and effect switches from its
+//   own fields before calling into the channel library or the effect test;
+// - the element source asks only for the lines with the switches of the
+//   crop and corner-pin channels and the render state's bounds switches;
+// - in the source's parameter copy the blending gamma, working colour space
+//   and cached hashes sit beside the image attributes, so that a pull
+//   touches three lines of the copy instead of five (the render-parameter
+//   hash benchmark is unchanged by the move).
+// Tried without a gain the machine resolves: building every library without
+// semantic interposition (both builds faster by about the same), whole-pixel
+// spans rounded as integers. Measured by leaving a step out (not kept): the
+// node's bounds with effects, crop and corner pin cost about 0.05 of the
+// ratio before this round, the returned result's two locked count updates
+// about 0.04. With 100 elements (everything in cache) the pull is at 1.21x:
+// the rest of the gap at 1,000 is the lines of the source and the element
+// that the pull reads and the direct build does not (the source's, the
+// element's effect list, its image-node base and the two channel switches),
+// which the slow mode makes dearer. Earlier rounds: 1.40x to 1.54x, 1.47x to
+// 1.53x, 1.71x to 1.84x after the matrices went onto the stack, 3.0x before.
+// The goal of 1.3x against the direct build is not reached.
 //
 // Where the rest goes. In instructions (callgrind, per element): the pull
 // about 5,370 (5,530 before the last round), the direct build 4,300 and the direct build with the
