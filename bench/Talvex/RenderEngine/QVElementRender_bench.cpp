@@ -17,8 +17,8 @@
 // repetitions; the machine runs in a fast or a slow mode from process to
 // process, and the ratio is compared within one process): the pull at 1.31x
 // to 1.36x the direct build in the fast mode (pull about 475 to 485 us,
-// direct build about 355 to 365 us) and 1.39x to 1.42x in the slow mode
-// (about 770 to 800 against 545 to 570 us); 1.17x to 1.21x the direct build
+// direct build about 345 to 365 us) and 1.39x to 1.48x in the slow mode
+// (about 760 to 850 against 540 to 575 us); 1.17x to 1.21x the direct build
 // with the source's work. Before this round, on the same day: 1.36x to 1.40x
 // in the fast mode and 1.51x to 1.53x in the slow mode. This round:
 // - a pull without an own transform leaves the identity spaces where they
@@ -33,7 +33,9 @@
 //   hash benchmark is unchanged by the move).
 // Tried without a gain the machine resolves: building every library without
 // semantic interposition (both builds faster by about the same), whole-pixel
-// spans rounded as integers. Measured by leaving a step out (not kept): the
+// spans rounded as integers; calling an element's bounds and graph through
+// the element's own table instead of its image-node base's (the pull came
+// out slower by about 15 us, and it was left out). Measured by leaving a step out (not kept): the
 // node's bounds with effects, crop and corner pin cost about 0.05 of the
 // ratio before this round, the returned result's two locked count updates
 // about 0.04. With 100 elements (everything in cache) the pull is at 1.21x:
