@@ -1,67 +1,70 @@
 // Pulling the element sources of a flat scene of 1,000 elements through the
-// render agent, against building the same image graph directly: each
-// element's own graph at its grid-fitted pixel transform and the transform
-// node that takes it to the output pixels. Element bounds are random; the
-// output pixel transforms (scale, flips and translation) are drawn from
-// 65,536 random ones, cycled. Goal: the agent within 1.3x of the direct
-// build.
+// render agent, against building the same image graph directly: each element's
+// own graph at its grid-fitted pixel transform and the transform node that
+// takes it to the output pixels. Element bounds are random; the output pixel
+// transforms (scale, flips and translation) are drawn from 65,536 random ones,
+// cycled. Goal: the agent within 1.3x of the direct build.
 //
-// The direct build leaves out work a pull must do besides building the
-// graph: the source asks the element for its bounds with effects, crop and
-// corner pin, and sizes its own copy of the render parameters to them
-// (colour space, gamma, image type and request, hashes cleared) and puts it
-// back. BM_BuildGraphDirectlyWithSourceWork is the direct build plus that
-// work, on a parameter copy per element; both baselines are reported.
+// The direct build leaves out work a pull must do besides building the graph:
+// the source asks the element for its bounds with effects, crop and corner
+// pin, and sizes its own copy of the render parameters to them (colour space,
+// gamma, image type and request, hashes cleared) and puts it back.
+// BM_BuildGraphDirectlyWithSourceWork is the direct build plus that work, on a
+// parameter copy per element; both baselines are reported.
 //
 // Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
 // repetitions; the machine runs in a fast or a slow mode from process to
-// process, and the ratio is compared within one process): the pull at 1.31x
-// to 1.36x the direct build in the fast mode (pull about 475 to 485 us,
-// direct build about 345 to 365 us) and 1.39x to 1.48x in the slow mode
-// (about 760 to 850 against 540 to 575 us); 1.17x to 1.21x the direct build
-// with the source's work. Before this round, on the same day: 1.36x to 1.40x
-// in the fast mode and 1.51x to 1.53x in the slow mode. This round:
+// process, and the ratio is compared within one process): the pull at 1.31x to
+// 1.36x the direct build in the fast mode (pull about 475 to 485 us, direct
+// build about 345 to 365 us) and 1.39x to 1.48x in the slow mode (about 760 to
+// 850 against 540 to 575 us); 1.17x to 1.21x the direct build with the
+// source's work. Before this round, on the same day: 1.36x to 1.40x in the
+// fast mode and 1.51x to 1.53x in the slow mode. This round:
 // - a pull without an own transform leaves the identity spaces where they
 //   stand instead of copying five matrices into its bundle;
-// - the element answers its crop, corner-pin and effect switches from its
-//   own fields before calling into the channel library or the effect test;
-// - the element source asks only for the lines with the switches of the
-//   crop and corner-pin channels and the render state's bounds switches;
+// - the element answers its crop, corner-pin and effect switches from its own
+//   fields before calling into the channel library or the effect test;
+// - the element source asks only for the lines with the switches of the crop
+//   and corner-pin channels and the render state's bounds switches;
 // - in the source's parameter copy the blending gamma, working colour space
-//   and cached hashes sit beside the image attributes, so that a pull
-//   touches three lines of the copy instead of five (the render-parameter
-//   hash benchmark is unchanged by the move).
+//   and cached hashes sit beside the image attributes, so that a pull touches
+//   three lines of the copy instead of five (the render-parameter hash
+//   benchmark is unchanged by the move).
 // Tried without a gain the machine resolves: building every library without
 // semantic interposition (both builds faster by about the same), whole-pixel
-// spans rounded as integers; calling an element's bounds and graph through
-// the element's own table instead of its image-node base's (the pull came
-// out slower by about 15 us, and it was left out). Measured by leaving a step out (not kept): the
-// node's bounds with effects, crop and corner pin cost about 0.05 of the
-// ratio before this round, the returned result's two locked count updates
-// about 0.04. With 100 elements (everything in cache) the pull is at 1.21x:
-// the rest of the gap at 1,000 is the lines of the source and the element
-// that the pull reads and the direct build does not (the source's, the
-// element's effect list, its image-node base and the two channel switches),
-// which the slow mode makes dearer. Earlier rounds: 1.40x to 1.54x, 1.47x to
-// 1.53x, 1.71x to 1.84x after the matrices went onto the stack, 3.0x before.
-// The goal of 1.3x against the direct build is not reached.
+// spans rounded as integers; calling an element's bounds and graph through the
+// element's own table instead of its image-node base's (the pull came out
+// slower by about 15 us, and it was left out); the render state's bounds
+// switches moved into the line with its time (no change). Measured by leaving
+// a step out (not kept): the node's bounds with effects, crop and corner pin
+// cost about 0.05 of the ratio before this round, the returned result's two
+// locked count updates about 0.04. With 100 elements (everything in cache) the
+// pull is at 1.21x: the rest of the gap at 1,000 is the lines of the source
+// and the element that the pull reads and the direct build does not (the
+// source's, the element's effect list, its image-node base and the two channel
+// switches), which the slow mode makes dearer: the element's address is known
+// only once the source's line has come in, so the pull waits for two lines
+// from memory one after the other where the direct build waits for one.
+// Earlier rounds: 1.40x to 1.54x, 1.47x to 1.53x, 1.71x to 1.84x after the
+// matrices went onto the stack, 3.0x before. The goal of 1.3x against the
+// direct build is not reached.
 //
 // Where the rest goes. In instructions (callgrind, per element): the pull
-// about 5,370 (5,530 before the last round), the direct build 4,300 and the direct build with the
-// source's work 4,700. Beyond the graph both build, the pull runs roughly
-// 460 in its own steps, 350 in the resampling step (the product behind the
-// transform and the wrappers around the transform node), 300 in the source
-// besides the element's bounds, 280 making the two agents and 150 in the
-// equivalence test, each of them spread over many small parts. In time
-// (perf, sampled, 1,000 elements): the source's first touch (the line with
-// its image-source base and the element's address, read by the child
-// agent's first call into it) is now the largest single part, about 9% of
-// the pull, a miss the direct build does not have and that nothing in the
-// pull can ask for sooner; asking for the whole 1,600-byte source object at
-// once made the pull slower under load. Returning the result while the
-// agent keeps it costs one locked count update on the node and dropping the
-// root agent another (the direct build has neither); the colour-space
-// handles cost six plain count updates a pull (the direct build four).
+// about 5,370 (5,530 before the last round), the direct build 4,300 and the
+// direct build with the source's work 4,700. Beyond the graph both build, the
+// pull runs roughly 460 in its own steps, 350 in the resampling step (the
+// product behind the transform and the wrappers around the transform node),
+// 300 in the source besides the element's bounds, 280 making the two agents
+// and 150 in the equivalence test, each of them spread over many small parts.
+// In time (perf, sampled, 1,000 elements): the source's first touch (the line
+// with its image-source base and the element's address, read by the child
+// agent's first call into it) is now the largest single part, about 9% of the
+// pull, a miss the direct build does not have and that nothing in the pull can
+// ask for sooner; asking for the whole 1,600-byte source object at once made
+// the pull slower under load. Returning the result while the agent keeps it
+// costs one locked count update on the node and dropping the root agent
+// another (the direct build has neither); the colour-space handles cost six
+// plain count updates a pull (the direct build four).
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
