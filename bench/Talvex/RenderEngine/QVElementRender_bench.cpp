@@ -35,16 +35,18 @@
 // spans rounded as integers; calling an element's bounds and graph through the
 // element's own table instead of its image-node base's (the pull came out
 // slower by about 15 us, and it was left out); the render state's bounds
-// switches moved into the line with its time (no change). Measured by leaving
-// a step out (not kept): the node's bounds with effects, crop and corner pin
-// cost about 0.05 of the ratio before this round, the returned result's two
-// locked count updates about 0.04. With 100 elements (everything in cache) the
-// pull is at 1.21x: the rest of the gap at 1,000 is the lines of the source
-// and the element that the pull reads and the direct build does not (the
-// source's, the element's effect list, its image-node base and the two channel
-// switches), which the slow mode makes dearer: the element's address is known
-// only once the source's line has come in, so the pull waits for two lines
-// from memory one after the other where the direct build waits for one.
+// switches moved into the line with its time (no change); the source's
+// parameter copy in an allocation of its own, so that the sources themselves
+// are small and read in the order they were made (no change). Measured by
+// leaving a step out (not kept): the node's bounds with effects, crop and
+// corner pin cost about 0.05 of the ratio before this round, the returned
+// result's two locked count updates about 0.04. With 100 elements (everything
+// in cache) the pull is at 1.21x: the rest of the gap at 1,000 is the lines of
+// the source and the element that the pull reads and the direct build does not
+// (the source's, the element's effect list, its image-node base and the two
+// channel switches), which the slow mode makes dearer: the element's address
+// is known only once the source's line has come in, so the pull waits for two
+// lines from memory one after the other where the direct build waits for one.
 // Earlier rounds: 1.40x to 1.54x, 1.47x to 1.53x, 1.71x to 1.84x after the
 // matrices went onto the stack, 3.0x before. The goal of 1.3x against the
 // direct build is not reached.
