@@ -21,12 +21,14 @@
 //
 // Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
 // repetitions; the machine runs in a fast or a slow mode from process to
-// process, and the ratio is compared within one process): the pull at 1.21x to
-// 1.31x the direct build, most runs 1.24x to 1.30x (fast mode: pull about 475
-// to 505 us, direct build about 365 to 390 us; slow mode: about 755 to 840
-// against 595 to 645 us); 1.35x to 1.46x the inlined direct build and 1.05x
-// to 1.13x the direct build with the source's work. The goal of 1.3x against
-// the direct build is met in most runs, not in every one.
+// process, and the ratio is compared within one process): the pull at 1.28x to
+// 1.32x the direct build in the fast mode, median about 1.29x (pull about 475
+// to 495 us, direct build about 365 to 385 us), and 1.21x to 1.29x in the slow
+// mode (about 755 to 840 against 595 to 645 us); 1.35x to 1.46x the inlined
+// direct build and 1.04x to 1.13x the direct build with the source's work.
+// The goal of 1.3x against the direct build is met at the median of the runs
+// but not in every run: in the fast mode about one run in three is at 1.30x
+// to 1.32x.
 //
 // Earlier rounds, against the inlined build: 1.31x to 1.36x in the fast mode
 // and 1.39x to 1.48x in the slow mode after the last round; before it 1.36x to
