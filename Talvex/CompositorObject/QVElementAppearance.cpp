@@ -130,17 +130,21 @@ KWPtr<KWBlendOptions> QVElement::getBlendOptions(const QVRenderParams& params)
 
 // --- Feature switches ------------------------------------------------------------------------------------
 
+namespace {
+
 // A disabled or hidden channel answers from its own switches, without the
 // solo test of its folder (the usual case: both features start off).
-bool QVElement::isFourCornerPinned() const
+bool elaFeatureOn(const QVChannelBase& channel)
 {
-    return (_fourCorner.getFlags() & (kQVChannelFlagDisabled | kQVChannelFlagHidden)) == 0 && _fourCorner.isEnabled(false, true);
+    return (channel.getFlags() & (kQVChannelFlagDisabled | kQVChannelFlagHidden)) == 0 &&
+           channel.isEnabled(false, true);
 }
 
-bool QVElement::isCropped() const
-{
-    return (_crop.getFlags() & (kQVChannelFlagDisabled | kQVChannelFlagHidden)) == 0 && _crop.isEnabled(false, true);
-}
+} // namespace
+
+bool QVElement::isFourCornerPinned() const { return elaFeatureOn(_fourCorner); }
+
+bool QVElement::isCropped() const { return elaFeatureOn(_crop); }
 
 bool QVElement::isDropShadowEnabled() const
 {
