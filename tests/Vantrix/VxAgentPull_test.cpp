@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 #include <fstream>
 
 namespace {
@@ -447,9 +448,18 @@ TEST(VxAgentPull, ThrowingPullsCleanUp)
 TEST(VxAgentPull, RequestedColorSpaceOnEveryWayOut)
 {
     Fixture f;
+    // Spaces made from profile bytes are counted (the cache's are not), so
+    // that the counts below show what the agents keep.
+    const auto counted = [](const KWColorSpaceHandle& space) {
+        const std::vector<unsigned char> bytes = space.getICCProfile();
+        return KWColorSpaceHandle::createFromICCProfile(bytes.data(), bytes.size());
+    };
+    f.p.setWorkingColorSpace(counted(f.p.getWorkingColorSpace()));
     const KWColorSpaceHandle working = f.p.getWorkingColorSpace();
-    const KWColorSpaceHandle other = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle other = counted(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
     ASSERT_FALSE(KWColorSpaceHandle::isSameColorSpace(working, other));
+    ASSERT_GT(working.getImpl().use_count(), 0);
+    ASSERT_GT(other.getImpl().use_count(), 0);
     enum End { kThrough, kNothing, kThrows };
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include "KWColorSpaceHandleImpl.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -100,6 +101,10 @@ cmsHPROFILE buildProfile(int id)
 
 struct Spaces {
     std::mutex lock;
+    /// The spaces themselves, made on first use.
+    std::array<std::shared_ptr<KWColorSpaceHandleImpl>, KWColorSpaceCache::kLastColorSpaceID + 1> owners;
+    /// The handles given out: they point at the spaces above without
+    /// counting (see getColorSpaceByID).
     std::array<KWColorSpaceHandle, KWColorSpaceCache::kLastColorSpaceID + 1> handles;
 };
 
@@ -126,7 +131,14 @@ KWColorSpaceHandle KWColorSpaceCache::getColorSpaceByID(int id)
         cmsHPROFILE profile = buildProfile(id);
         if (!profile)
             KW_THROW(KWSystemException, KWString::ssprintf("cannot build colour space %d", id));
-        handle = KWColorSpaceHandle(std::make_shared<KWColorSpaceHandleImpl>(profile, id));
+        std::shared_ptr<KWColorSpaceHandleImpl>& owner = s.owners[static_cast<std::size_t>(id)];
+        owner = std::make_shared<KWColorSpaceHandleImpl>(profile, id);
+        // The cache is never destroyed, so its spaces live as long as the
+        // process: handles to them need no count. Render code copies the
+        // working space's handle for every source it pulls, and each counted
+        // copy would be a locked update of one shared count.
+        handle = KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl>(std::shared_ptr<KWColorSpaceHandleImpl>(),
+                                                                            owner.get()));
     }
     return handle;
 }

@@ -1,8 +1,10 @@
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorCodes.h>
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,4 +95,49 @@ TEST(KWColorSpaceCache, h273CodesOfTheSpaces)
     };
     for (const Case& c : cases)
         EXPECT_EQ(KWColorSpaceCache::getH273Codes(c.id), c.codes) << c.id;
+}
+
+// A cached space lives as long as the process: its handles are not counted,
+// so render threads copying the working space's handle for every source do
+// not all update one shared count. Handles taken, copied and dropped on
+// several threads at once leave the space in place, and colours convert
+// into and out of it, also from a space the cache does not hold, exactly as
+// before.
+TEST(KWColorSpaceCache, cachedSpacesAreSharedUncountedAndKept)
+{
+    const KWColorSpaceHandle sRGB = KWColorSpaceCache::sRGB();
+    const KWColorSpaceHandle linear = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+    const KWColorSpaceHandle foreign = reloaded(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020));
+    ASSERT_FALSE(foreign.isNull());
+    const auto convert = [&](const KWColor& c, const KWColorSpaceHandle& into) {
+        float r = 0, g = 0, b = 0;
+        c.getRGB(into, r, g, b);
+        return std::vector<float>{r, g, b};
+    };
+    const KWColor inSRGB(0.25f, 0.5f, 0.75f, sRGB);
+    const KWColor inForeign(0.125f, 0.625f, 0.375f, foreign);
+    const std::vector<float> sRGBToLinear = convert(inSRGB, linear);
+    const std::vector<float> foreignToSRGB = convert(inForeign, sRGB);
+
+    EXPECT_EQ(KWColorSpaceCache::sRGB().getImpl().get(), sRGB.getImpl().get());
+    EXPECT_EQ(sRGB.getImpl().use_count(), 0);
+    EXPECT_EQ(foreign.getImpl().use_count(), 2); // counted: this handle and the colour's
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 2000; ++i) {
+                KWColorSpaceHandle a = KWColorSpaceCache::sRGB();
+                KWColorSpaceHandle b = a;
+                KWColorSpaceHandle c = std::move(a);
+                b = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(KWColorSpaceCache::sRGB().getImpl().get(), sRGB.getImpl().get());
+    EXPECT_EQ(convert(inSRGB, linear), sRGBToLinear);
+    EXPECT_EQ(convert(inForeign, sRGB), foreignToSRGB);
+    EXPECT_EQ(convert(KWColor(0.25f, 0.5f, 0.75f, KWColorSpaceCache::sRGB()), linear), sRGBToLinear);
 }

@@ -13,6 +13,9 @@ class KWColorSpaceHandleImpl;
 /// A shared reference to a colour space (an ICC profile).
 ///
 /// Copies refer to the same space; the profile is freed with the last copy.
+/// The spaces of KWColorSpaceCache are the exception: the cache keeps them
+/// for the life of the process, and handles to them are not counted
+/// (getImpl().use_count() is 0), so copying one updates no shared count.
 /// A default-constructed handle is null: it names no colour space, and
 /// converting colours from or into it throws KWNullPointerException.
 ///
