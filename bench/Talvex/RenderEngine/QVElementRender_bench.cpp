@@ -19,16 +19,31 @@
 // reported for comparison with the figures of earlier rounds, which were
 // measured against it.
 //
-// Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
-// repetitions; the machine runs in a fast or a slow mode from process to
-// process, and the ratio is compared within one process): the pull at 1.28x to
-// 1.32x the direct build in the fast mode, median about 1.29x (pull about 475
-// to 495 us, direct build about 365 to 385 us), and 1.21x to 1.29x in the slow
-// mode (about 755 to 840 against 595 to 645 us); 1.35x to 1.46x the inlined
-// direct build and 1.04x to 1.13x the direct build with the source's work.
-// The goal of 1.3x against the direct build is met at the median of the runs
-// but not in every run: in the fast mode about one run in three is at 1.30x
-// to 1.32x.
+// Measured in the round before the latest (RelWithDebInfo, 8 shared cores,
+// medians of 15 interleaved repetitions; the machine runs in a fast or a slow
+// mode from process to process, and the ratio is compared within one
+// process): the pull at 1.28x to 1.32x the direct build in the fast mode,
+// median about 1.29x (pull about 475 to 495 us, direct build about 365 to
+// 385 us), and 1.21x to 1.29x in the slow mode (about 755 to 840 against 595
+// to 645 us); 1.35x to 1.46x the inlined direct build and 1.04x to 1.13x the
+// direct build with the source's work.
+// The goal of 1.3x against the direct build was met at the median of the
+// runs but not in every run: in the fast mode about one run in three was at
+// 1.30x to 1.32x.
+//
+// Latest round: handles to the colour-space cache's spaces are no longer
+// counted (the cache keeps its spaces for the life of the process), which
+// takes the pull's four locked count updates on the working space's handle
+// and the direct build's two out of both loops. In alternating runs of the
+// builds before and after, ten processes each: in the fast mode 1.31x to
+// 1.35x before (median 1.32x), 1.29x to 1.32x after (median 1.31x); in the
+// slow mode 1.22x to 1.28x after (six runs of 15 repetitions: pull 762 to
+// 781 us, direct build 610 to 622 us). On that day the fast mode gave higher
+// ratios than in the round above for the same code, so figures of different
+// days compare only loosely. Tried again and left out: the element source
+// calling the element through its own table rather than its image-node
+// base's (one element line fewer) came out slower, 1.24x to 1.35x against
+// 1.26x to 1.33x, as in the round that first tried it.
 //
 // Earlier rounds, against the inlined build: 1.31x to 1.36x in the fast mode
 // and 1.39x to 1.48x in the slow mode after the last round; before it 1.36x to
