@@ -101,11 +101,8 @@ cmsHPROFILE buildProfile(int id)
 
 struct Spaces {
     std::mutex lock;
-    /// The spaces themselves, made on first use.
-    std::array<std::shared_ptr<KWColorSpaceHandleImpl>, KWColorSpaceCache::kLastColorSpaceID + 1> owners;
-    /// The handles given out: they point at the spaces above without
-    /// counting (see getColorSpaceByID).
-    std::array<KWColorSpaceHandle, KWColorSpaceCache::kLastColorSpaceID + 1> handles;
+    /// The spaces, made on first use.
+    std::array<std::shared_ptr<KWColorSpaceHandleImpl>, KWColorSpaceCache::kLastColorSpaceID + 1> spaces;
 };
 
 Spaces& spaces()
@@ -126,21 +123,19 @@ KWColorSpaceHandle KWColorSpaceCache::getColorSpaceByID(int id)
         KW_THROW(KWIllegalArgumentException, KWString::ssprintf("unknown colour space ID %d", id));
     Spaces& s = spaces();
     std::lock_guard<std::mutex> guard(s.lock);
-    KWColorSpaceHandle& handle = s.handles[static_cast<std::size_t>(id)];
-    if (handle.isNull()) {
+    std::shared_ptr<KWColorSpaceHandleImpl>& space = s.spaces[static_cast<std::size_t>(id)];
+    if (!space) {
         cmsHPROFILE profile = buildProfile(id);
         if (!profile)
             KW_THROW(KWSystemException, KWString::ssprintf("cannot build colour space %d", id));
-        std::shared_ptr<KWColorSpaceHandleImpl>& owner = s.owners[static_cast<std::size_t>(id)];
-        owner = std::make_shared<KWColorSpaceHandleImpl>(profile, id);
-        // The cache is never destroyed, so its spaces live as long as the
-        // process: handles to them need no count. Render code copies the
-        // working space's handle for every source it pulls, and each counted
-        // copy would be a locked update of one shared count.
-        handle = KWColorSpaceHandle(std::shared_ptr<KWColorSpaceHandleImpl>(std::shared_ptr<KWColorSpaceHandleImpl>(),
-                                                                            owner.get()));
+        space = std::make_shared<KWColorSpaceHandleImpl>(profile, id);
     }
-    return handle;
+    // The cache is never destroyed, so its spaces live as long as the
+    // process: handles to them need no count. Render code copies the working
+    // space's handle for every source it pulls, and each counted copy would
+    // be a locked update of one shared count.
+    using Impl = KWColorSpaceHandleImpl;
+    return KWColorSpaceHandle(std::shared_ptr<Impl>(std::shared_ptr<Impl>(), space.get()));
 }
 
 KWColorSpaceCache::ColorSpaceID KWColorSpaceCache::intToColorSpaceID(int i, ColorSpaceID fallback)
