@@ -451,7 +451,8 @@ VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
     objectToEye0 = p->objectToEye0;
     filmToDocument = p->filmToDocument;
     rendererFlag = p->rendererFlag;
-    useSourcePixelSpace = s && s->inheritUseSourcePixelSpace() ? p->useSourcePixelSpace : false;
+    // The source is asked only when there is something to inherit.
+    useSourcePixelSpace = p->useSourcePixelSpace && s && s->inheritUseSourcePixelSpace();
 }
 
 VxAgent::VxAgent(const VxAgent& o)
@@ -980,15 +981,49 @@ void VxAgent::conformResultToRequestedColorSpace()
         actualColorSpace = requestedColorSpace;
 }
 
-NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const NBRef<NBNode>& n)
+namespace {
+
+// makeNimbrelXForm(m, n) of an agent, for the pull's own steps to call
+// without going through the exported members.
+[[gnu::always_inline]] inline NBRef<NBNode> agentTransformNode(const VxAgent& agent, const Matrix& m,
+                                                               const NBRef<NBNode>& n)
 {
-    KWVector2<float> filter = filterSize;
-    const bool halfHeight = renderParameters && renderParameters->getRenderingTechnology().getUseHalfHeightFields();
+    const VxRenderParameters* p = agent.renderParameters;
+    KWVector2<float> filter = agent.filterSize;
+    const bool halfHeight = p && p->getRenderingTechnology().getUseHalfHeightFields();
     if (halfHeight && filter.x == 1.0f && filter.y == 1.0f)
         filter.y = kAgentHalfHeightFilter;
-    const bool hq = renderParameters && renderParameters->getHighQualityResampling();
-    const bool q2 = renderParameters && renderParameters->getLodBias();
+    const bool hq = p && p->getHighQualityResampling();
+    const bool q2 = p && p->getLodBias();
     return VxNimbrel::createTransformNode(m, n, hq, hq, filter, q2);
+}
+
+// makeNimbrelXForm(m, filter, n): m divided by the length of its last row
+// first, unless that length is too small or the division would change
+// nothing.
+[[gnu::always_inline]] inline NBRef<NBNode> agentNormalisedTransformNode(const VxAgent& agent, const Matrix& m,
+                                                                         const NBRef<NBNode>& n)
+{
+    const double* w = m[3];
+    const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[3] * w[3]);
+    if (!(length >= kAgentTol7))
+        return agentTransformNode(agent, m, n);
+    // A last row of length 1 (any affine matrix) divides nothing away: x / 1
+    // is x for every number, so only a NaN, whose division may change its
+    // bits, needs the division done.
+    if (length == 1.0 && agentEqualElements(m, m)) // no element is NaN
+        return agentTransformNode(agent, m, n);
+    Matrix copy = m;
+    for (int i = 0; i < 16; ++i)
+        copy.data()[i] /= length;
+    return agentTransformNode(agent, copy, n);
+}
+
+} // namespace
+
+NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const NBRef<NBNode>& n)
+{
+    return agentTransformNode(*this, m, n);
 }
 
 NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m)
@@ -998,19 +1033,7 @@ NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m)
 
 NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>&, const NBRef<NBNode>& n)
 {
-    const double* w = m[3];
-    const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[3] * w[3]);
-    if (!(length >= kAgentTol7))
-        return makeNimbrelXForm(m, n);
-    // A last row of length 1 (any affine matrix) divides nothing away: x / 1
-    // is x for every number, so only a NaN, whose division may change its
-    // bits, needs the division done.
-    if (length == 1.0 && agentEqualElements(m, m)) // no element is NaN
-        return makeNimbrelXForm(m, n);
-    Matrix copy = m;
-    for (int i = 0; i < 16; ++i)
-        copy.data()[i] /= length;
-    return makeNimbrelXForm(copy, n);
+    return agentNormalisedTransformNode(*this, m, n);
 }
 
 NBRef<NBNode> VxAgent::makeNimbrelXForm(const Matrix& m, const KWVector2<float>& v)
@@ -1442,7 +1465,7 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
         if (child.actualColorSpace.getImpl() != working.getImpl())
             child.actualColorSpace = working;
     }
-    result = makeNimbrelXForm(M[10], KWVector2<float>(1.0f, 1.0f), result);
+    result = agentNormalisedTransformNode(*this, M[10], result); // makeNimbrelXForm(M10, (1, 1), result)
     return true;
 }
 

@@ -21,13 +21,35 @@
 
 namespace {
 
+// Below 2^31 in magnitude a value rounds through the integer it truncates
+// to, which takes a few instructions where the library's floor and ceil take
+// many on processors without a rounding instruction; other values (NaN
+// included) round as before.
+constexpr double kNodeRenderIntRange = 2147483647.0;
+
+int nodeRenderFloor(double v)
+{
+    if (std::fabs(v) < kNodeRenderIntRange) {
+        const int i = static_cast<int>(v);
+        return i - (v < i ? 1 : 0);
+    }
+    return static_cast<int>(std::floor(v));
+}
+
+int nodeRenderCeil(double v)
+{
+    if (std::fabs(v) < kNodeRenderIntRange) {
+        const int i = static_cast<int>(v);
+        return i + (v > i ? 1 : 0);
+    }
+    return static_cast<int>(std::ceil(v));
+}
+
 /// The whole-pixel extent of [origin, origin + size]: ceil(far edge) minus
 /// floor(origin + 1e-7), each rounded value made an integer first.
 int nodeRenderPixelSpan(double origin, double size)
 {
-    const int right = static_cast<int>(std::ceil(origin + size));
-    const int left = static_cast<int>(std::floor(origin + 0.0000001));
-    return right - left;
+    return nodeRenderCeil(origin + size) - nodeRenderFloor(origin + 0.0000001);
 }
 
 /// What a pull changes in the source's parameters and puts back.
