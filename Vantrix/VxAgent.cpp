@@ -1285,7 +1285,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         break;
     }
     case VxImageSource::kImageSpaceObject: {
-        if (!transform && (objectToImage == getIdentity() || agentIsIdentity(*objectToImage))) {
+        const Matrix* const sharedIdentity = getIdentity();
+        if (!transform && (objectToImage == sharedIdentity || agentIsIdentity(*objectToImage))) {
             // The agent's image space is the object's plane already (M4 and
             // M5 the identity): the products below come out as these.
             const VxAgentObjectIdentity& k = agentObjectIdentity();
@@ -1295,11 +1296,11 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
                 agentMultiply(*pixelTransform, identity, M[12]);
                 agentMultiply(M[12], identity, M[0]);
             }
-            if (filmToImage == getIdentity() || agentIsIdentity(*filmToImage))
+            if (filmToImage == sharedIdentity || agentIsIdentity(*filmToImage))
                 childFilmToImage = &k.imageToObjectTimesIdentity;
             else
                 agentMultiply(k.imageToObject, *filmToImage, M[1]);
-            childObjectToImage = getIdentity();
+            childObjectToImage = sharedIdentity;
             childImageToWorld = objectToWorld;
             m4 = &k.imageToObjectTimesIdentity; // inv(I) × I
             m4Identity = k.timesIdentityIsIdentity;
@@ -1384,8 +1385,8 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (!agentEquivalent2D(*pixelTransform, M[7]) && !resampleResult(s, child, M))
         return NBRef<NBNode>();
 
-    // 12. Crop.
-    if (!applyCrop())
+    // 12. Crop (none for an agent that does not crop).
+    if (cropMode != kCropNone && !applyCrop())
         return NBRef<NBNode>();
 
     // 13, 14. Colour.
@@ -1406,7 +1407,7 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
     if (crop.size() > 0)
         ::transform(M[10], crop);
 
-    if (rasterizeEdges() && !s->filteredEdges()) {
+    if (renderParameters && renderParameters->getRasterizeEdges() && !s->filteredEdges()) { // rasterizeEdges()
         // The domain is only needed here: asking the renderer for it walks
         // the result's graph.
         const KWRect<int> r = VxNimbrel::convertNBRect(agentNodeDOD(getNimbrelRenderer(), result.get()));

@@ -171,12 +171,6 @@ QVRenderParams::~QVRenderParams()
 
 // ---- state and request ----
 
-void QVRenderParams::clearHashes()
-{
-    _hash = KWHash128();
-    _hashWithoutTime = KWHash128();
-}
-
 void QVRenderParams::setState(const QVRenderState& s)
 {
     state = s;
@@ -223,18 +217,6 @@ void QVRenderParams::setImageAttr(const KWImageAttributes& attributes)
     clearHashes();
 }
 
-void QVRenderParams::setWidth(int width)
-{
-    _imageAttributes.width = width;
-    clearHashes();
-}
-
-void QVRenderParams::setHeight(int height)
-{
-    _imageAttributes.height = height;
-    clearHashes();
-}
-
 void QVRenderParams::setDepth(int bitsPerChannel)
 {
     _imageAttributes.bitsPerChannel = bitsPerChannel;
@@ -244,12 +226,6 @@ void QVRenderParams::setDepth(int bitsPerChannel)
 void QVRenderParams::setNumChannels(int channels)
 {
     _imageAttributes.channels = channels;
-    clearHashes();
-}
-
-void QVRenderParams::setImageType(int type)
-{
-    _imageAttributes.imageType = type;
     clearHashes();
 }
 
@@ -424,7 +400,6 @@ QV_HASHED_SETTER(setRenderGate, _renderGate, const KWRect<double>&)
 QV_HASHED_SETTER(setROI, _roi, const KWRect<int>&)
 QV_HASHED_SETTER(setFlipVertically, _flipVertically, bool)
 QV_HASHED_SETTER(setWorkingColorSpace, _workingColorSpace, const KWColorSpaceHandle&)
-QV_HASHED_SETTER(setBlendingGamma, _blendingGamma, float)
 QV_HASHED_SETTER(setOutputColorSpace, _outputColorSpace, const KWColorSpaceHandle&)
 QV_HASHED_SETTER(setGamutClipColorSpace, _gamutClipColorSpace, const KWColorSpaceHandle&)
 QV_HASHED_SETTER(setExtraScale, _extraScale, const KWVector2<double>&)

@@ -153,11 +153,25 @@ public:
     int getNumChannels() const { return _imageAttributes.channels; }
     int getImageType() const { return _imageAttributes.imageType; }
     KWPixelFormat::ChannelOrder getImagePixelFormat() const { return _imageAttributes.channelOrder; }
-    void setWidth(int width);
-    void setHeight(int height);
+    // The output setters and clearHashes are inline: every image source
+    // sets and puts back its own copy's output on every pull.
+    void setWidth(int width)
+    {
+        _imageAttributes.width = width;
+        clearHashes();
+    }
+    void setHeight(int height)
+    {
+        _imageAttributes.height = height;
+        clearHashes();
+    }
     void setDepth(int bitsPerChannel);
     void setNumChannels(int channels);
-    void setImageType(int type);
+    void setImageType(int type)
+    {
+        _imageAttributes.imageType = type;
+        clearHashes();
+    }
     void setImagePixelFormat(KWPixelFormat::ChannelOrder order);
     /// The image-request flag footage copies into its media frame requests
     /// (not hashed).
@@ -181,7 +195,11 @@ public:
     /// Writes every hashed field but the time to the stream.
     void calcHashWithoutTime(KWHashWriteStream& stream) const;
     /// Forgets both hashes.
-    void clearHashes();
+    void clearHashes()
+    {
+        _hash = KWHash128();
+        _hashWithoutTime = KWHash128();
+    }
     void clearCachedHashes() { clearHashes(); }
     /// The cached hashes as they stand (zero when not computed).
     const KWHash128& getCachedHashWithTime() const { return _hash; }
@@ -334,7 +352,11 @@ public:
     void setWorkingColorSpace(const KWColorSpaceHandle& space);
     float getBlendingGamma() const { return _blendingGamma; }
     /// Hash-clearing (the gamma joins the hash).
-    void setBlendingGamma(float gamma);
+    void setBlendingGamma(float gamma)
+    {
+        _blendingGamma = gamma;
+        clearHashes();
+    }
     /// The output colour space, or the working one when none is set.
     const KWColorSpaceHandle& getOutputColorSpace() const;
     /// The stored output colour space (null when unset).
