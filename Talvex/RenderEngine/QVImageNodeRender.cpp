@@ -15,6 +15,7 @@
 #include <nimbrel/core/NBNode.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <typeinfo>
 #include <utility>
@@ -198,8 +199,10 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
         }
     }
 
-    // 12.
-    agent.setPixelTransform(pixel);
+    // 12. A transform the node left exactly as it was given needs no call:
+    //     the agent keeps its own when the two are nearly equal.
+    if (!agent.pixelTransform || std::memcmp(pixel.data(), agent.pixelTransform->data(), sizeof(double) * 16) != 0)
+        agent.setPixelTransform(pixel);
     return node;
 }
 
