@@ -32,11 +32,6 @@ KWBitDepth::Type bitDepthFromEnvironment()
 
 VxRenderingTechnology::VxRenderingTechnology() : bitDepth(bitDepthFromEnvironment()) {}
 
-bool VxRenderingTechnology::getFlagAtIndex(unsigned index) const
-{
-    return index < 32 && (flags >> index) & 1u;
-}
-
 void VxRenderingTechnology::setFlagAtIndex(unsigned index, bool on)
 {
     if (index >= 32)

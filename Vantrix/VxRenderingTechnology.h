@@ -45,8 +45,9 @@ public:
     // ---- flag word ----
     std::uint32_t getFlags() const { return flags; }
     void setFlags(std::uint32_t value) { flags = value; }
-    /// False for a bit number outside the word (32 and above).
-    bool getFlagAtIndex(unsigned index) const;
+    /// False for a bit number outside the word (32 and above). Inline: the
+    /// renderer asks for its switches on every pull.
+    bool getFlagAtIndex(unsigned index) const { return index < 32 && ((flags >> index) & 1u) != 0; }
     /// Ignored for a bit number outside the word.
     void setFlagAtIndex(unsigned index, bool on);
 
