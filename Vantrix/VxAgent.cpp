@@ -154,18 +154,24 @@ KWRect<double> agentBounds(const VxPolygon& p)
 // in the same order, so both give the same bits.
 void agentMultiply(const Matrix& a, const Matrix& b, Matrix& out)
 {
-    using Pair = double __attribute__((vector_size(16)));
     const double* x = a.data();
     const double* y = b.data();
-    Pair rows[4][2];
-    std::memcpy(rows, y, sizeof rows);
-    Pair product[4][2];
+    double* o = out.data();
+    // b's rows in registers, each as two pairs; each row of the product is
+    // written as it is worked out.
+    const AgentPair b0l = agentLoadPair(y), b0h = agentLoadPair(y + 2);
+    const AgentPair b1l = agentLoadPair(y + 4), b1h = agentLoadPair(y + 6);
+    const AgentPair b2l = agentLoadPair(y + 8), b2h = agentLoadPair(y + 10);
+    const AgentPair b3l = agentLoadPair(y + 12), b3h = agentLoadPair(y + 14);
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
         const double* in = x + 4 * r;
-        for (int h = 0; h < 2; ++h)
-            product[r][h] = in[0] * rows[0][h] + in[1] * rows[1][h] + in[2] * rows[2][h] + in[3] * rows[3][h];
+        const double a0 = in[0], a1 = in[1], a2 = in[2], a3 = in[3];
+        const AgentPair low = a0 * b0l + a1 * b1l + a2 * b2l + a3 * b3l;
+        const AgentPair high = a0 * b0h + a1 * b1h + a2 * b2h + a3 * b3h;
+        std::memcpy(o + 4 * r, &low, sizeof low);
+        std::memcpy(o + 4 * r + 2, &high, sizeof high);
     }
-    std::memcpy(out.data(), product, sizeof product);
 }
 
 // Whether every element is finite and none is −0. Multiplying such a matrix
