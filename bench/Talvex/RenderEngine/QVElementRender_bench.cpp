@@ -19,31 +19,42 @@
 // reported for comparison with the figures of earlier rounds, which were
 // measured against it.
 //
-// Measured in the round before the latest (RelWithDebInfo, 8 shared cores,
-// medians of 15 interleaved repetitions; the machine runs in a fast or a slow
+// Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
+// repetitions of all four benchmarks; the machine runs in a fast or a slow
 // mode from process to process, and the ratio is compared within one
-// process): the pull at 1.28x to 1.32x the direct build in the fast mode,
-// median about 1.29x (pull about 475 to 495 us, direct build about 365 to
-// 385 us), and 1.21x to 1.29x in the slow mode (about 755 to 840 against 595
-// to 645 us); 1.35x to 1.46x the inlined direct build and 1.04x to 1.13x the
-// direct build with the source's work.
-// The goal of 1.3x against the direct build was met at the median of the
-// runs but not in every run: in the fast mode about one run in three was at
-// 1.30x to 1.32x.
+// process). After the latest round, ten runs in the fast mode: the pull at
+// 1.26x to 1.28x the direct build (pull 445 to 460 us, direct build 351 to
+// 360 us), 1.27x to 1.33x the inlined direct build and 1.04x to 1.11x the
+// direct build with the source's work; in the slow mode 1.13x to 1.25x. Runs
+// between the round's steps gave 1.23x to 1.31x in the fast mode, so a run
+// can still come out near 1.3x. In instructions (callgrind, per element):
+// the pull about 5,060, the direct build about 4,300 (4,270 inlined).
 //
-// Latest round: handles to the colour-space cache's spaces are no longer
-// counted (the cache keeps its spaces for the life of the process), which
-// takes the pull's four locked count updates on the working space's handle
-// and the direct build's two out of both loops. In alternating runs of the
-// builds before and after, ten processes each: in the fast mode 1.31x to
-// 1.35x before (median 1.32x), 1.29x to 1.32x after (median 1.31x); in the
-// slow mode 1.22x to 1.28x after (six runs of 15 repetitions: pull 762 to
-// 781 us, direct build 610 to 622 us). On that day the fast mode gave higher
-// ratios than in the round above for the same code, so figures of different
-// days compare only loosely. Tried again and left out: the element source
-// calling the element through its own table rather than its image-node
-// base's (one element line fewer) came out slower, 1.24x to 1.35x against
-// 1.26x to 1.33x, as in the round that first tried it.
+// The latest round, each step checked by instruction count (the machine
+// does not resolve steps of 1 to 2% one at a time):
+// - handles to the colour-space cache's spaces are not counted (the cache
+//   keeps its spaces for the life of the process): four locked count
+//   updates out of the pull and two out of the direct build;
+// - the agent makes the resampling transform node without going through its
+//   exported wrappers, and a child asks its source whether it inherits the
+//   source pixel space only when the parent has one;
+// - the image-node source rounds its node's span through integers, reads the
+//   render parameters' output setters and hash clearing inline, and hands
+//   its agent the pixel transform back only when the node changed it;
+// - the agent reads the shared identity once per pull, skips the crop step
+//   when it does not crop, reads the renderer switches inline, and its matrix
+//   product keeps the second matrix in registers (173 instructions down to
+//   117, the same sums in the same order).
+// Together about 300 instructions fewer per pull (5,360 before). Tried and
+// left out: the element source calling the element through its own table
+// rather than its image-node base's (one element line fewer) came out
+// slower again; the flat-identity product worked on pairs took 20
+// instructions more than the scalar test it would replace.
+//
+// The round before: the pull at 1.28x to 1.32x the direct build in the fast
+// mode, median about 1.29x, and 1.21x to 1.29x in the slow mode; 1.35x to
+// 1.46x the inlined direct build and 1.04x to 1.13x the direct build with the
+// source's work.
 //
 // Earlier rounds, against the inlined build: 1.31x to 1.36x in the fast mode
 // and 1.39x to 1.48x in the slow mode after the last round; before it 1.36x to
@@ -85,13 +96,14 @@
 // 300 at about 1.22x to 1.25x; the rest of the gap at 1,000 is those lines,
 // which the slow mode makes dearer.
 //
-// Where the rest goes. In instructions (callgrind, per element): the pull
-// about 5,360, the direct build about 4,340 (4,300 inlined) and the direct
-// build with the source's work 4,700. Beyond the graph both build, the pull
-// runs roughly 460 in its own steps, 350 in the resampling step (the product
-// behind the transform and the wrappers around the transform node), 300 in the
-// source besides the element's bounds, 280 making the two agents and 150 in
-// the equivalence test, each of them spread over many small parts. In time
+// Where the rest goes. In instructions (callgrind, per element) before the
+// latest round: the pull about 5,360, the direct build about 4,340 (4,300
+// inlined) and the direct build with the source's work 4,700. Beyond the
+// graph both build, the pull runs roughly 460 in its own steps, 350 in the
+// resampling step (the product behind the transform and the wrappers around
+// the transform node), 300 in the source besides the element's bounds, 280
+// making the two agents and 150 in the equivalence test, each of them spread
+// over many small parts. In time
 // (perf, sampled, 1,000 elements): the largest single part, about 12% of the
 // pull, is the wait for the element's first line, where the element source
 // asks for the element's lines; the direct build waits as long for the same
@@ -99,8 +111,9 @@
 // the source's own lines are asked for four pulls ahead, so the source's line
 // is not what the pull waits for. Returning the result while the agent keeps
 // it costs one locked count update on the node and dropping the root agent
-// another (the direct build has neither); the colour-space handles cost four
-// locked count updates a pull (the direct build two).
+// another (the direct build has neither); before the latest round the
+// colour-space handles cost four locked count updates a pull (the direct
+// build two), and now none.
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVElementRender.h>
