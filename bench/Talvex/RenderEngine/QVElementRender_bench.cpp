@@ -27,8 +27,13 @@
 // 360 us), 1.27x to 1.33x the inlined direct build and 1.04x to 1.11x the
 // direct build with the source's work; in the slow mode 1.13x to 1.25x. Runs
 // between the round's steps gave 1.23x to 1.31x in the fast mode, so a run
-// can still come out near 1.3x. In instructions (callgrind, per element):
-// the pull about 5,060, the direct build about 4,300 (4,270 inlined).
+// can still come out near 1.3x. Alternating runs of this build and the one
+// before the round, each from a copy of its libraries, did not agree: in
+// the fast mode 1.38x and 1.39x against 1.35x and 1.35x in two pairs, in the
+// slow mode 1.18x to 1.25x against 1.30x to 1.31x; how much of the round's
+// gain in time holds is not settled on this machine. In instructions
+// (callgrind, per element): the pull about 5,060, the direct build about
+// 4,300 (4,270 inlined).
 //
 // The latest round, each step checked by instruction count (the machine
 // does not resolve steps of 1 to 2% one at a time):
