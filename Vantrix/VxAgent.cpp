@@ -1413,7 +1413,7 @@ bool VxAgent::resampleResult(VxImageSource* s, VxAgent& child, Matrix* M)
     if (crop.size() > 0)
         ::transform(M[10], crop);
 
-    if (renderParameters && renderParameters->getRasterizeEdges() && !s->filteredEdges()) { // rasterizeEdges()
+    if (rasterizeEdges() && !s->filteredEdges()) {
         // The domain is only needed here: asking the renderer for it walks
         // the result's graph.
         const KWRect<int> r = VxNimbrel::convertNBRect(agentNodeDOD(getNimbrelRenderer(), result.get()));
