@@ -22,18 +22,17 @@
 // Measured (RelWithDebInfo, 8 shared cores, medians of 15 interleaved
 // repetitions of all four benchmarks; the machine runs in a fast or a slow
 // mode from process to process, and the ratio is compared within one
-// process). After the latest round, ten runs in the fast mode: the pull at
-// 1.26x to 1.28x the direct build (pull 445 to 460 us, direct build 351 to
-// 360 us), 1.27x to 1.33x the inlined direct build and 1.04x to 1.11x the
-// direct build with the source's work; in the slow mode 1.13x to 1.25x. Runs
-// between the round's steps gave 1.23x to 1.31x in the fast mode, so a run
-// can still come out near 1.3x. Alternating runs of this build and the one
-// before the round, each from a copy of its libraries, did not agree: in
-// the fast mode 1.38x and 1.39x against 1.35x and 1.35x in two pairs, in the
-// slow mode 1.18x to 1.25x against 1.30x to 1.31x; how much of the round's
-// gain in time holds is not settled on this machine. In instructions
-// (callgrind, per element): the pull about 5,060, the direct build about
-// 4,300 (4,270 inlined).
+// process). The current build, over 30 runs on two days, from the build
+// directory and from a copy of its libraries alike: the pull at 1.23x to
+// 1.28x the direct build in the fast mode (pull 420 to 460 us, direct build
+// 335 to 360 us) and 1.13x to 1.25x in the slow mode; 1.27x to 1.33x the
+// inlined direct build and 1.04x to 1.11x the direct build with the
+// source's work. Alternating runs against the build from before the latest
+// round, each from a copy of its libraries, five pairs in the fast mode:
+// 1.23x to 1.27x against 1.29x to 1.30x. (An earlier set of such pairs,
+// which disagreed, had taken its copy midway through the round, before the
+// last two steps.) In instructions (callgrind, per element): the pull about
+// 5,070, the direct build about 4,300 (4,270 inlined).
 //
 // The latest round, each step checked by instruction count (the machine
 // does not resolve steps of 1 to 2% one at a time):
