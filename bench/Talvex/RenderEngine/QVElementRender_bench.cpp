@@ -25,7 +25,7 @@
 // process). The current build, over 30 runs on two days, from the build
 // directory and from a copy of its libraries alike: the pull at 1.23x to
 // 1.28x the direct build in the fast mode (pull 420 to 460 us, direct build
-// 335 to 360 us) and 1.13x to 1.25x in the slow mode; 1.27x to 1.33x the
+// 335 to 360 us) and 1.13x to 1.25x in the slow mode; 1.27x to 1.34x the
 // inlined direct build and 1.04x to 1.11x the direct build with the
 // source's work. Alternating runs against the build from before the latest
 // round, each from a copy of its libraries, five pairs in the fast mode:
