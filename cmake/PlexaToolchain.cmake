@@ -4,7 +4,8 @@ find_program(PLEXA_CCACHE ccache)
 if(PLEXA_CCACHE)
   # A fixed base directory lets a fresh clone in another folder reuse the cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${PLEXA_CCACHE})
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${PLEXA_CCACHE})
 endif()
 
 include(CheckLinkerFlag)
