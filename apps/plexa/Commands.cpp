@@ -8,6 +8,7 @@ namespace plexa {
 namespace {
 
 const Command kCommands[] = {
+    {"types", "list the registered object types", &typesCommand, &typesUsage},
     {"gl-info", "report the OpenGL renderer, versions, limits and extensions", &glInfoCommand, &glInfoUsage},
     {"info", "report what a project file holds, without changing it", &infoCommand, &infoUsage},
     {"convert", "read a project and write it again in the current format", &convertCommand, &convertUsage},

@@ -27,6 +27,8 @@ const Command* findCommand(const char* name);
 int readJsonAndOperand(const char* commandName, int argc, char** argv, void (*printUsage)(), bool& json,
                        const char*& operand);
 
+int typesCommand(int argc, char** argv);
+void typesUsage();
 int glInfoCommand(int argc, char** argv);
 void glInfoUsage();
 int infoCommand(int argc, char** argv);

@@ -1,0 +1,136 @@
+// plexa types [--json]: the registered object types.
+
+#include "Commands.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPerfController.h>
+
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+struct TypeRow {
+    int order = -1; // -1: not among the built-in rows
+    const QVFactory* factory = nullptr;
+    std::string classID;
+    std::string factoryName;
+};
+
+void printTextRow(const TypeRow& row)
+{
+    const std::string order = row.order < 0 ? "-" : std::to_string(row.order);
+    if (!row.factory) {
+        std::printf("%-5s %s  (not registered)  %s\n", order.c_str(), row.classID.c_str(), row.factoryName.c_str());
+        return;
+    }
+    const QVFactory& factory = *row.factory;
+    const std::string key = "\"" + factory.unlocalizedDescription().toUTF8() + "\"";
+    std::printf("%-5s %s  %s  %-24s  %-6s  %-32s  %s\n", order.c_str(), row.classID.c_str(),
+                factory.getParentID().getUTF8String().c_str(), QVFactoryKindName(factory),
+                factory.isHidden() ? "hidden" : "shown", key.c_str(), row.factoryName.c_str());
+}
+
+void printJsonRow(const TypeRow& row, bool last)
+{
+    std::printf("    {");
+    if (row.order >= 0)
+        std::printf("\"order\": %d, ", row.order);
+    std::printf("\"identifier\": %s, \"registered\": %s", jsonText(row.classID).c_str(),
+                row.factory ? "true" : "false");
+    if (row.factory) {
+        const QVFactory& factory = *row.factory;
+        std::printf(", \"parent\": %s, \"kind\": %s, \"hidden\": %s, \"descriptionKey\": %s",
+                    jsonText(factory.getParentID().getUTF8String()).c_str(),
+                    jsonText(QVFactoryKindName(factory)).c_str(), factory.isHidden() ? "true" : "false",
+                    jsonText(factory.unlocalizedDescription().toUTF8()).c_str());
+    }
+    if (!row.factoryName.empty())
+        std::printf(", \"factory\": %s", jsonText(row.factoryName).c_str());
+    std::printf("}%s\n", last ? "" : ",");
+}
+
+} // namespace
+
+void typesUsage()
+{
+    std::printf("Usage: plexa types [--json]\n"
+                "\n"
+                "Starts the engine without its interface and lists every registered object\n"
+                "type: the built-in factories in registration order, then the others (the\n"
+                "channel library's own, plug-ins') by identifier, numbered \"-\".\n"
+                "\n"
+                "Options:\n"
+                "  --json   one JSON object: {\"types\": [...]}\n"
+                "\n"
+                "plexa --list-types is the same as plexa types.\n");
+}
+
+int typesCommand(int argc, char** argv)
+{
+    bool json = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            typesUsage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "plexa: types: unexpected argument '%s'\n", argv[i]);
+            typesUsage();
+            return 2;
+        }
+    }
+
+    QVApplication application(nullptr);
+    application.noUI = true;
+    // The program decides where the performance-monitoring switch comes from:
+    // the "PERFORMANCE_MONITORING" user default.
+    QVPerfControllerUseUserDefaultsSwitch(nullptr);
+    theApp = &application;
+    try {
+        application.initialize();
+    } catch (const std::exception& error) {
+        theApp = nullptr;
+        std::fprintf(stderr, "plexa: the engine did not start: %s\n", error.what());
+        return 1;
+    }
+
+    std::vector<TypeRow> rows;
+    std::set<const QVFactory*> listed;
+    for (const QVFactoryRow& builtIn : QVBuiltInFactoryRows()) {
+        const QVFactory* factory = application.factories->findFactory(builtIn.classID);
+        rows.push_back({builtIn.order, factory, builtIn.classID.getUTF8String(), builtIn.factoryName});
+        if (factory)
+            listed.insert(factory);
+    }
+    for (const QVFactory* factory : application.factories->getFactories())
+        if (!listed.count(factory))
+            rows.push_back({-1, factory, factory->getClassID().getUTF8String(), ""});
+
+    if (json) {
+        std::printf("{\n  \"types\": [\n");
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            printJsonRow(rows[i], i + 1 == rows.size());
+        std::printf("  ]\n}\n");
+    } else {
+        std::printf("%-5s %-36s  %-36s  %-24s  %-6s  %-32s  %s\n", "order", "identifier", "parent", "kind", "hidden",
+                    "description key", "factory");
+        for (const TypeRow& row : rows)
+            printTextRow(row);
+    }
+    theApp = nullptr;
+    return 0;
+}
+
+} // namespace plexa

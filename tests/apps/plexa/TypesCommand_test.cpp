@@ -1,0 +1,59 @@
+#include <runtime/Json.h>
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+// The text form and --list-types list the same types; the JSON form gives
+// every row with the fields a script needs, the built-in rows first and in
+// registration order.
+TEST(TypesCommandTest, TextJsonAndTheOldOptionListTheSameTypes)
+{
+    const auto text = plexatest::runPlexa("types");
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_EQ(plexatest::runPlexa("--list-types").output, text.output);
+    EXPECT_EQ(text.output.rfind("order", 0), 0u) << text.output.substr(0, 200);
+
+    const auto run = plexatest::runPlexa("types --json");
+    ASSERT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+    const rt::Json* types = json.find("types");
+    ASSERT_NE(types, nullptr);
+    ASSERT_TRUE(types->isArray());
+    ASSERT_GT(types->size(), 10u);
+
+    std::set<std::string> identifiers;
+    long long lastOrder = -1;
+    bool inBuiltIns = true;
+    for (std::size_t i = 0; i < types->size(); ++i) {
+        const rt::Json& row = types->at(i);
+        const std::string identifier = row.find("identifier")->asString();
+        EXPECT_TRUE(identifiers.insert(identifier).second) << "listed twice: " << identifier;
+        // Every identifier appears in the text form too.
+        EXPECT_NE(text.output.find(identifier), std::string::npos) << identifier;
+        if (const rt::Json* order = row.find("order")) {
+            EXPECT_TRUE(inBuiltIns) << "a built-in row after the others: " << identifier;
+            EXPECT_GT(order->asInteger(), lastOrder) << identifier;
+            lastOrder = order->asInteger();
+        } else {
+            inBuiltIns = false;
+        }
+        if (row.find("registered")->asBool()) {
+            for (const char* key : {"parent", "kind", "descriptionKey"})
+                EXPECT_TRUE(row.find(key) && row.find(key)->isString()) << identifier << " " << key;
+            EXPECT_TRUE(row.find("hidden") && row.find("hidden")->isBool()) << identifier;
+        }
+    }
+}
+
+TEST(TypesCommandTest, UnknownArgumentsAreUsageErrors)
+{
+    EXPECT_EQ(plexatest::runPlexa("types --bogus").exitCode, 2);
+    EXPECT_EQ(plexatest::runPlexa("types extra").exitCode, 2);
+    EXPECT_EQ(plexatest::runPlexa("types --help").exitCode, 0);
+}
