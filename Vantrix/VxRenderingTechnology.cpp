@@ -42,12 +42,12 @@ void VxRenderingTechnology::setFlagAtIndex(unsigned index, bool on)
 
 int VxRenderingTechnology::getNumberOfCoresToUse() const
 {
-    return numberOfCores == 0 ? KWInfo::getPhysicalCPU() : numberOfCores;
+    return numberOfCores == 0 ? KWInfo::getWorkerCount() : numberOfCores;
 }
 
 void VxRenderingTechnology::setNumberOfCoresToUse(int cores)
 {
-    numberOfCores = cores == KWInfo::getPhysicalCPU() ? 0 : cores;
+    numberOfCores = cores == KWInfo::getWorkerCount() ? 0 : cores;
 }
 
 void VxRenderingTechnology::calcHash(KWHashWriteStream& stream) const

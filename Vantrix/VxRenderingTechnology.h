@@ -79,13 +79,15 @@ public:
     void setLogExtendaRenderTimeEnabled(bool on) { setFlagAtIndex(kFlagLogExtendaRenderTime, on); }
 
     // ---- cores ----
-    /// The stored count; 0 means every physical core.
+    /// The stored count; 0 means the engine's worker count
+    /// (KWInfo::getWorkerCount: the processors the process may use, or
+    /// PLEXA_THREADS).
     int getNumberOfCores() const { return numberOfCores; }
     void setNumberOfCores(int cores) { numberOfCores = cores; }
-    /// The stored count, or the number of physical cores when 0 is stored.
+    /// The stored count, or the engine's worker count when 0 is stored.
     int getNumberOfCoresToUse() const;
-    /// Stores 0 ("all cores") when `cores` equals the number of physical
-    /// cores, else `cores`.
+    /// Stores 0 ("all cores") when `cores` equals the engine's worker
+    /// count, else `cores`.
     void setNumberOfCoresToUse(int cores);
 
     // ---- other settings ----

@@ -2,6 +2,7 @@
 // in DIR/<name>/<name>.<ext> and DIR/<name>/Media/.
 
 #include "Commands.h"
+#include "OutputFolder.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -186,7 +187,7 @@ int collectCommand(int argc, char** argv)
     const std::string dir = absolutePath(operands[1]);
     const bool progress = !quiet && (forceProgress || ::isatty(STDERR_FILENO));
 
-    if (!rt::FileSystem::isDirectory(dir)) {
+    if (rt::FileSystem::exists(dir) && !rt::FileSystem::isDirectory(dir)) {
         std::fprintf(stderr, "plexa: %s: not a folder\n", dir.c_str());
         return 4;
     }
@@ -221,6 +222,8 @@ int collectCommand(int argc, char** argv)
     for (const QVLoadProblem& problem : core->getLoadReport())
         problems.push_back(problem.text.toUTF8());
 
+    if (!OutputFolder::prepare(dir))
+        return 4;
     CollectUndo undo(dir, folder, media);
     std::string why;
     if (!undo.prepare(why)) {

@@ -2,6 +2,7 @@
 // format.
 
 #include "Commands.h"
+#include "OutputFolder.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -115,6 +116,8 @@ int convertCommand(int argc, char** argv)
                      out);
         return 4;
     }
+    if (!OutputFolder::prepareFor(out))
+        return 4;
     try {
         document.save(KWURL(KWString(out)), KWURL(KWString(out)));
     } catch (const std::exception& error) {

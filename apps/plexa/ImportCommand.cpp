@@ -2,6 +2,7 @@
 // application's import places them, written to OUT.
 
 #include "Commands.h"
+#include "OutputFolder.h"
 #include "NewProjectRange.h"
 #include "HeadlessSession.h"
 
@@ -130,7 +131,10 @@ int importCommand(int argc, char** argv)
         }
         if (imported > 0) {
             try {
-                document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+                if (!OutputFolder::prepareFor(out))
+                    failed = -1;
+                else
+                    document.save(KWURL(KWString(out)), KWURL(KWString(out)));
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
                 failed = -1;

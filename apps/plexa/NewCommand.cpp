@@ -2,6 +2,7 @@
 // project preset (the default one unless named), written to OUT.
 
 #include "Commands.h"
+#include "OutputFolder.h"
 #include "PresetLookup.h"
 #include "HeadlessSession.h"
 #include "NewProjectRange.h"
@@ -120,7 +121,10 @@ int newCommand(int argc, char** argv)
             setNewProjectRange(document);
             const QVSceneSettings& settings = scene->getSettings();
             try {
-                document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+                if (!OutputFolder::prepareFor(out))
+                    exitCode = 4;
+                else
+                    document.save(KWURL(KWString(out)), KWURL(KWString(out)));
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
                 exitCode = 4;

@@ -8,7 +8,9 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
+#include "OutputFolder.h"
 #include "RenderGraph.h"
+#include "RenderInterruption.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
 #include "HeadlessSession.h"
@@ -30,6 +32,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitDepth.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWInfo.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
@@ -68,6 +71,7 @@ struct Options {
     bool json = false;
     const char* node = nullptr; // --node: the object's ID
     bool graph = false; // print the render graph of the first frame
+    int threads = 0; // --threads: 0 for the engine's own count
 };
 
 int usageError(const std::string& message)
@@ -144,6 +148,17 @@ int readOptions(int argc, char** argv, Options& o)
                 return 2;
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
+        } else if (std::strcmp(a, "--threads") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(text, &end, 10);
+            if (end == text || *end || errno || text[0] == '+' || n < 1 || n > KWInfo::kMaxWorkerCount)
+                return usageError(std::string("--threads wants a whole number from 1 to ") +
+                                  std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
+            o.threads = static_cast<int>(n);
         } else if (a[0] == '-' && a[1]) {
             return usageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
@@ -187,17 +202,33 @@ struct FrameReport {
     double seconds = 0.0;
     std::string error; // empty: written
     bool skipped = false;
+    bool notRendered = false; // the run stopped before writing it
 };
 
-void printJSON(const std::vector<FrameReport>& reports, int depth, const char* file, const char* node = nullptr)
+/// How a run ended besides its frames.
+struct RunReport {
+    int depth = 0;
+    int threads = 0;
+    int interruptedBy = 0; // the signal that stopped the run, or 0
+    std::vector<std::string> removedTemporaries;
+};
+
+void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, const char* file, const char* node = nullptr)
 {
-    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n", jsonText(file).c_str(), depth);
+    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"threads\": %d,\n", jsonText(file).c_str(), run.depth,
+                run.threads);
+    std::printf("  \"interrupted\": %s,\n",
+                run.interruptedBy ? jsonText(RenderInterruption::nameOf(run.interruptedBy)).c_str() : "null");
+    std::printf("  \"removedTemporaries\": [");
+    for (std::size_t i = 0; i < run.removedTemporaries.size(); ++i)
+        std::printf("%s%s", i ? ", " : "", jsonText(run.removedTemporaries[i]).c_str());
+    std::printf("],\n");
     if (node)
         std::printf("  \"node\": %s,\n", node);
     std::printf("  \"frames\": [");
     bool first = true;
     for (const FrameReport& r : reports) {
-        if (r.skipped || !r.error.empty())
+        if (r.skipped || r.notRendered || !r.error.empty())
             continue;
         std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f}", first ? "" : ",",
                     r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
@@ -220,6 +251,14 @@ void printJSON(const std::vector<FrameReport>& reports, int depth, const char* f
                     r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), jsonText(r.error).c_str());
         first = false;
     }
+    std::printf("%s],\n  \"notRendered\": [", first ? "" : "\n  ");
+    first = true;
+    for (const FrameReport& r : reports) {
+        if (!r.notRendered)
+            continue;
+        std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", r.frame, jsonText(r.file).c_str());
+        first = false;
+    }
     std::printf("%s]\n}\n", first ? "" : "\n  ");
 }
 
@@ -233,16 +272,6 @@ int renderGraphCommand(const Options& o, QVDocument& document, QVScene& scene, c
     technology.setIsCPU(o.cpu);
     return printRenderGraph(document, scene.getTimeForFrame(static_cast<double>(frame)), technology, o.scale,
                             o.quality, o.json);
-}
-
-/// Whether the folder that will hold path exists and is a folder.
-bool folderExists(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::error_code error;
-    return std::filesystem::is_directory(folder, error);
 }
 
 // ---- One object alone (--node) ----------------------------------------------------------------
@@ -306,6 +335,9 @@ void renderUsage()
         "  --depth 8|16|32     bits per channel while rendering; default the render\n"
         "                      settings (16, or PLEXA_BITDEPTH)\n"
         "  --cpu               render on the processor instead of with OpenGL\n"
+        "  --threads N         worker threads of the engine (1 to 1024); default\n"
+        "                      PLEXA_THREADS, else the processors this process may\n"
+        "                      use (its CPU affinity: taskset, the scheduler)\n"
         "  --quiet             no progress line\n"
         "  --json              report the frames as one JSON object\n"
         "  --node ID           render the object with this ID alone, framed by its\n"
@@ -316,10 +348,16 @@ void renderUsage()
         "                      instead of rendering (-o not needed; with --json as\n"
         "                      a JSON tree)\n"
         "\n"
-        "Each file appears whole or not at all (written beside, then renamed).\n"
+        "Missing folders of PATTERN are made. Each file appears whole or not at\n"
+        "all (written to a hidden \".NAME.XXXXXX\" beside it, then renamed); a run\n"
+        "removes such files that a killed run left beside the frames it names.\n"
+        "SIGTERM or SIGINT stops the run: the frame in flight is abandoned, what\n"
+        "was written is reported (also with --json), and the exit status is 143\n"
+        "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
+        "render the rest.\n"
         "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
-        "project is unreadable; 4 refused (a file exists; nothing written) or a\n"
-        "write failed.\n");
+        "project is unreadable; 4 refused (a file exists, a folder cannot be made;\n"
+        "nothing written) or a write failed; 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 
 int renderCommand(int argc, char** argv)
@@ -327,6 +365,9 @@ int renderCommand(int argc, char** argv)
     Options o;
     if (const int code = readOptions(argc, argv, o); code >= 0)
         return code;
+    // Before the engine starts any pool.
+    if (o.threads)
+        KWInfo::setWorkerCount(o.threads);
 
     std::string why;
     const std::optional<RenderPattern> pattern =
@@ -400,10 +441,6 @@ int renderCommand(int argc, char** argv)
         r.frame = frame;
         r.time = scene->getTimeForFrame(static_cast<double>(frame));
         r.file = pattern->fileFor(frame);
-        if (!folderExists(r.file)) {
-            std::fprintf(stderr, "plexa: %s: the folder does not exist\n", r.file.c_str());
-            return 4;
-        }
         struct stat info{};
         if (::lstat(r.file.c_str(), &info) == 0) {
             if (o.skipExisting) {
@@ -418,6 +455,22 @@ int renderCommand(int argc, char** argv)
     }
     if (refused)
         return 4;
+    // The folders of the names, made once each; then what killed runs left
+    // beside these frames.
+    std::string lastFolder;
+    for (const FrameReport& r : reports) {
+        const std::string folder = std::filesystem::path(r.file).parent_path().string();
+        if (folder != lastFolder && !OutputFolder::prepareFor(r.file))
+            return 4;
+        lastFolder = folder;
+    }
+    RunReport run;
+    std::vector<std::string> names;
+    for (const FrameReport& r : reports)
+        names.push_back(r.file);
+    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names);
+    for (const std::string& removed : run.removedTemporaries)
+        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
 
     // The render settings: the registered defaults (PLEXA_BITDEPTH applies
     // as in the application), then the options.
@@ -425,9 +478,14 @@ int renderCommand(int argc, char** argv)
     if (o.depth)
         technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     technology.setIsCPU(o.cpu);
-    const int depth = technology.getBitsPerChannel();
+    run.depth = technology.getBitsPerChannel();
+    run.threads = technology.getNumberOfCoresToUse();
 
+    // From here a stop request ends the run between frames or around a
+    // write, never in the middle of one.
+    RenderInterruption interruption;
     RenderFrame renderer(document, technology, o.scale, o.quality);
+    renderer.setAbortTest(&RenderInterruption::abortTest);
     QVExportSettings exportSettings;
     scene->getExportSettings(exportSettings);
     const unsigned colorMode = exportSettings.getColorMode();
@@ -439,6 +497,10 @@ int renderCommand(int argc, char** argv)
     for (FrameReport& r : reports) {
         if (r.skipped)
             continue;
+        if (RenderInterruption::requested()) {
+            r.notRendered = true;
+            continue;
+        }
         if (progress)
             std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
         const auto start = std::chrono::steady_clock::now();
@@ -453,6 +515,12 @@ int renderCommand(int argc, char** argv)
         } catch (const std::exception& error) {
             r.error = error.what();
         }
+        if (RenderInterruption::requested()) {
+            // The frame in flight is abandoned, rendered or not.
+            r.error.clear();
+            r.notRendered = true;
+            continue;
+        }
         if (!r.error.empty()) {
             // A failed frame writes nothing.
             if (progress)
@@ -463,7 +531,14 @@ int renderCommand(int argc, char** argv)
             continue;
         }
         try {
-            RenderOutput::writeAtomically(r.file, png);
+            const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
+                interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
+                return RenderInterruption::requested() == 0;
+            });
+            if (!written) {
+                r.notRendered = true;
+                continue;
+            }
         } catch (const std::exception& error) {
             if (progress)
                 std::fputc('\n', stderr);
@@ -472,12 +547,25 @@ int renderCommand(int argc, char** argv)
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++done;
+        interruption.testPoint(r.frame, RenderInterruption::Stage::written);
     }
-    if (progress)
+    run.interruptedBy = RenderInterruption::requested();
+    if (run.interruptedBy) {
+        const std::size_t left = static_cast<std::size_t>(
+            std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return r.notRendered; }));
+        if (progress)
+            std::fputc('\n', stderr);
+        std::fprintf(stderr, "plexa: render: stopped by %s: %zu frames written%s, %zu not written\n",
+                     RenderInterruption::nameOf(run.interruptedBy), done - failed,
+                     failed ? (", " + std::to_string(failed) + " failed").c_str() : "", left);
+    } else if (progress) {
         std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", done - failed,
                      failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
+    }
     if (o.json)
-        printJSON(reports, depth, o.file, node ? o.node : nullptr);
+        printJSON(reports, run, o.file, node ? o.node : nullptr);
+    if (run.interruptedBy)
+        return RenderInterruption::exitCodeFor(run.interruptedBy);
     return failed ? 1 : 0;
 }
 

@@ -37,9 +37,11 @@ int depthCode(int bitsPerChannel)
 /// Renders with the scene renderer under a process control of its own and
 /// hands back the rendered bitmap, or null with the reason in `why`.
 template <class What>
-std::shared_ptr<KWBitmap> renderedBitmap(GLRenderer& renderer, What what, QVRenderParams& params, std::string* why)
+std::shared_ptr<KWBitmap> renderedBitmap(GLRenderer& renderer, What what, QVRenderParams& params, std::string* why,
+                                         int (*abortTest)())
 {
     QVProcessControl control;
+    control.setProgressHandler(abortTest);
     params.setProcessControl(&control);
     const std::int64_t code = renderer.render(what, params);
     params.setProcessControl(nullptr);
@@ -63,6 +65,7 @@ struct RenderFrame::State {
     double scale = 1.0;
     std::optional<int> quality;
     GLRenderer renderer;
+    int (*abortTest)() = nullptr;
 };
 
 RenderFrame::RenderFrame(QVDocument& document, const VxRenderingTechnology& technology, double scale,
@@ -77,6 +80,11 @@ RenderFrame::RenderFrame(QVDocument& document, const VxRenderingTechnology& tech
 }
 
 RenderFrame::~RenderFrame() = default;
+
+void RenderFrame::setAbortTest(int (*test)())
+{
+    _state->abortTest = test;
+}
 
 std::shared_ptr<KWBitmap> RenderFrame::render(const CMTime& time, std::string* why)
 {
@@ -93,7 +101,7 @@ std::shared_ptr<KWBitmap> RenderFrame::render(const CMTime& time, std::string* w
                              depthCode(_state->technology.getBitsPerChannel()), KWColorSpaceCache::sRGB(),
                              scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap,
                              _state->technology, 0, params);
-    return renderedBitmap(_state->renderer, scene, params, why);
+    return renderedBitmap(_state->renderer, scene, params, why, _state->abortTest);
 }
 
 std::shared_ptr<KWBitmap> RenderFrame::renderNode(QVRenderNode* node, const CMTime& time, std::string* why)
@@ -132,7 +140,7 @@ std::shared_ptr<KWBitmap> RenderFrame::renderNode(QVRenderNode* node, const CMTi
     params.setHeight(static_cast<int>(std::ceil(bounds.height)));
     params.setROI(KWRect<int>(0, 0, static_cast<int>(width), static_cast<int>(height)));
 
-    return renderedBitmap(_state->renderer, node, params, why);
+    return renderedBitmap(_state->renderer, node, params, why, _state->abortTest);
 }
 
 } // namespace plexa

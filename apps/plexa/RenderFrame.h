@@ -38,6 +38,10 @@ public:
     /// no bounds (or bounds under one pixel) or the render failed.
     std::shared_ptr<KWBitmap> renderNode(QVRenderNode* node, const CMTime& time, std::string* why);
 
+    /// An abort test the scene renderer polls while a frame renders (non-zero:
+    /// stop, and the render fails as aborted); null for none.
+    void setAbortTest(int (*test)());
+
 private:
     struct State;
     std::unique_ptr<State> _state;

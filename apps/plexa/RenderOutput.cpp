@@ -14,7 +14,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plexa {
 
@@ -178,11 +184,73 @@ std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, u
     return bytes;
 }
 
-void RenderOutput::writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes)
+bool RenderOutput::writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                                   const std::function<bool()>& keepGoing)
 {
     KWFileWriteStream stream{KWURL(KWString(path))};
     stream.write(bytes.data(), bytes.size());
+    if (keepGoing && !keepGoing())
+        return false; // the stream removes its temporary file
     stream.close();
+    return true;
+}
+
+namespace {
+
+/// Whether entry is the name KWFileWriteStream gives the temporary file of
+/// one of names: "." NAME "." and the six letters or digits mkstemp puts in
+/// place of "XXXXXX".
+bool isTemporaryOf(const std::string& entry, const std::set<std::string>& names)
+{
+    constexpr std::size_t kRandom = 6;
+    if (entry.size() < 2 + kRandom + 1 || entry[0] != '.' || entry[entry.size() - kRandom - 1] != '.')
+        return false;
+    for (std::size_t i = entry.size() - kRandom; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return names.count(entry.substr(1, entry.size() - kRandom - 2)) != 0;
+}
+
+} // namespace
+
+std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<std::string>& files)
+{
+    // Each folder is read once, however many frames it holds.
+    std::map<std::string, std::set<std::string>> byFolder;
+    for (const std::string& file : files) {
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        if (!name.empty())
+            byFolder[folder].insert(name);
+    }
+    std::vector<std::string> removed;
+    for (const auto& [folder, names] : byFolder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            continue;
+        }
+        std::vector<std::string> stale;
+        while (const dirent* entry = ::readdir(dir))
+            if (isTemporaryOf(entry->d_name, names))
+                stale.emplace_back(entry->d_name);
+        for (const std::string& name : stale) {
+            // Regular files only; a link of that name is left, and so is
+            // whatever it points to.
+            struct stat info{};
+            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+                ::unlinkat(fd, name.c_str(), 0) == 0)
+                removed.push_back(folder == "/" ? "/" + name : folder + "/" + name);
+        }
+        ::closedir(dir); // closes fd
+    }
+    return removed;
 }
 
 } // namespace plexa

@@ -3,6 +3,7 @@
 // What `plexa render` writes: 8-bit sRGB PNG files, by the project's export
 // colour mode, each appearing whole or not at all.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,19 @@ public:
     static std::vector<unsigned char> encodeFrame(const KWBitmap& rendered, unsigned colorMode);
 
     /// Writes the bytes to path through a temporary file in the same folder
-    /// renamed over it, so the file appears only when complete.
+    /// (".NAME.XXXXXX" beside it) renamed over it, so the file appears only
+    /// when complete. With keepGoing, asks it once the bytes are in the
+    /// temporary file: false abandons the write (the temporary file is
+    /// removed, path left as it was) and answers false.
     /// @throws KWIOException when any step fails (nothing is left behind).
-    static void writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes);
+    static bool writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                                const std::function<bool()>& keepGoing = {});
+
+    /// Removes the temporary files that writes of these files left behind
+    /// when the process was killed during them: regular files beside each
+    /// file named exactly as writeAtomically names them (".NAME." and six
+    /// letters or digits), nothing else. Answers the paths removed.
+    static std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files);
 };
 
 } // namespace plexa

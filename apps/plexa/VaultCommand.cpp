@@ -2,6 +2,7 @@
 // projects and copies, and a copy restored to a file of its own.
 
 #include "Commands.h"
+#include "OutputFolder.h"
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -159,6 +160,8 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
             return 3;
         }
     }
+    if (!OutputFolder::prepareFor(out))
+        return 4;
     if (const rt::FileSystem::Result written = rt::FileSystem::writeFileAtomically(out, bytes); !written) {
         std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), written.reason.c_str());
         return 4;

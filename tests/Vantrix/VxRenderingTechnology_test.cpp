@@ -113,9 +113,9 @@ TEST(VxRenderingTechnology, FlagsOutsideTheWordAreIgnored)
     EXPECT_EQ(t.getFlags(), 0x2010u | 0x80000000u);
 }
 
-TEST(VxRenderingTechnology, CoreCountZeroMeansEveryPhysicalCore)
+TEST(VxRenderingTechnology, CoreCountZeroMeansTheEnginesWorkerCount)
 {
-    const int machine = KWInfo::getPhysicalCPU();
+    const int machine = KWInfo::getWorkerCount();
     ASSERT_GE(machine, 1);
     VxRenderingTechnology t;
     EXPECT_EQ(t.getNumberOfCoresToUse(), machine);

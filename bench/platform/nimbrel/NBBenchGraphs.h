@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -85,6 +86,29 @@ inline NBRef<NBNode> transformGraph(bool move)
     }
     x->SetInput(0, NBMakeRef<NBBitmapLoader>(frameA().get()));
     return x;
+}
+
+/// A frame as a project makes one: frame A turned by 5 degrees and scaled
+/// by 1.1 about the frame's centre, blurred (sigma 3), and blended over
+/// frame B at opacity 0.8.
+inline NBRef<NBNode> representativeGraph()
+{
+    NBRef<NBXForm> x = NBMakeRef<NBXForm>();
+    const double angle = 5.0 * 3.14159265358979323846 / 180.0, scale = 1.1;
+    const double c = std::cos(angle) * scale, s = std::sin(angle) * scale;
+    const double cx = kW / 2.0, cy = kH / 2.0;
+    const double h[9] = {c, -s, cx - c * cx + s * cy, s, c, cy - s * cx - c * cy, 0, 0, 1};
+    NBTransform t;
+    t.SetH(h);
+    x->SetTransform(t);
+    x->SetInput(0, NBMakeRef<NBBitmapLoader>(frameA().get()));
+    NBRef<NBBlur> blur = NBMakeRef<NBBlur>(kSigma, kSigma);
+    blur->SetInput(0, x);
+    NBRef<NBGLBlend> blend = NBMakeRef<NBGLBlend>();
+    blend->SetParameter(1, kOpacity, 0, 0, 0);
+    blend->SetInput(0, NBMakeRef<NBBitmapLoader>(frameB().get()));
+    blend->SetInput(1, blur);
+    return blend;
 }
 
 inline void openCVGaussianBlur(benchmark::State& state)

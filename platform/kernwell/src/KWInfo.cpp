@@ -1,6 +1,8 @@
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -146,4 +149,70 @@ int KWInfo::getPhysicalCPU()
 {
     static const int count = countPhysicalCores();
     return count;
+}
+
+int KWInfo::getUsableCPU()
+{
+    // The mask grows until it holds every CPU the kernel knows of (machines
+    // with more than CPU_SETSIZE processors).
+    for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(cpus));
+        if (!set)
+            break;
+        const std::size_t size = CPU_ALLOC_SIZE(static_cast<std::size_t>(cpus));
+        CPU_ZERO_S(size, set);
+        if (::sched_getaffinity(0, size, set) == 0) {
+            const int count = CPU_COUNT_S(size, set);
+            CPU_FREE(set);
+            return std::max(count, 1);
+        }
+        const int error = errno;
+        CPU_FREE(set);
+        if (error != EINVAL)
+            break;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+namespace {
+
+std::atomic<int> gWorkerCount{0};
+std::atomic<bool> gWarnedAboutThreads{false};
+
+/// The count PLEXA_THREADS holds, or 0 when it is unset or not a whole
+/// number in range.
+int workerCountFromEnvironment()
+{
+    const char* text = std::getenv(KWInfo::kThreadsEnvironmentVariable);
+    if (!text)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && errno == 0 && text[0] != '+' && text[0] != ' ' && value >= 1 &&
+        value <= KWInfo::kMaxWorkerCount)
+        return static_cast<int>(value);
+    if (!gWarnedAboutThreads.exchange(true))
+        // Standard error, whole line: standard output may carry a machine
+        // readable answer.
+        std::fprintf(stderr, "%s - ignored: \"%s\" is not a whole number from 1 to %d\n",
+                     KWInfo::kThreadsEnvironmentVariable, text, KWInfo::kMaxWorkerCount);
+    return 0;
+}
+
+} // namespace
+
+int KWInfo::getWorkerCount()
+{
+    if (const int fixed = gWorkerCount.load(std::memory_order_relaxed); fixed > 0)
+        return fixed;
+    if (const int fromEnvironment = workerCountFromEnvironment(); fromEnvironment > 0)
+        return fromEnvironment;
+    return getUsableCPU();
+}
+
+void KWInfo::setWorkerCount(int count)
+{
+    gWorkerCount.store(count >= 1 && count <= kMaxWorkerCount ? count : 0, std::memory_order_relaxed);
 }

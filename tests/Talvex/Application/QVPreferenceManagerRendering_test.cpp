@@ -299,7 +299,7 @@ TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAn
     // Settings that are not stored.
     t.setFlagAtIndex(VxRenderingTechnology::kFlagForceARB, true);
     t.setFlagAtIndex(VxRenderingTechnology::kFlagCPU, true);
-    t.setNumberOfCoresToUse(KWInfo::getPhysicalCPU() + 2);
+    t.setNumberOfCoresToUse(KWInfo::getWorkerCount() + 2);
     t.setVSync(false);
     t.setDefocusIntersections(true);
     t.set3DTextAASupersamples(9);

@@ -137,7 +137,7 @@ TEST_F(CollectCommandTest, RefusalsAndUsage)
         {"collect " + quoted(in), 2},
         {"collect --bogus " + quoted(in) + " " + quoted(_folder + "/out"), 2},
         {"collect --help", 0},
-        {"collect " + quoted(in) + " " + quoted(_folder + "/missing"), 4},
+        {"collect " + quoted(in) + " " + quoted(in + "/out"), 4}, // a file where a folder must be made
         {"collect " + quoted(_folder + "/source/none.plxn") + " " + quoted(_folder + "/out"), 3},
     };
     for (const Case& c : cases)
@@ -154,7 +154,8 @@ TEST_F(CollectCommandTest, ProgressGoesToStandardError)
     EXPECT_NE(run.output.find("100%"), std::string::npos) << run.output;
     const plexatest::PlexaRun quiet =
         plexatest::runPlexa("collect --quiet " + quoted(in) + " " + quoted(_folder + "/out2"), true);
-    EXPECT_EQ(quiet.exitCode, 4); // out2 does not exist
+    EXPECT_EQ(quiet.exitCode, 0); // out2 is made
+    EXPECT_EQ(quiet.output, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWInfo.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace rendercommandtest {
@@ -137,9 +140,14 @@ TEST_F(RenderCommandTest, ARefusedRunChangesNothing)
     EXPECT_EQ(written(), (std::set<std::string>{"f.0005.png"}));
     EXPECT_EQ(contents(out("f.0005.png")), "keep");
 
-    // A folder that does not exist is refused the same way.
-    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("none/f.%04d.png")) + " --frames 0-1"), 4);
+    // A folder that cannot be made (a file stands in its way) is refused
+    // too, naming the path.
+    EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("f.0005.png/sub/f.%04d.png")) + " --frames 0-1",
+                       nullptr, &errors),
+              4);
+    EXPECT_NE(errors.find(out("f.0005.png") + ": exists and is not a folder"), std::string::npos) << errors;
     EXPECT_EQ(written(), (std::set<std::string>{"f.0005.png"}));
+    EXPECT_EQ(contents(out("f.0005.png")), "keep");
 }
 
 TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
@@ -171,6 +179,59 @@ TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
         EXPECT_TRUE(code == 0 || code == 1) << code;
         EXPECT_NE(output.find(c.depth), std::string::npos) << output;
         EXPECT_NE(output.find("\"frames\": ["), std::string::npos) << output;
+    }
+}
+
+TEST_F(RenderCommandTest, TheWorkerCountFollowsTheMaskThePlexaThreadsSettingAndTheOption)
+{
+    // The count reported is the one the engine's pools start with.
+    unsetenv("PLEXA_THREADS");
+    const int usable = KWInfo::getUsableCPU();
+    auto threadsOf = [&](const std::string& options, const std::string& environment = "", std::string* errors = nullptr) {
+        std::string output;
+        const std::string command = "render " + project() + " -o " + quoted(out("w.png")) +
+                                    " --frames 0 --cpu --json --overwrite " + options;
+        if (environment.empty()) {
+            EXPECT_EQ(runPlexa(command, &output, errors), 0) << options;
+        } else {
+            setenv("PLEXA_THREADS", environment.c_str(), 1);
+            EXPECT_EQ(runPlexa(command, &output, errors), 0) << options << " PLEXA_THREADS=" << environment;
+            unsetenv("PLEXA_THREADS");
+        }
+        const std::size_t at = output.find("\"threads\": ");
+        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 11);
+    };
+    EXPECT_EQ(threadsOf(""), usable);
+    EXPECT_EQ(threadsOf("--threads 3"), 3);
+    EXPECT_EQ(threadsOf("", "2"), 2);
+    EXPECT_EQ(threadsOf("--threads 5", "2"), 5) << "the option wins";
+    std::string errors;
+    EXPECT_EQ(threadsOf("", "many", &errors), usable);
+    EXPECT_NE(errors.find("PLEXA_THREADS - ignored: \"many\""), std::string::npos) << errors;
+
+    // Under a mask of one CPU (inherited by the child) one worker renders.
+    int pinned = -1;
+    std::thread([&] {
+        cpu_set_t all, one;
+        CPU_ZERO(&all);
+        CPU_ZERO(&one);
+        sched_getaffinity(0, sizeof all, &all);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            pinned = threadsOf("");
+    }).join();
+    EXPECT_EQ(pinned, 1);
+
+    for (const char* bad : {"0", "-1", "x", "2x", "1025", ""}) {
+        EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("w.png")) + " --threads '" + bad + "'", nullptr,
+                           &errors),
+                  2)
+            << bad;
+        EXPECT_NE(errors.find("--threads wants a whole number"), std::string::npos) << errors;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace renderoutputtest {
 
@@ -118,6 +119,56 @@ TEST(RenderOutput, WritesAtomicallyAndLeavesNothingOnFailure)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++entries;
     EXPECT_EQ(entries, 1u); // no temporary left behind
+    std::filesystem::remove_all(folder);
+}
+
+TEST(RenderOutput, AnAbandonedWriteLeavesNeitherFileNorTemporary)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-output-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string file = (folder / "f.png").string();
+    bool asked = false;
+    EXPECT_FALSE(RenderOutput::writeAtomically(file, {1, 2, 3}, [&] {
+        asked = true;
+        // The bytes sit in the temporary file beside the frame by now.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 1u);
+        return false;
+    }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(RenderOutput::writeAtomically(file, {1}, [] { return true; }));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(RenderOutput, StaleTemporariesAreTheWritersOwnNames)
+{
+    // The temporary file of a write still open is of the form the cleaner
+    // removes (a killed writer leaves just that), in a relative folder too.
+    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-output-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string file = (folder / "f.0001.png").string();
+    std::vector<std::string> removed;
+    EXPECT_FALSE(RenderOutput::writeAtomically(file, {1, 2}, [&] {
+        removed = RenderOutput::removeStaleTemporaries({file, (folder / "f.0002.png").string()});
+        return false;
+    }));
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(removed[0]).parent_path(), folder);
+    EXPECT_EQ(std::filesystem::path(removed[0]).filename().string().rfind(".f.0001.png.", 0), 0u) << removed[0];
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::ofstream(".g.png.abcDEF") << "";
+    EXPECT_EQ(RenderOutput::removeStaleTemporaries({"g.png"}), std::vector<std::string>{"./.g.png.abcDEF"});
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);
 }
 

@@ -118,7 +118,8 @@ TEST_F(VaultCommandTest, ExitCodes)
         {"vault restore Spot/Spot_2026-01-01_0000.plxn " + quoted(out), 3},    // no such copy
         {"vault restore ../../../../existing.plxn " + quoted(out), 3},         // outside the vault
         {"vault restore Spot/Spot_2026-03-07_0900.plxn " + quoted(_folder + "/existing.plxn"), 4},
-        {"vault restore Spot/Spot_2026-03-07_0900.plxn " + quoted(_folder + "/no/such/folder/x.plxn"), 4},
+        // A file where a folder must be made.
+        {"vault restore Spot/Spot_2026-03-07_0900.plxn " + quoted(_folder + "/existing.plxn/folder/x.plxn"), 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.arguments).exitCode, c.exitCode) << c.arguments;

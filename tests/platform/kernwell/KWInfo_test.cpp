@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <sched.h>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,3 +58,80 @@ TEST(KWInfo, MemoryIsAvailableUpToTheAvailableFigure)
 }
 
 } // namespace
+
+namespace {
+
+/// The first `count` CPUs of the calling thread's affinity mask.
+cpu_set_t firstCPUs(int count)
+{
+    cpu_set_t all, some;
+    CPU_ZERO(&all);
+    CPU_ZERO(&some);
+    sched_getaffinity(0, sizeof all, &all);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            CPU_SET(cpu, &some);
+    return some;
+}
+
+/// fn's answer on a thread of its own whose mask holds `count` CPUs (the
+/// calling thread's mask is left as it is).
+int onPinnedThread(int count, int (*fn)())
+{
+    int answer = -1;
+    std::thread([&] {
+        const cpu_set_t set = firstCPUs(count);
+        if (sched_setaffinity(0, sizeof set, &set) == 0)
+            answer = fn();
+    }).join();
+    return answer;
+}
+
+} // namespace
+
+TEST(KWInfo, UsableCPUsFollowTheAffinityMask)
+{
+    const int all = KWInfo::getUsableCPU();
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    EXPECT_EQ(all, CPU_COUNT(&mask));
+    EXPECT_EQ(onPinnedThread(1, &KWInfo::getUsableCPU), 1);
+    if (all >= 2)
+        EXPECT_EQ(onPinnedThread(2, &KWInfo::getUsableCPU), 2);
+    EXPECT_EQ(KWInfo::getUsableCPU(), all) << "the test's own mask is untouched";
+    // Without a setting, pools follow the mask too.
+    unsetenv(KWInfo::kThreadsEnvironmentVariable);
+    EXPECT_EQ(onPinnedThread(1, &KWInfo::getWorkerCount), 1);
+}
+
+TEST(KWInfo, TheWorkerCountIsSetThenTheEnvironmentThenTheMask)
+{
+    unsetenv(KWInfo::kThreadsEnvironmentVariable);
+    const int usable = KWInfo::getUsableCPU();
+    EXPECT_EQ(KWInfo::getWorkerCount(), usable);
+
+    setenv(KWInfo::kThreadsEnvironmentVariable, "3", 1);
+    EXPECT_EQ(KWInfo::getWorkerCount(), 3);
+    EXPECT_EQ(onPinnedThread(1, &KWInfo::getWorkerCount), 3) << "the setting wins over the mask";
+    KWInfo::setWorkerCount(5);
+    EXPECT_EQ(KWInfo::getWorkerCount(), 5);
+    KWInfo::setWorkerCount(0);
+    EXPECT_EQ(KWInfo::getWorkerCount(), 3);
+    KWInfo::setWorkerCount(KWInfo::kMaxWorkerCount + 1); // out of range: cleared
+    EXPECT_EQ(KWInfo::getWorkerCount(), 3);
+
+    // Anything but a whole number from 1 to the maximum is ignored, with
+    // one line on standard error for the whole process.
+    const char* invalid[] = {"0", "-2", "two", "3x", "", " 4", "+4", "1025", "99999999999999999999"};
+    testing::internal::CaptureStderr();
+    for (const char* text : invalid) {
+        setenv(KWInfo::kThreadsEnvironmentVariable, text, 1);
+        EXPECT_EQ(KWInfo::getWorkerCount(), usable) << '"' << text << '"';
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    unsetenv(KWInfo::kThreadsEnvironmentVariable);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("PLEXA_THREADS"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"0\""), std::string::npos) << errors;
+}

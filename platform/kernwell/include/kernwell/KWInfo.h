@@ -43,4 +43,30 @@ public:
     /// pairs of /proc/cpuinfo; the logical count when those cannot be read).
     /// At least 1. Read once per process.
     static int getPhysicalCPU();
+
+    /// The number of processors the calling thread may run on: the CPUs of
+    /// its affinity mask (sched_getaffinity), which taskset, a batch
+    /// scheduler or a cgroup cpuset narrows; the online processors when the
+    /// mask cannot be read. At least 1. Read afresh on every call, since the
+    /// mask can change; threads inherit the mask of the thread that starts
+    /// them.
+    static int getUsableCPU();
+
+    /// The environment setting that fixes the size of worker pools.
+    static constexpr const char* kThreadsEnvironmentVariable = "PLEXA_THREADS";
+    /// The largest worker count accepted from setWorkerCount or the
+    /// environment.
+    static constexpr int kMaxWorkerCount = 1024;
+
+    /// How many threads a pool of processor-bound work starts: the count of
+    /// setWorkerCount when one is set, else PLEXA_THREADS when it holds a
+    /// whole number from 1 to kMaxWorkerCount, else getUsableCPU. Any other
+    /// PLEXA_THREADS is ignored, with one line on standard error per
+    /// process. Pools read it when they start. Safe from any thread.
+    static int getWorkerCount();
+
+    /// Fixes what getWorkerCount answers for the whole process (a command's
+    /// thread option); 0 clears it. Counts outside 1..kMaxWorkerCount clear
+    /// it too.
+    static void setWorkerCount(int count);
 };

@@ -7,6 +7,7 @@
 #include <nimbrel/core/NBTile.h>
 
 #include "NBWorkerPool.h"
+#include <kernwell/KWInfo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -177,15 +178,25 @@ int NBCPURenderer::SetOption(int option, int value)
     return NBRenderer::SetOption(option, value);
 }
 
-void NBCPURenderer::ParallelFor(int count, const std::function<void(int)>& fn)
+NBWorkerPool& NBCPURenderer::pool()
 {
     if (!_pool) {
         int threads = GetOption(kNBOptionCores);
         if (threads <= 0)
-            threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            threads = KWInfo::getWorkerCount();
         _pool = std::make_unique<NBWorkerPool>(std::min(threads, 256));
     }
-    _pool->Run(count, fn);
+    return *_pool;
+}
+
+void NBCPURenderer::ParallelFor(int count, const std::function<void(int)>& fn)
+{
+    pool().Run(count, fn);
+}
+
+int NBCPURenderer::GetWorkerCount()
+{
+    return pool().Threads();
 }
 
 int NBCPURenderer::RenderNode(NBRendererOutput& out)

@@ -9,6 +9,7 @@
 #include <rasterine/Context.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWInfo.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -134,7 +135,7 @@ NBRenderQueue::NBRenderQueue(int workers) : _impl(std::make_unique<Impl>())
 {
     _impl->owner = this;
     if (workers <= 0)
-        workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+        workers = std::max(2, KWInfo::getWorkerCount());
     _impl->workers.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i)
         _impl->workers.emplace_back([impl = _impl.get()] { impl->workerLoop(); });

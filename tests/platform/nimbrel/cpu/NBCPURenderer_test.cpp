@@ -5,7 +5,11 @@
 
 #include "../NBTestSupport.h"
 
+#include <kernwell/KWInfo.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -96,6 +100,43 @@ TEST(NBCPURenderer, ByteOutputsAndTextureRequests)
     EXPECT_EQ(r->RenderNode(none), 0);
     const auto* f = static_cast<const float*>(none.bitmap->GetData());
     EXPECT_EQ(f[3], 0.0f);
+}
+
+TEST(NBCPURenderer, WorkersFollowTheAffinityMaskUnlessToldOtherwise)
+{
+    // Pools start on the thread that first renders, with the CPUs it may
+    // use; option 5 and the process-wide count come first.
+    unsetenv(KWInfo::kThreadsEnvironmentVariable);
+    const int usable = KWInfo::getUsableCPU();
+    const int some = std::min(usable, 3);
+    auto workers = [](int option) {
+        return [option] {
+            NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+            if (option)
+                r->SetOption(kNBOptionCores, option);
+            return r->GetWorkerCount();
+        };
+    };
+    EXPECT_EQ(nbtest::onThreadPinnedTo(1, workers(0)), 1);
+    EXPECT_EQ(nbtest::onThreadPinnedTo(some, workers(0)), some);
+    EXPECT_EQ(workers(0)(), std::min(usable, 256));
+    EXPECT_EQ(nbtest::onThreadPinnedTo(1, workers(4)), 4);
+    KWInfo::setWorkerCount(2);
+    EXPECT_EQ(nbtest::onThreadPinnedTo(1, workers(0)), 2);
+    KWInfo::setWorkerCount(0);
+
+    // A render on one worker uses that thread alone.
+    const int threads = nbtest::onThreadPinnedTo(1, [] {
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        std::set<std::thread::id> seen;
+        std::mutex m;
+        r->ParallelFor(64, [&](int) {
+            std::lock_guard lock(m);
+            seen.insert(std::this_thread::get_id());
+        });
+        return static_cast<int>(seen.size());
+    });
+    EXPECT_EQ(threads, 1);
 }
 
 } // namespace nbcpurenderer_test

@@ -10,6 +10,9 @@
 #include <rasterine/Context.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWInfo.h>
+
+#include "../NBTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -713,4 +716,17 @@ TEST(NBRenderQueue, GLRendersWaitForTheScreensRenderLock)
     queue.WaitUntilIdle();
     EXPECT_EQ(log.states(rn.get()), kNodeFinished);
     EXPECT_FALSE(NBRenderLock::IsLocked(0)) << "the queue gave the screen back";
+}
+
+TEST(NBRenderQueue, WorkersFollowTheAffinityMaskAndAreAtLeastTwo)
+{
+    unsetenv(KWInfo::kThreadsEnvironmentVariable);
+    const int some = std::min(KWInfo::getUsableCPU(), 3);
+    auto workers = [] { return NBRenderQueue().GetWorkerCount(); };
+    EXPECT_EQ(nbtest::onThreadPinnedTo(1, workers), 2);
+    EXPECT_EQ(nbtest::onThreadPinnedTo(some, workers), std::max(some, 2));
+    KWInfo::setWorkerCount(5);
+    EXPECT_EQ(nbtest::onThreadPinnedTo(1, workers), 5);
+    KWInfo::setWorkerCount(0);
+    EXPECT_EQ(NBRenderQueue(3).GetWorkerCount(), 3);
 }

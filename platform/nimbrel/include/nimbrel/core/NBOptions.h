@@ -6,7 +6,7 @@
 
 /// Renderer options (`NBRenderer::SetOption`, `GetOption`).
 enum NBOption : int {
-    kNBOptionCores = 5,                 ///< worker threads of the CPU renderer (0 = all cores)
+    kNBOptionCores = 5,                 ///< worker threads of the CPU renderer (0 = KWInfo::getWorkerCount)
     kNBOptionStatus = 13,               ///< after a render: 0 success, non-zero failed; set 1 to abort
     kNBOptionLogging = 15,              ///< 0 off, 1 on, 2 verbose (node tree and timings)
     kNBOptionPluginRenderTimeLog = 17,  ///< log plug-in render times (stored)

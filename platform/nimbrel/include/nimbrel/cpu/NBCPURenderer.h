@@ -13,7 +13,7 @@ class NBWorkerPool;
 
 /// The processor renderer: plans the graph (NBGraphPlan), then renders each
 /// needed node once, inputs first, in tiles of kTileSize x kTileSize pixels
-/// spread over a pool of worker threads (option 5; 0 = one per core). Tiles
+/// spread over a pool of worker threads (option 5; 0 = GetWorkerCount). Tiles
 /// of one node run at the same time, so `RenderTile` must only read its
 /// node. Results are kept as float pixels (rounded through option 19's
 /// format when it is not 27) for the length of one render and freed once
@@ -32,6 +32,10 @@ public:
     /// Runs fn(0) .. fn(count - 1) on the renderer's workers and the calling
     /// thread; returns when all are done.
     void ParallelFor(int count, const std::function<void(int)>& fn);
+    /// The threads ParallelFor runs on, the calling one included: option 5
+    /// when set, else KWInfo::getWorkerCount (the processors the starting
+    /// thread may use, or PLEXA_THREADS); at most 256. Starts the pool.
+    int GetWorkerCount();
 
     /// Result memory: blocks are kept between renders (page-aligned, reused
     /// by size) so a render does not fault fresh pages in every time.
@@ -41,6 +45,8 @@ public:
     void Purge();
 
 private:
+    NBWorkerPool& pool();
+
     std::unique_ptr<NBWorkerPool> _pool;
     std::mutex _blocksMutex;
     std::multimap<std::size_t, void*> _blocks;

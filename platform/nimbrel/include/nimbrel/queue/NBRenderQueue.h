@@ -33,7 +33,8 @@ class NB_EXPORT NBRenderQueue {
 public:
     static constexpr std::uint32_t kRenderQueueID = 0;
 
-    /// `workers` threads; 0: one per core, at least 2.
+    /// `workers` threads; 0: KWInfo::getWorkerCount (the processors the
+    /// process may use, or PLEXA_THREADS), at least 2.
     explicit NBRenderQueue(int workers = 0);
     /// Cancels what waits, lets running jobs end, reports every job and
     /// joins the workers. On one of this queue's own workers it cannot join:

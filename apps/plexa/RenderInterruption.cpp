@@ -1,0 +1,100 @@
+#include "RenderInterruption.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace plexa {
+
+namespace {
+
+std::atomic<int> gRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into an atomic int");
+
+struct sigaction gPreviousTerm, gPreviousInt;
+
+extern "C" void noteStopRequest(int signal)
+{
+    // A second request means "now": the default action ends the process
+    // (a rerun removes what the frame in flight left).
+    int expected = 0;
+    if (!gRequested.compare_exchange_strong(expected, signal)) {
+        struct sigaction byDefault{};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signal, &byDefault, nullptr);
+        ::raise(signal);
+    }
+}
+
+} // namespace
+
+RenderInterruption::RenderInterruption()
+{
+    gRequested.store(0);
+    struct sigaction action{};
+    action.sa_handler = noteStopRequest;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls go on: the request is seen at the next check.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &gPreviousTerm);
+    ::sigaction(SIGINT, &action, &gPreviousInt);
+
+    // "TERM:K:written" or "INT:K:writing"; anything else asks nothing.
+    if (const char* hook = std::getenv("PLEXA_TEST_RENDER_SIGNAL")) {
+        const std::string text(hook);
+        const std::size_t first = text.find(':'), second = text.rfind(':');
+        if (first != std::string::npos && second > first) {
+            const std::string name = text.substr(0, first), stage = text.substr(second + 1);
+            const std::string frame = text.substr(first + 1, second - first - 1);
+            char* end = nullptr;
+            const long long k = std::strtoll(frame.c_str(), &end, 10);
+            const int signal = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : 0;
+            if (signal && !frame.empty() && end && *end == '\0' &&
+                (stage == "written" || stage == "writing" || stage == "wait")) {
+                _testSignal = signal;
+                _testFrame = k;
+                _testStage = stage == "writing" ? Stage::writing : Stage::written;
+                _testWaits = stage == "wait";
+            }
+        }
+    }
+}
+
+RenderInterruption::~RenderInterruption()
+{
+    ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
+    ::sigaction(SIGINT, &gPreviousInt, nullptr);
+}
+
+int RenderInterruption::requested()
+{
+    return gRequested.load();
+}
+
+int RenderInterruption::abortTest()
+{
+    return gRequested.load() != 0 ? 1 : 0;
+}
+
+const char* RenderInterruption::nameOf(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "a signal";
+}
+
+void RenderInterruption::testPoint(long long frame, Stage stage) const
+{
+    if (!_testSignal || frame != _testFrame || stage != _testStage)
+        return;
+    if (!_testWaits) {
+        ::raise(_testSignal);
+        return;
+    }
+    while (!requested())
+        ::usleep(1000);
+}
+
+} // namespace plexa

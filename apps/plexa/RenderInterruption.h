@@ -1,0 +1,45 @@
+#pragma once
+
+// How `plexa render` stops when asked to: SIGTERM (what a scheduler sends at
+// a time limit or on cancel) and SIGINT (Ctrl-C) only note the request; the
+// render loop looks at it between frames and around each write, abandons
+// the frame in flight and reports what was written.
+
+namespace plexa {
+
+/// The stop request of one render run: handlers for SIGTERM and SIGINT
+/// while it lives, the previous ones put back after.
+class RenderInterruption {
+public:
+    RenderInterruption();
+    ~RenderInterruption();
+    RenderInterruption(const RenderInterruption&) = delete;
+    RenderInterruption& operator=(const RenderInterruption&) = delete;
+
+    /// The signal that asked to stop, or 0. Safe from any thread.
+    static int requested();
+    /// Non-zero once a stop was asked for: an abort test for the renderer.
+    static int abortTest();
+    /// The exit status for the signal: 128 + its number (143 for SIGTERM,
+    /// 130 for SIGINT), as a shell reports a command the signal ended.
+    static int exitCodeFor(int signal) { return 128 + signal; }
+    /// "SIGTERM" or "SIGINT".
+    static const char* nameOf(int signal);
+
+    /// Where a test asks the run to signal itself (PLEXA_TEST_RENDER_SIGNAL
+    /// "TERM:K:written" right after frame K is written, "INT:K:writing"
+    /// while its temporary file is open) or to wait for a stop request from
+    /// outside ("TERM:K:wait", after frame K is written): raises the signal,
+    /// or waits, when frame and stage match. A signal raised here goes
+    /// through the real handler.
+    enum class Stage { writing, written };
+    void testPoint(long long frame, Stage stage) const;
+
+private:
+    int _testSignal = 0;
+    long long _testFrame = -1;
+    Stage _testStage = Stage::written;
+    bool _testWaits = false;
+};
+
+} // namespace plexa

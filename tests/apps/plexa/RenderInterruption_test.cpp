@@ -1,0 +1,255 @@
+// plexa render stopped by SIGTERM or SIGINT, and reruns after a run that was
+// killed outright: no temporary file stays behind, and --skip-existing
+// completes the sequence.
+//
+// The child signals itself at a chosen point through the test setting
+// PLEXA_TEST_RENDER_SIGNAL ("TERM:K:written" right after frame K is written,
+// "INT:K:writing" while frame K's temporary file is open), or waits at one
+// ("TERM:K:wait") until this process sends the signal: never a sleep.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" char** environ;
+
+namespace renderinterruptiontest {
+
+namespace fs = std::filesystem;
+
+std::string dataFile(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/" + name;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// What a child run left: its exit status (128 + the signal when one ended
+/// it), standard output and standard error.
+struct Child {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+class RenderInterruptionTest : public plexatest::ScratchFolderTest {
+protected:
+    RenderInterruptionTest() : ScratchFolderTest("plexa-interrupt") {}
+
+    std::string project() const { return dataFile("Talvex/RenderEngine/background-mode1.plxn"); }
+    std::string out(const std::string& name) const { return _folder + "/out/" + name; }
+    static std::string frameName(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "f.%04d.png", frame);
+        return name;
+    }
+    /// The names in the output folder, hidden ones included.
+    std::set<std::string> written() const
+    {
+        std::set<std::string> names;
+        if (fs::is_directory(_folder + "/out"))
+            for (const auto& entry : fs::directory_iterator(_folder + "/out"))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::set<std::string> frames(int first, int last) const
+    {
+        std::set<std::string> names;
+        for (int f = first; f <= last; ++f)
+            names.insert(frameName(f));
+        return names;
+    }
+
+    /// Starts plexa render on frames 0..last of the project into out/, with
+    /// the test setting hook (none when empty). When waitFor is not empty,
+    /// waits until that file appears, then sends signal to the child.
+    Child render(int last, const std::string& hook, const std::vector<std::string>& options,
+                 const std::string& waitFor = "", int signal = 0)
+    {
+        const std::string stdoutFile = _folder + "/stdout", stderrFile = _folder + "/stderr";
+        std::vector<std::string> arguments = {PLEXA_PROGRAM, "render", project(), "-o", out("f.%04d.png"),
+                                              "--frames", "0-" + std::to_string(last)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("PLEXA_TEST_RENDER_SIGNAL=", 0) != 0)
+                environment.emplace_back(*e);
+        if (!hook.empty())
+            environment.push_back("PLEXA_TEST_RENDER_SIGNAL=" + hook);
+        std::vector<char*> argv, envp;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_EQ(spawned, 0) << PLEXA_PROGRAM;
+        if (spawned != 0)
+            pid = -1;
+        Child child;
+        if (pid < 0)
+            return child;
+        if (!waitFor.empty()) {
+            // Bounded only so that a broken child fails the test instead of
+            // hanging it; the child waits at its point for the signal.
+            bool appeared = false;
+            for (int i = 0; i < 60000 && !appeared; ++i) {
+                appeared = fs::exists(waitFor);
+                if (!appeared) {
+                    int status = 0;
+                    if (::waitpid(pid, &status, WNOHANG) == pid) {
+                        ADD_FAILURE() << "the child ended before " << waitFor << " appeared";
+                        child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                        child.output = contents(stdoutFile);
+                        child.errors = contents(stderrFile);
+                        return child;
+                    }
+                    ::usleep(5000);
+                }
+            }
+            EXPECT_TRUE(appeared) << waitFor;
+            ::kill(pid, signal);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        child.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        child.output = contents(stdoutFile);
+        child.errors = contents(stderrFile);
+        fs::remove(stdoutFile);
+        fs::remove(stderrFile);
+        return child;
+    }
+};
+
+TEST_F(RenderInterruptionTest, AStoppedRunKeepsWholeFramesOnlyAndARerunCompletesThem)
+{
+    // Stopped right after a frame is written: that frame stays. Stopped while
+    // a frame's temporary file is open: that frame is abandoned and its
+    // temporary file removed. Either way the report lists what was written
+    // and what was not, and the exit status is the shell's for the signal.
+    const struct {
+        const char* hook;
+        int status;
+        const char* signalName;
+        int lastWritten;
+    } cases[] = {
+        {"TERM:3:written", 143, "SIGTERM", 3},
+        {"INT:5:writing", 130, "SIGINT", 4},
+        {"TERM:0:writing", 143, "SIGTERM", -1},
+    };
+    constexpr int kLast = 11;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hook);
+        fs::remove_all(_folder + "/out");
+        const Child stopped = render(kLast, c.hook, {"--json"});
+        EXPECT_EQ(stopped.status, c.status) << stopped.errors;
+        EXPECT_EQ(written(), frames(0, c.lastWritten)) << "no temporary file, no partial frame";
+        EXPECT_NE(stopped.output.find(std::string("\"interrupted\": \"") + c.signalName + "\""), std::string::npos)
+            << stopped.output;
+        for (int f = 0; f <= kLast; ++f) {
+            const std::string entry = "{\"frame\": " + std::to_string(f) + ", \"file\": " + "\"" + out(frameName(f)) + "\"}";
+            const bool listedAsNotRendered = stopped.output.find(entry) != std::string::npos;
+            EXPECT_EQ(listedAsNotRendered, f > c.lastWritten) << f << "\n" << stopped.output;
+            EXPECT_EQ(stopped.output.find("{\"frame\": " + std::to_string(f) + ", \"time\"") != std::string::npos,
+                      f <= c.lastWritten)
+                << f;
+        }
+        EXPECT_NE(stopped.errors.find(std::string("stopped by ") + c.signalName + ": " +
+                                      std::to_string(c.lastWritten + 1) + " frames written"),
+                  std::string::npos)
+            << stopped.errors;
+
+        const Child rerun = render(kLast, "", {"--skip-existing", "--json"});
+        EXPECT_EQ(rerun.status, 0) << rerun.errors;
+        EXPECT_EQ(written(), frames(0, kLast));
+        EXPECT_NE(rerun.output.find("\"interrupted\": null"), std::string::npos);
+        EXPECT_NE(rerun.output.find("\"notRendered\": []"), std::string::npos) << rerun.output;
+    }
+}
+
+TEST_F(RenderInterruptionTest, ASignalFromOutsideStopsTheRunBetweenFrames)
+{
+    // The child waits after frame 2 until it is told to stop; this process
+    // sends SIGTERM once frame 2's file is there.
+    const Child stopped = render(30, "TERM:2:wait", {"--quiet"}, out(frameName(2)), SIGTERM);
+    EXPECT_EQ(stopped.status, 143) << stopped.errors;
+    EXPECT_EQ(written(), frames(0, 2));
+    EXPECT_NE(stopped.errors.find("stopped by SIGTERM: 3 frames written, 28 not written"), std::string::npos)
+        << stopped.errors;
+    const Child rerun = render(30, "", {"--skip-existing", "--quiet"});
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    EXPECT_EQ(written(), frames(0, 30));
+}
+
+TEST_F(RenderInterruptionTest, ARerunRemovesStaleTemporaryFilesOfItsFramesOnly)
+{
+    // What a SIGKILL during writes leaves (".NAME." and six letters or
+    // digits beside the frame, empty or partial) goes; other hidden files,
+    // links of that form, and the temporaries of frames outside the run
+    // stay.
+    fs::create_directories(_folder + "/out");
+    std::ofstream(out(frameName(0))) << "kept frame";
+    const std::string stale[] = {".f.0000.png.B2EJ8n", ".f.0002.png.a1b2C3"};
+    std::ofstream(out(stale[0])) << "";
+    std::ofstream(out(stale[1])) << "\x89PNG partial";
+    const std::set<std::string> others = {
+        ".f.0002.png.a1b2C",     // five characters
+        ".f.0002.png.a1b2C3d",   // seven
+        ".f.0002.png.a1-2C3",    // not a letter or digit
+        ".f.0009.png.Q9w8E7",    // a frame outside the run
+        ".f.%04d.png.Q9w8E7",    // the pattern, not a frame
+        "f.0002.png.a1b2C3",     // not hidden
+        ".hidden",               // someone else's
+    };
+    for (const std::string& name : others)
+        std::ofstream(out(name)) << "not ours";
+    std::ofstream(_folder + "/target") << "a link's target";
+    fs::create_symlink(_folder + "/target", out(".f.0001.png.L1nk00"));
+
+    const Child rerun = render(3, "", {"--skip-existing", "--json"});
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    std::set<std::string> expected = others;
+    expected.insert(".f.0001.png.L1nk00");
+    for (const std::string& f : frames(0, 3))
+        expected.insert(f);
+    EXPECT_EQ(written(), expected);
+    EXPECT_EQ(contents(out(frameName(0))), "kept frame");
+    EXPECT_EQ(contents(_folder + "/target"), "a link's target");
+    for (const std::string& name : stale) {
+        EXPECT_NE(rerun.output.find("\"" + out(name) + "\""), std::string::npos) << name << "\n" << rerun.output;
+        EXPECT_NE(rerun.errors.find(out(name) + ": removed"), std::string::npos) << rerun.errors;
+    }
+}
+
+} // namespace renderinterruptiontest
