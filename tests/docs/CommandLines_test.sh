@@ -27,8 +27,6 @@ plexa=$(readlink -f "$plexa")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$source/samples" "$work/samples"
-# Until every writing subcommand makes the folders of its output itself.
-mkdir -p "$work/out"
 mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/home/Videos"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
     XDG_CACHE_HOME="$work/home/cache" XDG_DATA_DIRS="$work/none" XDG_VIDEOS_DIR="$work/home/Videos"
