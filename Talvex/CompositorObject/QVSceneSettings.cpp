@@ -103,6 +103,9 @@ const KWScope kQVSceneSettingsScope[] = {
     {"parameterGamma", kSSParameterGamma, 0},
     {"parameterColorSpaceID", kSSParameterColorSpaceID, 0},
     {"shouldOverrideRltDuration", kSSShouldOverrideRltDuration, 0},
+    // The same flag under the spelling some writers used: read, never
+    // written (a tag is written under its first name).
+    {"shouldOverrideRNDuration", kSSShouldOverrideRltDuration, 0},
     {"savePreviewMovie", kSSSavePreviewMovie, 0},
     {"introducesAlpha", kSSIntroducesAlpha, 0},
     {"sharpScaling", kSSSharpScaling, 0},
@@ -134,6 +137,10 @@ KWColor inSpace(const KWColor& color, const KWColorSpaceHandle& space)
 // r = the rate rounded to a whole number, as a double (no integer
 // conversion of a value that may not fit one).
 double wholeRate(double rate) { return std::floor(rate + 0.5 + 1e-7); }
+
+// The largest whole rate whose frame duration, 256 / (r × 256), has a 32-bit
+// timescale.
+constexpr double kMaxWholeRate = std::numeric_limits<std::int32_t>::max() / 256;
 
 // Only exceptions of the base library's family leave a writer; anything
 // else is a bug that ends the process.
@@ -200,15 +207,17 @@ void QVSceneSettings::setFrameRate(double rate, bool isNTSC)
 
 CMTime QVSceneSettings::getFrameDuration() const { return GetFrameDuration(frameRate, ntsc); }
 
+bool QVSceneSettings::IsUsableFrameRate(double rate)
+{
+    return std::isfinite(rate) && rate >= 0 && wholeRate(rate) <= kMaxWholeRate;
+}
+
 CMTime QVSceneSettings::GetFrameDuration(double rate, bool isNTSC)
 {
-    constexpr double kMaxWholeRate = std::numeric_limits<std::int32_t>::max() / 256;
     const CMTime fallback = CMTimeMake(256, 7680);
-    if (!std::isfinite(rate) || rate < 0)
+    if (!IsUsableFrameRate(rate))
         return fallback;
     const double r = wholeRate(rate);
-    if (r > kMaxWholeRate)
-        return fallback;
     if (isNTSC) {
         if (r == 30)
             return CMTimeMake(4004, 120000);
@@ -466,10 +475,20 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         break;
     case kSSFrameRate:
     case kSSNTSC: {
-        const bool read = element.getTag() == kSSFrameRate ? stream.getAsDouble(element, frameRate)
-                                                         : stream.getAsBool(element, ntsc);
+        bool read = false;
+        if (element.getTag() == kSSFrameRate) {
+            // A rate that is not finite, negative or beyond any frame
+            // duration (it is later turned into whole frames per second)
+            // is not taken: the rate stays as it was.
+            double rate = 0;
+            read = stream.getAsDouble(element, rate);
+            if (read && IsUsableFrameRate(rate))
+                frameRate = rate;
+        } else {
+            read = stream.getAsBool(element, ntsc);
+        }
         // Old files count times in frames; the scene's reader converts them
-        // with the frame duration read so far.
+        // with the frame duration of the rate held so far.
         if (read && stream.getMajorVersion() <= 4)
             stream.setTimeScale(GetFrameDuration(frameRate, ntsc));
         break;

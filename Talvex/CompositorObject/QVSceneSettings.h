@@ -57,6 +57,12 @@ public:
     /// not finite, is negative, or whose r·256 does not fit the 32-bit
     /// timescale gives 256/7680 too.
     static CMTime GetFrameDuration(double rate, bool ntsc);
+    /// Whether a frame rate read from a file can stand: finite, not
+    /// negative, and rounded to a whole rate no larger than the frame
+    /// duration's timescale can hold (8388607). 0 stands for "no rate" (the
+    /// document then takes its defaults). Readers keep what they had for any
+    /// other value, as for a value that is no number.
+    static bool IsUsableFrameRate(double rate);
     /// With ntsc the nominal rate × 1000/1001 to two decimals (29.97);
     /// otherwise frameRate.
     double getDisplayFrameRate() const;

@@ -1,8 +1,11 @@
 #include <Talvex/Document/QVDocument.h>
 
+#include <Talvex/Application/Factories/QVCamera_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <paramlink/QVChannelLibraryFactories.h>
 #include <Talvex/UI/QVCanvasState.h>
@@ -148,7 +151,8 @@ std::uint64_t drawExportToken()
     return (std::uint64_t(1) << 32) + counter.fetch_add(1);
 }
 
-// The reader of the "template" element.
+// The reader of the "template" element. The document owns it: a file that
+// breaks off inside the element never reaches its parseEnd.
 class DocTemplateParser : public KWSerializer {
 public:
     explicit DocTemplateParser(QVDocument* document) : _document(document) {}
@@ -160,11 +164,7 @@ public:
         stream.pushScope(TemplateScope);
         return true;
     }
-    bool parseEnd(KWSerializerReadStream&) override
-    {
-        delete this;
-        return true;
-    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
     {
         switch (element.getTag()) {
@@ -335,6 +335,24 @@ void QVDocument::copyScene(const QVScene& source)
     destroyScene();
     if (gDocumentSceneHooks.copy)
         _scene = gDocumentSceneHooks.copy(*this, source);
+}
+
+void QVDocument::addDefaultCamera()
+{
+    if (!_scene || _scene->begin_t<QVCamera>() != _scene->end_t<QVCamera>())
+        return;
+    QVCamera_Factory* factory = QVCamera_Factory::_instance;
+    if (!factory)
+        return;
+    std::unique_ptr<QVSceneNode> camera(factory->createNode(QVLocalizedString("Camera Name"), QVChannelBase::nextID()));
+    if (!camera)
+        return;
+    camera->setTimeExtent(_scene->getTimeRange());
+    QVSceneNode* node = camera.get();
+    _scene->addRootNode(node);
+    // The scene refuses a node whose identifier it already holds.
+    if (_scene->getNode(node->getInstanceID()) == node)
+        camera.release();
 }
 
 void QVDocument::adoptContent(QVDocument& source)
@@ -1032,7 +1050,11 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         return refuseNewerFile(stream, _displayVersion.empty() ? KWString(_rootVersionText) : _displayVersion);
     }
     switch (tag) {
-    case kDocTemplate: stream.pushHandler(new DocTemplateParser(this)); break;
+    case kDocTemplate:
+        if (!_templateReader)
+            _templateReader = std::make_unique<DocTemplateParser>(this);
+        stream.pushHandler(_templateReader.get());
+        break;
     case kDocIsEncodraDoc: {
         std::uint64_t token = 0;
         if (stream.getAsUInt64(element, token))

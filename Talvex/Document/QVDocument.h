@@ -145,6 +145,10 @@ public:
     void resetScene();
     /// Replaces the scene with a copy of source.
     void copyScene(const QVScene& source);
+    /// When no node of the scene is a camera: a new camera named by the
+    /// localised "Camera Name" with the next channel identifier, its time
+    /// extent the scene's time range, added as a root node.
+    void addDefaultCamera();
     /// Replaces this document's content with source's, as resetScene and a
     /// reading would: the scene (moved, not copied), the interface states
     /// and the fields a project file sets. This object keeps its
@@ -420,6 +424,8 @@ private:
     std::unique_ptr<QVTimelineState> _timelineState;
     std::unique_ptr<QVCurveEditorState> _curveEditorState;
     std::unique_ptr<QVInspectorState> _inspectorState;
+    /// The reader of the "template" element, made at the first one read.
+    std::unique_ptr<KWSerializer> _templateReader;
     std::uint32_t _majorVersion = kCurrentMajorVersion;
     std::uint32_t _minorVersion = kCurrentMinorVersion;
     KWString _displayVersion;

@@ -302,6 +302,8 @@ const KWScope QVSceneSettingsScope[] = {
     {"width", 2, 0},
     {"height", 3, 0},
     {"duration", 4, 0},
+    {"shouldOverrideRltDuration", 42, 0},
+    // The other spelling of the same flag: read, never written.
     {"shouldOverrideRNDuration", 42, 0},
     {"frameRate", 5, 0},
     {"NTSC", 6, 0},

@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <paramlink/QVFactories.h>
@@ -13,6 +14,7 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -114,8 +116,12 @@ bool SceneSettingsRecord::parseBegin(KWSerializerReadStream& stream)
 
 bool SceneSettingsRecord::parseEnd(KWSerializerReadStream& stream)
 {
-    if (frameRate > 0.0)
-        stream.setTimeScale(CMTimeMake(1, std::int32_t(frameRate + 0.5)));
+    // One frame of the whole rate; a rate that rounds to no frame at all
+    // gives no time scale (the content's frame rate stays unknown).
+    // frameRate passed IsUsableFrameRate, so its whole rate fits.
+    const double whole = std::floor(frameRate + 0.5);
+    if (whole >= 1.0)
+        stream.setTimeScale(CMTimeMake(1, static_cast<std::int32_t>(whole)));
     return true;
 }
 
@@ -128,7 +134,13 @@ bool SceneSettingsRecord::parseElement(KWSerializerReadStream& stream, KWStreamE
     case 2: stream.getAsUInt32(element, width); break;
     case 3: stream.getAsUInt32(element, height); break;
     case 4: stream.getAsUInt32(element, duration); break;
-    case 5: stream.getAsDouble(element, frameRate); break;
+    case 5: {
+        // As the document reads it: a rate that cannot stand is not taken.
+        double rate = 0.0;
+        if (stream.getAsDouble(element, rate) && QVSceneSettings::IsUsableFrameRate(rate))
+            frameRate = rate;
+        break;
+    }
     case 9: stream.getAsDouble(element, pixelAspectRatio); break;
     default: break;
     }

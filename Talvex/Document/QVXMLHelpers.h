@@ -54,12 +54,15 @@ private:
 };
 
 /// The scene settings of a file as read: element name to value text, and
-/// the numbers most callers want.
+/// the numbers most callers want. When it ends it sets the read stream's
+/// time scale to one frame of the whole frame rate.
 class QV_EXPORT SceneSettingsRecord : public ReadOnlySerializer {
 public:
     std::map<std::string, std::string> values;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    /// 0 unless the file gives a usable rate (QVSceneSettings::IsUsableFrameRate);
+    /// the text stays in values either way.
     double frameRate = 0.0;
     double pixelAspectRatio = 0.0;
     std::uint32_t duration = 0;

@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneDescription.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/XMLGetProjectInfo.h>
@@ -25,6 +26,7 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,78 @@ std::string numberText(double value)
 std::string numberJSON(double value)
 {
     return std::isfinite(value) ? numberText(value) : std::string("null");
+}
+
+/// The shortest text that reads back as the same value; JSON has no
+/// infinities or NaN, so those become null.
+template <class Real>
+std::string shortestJSON(Real value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+/// One scene setting as the document holds it, under its element name.
+struct DocumentSetting {
+    const char* name;
+    std::string json;
+    std::string text;
+};
+
+/// The document's scene settings after reading, in the order they are
+/// written, each under its element name: numbers as numbers (bits per
+/// sample, as the element counts them), switches as booleans, the
+/// background colour's components in its own colour space. audioSampleRate
+/// is not in the file; it is the rate the document works with.
+std::vector<DocumentSetting> documentSettings(const QVSceneSettings& s)
+{
+    std::vector<DocumentSetting> out;
+    const auto whole = [&](const char* name, long long value) {
+        out.push_back({name, std::to_string(value), std::to_string(value)});
+    };
+    const auto real = [&](const char* name, double value) {
+        const std::string json = shortestJSON(value);
+        out.push_back({name, json, json == "null" ? numberText(value) : json});
+    };
+    const auto flag = [&](const char* name, bool value) {
+        out.push_back({name, value ? "true" : "false", value ? "true" : "false"});
+    };
+    whole("width", s.width);
+    whole("height", s.height);
+    whole("duration", s.duration);
+    flag("shouldOverrideRltDuration", s.overrideHostDuration);
+    real("frameRate", s.frameRate);
+    flag("NTSC", s.ntsc);
+    real("pixelAspectRatio", s.pixelAspectRatio);
+    whole("workingGamut", s.workingGamut);
+    whole("viewGamut", s.viewGamut);
+    const KWColor& c = s.backgroundColor;
+    out.push_back({"backgroundColor",
+                   "{\"red\": " + shortestJSON(c.getRed()) + ", \"green\": " + shortestJSON(c.getGreen()) +
+                       ", \"blue\": " + shortestJSON(c.getBlue()) + ", \"alpha\": " + shortestJSON(c.getAlpha()) + "}",
+                   numberText(c.getRed()) + " " + numberText(c.getGreen()) + " " + numberText(c.getBlue()) + " " +
+                       numberText(c.getAlpha())});
+    whole("audioChannels", s.audioChannels);
+    whole("audioBitsPerSample", static_cast<long long>(s.audioBytesPerSample) * 8);
+    real("audioSampleRate", s.audioSampleRate);
+    whole("fieldRenderingMode", s.fieldRenderingMode);
+    whole("motionBlurSamples", s.motionBlurSamples);
+    real("motionBlurDuration", s.motionBlurDuration);
+    flag("sharpScaling", s.sharpScaling);
+    whole("startTimecode", s.startTimecode);
+    out.push_back({"presetPath", jsonText(s.presetPath.toUTF8()), s.presetPath.toUTF8()});
+    whole("backgroundMode", s.backgroundMode);
+    whole("reflectionRecursionLimit", s.reflectionRecursionLimit);
+    whole("glyphOSCMode", s.glyphOSCMode);
+    flag("animateFlag", s.animateFlag);
+    whole("parameterColorSpaceID", KWColorSpaceCache::colorSpaceIDToInt(s.parameterColorSpaceID));
+    flag("savePreviewMovie", s.savePreviewMovie);
+    flag("introducesAlpha", s.introducesAlpha);
+    whole("project360Mode", s.project360Mode);
+    return out;
 }
 
 void printNodeText(const QVSceneDescription::Node& node, int depth, const char* role)
@@ -300,7 +374,8 @@ void infoUsage()
     std::printf("Usage: plexa info [--json] FILE\n"
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
-                "type, description, template theme and flags, scene settings, interface\n"
+                "type, description, template theme and flags, scene settings (the texts\n"
+                "of the file and the values the document holds after reading), interface\n"
                 "states, the scene (current frame, ranges, markers, guides, the node tree\n"
                 "with each node's behaviours and effects, masks, group modes, cameras and\n"
                 "lights; with --json also each node's channels, the object and\n"
@@ -356,6 +431,15 @@ int infoCommand(int argc, char** argv)
             first = false;
         }
         std::printf("%s},\n", first ? "" : "\n  ");
+        if (QVScene* scene = document.getScene()) {
+            std::printf("  \"documentSettings\": {");
+            first = true;
+            for (const DocumentSetting& setting : documentSettings(scene->getSettings())) {
+                std::printf("%s\n    %s: %s", first ? "" : ",", jsonText(setting.name).c_str(), setting.json.c_str());
+                first = false;
+            }
+            std::printf("\n  },\n");
+        }
         std::printf("  \"canvasLayout\": %u,\n", document.getCanvasState()->getLayout());
         if (QVScene* scene = document.getScene())
             printSceneJSON(*scene);
@@ -380,8 +464,12 @@ int infoCommand(int argc, char** argv)
         std::printf("Scene settings:\n");
         for (const auto& [name, value] : probe.sceneSettings.values)
             std::printf("  %-28s %s\n", name.c_str(), value.c_str());
-        if (QVScene* scene = document.getScene())
+        if (QVScene* scene = document.getScene()) {
+            std::printf("Document settings (as read):\n");
+            for (const DocumentSetting& setting : documentSettings(scene->getSettings()))
+                std::printf("  %-28s %s\n", setting.name, setting.text.c_str());
             printSceneText(*scene);
+        }
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)

@@ -347,6 +347,54 @@ TEST_F(QVSceneSettingsTest, WritesItsElementsInOrderAndReadsThemBack)
     EXPECT_TRUE(back.is360Project());
 }
 
+TEST_F(QVSceneSettingsTest, HostDurationFlagReadsUnderBothSpellingsAndIsWrittenUnderOne)
+{
+    const char* spellings[] = {"shouldOverrideRltDuration", "shouldOverrideRNDuration"};
+    for (const char* spelling : spellings) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(spelling) + (on ? " 1" : " 0"));
+            QVSceneSettings settings;
+            settings.overrideHostDuration = !on;
+            read(element(std::string("<") + spelling + ">" + (on ? "1" : "0") + "</" + spelling + ">"), settings);
+            EXPECT_EQ(settings.overrideHostDuration, on);
+            const std::string xml = write(settings);
+            EXPECT_NE(xml.find(std::string("<shouldOverrideRltDuration>") + (on ? "1" : "0") + "<"),
+                      std::string::npos)
+                << xml;
+            EXPECT_EQ(xml.find("shouldOverrideRNDuration"), std::string::npos) << xml;
+        }
+    }
+}
+
+TEST_F(QVSceneSettingsTest, FrameRatesThatCannotStandLeaveTheRateAsItWas)
+{
+    struct Case {
+        const char* text;
+        double rate; // the rate held afterwards; 30 is the one held before
+    };
+    const Case cases[] = {
+        {"25", 25},          {"29.97", 29.97},    {"0", 0},     {"8388607", 8388607}, {"8388607.4", 8388607.4},
+        {"2222222222", 30},  {"8388607.5", 30},   {"1e300", 30}, {"-30", 30},         {"-0.5", 30},
+        {"nan", 30},         {"inf", 30},         {"-inf", 30},  {"thirty", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVSceneSettings settings;
+        ASSERT_EQ(settings.frameRate, 30.0);
+        const std::string body = element(std::string("<frameRate>") + c.text + "</frameRate>");
+        const CMTime scale = read(body, settings, 4);
+        EXPECT_EQ(settings.frameRate, c.rate);
+        if (std::string(c.text) != "thirty")
+            EXPECT_EQ(scale, QVSceneSettings::GetFrameDuration(c.rate, false)) << "old files count in the rate held";
+        else
+            EXPECT_FALSE(CMTIME_IS_VALID(scale)) << "no number: no time scale, as before";
+        // What is held is written and read back as it is.
+        QVSceneSettings again;
+        read(write(settings), again);
+        EXPECT_EQ(again.frameRate, settings.frameRate);
+    }
+}
+
 TEST_F(QVSceneSettingsTest, BackgroundModeFromLegacyElementsOrTheColour)
 {
     struct Case {

@@ -1,7 +1,13 @@
 #include "DocumentTestSupport.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVInspectorState.h>
@@ -15,11 +21,14 @@
 #include <runtime/Log.h>
 #include <runtime/UndoManager.h>
 
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVFactories.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -564,6 +573,40 @@ TEST_F(QVDocumentTest, RefusedFixturesNameTheirLine)
     }
 }
 
+TEST_F(QVDocumentTest, AFileThatBreaksOffInsideAnElementReaderLeavesNothingBehind)
+{
+    // Every reader the document pushes for its own elements, cut off inside
+    // the element; under the address sanitizer a reader left unowned shows
+    // as a leak when the program ends.
+    const char* cuts[] = {
+        "<template><theme>Sky</theme><flags>1",
+        "<template><theme>Sky</theme></template><template><flags>2",
+        "<canvas><layout>1",
+        "<viewer subview=\"1\"><renderQuality>2",
+        "<projectPanel><mediaVerticalZoom>1",
+        "<timeline><x>1",
+        "<curveeditor><x>1",
+        "<inspector><x>1",
+        "<scene><sceneSettings><width>640",
+    };
+    for (const char* cut : cuts) {
+        SCOPED_TRACE(cut);
+        QVDocument document(false);
+        EXPECT_FALSE(readXML(document, std::string("<qvml version=\"5.10\">") + cut));
+        EXPECT_FALSE(document.getReadError().empty());
+        EXPECT_EQ(document.getNotificationManager(), nullptr);
+    }
+    // What a template element gives is kept up to the break.
+    QVDocument document(false);
+    EXPECT_FALSE(readXML(document, "<qvml version=\"5.10\"><template><theme>Sky</theme><flags>1"));
+    EXPECT_EQ(document.getTheme().toUTF8(), "Sky");
+    QVDocument twice(false);
+    ASSERT_TRUE(readXML(twice, docProject("<qvml version=\"5.10\">", "<template><theme>Sky</theme></template>"
+                                                                    "<template><flags>2</flags></template>")));
+    EXPECT_EQ(twice.getTheme().toUTF8(), "Sky");
+    EXPECT_EQ(twice.getTemplateFlags(), 2u);
+}
+
 TEST_F(QVDocumentTest, ThreeSixtyProjectsGetTheirCanvasLayout)
 {
     QVDocument document(false);
@@ -626,4 +669,97 @@ TEST_F(QVDocumentTest, ACaptureRecordsEachSavedChannelOnce)
     EXPECT_EQ(document.getCapturedChannels().size(), 1u);
     document.endCaptureModifiedChannels();
     EXPECT_TRUE(document.getCapturedChannels().empty());
+}
+
+namespace {
+
+KWUUID docClassOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    return KWUUID();
+}
+
+/// Documents with the real scene and the built-in factories.
+class QVDocumentCameraTest : public ::testing::Test {
+protected:
+    QVDocumentCameraTest()
+    {
+        _app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*_app.factories);
+        _previousApp = theApp;
+        theApp = &_app;
+        rt::Interaction::install(&_interaction);
+        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    }
+    ~QVDocumentCameraTest() override
+    {
+        theApp = _previousApp;
+        rt::Interaction::install(nullptr);
+        rt::Log::setSink(_sink);
+    }
+
+    static std::vector<QVCamera*> cameras(QVScene& scene)
+    {
+        std::vector<QVCamera*> found;
+        for (auto it = scene.begin_t<QVCamera>(); it != scene.end_t<QVCamera>(); ++it)
+            found.push_back(*it);
+        return found;
+    }
+
+    QVApplication _app;
+    QVApplication* _previousApp = nullptr;
+    ScratchPreferences _preferences;
+    rt::ScriptedInteraction _interaction;
+    rt::Log::Sink _sink;
+};
+
+} // namespace
+
+TEST_F(QVDocumentCameraTest, ADefaultCameraSpansTheSceneAndComesOnlyOnce)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    const KWTimeRange range{CMTimeMake(5120 * 10, 153600), CMTimeMake(5120 * 90, 153600)};
+    scene.setTimeRange(range);
+    const std::size_t roots = scene.getRootNodes().size();
+    const std::uint32_t before = QVChannelBase::nextID();
+
+    document.addDefaultCamera();
+    const std::uint32_t after = QVChannelBase::nextID();
+    const std::vector<QVCamera*> made = cameras(scene);
+    ASSERT_EQ(made.size(), 1u);
+    QVCamera* camera = made.front();
+    EXPECT_EQ(scene.getRootNodes().size(), roots + 1) << "added as a root node";
+    EXPECT_EQ(camera->getParent(), nullptr);
+    EXPECT_EQ(camera->getName(), QVLocalizedString("Camera Name"));
+    EXPECT_EQ(camera->getName().toUTF8(), "Camera");
+    EXPECT_GT(camera->getInstanceID(), before) << "numbered from the channel identifier counter";
+    EXPECT_LT(camera->getInstanceID(), after);
+    EXPECT_EQ(scene.getNode(camera->getInstanceID()), camera);
+    EXPECT_EQ(camera->getTimeExtent().start, range.start);
+    EXPECT_EQ(camera->getTimeExtent().duration, range.duration);
+
+    document.addDefaultCamera();
+    EXPECT_EQ(cameras(scene).size(), 1u) << "a scene with a camera gets none";
+    EXPECT_EQ(scene.getRootNodes().size(), roots + 1);
+}
+
+TEST_F(QVDocumentCameraTest, ACameraInsideAGroupCounts)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(docClassOf("QVGroup_Factory"), KWString("Group"), 0));
+    ASSERT_NE(group, nullptr);
+    scene.addRootNode(group);
+    QVSceneNode* inner = _app.createSceneNode(docClassOf("QVCamera_Factory"), KWString("Inner"), 0);
+    ASSERT_NE(dynamic_cast<QVCamera*>(inner), nullptr);
+    group->addDescendantAfter(inner, nullptr);
+    const std::size_t roots = scene.getRootNodes().size();
+
+    document.addDefaultCamera();
+    EXPECT_EQ(scene.getRootNodes().size(), roots);
+    ASSERT_EQ(cameras(scene).size(), 1u);
+    EXPECT_EQ(cameras(scene).front(), inner);
 }

@@ -158,3 +158,44 @@ TEST_F(QVProbesTest, PasteListsByVersionAndScene)
         EXPECT_EQ(pasteEntryName(*list.getMainList()[2]), "A");
     }
 }
+
+TEST_F(QVProbesTest, FrameRatesThatCannotStandGiveNoTimeScale)
+{
+    struct Case {
+        const char* text;
+        double rate;    // the record's number; 0 when none can stand
+        bool known;     // old pasted content then counts its frames in it
+    };
+    const Case cases[] = {
+        {"25", 25, true},         {"29.97", 29.97, true},   {"0.5", 0.5, true},      {"0.3", 0.3, false},
+        {"0", 0, false},          {"8388607", 8388607, true}, {"2222222222", 0, false}, {"1e300", 0, false},
+        {"-30", 0, false},        {"nan", 0, false},        {"inf", 0, false},       {"-inf", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string settings = std::string("<sceneSettings><frameRate>") + c.text + "</frameRate></sceneSettings>";
+        XMLGetProjectInfo info;
+        ASSERT_TRUE(parseProbe(info, "<qvml version=\"4.0\"><scene>" + settings + "</scene></qvml>"));
+        EXPECT_EQ(info.sceneSettings.frameRate, c.rate);
+        EXPECT_EQ(info.sceneSettings.values["frameRate"], c.text) << "the file's text as it stands";
+
+        QVPasteList list;
+        XMLtoPasteBoard paste(&list, "", "");
+        ASSERT_TRUE(parseProbe(paste, "<qvml version=\"4.0\">" + settings + "<layer name=\"L\" id=\"1\"/></qvml>"));
+        EXPECT_EQ(paste.getSceneSettings().frameRate, c.rate);
+        EXPECT_EQ(list.isFrameRateKnown(), c.known);
+    }
+}
+
+TEST_F(QVProbesTest, HostDurationFlagUnderEitherSpellingKeepsItsName)
+{
+    for (const char* spelling : {"shouldOverrideRltDuration", "shouldOverrideRNDuration"}) {
+        SCOPED_TRACE(spelling);
+        XMLGetProjectInfo info;
+        ASSERT_TRUE(parseProbe(info, std::string("<qvml version=\"5.10\"><scene><sceneSettings><") + spelling +
+                                         ">1</" + spelling + "></sceneSettings></scene></qvml>"));
+        ASSERT_EQ(info.sceneSettings.values.size(), 1u);
+        EXPECT_EQ(info.sceneSettings.values.begin()->first, spelling);
+        EXPECT_EQ(info.sceneSettings.values.begin()->second, "1");
+    }
+}

@@ -47,6 +47,18 @@ const ScopeTableCase kScopeTableCases[] = {
     {"QVChannelFontBaseScope", QVChannelFontBaseScope},
 };
 
+// Second spellings that are read but never written: the writer takes a
+// tag's first entry.
+const ScopeTableCase kReadOnlySpellings[] = {{"shouldOverrideRNDuration", QVSceneSettingsScope}};
+
+bool isReadOnlySpelling(const KWScope* table, const char* name)
+{
+    for (const ScopeTableCase& spelling : kReadOnlySpellings)
+        if (spelling.scope == table && std::string(spelling.name) == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(QVProjectFileScopes, EveryTableNamesEachElementAndAttributeOnce)
@@ -57,7 +69,8 @@ TEST(QVProjectFileScopes, EveryTableNamesEachElementAndAttributeOnce)
         std::set<std::pair<std::string, std::uint32_t>> names;
         std::size_t count = 0;
         for (const KWScope* e = table.scope; e->name; ++e, ++count) {
-            EXPECT_TRUE(codes.insert({e->tag, e->attribute}).second) << e->name;
+            EXPECT_TRUE(codes.insert({e->tag, e->attribute}).second || isReadOnlySpelling(table.scope, e->name))
+                << e->name;
             // An attribute belongs to an element of the same table.
             if (e->attribute != 0) {
                 bool owned = false;
@@ -82,6 +95,17 @@ TEST(QVProjectFileScopes, NamesThatDifferBetweenTables)
     EXPECT_EQ(KWScope::findAttribute(QVDocumentScope, 91, 116)->name, std::string("version"));
     EXPECT_EQ(KWScope::findAttribute(QVViewerStateScope, 45, 46)->name, std::string("camera"));
     EXPECT_EQ(KWScope::findElement(QVXMLRootScope, "*")->tag, 200u);
+}
+
+TEST(QVProjectFileScopes, TheHostDurationFlagHasTwoSpellingsAndIsWrittenUnderTheFirst)
+{
+    const KWScope* rlt = KWScope::findElement(QVSceneSettingsScope, "shouldOverrideRltDuration");
+    const KWScope* rn = KWScope::findElement(QVSceneSettingsScope, "shouldOverrideRNDuration");
+    ASSERT_NE(rlt, nullptr);
+    ASSERT_NE(rn, nullptr);
+    EXPECT_EQ(rlt->tag, 42u);
+    EXPECT_EQ(rn->tag, 42u);
+    EXPECT_EQ(KWScope::findElement(QVSceneSettingsScope, 42u), rlt);
 }
 
 TEST(QVProjectFileScopes, TheRootTableCatchesUnlistedTopLevelElements)

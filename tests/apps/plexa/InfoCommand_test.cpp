@@ -219,3 +219,70 @@ TEST(InfoCommandTest, MasksGroupModesCamerasAndLightsAreDescribed)
     EXPECT_DOUBLE_EQ(light->find("intensity")->asNumber(), 2);
     EXPECT_TRUE(light->find("shadows")->asBool());
 }
+
+TEST(InfoCommandTest, DocumentSettingsAreWhatTheDocumentHoldsAfterReading)
+{
+    // A version 2 file: its legacy and unsnapped values read as other
+    // values, which only documentSettings shows.
+    const InfoRun run = runInfo("info --json '" + fixture("older-settings.plxn") + "'");
+    ASSERT_EQ(run.exitCode, 1) << "an older format is a problem listed";
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    const rt::Json* file = json.find("sceneSettings");
+    const rt::Json* held = json.find("documentSettings");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(held, nullptr) << run.output;
+
+    // The file's texts stay as they were.
+    EXPECT_EQ(file->find("gamut")->asString(), "3");
+    EXPECT_EQ(file->find("workingGamut"), nullptr);
+    EXPECT_EQ(file->find("shouldOverrideRNDuration")->asString(), "1");
+
+    // Every setting by its element name, in the order a project writes them.
+    const std::vector<std::string> names = {
+        "width", "height", "duration", "shouldOverrideRltDuration", "frameRate", "NTSC", "pixelAspectRatio",
+        "workingGamut", "viewGamut", "backgroundColor", "audioChannels", "audioBitsPerSample", "audioSampleRate",
+        "fieldRenderingMode", "motionBlurSamples", "motionBlurDuration", "sharpScaling", "startTimecode",
+        "presetPath", "backgroundMode", "reflectionRecursionLimit", "glyphOSCMode", "animateFlag",
+        "parameterColorSpaceID", "savePreviewMovie", "introducesAlpha", "project360Mode"};
+    EXPECT_EQ(held->keys(), names);
+
+    struct Number {
+        const char* name;
+        double value;
+        const char* file; // the file's text, where it differs
+    };
+    const Number numbers[] = {
+        {"workingGamut", 1, nullptr},          // legacy "gamut" 3
+        {"frameRate", 30, "29.97"},             // a rate just below 30 is 30 NTSC
+        {"pixelAspectRatio", 0.9, "0.9"},
+        {"width", 720, "720"},
+        {"audioBitsPerSample", 16, "16"},
+        {"parameterColorSpaceID", 2, "3"},      // files before version 4
+        {"backgroundMode", 1, nullptr},         // legacy "renderBackground"
+        {"viewGamut", -1, nullptr},
+    };
+    for (const Number& n : numbers) {
+        SCOPED_TRACE(n.name);
+        const rt::Json* value = held->find(n.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->isNumber());
+        EXPECT_DOUBLE_EQ(value->asNumber(), n.value);
+        if (n.file)
+            EXPECT_EQ(file->find(n.name)->asString(), n.file);
+    }
+    EXPECT_TRUE(held->find("NTSC")->asBool());
+    EXPECT_TRUE(held->find("NTSC")->isBool());
+    EXPECT_TRUE(held->find("shouldOverrideRltDuration")->asBool()) << "read under its other spelling";
+    EXPECT_TRUE(held->find("introducesAlpha")->asBool());
+    EXPECT_TRUE(held->find("presetPath")->isString());
+    const rt::Json* colour = held->find("backgroundColor");
+    ASSERT_TRUE(colour && colour->isObject());
+    EXPECT_EQ(colour->keys(), (std::vector<std::string>{"red", "green", "blue", "alpha"}));
+    EXPECT_DOUBLE_EQ(colour->find("alpha")->asNumber(), 1.0);
+
+    const InfoRun text = runInfo("info '" + fixture("older-settings.plxn") + "'");
+    EXPECT_NE(text.output.find("Document settings"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("workingGamut"), std::string::npos) << text.output;
+}
