@@ -3,9 +3,12 @@
 find_program(PLEXA_CCACHE ccache)
 if(PLEXA_CCACHE)
   # A fixed base directory lets a fresh clone in another folder reuse the cache.
+  # The precompiled headers need the two sloppiness switches; ccache keeps its
+  # check of include files changed while a compile runs, so an edit made during
+  # a build never leaves an object of the old header under the new one's hash.
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${PLEXA_CCACHE})
+      CCACHE_SLOPPINESS=pch_defines,time_macros ${PLEXA_CCACHE})
 endif()
 
 include(CheckLinkerFlag)
