@@ -36,9 +36,10 @@ struct Tri {
 inline int next(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev(int i) { return i == 0 ? 2 : i - 1; }
 
-std::uint64_t hilbertKey(std::uint32_t x, std::uint32_t y)
+// The index along a Hilbert curve over a 2^bits × 2^bits grid.
+std::uint64_t hilbertKey(std::uint32_t x, std::uint32_t y, int bits)
 {
-    constexpr std::uint32_t n = 1u << 16;
+    const std::uint32_t n = 1u << bits;
     std::uint64_t d = 0;
     for (std::uint32_t s = n / 2; s > 0; s /= 2) {
         const std::uint32_t rx = (x & s) ? 1 : 0;
@@ -723,6 +724,8 @@ struct Triangulation {
                     const auto [et, ei] = findEdge(r.c, r.d);
                     if (et >= 0 && (tris[et].fixed & (1 << ei))) {
                         setFixed(r.c, r.d, false);
+                        edgeStack.assign(1, {r.c, r.d});
+                        lawson();
                         work.emplace_back(r.c, v);
                         work.emplace_back(v, r.d);
                     }
@@ -770,16 +773,21 @@ const std::vector<KWDelaunay::Triangle>& KWDelaunay::cdt(const std::vector<Point
         minY = std::min(minY, double(p.y));
         maxY = std::max(maxY, double(p.y));
     }
-    const double sx = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
-    const double sy = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
+    // A grid of about 16 cells a point orders the insertion well enough.
+    int bits = 2;
+    while (bits < 16 && (std::size_t(1) << (2 * bits)) < 16 * points.size())
+        ++bits;
+    const double cells = static_cast<double>((1u << bits) - 1);
+    const double sx = maxX > minX ? cells / (maxX - minX) : 0.0;
+    const double sy = maxY > minY ? cells / (maxY - minY) : 0.0;
     m.keys.clear();
     for (std::uint32_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             continue;
-        const auto qx = static_cast<std::uint32_t>(std::min(65535.0, (p.x - minX) * sx));
-        const auto qy = static_cast<std::uint32_t>(std::min(65535.0, (p.y - minY) * sy));
-        m.keys.push_back({hilbertKey(qx, qy), p.x, p.y, i});
+        const auto qx = static_cast<std::uint32_t>(std::min(cells, (p.x - minX) * sx));
+        const auto qy = static_cast<std::uint32_t>(std::min(cells, (p.y - minY) * sy));
+        m.keys.push_back({hilbertKey(qx, qy, bits), p.x, p.y, i});
     }
     std::sort(m.keys.begin(), m.keys.end(), [](const Triangulation::Key& a, const Triangulation::Key& b) {
         if (a.h != b.h)
@@ -800,6 +808,7 @@ const std::vector<KWDelaunay::Triangle>& KWDelaunay::cdt(const std::vector<Point
         m.vertexOf[key.index] = m.addVertex(key.x, key.y);
     }
 
+    m.tris.reserve(2 * m.x.size() + 2 * segments.size() + 16);
     std::vector<int> rest;
     if (!m.start(rest))
         return mTriangles;
@@ -817,21 +826,6 @@ const std::vector<KWDelaunay::Triangle>& KWDelaunay::cdt(const std::vector<Point
         constraints.emplace_back(a, b);
     }
     m.insertConstraints(constraints);
-
-    // Every edge once more, so that the result is Delaunay wherever the
-    // constraints allow, whatever the bookkeeping above missed.
-    m.edgeStack.clear();
-    for (int t = 0; t < static_cast<int>(m.tris.size()); ++t)
-        for (int i = 0; i < 3; ++i) {
-            const Tri& r = m.tris[t];
-            if (r.n[i] < t)
-                continue;
-            const int u = r.v[next(i)], w = r.v[prev(i)];
-            if (u == kInfinite || w == kInfinite)
-                continue;
-            m.edgeStack.emplace_back(u, w);
-        }
-    m.lawson();
 
     mTriangles.reserve(m.tris.size());
     for (int t = 0; t < static_cast<int>(m.tris.size()); ++t) {
