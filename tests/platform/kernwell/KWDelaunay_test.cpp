@@ -540,6 +540,9 @@ TEST(KWDelaunay, collinearRunsAndDuplicates)
     addSegment(pts, segs, Point(0, 0), Point(40, 0));
     addSegment(pts, segs, Point(0, 0), Point(40, 80));
     addSegment(pts, segs, Point(20, -5), Point(20, 35));
+    // Overlapping constraints on one line.
+    addSegment(pts, segs, Point(20, 0), Point(20, 30));
+    addSegment(pts, segs, Point(10, 20), Point(30, 60));
     const Checked c = triangulateAndCheck(pts, segs, true);
     EXPECT_GT(c.constraintEdges, 100u);
 }
@@ -571,6 +574,28 @@ TEST(KWDelaunay, coCircularGridsDecideTiesConsistently)
     addSegment(withChord, segs, Point(-325, 0), Point(325, 0));
     addSegment(withChord, segs, Point(0, -325), Point(0, 325));
     triangulateAndCheck(withChord, segs, true);
+}
+
+TEST(KWDelaunay, nearlyCollinearAndNearlyCoCircularPoints)
+{
+    // Points of a slanted line and of circles, rounded to float: nearly on
+    // one line and nearly on one circle, which makes slivers and near ties.
+    std::vector<Point> pts;
+    std::vector<Segment> segs;
+    for (int i = 0; i < 120; ++i) {
+        const float x = static_cast<float>(i) * 0.37f + 1000.0f;
+        pts.emplace_back(x, x * 0.1f + 0.3f);
+    }
+    for (int i = 0; i < 150; ++i) {
+        const double a = i * 0.041887902047863905;
+        pts.emplace_back(static_cast<float>(1020 + 9 * std::cos(a)), static_cast<float>(106 + 9 * std::sin(a)));
+        pts.emplace_back(static_cast<float>(1020 + 4.5 * std::cos(a)), static_cast<float>(106 + 4.5 * std::sin(a)));
+    }
+    pts.emplace_back(1020.0f, 106.0f);
+    segs.emplace_back(0, 119);
+    segs.emplace_back(120, 120 + 150);
+    segs.emplace_back(121, 121 + 150);
+    triangulateAndCheck(pts, segs, true);
 }
 
 TEST(KWDelaunay, crossingConstraintsSplitAtTheirCrossing)
