@@ -631,6 +631,30 @@ TEST(KWDelaunay, crossingConstraintsSplitAtTheirCrossing)
         }
         triangulateAndCheck(pts, segs, true);
     }
+    // Chords through one point: the first crossing makes it a vertex, and
+    // the later chords pass through that vertex.
+    {
+        std::vector<Point> pts;
+        std::vector<Segment> segs;
+        for (int k = 0; k < 16; ++k) {
+            const double a = k * 0.19634954084936207 + 0.01;
+            const Point p(float(5 * std::cos(a)), float(5 * std::sin(a)));
+            addSegment(pts, segs, p, Point(-p.x, -p.y));
+        }
+        const Checked c = triangulateAndCheck(pts, segs, true);
+        EXPECT_EQ(c.constraintEdges, 32u);
+    }
+    // A tangle of long random segments that cross one another many times.
+    {
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<float> u(-10.0f, 10.0f);
+        std::vector<Point> pts;
+        std::vector<Segment> segs;
+        for (int k = 0; k < 60; ++k)
+            addSegment(pts, segs, Point(u(rng), u(rng)), Point(u(rng), u(rng)));
+        const Checked c = triangulateAndCheck(pts, segs);
+        EXPECT_GT(c.constraintEdges, 600u);
+    }
     // The same segment handed over twice, and reversed.
     {
         std::vector<Point> pts;
