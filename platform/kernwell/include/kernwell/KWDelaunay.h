@@ -38,7 +38,10 @@ public:
 
     /// One triangle of the result, counter-clockwise (positive area in a
     /// y-up frame). A crossing of two constraints adds a point of its own,
-    /// which appears in the triangles by its coordinates.
+    /// which appears in the triangles by its coordinates. A ghost holds its
+    /// hull edge in p[0] and p[1], running clockwise around the hull (the
+    /// outside on its left), so that p[0], p[1] and the point at infinity
+    /// turn counter-clockwise too; p[2] is (0, 0).
     struct Triangle {
         Point p[3];
         bool ghost = false;
