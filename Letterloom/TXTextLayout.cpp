@@ -11,6 +11,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
@@ -510,6 +511,16 @@ void TXTextLayout::removeStyle(const std::shared_ptr<QVStyle>& style)
     auto text = std::dynamic_pointer_cast<TXTextStyle>(style);
     if (!text)
         return;
+    // Behaviours driving a channel of the style let go of it first.
+    for (QVBehavior* behavior : std::vector<QVBehavior*>(getBehaviors().begin(), getBehaviors().end())) {
+        auto* single = dynamic_cast<QVSingleChannelBehavior*>(behavior);
+        QVChannelBase* target = single ? single->getChanBase() : nullptr;
+        for (QVChannelBase* at = target; at; at = at->getParent())
+            if (at == text->getRootChannel()) {
+                single->willDeleteObject(text.get());
+                break;
+            }
+    }
     _styleList.erase(std::remove(_styleList.begin(), _styleList.end(), text), _styleList.end());
     QVSceneNode::removeStyle(style);
     text->setTextLayer(nullptr);
@@ -556,6 +567,68 @@ void TXTextLayout::didCreateCopyForCopyOnWrite()
         style->assignUniqueIDsToAllMaterials();
         QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
     }
+}
+
+namespace {
+
+// The behaviour class that stays attached while a text layer's content is
+// replaced.
+constexpr KWUUID kTxKeptBehaviorID{0x9279A0E1u, 0x20D64A82u, 0xB26B4CF7u, 0x9391FF47u};
+
+bool txIsKept(const QVBehavior* behavior)
+{
+    return behavior->getFactory() && behavior->getFactory()->getClassID() == kTxKeptBehaviorID;
+}
+
+} // namespace
+
+QVSceneNode& TXTextLayout::operator=(const QVSceneNode& node)
+{
+    acquireObjectLock();
+    struct Release {
+        TXTextLayout* layer;
+        ~Release() { layer->releaseObjectLock(); }
+    } release{this};
+    QVElement::operator=(node);
+    const auto& source = dynamic_cast<const TXTextLayout&>(node);
+    _leftMargin->assign(source._leftMargin);
+    _rightMargin->assign(source._rightMargin);
+    _topMargin->assign(source._topMargin);
+    _bottomMargin->assign(source._bottomMargin);
+    std::vector<QVBehavior*> behaviors(getBehaviors().begin(), getBehaviors().end());
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (!txIsKept(*it))
+            (*it)->willRemove();
+    if (&source != this) {
+        copyLayout(source);
+        _kernings = source._kernings;
+        getObjectFolder().assign(&const_cast<TXTextLayout&>(source).getObjectFolder());
+    }
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (!txIsKept(*it))
+            (*it)->didAddToNode(this);
+    setATSUSoftLineBreaks();
+    return *this;
+}
+
+void TXTextLayout::didUndoLastChange()
+{
+    QVLockingElement::didUndoLastChange();
+    updateLinkedObjects();
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    for (const auto& style : _styleList) {
+        scene->registerObject(style.get());
+        scene->addNodeDependency(style->getInstanceID(), getInstanceID());
+    }
+    scene->postNotification(0x80000);
+}
+
+const std::int32_t* TXTextLayout::getAnchorPositionTags(std::uint32_t& count)
+{
+    count = static_cast<std::uint32_t>(std::size(kTxAnchorPositionTags));
+    return kTxAnchorPositionTags;
 }
 
 bool TXTextLayout::deleteThis(QVChannelBase* channel)

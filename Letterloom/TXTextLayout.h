@@ -201,6 +201,12 @@ public:
     /// A copy made from the factory's prototype gives its styles identifiers
     /// of their own.
     void didCreateCopyForCopyOnWrite() override;
+    /// Copies the content of another text layer (its element part, margins,
+    /// layout, kerning and channels); behaviours detach and attach again
+    /// around it. Anything but a text layer throws std::bad_cast.
+    QVSceneNode& operator=(const QVSceneNode& source) override;
+    /// The node's own, then the styles join the scene again.
+    void didUndoLastChange() override;
 
     // --- Text -------------------------------------------------------------------------------
 
@@ -378,6 +384,13 @@ public:
     /// Stores each paragraph's end but the last's.
     void setATSUSoftLineBreaks();
     const std::vector<std::uint64_t>& getSoftLineBreaks() const { return _softLineBreaks; }
+    /// Debug: reports each paragraph that does not start where the one before
+    /// ends, on standard output; answers how many.
+    std::size_t checkParagraphStyles() const;
+    /// Debug: the paragraphs' ranges on standard output.
+    void printParagraphStyles() const;
+    /// The tags of "Text Layout Anchor Position" and their count.
+    static const std::int32_t* getAnchorPositionTags(std::uint32_t& count);
     std::int32_t getLineCount() const { return _lineCount; }
     const KWHash128& getBoundsKey() const { return _boundsKey; }
     void setBoundsKey(const KWHash128& key) { _boundsKey = key; }

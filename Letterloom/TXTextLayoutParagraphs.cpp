@@ -11,6 +11,7 @@
 #include <cmtime/CMTime.h>
 #include <paramlink/QVChannelEnum.h>
 
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -232,6 +233,32 @@ void TXTextLayout::setATSUSoftLineBreaks()
     _softLineBreaks.clear();
     for (std::size_t i = 0; i + 1 < _paragraphStyles.size(); ++i)
         _softLineBreaks.push_back(_paragraphStyles[i]->getEnd());
+}
+
+std::size_t TXTextLayout::checkParagraphStyles() const
+{
+    std::size_t faults = 0;
+    for (std::size_t k = 1; k < _paragraphStyles.size(); ++k) {
+        const std::uint64_t previousEnd = _paragraphStyles[k - 1]->getEnd();
+        const TXParagraphStyle& p = *_paragraphStyles[k];
+        if (p.getStart() == previousEnd)
+            continue;
+        ++faults;
+        std::printf("***paragraph style %lu out of sync... previous end %lu, this start %lu end %lu***\n",
+                    static_cast<unsigned long>(k), static_cast<unsigned long>(previousEnd),
+                    static_cast<unsigned long>(p.getStart()), static_cast<unsigned long>(p.getEnd()));
+    }
+    return faults;
+}
+
+void TXTextLayout::printParagraphStyles() const
+{
+    // Laid-out lines join the listing with layout.
+    for (std::size_t i = 0; i < _paragraphStyles.size(); ++i) {
+        const TXParagraphStyle& p = *_paragraphStyles[i];
+        std::printf("\tparagraph %u: start %u, length %u, %u lines\n", static_cast<unsigned>(i),
+                    static_cast<unsigned>(p.getStart()), static_cast<unsigned>(p.getLength()), 0u);
+    }
 }
 
 // --- Kerning -----------------------------------------------------------------------------------------

@@ -251,3 +251,42 @@ TEST_F(TXTextLayoutChannelsTest, ACopyKeepsTheIdentifiersAndTheTextAndHasStylesO
 }
 
 } // namespace txtextlayoutchannels_test
+
+namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, TheStringChannelSetsThroughItsEditableOwner)
+{
+    std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+    layer->getStringChannel().setString(KWString("a\r\nb"), false, true);
+    EXPECT_EQ(layer->getString(), KWString("a\n\nb")) << "the layer's own text rule applied";
+    EXPECT_EQ(layer->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(layer->getCursor(), 4u);
+    layer->getStringChannel().setString(KWString("a\r\nb"), false, false);
+    EXPECT_EQ(layer->getString(), KWString("a\r\nb")) << "stored as given";
+    // A channel no editable layer owns ignores the through-owner form.
+    std::unique_ptr<TXTextLayout> plain(TXTextLayout::create(KWString("Plain"), 0));
+    plain->getStringChannel().setString(KWString("x"), false, true);
+    EXPECT_TRUE(plain->getString().empty());
+}
+
+TEST_F(TXTextLayoutChannelsTest, AssigningALayerCopiesItsContent)
+{
+    std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
+    source->setText(kCMTimeZero, KWString("one\ntwo\nthree"));
+    source->setKerningAtCharOffset(1.25, 2);
+    source->getRightMarginChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 321.0);
+    source->setSelection(1, 3);
+    std::unique_ptr<TXTextInput> target(TXTextInput::create(KWString("Target"), 0));
+    *static_cast<QVSceneNode*>(target.get()) = *source;
+    EXPECT_EQ(target->getString(), KWString("one\ntwo\nthree"));
+    EXPECT_EQ(target->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(target->getKernings(), source->getKernings());
+    EXPECT_EQ(target->getRightMarginChannel().getValueAsDouble(kCMTimeZero), 321.0);
+    EXPECT_EQ(target->getSelectionRange(), (TXSelectionRange{1, 3}));
+    EXPECT_EQ(target->getSoftLineBreaks(), (std::vector<std::uint64_t>{4, 8}));
+    for (const auto& p : target->getParagraphStyles())
+        EXPECT_TRUE(p->isDirty());
+    EXPECT_EQ(target->checkParagraphStyles(), 0u);
+}
+
+} // namespace txtextlayoutchannels_test
