@@ -641,25 +641,48 @@ bool TXTextLayout::is3D() const { return !_styleList.empty() && _styleList.front
 
 // --- Icons -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The layer list's icons of a text layer: (colour, grey, number) by 3D and
+// pre-composed state. Lit 3D text (a lighting style or an environment on the
+// first style's extrusion) has icons of its own once styles carry extrusion.
+struct TxIcon {
+    const char* colour;
+    const char* grey;
+    std::uint32_t id;
+};
+constexpr TxIcon kTx3DPrecomposedIcon{"M_LayersList_ObjectIconColor-3DTextRasterized",
+                                      "M_LayersList_ObjectIconGrey-3DTextRasterized", 39};
+constexpr TxIcon kTx3DIcon{"M_LayersList_ObjectIconColor-3DText", "M_LayersList_ObjectIconGrey-3DText", 37};
+constexpr TxIcon kTxPrecomposedIcon{"M_LayersList_ObjectIconColor-TextRasterized",
+                                    "M_LayersList_ObjectIconGrey-TextRasterized", 28};
+
+const TxIcon* txIconFor(const TXTextLayout& layer)
+{
+    const bool precomposed = const_cast<TXTextLayout&>(layer).isPrecomposed(kCMTimeZero);
+    if (layer.is3D())
+        return precomposed ? &kTx3DPrecomposedIcon : &kTx3DIcon;
+    return precomposed ? &kTxPrecomposedIcon : nullptr;
+}
+
+} // namespace
+
 KWString TXTextLayout::getIconName() const
 {
-    if (is3D())
-        return KWString("M_LayersList_ObjectIconColor-3DText");
-    return QVLockingElement::getIconName();
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? KWString(icon->colour) : QVLockingElement::getIconName();
 }
 
 KWString TXTextLayout::getIconNameBW() const
 {
-    if (is3D())
-        return KWString("M_LayersList_ObjectIconGrey-3DText");
-    return QVLockingElement::getIconNameBW();
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? KWString(icon->grey) : QVLockingElement::getIconNameBW();
 }
 
 std::uint32_t TXTextLayout::getIconID() const
 {
-    if (is3D())
-        return 37;
-    return QVLockingElement::getIconID();
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? icon->id : QVLockingElement::getIconID();
 }
 
 // --- Layout state --------------------------------------------------------------------------------
