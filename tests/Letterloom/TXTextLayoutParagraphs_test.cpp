@@ -8,6 +8,9 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,17 @@ TEST_F(TXTextLayoutParagraphsTest, KerningIsStoredPerOffsetAndDirtiesItsParagrap
     layer->resetKernings();
     EXPECT_TRUE(layer->getKernings().empty());
     EXPECT_TRUE(layer->isAnyParagraphDirty());
+
+    // A style's kerning channel changing dirties the cursor's paragraph only.
+    clean(*layer);
+    QVChannelDouble kerning(0.0, QVLocalizedString("Text Format Kerning"), nullptr, 1, 0);
+    QVChannelDouble other(0.0, KWString("Other"), nullptr, 2, 0);
+    layer->setSelection(5, 5);
+    layer->didChangeChannelState(&other);
+    EXPECT_FALSE(layer->isAnyParagraphDirty());
+    layer->didChangeChannelState(&kerning);
+    EXPECT_FALSE(layer->getParagraphStyles()[0]->isDirty());
+    EXPECT_TRUE(layer->getParagraphStyles()[1]->isDirty());
 }
 
 TEST_F(TXTextLayoutParagraphsTest, TheSelectedParagraphsAreDirtied)
