@@ -31,9 +31,8 @@ std::uint32_t MaterialSequenceIDIncrement() { return 200; }
 
 std::uint32_t NextAvailableMaterialSequenceID(const TXSequenceChannels& channels)
 {
-    // The walk starts at index 5, the last fixed folder, as the material
-    // folders' numbering always has: a fixed folder's own identifier never
-    // lies on the 2000 + 200k grid, so it changes nothing.
+    // The identifiers from index 5 on: the last fixed folder's counts too,
+    // as it always has in material numbering.
     std::vector<std::uint32_t> ids;
     for (std::size_t i = 5; i < channels.getNumberOfFolders(); ++i)
         ids.push_back(channels.getFolder(i).getID());

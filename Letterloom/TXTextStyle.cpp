@@ -4,8 +4,6 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
-#include <paramlink/QVChannelFlags.h>
-
 #include <mutex>
 
 std::shared_ptr<TXTextStyle> TXTextStyle::create(const KWString& name, std::uint32_t id)
@@ -13,11 +11,7 @@ std::shared_ptr<TXTextStyle> TXTextStyle::create(const KWString& name, std::uint
     return std::make_shared<TXTextStyle>(name, id);
 }
 
-TXTextStyle::TXTextStyle(const KWString& name, std::uint32_t id) : QVStyle(nullptr, name, id)
-{
-    // Kept out of project files until styles have their file form.
-    getRootChannel()->setFlag(kQVChannelFlagNotSaved);
-}
+TXTextStyle::TXTextStyle(const KWString& name, std::uint32_t id) : QVStyle(nullptr, name, id) {}
 
 TXTextStyle::TXTextStyle(const TXTextStyle& source)
     : QVStyle(source, 0),

@@ -14,7 +14,7 @@ class TXTextLayout;
 ///
 /// So far a style keeps its font name, its size, its 3D state, its copy
 /// flags and its preset flag; its channel tree, fills, materials and file
-/// form come later. A style's root channel is not saved yet.
+/// form come later (a text layer's file does not hold its styles yet).
 class TX_EXPORT TXTextStyle : public QVStyle {
 public:
     /// Copy flags: which attribute groups copyStyle takes from a style.
