@@ -1,5 +1,10 @@
 #include <Letterloom/TXChannelString.h>
 
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/Application/QVObjectManipulator.h>
+
+#include <cmtime/CMTime.h>
 #include <paramlink/QVChannelFactory.h>
 
 // The factory's identity; the flags word 1 marks the kind hidden.
@@ -35,4 +40,14 @@ QVChannelBase* TXChannelString::clone() const
 bool TXChannelString::readSignificantWhiteSpace()
 {
     return true;
+}
+
+void TXChannelString::setString(const KWString& text, bool userEdit, bool throughOwner)
+{
+    if (!throughOwner) {
+        QVChannelText::setString(KWString(text), userEdit, false);
+        return;
+    }
+    if (auto* owner = dynamic_cast<TXTextInput*>(getObjectManipulator()))
+        owner->setText(kCMTimeZero, text);
 }

@@ -34,6 +34,16 @@ public:
     QVChannelBase* clone() const override;
     /// True: leading, trailing and only white space belong to the text.
     bool readSignificantWhiteSpace() override;
+
+    /// Stores text (userEdit reports a user edit). With throughOwner the
+    /// editable text layer that owns the channel replaces its whole text
+    /// with it at time zero instead (nothing when no editable layer owns
+    /// the channel).
+    void setString(const KWString& text, bool userEdit = false, bool throughOwner = false);
+    /// The stored string. (A link behaviour that ties the channel to the same
+    /// channel of another editable layer will answer that one's string once
+    /// links carry their source.)
+    KWString getString() const { return QVChannelText::getString(); }
 };
 
 /// The string channel's factory, made and registered on first use.

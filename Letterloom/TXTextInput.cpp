@@ -31,7 +31,8 @@ TXTextInput::~TXTextInput() = default;
 void TXTextInput::setText(const CMTime&, const KWString& text)
 {
     setString(stripCarriageReturns(stripUnsupportedXMLChars(text)), false);
-    setSelection(getLength(), 0);
+    followWholeString();
+    setSelection(getLength(), getLength());
 }
 
 KWString TXTextInput::stripCarriageReturns(const KWString& text)

@@ -1,25 +1,152 @@
-// The text layer object: construction, copy, the string and the selection.
+// The text layer object: its channel tree, construction, copy, destruction,
+// the style list and the layer's icon.
 
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXWordTokenizer.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/CompositorObject/QVScene.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWSingleton.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurveBool.h>
+#include <paramlink/QVCurveDouble.h>
+#include <paramlink/QVCurvePercent.h>
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 const KWUUID TXTextLayout::kFactoryID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+const KWUUID TXTextLayout::kMotionToForcesBehaviorID{0xD6C29672u, 0xA9DF11D8u, 0xA472000Au, 0x95B0025Au};
+
+// --- Value ranges and sliders shared by every layer's channels -----------------------------------
 
 namespace {
 
-constexpr std::uint64_t kTxHiddenFlag = 0x2;
+constexpr double kTxDoubleMax = std::numeric_limits<double>::max();
+constexpr double kTxFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+
+template <class Curve>
+QVCurve* txCurve(double defaultValue, double minimum, double maximum)
+{
+    auto* curve = new Curve(defaultValue);
+    curve->setLimits(minimum, maximum);
+    return curve;
+}
+
+} // namespace
+
+#define TX_IMPL(Name, Curve, defaultValue, word, minimum, maximum)                                                    \
+    class Name : public QVChannelImpl, public KWSingleton {                                                        \
+    public:                                                                                                        \
+        Name()                                                                                                     \
+            : QVChannelImpl(txCurve<Curve>(defaultValue, minimum, maximum), defaultValue, word, true, minimum,     \
+                            maximum),                                                                              \
+              KWSingleton(50)                                                                                      \
+        {                                                                                                          \
+        }                                                                                                          \
+    }
+#define TX_INFO(Name, sliderMin, sliderMax, coarse, fine, scale, suffix)                                              \
+    class Name : public QVChannelInfo, public KWSingleton {                                                        \
+    public:                                                                                                        \
+        Name() : QVChannelInfo(sliderMin, sliderMax, coarse, fine, scale, KWString(suffix)), KWSingleton(100) {}   \
+    }
+
+TX_IMPL(TXTextLayout_radiusImpl, QVCurveDouble, 200, 1, -kTxDoubleMax, kTxDoubleMax);
+TX_IMPL(TXTextLayout_rectSizeImpl, QVCurveDouble, 400, 1, -kTxDoubleMax, kTxDoubleMax);
+TX_IMPL(TXTextLayout_waveAmplitudeImpl, QVCurveDouble, 100, 1, -kTxDoubleMax, kTxDoubleMax);
+TX_IMPL(TXTextLayout_waveFrequencyImpl, QVCurveDouble, 1, 1, -kTxDoubleMax, kTxDoubleMax);
+TX_IMPL(TXTextLayout_waveDampingImpl, QVCurveDouble, 0, 1, -20, 20);
+TX_IMPL(TXTextLayout_versionImpl, QVCurveDouble, 5, 0, -kTxDoubleMax, kTxDoubleMax);
+TX_IMPL(TXTextLayout_trackingImpl, QVCurvePercent, 0, 1, -1000, 1000);
+TX_IMPL(TXTextLayout_leftMarginImpl, QVCurveDouble, 0, 0, -kTxFloatMax, kTxFloatMax);
+TX_IMPL(TXTextLayout_rightMarginImpl, QVCurveDouble, 0, 0, -kTxFloatMax, kTxFloatMax);
+TX_IMPL(TXTextLayout_topMarginImpl, QVCurveDouble, 0, 0, -kTxFloatMax, kTxFloatMax);
+TX_IMPL(TXTextLayout_bottomMarginImpl, QVCurveDouble, 0, 0, -kTxFloatMax, kTxFloatMax);
+TX_IMPL(TXTextLayout_pathOffsetImpl, QVCurvePercent, 0, 1, -kTxFloatMax, kTxFloatMax);
+TX_IMPL(TXTextLayout_showScrollBarsImpl, QVCurveBool, 1, 0, 0, 1);
+TX_IMPL(TXTextLayout_showRulersImpl, QVCurveBool, 1, 0, 0, 1);
+
+TX_INFO(TXTextLayout_trackingInfo, -1, 1, 0.01, 0.0001, 100, "%");
+TX_INFO(TXTextLayout_oldTrackingInfo, -100, 100, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_lineSpacingObsoleteInfo, -100, 100, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_pathOffsetInfo, -1, 1, 0.01, 0.0001, 100, "%");
+TX_INFO(TXTextLayout_radiusInfo, 0, 400, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_rectSizeInfo, 0, 800, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_waveFrequencyInfo, 0, 10, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_waveAmplitudeInfo, 0, 500, 1, 0.01, 1, "");
+TX_INFO(TXTextLayout_waveDampingInfo, -20, 20, 1, 0.01, 1, "");
+
+#undef TX_IMPL
+#undef TX_INFO
+
+namespace {
+
+// Built when the library loads, before any layer exists; kept for the
+// process.
+struct TxChannelRecords {
+    const QVChannelImpl* radius = new TXTextLayout_radiusImpl;
+    const QVChannelImpl* rectSize = new TXTextLayout_rectSizeImpl;
+    const QVChannelImpl* waveAmplitude = new TXTextLayout_waveAmplitudeImpl;
+    const QVChannelImpl* waveFrequency = new TXTextLayout_waveFrequencyImpl;
+    const QVChannelImpl* waveDamping = new TXTextLayout_waveDampingImpl;
+    const QVChannelImpl* version = new TXTextLayout_versionImpl;
+    const QVChannelImpl* tracking = new TXTextLayout_trackingImpl;
+    const QVChannelImpl* leftMargin = new TXTextLayout_leftMarginImpl;
+    const QVChannelImpl* rightMargin = new TXTextLayout_rightMarginImpl;
+    const QVChannelImpl* topMargin = new TXTextLayout_topMarginImpl;
+    const QVChannelImpl* bottomMargin = new TXTextLayout_bottomMarginImpl;
+    const QVChannelImpl* pathOffset = new TXTextLayout_pathOffsetImpl;
+    const QVChannelImpl* showScrollBars = new TXTextLayout_showScrollBarsImpl;
+    const QVChannelImpl* showRulers = new TXTextLayout_showRulersImpl;
+
+    const QVChannelInfo* trackingInfo = new TXTextLayout_trackingInfo;
+    const QVChannelInfo* oldTrackingInfo = new TXTextLayout_oldTrackingInfo;
+    const QVChannelInfo* lineSpacingObsoleteInfo = new TXTextLayout_lineSpacingObsoleteInfo;
+    const QVChannelInfo* pathOffsetInfo = new TXTextLayout_pathOffsetInfo;
+    const QVChannelInfo* radiusInfo = new TXTextLayout_radiusInfo;
+    const QVChannelInfo* rectSizeInfo = new TXTextLayout_rectSizeInfo;
+    const QVChannelInfo* waveFrequencyInfo = new TXTextLayout_waveFrequencyInfo;
+    const QVChannelInfo* waveAmplitudeInfo = new TXTextLayout_waveAmplitudeInfo;
+    const QVChannelInfo* waveDampingInfo = new TXTextLayout_waveDampingInfo;
+};
+
+const TxChannelRecords& txRecords()
+{
+    static const TxChannelRecords* const records = new TxChannelRecords;
+    return *records;
+}
+
+// Made at load time.
+[[maybe_unused]] const TxChannelRecords& kTxRecordsAtLoad = txRecords();
+
+constexpr std::uint64_t kTxRootFlag = 0x2000000;
+constexpr std::uint64_t kTxOpacityFlag = 0x800;
+constexpr std::int32_t kTxAnchorPositionTags[] = {0, 1, 2, 3, 4, 5};
 
 /// The child of folder with this identifier when it is a T, else the channel
 /// make() creates (a copy's folder holds the channels already).
@@ -31,7 +158,11 @@ T* txAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
     return make();
 }
 
+KWString txText(const char* key) { return QVLocalizedString(key); }
+
 } // namespace
+
+// --- Construction ---------------------------------------------------------------------------------
 
 TXTextLayout* TXTextLayout::create(const KWString& name, std::uint32_t objectID)
 {
@@ -48,86 +179,515 @@ TXTextLayout::TXTextLayout(QVFactory* factory, const KWString& name, std::uint32
     : QVLockingElement(factory, name, objectID)
 {
     bindChannels();
+    // Root and opacity carry their flags as their defaults.
+    QVChannelObjectRootBase* root = getRootChannel();
+    root->setFlag(kTxRootFlag);
+    root->saveStateAsDefault();
+
+    // The default style, with fresh identifiers, and one run over it.
+    auto style = std::make_shared<TXTextStyle>(*TXTextStyleManager::getInstance()->getDefaultStyle());
+    style->setFont(TXTextStyleManager::getDefaultFontName());
+    addStyle(style, true);
+    _styleRuns.push_back(std::make_unique<TXTextStyleRun>(style));
+
+    for (QVChannelDouble* margin : {_leftMargin, _rightMargin, _bottomMargin, _topMargin})
+        margin->setKeyframable(false);
+    _pathFolder->setResetCallback(&TXPathResetCallback, nullptr);
+    for (QVChannelPosition3D* path : {_linePath, _loopPath})
+        path->setShowsMotionPath(false);
+    getOpacityChannel().setFlag(kTxOpacityFlag);
+    getOpacityChannel().saveStateAsDefault();
+
+    addBuiltInBehavior();
+
+    for (std::uint32_t id : {kShowScrollBarsID, kShowRulersID})
+        if (auto* channel = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(id)))
+            channel->setKeyframable(false);
+    _paragraphStyles.clear();
+    _paragraphStyles.insert(_paragraphStyles.begin(), std::make_unique<TXParagraphStyle>(this));
+    updateHiddenChannels(true);
+    _anchorPosition->setTags(kTxAnchorPositionTags, std::size(kTxAnchorPositionTags));
+}
+
+void TXTextLayout::addBuiltInBehavior()
+{
+    // The layer's own motion-to-forces behaviour, when its factory is known;
+    // its ID comes from the downward counter of the built-in behaviours.
+    if (!theApp)
+        return;
+    QVBehavior* behavior = theApp->createBehavior(kMotionToForcesBehaviorID);
+    if (!behavior)
+        return;
+    if (!dynamic_cast<QVSimulationBehavior*>(behavior)) {
+        delete behavior;
+        return;
+    }
+    addBehavior(behavior, nullptr);
+    behavior->getRootChannel()->setID(QVSimulationBehavior::takeBuiltInID());
 }
 
 TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     : QVLockingElement(source, copyFlags),
       _kernings(source._kernings),
+      _sequenceChannels(source._sequenceChannels),
       _hostFlag(source._hostFlag),
       _textPathModified(source._textPathModified)
 {
-    std::copy(std::begin(source._marginCaches), std::end(source._marginCaches), std::begin(_marginCaches));
     bindChannels();
-    _selectionStart = std::min(source._selectionStart, getLength());
-    _selectionEnd = std::min(source._selectionEnd, getLength());
+    _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
+    _marginCaches[kScrollMargins].cached = source._marginCaches[kScrollMargins].cached;
+    _userNamed = source._userNamed;
+    _finishedInitializing = source._finishedInitializing;
+    copyLayout(source);
+    setATSUSoftLineBreaks();
+    updateHiddenChannels(true);
+    _pathFolder->setResetCallback(&TXPathResetCallback, nullptr);
 }
 
-TXTextLayout::~TXTextLayout() = default;
+TXTextLayout::~TXTextLayout()
+{
+    _paragraphStyles.clear();
+    clearStyleRuns();
+    _tokenizer.reset();
+    while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+        _sequenceChannels.removeMaterialChannelsAtIndex(0);
+    for (const std::shared_ptr<TXTextStyle>& style : _styleList) {
+        style->setTextLayer(nullptr);
+        style->setSceneNode(nullptr);
+    }
+}
+
+void TXTextLayout::copyLayout(const TXTextLayout& source)
+{
+    _string->setString(source._string->getString(), false, false);
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        recomputeStringIndices();
+    }
+    updateDisplayString(kCMTimeZero);
+
+    _paragraphStyles.clear();
+    for (const auto& paragraph : source._paragraphStyles) {
+        auto copy = std::make_unique<TXParagraphStyle>(this, *paragraph);
+        copy->setStart(paragraph->getStart());
+        copy->setLength(paragraph->getLength());
+        _paragraphStyles.push_back(std::move(copy));
+    }
+    if (_paragraphStyles.empty())
+        createParagraphStylesFromNewLines(true);
+    rebuildParagraphStyles();
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        for (const auto& paragraph : _paragraphStyles)
+            paragraph->dirty(true);
+        _layoutDirty = true;
+    }
+    _selection = source._selection;
+    _glyphSelection = source._glyphSelection;
+    _focusedGlyph = source._focusedGlyph;
+    std::copy(std::begin(source._marginCaches), std::end(source._marginCaches), std::begin(_marginCaches));
+    _hostFlag = source._hostFlag;
+}
 
 void TXTextLayout::bindChannels()
 {
     QVChannelFolder& object = getObjectFolder();
-    const bool made = !object.getChildWithID(kStringID);
-    _string = txAdopt<TXChannelString>(object, kStringID, [&] {
-        return new TXChannelString(QVLocalizedString("Text Layout String"), &object, kStringID, 0);
-    });
-    _layoutMethod = txAdopt<QVChannelEnum>(object, kLayoutMethodID, [&] {
-        return new QVChannelEnum(0, QVLocalizedString("Text Layout Method Enum"), QVLocalizedString("Text Layout Method"),
-                                 &object, kLayoutMethodID, 0);
-    });
-    auto margin = [&](std::uint32_t id, const char* key) {
-        return txAdopt<QVChannelDouble>(object, id, [&] {
-            return new QVChannelDouble(0.0, QVLocalizedString(key), &object, id, 0);
+    const TxChannelRecords& r = txRecords();
+
+    auto folder = [&](QVChannelFolder& parent, std::uint32_t id, const KWString& name, std::uint64_t flags) {
+        return txAdopt<QVChannelFolder>(parent, id, [&] {
+            return new QVChannelFolder(QVChannelFolder_Factory::getInstance(), name, &parent, id, flags);
         });
     };
-    _leftMargin = margin(kLeftMarginID, "Text Layout Left Margin");
-    _rightMargin = margin(kRightMarginID, "Text Layout Right Margin");
-    _topMargin = margin(kTopMarginID, "Text Layout Top Margin");
-    _bottomMargin = margin(kBottomMarginID, "Text Layout Bottom Margin");
-    _version = txAdopt<QVChannelDouble>(object, kVersionID, [&] {
-        return new QVChannelDouble(kCurrentVersion, KWString("Hidden Channel"), &object, kVersionID, kTxHiddenFlag);
+    auto boolean = [&](QVChannelFolder& parent, std::uint32_t id, const KWString& name, std::uint64_t flags,
+                       bool value, const QVChannelImpl* impl = nullptr) {
+        return txAdopt<QVChannelBool>(parent, id,
+                                      [&] { return new QVChannelBool(value, name, &parent, id, flags, impl); });
+    };
+    auto enumeration = [&](QVChannelFolder& parent, std::uint32_t id, const char* key, const char* itemsKey) {
+        return txAdopt<QVChannelEnum>(parent, id, [&] {
+            return new QVChannelEnum(0, txText(itemsKey), txText(key), &parent, id, 0);
+        });
+    };
+    auto percent = [&](QVChannelFolder& parent, std::uint32_t id, const KWString& name, std::uint64_t flags,
+                       double value, const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr) {
+        return txAdopt<QVChannelPercent>(parent, id, [&] {
+            return new QVChannelPercent(value, name, &parent, id, flags, impl, info);
+        });
+    };
+    auto real = [&](QVChannelFolder& parent, std::uint32_t id, const KWString& name, std::uint64_t flags,
+                    double value, const QVChannelImpl* impl = nullptr, const QVChannelInfo* info = nullptr) {
+        return txAdopt<QVChannelDouble>(parent, id, [&] {
+            return new QVChannelDouble(value, name, &parent, id, flags, impl, info);
+        });
+    };
+    auto position3D = [&](QVChannelFolder& parent, std::uint32_t id, const char* key, std::uint64_t flags) {
+        return txAdopt<QVChannelPosition3D>(parent, id,
+                                            [&] { return new QVChannelPosition3D(txText(key), &parent, id, flags, 3); });
+    };
+
+    _string = txAdopt<TXChannelString>(object, kStringID, [&] {
+        return new TXChannelString(txText("Text Layout String"), &object, kStringID, 0);
     });
-    if (!made)
-        return; // a copy keeps what its original had
-    // Margins keep one value over time, within the largest finite floats.
-    constexpr double kMarginLimit = static_cast<double>(std::numeric_limits<float>::max());
-    for (QVChannelDouble* channel : {_leftMargin, _rightMargin, _topMargin, _bottomMargin}) {
-        channel->setKeyframable(false);
-        channel->setMin(-kMarginLimit);
-        channel->setMax(kMarginLimit);
+    percent(object, kFaceOpacityID, txText("Text Face Opacity"), 0, 1.0);
+    real(object, kOldTrackingID, txText("Text Layout Tracking"), kQVChannelFlagHidden, 0.0, nullptr,
+         r.oldTrackingInfo);
+    percent(object, kTrackingID, txText("Text Layout Tracking"), kQVChannelFlagHidden, 0.0, r.tracking,
+            r.trackingInfo);
+    _flatten = boolean(object, kFlattenID, txText("Text Layout Flatten"), 0, false);
+    enumeration(object, kRenderSpaceID, "Text Layout Render Space", "Text Layout Render Space Enum");
+    boolean(object, kFaceCameraID, txText("Text Layout Face Camera"), 0, false);
+    _layoutMethod = enumeration(object, kLayoutMethodID, "Text Layout Method", "Text Layout Method Enum");
+    _direction = enumeration(object, kDirectionID, "Text Layout Direction", "Text Layout Direction Enum");
+    // "Text Layout Alignment" (373), the compound of horizontal and vertical
+    // alignment, joins here with the font channels.
+    _alignment = enumeration(object, kAlignmentEnumID, "Text Layout Alignment", "Text Layout Alignment Enum");
+    _justification =
+        enumeration(object, kJustificationID, "Text Layout Justification", "Text Layout Justification Enum");
+    real(object, kLineSpacingID, txText("Text Layout Line Spacing"), kQVChannelFlagNotSaved, 0.0, nullptr,
+         r.lineSpacingObsoleteInfo);
+    enumeration(object, kAnchorPointID, "Text Layout Anchor Point", "Text Layout Anchor Point Enum");
+    _anchorPosition =
+        enumeration(object, kAnchorPositionID, "Text Layout Anchor Position", "Text Layout Anchor Position Enum");
+    position3D(object, kAnchorPointPositionID, "Text Layout Anchor Point Position", 0);
+
+    QVChannelFolder& typeOn = *folder(object, kTypeOnFolderID, txText("Text Layout Type On"), 0);
+    percent(typeOn, kTypeOnStartID, txText("Text Layout Type On Start"), 0, 0.0);
+    percent(typeOn, kTypeOnEndID, txText("Text Layout Type On End"), 0, 1.0);
+    boolean(typeOn, kTypeOnFadeInID, txText("Text Layout Type On Fade In"), 0, true);
+
+    _leftMargin = real(object, kLeftMarginID, txText("Text Layout Left Margin"), 0, 0.0, r.leftMargin);
+    _rightMargin = real(object, kRightMarginID, txText("Text Layout Right Margin"), 0, 0.0, r.rightMargin);
+    _topMargin = real(object, kTopMarginID, txText("Text Layout Top Margin"), 0, 0.0, r.topMargin);
+    _bottomMargin = real(object, kBottomMarginID, txText("Text Layout Bottom Margin"), 0, 0.0, r.bottomMargin);
+    real(object, kSequenceID, txText("Text Layout Sequence"), kQVChannelFlagHidden | kQVChannelFlagNotSaved, 0.0);
+    // The sequence channel set's folders follow here once the sequence
+    // behaviours give them (each with flag 0x8).
+
+    _pathFolder = folder(object, kPathFolderID, txText("Text Layout Path Heading"), 0);
+    QVChannelFolder& path = *_pathFolder;
+    constexpr std::uint64_t kPathFlags = 0x28000002;
+    _linePath = position3D(path, kLinePathID, "Text Layout Line Path", kPathFlags);
+    _loopPath = position3D(path, kLoopPathID, "Text Layout Loop Path", kPathFlags);
+    enumeration(path, kPathShapeID, "Text Layout Path Shape", "Text Layout Path Shape Enum");
+    enumeration(path, kPathTypeID, "Text Layout Path Type", "Text Layout Path Type Enum");
+    txAdopt<QVChannel2D>(path, kCircleRadiusID, [&] {
+        return new QVChannel2D(txText("Motion Path Behavior Circle Radius"), &path, kCircleRadiusID, 0, 2, r.radius,
+                               r.radiusInfo);
+    });
+    txAdopt<QVChannel2D>(path, kRectSizeID, [&] {
+        return new QVChannel2D(txText("Motion Path Behavior Rect Size"), &path, kRectSizeID, 0, 2, r.rectSize,
+                               r.rectSizeInfo);
+    });
+    txAdopt<QVChannelPosition>(path, kWaveStartID, [&] {
+        return new QVChannelPosition(txText("Motion Path Behavior Wave Start Point"), &path, kWaveStartID, 0, 2);
+    });
+    txAdopt<QVChannelPosition>(path, kWaveEndID, [&] {
+        auto* end = new QVChannelPosition(txText("Motion Path Behavior Wave End Point"), &path, kWaveEndID, 0, 2);
+        end->setDefaultValue(400.0, 0.0);
+        end->setValue(kCMTimeZero, 400.0, 0.0);
+        return end;
+    });
+    real(path, kWaveAmplitudeID, txText("Motion Path Behavior Wave Amplitude"), 0, 100.0, r.waveAmplitude,
+         r.waveAmplitudeInfo);
+    real(path, kWaveFrequencyID, txText("Motion Path Behavior Wave Frequency"), 0, 1.0, r.waveFrequency,
+         r.waveFrequencyInfo);
+    txAdopt<QVChannelAngle>(path, kWavePhaseID, [&] {
+        return new QVChannelAngle(0.0, txText("Motion Path Behavior Wave Phase"), &path, kWavePhaseID, 0);
+    });
+    real(path, kWaveDampingID, txText("Motion Path Behavior Wave Damping"), 0, 0.0, r.waveDamping,
+         r.waveDampingInfo);
+    txAdopt<QVChanRotoshapeRefWithPicker>(path, kShapeRefID, [&] {
+        return new QVChanRotoshapeRefWithPicker(txText("Emitter Geometry Node Ref"), &path, kShapeRefID, 0);
+    });
+    boolean(path, kPathAlignToShapeID, txText("Text Layout Path Align To Shape"), 0, true);
+    percent(path, kPathOffsetID, txText("Text Layout Path Offset"), 0, 0.0, r.pathOffset, r.pathOffsetInfo);
+    boolean(path, kPathWrapAroundID, txText("Text Layout Path Wrap Around"), 0, true);
+    boolean(path, kPathInsidePathID, txText("Text Layout Path Inside Path"), 0, false);
+    boolean(path, kPathAlignToPathID, txText("Text Layout Path Align To Path"), 0, true);
+    boolean(path, kAlignToTextID, KWString("Align To Text"), 0, false);
+
+    folder(object, kTextObjectFolderID, KWString("Text Object Folder"), 0x801000A);
+    folder(object, kParagraphStyleFolderID, txText("Text Paragraph Style Folder"), 0);
+    boolean(object, kRLTEditableID, txText("Text Layout Is RLT Editable"), 0x80, true);
+    QVChannelFolder& scale = *folder(object, kScaleFolderID, txText("Text Layout Scale Heading"), 0);
+    boolean(scale, kScaleAffectsLayoutID, txText("Text Layout Scale Affects Layout"), 0, true);
+    real(object, kCreditScrollLineSpacingID, txText("Text Layout Credit Scroll Line Spacing"), 0x801000A, 0.0);
+    QVChannelFolder& pan = *folder(object, kPanFolderID, txText("Text Layout Pan Heading"), 0xA);
+    real(pan, kPanPositionID, txText("Text Layout Pan Position"), 0xA, 0.0);
+    boolean(object, kShowScrollBarsID, txText("Text Layout Show Scroll Bars"), 0x41000A, true, r.showScrollBars);
+    boolean(object, kShowRulersID, txText("Text Layout Show Rulers"), 0x41000A, true, r.showRulers);
+    real(pan, kTickerPositionID, txText("Text Layout Ticker Position"), 0xA, 0.0);
+    _version = real(object, kVersionID, KWString("Hidden Channel"), kQVChannelFlagHidden, kCurrentVersion, r.version);
+    enumeration(object, kScaleToMarginsID, "Text Layout Scale To Margins", "Text Layout Scale To Margins Enum");
+    real(object, kMarginScaleID, txText("Text Layout Margin Scale"), 0x400000, 1.0);
+    boolean(object, kCropToMarginsID, txText("Text Layout Crop To Margins"), 0, false);
+    txAdopt<QVChannelColor>(object, kBackgroundColorID, [&] {
+        auto* color = new QVChannelColor(txText("Text Background Color"), &object, kBackgroundColorID, 0, 6);
+        for (QVChannelDouble* c : {&color->getRed(), &color->getGreen(), &color->getBlue()}) {
+            c->setDefaultValue(0.0);
+            c->setValue(kCMTimeZero, 0.0);
+        }
+        color->getAlpha().setDefaultValue(1.0);
+        color->getAlpha().setValue(kCMTimeZero, 1.0);
+        return color;
+    });
+}
+
+bool TXTextLayout::updateHiddenChannels(bool announce)
+{
+    bool changed = QVLockingElement::updateHiddenChannels(announce);
+    // Render space and facing the camera mean something only for flattened
+    // text.
+    const bool flattened = _flatten && _flatten->getValueAsInt(kCMTimeZero) != 0;
+    for (std::uint32_t id : {kRenderSpaceID, kFaceCameraID}) {
+        QVChannelBase* channel = getObjectFolder().getChildWithID(id);
+        if (!channel || channel->testFlag(kQVChannelFlagHidden) == !flattened)
+            continue;
+        channel->setFlag(kQVChannelFlagHidden, !flattened);
+        changed = true;
+    }
+    return changed;
+}
+
+void TXPathResetCallback(QVChannelBase* channel, void*)
+{
+    // The paths are rebuilt from the typographic bounds once layout gives
+    // them; resetting restores the folder's defaults.
+    if (channel)
+        channel->reset();
+}
+
+// --- Styles ----------------------------------------------------------------------------------------
+
+void TXTextLayout::addStyle(const std::shared_ptr<TXTextStyle>& style, bool assignNewIDs)
+{
+    if (!style)
+        return;
+    QVChannelObjectRootBase* root = style->getRootChannel();
+    if (assignNewIDs) {
+        QVChannelBase::updateIDGenerator(getInstanceID() + 1);
+        root->setID(QVChannelBase::nextID());
+        style->assignUniqueIDsToAllMaterials();
+    } else {
+        const auto same = std::find_if(_styleList.begin(), _styleList.end(), [&](const auto& s) {
+            return s->getInstanceID() == style->getInstanceID();
+        });
+        if (same != _styleList.end()) {
+            const std::shared_ptr<TXTextStyle> old = *same;
+            for (const auto& run : _styleRuns)
+                if (run->style == old)
+                    run->style = style;
+        }
+    }
+    style->setSceneNode(this);
+    style->setTextLayer(this);
+    const auto same = std::find_if(_styleList.begin(), _styleList.end(),
+                                   [&](const auto& s) { return s->getInstanceID() == style->getInstanceID(); });
+    if (same != _styleList.end() && _hostFlag) {
+        (*same)->copyStyle(*style);
+        return;
+    }
+    // Materials join the sequence channels with the first style; styles
+    // carry no materials yet.
+    _styleList.push_back(style);
+    QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
+}
+
+void TXTextLayout::addStyle(const std::shared_ptr<QVStyle>& style)
+{
+    if (auto text = std::dynamic_pointer_cast<TXTextStyle>(style))
+        setStyle(text, nullptr);
+}
+
+void TXTextLayout::addStyle(QVStyle* style)
+{
+    if (auto* text = dynamic_cast<TXTextStyle*>(style))
+        addStyle(std::make_shared<TXTextStyle>(*text), true);
+}
+
+void TXTextLayout::removeStyle(const std::shared_ptr<QVStyle>& style)
+{
+    auto text = std::dynamic_pointer_cast<TXTextStyle>(style);
+    if (!text)
+        return;
+    // Behaviours driving a channel of the style let go of it first.
+    for (QVBehavior* behavior : std::vector<QVBehavior*>(getBehaviors().begin(), getBehaviors().end())) {
+        auto* single = dynamic_cast<QVSingleChannelBehavior*>(behavior);
+        QVChannelBase* target = single ? single->getChanBase() : nullptr;
+        for (QVChannelBase* at = target; at; at = at->getParent())
+            if (at == text->getRootChannel()) {
+                single->willDeleteObject(text.get());
+                break;
+            }
+    }
+    _styleList.erase(std::remove(_styleList.begin(), _styleList.end(), text), _styleList.end());
+    QVSceneNode::removeStyle(style);
+    text->setTextLayer(nullptr);
+    text->setSceneNode(nullptr);
+}
+
+std::shared_ptr<TXTextStyle> TXTextLayout::getStyle(std::uint32_t id) const
+{
+    for (const auto& style : _styleList)
+        if (style->getInstanceID() == id)
+            return style;
+    return {};
+}
+
+void TXTextLayout::cloneBehaviorsEffects(const QVSceneNode& node, std::uint32_t flags)
+{
+    const auto& source = dynamic_cast<const TXTextLayout&>(node);
+    {
+        QVSceneNode::lock();
+        for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(_styleList))
+            removeStyle(style);
+        _styleList.clear();
+        clearStyleRuns();
+        for (const auto& style : source._styleList)
+            addStyle(std::make_shared<TXTextStyle>(*style), false);
+        for (const auto& run : source._styleRuns) {
+            auto copy = std::make_unique<TXTextStyleRun>(*run);
+            if (run->style)
+                copy->style = getStyle(run->style->getInstanceID());
+            _styleRuns.push_back(std::move(copy));
+        }
+        QVSceneNode::unlock();
+    }
+    QVSceneNode::cloneBehaviorsEffects(source, flags);
+}
+
+void TXTextLayout::didCreateCopyForCopyOnWrite()
+{
+    QVLockingElement::didCreateCopyForCopyOnWrite();
+    // A copy keeps its styles' identifiers; two layers must not share them.
+    for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(_styleList)) {
+        QVSceneNode::removeStyle(style);
+        style->getRootChannel()->setID(QVChannelBase::nextID());
+        style->assignUniqueIDsToAllMaterials();
+        QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
     }
 }
 
-KWString TXTextLayout::getString() const
+namespace {
+
+// The behaviour class that stays attached while a text layer's content is
+// replaced.
+constexpr KWUUID kTxKeptBehaviorID{0x9279A0E1u, 0x20D64A82u, 0xB26B4CF7u, 0x9391FF47u};
+
+bool txIsKept(const QVBehavior* behavior)
 {
-    return _string->getString();
+    return behavior->getFactory() && behavior->getFactory()->getClassID() == kTxKeptBehaviorID;
 }
 
-std::uint32_t TXTextLayout::getLength() const
+} // namespace
+
+QVSceneNode& TXTextLayout::operator=(const QVSceneNode& node)
 {
-    return static_cast<std::uint32_t>(_string->getString().size());
+    acquireObjectLock();
+    struct Release {
+        TXTextLayout* layer;
+        ~Release() { layer->releaseObjectLock(); }
+    } release{this};
+    QVElement::operator=(node);
+    const auto& source = dynamic_cast<const TXTextLayout&>(node);
+    _leftMargin->assign(source._leftMargin);
+    _rightMargin->assign(source._rightMargin);
+    _topMargin->assign(source._topMargin);
+    _bottomMargin->assign(source._bottomMargin);
+    std::vector<QVBehavior*> behaviors(getBehaviors().begin(), getBehaviors().end());
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (!txIsKept(*it))
+            (*it)->willRemove();
+    if (&source != this) {
+        copyLayout(source);
+        _kernings = source._kernings;
+        getObjectFolder().assign(&const_cast<TXTextLayout&>(source).getObjectFolder());
+    }
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it)
+        if (!txIsKept(*it))
+            (*it)->didAddToNode(this);
+    setATSUSoftLineBreaks();
+    return *this;
 }
 
-void TXTextLayout::setString(const KWString& text, bool userEdit)
+void TXTextLayout::didUndoLastChange()
 {
-    _string->setString(text, userEdit, false);
-    const std::uint32_t length = getLength();
-    _selectionStart = std::min(_selectionStart, length);
-    _selectionEnd = std::min(_selectionEnd, length);
-    _layoutDirty = true;
+    QVLockingElement::didUndoLastChange();
+    updateLinkedObjects();
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    for (const auto& style : _styleList) {
+        scene->registerObject(style.get());
+        scene->addNodeDependency(style->getInstanceID(), getInstanceID());
+    }
+    scene->postNotification(0x80000);
 }
 
-void TXTextLayout::setSelection(std::uint32_t start, std::uint32_t length)
+const std::int32_t* TXTextLayout::getAnchorPositionTags(std::uint32_t& count)
 {
-    const std::uint32_t size = getLength();
-    _selectionStart = std::min(start, size);
-    _selectionEnd = _selectionStart + std::min(length, size - _selectionStart);
+    count = static_cast<std::uint32_t>(std::size(kTxAnchorPositionTags));
+    return kTxAnchorPositionTags;
 }
 
-int TXTextLayout::getLayoutMethod() const
+bool TXTextLayout::deleteThis(QVChannelBase* channel)
 {
-    return _layoutMethod->getValueAsInt(kCMTimeZero);
+    // Styles carry no materials yet, so no channel here is a material's.
+    return QVLockingElement::deleteThis(channel);
 }
+
+bool TXTextLayout::is3D() const { return !_styleList.empty() && _styleList.front()->is3D(); }
+
+// --- Icons -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The layer list's icons of a text layer: (colour, grey, number) by 3D and
+// pre-composed state. Lit 3D text (a lighting style or an environment on the
+// first style's extrusion) has icons of its own once styles carry extrusion.
+struct TxIcon {
+    const char* colour;
+    const char* grey;
+    std::uint32_t id;
+};
+constexpr TxIcon kTx3DPrecomposedIcon{"M_LayersList_ObjectIconColor-3DTextRasterized",
+                                      "M_LayersList_ObjectIconGrey-3DTextRasterized", 39};
+constexpr TxIcon kTx3DIcon{"M_LayersList_ObjectIconColor-3DText", "M_LayersList_ObjectIconGrey-3DText", 37};
+constexpr TxIcon kTxPrecomposedIcon{"M_LayersList_ObjectIconColor-TextRasterized",
+                                    "M_LayersList_ObjectIconGrey-TextRasterized", 28};
+
+const TxIcon* txIconFor(const TXTextLayout& layer)
+{
+    const bool precomposed = const_cast<TXTextLayout&>(layer).isPrecomposed(kCMTimeZero);
+    if (layer.is3D())
+        return precomposed ? &kTx3DPrecomposedIcon : &kTx3DIcon;
+    return precomposed ? &kTxPrecomposedIcon : nullptr;
+}
+
+} // namespace
+
+KWString TXTextLayout::getIconName() const
+{
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? KWString(icon->colour) : QVLockingElement::getIconName();
+}
+
+KWString TXTextLayout::getIconNameBW() const
+{
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? KWString(icon->grey) : QVLockingElement::getIconNameBW();
+}
+
+std::uint32_t TXTextLayout::getIconID() const
+{
+    const TxIcon* icon = txIconFor(*this);
+    return icon ? icon->id : QVLockingElement::getIconID();
+}
+
+// --- Layout state --------------------------------------------------------------------------------
+
+int TXTextLayout::getLayoutMethod() const { return _layoutMethod->getValueAsInt(kCMTimeZero); }
 
 void TXTextLayout::setLayoutMethod(int method)
 {
@@ -135,28 +695,8 @@ void TXTextLayout::setLayoutMethod(int method)
     _layoutDirty = true;
 }
 
-KWString TXTextLayout::stripUnsupportedXMLChars(const KWString& text)
+void TXTextLayout::dirty()
 {
-    const std::u16string& in = text.utf16();
-    std::u16string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char16_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            // A high surrogate stays only with its low half.
-            if (i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-                out.push_back(c);
-                out.push_back(in[++i]);
-            }
-            continue;
-        }
-        if (c >= 0xDC00 && c <= 0xDFFF)
-            continue;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            continue;
-        if (c == 0xFFFE || c == 0xFFFF)
-            continue;
-        out.push_back(c);
-    }
-    return KWString(std::move(out));
+    QVLockingElement::dirty();
+    _layoutDirty = true;
 }

@@ -1,54 +1,157 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
 
 #include <Talvex/CompositorObject/QVLockingElement.h>
 
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 class KWURL;
+class QVChannel2D;
+class QVChannelBool;
+class QVChannelColor;
 class QVChannelDouble;
 class QVChannelEnum;
+class QVChannelFolder;
+class QVChannelPercent;
+class QVChannelPosition3D;
+class QVStyle;
 class TXChannelString;
+class TXTextStyle;
+class TXWordTokenizer;
+struct TXTextStyleRun;
 
 /// The text layer's vocabulary in the project file.
 TX_EXPORT extern const KWScope TXLayoutScope[];
 
+/// The selection of a text layer: the anchor (the cursor, where insertions
+/// go) and the moving end; empty when they are equal, else [min, max).
+struct TXSelectionRange {
+    std::uint32_t anchor = 0;
+    std::uint32_t moving = 0;
+
+    std::uint32_t min() const { return anchor < moving ? anchor : moving; }
+    std::uint32_t max() const { return anchor < moving ? moving : anchor; }
+    bool empty() const { return anchor == moving; }
+    friend bool operator==(const TXSelectionRange&, const TXSelectionRange&) = default;
+};
+
+/// A range of UTF-16 code units: [start, start + length).
+struct KWRange {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+/// One grapheme cluster of the layer's string.
+struct TXComposedCharacter {
+    KWString characters;
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+    std::uint32_t logicalIndex = 0;
+    std::uint32_t visualIndex = 0;
+    std::uint32_t logicalIndexIgnoringSpaces = 0;
+    std::uint32_t visualIndexIgnoringSpaces = 0;
+    std::uint32_t rightToLeft = 0;
+};
+
+/// The reset of a text layer's path folder: the folder back to its defaults.
+TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
+
 /// The text layer: a scene node of the text framework that holds an
-/// animatable string and the layout parameters of its text as channels of
-/// its object folder.
+/// animatable string, the character styles applied to ranges of it (style
+/// runs over shared styles), one paragraph record per paragraph, a kerning
+/// map and the layout parameters of its text as channels of its object
+/// folder.
 ///
-/// So far the layer keeps the string ("Text Layout String", 369), the layout
-/// method (314), the four margins (323 to 326, not keyframable) and the
-/// hidden format-version channel ("Hidden Channel", 367, 5 for a new layer),
-/// the cached margins of the paragraph, scroll and crawl layout methods, the
-/// host and text-path-modified flags, the kerning map and the selection.
-/// Styles, style runs, paragraphs and the layout engine come later; the
-/// reader skips (and reports) their elements.
+/// Offsets count UTF-16 code units of the string; a cursor offset lies
+/// between characters, from 0 to the length.
 ///
-/// Threads: edited on the main thread; the edits that replace the text take
-/// the layer's lock (its locking-group lock).
+/// Threads: edited on the main thread. The string, the display string, the
+/// tokenizer, the word and cluster indices, splitting of runs, marking of
+/// paragraphs and the kerning map are read and changed under the layer's
+/// locking-group lock (recursive).
 class TX_EXPORT TXTextLayout : public QVLockingElement {
 public:
     /// Factory identifier of the text layer:
     /// 3E59CF3A-5345-47BC-A4EB-6C6F794D294E.
     static const KWUUID kFactoryID;
+    /// The built-in motion-to-forces behaviour every new layer carries:
+    /// D6C29672-A9DF-11D8-A472-000A95B0025A.
+    static const KWUUID kMotionToForcesBehaviorID;
 
     /// Channel identifiers (fixed: project files and channel references name
     /// the channels by them).
     enum : std::uint32_t {
         kLineSpacingID = 312,
         kLayoutMethodID = 314,
+        kDirectionID = 316,
+        kAlignmentEnumID = 317,
+        kJustificationID = 318,
+        kTypeOnFolderID = 319,
+        kTypeOnStartID = 320,
+        kTypeOnEndID = 321,
+        kTypeOnFadeInID = 322,
         kLeftMarginID = 323,
         kRightMarginID = 324,
         kTopMarginID = 325,
         kBottomMarginID = 326,
+        kSequenceID = 328,
+        kPathFolderID = 329,
+        kPathShapeID = 330,
+        kPathOffsetID = 331,
+        kPathInsidePathID = 332,
+        kPathAlignToPathID = 333,
+        kLinePathID = 334,
+        kLoopPathID = 335,
+        kTextObjectFolderID = 336,
+        kPathTypeID = 337,
+        kOldTrackingID = 338,
+        kShapeRefID = 339,
+        kCircleRadiusID = 340,
+        kRectSizeID = 341,
+        kWaveStartID = 342,
+        kWaveEndID = 343,
+        kWaveAmplitudeID = 344,
+        kWaveFrequencyID = 345,
+        kWavePhaseID = 346,
+        kPathWrapAroundID = 347,
+        kPathAlignToShapeID = 348,
+        kWaveDampingID = 349,
+        kRLTEditableID = 350,
+        kFlattenID = 351,
+        kFaceCameraID = 352,
+        kAlignToTextID = 353,
+        kParagraphStyleFolderID = 354,
+        kScaleFolderID = 355,
+        kScaleAffectsLayoutID = 356,
+        kAnchorPointID = 357,
+        kAnchorPointPositionID = 358,
+        kCreditScrollLineSpacingID = 359,
+        kRenderSpaceID = 360,
+        kPanFolderID = 361,
+        kPanPositionID = 362,
+        kShowScrollBarsID = 363,
+        kShowRulersID = 364,
+        kTickerPositionID = 365,
+        kFaceOpacityID = 366,
         kVersionID = 367,
+        kTrackingID = 368,
         kStringID = 369,
+        kScaleToMarginsID = 370,
+        kCropToMarginsID = 372,
+        kAlignmentID = 373,
+        kBackgroundColorID = 374,
+        kAnchorPositionID = 375,
+        kMarginScaleID = 376,
     };
 
     /// Layout methods ("Text Layout Method").
@@ -80,19 +183,60 @@ public:
     static TXTextLayout* create(const KWString& name, std::uint32_t objectID);
 
     TXTextLayout(QVFactory* factory, const KWString& name, std::uint32_t objectID);
-    /// Copies the channels, the text and the layout state of source.
+    /// Copies the channels, the text and the layout state of source; its
+    /// styles and runs come with cloneBehaviorsEffects.
     TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags);
     ~TXTextLayout() override;
 
+    /// Copies the text content and layout state of source into this layer:
+    /// string, indices, tokenizer, display string, paragraphs (dirty), the
+    /// selection and the path-shape channels.
+    void copyLayout(const TXTextLayout& source);
+    /// Replaces the layer's styles and runs with copies of the source's (a
+    /// text layer), then clones behaviours and effects.
+    void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t flags) override;
+    /// A material channel of the layer's styles is not deleted here while
+    /// each style keeps a single material; anything else goes to the node.
+    bool deleteThis(QVChannelBase* channel) override;
+    /// A copy made from the factory's prototype gives its styles identifiers
+    /// of their own.
+    void didCreateCopyForCopyOnWrite() override;
+    /// Copies the content of another text layer (its element part, margins,
+    /// layout, kerning and channels); behaviours detach and attach again
+    /// around it. Anything but a text layer throws std::bad_cast.
+    QVSceneNode& operator=(const QVSceneNode& source) override;
+    /// The node's own, then the styles join the scene again.
+    void didUndoLastChange() override;
+
     // --- Text -------------------------------------------------------------------------------
 
-    /// The stored string.
+    /// A copy of the string channel's string.
     KWString getString() const;
-    /// Stores the string; `userEdit` reports the change as a user edit. The
-    /// selection is kept inside the new text.
+    /// Under the lock: stores the string (userEdit goes to the channel),
+    /// then recomputes the clusters, the word indices and the tokenizer.
     void setString(const KWString& text, bool userEdit);
+    /// The recomputations of setString, after the channel changed otherwise.
+    void didChangeString();
     /// Length of the string in UTF-16 code units.
     std::uint32_t getLength() const;
+    /// count code units from start, held to the string.
+    KWString getSubString(std::uint32_t start, std::uint32_t count) const;
+    /// The text before the first line feed when that is at offset 1 or
+    /// later; otherwise the whole string.
+    KWString getFirstLine() const;
+
+    /// Rebuilds the display string from the string (all caps and sequence
+    /// offsets are applied once styles and sequences carry them).
+    void updateDisplayString(const CMTime& time);
+    KWString getDisplayString() const;
+    /// updateDisplayString, rebuildParagraphStyles, every paragraph dirty.
+    virtual void updateDisplayStringAndAffectedState(const CMTime& time);
+
+    /// The automatic layer name from the string (nothing once the user named
+    /// the layer).
+    void resetName();
+    bool isUserNamed() const { return _userNamed; }
+    void setUserNamed(bool named) { _userNamed = named; }
 
     /// Replaces the layer's text with a text file's: plain text (encoding
     /// found from its bytes) or, with the extension "rtf" in any case, the
@@ -108,12 +252,163 @@ public:
     /// U+FFFF and unpaired surrogates).
     static KWString stripUnsupportedXMLChars(const KWString& text);
 
-    // --- Selection ------------------------------------------------------------------------------
+    static bool isDiacriticalMark(char16_t c);
+    static bool isHighSurrogatePair(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+    static bool isLowSurrogatePair(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-    /// Selects [start, start + length), held to the string.
-    void setSelection(std::uint32_t start, std::uint32_t length);
-    std::uint32_t getSelectionStart() const { return _selectionStart; }
-    std::uint32_t getSelectionEnd() const { return _selectionEnd; }
+    // --- Clusters, words and tokens -------------------------------------------------------------
+
+    /// Rebuilds the grapheme clusters and the string's directional runs.
+    void computeComposedCharacterIndices();
+    const std::map<std::uint32_t, TXComposedCharacter>& getComposedCharacters() const { return _composedCharacters; }
+    std::uint32_t getNumComposedCharacters() const;
+    std::uint32_t getNumComposedCharactersIgnoringSpaces() const;
+    /// The string's directional runs by start.
+    const std::map<std::int32_t, TXDirectionalRun>& getStringDirectionalRuns() const { return _directionalRuns; }
+    /// The run that starts at offset, else the first that holds it, else null.
+    const TXDirectionalRun* getDirectionalRun(std::int32_t offset) const;
+    bool isFirstRunRightToLeft() const { return _firstRunRightToLeft != 0; }
+
+    /// Numbers the words in display order of the base direction.
+    void computeWordIndices();
+    const std::map<std::int32_t, std::int32_t>& getWordIndices() const { return _wordIndices; }
+    std::int32_t getNumWords() const { return _numWords; }
+
+    /// The word tokenizer over the current string, built when missing.
+    TXWordTokenizer* getStringTokenizer();
+    void updateStringTokenizer();
+    /// The token at offset c (see the rules in the source); false with both
+    /// outputs c when there is none.
+    virtual bool getWordBoundariesAtOffsetCoreText(TXWordTokenizer* tokenizer, std::uint32_t length, std::uint32_t c,
+                                                   bool preferFollowing, std::uint32_t* start, std::uint32_t* end);
+
+    std::uint32_t getIndexOfFirstLetterOfWordAtOffset(std::uint32_t offset) const;
+    std::uint32_t getIndexOfLastLetterOfWordAtOffset(std::uint32_t offset) const;
+
+    // --- Selection and cursor -------------------------------------------------------------------
+
+    /// Stores the anchor (the cursor) and the moving end as given; readers
+    /// hold them to the string.
+    virtual void setSelection(std::uint32_t anchor, std::uint32_t moving);
+    const TXSelectionRange& getSelectionRange() const { return _selection; }
+    /// The selection's min and max, held to the string.
+    std::uint32_t getSelectionStart() const;
+    std::uint32_t getSelectionEnd() const;
+    /// The cursor, held to the string.
+    std::uint32_t getCursor() const;
+    /// The selected text.
+    KWString getSelection() const;
+
+    const std::vector<std::uint32_t>& getGlyphSelection() const { return _glyphSelection; }
+    void setGlyphSelection(std::uint32_t a, std::uint32_t b);
+    virtual void selectAllGlyphs();
+    void setFocusedGlyphSelection(std::uint32_t offset);
+    void removeFromGlyphSelection(std::uint32_t offset);
+    std::uint32_t findSelectedGlyphClosestToOffset(std::uint32_t offset) const;
+    void glyphSelectWord(std::uint32_t offset, bool extend);
+    void glyphSelectLine(std::uint32_t offset, bool extend);
+    std::uint64_t getFocusedGlyph() const { return _focusedGlyph; }
+    /// Stands in for the number of glyph objects until layout builds them:
+    /// the glyph helpers count on it.
+    void setGlyphCount(std::uint32_t count) { _glyphCount = count; }
+    std::uint32_t getGlyphCount() const { return _glyphCount; }
+
+    /// The cursor flags for cursor offset o (nothing outside a scene).
+    void setCursorDrawingOffset(std::uint64_t ignored, std::uint64_t offset);
+    bool isCursorAtStart() const { return _cursorAtStart; }
+    bool isCaretAtRunEdge() const { return _caretAtRunEdge; }
+    bool isMarkedText() const { return _markedText; }
+    void setMarkedText(bool marked) { _markedText = marked; }
+    std::int32_t getPendingScrollTarget() const { return _pendingScrollOffset; }
+    bool getPendingScrollFlag() const { return _pendingScrollFlag; }
+
+    /// Back to one empty paragraph and one empty run, no kerning, selection
+    /// (0, 0).
+    void resetState();
+
+    // --- Styles and runs ------------------------------------------------------------------------
+
+    const std::vector<std::shared_ptr<TXTextStyle>>& getStyleList() const { return _styleList; }
+    const std::vector<std::unique_ptr<TXTextStyleRun>>& getStyleRuns() const { return _styleRuns; }
+
+    /// Appends a style (see the steps in the source).
+    void addStyle(const std::shared_ptr<TXTextStyle>& style, bool assignNewIDs);
+    /// A text style: setStyle with it; anything else: nothing.
+    void addStyle(const std::shared_ptr<QVStyle>& style) override;
+    /// A shared copy of a text style, added with addStyle(copy, true).
+    void addStyle(QVStyle* style) override;
+    void removeStyle(const std::shared_ptr<QVStyle>& style) override;
+    std::shared_ptr<TXTextStyle> getStyle(std::uint32_t id) const;
+    /// Applies the style to the layer (empty selection) or to the selection.
+    virtual void setStyle(const std::shared_ptr<TXTextStyle>& style, bool* replaced = nullptr);
+    /// Every style to 3D or back.
+    void didToggleIs3D(bool is3D, bool copyAppearance);
+    /// Whether the first style is 3D.
+    virtual bool is3D() const;
+
+    TXTextStyleRun* getStyleRunAtInsertionPoint(std::uint32_t offset);
+    virtual std::shared_ptr<TXTextStyle> getStyleAtInsertionPoint(std::uint32_t offset);
+    TXTextStyleRun* getStyleRunAtCharOffset(std::uint32_t offset) const;
+    std::shared_ptr<TXTextStyle> getStyleAtCharOffset(std::uint32_t offset) const;
+    std::shared_ptr<TXTextStyle> getCurrentStyleForInsertion();
+    std::shared_ptr<TXTextStyle> getCurrentSelectionStyle(bool* mixed = nullptr);
+    void getStylesInRange(std::vector<std::shared_ptr<TXTextStyle>>& styles, KWRange range);
+    void getGlyphSelectedStyles(std::vector<std::shared_ptr<TXTextStyle>>& styles);
+    bool splitStyleRunsInRange(KWRange range);
+    bool willSplitStyleRunsInRange(KWRange range);
+    void insertStyleRun(const std::shared_ptr<TXTextStyle>& style, KWRange range);
+    void joinStyleRunsInRange(KWRange range);
+    void updateStyleRunsAfterTextInsert(std::uint32_t offset, std::uint32_t count);
+    void updateStyleRunsAfterTextDelete(std::uint32_t offset, std::uint32_t count);
+    void clearStyleRuns();
+    void clearStyleRunsWithoutAbort();
+    void updateStyleNames();
+    /// Appends a run as read or pasted (the layer owns it).
+    void appendStyleRun(std::unique_ptr<TXTextStyleRun> run);
+
+    // --- Paragraphs and kerning -----------------------------------------------------------------
+
+    const std::vector<std::unique_ptr<TXParagraphStyle>>& getParagraphStyles() const { return _paragraphStyles; }
+    void createParagraphStylesFromNewLines(bool applyDefaults);
+    void rebuildParagraphStyles();
+    void updateParagraphStylesAfterTextInsert(std::uint64_t offset, std::uint64_t count);
+    void updateParagraphStylesAfterNewLineInsert(std::uint64_t offset);
+    void updateParagraphStylesAfterTextDelete(std::uint64_t offset, std::uint64_t count);
+    TXParagraphStyle* getParagraphStyleContainingOffset(std::uint64_t offset) const;
+    TXParagraphStyle* getParagraphStyleContainingCurrentInsertionPoint() const;
+    void setAllParagraphsDirty();
+    void setSelectedParagraphsDirty(bool resetBoundsKey);
+    bool isAnyParagraphDirty();
+    void clearAllDirectionalRuns(bool unused);
+    void clearParagraphs();
+    /// Stores each paragraph's end but the last's.
+    void setATSUSoftLineBreaks();
+    const std::vector<std::uint64_t>& getSoftLineBreaks() const { return _softLineBreaks; }
+    /// Debug: reports each paragraph that does not start where the one before
+    /// ends, on standard output; answers how many.
+    std::size_t checkParagraphStyles() const;
+    /// Debug: the paragraphs' ranges on standard output.
+    void printParagraphStyles() const;
+    /// The tags of "Text Layout Anchor Position" and their count.
+    static const std::int32_t* getAnchorPositionTags(std::uint32_t& count);
+    std::int32_t getLineCount() const { return _lineCount; }
+    const KWHash128& getBoundsKey() const { return _boundsKey; }
+    void setBoundsKey(const KWHash128& key) { _boundsKey = key; }
+
+    /// Kerning by character location, in ascending location order.
+    const std::map<std::int64_t, double>& getKernings() const { return _kernings; }
+    /// Sets the kerning at location as a project file gives it.
+    void setKerning(std::int64_t location, double value) { _kernings[location] = value; }
+    bool canApplyKerning() const;
+    /// Stores k at o (|k| < 1e-7 erases), dirties o's paragraph and the layer.
+    void setKerningAtCharOffset(double k, std::int64_t o);
+    double getKerningAtCharOffset(std::int64_t o);
+    void setKerningAtCursor(double k);
+    double getKerningAtCursor();
+    /// Empties the kerning map; every paragraph dirty.
+    void resetKernings();
+    /// A change of a style's kerning channel dirties the cursor's paragraph.
+    void didChangeChannelState(QVChannelBase* channel) override;
 
     // --- Layout state -----------------------------------------------------------------------------
 
@@ -128,24 +423,36 @@ public:
     bool isTextPathModified() const { return _textPathModified; }
     void setTextPathModified(bool modified) { _textPathModified = modified; }
 
-    /// Kerning by character location, in ascending location order.
-    const std::map<std::int64_t, double>& getKernings() const { return _kernings; }
-    /// Sets the kerning at location, adding the entry when it is missing.
-    void setKerning(std::int64_t location, double value) { _kernings[location] = value; }
-    void resetKernings() { _kernings.clear(); }
-
     bool isLayoutDirty() const { return _layoutDirty; }
+    /// Marks the layer for a new layout.
+    void dirty() override;
     bool isFinishedInitializing() const { return _finishedInitializing; }
+    /// The element's own, then shows or hides the channels that follow
+    /// "Text Layout Flatten"; true when a flag changed.
+    bool updateHiddenChannels(bool announce) override;
+
+    const TXSequenceChannels& getSequenceChannels() const { return _sequenceChannels; }
+    TXSequenceChannels& getSequenceChannels() { return _sequenceChannels; }
+
+    // --- Icons ---------------------------------------------------------------------------------------
+
+    KWString getIconName() const override;
+    KWString getIconNameBW() const override;
+    std::uint32_t getIconID() const override;
 
     // --- Channels -----------------------------------------------------------------------------------
 
     TXChannelString& getStringChannel() const { return *_string; }
     QVChannelEnum& getLayoutMethodChannel() const { return *_layoutMethod; }
+    QVChannelEnum& getDirectionChannel() const { return *_direction; }
+    QVChannelEnum& getAlignmentChannel() const { return *_alignment; }
+    QVChannelEnum& getJustificationChannel() const { return *_justification; }
     QVChannelDouble& getLeftMarginChannel() const { return *_leftMargin; }
     QVChannelDouble& getRightMarginChannel() const { return *_rightMargin; }
     QVChannelDouble& getTopMarginChannel() const { return *_topMargin; }
     QVChannelDouble& getBottomMarginChannel() const { return *_bottomMargin; }
     QVChannelDouble& getVersionChannel() const { return *_version; }
+    QVChannelFolder& getPathFolder() const { return *_pathFolder; }
 
     // --- Project file ------------------------------------------------------------------------------
 
@@ -154,31 +461,78 @@ public:
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
 
+protected:
+    /// After the whole string was replaced: one run (the first, with its
+    /// style) covers it, later runs go with their styles, and the paragraphs
+    /// follow its line breaks.
+    void followWholeString();
+
 private:
     /// Finds the layer's channels in its object folder (a copy holds them
-    /// already) and makes the missing ones.
+    /// already) and makes the missing ones, in the channel tree's order.
     void bindChannels();
+    void addBuiltInBehavior();
     void readPlainTextFile(const KWString& text);
     /// Paragraph layout with margins from the frame of the layer's scene (or
     /// the current document's).
     void applyParagraphFrameMargins(double width, double height);
     void noteSkipped(const KWStreamElement& element, const char* what);
+    /// Under the lock: the recomputations that follow a change of the string.
+    void recomputeStringIndices();
+    /// The run holding a new piece of a split, with its own style copy.
+    std::unique_ptr<TXTextStyleRun> makeSplitPiece(const TXTextStyle& style, std::uint32_t start,
+                                                   std::uint32_t length);
+    /// Index of the first paragraph with start <= o < end, else the last.
+    std::size_t paragraphIndexHolding(std::uint64_t offset) const;
+    std::uint32_t kerningOffsetAtCursor();
 
     TXChannelString* _string = nullptr;
     QVChannelEnum* _layoutMethod = nullptr;
+    QVChannelEnum* _direction = nullptr;
+    QVChannelEnum* _alignment = nullptr;
+    QVChannelEnum* _justification = nullptr;
+    QVChannelEnum* _anchorPosition = nullptr;
+    QVChannelBool* _flatten = nullptr;
     QVChannelDouble* _leftMargin = nullptr;
     QVChannelDouble* _rightMargin = nullptr;
     QVChannelDouble* _topMargin = nullptr;
     QVChannelDouble* _bottomMargin = nullptr;
     QVChannelDouble* _version = nullptr;
+    QVChannelFolder* _pathFolder = nullptr;
+    QVChannelPosition3D* _linePath = nullptr;
+    QVChannelPosition3D* _loopPath = nullptr;
 
+    std::vector<std::unique_ptr<TXParagraphStyle>> _paragraphStyles;
+    KWString _displayString;
     std::map<std::int64_t, double> _kernings;
+    TXSelectionRange _selection;
+    std::vector<std::uint32_t> _glyphSelection;
+    std::uint64_t _focusedGlyph = 0;
+    std::uint32_t _glyphCount = 0;
+    std::vector<std::shared_ptr<TXTextStyle>> _styleList;
+    std::vector<std::unique_ptr<TXTextStyleRun>> _styleRuns;
+    bool _layoutDirty = true;
+    KWHash128 _stateHashes[2]{};
+    TXSequenceChannels _sequenceChannels;
+    std::vector<std::uint64_t> _softLineBreaks;
     MarginCache _marginCaches[3];
-    std::uint32_t _selectionStart = 0;
-    std::uint32_t _selectionEnd = 0;
     bool _hostFlag = false;
     bool _textPathModified = false;
-    bool _layoutDirty = true;
+    std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
+    std::uint32_t _composedCountIgnoringSpaces = 0;
+    std::uint32_t _firstRunRightToLeft = 0;
+    std::map<std::int32_t, TXDirectionalRun> _directionalRuns;
+    std::map<std::int32_t, std::int32_t> _wordIndices;
+    std::int32_t _numWords = 0;
+    std::unique_ptr<TXWordTokenizer> _tokenizer;
+    bool _cursorAtStart = false;
+    bool _caretAtRunEdge = false;
+    bool _markedText = false;
+    std::int32_t _pendingScrollOffset = -1;
+    bool _pendingScrollFlag = true;
+    bool _userNamed = false;
+    std::int32_t _lineCount = 1;
+    KWHash128 _boundsKey{};
     bool _finishedInitializing = false;
     /// Advanced by every legacy per-character element while reading.
     std::int32_t _legacyObjectCounter = -1;

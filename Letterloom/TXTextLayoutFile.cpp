@@ -192,9 +192,10 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
 bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
 {
     QVLockingElement::parseEnd(stream);
-    const std::uint32_t length = getLength();
-    _selectionStart = std::min(_selectionStart, length);
-    _selectionEnd = std::min(_selectionEnd, length);
+    // The string came in through its channel.
+    didChangeString();
+    followWholeString();
+    updateDisplayString(kCMTimeZero);
     _layoutDirty = true;
     return true;
 }

@@ -70,6 +70,7 @@ bool TXTextLayout::readContentsOfFile(const KWURL& url)
             return false;
     } else {
         setString(stripUnsupportedXMLChars(TXTextFileDecoder::decode(bytes)), true);
+        followWholeString();
         // Paragraph layout over the title-safe width of the frame.
         QVScene* scene = getScene();
         if (!scene && theApp)
@@ -99,6 +100,7 @@ bool TXTextLayout::parseRTFFile(const KWURL& url)
     if (!TXTextFileDecoder::readFile(url.getPath().toUTF8(), bytes) || !TXRichTextReader::read(bytes, rich))
         return false;
     setString(stripUnsupportedXMLChars(rich.text), false);
+    followWholeString();
     resetKernings();
     // The document's view size, else 300 by 300 points, frames the text.
     applyParagraphFrameMargins(rich.hasViewSize ? rich.viewWidth : 300.0, rich.hasViewSize ? rich.viewHeight : 300.0);

@@ -6,6 +6,10 @@
 #include <Letterloom/TXChannelString.h>
 #include <paramlink/QVChannelFactory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <Talvex/Document/QVDocumentImportHooks.h>
 
@@ -99,6 +103,18 @@ TEST_F(TXTextFrameworkTest, AProjectWithTextLayersReadsBackToTheSameBytes)
     layers[0]->setHostLayer(true);
     layers[0]->setTextPathModified(true);
     layers[0]->setMarginCache(TXTextLayout::kCrawlMargins, {true, -1.5, 2.25, 1e10, -0.125});
+    // Channels of the layer's sub-folders and of its object folder.
+    auto channel = [](TXTextLayout& layer, std::uint32_t folder, std::uint32_t id) {
+        QVChannelFolder* parent = &layer.getObjectFolder();
+        if (folder)
+            parent = dynamic_cast<QVChannelFolder*>(parent->getChildWithID(folder));
+        return dynamic_cast<QVChannel*>(parent->getChildWithID(id));
+    };
+    channel(*layers[1], TXTextLayout::kPathFolderID, TXTextLayout::kPathShapeID)
+        ->setValueAndIgnoreRecordOption(kCMTimeZero, 3);
+    channel(*layers[1], TXTextLayout::kTypeOnFolderID, TXTextLayout::kTypeOnEndID)
+        ->setValueAndIgnoreRecordOption(kCMTimeZero, 0.25);
+    channel(*layers[1], 0, TXTextLayout::kFaceOpacityID)->setValueAndIgnoreRecordOption(kCMTimeZero, 0.5);
 
     const std::string first = save(document);
     EXPECT_NE(first.find("BABFC777-7F47-11D7-AAA7-000393833F6A"), std::string::npos);
@@ -120,6 +136,16 @@ TEST_F(TXTextFrameworkTest, AProjectWithTextLayersReadsBackToTheSameBytes)
         for (auto which : {TXTextLayout::kParagraphMargins, TXTextLayout::kScrollMargins, TXTextLayout::kCrawlMargins})
             EXPECT_EQ(back.getMarginCache(which), layers[i]->getMarginCache(which)) << i;
         EXPECT_EQ(back.getLayoutMethod(), TXTextLayout::kLayoutParagraph) << i;
+        using Place = std::pair<std::uint32_t, std::uint32_t>;
+        for (auto [folder, id] : {Place{TXTextLayout::kPathFolderID, TXTextLayout::kPathShapeID},
+                                  Place{TXTextLayout::kTypeOnFolderID, TXTextLayout::kTypeOnEndID},
+                                  Place{0, TXTextLayout::kFaceOpacityID}})
+            EXPECT_EQ(channel(const_cast<TXTextInput&>(back), folder, id)->getValueAsDouble(kCMTimeZero),
+                      channel(*layers[i], folder, id)->getValueAsDouble(kCMTimeZero))
+                << i << " channel " << id;
+        EXPECT_EQ(back.getParagraphStyles().size(), layers[i]->getParagraphStyles().size()) << i;
+        ASSERT_EQ(back.getStyleRuns().size(), 1u) << i;
+        EXPECT_EQ(back.getStyleRuns()[0]->length, back.getLength()) << i;
         EXPECT_EQ(back.getRightMarginChannel().getValueAsDouble(kCMTimeZero),
                   layers[i]->getRightMarginChannel().getValueAsDouble(kCMTimeZero))
             << i;

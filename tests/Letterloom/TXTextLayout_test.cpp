@@ -72,22 +72,26 @@ TEST_F(TXTextLayoutTest, ANewLayerHoldsAnEmptyStringAndTheDefaultLayout)
     EXPECT_EQ(layer->getLayoutMethodChannel().getNumberOfStrings(), 5u);
 }
 
-TEST_F(TXTextLayoutTest, SelectionStaysInsideTheText)
+TEST_F(TXTextLayoutTest, TheSelectionIsStoredAsGivenAndReadInsideTheText)
 {
     std::unique_ptr<TXTextInput> layer = makeLayer();
     layer->setString(KWString("hello"), false);
     struct Case {
-        std::uint32_t start, length, first, second;
+        std::uint32_t anchor, moving, start, end;
+        const char* selected;
     };
-    for (const Case& c : {Case{0, 5, 0, 5}, Case{1, 2, 1, 3}, Case{4, 9, 4, 5}, Case{7, 1, 5, 5},
-                          Case{0, 0xFFFFFFFFu, 0, 5}}) {
-        layer->setSelection(c.start, c.length);
-        EXPECT_EQ(layer->getSelectionStart(), c.first) << c.start << "+" << c.length;
-        EXPECT_EQ(layer->getSelectionEnd(), c.second) << c.start << "+" << c.length;
+    for (const Case& c : {Case{0, 5, 0, 5, "hello"}, Case{1, 3, 1, 3, "el"}, Case{3, 1, 1, 3, "el"},
+                          Case{4, 9, 4, 5, "o"}, Case{7, 8, 5, 5, ""}, Case{0, 0xFFFFFFFFu, 0, 5, "hello"}}) {
+        layer->setSelection(c.anchor, c.moving);
+        EXPECT_EQ(layer->getSelectionRange(), (TXSelectionRange{c.anchor, c.moving})) << c.anchor << "," << c.moving;
+        EXPECT_EQ(layer->getSelectionStart(), c.start) << c.anchor << "," << c.moving;
+        EXPECT_EQ(layer->getSelectionEnd(), c.end) << c.anchor << "," << c.moving;
+        EXPECT_EQ(layer->getSelection(), KWString(c.selected)) << c.anchor << "," << c.moving;
     }
     layer->setSelection(0, 5);
     layer->setString(KWString("hi"), false);
-    EXPECT_EQ(layer->getSelectionEnd(), 2u) << "a shorter text pulls the selection in";
+    EXPECT_EQ(layer->getSelectionEnd(), 2u) << "a shorter text holds the selection's reading in";
+    EXPECT_EQ(layer->getSelection(), KWString("hi"));
 }
 
 TEST_F(TXTextLayoutTest, StripsWhatAProjectFileCannotHold)
@@ -204,7 +208,7 @@ TEST_F(TXTextLayoutTest, ACopyHoldsTheSameChannelsAndState)
     layer->setKerning(-1, 2.5);
     layer->setHostLayer(true);
     layer->setMarginCache(TXTextLayout::kScrollMargins, {true, 1.0, 2.0, 3.0, 4.0});
-    layer->setSelection(2, 3);
+    layer->setSelection(2, 5);
     std::unique_ptr<QVSceneNode> node(TXTextInput_Factory::_instance->createNodeCopy(layer.get(), 0));
     auto* copy = dynamic_cast<TXTextInput*>(node.get());
     ASSERT_NE(copy, nullptr);

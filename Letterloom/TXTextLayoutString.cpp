@@ -1,0 +1,606 @@
+// The text layer's string: storing it and what follows from it (grapheme
+// clusters, directional runs, word numbers, the word tokenizer, the display
+// string, the automatic name), the selection, the glyph selection and the
+// cursor flags.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXCharacterSet.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXWordTokenizer.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <cmtime/CMTime.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+// ICU iterators closed on every path.
+struct TxBreakIterator {
+    UBreakIterator* iterator = nullptr;
+    TxBreakIterator(UBreakIteratorType type, const std::u16string& text)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator = ubrk_open(type, "", reinterpret_cast<const UChar*>(text.data()),
+                             static_cast<std::int32_t>(text.size()), &status);
+        if (U_FAILURE(status) && iterator) {
+            ubrk_close(iterator);
+            iterator = nullptr;
+        }
+    }
+    ~TxBreakIterator()
+    {
+        if (iterator)
+            ubrk_close(iterator);
+    }
+    TxBreakIterator(const TxBreakIterator&) = delete;
+    TxBreakIterator& operator=(const TxBreakIterator&) = delete;
+};
+
+struct TxBidi {
+    UBiDi* bidi = nullptr;
+    TxBidi() { bidi = ubidi_open(); }
+    ~TxBidi()
+    {
+        if (bidi)
+            ubidi_close(bidi);
+    }
+    TxBidi(const TxBidi&) = delete;
+    TxBidi& operator=(const TxBidi&) = delete;
+};
+
+bool txClusterIsSpace(const std::u16string& text, std::int64_t at)
+{
+    UChar32 c = 0;
+    const auto i = static_cast<std::int32_t>(at);
+    U16_GET(text.data(), 0, i, static_cast<std::int32_t>(text.size()), c);
+    return TXCharacterSetIsWhitespaceAndNewline(static_cast<std::uint32_t>(c));
+}
+
+// Ends a word for the word helpers: white space, tab or line feed.
+bool txEndsWord(char16_t c) { return isCFWhiteSpace(c) || c == u'\t' || c == u'\n'; }
+
+} // namespace
+
+// --- The string --------------------------------------------------------------------------------------
+
+KWString TXTextLayout::getString() const { return _string->getString(); }
+
+std::uint32_t TXTextLayout::getLength() const { return static_cast<std::uint32_t>(_string->getString().size()); }
+
+void TXTextLayout::setString(const KWString& text, bool userEdit)
+{
+    TxLock lock(getGroupMutex());
+    _string->setString(text, userEdit, false);
+    recomputeStringIndices();
+    _layoutDirty = true;
+}
+
+void TXTextLayout::didChangeString()
+{
+    TxLock lock(getGroupMutex());
+    recomputeStringIndices();
+}
+
+void TXTextLayout::recomputeStringIndices()
+{
+    computeComposedCharacterIndices();
+    computeWordIndices();
+    updateStringTokenizer();
+}
+
+KWString TXTextLayout::getSubString(std::uint32_t start, std::uint32_t count) const
+{
+    const std::u16string text = getString().utf16();
+    const std::size_t from = std::min<std::size_t>(start, text.size());
+    return KWString(text.substr(from, std::min<std::size_t>(count, text.size() - from)));
+}
+
+KWString TXTextLayout::getFirstLine() const
+{
+    const std::u16string text = getString().utf16();
+    const std::size_t at = text.find(u'\n');
+    if (at == std::u16string::npos || at == 0)
+        return KWString(text);
+    return KWString(text.substr(0, at));
+}
+
+void TXTextLayout::updateDisplayString(const CMTime&)
+{
+    // All caps and the sequence behaviours' character offsets apply here
+    // once styles and sequence channels carry them.
+    TxLock lock(getGroupMutex());
+    _displayString = getString();
+}
+
+KWString TXTextLayout::getDisplayString() const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return _displayString;
+}
+
+void TXTextLayout::updateDisplayStringAndAffectedState(const CMTime& time)
+{
+    updateDisplayString(time);
+    rebuildParagraphStyles();
+    TxLock lock(getGroupMutex());
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->dirty(true);
+    _layoutDirty = true;
+}
+
+void TXTextLayout::resetName()
+{
+    if (_userNamed)
+        return;
+    const std::u16string text = getString().utf16();
+    KWString name;
+    const std::size_t lineBreak = text.find(u'\n');
+    if (text.empty()) {
+        name = QVLocalizedString("Text Name");
+    } else if (lineBreak != std::u16string::npos && lineBreak >= 1 && lineBreak <= 29) {
+        name = KWString(text.substr(0, lineBreak));
+    } else if (text.size() <= 30) {
+        name = KWString(text);
+    } else {
+        // 31 code units, or 30 when the 31st would be the first half of a
+        // surrogate pair.
+        const std::size_t keep = isHighSurrogatePair(text[30]) ? 30 : 31;
+        name = KWString(text.substr(0, keep));
+    }
+    QVLockingElement::setName(name, false);
+}
+
+bool TXTextLayout::isDiacriticalMark(char16_t c)
+{
+    return (c >= 0x0591 && c <= 0x05BD) || c == 0x05BF || (c >= 0x05C1 && c <= 0x05C2) ||
+           (c >= 0x05C4 && c <= 0x05C5) || c == 0x05C7 || (c >= 0x0610 && c <= 0x061A) ||
+           (c >= 0x064B && c <= 0x065E) || c == 0x0670 || c == 0x0674 || (c >= 0x06D6 && c <= 0x06DD) ||
+           (c >= 0x06DF && c <= 0x06E4) || (c >= 0x06E7 && c <= 0x06E8) || (c >= 0x06EA && c <= 0x06ED) ||
+           (c >= 0x0E30 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+}
+
+// --- Clusters, directions and words -------------------------------------------------------------
+
+void TXTextLayout::computeComposedCharacterIndices()
+{
+    TxLock lock(getGroupMutex());
+    _composedCharacters.clear();
+    _directionalRuns.clear();
+    _firstRunRightToLeft = 0;
+    _composedCountIgnoringSpaces = 0;
+    const std::u16string text = getString().utf16();
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (length == 0)
+        return;
+
+    TxBidi bidi;
+    UErrorCode status = U_ZERO_ERROR;
+    if (bidi.bidi)
+        ubidi_setPara(bidi.bidi, reinterpret_cast<const UChar*>(text.data()), length, UBIDI_DEFAULT_LTR, nullptr,
+                      &status);
+    if (bidi.bidi && U_SUCCESS(status)) {
+        const std::int32_t count = ubidi_countRuns(bidi.bidi, &status);
+        for (std::int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
+            std::int32_t start = 0;
+            std::int32_t runLength = 0;
+            const UBiDiDirection direction = ubidi_getVisualRun(bidi.bidi, i, &start, &runLength);
+            _directionalRuns[start] = {start, runLength, direction != UBIDI_RTL};
+        }
+    }
+    if (_directionalRuns.empty())
+        _directionalRuns[0] = {0, length, true};
+    const auto first = _directionalRuns.find(0);
+    _firstRunRightToLeft = first != _directionalRuns.end() && !first->second.leftToRight ? 1 : 0;
+
+    // Clusters of each run, in string order; the runs in string order from
+    // the first (the order of the runs across a line is layout's).
+    TxBreakIterator clusters(UBRK_CHARACTER, text);
+    std::vector<TXDirectionalRun> runs;
+    for (const auto& [start, run] : _directionalRuns)
+        runs.push_back(run);
+    if (_firstRunRightToLeft)
+        std::reverse(runs.begin(), runs.end());
+    std::uint32_t logical = 0;
+    std::uint32_t nonSpace = 0;
+    for (const TXDirectionalRun& run : runs) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+        std::int64_t at = run.start;
+        const std::int64_t end = run.start + run.length;
+        while (at < end) {
+            std::int64_t next = clusters.iterator ? ubrk_following(clusters.iterator, static_cast<std::int32_t>(at))
+                                                  : at + 1;
+            if (next == UBRK_DONE || next <= at || next > end)
+                next = end;
+            pieces.emplace_back(at, next - at);
+            at = next;
+        }
+        std::uint32_t spaces = 0;
+        for (const auto& piece : pieces)
+            spaces += txClusterIsSpace(text, piece.first) ? 1 : 0;
+        const auto count = static_cast<std::uint32_t>(pieces.size());
+        const std::uint32_t nonSpaceCount = count - spaces;
+        const bool upward = _firstRunRightToLeft ? run.leftToRight == false : run.leftToRight;
+        std::uint32_t visual = upward ? logical : logical + count - 1;
+        std::uint32_t visualNonSpace = upward ? nonSpace : nonSpace + (nonSpaceCount ? nonSpaceCount - 1 : 0);
+        for (const auto& [location, size] : pieces) {
+            TXComposedCharacter cluster;
+            cluster.characters = KWString(text.substr(static_cast<std::size_t>(location), static_cast<std::size_t>(size)));
+            cluster.location = location;
+            cluster.length = size;
+            cluster.logicalIndex = logical;
+            cluster.visualIndex = visual;
+            cluster.logicalIndexIgnoringSpaces = nonSpace;
+            cluster.visualIndexIgnoringSpaces = visualNonSpace;
+            cluster.rightToLeft = run.leftToRight ? 0 : 1;
+            _composedCharacters[static_cast<std::uint32_t>(location)] = cluster;
+            ++logical;
+            visual = upward ? visual + 1 : visual - 1;
+            if (!txClusterIsSpace(text, location)) {
+                ++nonSpace;
+                visualNonSpace = upward ? visualNonSpace + 1 : visualNonSpace - 1;
+            }
+        }
+    }
+    if (!_composedCharacters.empty())
+        _composedCountIgnoringSpaces = _composedCharacters.rbegin()->second.logicalIndexIgnoringSpaces + 1;
+}
+
+std::uint32_t TXTextLayout::getNumComposedCharacters() const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return static_cast<std::uint32_t>(_composedCharacters.size());
+}
+
+std::uint32_t TXTextLayout::getNumComposedCharactersIgnoringSpaces() const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    return _composedCountIgnoringSpaces;
+}
+
+const TXDirectionalRun* TXTextLayout::getDirectionalRun(std::int32_t offset) const
+{
+    const auto at = _directionalRuns.find(offset);
+    if (at != _directionalRuns.end())
+        return &at->second;
+    for (const auto& [start, run] : _directionalRuns)
+        if (run.start <= offset && offset < run.start + run.length)
+            return &run;
+    return nullptr;
+}
+
+void TXTextLayout::computeWordIndices()
+{
+    TxLock lock(getGroupMutex());
+    _wordIndices.clear();
+    const std::u16string text = getString().utf16();
+    std::int32_t counter = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> held;
+    auto number = [&](std::int32_t start, std::int32_t end) {
+        for (std::int32_t i = start; i < end; ++i)
+            _wordIndices[i] = counter;
+        ++counter;
+    };
+    auto popHeld = [&] {
+        while (!held.empty()) {
+            number(held.back().first, held.back().second);
+            held.pop_back();
+        }
+    };
+    TxBreakIterator words(UBRK_WORD, text);
+    if (words.iterator && !text.empty()) {
+        const bool baseLeftToRight = _firstRunRightToLeft == 0;
+        bool previous = true; // left to right
+        bool reversing = false;
+        std::int32_t start = ubrk_first(words.iterator);
+        for (std::int32_t end = ubrk_next(words.iterator); end != UBRK_DONE;
+             start = end, end = ubrk_next(words.iterator)) {
+            if (ubrk_getRuleStatus(words.iterator) < UBRK_WORD_NONE_LIMIT)
+                continue; // white space, punctuation and other non-words
+            const TXDirectionalRun* run = getDirectionalRun(start);
+            const bool direction = run ? run->leftToRight : false;
+            if (direction != previous)
+                reversing = direction != baseLeftToRight;
+            if (reversing) {
+                held.emplace_back(start, end);
+            } else {
+                if (direction != previous)
+                    popHeld();
+                number(start, end);
+            }
+            previous = direction;
+        }
+    }
+    popHeld();
+    _numWords = counter;
+}
+
+// --- Word tokens ---------------------------------------------------------------------------------------
+
+TXWordTokenizer* TXTextLayout::getStringTokenizer()
+{
+    TxLock lock(getGroupMutex());
+    if (!_tokenizer)
+        updateStringTokenizer();
+    return _tokenizer.get();
+}
+
+void TXTextLayout::updateStringTokenizer()
+{
+    TxLock lock(getGroupMutex());
+    _tokenizer = std::make_unique<TXWordTokenizer>(getString());
+}
+
+bool TXTextLayout::getWordBoundariesAtOffsetCoreText(TXWordTokenizer* tokenizer, std::uint32_t length,
+                                                      std::uint32_t c, bool preferFollowing, std::uint32_t* start,
+                                                      std::uint32_t* end)
+{
+    TxLock lock(getGroupMutex());
+    auto answer = [&](std::uint32_t first, std::uint32_t last, bool found) {
+        if (start)
+            *start = first;
+        if (end)
+            *end = last;
+        return found;
+    };
+    if (!tokenizer)
+        return answer(c, c, false);
+    TXWordTokenizer::Range range = tokenizer->goToTokenAtIndex(c);
+    if (range.location == TXWordTokenizer::kNotFound)
+        return answer(c, c, false);
+    if (range.location == c && !preferFollowing) {
+        // A word starting at the offset answers the token after it, except
+        // at the very start of the text.
+        if (c != 0)
+            range = tokenizer->advanceToNextToken();
+    } else if (c < length && range.location + range.length == c && preferFollowing) {
+        range = tokenizer->advanceToNextToken();
+    }
+    if (range.location == TXWordTokenizer::kNotFound)
+        return answer(c, c, false);
+    return answer(static_cast<std::uint32_t>(range.location), static_cast<std::uint32_t>(range.location + range.length),
+                  true);
+}
+
+std::uint32_t TXTextLayout::getIndexOfFirstLetterOfWordAtOffset(std::uint32_t offset) const
+{
+    const std::u16string text = getString().utf16();
+    if (text.empty())
+        return 0;
+    // The scan starts at the last unit at most.
+    std::size_t at = std::min<std::size_t>(offset, text.size() - 1);
+    while (at >= 1 && !txEndsWord(text[at]))
+        --at;
+    return static_cast<std::uint32_t>(isPunctOrAnyWhiteSpaceChar(text[at]) ? at + 1 : at);
+}
+
+std::uint32_t TXTextLayout::getIndexOfLastLetterOfWordAtOffset(std::uint32_t offset) const
+{
+    const std::u16string text = getString().utf16();
+    if (text.empty())
+        return 0;
+    // The scan ends at the last unit at most.
+    std::size_t at = std::min<std::size_t>(offset, text.size() - 1);
+    while (at + 1 < text.size() && !txEndsWord(text[at]))
+        ++at;
+    return static_cast<std::uint32_t>(isPunctOrAnyWhiteSpaceChar(text[at]) && at != 0 ? at - 1 : at);
+}
+
+// --- Selection -----------------------------------------------------------------------------------------
+
+void TXTextLayout::setSelection(std::uint32_t anchor, std::uint32_t moving) { _selection = {anchor, moving}; }
+
+std::uint32_t TXTextLayout::getSelectionStart() const { return std::min(_selection.min(), getLength()); }
+
+std::uint32_t TXTextLayout::getSelectionEnd() const { return std::min(_selection.max(), getLength()); }
+
+std::uint32_t TXTextLayout::getCursor() const { return std::min(_selection.anchor, getLength()); }
+
+KWString TXTextLayout::getSelection() const
+{
+    const std::uint32_t start = getSelectionStart();
+    return getSubString(start, getSelectionEnd() - start);
+}
+
+namespace {
+
+void txAddChar(std::vector<std::uint32_t>& selection, std::uint32_t offset)
+{
+    if (std::find(selection.begin(), selection.end(), offset) == selection.end())
+        selection.push_back(offset);
+}
+
+bool txContains(const std::vector<std::uint32_t>& selection, std::uint32_t offset)
+{
+    return std::find(selection.begin(), selection.end(), offset) != selection.end();
+}
+
+} // namespace
+
+void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
+{
+    _glyphSelection.clear();
+    if (_glyphCount == 0)
+        return;
+    const std::uint32_t length = getLength();
+    if (a == length && a > 0)
+        --a;
+    if (b == length && b > 0)
+        --b;
+    if (a < length) {
+        _focusedGlyph = a;
+        txAddChar(_glyphSelection, a);
+    }
+    for (std::uint32_t i = std::min(a, b); i <= std::max(a, b); ++i)
+        txAddChar(_glyphSelection, i);
+}
+
+void TXTextLayout::selectAllGlyphs()
+{
+    TxLock lock(getGroupMutex());
+    _glyphSelection.clear();
+    const std::u16string text = getString().utf16();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!isCFWhiteSpace(text[i]))
+            txAddChar(_glyphSelection, static_cast<std::uint32_t>(i));
+}
+
+void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
+{
+    if (offset >= getLength())
+        return;
+    _focusedGlyph = offset;
+    txAddChar(_glyphSelection, offset);
+}
+
+void TXTextLayout::removeFromGlyphSelection(std::uint32_t offset)
+{
+    _glyphSelection.erase(std::remove(_glyphSelection.begin(), _glyphSelection.end(), offset), _glyphSelection.end());
+}
+
+std::uint32_t TXTextLayout::findSelectedGlyphClosestToOffset(std::uint32_t offset) const
+{
+    const std::int64_t o = offset;
+    const std::int64_t n = _glyphCount;
+    std::int64_t best = o != 0 ? 0 : n - 1;
+    if (o > 0) {
+        std::int64_t below = -1;
+        for (std::uint32_t selected : _glyphSelection)
+            if (selected < offset)
+                below = std::max<std::int64_t>(below, selected);
+        if (below >= 0)
+            best = below;
+    }
+    for (std::int64_t j = o + 1; j < n && (o == 0 || j - o <= o - best); ++j)
+        if (txContains(_glyphSelection, static_cast<std::uint32_t>(j)))
+            return static_cast<std::uint32_t>(j);
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(best, 0));
+}
+
+void TXTextLayout::glyphSelectWord(std::uint32_t offset, bool extend)
+{
+    if (!extend)
+        _glyphSelection.clear();
+    txAddChar(_glyphSelection, offset);
+    const std::uint32_t first = getIndexOfFirstLetterOfWordAtOffset(offset == 0 ? 0 : offset - 1);
+    for (std::uint32_t i = first; i < offset; ++i)
+        txAddChar(_glyphSelection, i);
+    const std::uint32_t last = getIndexOfLastLetterOfWordAtOffset(offset + 1);
+    for (std::uint32_t i = last; i > offset; --i)
+        txAddChar(_glyphSelection, i);
+}
+
+void TXTextLayout::glyphSelectLine(std::uint32_t offset, bool extend)
+{
+    if (_paragraphStyles.empty())
+        return;
+    const TXParagraphStyle& paragraph = *_paragraphStyles[paragraphIndexHolding(offset)];
+    if (!extend)
+        _glyphSelection.clear();
+    for (std::uint64_t i = paragraph.getStart(); i < paragraph.getEnd(); ++i)
+        txAddChar(_glyphSelection, static_cast<std::uint32_t>(i));
+}
+
+// --- Cursor --------------------------------------------------------------------------------------------
+
+void TXTextLayout::setCursorDrawingOffset(std::uint64_t, std::uint64_t offset)
+{
+    if (!getScene())
+        return;
+    if (_paragraphStyles.empty())
+        _paragraphStyles.insert(_paragraphStyles.begin(), std::make_unique<TXParagraphStyle>(this));
+    const TXParagraphStyle* paragraph = nullptr;
+    if (offset == 0) {
+        paragraph = _paragraphStyles.front().get();
+    } else {
+        for (std::size_t i = 0; i < _paragraphStyles.size() && !paragraph; ++i) {
+            const TXParagraphStyle& p = *_paragraphStyles[i];
+            if (p.getStart() < offset && offset <= p.getEnd())
+                paragraph = offset == p.getEnd() && i + 1 < _paragraphStyles.size() ? _paragraphStyles[i + 1].get()
+                                                                                    : &p;
+        }
+        if (!paragraph)
+            paragraph = _paragraphStyles.back().get();
+    }
+    const auto o = static_cast<std::int64_t>(offset);
+    const TXDirectionalRun run = paragraph->directionalRunForCursorOffset(o);
+    const std::int64_t end = run.start + std::max<std::int64_t>(run.length, 1);
+    if (o == run.start)
+        _caretAtRunEdge = run.start != static_cast<std::int64_t>(paragraph->getStart());
+    else if (o == end)
+        _caretAtRunEdge = end < static_cast<std::int64_t>(paragraph->getEnd()) ||
+                          run.leftToRight == paragraph->isRightToLeft();
+    else
+        _caretAtRunEdge = false;
+    _cursorAtStart = offset == 0;
+}
+
+void TXTextLayout::resetState()
+{
+    while (_paragraphStyles.size() > 1)
+        _paragraphStyles.pop_back();
+    if (!_paragraphStyles.empty()) {
+        _paragraphStyles.front()->setStart(0);
+        _paragraphStyles.front()->setLength(0);
+    }
+    while (_styleRuns.size() > 1) {
+        std::unique_ptr<TXTextStyleRun> run = std::move(_styleRuns.back());
+        _styleRuns.pop_back();
+        if (run->style)
+            removeStyle(run->style);
+    }
+    if (!_styleRuns.empty()) {
+        _styleRuns.front()->start = 0;
+        _styleRuns.front()->length = 0;
+    }
+    _markedText = false;
+    resetKernings();
+    setCursorDrawingOffset(0, 0);
+    _selection = {0, 0};
+    if (_cursorAtStart && getLayoutMethod() == kLayoutCrawl) {
+        _pendingScrollOffset = 0;
+        _pendingScrollFlag = false;
+    } else {
+        _pendingScrollOffset = -1;
+        _pendingScrollFlag = true;
+    }
+}
+
+KWString TXTextLayout::stripUnsupportedXMLChars(const KWString& text)
+{
+    const std::u16string& in = text.utf16();
+    std::u16string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char16_t c = in[i];
+        if (isHighSurrogatePair(c)) {
+            // A high surrogate stays only with its low half.
+            if (i + 1 < in.size() && isLowSurrogatePair(in[i + 1])) {
+                out.push_back(c);
+                out.push_back(in[++i]);
+            }
+            continue;
+        }
+        if (isLowSurrogatePair(c))
+            continue;
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            continue;
+        if (c == 0xFFFE || c == 0xFFFF)
+            continue;
+        out.push_back(c);
+    }
+    return KWString(std::move(out));
+}

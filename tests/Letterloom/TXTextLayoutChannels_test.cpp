@@ -1,0 +1,292 @@
+// The text layer's channel tree, its value ranges, what a new layer holds
+// and what a copy keeps.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextInput_Factory.h>
+#include <Letterloom/TXTextLayout_Factory.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Application/Factories/QVSimSystemMoToFoBehavior_Factory.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVCompoundChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace txtextlayoutchannels_test {
+
+class TXTextLayoutChannelsTest : public txtest::TextLayerFixture {
+protected:
+    static QVChannelBase* find(QVChannelFolder& folder, std::uint32_t id)
+    {
+        return folder.getChildWithID(id);
+    }
+};
+
+enum Kind { kFolder, kBool, kEnum, kPercent, kDouble, kAngle, k2D, kPosition, kPosition3D, kShapeRef, kColor, kString };
+
+bool isKind(QVChannelBase* channel, Kind kind)
+{
+    switch (kind) {
+    case kFolder: return dynamic_cast<QVChannelFolder*>(channel) && !dynamic_cast<QVCompoundChannel*>(channel);
+    case kBool: return dynamic_cast<QVChannelBool*>(channel);
+    case kEnum: return dynamic_cast<QVChannelEnum*>(channel);
+    case kPercent: return dynamic_cast<QVChannelPercent*>(channel);
+    case kDouble: return dynamic_cast<QVChannelDouble*>(channel) && !dynamic_cast<QVChannelPercent*>(channel);
+    case kAngle: return dynamic_cast<QVChannelAngle*>(channel);
+    case k2D: return dynamic_cast<QVChannel2D*>(channel) && !dynamic_cast<QVChannelPosition*>(channel);
+    case kPosition: return dynamic_cast<QVChannelPosition*>(channel);
+    case kPosition3D: return dynamic_cast<QVChannelPosition3D*>(channel);
+    case kShapeRef: return dynamic_cast<QVChanRotoshapeRefWithPicker*>(channel);
+    case kColor: return dynamic_cast<QVChannelColor*>(channel);
+    case kString: return dynamic_cast<TXChannelString*>(channel);
+    }
+    return false;
+}
+
+TEST_F(TXTextLayoutChannelsTest, TheChannelTreeInCreationOrder)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    ASSERT_NE(layer, nullptr);
+    // Parent 0: the object folder; else the identifier of the sub-folder.
+    struct Row {
+        std::uint32_t id;
+        std::uint32_t parent;
+        Kind kind;
+        std::uint64_t flags; // the bits the row asks for
+    };
+    const Row rows[] = {
+        {369, 0, kString, 0},          {366, 0, kPercent, 0},        {338, 0, kDouble, 0x2},
+        {368, 0, kPercent, 0x2},       {351, 0, kBool, 0},           {360, 0, kEnum, 0},
+        {352, 0, kBool, 0},            {314, 0, kEnum, 0},           {316, 0, kEnum, 0},
+        {317, 0, kEnum, 0},            {318, 0, kEnum, 0},           {312, 0, kDouble, 0x8},
+        {357, 0, kEnum, 0},            {375, 0, kEnum, 0},           {358, 0, kPosition3D, 0},
+        {319, 0, kFolder, 0x1000},     {320, 319, kPercent, 0},      {321, 319, kPercent, 0},
+        {322, 319, kBool, 0},          {323, 0, kDouble, 0},         {324, 0, kDouble, 0},
+        {325, 0, kDouble, 0},          {326, 0, kDouble, 0},         {328, 0, kDouble, 0xA},
+        {329, 0, kFolder, 0x1000},     {334, 329, kPosition3D, 0x28000002},
+        {335, 329, kPosition3D, 0x28000002},                         {330, 329, kEnum, 0},
+        {337, 329, kEnum, 0},          {340, 329, k2D, 0},           {341, 329, k2D, 0},
+        {342, 329, kPosition, 0},      {343, 329, kPosition, 0},     {344, 329, kDouble, 0},
+        {345, 329, kDouble, 0},        {346, 329, kAngle, 0},        {349, 329, kDouble, 0},
+        {339, 329, kShapeRef, 0},      {348, 329, kBool, 0},         {331, 329, kPercent, 0},
+        {347, 329, kBool, 0},          {332, 329, kBool, 0},         {333, 329, kBool, 0},
+        {353, 329, kBool, 0},          {336, 0, kFolder, 0x801000A}, {354, 0, kFolder, 0x1000},
+        {350, 0, kBool, 0x80},         {355, 0, kFolder, 0x1000},    {356, 355, kBool, 0},
+        {359, 0, kDouble, 0x801000A},  {361, 0, kFolder, 0xA},       {362, 361, kDouble, 0xA},
+        {363, 0, kBool, 0x41000A},     {364, 0, kBool, 0x41000A},    {365, 361, kDouble, 0xA},
+        {367, 0, kDouble, 0x2},        {370, 0, kEnum, 0},           {376, 0, kDouble, 0x400000},
+        {372, 0, kBool, 0},            {374, 0, kColor, 0},
+    };
+    QVChannelFolder& object = layer->getObjectFolder();
+    for (const Row& row : rows) {
+        QVChannelFolder* parent = &object;
+        if (row.parent)
+            parent = dynamic_cast<QVChannelFolder*>(find(object, row.parent));
+        ASSERT_NE(parent, nullptr) << row.id;
+        QVChannelBase* channel = find(*parent, row.id);
+        ASSERT_NE(channel, nullptr) << row.id;
+        EXPECT_TRUE(isKind(channel, row.kind)) << row.id << " is a " << typeid(*channel).name();
+        EXPECT_EQ(channel->getFlags() & row.flags, row.flags) << row.id;
+    }
+    // The layer's own channels come in the tree's order.
+    std::vector<std::uint32_t> order;
+    for (QVChannelBase* child : object.getChildren())
+        if (child->getID() >= 312 && child->getID() <= 376)
+            order.push_back(child->getID());
+    std::vector<std::uint32_t> expected;
+    for (const Row& row : rows)
+        if (row.parent == 0)
+            expected.push_back(row.id);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(TXTextLayoutChannelsTest, ANewLayerHoldsOneStyleOneRunOneParagraphAndItsDefaults)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    ASSERT_NE(layer, nullptr);
+    QVChannelFolder& object = layer->getObjectFolder();
+    auto value = [&](std::uint32_t id, std::uint32_t parent = 0) {
+        QVChannelFolder* folder = parent ? dynamic_cast<QVChannelFolder*>(find(object, parent)) : &object;
+        return dynamic_cast<QVChannel*>(find(*folder, id))->getValueAsDouble(kCMTimeZero);
+    };
+    EXPECT_EQ(value(367), 5.0);
+    EXPECT_EQ(value(314), 0.0);
+    EXPECT_EQ(value(316), 0.0);
+    EXPECT_EQ(value(330, 329), 0.0);
+    EXPECT_EQ(value(376), 1.0);
+    EXPECT_EQ(value(366), 1.0);
+    EXPECT_EQ(value(321, 319), 1.0);
+    EXPECT_EQ(value(322, 319), 1.0);
+    EXPECT_EQ(value(344, 329), 100.0);
+    EXPECT_EQ(value(345, 329), 1.0);
+    auto* radius = dynamic_cast<QVChannel2D*>(find(*dynamic_cast<QVChannelFolder*>(find(object, 329)), 340));
+    auto* size = dynamic_cast<QVChannel2D*>(find(*dynamic_cast<QVChannelFolder*>(find(object, 329)), 341));
+    auto* end = dynamic_cast<QVChannel2D*>(find(*dynamic_cast<QVChannelFolder*>(find(object, 329)), 343));
+    EXPECT_EQ(radius->getX().getValueAsDouble(kCMTimeZero), 200.0);
+    EXPECT_EQ(radius->getY().getValueAsDouble(kCMTimeZero), 200.0);
+    EXPECT_EQ(size->getX().getValueAsDouble(kCMTimeZero), 400.0);
+    EXPECT_EQ(end->getX().getValueAsDouble(kCMTimeZero), 400.0);
+    EXPECT_EQ(end->getY().getValueAsDouble(kCMTimeZero), 0.0);
+    auto* background = dynamic_cast<QVChannelColor*>(find(object, 374));
+    for (QVChannelDouble* c : {&background->getRed(), &background->getGreen(), &background->getBlue()})
+        EXPECT_EQ(c->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(background->getAlpha().getValueAsDouble(kCMTimeZero), 1.0);
+
+    EXPECT_EQ(layer->getStyleList().size(), 1u);
+    ASSERT_EQ(layer->getStyleRuns().size(), 1u);
+    EXPECT_EQ(layer->getStyleRuns()[0]->style, layer->getStyleList()[0]);
+    EXPECT_EQ(layer->getStyleRuns()[0]->start, 0u);
+    EXPECT_EQ(layer->getStyleRuns()[0]->length, 0u);
+    EXPECT_EQ(layer->getStyleList()[0]->getTextLayer(), layer.get());
+    EXPECT_EQ(layer->getStyleList()[0]->getFontName(), KWString("Helvetica"));
+    ASSERT_EQ(layer->getStyles().size(), 1u) << "the style is the scene node's too";
+    EXPECT_EQ(layer->getStyles()[0].get(), layer->getStyleList()[0].get());
+    ASSERT_EQ(layer->getParagraphStyles().size(), 1u);
+    EXPECT_EQ(layer->getParagraphStyles()[0]->getLength(), 0u);
+    EXPECT_TRUE(layer->getString().empty());
+    EXPECT_TRUE(layer->isLayoutDirty());
+    // Margins and the two view switches keep one value over time.
+    for (std::uint32_t id : {323u, 324u, 325u, 326u, 363u, 364u})
+        EXPECT_FALSE(dynamic_cast<QVChannel*>(find(object, id))->isKeyframable()) << id;
+}
+
+TEST_F(TXTextLayoutChannelsTest, ValueRangesHoldTheirLimits)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    QVChannelFolder& object = layer->getObjectFolder();
+    auto& path = *dynamic_cast<QVChannelFolder*>(find(object, 329));
+    struct Case {
+        QVChannel* channel;
+        double set, expected;
+    };
+    auto* damping = dynamic_cast<QVChannel*>(find(path, 349));
+    auto* tracking = dynamic_cast<QVChannel*>(find(object, 368));
+    const Case cases[] = {
+        {damping, 25.0, 20.0}, {damping, -25.0, -20.0}, {damping, 12.5, 12.5},
+        {tracking, 1200.0, 1000.0}, {tracking, -1200.0, -1000.0}, {tracking, 3.5, 3.5},
+    };
+    for (const Case& c : cases) {
+        c.channel->setValueAndIgnoreRecordOption(kCMTimeZero, c.set);
+        EXPECT_EQ(c.channel->getValueAsDouble(kCMTimeZero), c.expected) << c.channel->getID() << " " << c.set;
+    }
+    // The two tracking channels coexist, both hidden.
+    EXPECT_TRUE(find(object, 338)->testFlag(0x2));
+    EXPECT_TRUE(find(object, 368)->testFlag(0x2));
+    EXPECT_NE(find(object, 338), find(object, 368));
+}
+
+TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDownwardCounter)
+{
+    // Without its factory a layer carries no such behaviour.
+    auto countOwn = [](TXTextLayout& layer) {
+        int count = 0;
+        for (QVBehavior* behavior : layer.getBehaviors())
+            if (behavior->getFactory() && behavior->getFactory()->getClassID() == TXTextLayout::kMotionToForcesBehaviorID)
+                ++count;
+        return count;
+    };
+    auto plain = std::make_unique<TXTextLayout>(TXTextLayout_Factory::_instance, KWString("Plain"), 0);
+    EXPECT_EQ(countOwn(*plain), 0);
+
+    auto factory = std::make_unique<QVSimSystemMoToFoBehavior_Factory>(
+        TXTextLayout::kMotionToForcesBehaviorID, KWUUID{0x6BA535FEu, 0xF69C11D6u, 0x96F70003u, 0x93670732u}, 0,
+        TXTextLayout::kFactoryID);
+    ASSERT_TRUE(QVFactories::getInstance().addFactory(factory.get()));
+    auto layer = std::make_unique<TXTextLayout>(TXTextLayout_Factory::_instance, KWString("Own"), 0);
+    const std::uint32_t next = QVSimulationBehavior::_MTF_IDGenerator.load();
+    ASSERT_EQ(countOwn(*layer), 1);
+    for (QVBehavior* behavior : layer->getBehaviors())
+        if (behavior->getFactory()->getClassID() == TXTextLayout::kMotionToForcesBehaviorID) {
+            EXPECT_NE(dynamic_cast<QVSimulationBehavior*>(behavior), nullptr);
+            EXPECT_EQ(behavior->getInstanceID(), next + 1) << "the current value, then one down";
+        }
+    layer.reset();
+    QVFactories::getInstance().removeFactory(factory.get());
+}
+
+TEST_F(TXTextLayoutChannelsTest, ACopyKeepsTheIdentifiersAndTheTextAndHasStylesOfItsOwn)
+{
+    std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+    layer->setText(kCMTimeZero, KWString("one\ntwo"));
+    std::unique_ptr<TXTextInput> same(
+        dynamic_cast<TXTextInput*>(TXTextInput_Factory::_instance->createCopy(layer.get(), 0)));
+    ASSERT_NE(same, nullptr);
+    std::vector<std::uint32_t> ids, copied;
+    for (QVChannelBase* child : layer->getObjectFolder().getChildren())
+        ids.push_back(child->getID());
+    for (QVChannelBase* child : same->getObjectFolder().getChildren())
+        copied.push_back(child->getID());
+    EXPECT_EQ(copied, ids);
+    EXPECT_EQ(same->getString(), KWString("one\ntwo"));
+    ASSERT_EQ(same->getParagraphStyles().size(), 2u);
+    ASSERT_EQ(same->getStyleRuns().size(), 1u);
+    EXPECT_EQ(same->getStyleRuns()[0]->length, 7u);
+    ASSERT_EQ(same->getStyleList().size(), 1u);
+    EXPECT_NE(same->getStyleList()[0], layer->getStyleList()[0]) << "a copy's styles are its own";
+    EXPECT_EQ(same->getStyleRuns()[0]->style, same->getStyleList()[0]);
+    EXPECT_EQ(same->getStyleList()[0]->getTextLayer(), same.get());
+
+    // Two layers from the factory do not share their style's identifier.
+    std::unique_ptr<TXTextInput> other(TXTextInput::create(KWString("Other"), 0));
+    EXPECT_NE(other->getStyleList()[0]->getInstanceID(), layer->getStyleList()[0]->getInstanceID());
+}
+
+} // namespace txtextlayoutchannels_test
+
+namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, TheStringChannelSetsThroughItsEditableOwner)
+{
+    std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+    layer->getStringChannel().setString(KWString("a\r\nb"), false, true);
+    EXPECT_EQ(layer->getString(), KWString("a\n\nb")) << "the layer's own text rule applied";
+    EXPECT_EQ(layer->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(layer->getCursor(), 4u);
+    layer->getStringChannel().setString(KWString("a\r\nb"), false, false);
+    EXPECT_EQ(layer->getString(), KWString("a\r\nb")) << "stored as given";
+    // A channel no editable layer owns ignores the through-owner form.
+    std::unique_ptr<TXTextLayout> plain(TXTextLayout::create(KWString("Plain"), 0));
+    plain->getStringChannel().setString(KWString("x"), false, true);
+    EXPECT_TRUE(plain->getString().empty());
+}
+
+TEST_F(TXTextLayoutChannelsTest, AssigningALayerCopiesItsContent)
+{
+    std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
+    source->setText(kCMTimeZero, KWString("one\ntwo\nthree"));
+    source->setKerningAtCharOffset(1.25, 2);
+    source->getRightMarginChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 321.0);
+    source->setSelection(1, 3);
+    std::unique_ptr<TXTextInput> target(TXTextInput::create(KWString("Target"), 0));
+    *static_cast<QVSceneNode*>(target.get()) = *source;
+    EXPECT_EQ(target->getString(), KWString("one\ntwo\nthree"));
+    EXPECT_EQ(target->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(target->getKernings(), source->getKernings());
+    EXPECT_EQ(target->getRightMarginChannel().getValueAsDouble(kCMTimeZero), 321.0);
+    EXPECT_EQ(target->getSelectionRange(), (TXSelectionRange{1, 3}));
+    EXPECT_EQ(target->getSoftLineBreaks(), (std::vector<std::uint64_t>{4, 8}));
+    for (const auto& p : target->getParagraphStyles())
+        EXPECT_TRUE(p->isDirty());
+    EXPECT_EQ(target->checkParagraphStyles(), 0u);
+}
+
+} // namespace txtextlayoutchannels_test
