@@ -6,9 +6,9 @@
 #include <array>
 #include <mutex>
 #include <set>
-#include <unordered_set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -146,23 +146,7 @@ const std::unordered_set<std::u16string>& curveShaderExclusions()
 
 } // namespace
 
-// The fontconfig configuration that additions go into.
-struct TSFontCatalog::FontConfig {
-    explicit FontConfig(FcConfig* c) : config(c) {}
-    ~FontConfig()
-    {
-        if (config != nullptr)
-            FcConfigDestroy(config);
-    }
-    FontConfig(const FontConfig&) = delete;
-    FontConfig& operator=(const FontConfig&) = delete;
-    FcConfig* config;
-};
-
-TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces) : TSFontCatalog(std::move(faces), nullptr) {}
-
-TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces, std::unique_ptr<FontConfig> config)
-    : _config(std::move(config))
+TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces)
 {
     // fontconfig lists in no fixed order: sort so that every lookup is stable.
     std::sort(faces.begin(), faces.end(), [](const TSFontFace& a, const TSFontFace& b) {
@@ -199,8 +183,9 @@ TSFontCatalog& TSFontCatalog::shared()
             FcPattern* pattern = FcPatternCreate();
             faces = listFaces(config, pattern);
             FcPatternDestroy(pattern);
+            FcConfigDestroy(config);
         }
-        return new TSFontCatalog(std::move(faces), std::make_unique<FontConfig>(config));
+        return new TSFontCatalog(std::move(faces));
     }();
     return *catalog;
 }
@@ -219,18 +204,22 @@ std::size_t TSFontCatalog::size() const
 
 std::size_t TSFontCatalog::addFontFile(const std::string& path)
 {
-    std::unique_lock lock(_lock);
-    if (!_config)
-        _config = std::make_unique<FontConfig>(FcConfigCreate());
-    if (_config->config == nullptr)
+    // The file's faces are read through a configuration of their own, made
+    // for the one file: the catalogue is the process's list of fonts, and
+    // nothing else asks fontconfig for them.
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr)
         return 0;
     const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
-    if (FcConfigAppFontAddFile(_config->config, file) == FcFalse)
-        return 0;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FILE, file);
-    std::vector<TSFontFace> faces = listFaces(_config->config, pattern);
-    FcPatternDestroy(pattern);
+    std::vector<TSFontFace> faces;
+    if (FcConfigAppFontAddFile(config, file) != FcFalse) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FILE, file);
+        faces = listFaces(config, pattern);
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    std::unique_lock lock(_lock);
     std::sort(faces.begin(), faces.end(),
               [](const TSFontFace& a, const TSFontFace& b) { return a.index < b.index; });
     std::size_t added = 0;

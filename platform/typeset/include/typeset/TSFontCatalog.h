@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -71,8 +70,8 @@ public:
     /// The number of faces listed.
     std::size_t size() const;
 
-    /// Registers a font file for this process (fontconfig's application
-    /// fonts) and lists its faces. Answers the number of faces added: 0 when
+    /// Registers a font file for this process: reads its faces as
+    /// fontconfig's application fonts and lists them here. Answers the number of faces added: 0 when
     /// the file cannot be read as a font, or when every face of it has a
     /// PostScript name the catalogue lists already.
     std::size_t addFontFile(const std::string& path);
@@ -112,9 +111,6 @@ private:
         std::vector<std::u16string> styles;
         std::u16string fullName;
     };
-    struct FontConfig;
-
-    TSFontCatalog(std::vector<TSFontFace> faces, std::unique_ptr<FontConfig> config);
     void append(TSFontFace face);
 
     // Lookups without the lock (the caller holds it).
@@ -127,5 +123,4 @@ private:
     std::deque<TSFontFace> _faces;
     std::deque<FoldedNames> _folded;
     std::unordered_map<std::u16string, std::size_t> _byPostScriptName;
-    std::unique_ptr<FontConfig> _config;
 };
