@@ -1,5 +1,7 @@
 #include <Letterloom/TXTextFramework.h>
 
+#include <Letterloom/TXChannelAlignment_Factory.h>
+#include <Letterloom/TXChannelFont_Factory.h>
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
@@ -40,6 +42,8 @@ QVSceneNode* txCreateTextInputNode(const KWString& name, const std::string& path
 void TXRegisterTextFramework(QVFactories& registry)
 {
     registry.addFactory(getTXChannelString_Factory());
+    registry.addFactory(TXChannelFont_Factory::getInstance());
+    registry.addFactory(TXChannelAlignment_Factory::getInstance());
     if (!TXTextLayout_Factory::_instance)
         TXTextLayout_Factory::_instance = new TXTextLayout_Factory(TXTextLayout::kFactoryID, kTxElementFactoryID, 0);
     registry.addFactory(TXTextLayout_Factory::_instance);

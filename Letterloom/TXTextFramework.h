@@ -5,8 +5,9 @@
 class QVFactories;
 
 /// Registers the text framework with the application: the factories of the
-/// text layer, the editable text layer and the string channel go into
-/// registry (a factory that exists already is kept), and the document's
+/// text layer, the editable text layer, and the string, font and alignment
+/// channels go into registry (a factory that exists already is kept), and
+/// the document's
 /// import turns text files ("txt", "rtf") into editable text layers through
 /// its text-input hook. Other import hooks are left as they are. May be
 /// called more than once.

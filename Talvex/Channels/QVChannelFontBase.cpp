@@ -1,8 +1,14 @@
 #include <Talvex/Channels/QVChannelFontBase.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/UI/QVFontManagerBase.h>
+
 #include <typeset/TSFont.h>
 #include <typeset/TSFontCatalog.h>
 
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -20,13 +26,26 @@ constexpr double kValidationPointSize = 72.0;
 
 } // namespace
 
+// The sub-channels are not saved: the font is written by name.
+constexpr std::uint64_t kSubChannelFlags = 0x8;
+
+QVChannelFontBase::QVChannelFontBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                     std::uint32_t id, std::uint64_t flags)
+    : QVCompoundChannel(factory, name, parent, id, flags),
+      _family(KWString(), QVLocalizedString("Text Format Family"), this, kFamilyChannelID, kSubChannelFlags),
+      _typeface(KWString(), QVLocalizedString("Text Format Typeface"), this, kTypefaceChannelID, kSubChannelFlags)
+{
+}
+
 QVChannelFontBase::QVChannelFontBase(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVCompoundChannel(factory, name, id)
+    : QVChannelFontBase(factory, name, nullptr, id, 0)
 {
 }
 
 QVChannelFontBase::QVChannelFontBase(const QVChannelFontBase& other, QVChannelFolder* parent)
-    : QVCompoundChannel(other, parent), _fontName(other._fontName), _validationState(other._validationState)
+    : QVCompoundChannel(other, parent), _family(other._family, this), _typeface(other._typeface, this),
+      _fontName(other._fontName), _defaultFontName(other._defaultFontName),
+      _validationState(other._validationState)
 {
 }
 
@@ -59,3 +78,44 @@ KWString QVChannelFontBase::getValidatedFontName() const
         return _fontName;
     return TSFontCatalog::defaultSystemFontName();
 }
+
+void QVChannelFontBase::init(QVFontManagerBase* manager, const KWString& fontName)
+{
+    if (manager) {
+        if (QVFontCollection* all = manager->getSystemFonts()) {
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(manager->getFontMutex());
+                index = all->getFontFamilyIndex(fontName);
+            }
+            _family.setDefaultValue(static_cast<double>(index));
+        }
+        if (const std::shared_ptr<QVFontFace> face = manager->getFontFace(fontName)) {
+            _fontName = face->getSaveName();
+            _defaultFontName = _fontName;
+        }
+    }
+    _validationState = kValidationInitialized;
+}
+
+KWString QVChannelFontBase::getDefaultSystemFont()
+{
+    return TSFontCatalog::defaultSystemFontName();
+}
+
+QVFontCollection* QVChannelFontBase::getSystemFonts()
+{
+    return nullptr;
+}
+
+std::shared_ptr<QVFontFace> QVChannelFontBase::getFontFace(const KWString& /*name*/)
+{
+    return nullptr;
+}
+
+std::shared_ptr<QVFontFace> QVChannelFontBase::getDefaultSystemFontFace()
+{
+    return nullptr;
+}
+
+void QVChannelFontBase::didLoadFontName() {}

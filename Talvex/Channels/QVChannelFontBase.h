@@ -2,14 +2,26 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVCompoundChannel.h>
 
 #include <kernwell/KWString.h>
 
 #include <cstdint>
+#include <memory>
+
+class QVFontCollection;
+class QVFontFace;
+class QVFontManagerBase;
 
 /// The compound font channel (family and typeface), with the font name it
 /// stands for and whether that name is usable on this system.
+///
+/// Sub-channels: the family enumeration ("Text Format Family", ID 1) and the
+/// typeface enumeration ("Text Format Typeface", ID 2), both not saved and
+/// with no items of their own (the pickers list the catalogue's). The
+/// channel reaches its font catalogue only through the virtual hooks, which
+/// each catalogue's channel overrides.
 ///
 /// Validation state: 0 after the channel was initialised from the font
 /// manager, 2 when the last font name checked was validated, 3 when the font
@@ -22,6 +34,13 @@ public:
         kValidationMissing = 3,
     };
 
+    enum : std::uint32_t {
+        kFamilyChannelID = 1,
+        kTypefaceChannelID = 2,
+    };
+
+    QVChannelFontBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                      std::uint64_t flags);
     /// No parent folder, flags 0.
     QVChannelFontBase(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// A copy of `other` (font name and validation state included), appended
@@ -53,8 +72,37 @@ public:
     const KWString& getFontName() const { return _fontName; }
     /// Stores a font name as it is (no check; the state is left alone).
     void setFontName(const KWString& name) { _fontName = name; }
+    const KWString& getDefaultFontName() const { return _defaultFontName; }
+
+    QVChannelEnum& getFamilyChannel() { return _family; }
+    QVChannelEnum& getTypefaceChannel() { return _typeface; }
+
+    /// Takes its defaults from a catalogue: the family enumeration's default
+    /// becomes the position, in the catalogue's all-fonts collection, of the
+    /// family named `fontName`; when the catalogue has a face for the name,
+    /// the font name and the default font name become its save name; the
+    /// validation state becomes 0.
+    void init(QVFontManagerBase* manager, const KWString& fontName);
+
+    // Hooks to the catalogue. Without a catalogue of its own the core
+    // channel answers the default system font's name and no collections or
+    // faces.
+
+    /// The default system font's name ("Helvetica").
+    virtual KWString getDefaultSystemFont();
+    /// The catalogue's all-fonts collection.
+    virtual QVFontCollection* getSystemFonts();
+    /// The catalogue's face for a name.
+    virtual std::shared_ptr<QVFontFace> getFontFace(const KWString& name);
+    /// The catalogue's default system face.
+    virtual std::shared_ptr<QVFontFace> getDefaultSystemFontFace();
+    /// Called when a font name was read from a project file. Does nothing.
+    virtual void didLoadFontName();
 
 private:
+    QVChannelEnum _family;
+    QVChannelEnum _typeface;
     KWString _fontName;
+    KWString _defaultFontName;
     std::int32_t _validationState = kValidationInitialized;
 };

@@ -1,5 +1,7 @@
 #include <typeset/TSFont.h>
 
+#include <typeset/TSFontData.h>
+
 #include <utility>
 
 std::shared_ptr<TSFont> TSFont::fontWithName(const KWString& name, double size)
@@ -16,3 +18,8 @@ std::shared_ptr<TSFont> TSFont::fontWithName(const TSFontCatalog& catalog, const
 }
 
 TSFont::TSFont(TSFontLookup lookup, double size) : _lookup(std::move(lookup)), _size(size) {}
+
+std::shared_ptr<TSFontData> TSFont::data() const
+{
+    return TSFontData::forFace(_lookup.face);
+}

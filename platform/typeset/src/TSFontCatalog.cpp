@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -82,15 +84,21 @@ std::vector<KWString> fcStrings(FcPattern* pattern, const char* object)
     return values;
 }
 
-std::vector<TSFontFace> readInstalledFaces()
+bool fcBool(FcPattern* pattern, const char* object, bool fallback)
+{
+    FcBool value = FcFalse;
+    if (FcPatternGetBool(pattern, object, 0, &value) != FcResultMatch)
+        return fallback;
+    return value != FcFalse;
+}
+
+// The faces of a list of fontconfig patterns; patterns without a PostScript
+// name or a family are passed over.
+std::vector<TSFontFace> listFaces(FcConfig* config, FcPattern* pattern)
 {
     std::vector<TSFontFace> faces;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr)
-        return faces;
-    FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX,
-                                            static_cast<char*>(nullptr));
+                                            FC_OUTLINE, FC_SCALABLE, FC_COLOR, static_cast<char*>(nullptr));
     FcFontSet* set = FcFontList(config, pattern, objects);
     if (set != nullptr) {
         for (int i = 0; i < set->nfont; ++i) {
@@ -110,45 +118,150 @@ std::vector<TSFontFace> readInstalledFaces()
             int index = 0;
             if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
                 face.index = index;
+            face.outline = fcBool(font, FC_OUTLINE, true);
+            face.scalable = fcBool(font, FC_SCALABLE, true);
+            face.color = fcBool(font, FC_COLOR, false);
             faces.push_back(std::move(face));
         }
         FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return faces;
+}
+
+// PostScript names of faces the curve shader must not draw although they
+// are scalable outlines.
+const std::unordered_set<std::u16string>& curveShaderExclusions()
+{
+    static const std::unordered_set<std::u16string> names = [] {
+        std::unordered_set<std::u16string> set;
+        for (const char16_t* name : {
+#include "TSCurveShaderExclusions.inc"
+             })
+            set.emplace(name);
+        return set;
+    }();
+    return names;
 }
 
 } // namespace
 
-TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces) : _faces(std::move(faces))
+TSFontCatalog::TSFontCatalog(std::vector<TSFontFace> faces)
 {
     // fontconfig lists in no fixed order: sort so that every lookup is stable.
-    std::sort(_faces.begin(), _faces.end(), [](const TSFontFace& a, const TSFontFace& b) {
+    std::sort(faces.begin(), faces.end(), [](const TSFontFace& a, const TSFontFace& b) {
         return std::tie(a.postScriptName, a.file, a.index) < std::tie(b.postScriptName, b.file, b.index);
     });
-    _folded.reserve(_faces.size());
-    for (std::size_t i = 0; i < _faces.size(); ++i) {
-        const TSFontFace& face = _faces[i];
-        FoldedNames names;
-        names.family = folded(face.family.utf16());
-        names.style = folded(face.style.utf16());
-        for (const KWString& family : face.families)
-            names.families.push_back(folded(family.utf16()));
-        for (const KWString& style : face.styles)
-            names.styles.push_back(folded(style.utf16()));
-        names.fullName = folded(face.fullName.utf16());
-        _folded.push_back(std::move(names));
-        // The first face of a name wins (faces are sorted).
-        _byPostScriptName.emplace(face.postScriptName.utf16(), i);
-    }
+    for (TSFontFace& face : faces)
+        append(std::move(face));
 }
 
-const TSFontCatalog& TSFontCatalog::shared()
+TSFontCatalog::~TSFontCatalog() = default;
+
+void TSFontCatalog::append(TSFontFace face)
 {
-    static const TSFontCatalog* const catalog = new TSFontCatalog(readInstalledFaces());
+    FoldedNames names;
+    names.family = folded(face.family.utf16());
+    names.style = folded(face.style.utf16());
+    for (const KWString& family : face.families)
+        names.families.push_back(folded(family.utf16()));
+    for (const KWString& style : face.styles)
+        names.styles.push_back(folded(style.utf16()));
+    names.fullName = folded(face.fullName.utf16());
+    // The first face of a name wins (faces are sorted, additions come last).
+    _byPostScriptName.emplace(face.postScriptName.utf16(), _faces.size());
+    _faces.push_back(std::move(face));
+    _folded.push_back(std::move(names));
+}
+
+TSFontCatalog& TSFontCatalog::shared()
+{
+    static TSFontCatalog* const catalog = [] {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        std::vector<TSFontFace> faces;
+        if (config != nullptr) {
+            FcPattern* pattern = FcPatternCreate();
+            faces = listFaces(config, pattern);
+            FcPatternDestroy(pattern);
+            FcConfigDestroy(config);
+        }
+        return new TSFontCatalog(std::move(faces));
+    }();
     return *catalog;
+}
+
+std::vector<TSFontFace> TSFontCatalog::faces() const
+{
+    std::shared_lock lock(_lock);
+    return std::vector<TSFontFace>(_faces.begin(), _faces.end());
+}
+
+std::size_t TSFontCatalog::size() const
+{
+    std::shared_lock lock(_lock);
+    return _faces.size();
+}
+
+std::size_t TSFontCatalog::addFontFile(const std::string& path)
+{
+    // The file's faces are read through a configuration of their own, made
+    // for the one file: the catalogue is the process's list of fonts, and
+    // nothing else asks fontconfig for them.
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr)
+        return 0;
+    const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
+    std::vector<TSFontFace> faces;
+    if (FcConfigAppFontAddFile(config, file) != FcFalse) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FILE, file);
+        faces = listFaces(config, pattern);
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    std::unique_lock lock(_lock);
+    std::sort(faces.begin(), faces.end(),
+              [](const TSFontFace& a, const TSFontFace& b) { return a.index < b.index; });
+    std::size_t added = 0;
+    for (TSFontFace& face : faces) {
+        if (_byPostScriptName.count(face.postScriptName.utf16()) != 0)
+            continue;
+        append(std::move(face));
+        ++added;
+    }
+    return added;
+}
+
+std::vector<KWString> TSFontCatalog::familyNames() const
+{
+    std::shared_lock lock(_lock);
+    std::set<KWString> names;
+    for (const TSFontFace& face : _faces)
+        names.insert(face.family);
+    return std::vector<KWString>(names.begin(), names.end());
+}
+
+std::vector<TSFontMember> TSFontCatalog::familyMembers(const KWString& family) const
+{
+    std::shared_lock lock(_lock);
+    std::vector<TSFontMember> members;
+    std::unordered_set<std::u16string> seen;
+    for (const TSFontFace& face : _faces) {
+        if (face.family != family || !seen.insert(face.postScriptName.utf16()).second)
+            continue;
+        members.push_back({face.postScriptName, face.style});
+    }
+    return members;
+}
+
+bool TSFontCatalog::isExcludedFromCurveShader(const KWString& postScriptName)
+{
+    return curveShaderExclusions().count(postScriptName.utf16()) != 0;
+}
+
+bool TSFontCatalog::isCurveShaderSafe(const TSFontFace& face)
+{
+    return face.outline && face.scalable && !face.color && !isExcludedFromCurveShader(face.postScriptName);
 }
 
 KWString TSFontCatalog::defaultSystemFontName()
@@ -158,11 +271,24 @@ KWString TSFontCatalog::defaultSystemFontName()
 
 const TSFontFace* TSFontCatalog::findPostScriptName(const KWString& name) const
 {
+    std::shared_lock lock(_lock);
+    return findPostScriptNameLocked(name);
+}
+
+const TSFontFace* TSFontCatalog::findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const
+{
+    std::shared_lock lock(_lock);
+    return findFamilyAndStyleLocked(family, style);
+}
+
+const TSFontFace* TSFontCatalog::findPostScriptNameLocked(const KWString& name) const
+{
     const auto found = _byPostScriptName.find(name.utf16());
     return found != _byPostScriptName.end() ? &_faces[found->second] : nullptr;
 }
 
-const TSFontFace* TSFontCatalog::findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const
+const TSFontFace* TSFontCatalog::findFamilyAndStyleLocked(std::u16string_view family,
+                                                           std::u16string_view style) const
 {
     const std::u16string wantedFamily = folded(family);
     if (wantedFamily.empty())
@@ -201,15 +327,15 @@ const TSFontFace* TSFontCatalog::findByFamilyAndStyleName(const KWString& name) 
     const std::u16string_view text(name.utf16());
     // "Family-Style".
     if (const std::size_t dash = text.rfind(u'-'); dash != std::u16string_view::npos && dash > 0)
-        if (const TSFontFace* face = findFamilyAndStyle(text.substr(0, dash), text.substr(dash + 1)))
+        if (const TSFontFace* face = findFamilyAndStyleLocked(text.substr(0, dash), text.substr(dash + 1)))
             return face;
     // The family alone.
-    if (const TSFontFace* face = findFamilyAndStyle(text, std::u16string_view()))
+    if (const TSFontFace* face = findFamilyAndStyleLocked(text, std::u16string_view()))
         return face;
     // "Family Style", the style being the words after any space.
     for (std::size_t space = text.rfind(u' '); space != std::u16string_view::npos && space > 0;
          space = text.rfind(u' ', space - 1)) {
-        if (const TSFontFace* face = findFamilyAndStyle(text.substr(0, space), text.substr(space + 1)))
+        if (const TSFontFace* face = findFamilyAndStyleLocked(text.substr(0, space), text.substr(space + 1)))
             return face;
     }
     // The full name.
@@ -229,13 +355,13 @@ const TSFontFace* TSFontCatalog::findSubstitute(const KWString& name) const
         for (const Candidate& candidate : entry.candidates) {
             if (candidate.family == nullptr)
                 break;
-            if (const TSFontFace* face = findFamilyAndStyle(candidate.family, candidate.style))
+            if (const TSFontFace* face = findFamilyAndStyleLocked(candidate.family, candidate.style))
                 return face;
         }
         for (const Candidate& candidate : entry.candidates) {
             if (candidate.family == nullptr)
                 break;
-            if (const TSFontFace* face = findFamilyAndStyle(candidate.family, std::u16string_view()))
+            if (const TSFontFace* face = findFamilyAndStyleLocked(candidate.family, std::u16string_view()))
                 return face;
         }
         return nullptr;
@@ -248,7 +374,8 @@ TSFontLookup TSFontCatalog::find(const KWString& name) const
     TSFontLookup lookup;
     if (name.empty())
         return lookup;
-    if (const TSFontFace* face = findPostScriptName(name)) {
+    std::shared_lock lock(_lock);
+    if (const TSFontFace* face = findPostScriptNameLocked(name)) {
         lookup.match = TSFontMatch::kPostScriptName;
         lookup.face = *face;
     } else if (const TSFontFace* face = findByFamilyAndStyleName(name)) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class TSFontData;
+
 /// A font: an installed face at a point size (the stand-in for the platform's
 /// font object).
 class TS_EXPORT TSFont {
@@ -26,6 +28,9 @@ public:
     const TSFontFace& face() const { return _lookup.face; }
     /// How the name asked for was matched.
     TSFontMatch match() const { return _lookup.match; }
+    /// The face's font data (metrics, glyph boxes, advances, outlines; give
+    /// pointSize() as the em size for values at this font's size).
+    std::shared_ptr<TSFontData> data() const;
 
 private:
     TSFontLookup _lookup;

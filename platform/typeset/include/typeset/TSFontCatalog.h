@@ -6,6 +6,8 @@
 #include <kernwell/KWString.h>
 
 #include <cstddef>
+#include <deque>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,16 +46,35 @@ struct TS_EXPORT TSFontLookup {
 /// fonts when installed, DejaVu otherwise). Names stored in files are never
 /// rewritten by the table: callers keep the name they were given.
 ///
-/// Threads: the catalogue is read on first use under a once-flag; lookups are
-/// read-only afterwards and may run on any thread.
+/// The catalogue grows when font files are added for this process
+/// (addFontFile); faces are never removed, and a face once listed keeps its
+/// address (findPostScriptName and findFamilyAndStyle answer pointers that
+/// stay valid for the catalogue's life).
+///
+/// Threads: the process's catalogue is read on first use under a once-flag;
+/// lookups and additions may run on any thread (readers share a lock that
+/// additions take alone).
 class TS_EXPORT TSFontCatalog {
 public:
     /// The process's catalogue (read on first use).
-    static const TSFontCatalog& shared();
+    static TSFontCatalog& shared();
     /// A catalogue of the given faces (tests and embedding).
     explicit TSFontCatalog(std::vector<TSFontFace> faces);
+    ~TSFontCatalog();
+    TSFontCatalog(const TSFontCatalog&) = delete;
+    TSFontCatalog& operator=(const TSFontCatalog&) = delete;
 
-    const std::vector<TSFontFace>& faces() const { return _faces; }
+    /// A copy of the faces, sorted by PostScript name, then any added later
+    /// in the order they were added.
+    std::vector<TSFontFace> faces() const;
+    /// The number of faces listed.
+    std::size_t size() const;
+
+    /// Registers a font file for this process: reads its faces as
+    /// fontconfig's application fonts and lists them here. Answers the number of faces added: 0 when
+    /// the file cannot be read as a font, or when every face of it has a
+    /// PostScript name the catalogue lists already.
+    std::size_t addFontFile(const std::string& path);
 
     /// The face for a name, as the lookup order says.
     TSFontLookup find(const KWString& name) const;
@@ -64,8 +85,22 @@ public:
     /// "Book", "Roman", "Normal", "Medium"), else its first face.
     const TSFontFace* findFamilyAndStyle(std::u16string_view family, std::u16string_view style) const;
 
+    /// The primary family names of the faces, each once, in name order.
+    std::vector<KWString> familyNames() const;
+    /// The faces whose primary family is exactly `family`, one per PostScript
+    /// name, in the catalogue's order.
+    std::vector<TSFontMember> familyMembers(const KWString& family) const;
+
     /// The name of the default system font ("Helvetica").
     static KWString defaultSystemFontName();
+
+    /// Whether the GPU curve shader may draw the face's glyphs: every
+    /// scalable outline face without colour glyphs, unless its PostScript
+    /// name is in the exclusion list (faces whose outlines the shader is
+    /// known to draw badly).
+    static bool isCurveShaderSafe(const TSFontFace& face);
+    /// Whether the PostScript name is in that exclusion list (exact).
+    static bool isExcludedFromCurveShader(const KWString& postScriptName);
 
 private:
     // A face's names as lookups compare them (see findFamilyAndStyle).
@@ -76,11 +111,16 @@ private:
         std::vector<std::u16string> styles;
         std::u16string fullName;
     };
+    void append(TSFontFace face);
 
+    // Lookups without the lock (the caller holds it).
+    const TSFontFace* findPostScriptNameLocked(const KWString& name) const;
+    const TSFontFace* findFamilyAndStyleLocked(std::u16string_view family, std::u16string_view style) const;
     const TSFontFace* findByFamilyAndStyleName(const KWString& name) const;
     const TSFontFace* findSubstitute(const KWString& name) const;
 
-    std::vector<TSFontFace> _faces;
-    std::vector<FoldedNames> _folded;
+    mutable std::shared_mutex _lock;
+    std::deque<TSFontFace> _faces;
+    std::deque<FoldedNames> _folded;
     std::unordered_map<std::u16string, std::size_t> _byPostScriptName;
 };

@@ -23,4 +23,15 @@ struct TS_EXPORT TSFontFace {
     /// The font file and the face's index in it.
     std::string file;
     int index = 0;
+    /// What fontconfig says of the face: drawn from outlines (not bitmaps),
+    /// scalable to any size, with colour glyphs.
+    bool outline = true;
+    bool scalable = true;
+    bool color = false;
+};
+
+/// One member of a family: its PostScript name and its style name.
+struct TS_EXPORT TSFontMember {
+    KWString postScriptName;
+    KWString style;
 };

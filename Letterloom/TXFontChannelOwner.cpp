@@ -1,0 +1,3 @@
+#include <Letterloom/TXFontChannelOwner.h>
+
+TXFontChannelOwner::~TXFontChannelOwner() = default;

@@ -1,0 +1,3 @@
+#include <Letterloom/TXGlyph.h>
+
+TXGlyph::~TXGlyph() = default;

@@ -1,0 +1,13 @@
+#include <Talvex/UI/QVFontFace.h>
+
+QVFontFace::QVFontFace(const KWString& name_, const KWString& saveName_, QVFontFamily* family_)
+    : name(name_), saveName(saveName_), family(family_)
+{
+}
+
+QVFontFace::~QVFontFace() = default;
+
+KWString QVFontFace::getSaveName() const
+{
+    return saveName;
+}
