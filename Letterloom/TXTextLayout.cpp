@@ -3,6 +3,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXChannelAlignment.h>
+
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -339,8 +341,9 @@ void TXTextLayout::bindChannels()
     boolean(object, kFaceCameraID, txText("Text Layout Face Camera"), 0, false);
     _layoutMethod = enumeration(object, kLayoutMethodID, "Text Layout Method", "Text Layout Method Enum");
     _direction = enumeration(object, kDirectionID, "Text Layout Direction", "Text Layout Direction Enum");
-    // "Text Layout Alignment" (373), the compound of horizontal and vertical
-    // alignment, joins here with the font channels.
+    _alignmentCompound = txAdopt<TXChannelAlignment>(object, kAlignmentID, [&] {
+        return new TXChannelAlignment(txText("Text Layout Alignment"), &object, kAlignmentID, 0);
+    });
     _alignment = enumeration(object, kAlignmentEnumID, "Text Layout Alignment", "Text Layout Alignment Enum");
     _justification =
         enumeration(object, kJustificationID, "Text Layout Justification", "Text Layout Justification Enum");

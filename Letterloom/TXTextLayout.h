@@ -25,6 +25,7 @@ class QVChannelFolder;
 class QVChannelPercent;
 class QVChannelPosition3D;
 class QVStyle;
+class TXChannelAlignment;
 class TXChannelString;
 class TXTextStyle;
 class TXWordTokenizer;
@@ -446,6 +447,8 @@ public:
     QVChannelEnum& getLayoutMethodChannel() const { return *_layoutMethod; }
     QVChannelEnum& getDirectionChannel() const { return *_direction; }
     QVChannelEnum& getAlignmentChannel() const { return *_alignment; }
+    /// The horizontal and vertical alignment (373).
+    TXChannelAlignment& getAlignmentCompound() const { return *_alignmentCompound; }
     QVChannelEnum& getJustificationChannel() const { return *_justification; }
     QVChannelDouble& getLeftMarginChannel() const { return *_leftMargin; }
     QVChannelDouble& getRightMarginChannel() const { return *_rightMargin; }
@@ -490,6 +493,7 @@ private:
     QVChannelEnum* _layoutMethod = nullptr;
     QVChannelEnum* _direction = nullptr;
     QVChannelEnum* _alignment = nullptr;
+    TXChannelAlignment* _alignmentCompound = nullptr;
     QVChannelEnum* _justification = nullptr;
     QVChannelEnum* _anchorPosition = nullptr;
     QVChannelBool* _flatten = nullptr;

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Letterloom/TXChannelAlignment.h>
+
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -41,11 +43,12 @@ protected:
     }
 };
 
-enum Kind { kFolder, kBool, kEnum, kPercent, kDouble, kAngle, k2D, kPosition, kPosition3D, kShapeRef, kColor, kString };
+enum Kind { kAlignment, kFolder, kBool, kEnum, kPercent, kDouble, kAngle, k2D, kPosition, kPosition3D, kShapeRef, kColor, kString };
 
 bool isKind(QVChannelBase* channel, Kind kind)
 {
     switch (kind) {
+    case kAlignment: return dynamic_cast<TXChannelAlignment*>(channel);
     case kFolder: return dynamic_cast<QVChannelFolder*>(channel) && !dynamic_cast<QVCompoundChannel*>(channel);
     case kBool: return dynamic_cast<QVChannelBool*>(channel);
     case kEnum: return dynamic_cast<QVChannelEnum*>(channel);
@@ -77,7 +80,7 @@ TEST_F(TXTextLayoutChannelsTest, TheChannelTreeInCreationOrder)
         {369, 0, kString, 0},          {366, 0, kPercent, 0},        {338, 0, kDouble, 0x2},
         {368, 0, kPercent, 0x2},       {351, 0, kBool, 0},           {360, 0, kEnum, 0},
         {352, 0, kBool, 0},            {314, 0, kEnum, 0},           {316, 0, kEnum, 0},
-        {317, 0, kEnum, 0},            {318, 0, kEnum, 0},           {312, 0, kDouble, 0x8},
+        {373, 0, kAlignment, 0},       {317, 0, kEnum, 0},            {318, 0, kEnum, 0},           {312, 0, kDouble, 0x8},
         {357, 0, kEnum, 0},            {375, 0, kEnum, 0},           {358, 0, kPosition3D, 0},
         {319, 0, kFolder, 0x1000},     {320, 319, kPercent, 0},      {321, 319, kPercent, 0},
         {322, 319, kBool, 0},          {323, 0, kDouble, 0},         {324, 0, kDouble, 0},
