@@ -10,9 +10,6 @@ std::atomic<std::uint32_t> PTTriangle::idCounter{0};
 
 namespace {
 
-constexpr float kTriangleCoincide = 1e-5f;
-constexpr double kTriangleCollinear = 1e-4;
-
 std::uint32_t drawTriangleId()
 {
     // Pre-increment: the first triangle of the process is number 1.
@@ -29,22 +26,6 @@ PTTriangle::PTTriangle(const KWVector2<float>& v0, const KWVector2<float>& v1, c
                        Type kind_)
     : v{v0, v1, v2}, kind(kind_), identifier(drawTriangleId())
 {
-}
-
-bool PTTriangle::coincide(const KWVector2<float>& a, const KWVector2<float>& b)
-{
-    return std::fabs(a.x - b.x) < kTriangleCoincide && std::fabs(a.y - b.y) < kTriangleCoincide;
-}
-
-bool PTTriangle::onSegment(const KWVector2<float>& p, const KWVector2<float>& a, const KWVector2<float>& b)
-{
-    const KWVector2<float> d = p - a;
-    const KWVector2<float> e = b - a;
-    const double cross = d.x * e.y - d.y * e.x;
-    if (cross < -kTriangleCollinear || cross > kTriangleCollinear)
-        return false;
-    const float projection = d.x * e.x + d.y * e.y;
-    return projection >= 0 && projection <= e.x * e.x + e.y * e.y;
 }
 
 bool PTTriangle::operator==(const PTTriangle& o) const

@@ -6,6 +6,7 @@
 #include <kernwell/KWVector2.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 
@@ -94,11 +95,23 @@ public:
     static bool clamp(KWVector2<float>& point, const KWVector2<float>& low, const KWVector2<float>& high);
 
     /// Whether a and b coincide: |Δx| < 1e-5 and |Δy| < 1e-5.
-    static bool coincide(const KWVector2<float>& a, const KWVector2<float>& b);
+    static bool coincide(const KWVector2<float>& a, const KWVector2<float>& b)
+    {
+        // Inline: the adjacency scans of the tessellation call it most.
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f;
+    }
     /// Whether p lies on the segment a–b: the cross product of (p − a) with
     /// (b − a), widened to double, within ±1e-4 and the projection of p − a
     /// on b − a within [0, |b − a|²].
-    static bool onSegment(const KWVector2<float>& p, const KWVector2<float>& a, const KWVector2<float>& b);
+    static bool onSegment(const KWVector2<float>& p, const KWVector2<float>& a, const KWVector2<float>& b)
+    {
+        const float dx = p.x - a.x, dy = p.y - a.y, ex = b.x - a.x, ey = b.y - a.y;
+        const double cross = dx * ey - dy * ex;
+        if (cross < -1e-4 || cross > 1e-4)
+            return false;
+        const float projection = dx * ex + dy * ey;
+        return projection >= 0 && projection <= ex * ex + ey * ey;
+    }
 };
 
 /// Writes "id: [[x,y],[x,y],[x,y]]".
