@@ -272,3 +272,39 @@ TEST(QVVectorShapeTesselate, FailedRunLeavesNothingAndARetryStartsClean)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QVVectorShapeTesselate, BoundaryTrianglesFindTheCurveAtTheirThirdVertex)
+{
+    QVVectorShape shape;
+    shape.addPath(makePath({0, 0}, {quadTo(5, -5, 10, 0), quadTo(5, 5, 0, 0)}));
+    shape.tesselate();
+    const float x0 = float(shape.boundsX()), y0 = float(shape.boundsY());
+    const float x1 = float(shape.boundsX() + shape.boundsWidth()), y1 = float(shape.boundsY() + shape.boundsHeight());
+    auto onFrame = [&](const V2& p) { return p.x == x0 || p.x == x1 || p.y == y0 || p.y == y1; };
+    int found = 0;
+    for (const PTTriangle* t : shape.triangles()) {
+        int frameVertices = 0;
+        for (const V2& v : t->v)
+            frameVertices += onFrame(v) ? 1 : 0;
+        const PTTriangle* curve = shape.isBoundaryTriangle(*t);
+        if (frameVertices == 0) {
+            EXPECT_EQ(curve, nullptr) << *t;
+            continue;
+        }
+        if (!curve)
+            continue;
+        ++found;
+        // The curve touches the vertex off the frame edge.
+        bool touches = false;
+        for (const V2& v : t->v)
+            if (!onFrame(v))
+                for (const V2& c : curve->v)
+                    touches = touches || PTTriangle::coincide(v, c);
+        EXPECT_TRUE(touches) << *t;
+    }
+    EXPECT_GT(found, 0);
+}
+
+} // namespace
