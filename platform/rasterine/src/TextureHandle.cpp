@@ -103,7 +103,9 @@ TextureInfo allocateTexture(GL& gl, const TextureDescription& description)
     for (int level = 0; level < (rectangle ? 1 : description.levels); ++level) {
         const int w = std::max(1, description.width >> level);
         const int h = std::max(1, description.height >> level);
-        if (target == GL_TEXTURE_CUBE_MAP) {
+        if (target == GL_TEXTURE_1D) {
+            glTexImage1D(target, level, description.internalFormat, w, 0, format, type, nullptr);
+        } else if (target == GL_TEXTURE_CUBE_MAP) {
             for (unsigned face = 0; face < 6; ++face)
                 gl.texImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, description.internalFormat, w, h, 0,
                               format, type, nullptr);

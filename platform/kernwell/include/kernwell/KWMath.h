@@ -25,4 +25,14 @@ namespace KWMath {
 KW_EXPORT void easeInOut(double x, double easeIn, double easeOut, double start, double end, double* value,
                          double* slope);
 
+/// The real roots of a·t² + b·t + c = 0.
+///
+/// When |a| ≤ tolerance the equation is taken as linear: one root −c/b, or
+/// none when b is 0 as well. Otherwise a negative discriminant gives no root,
+/// a zero one the double root, and a positive one two roots, the smaller
+/// first (computed without cancellation). Roots are written to t1 and t2 in
+/// that order; either may be null.
+/// @return the number of roots written (0, 1 or 2).
+KW_EXPORT int quadratic(double a, double b, double c, double* t1, double* t2, double tolerance);
+
 } // namespace KWMath

@@ -16,8 +16,9 @@ class GL;
 /// What a new texture is to be.
 struct TextureDescription {
     TextureDescription() = default;
-    /// target: GL_TEXTURE_2D 0x0DE1, GL_TEXTURE_RECTANGLE 0x84F5 or
-    /// GL_TEXTURE_CUBE_MAP 0x8513 (six faces of width × height).
+    /// target: GL_TEXTURE_2D 0x0DE1, GL_TEXTURE_RECTANGLE 0x84F5,
+    /// GL_TEXTURE_CUBE_MAP 0x8513 (six faces of width × height) or
+    /// GL_TEXTURE_1D 0x0DE0 (height 1).
     TextureDescription(unsigned target, int width, int height, int internalFormat, Context* context = nullptr)
         : target(target), width(width), height(height), internalFormat(internalFormat), context(context)
     {
