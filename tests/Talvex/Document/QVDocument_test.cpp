@@ -1,4 +1,5 @@
 #include "DocumentTestSupport.h"
+#include "ProjectFileFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -682,23 +683,9 @@ KWUUID docClassOf(const char* factoryName)
 }
 
 /// Documents with the real scene and the built-in factories.
-class QVDocumentCameraTest : public ::testing::Test {
+class QVDocumentCameraTest : public doctest::ProjectFileFixture {
 protected:
-    QVDocumentCameraTest()
-    {
-        _app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*_app.factories);
-        _previousApp = theApp;
-        theApp = &_app;
-        rt::Interaction::install(&_interaction);
-        _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-    }
-    ~QVDocumentCameraTest() override
-    {
-        theApp = _previousApp;
-        rt::Interaction::install(nullptr);
-        rt::Log::setSink(_sink);
-    }
+    QVDocumentCameraTest() : ProjectFileFixture("plexa-document-camera") {}
 
     static std::vector<QVCamera*> cameras(QVScene& scene)
     {
@@ -707,12 +694,6 @@ protected:
             found.push_back(*it);
         return found;
     }
-
-    QVApplication _app;
-    QVApplication* _previousApp = nullptr;
-    ScratchPreferences _preferences;
-    rt::ScriptedInteraction _interaction;
-    rt::Log::Sink _sink;
 };
 
 } // namespace
