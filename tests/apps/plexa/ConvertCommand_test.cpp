@@ -19,13 +19,7 @@ std::string convertFixture(const char* name)
     return std::string(source ? source : ".") + "/tests/data/Document/" + name;
 }
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using plexatest::contents;
 
 int runConvert(const std::string& arguments)
 {

@@ -13,19 +13,9 @@
 
 namespace importcommandtest {
 
-std::string dataFile(const char* name)
-{
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/" + name;
-}
+using plexatest::dataFile;
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using plexatest::contents;
 
 /// Runs plexa with the arguments; answers the exit status and fills output
 /// with standard output.

@@ -7,10 +7,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 namespace plexatest {
+
+/// A file of tests/data, found through PLEXA_SOURCE_DIR (the current folder
+/// when unset).
+inline std::string dataFile(const char* name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/" + name;
+}
+
+/// The bytes of a file; empty when it cannot be read.
+inline std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 struct PlexaRun {
     std::string output;

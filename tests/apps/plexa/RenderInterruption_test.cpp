@@ -32,19 +32,9 @@ namespace renderinterruptiontest {
 
 namespace fs = std::filesystem;
 
-std::string dataFile(const char* name)
-{
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/" + name;
-}
+using plexatest::dataFile;
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using plexatest::contents;
 
 /// What a child run left: its exit status (128 + the signal when one ended
 /// it), standard output and standard error.

@@ -1,5 +1,7 @@
 #include <kernwell/KWInfo.h>
 
+#include <support/PinnedThread.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,30 +63,10 @@ TEST(KWInfo, MemoryIsAvailableUpToTheAvailableFigure)
 
 namespace {
 
-/// The first `count` CPUs of the calling thread's affinity mask.
-cpu_set_t firstCPUs(int count)
-{
-    cpu_set_t all, some;
-    CPU_ZERO(&all);
-    CPU_ZERO(&some);
-    sched_getaffinity(0, sizeof all, &all);
-    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu)
-        if (CPU_ISSET(cpu, &all))
-            CPU_SET(cpu, &some);
-    return some;
-}
-
-/// fn's answer on a thread of its own whose mask holds `count` CPUs (the
-/// calling thread's mask is left as it is).
+/// fn's answer on a thread of its own whose mask holds `count` CPUs.
 int onPinnedThread(int count, int (*fn)())
 {
-    int answer = -1;
-    std::thread([&] {
-        const cpu_set_t set = firstCPUs(count);
-        if (sched_setaffinity(0, sizeof set, &set) == 0)
-            answer = fn();
-    }).join();
-    return answer;
+    return plexatest::onThreadPinnedTo(count, fn);
 }
 
 } // namespace

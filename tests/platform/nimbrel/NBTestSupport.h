@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <functional>
+#include <support/PinnedThread.h>
+
 #include <random>
 #include <sched.h>
 #include <thread>
@@ -19,25 +21,7 @@
 
 namespace nbtest {
 
-/// fn's answer on a thread of its own whose affinity mask holds the first
-/// `count` CPUs of the caller's (the caller's own mask is left as it is;
-/// threads the new one starts inherit its mask).
-inline int onThreadPinnedTo(int count, const std::function<int()>& fn)
-{
-    int answer = -1;
-    std::thread([&] {
-        cpu_set_t all, some;
-        CPU_ZERO(&all);
-        CPU_ZERO(&some);
-        sched_getaffinity(0, sizeof all, &all);
-        for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu)
-            if (CPU_ISSET(cpu, &all))
-                CPU_SET(cpu, &some);
-        if (sched_setaffinity(0, sizeof some, &some) == 0)
-            answer = fn();
-    }).join();
-    return answer;
-}
+using plexatest::onThreadPinnedTo;
 
 /// Float pixels over a rectangle.
 struct Image {
