@@ -26,6 +26,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImage.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
@@ -35,6 +36,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -119,6 +121,16 @@ void reportDifference(const std::string& first, const std::string& second)
                  lineAround(first).c_str(), lineAround(second).c_str());
 }
 
+/// The largest scale at which `size` pixels make at most `pixels`: the export
+/// rounds the scaled size up.
+float fittingScale(int pixels, int size)
+{
+    float scale = static_cast<float>(double(pixels) / size);
+    while (scale > 0.0f && std::ceil(size * double(scale)) > pixels)
+        scale = std::nextafter(scale, 0.0f);
+    return scale;
+}
+
 /// Frame 0 at 64x36 through the scene renderer on the CPU path, with the
 /// export's render parameters as `plexa render --cpu` takes them.
 void renderFirstFrame(QVDocument& document)
@@ -134,15 +146,19 @@ void renderFirstFrame(QVDocument& document)
     QVCacheManager::Instance()->setImageCache(std::uint64_t(16) << 20);
     QVRenderParams params;
     QVFillExportRenderParams(document, scene->getTimeForFrame(0.0), -1, false,
-                             static_cast<float>(double(kRenderWidth) / settings.width),
-                             static_cast<float>(double(kRenderHeight) / settings.height), 0,
+                             fittingScale(kRenderWidth, settings.width), fittingScale(kRenderHeight, settings.height), 0,
                              KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
                              KWImageAttributes::kImageTypeBitmap, technology, 0, params);
     QVProcessControl control;
     params.setProcessControl(&control);
     GLRenderer renderer;
-    renderer.render(scene, params);
+    const std::int64_t code = renderer.render(scene, params);
     params.setProcessControl(nullptr);
+    if (code != GLRenderer::kSucceeded)
+        return;
+    const std::shared_ptr<KWImage> image = params.getRenderedImage();
+    plexafuzz::check(image && image->getWidth() == kRenderWidth && image->getHeight() == kRenderHeight,
+                     "a rendered frame has the size asked for");
 }
 
 template <class Probe>
