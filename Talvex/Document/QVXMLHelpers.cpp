@@ -114,8 +114,10 @@ bool SceneSettingsRecord::parseBegin(KWSerializerReadStream& stream)
 
 bool SceneSettingsRecord::parseEnd(KWSerializerReadStream& stream)
 {
+    // A rate from the file may be beyond any time scale: the largest stands
+    // in for it rather than an undefined conversion.
     if (frameRate > 0.0)
-        stream.setTimeScale(CMTimeMake(1, std::int32_t(frameRate + 0.5)));
+        stream.setTimeScale(CMTimeMake(1, frameRate + 0.5 < 2147483647.0 ? std::int32_t(frameRate + 0.5) : 2147483647));
     return true;
 }
 
