@@ -160,11 +160,7 @@ public:
         stream.pushScope(TemplateScope);
         return true;
     }
-    bool parseEnd(KWSerializerReadStream&) override
-    {
-        delete this;
-        return true;
-    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
     {
         switch (element.getTag()) {
@@ -188,6 +184,9 @@ public:
 private:
     QVDocument* _document;
 };
+
+/// The reader of the "template" element of the reading in progress.
+thread_local std::unique_ptr<DocTemplateParser> tTemplateParser;
 
 } // namespace
 
@@ -856,6 +855,7 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
     _sceneBeingRead = true;
     stream.pushHandler(this);
     const bool parsed = stream.parse();
+    tTemplateParser.reset();
     _sceneBeingRead = false;
     if (!parsed) {
         if (_readError.empty()) {
@@ -1032,7 +1032,12 @@ bool QVDocument::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
         return refuseNewerFile(stream, _displayVersion.empty() ? KWString(_rootVersionText) : _displayVersion);
     }
     switch (tag) {
-    case kDocTemplate: stream.pushHandler(new DocTemplateParser(this)); break;
+    case kDocTemplate:
+        // Held for the reading: a file that breaks off inside the element
+        // never reaches its end.
+        tTemplateParser = std::make_unique<DocTemplateParser>(this);
+        stream.pushHandler(tTemplateParser.get());
+        break;
     case kDocIsEncodraDoc: {
         std::uint64_t token = 0;
         if (stream.getAsUInt64(element, token))
