@@ -64,6 +64,16 @@ AgentPair agentLoadPair(const double* d)
     return pair;
 }
 
+// The second elements of a and of b: {a[1], b[1]}.
+AgentPair agentHighs(AgentPair a, AgentPair b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 1, 3);
+#else
+    return __builtin_shuffle(a, b, AgentPairMask{1, 3});
+#endif
+}
+
 bool agentAllLanes(AgentPairMask mask)
 {
     return (mask[0] & mask[1]) == -1;
@@ -344,9 +354,8 @@ bool agentEquivalent2D(const Matrix& a, const Matrix& b)
     // Elements 3 and 7 from the pairs (2, 3) and (6, 7): a load that
     // straddles two pairs is not handed on from the stores that just wrote
     // them.
-    const AgentPairMask highs = {1, 3};
-    add(__builtin_shuffle(agentLoadPair(x + 2), agentLoadPair(x + 6), highs),
-        __builtin_shuffle(agentLoadPair(y + 2), agentLoadPair(y + 6), highs));
+    add(agentHighs(agentLoadPair(x + 2), agentLoadPair(x + 6)),
+        agentHighs(agentLoadPair(y + 2), agentLoadPair(y + 6)));
     add(AgentPair{x[15], 0.0}, AgentPair{y[15], 0.0});
     const bool apart = (apartLanes[0] | apartLanes[1]) != 0;
     const double sa = la[0] + la[1], sb = lb[0] + lb[1], sd = dot[0] + dot[1];

@@ -1233,7 +1233,9 @@ void QVScene::addAllDependencies(QVChannelFolder* folder, std::uint32_t id)
     for (QVChannelBase* child : children) {
         if (!child)
             continue;
-        if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
+        // A flag word never decides a class: the object-root mark counts on
+        // folders only.
+        if (child->isFolder() && child->testFlag(kQVChannelFlagObjectRoot)) {
             auto* inner = static_cast<QVChannelFolder*>(child);
             const std::uint32_t innerID = child->getID();
             linkEdge(innerID, id, EdgeReason::Structural, 0);
@@ -1288,7 +1290,7 @@ void QVScene::removeAllDependencies(QVChannelFolder* folder, std::uint32_t id)
     for (QVChannelBase* child : children) {
         if (!child)
             continue;
-        if (child->testFlag(kQVChannelFlagFolder) && child->testFlag(kQVChannelFlagObjectRoot)) {
+        if (child->isFolder() && child->testFlag(kQVChannelFlagObjectRoot)) {
             const std::uint32_t innerID = child->getID();
             removeAllDependencies(innerID);
             removeAllDependencies(static_cast<QVChannelFolder*>(child), innerID);

@@ -73,7 +73,8 @@ bool isDependencyReference(const QVChannelBase* channel)
 
 bool isObjectRoot(const QVChannelBase* channel)
 {
-    return channel->testFlag(kQVChannelFlagFolder) && channel->testFlag(kQVChannelFlagObjectRoot);
+    // The class answers whether the channel is a folder, never its flags.
+    return channel->isFolder() && channel->testFlag(kQVChannelFlagObjectRoot);
 }
 
 void collectDependencies(const QVChannelFolder& folder, std::uint32_t owner,

@@ -293,8 +293,14 @@ bool QVTransformNode::isAffectedByBakeableBehaviors()
 void QVTransformNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
     stream.pushScope(QVTransformNodeScope);
+    // 0 stands for the scene's ratio, and reading 0 takes the scene's: the
+    // file holds the ratio reading it gives.
+    double ratio = _pixelAspectRatio;
+    if (ratio == 0.0)
+        if (QVScene* scene = getScene())
+            ratio = scene->getPixelAspectRatio();
     stream.startElement(kTnAspectRatioElement);
-    stream.writeValue(_pixelAspectRatio);
+    stream.writeValue(ratio);
     stream.endElement();
     if (_ignoreBehaviorsBeforeID != 0) {
         stream.startElement(kTnIgnoreBehaviorsBeforeElement);

@@ -210,14 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Folder first;
     if (!readDocument(data, size, first.top))
         return 0;
-    // Two marks change the document by design, so they are cleared to compare
-    // like with like: a channel marked as not saved is left out of the
-    // writing, and a folder that builds it brings it back with its defaults;
-    // the name-unset mark of a file without a "name" attribute goes on the
-    // second reading, since every writing has names and reading one clears
-    // the mark.
-    for (QVChannelBase* channel : first.top.getAllDescendantsFlattened())
-        channel->resetFlag(kQVChannelFlagNotSaved | kQVChannelFlagNameUnset);
     const std::string written = writeDocument(first.top);
 
     Folder second;

@@ -436,7 +436,10 @@ void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
     // state, so hashes leave them out.
     if (!hashing)
         stream.writeAttribute(kQVParameterID, _id);
-    stream.writeAttribute(kQVParameterFlags, getFlags());
+    // Every writing names the channel and reading a name clears the
+    // name-unset mark, so the mark is left out: the file holds what reading
+    // it gives.
+    stream.writeAttribute(kQVParameterFlags, hashing ? getFlags() : getFlags() & ~kQVChannelFlagNameUnset);
     if (!hashing) {
         QVFactory* factory = getFactoryForSerialization(stream, false);
         if (factory != nullptr && factory->fileRefID() != 0)
@@ -486,8 +489,15 @@ void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStrea
     if (stream.getAttributeAsUInt32(element, kQVParameterID, id))
         _id = id;
     std::uint64_t flags = 0;
-    if (stream.getAttributeAsUInt64(element, kQVParameterFlags, flags))
-        setFlags(flags);
+    if (stream.getAttributeAsUInt64(element, kQVParameterFlags, flags)) {
+        // Whether a channel is a folder is its class's answer, and whether it
+        // is saved its owner's: a file decides neither. A flag word claiming
+        // a folder would otherwise send a leaf down the folders' paths, and a
+        // not-saved mark would drop a value read from the file at the next
+        // writing.
+        constexpr std::uint64_t kOwnBits = kQVChannelFlagFolder | kQVChannelFlagNotSaved;
+        setFlags((flags & ~kOwnBits) | (getFlags() & kOwnBits));
+    }
     std::string_view name;
     if (stream.findAttributeText(element, kQVParameterName, name)) {
         // Files mostly name a channel as its class does: that name stays.

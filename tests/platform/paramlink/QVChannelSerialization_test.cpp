@@ -246,6 +246,56 @@ TEST(QVChannelSerialization, ReadNamesReplaceTheChannelsOwnAndClearTheUnsetFlag)
     }
 }
 
+TEST(QVChannelSerialization, AFileDecidesNeitherTheFolderBitNorTheNotSavedBit)
+{
+    // Each word is read into channel 2 (a value channel), folder 4 and
+    // channel 6 (not saved by its owner); what the class and the owner set
+    // stays, every other bit is taken from the file.
+    struct Case {
+        std::uint64_t read;
+        std::uint64_t still, sub, scratch;
+    };
+    constexpr std::uint64_t kFolder = kQVChannelFlagFolder, kNotSaved = kQVChannelFlagNotSaved;
+    constexpr std::uint64_t kRoot = kQVChannelFlagObjectRoot, kHidden = kQVChannelFlagHidden;
+    const Case cases[] = {
+        {kFolder | kRoot, kRoot, kFolder | kRoot, kNotSaved | kRoot},
+        {kNotSaved | 0x10000, 0x10000, kFolder | 0x10000, kNotSaved | 0x10000},
+        {0, 0, kFolder, kNotSaved},
+        {kHidden | kFolder | kNotSaved, kHidden, kFolder | kHidden, kNotSaved | kHidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        Document doc;
+        const std::string flags = "flags=\"" + std::to_string(c.read) + "\"";
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n"
+                                "<parameter id=\"1\">\n<parameter id=\"2\" " + flags + " value=\"0.5\"/>\n"
+                                "<parameter id=\"4\" " + flags + "/>\n<parameter id=\"6\" " + flags + "/>\n"
+                                "</parameter>\n</qvml>\n";
+        ASSERT_TRUE(read(xml, doc.top));
+        EXPECT_EQ(doc.still->getFlags(), c.still);
+        EXPECT_EQ(doc.sub->getFlags(), c.sub);
+        EXPECT_EQ(doc.scratch->getFlags(), c.scratch);
+        EXPECT_FALSE(doc.still->isFolder());
+        const std::string written = write(doc.top);
+        EXPECT_NE(written.find("name=\"Still\" id=\"2\" flags=\"" + std::to_string(c.still) + "\""),
+                  std::string::npos) << "the value is written: " << written;
+        EXPECT_EQ(written.find("Scratch"), std::string::npos);
+    }
+}
+
+TEST(QVChannelSerialization, TheNameUnsetMarkIsNotWrittenSinceReadingANameClearsIt)
+{
+    Document doc;
+    doc.still->setNameUnset(true);
+    const std::string first = write(doc.top);
+    EXPECT_NE(first.find("name=\"Still\" id=\"2\" flags=\"0\""), std::string::npos) << first;
+    EXPECT_TRUE(doc.still->isNameUnset()) << "writing leaves the channel alone";
+    Document loaded;
+    ASSERT_TRUE(read(first, loaded.top));
+    EXPECT_FALSE(loaded.still->isNameUnset());
+    EXPECT_EQ(write(loaded.top), first);
+}
+
 TEST(QVChannelSerialization, HashLeavesOutIDsAndFactoryNumbers)
 {
     QVFactory factory(KWUUID(9, 9, 9, 9), KWUUID(), 0);

@@ -78,8 +78,14 @@ namespace {
 // loops are compiled a second time for 256-bit registers.
 typedef float GaussV8 __attribute__((vector_size(32)));
 // Clones are chosen by a resolver that runs while the program is loaded,
-// before a sanitizer's run time is ready, so sanitized builds keep one.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// before a sanitizer's run time is ready, so sanitized builds keep one. GCC
+// names its sanitizers in macros; clang answers __has_feature instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NB_GAUSS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(NB_GAUSS_SANITIZED)
 #define NB_GAUSS_CLONES
 #else
 #define NB_GAUSS_CLONES __attribute__((target_clones("avx2", "default")))
