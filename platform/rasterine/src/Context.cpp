@@ -9,17 +9,31 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace Rasterine {
+
+namespace {
+// Where makeNextContextIn asked this thread's next context to be built.
+thread_local void* tNextContextStorage = nullptr;
+} // namespace
 
 class ContextFactory {
 public:
     static ContextPtr make(std::unique_ptr<Context::Impl> impl)
     {
+        if (void* storage = std::exchange(tNextContextStorage, nullptr))
+            return ContextPtr(new (storage) Context(std::move(impl)), [](Context* context) { context->~Context(); });
         return ContextPtr(new Context(std::move(impl)));
     }
 };
+
+void makeNextContextIn(void* storage)
+{
+    tNextContextStorage = storage;
+}
 
 namespace {
 
@@ -545,7 +559,11 @@ Context* createMasterContext()
             return r.master.get();
         factory = r.masterFactory;
     }
+    // The master lives for the process: a context a test asked to be built
+    // in its own storage is the next one after it.
+    void* const storage = std::exchange(tNextContextStorage, nullptr);
     ContextPtr master = factory ? factory() : defaultMasterFactory();
+    tNextContextStorage = storage;
     if (!master)
         KW_THROW(KWException, "the master context factory made no context");
     std::lock_guard<std::mutex> guard(r.mutex);
