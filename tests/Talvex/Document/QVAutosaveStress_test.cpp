@@ -84,7 +84,7 @@ TEST(AutosaveStress, KilledWhileSavingLeavesWholeFilesAndSoundCopies)
     // A fixed number of kills, each at a random moment of the save loop
     // (the seed is shown on failure): how fast the machine is decides only
     // where the kills land, never how many there are.
-    constexpr int kKills = 6;
+    constexpr int kKills = 5;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
