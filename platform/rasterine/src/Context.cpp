@@ -22,12 +22,7 @@ thread_local void* tNextContextStorage = nullptr;
 
 class ContextFactory {
 public:
-    static ContextPtr make(std::unique_ptr<Context::Impl> impl)
-    {
-        if (void* storage = std::exchange(tNextContextStorage, nullptr))
-            return ContextPtr(new (storage) Context(std::move(impl)), [](Context* context) { context->~Context(); });
-        return ContextPtr(new Context(std::move(impl)));
-    }
+    static ContextPtr make(std::unique_ptr<Context::Impl> impl);
 };
 
 void makeNextContextIn(void* storage)
@@ -65,6 +60,29 @@ Registry& registry()
     static auto* instance = new Registry;
     return *instance;
 }
+
+} // namespace
+
+ContextPtr ContextFactory::make(std::unique_ptr<Context::Impl> impl)
+{
+    void* const storage = std::exchange(tNextContextStorage, nullptr);
+    if (!storage)
+        return ContextPtr(new Context(std::move(impl)));
+    {
+        // A context that someone else still holds may live there yet.
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.mutex);
+        for (const auto& [native, context] : r.byNative)
+            if (static_cast<void*>(context) == storage) {
+                if (impl->owned)
+                    eglDestroyContext(impl->display, impl->context);
+                KW_THROW(KWIllegalArgumentException, "makeNextContextIn: a living context is in the storage");
+            }
+    }
+    return ContextPtr(new (storage) Context(std::move(impl)), [](Context* context) { context->~Context(); });
+}
+
+namespace {
 
 bool hasExtension(const char* list, const char* name)
 {
@@ -361,6 +379,9 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
     if (name == 0)
         return;
     ContextPtr target;
+    // Contexts looked at and passed over are let go after the registry's
+    // lock: the last reference to one ends it, and its end takes that lock.
+    std::vector<ContextPtr> passedOver;
     // A context of the group current here deletes at once.
     Context* current = currentContext();
     const bool currentFits = current && (current->generation() == generation
@@ -390,6 +411,8 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
                         target = std::move(candidate);
                         break;
                     }
+                    if (candidate)
+                        passedOver.push_back(std::move(candidate));
                 }
             }
         }

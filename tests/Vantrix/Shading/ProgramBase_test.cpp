@@ -271,11 +271,14 @@ TEST_F(ProgramBaseTest, ContextMadeAtADestroyedOnesAddressGetsFreshExecutables)
         generations[round] = context->generation();
         Rasterine::CurrentContextSentry sentry(context.get());
         const std::size_t before = program->executableCount();
-        ASSERT_TRUE(program->link()) << "the context found an executable it never linked";
+        ASSERT_TRUE(program->link()) << "the context (generation " << generations[round]
+                                     << ") found an executable it never linked among " << before;
         EXPECT_EQ(program->executableCount(), before + 1);
         EXPECT_TRUE(paintedWith(drawProgram(*program, {{u, floatValue(ShapeScalar, {0.5})}}), 0.5));
     }
     EXPECT_NE(generations[0], generations[1]);
+    for (std::uint64_t generation : generations)
+        EXPECT_FALSE(Rasterine::contextAlive(generation));
 }
 
 // ------------------------------------------------------------- uniforms ----

@@ -176,6 +176,18 @@ TEST_F(ContextTest, ANewContextNeverTakesAnOldGeneration)
     EXPECT_EQ(generations.size(), 8u);
 }
 
+TEST_F(ContextTest, StorageStillHoldingAContextIsRefused)
+{
+    alignas(Rasterine::Context) unsigned char storage[sizeof(Rasterine::Context)];
+    Rasterine::makeNextContextIn(storage);
+    Rasterine::ContextPtr first = Rasterine::makeContext();
+    Rasterine::makeNextContextIn(storage);
+    EXPECT_THROW(Rasterine::makeContext(), KWIllegalArgumentException);
+    Rasterine::ContextPtr elsewhere = Rasterine::makeContext(); // the request was used up
+    EXPECT_NE(static_cast<void*>(elsewhere.get()), static_cast<void*>(storage));
+    EXPECT_TRUE(Rasterine::contextAlive(first->generation()));
+}
+
 TEST_F(ContextTest, ReleaseOffItsContextIsDeferredUntilItIsCurrent)
 {
     Rasterine::ContextPtr other = Rasterine::makeSharedContext();
