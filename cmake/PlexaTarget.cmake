@@ -174,8 +174,11 @@ function(plexa_test name)
       set_property(GLOBAL PROPERTY PLEXA_TEST_PCH_OWNER ${name})
     endif()
   endif()
+  # Tests wait for events, never for a time; the timeout only turns a hang
+  # (a deadlock a regression brings) into a failure that names the test. It
+  # lies far beyond the slowest test under the thread sanitizer.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "PLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 1500)
 endfunction()
 
 # plexa_bench(<name> SOURCES ... LIBS ...)

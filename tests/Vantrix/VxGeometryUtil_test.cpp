@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -34,22 +32,6 @@ VxImagePolygon squarePolygon(double x, double y, double size)
     p.set(KWRect<double>(x, y, size, size), VxImagePolygon::kSoftEdge);
     p.computePlane();
     return p;
-}
-
-// Runs f on a thread and stops the test program when it has not returned
-// within ten seconds: these splits used to walk round a ring for ever.
-template <class F>
-void withinTenSeconds(F f)
-{
-    std::packaged_task<void()> task(f);
-    std::future<void> done = task.get_future();
-    std::thread worker(std::move(task));
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        std::fprintf(stderr, "the split did not return within 10 s\n");
-        std::_Exit(1);
-    }
-    worker.join();
-    done.get();
 }
 
 } // namespace vxgeometryutil_test
@@ -210,28 +192,27 @@ TEST(VxGeometryUtil, planeSplitLists)
     EXPECT_TRUE(pos.empty());
 }
 
+// These splits used to walk round a ring for ever: a regression hangs here.
 TEST(VxGeometryUtil, forcedSplitOfAPolygonOnOneSideReturns)
 {
-    withinTenSeconds([] {
-        VxPolygon big;
-        big.set(KWRect<double>(0, 0, 2, 2));
-        GT3 s1, s2;
-        VxChannelT<int> neg, pos;
-        VxPolyOrder order = kVxCoplanar;
-        EXPECT_FALSE(vxPolygonPlaneSplit(big.pos(), GT4(1, 0, 0, 5), s1, s2, neg, pos, true, order, 0.1));
-        EXPECT_EQ(order, kVxPositiveSide);
-        EXPECT_TRUE(neg.empty());
-        EXPECT_EQ(pos, (VxChannelT<int>{0, 1, 2, 3}));
+    VxPolygon big;
+    big.set(KWRect<double>(0, 0, 2, 2));
+    GT3 s1, s2;
+    VxChannelT<int> neg, pos;
+    VxPolyOrder order = kVxCoplanar;
+    EXPECT_FALSE(vxPolygonPlaneSplit(big.pos(), GT4(1, 0, 0, 5), s1, s2, neg, pos, true, order, 0.1));
+    EXPECT_EQ(order, kVxPositiveSide);
+    EXPECT_TRUE(neg.empty());
+    EXPECT_EQ(pos, (VxChannelT<int>{0, 1, 2, 3}));
 
-        VxImagePolygon inside;
-        inside.set(KWRect<double>(0, 0, 2, 2), VxImagePolygon::kSoftEdge);
-        EXPECT_FALSE(vxPolygonPlaneClip(inside.pos(), inside.edges(), GT4(1, 0, 0, 5), 1));
-        EXPECT_EQ(inside.size(), 4);
-        VxImagePolygon outside;
-        outside.set(KWRect<double>(0, 0, 2, 2), VxImagePolygon::kSoftEdge);
-        EXPECT_TRUE(vxPolygonPlaneClip(outside.pos(), outside.edges(), GT4(1, 0, 0, -5), 1));
-        EXPECT_EQ(outside.size(), 0);
-    });
+    VxImagePolygon inside;
+    inside.set(KWRect<double>(0, 0, 2, 2), VxImagePolygon::kSoftEdge);
+    EXPECT_FALSE(vxPolygonPlaneClip(inside.pos(), inside.edges(), GT4(1, 0, 0, 5), 1));
+    EXPECT_EQ(inside.size(), 4);
+    VxImagePolygon outside;
+    outside.set(KWRect<double>(0, 0, 2, 2), VxImagePolygon::kSoftEdge);
+    EXPECT_TRUE(vxPolygonPlaneClip(outside.pos(), outside.edges(), GT4(1, 0, 0, -5), 1));
+    EXPECT_EQ(outside.size(), 0);
 }
 
 TEST(VxGeometryUtil, planeClipWithKinds)

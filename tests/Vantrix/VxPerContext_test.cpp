@@ -67,7 +67,9 @@ TEST(VxPerContextTest, RealContextsGetTheirOwnSlots)
     std::string why;
     ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
     VxPerContextObject<Counted> store;
+    alignas(Rasterine::Context) unsigned char storage[sizeof(Rasterine::Context)];
     std::thread([&] {
+        Rasterine::makeNextContextIn(storage);
         Rasterine::ContextPtr first = Rasterine::makeContext();
         ASSERT_TRUE(first->makeCurrent());
         store.get().value = 1;
@@ -80,19 +82,16 @@ TEST(VxPerContextTest, RealContextsGetTheirOwnSlots)
         EXPECT_EQ(store.get(created).value, 1);
         EXPECT_FALSE(created);
         Rasterine::Context::clearCurrent();
-        // A destroyed context's successor never finds its slot, even at the
-        // same address.
-        const Rasterine::Context* address = first.get();
+        // A destroyed context's successor at the same address never finds
+        // its slot.
         first.reset();
-        for (int i = 0; i < 16; ++i) {
-            Rasterine::ContextPtr next = Rasterine::makeContext();
-            ASSERT_TRUE(next->makeCurrent());
-            EXPECT_EQ(store.get(created).value, 0);
-            EXPECT_TRUE(created);
-            Rasterine::Context::clearCurrent();
-            if (next.get() == address)
-                break;
-        }
+        Rasterine::makeNextContextIn(storage);
+        Rasterine::ContextPtr next = Rasterine::makeContext();
+        ASSERT_EQ(static_cast<void*>(next.get()), static_cast<void*>(storage));
+        ASSERT_TRUE(next->makeCurrent());
+        EXPECT_EQ(store.get(created).value, 0);
+        EXPECT_TRUE(created);
+        Rasterine::Context::clearCurrent();
     }).join();
 }
 

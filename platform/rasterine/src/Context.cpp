@@ -9,17 +9,26 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace Rasterine {
 
+namespace {
+// Where makeNextContextIn asked this thread's next context to be built.
+thread_local void* tNextContextStorage = nullptr;
+} // namespace
+
 class ContextFactory {
 public:
-    static ContextPtr make(std::unique_ptr<Context::Impl> impl)
-    {
-        return ContextPtr(new Context(std::move(impl)));
-    }
+    static ContextPtr make(std::unique_ptr<Context::Impl> impl);
 };
+
+void makeNextContextIn(void* storage)
+{
+    tNextContextStorage = storage;
+}
 
 namespace {
 
@@ -51,6 +60,29 @@ Registry& registry()
     static auto* instance = new Registry;
     return *instance;
 }
+
+} // namespace
+
+ContextPtr ContextFactory::make(std::unique_ptr<Context::Impl> impl)
+{
+    void* const storage = std::exchange(tNextContextStorage, nullptr);
+    if (!storage)
+        return ContextPtr(new Context(std::move(impl)));
+    {
+        // A context that someone else still holds may live there yet.
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.mutex);
+        for (const auto& [native, context] : r.byNative)
+            if (static_cast<void*>(context) == storage) {
+                if (impl->owned)
+                    eglDestroyContext(impl->display, impl->context);
+                KW_THROW(KWIllegalArgumentException, "makeNextContextIn: a living context is in the storage");
+            }
+    }
+    return ContextPtr(new (storage) Context(std::move(impl)), [](Context* context) { context->~Context(); });
+}
+
+namespace {
 
 bool hasExtension(const char* list, const char* name)
 {
@@ -347,6 +379,9 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
     if (name == 0)
         return;
     ContextPtr target;
+    // Contexts looked at and passed over are let go after the registry's
+    // lock: the last reference to one ends it, and its end takes that lock.
+    std::vector<ContextPtr> passedOver;
     // A context of the group current here deletes at once.
     Context* current = currentContext();
     const bool currentFits = current && (current->generation() == generation
@@ -376,6 +411,8 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
                         target = std::move(candidate);
                         break;
                     }
+                    if (candidate)
+                        passedOver.push_back(std::move(candidate));
                 }
             }
         }
@@ -545,7 +582,11 @@ Context* createMasterContext()
             return r.master.get();
         factory = r.masterFactory;
     }
+    // The master lives for the process: a context a test asked to be built
+    // in its own storage is the next one after it.
+    void* const storage = std::exchange(tNextContextStorage, nullptr);
     ContextPtr master = factory ? factory() : defaultMasterFactory();
+    tNextContextStorage = storage;
     if (!master)
         KW_THROW(KWException, "the master context factory made no context");
     std::lock_guard<std::mutex> guard(r.mutex);

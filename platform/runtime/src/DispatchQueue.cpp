@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace rt {
 namespace {
@@ -141,8 +142,10 @@ void DispatchQueue::sync(std::function<void()> work)
     guard.reset();
     std::unique_lock<std::mutex> lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
-    if (state->error)
-        std::rethrow_exception(state->error);
+    // Taken out of the shared state: the exception dies on this thread, not
+    // on the queue's when it lets go of the state last.
+    if (std::exception_ptr error = std::exchange(state->error, nullptr))
+        std::rethrow_exception(error);
 }
 
 std::size_t DispatchQueue::cancelPending()

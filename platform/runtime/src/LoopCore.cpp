@@ -133,8 +133,11 @@ void LoopCore::postAndWait(std::function<void()> work)
 
     std::unique_lock<std::mutex> lock(state->mutex);
     state->finishedCondition.wait(lock, [&] { return state->finished; });
-    if (state->error)
-        std::rethrow_exception(state->error);
+    // The error leaves the shared state, so that the exception dies on this
+    // thread (at the end of the handler that catches it) and not on the loop
+    // thread when it lets go of the state last.
+    if (std::exception_ptr error = std::exchange(state->error, nullptr))
+        std::rethrow_exception(error);
     if (!state->ran)
         KW_THROW(KWException, "MainLoop::postAndWait: the loop was destroyed before the work ran");
 }

@@ -109,15 +109,13 @@ protected:
         return b;
     }
 
-    /// Pumps the main loop until the analysis is over (or 20 s pass).
+    /// Lets the queue finish each frame's job and the main loop take its
+    /// report (which queues the next frame) until the analysis is over.
     bool waitForAnalysis(QVAudioBehavior* b)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (b->isAnalysisRunning()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
             loop.runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         loop.runUntilIdle();
         return true;

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,21 +59,15 @@ int finish(Child& child, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// Waits (at most `seconds`) for the child's "ready" line.
-bool waitReady(const Child& child, double seconds)
+/// Reads until the child's "ready" line; false when its output ends first.
+bool waitReady(const Child& child)
 {
     std::string seen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd fd{child.out, POLLIN, 0};
-        if (::poll(&fd, 1, 50) > 0) {
-            char c;
-            if (::read(child.out, &c, 1) != 1)
-                return false;
-            seen += c;
-            if (seen.find("ready\n") != std::string::npos)
-                return true;
-        }
+    char c;
+    while (::read(child.out, &c, 1) == 1) {
+        seen += c;
+        if (seen.ends_with("ready\n"))
+            return true;
     }
     return false;
 }
@@ -88,26 +81,28 @@ TEST(AutosaveStress, KilledWhileSavingLeavesWholeFilesAndSoundCopies)
     const std::string dir = pattern;
     const std::string program = PLEXA_AUTOSAVE_STRESS_PROGRAM;
 
-    std::mt19937 random(std::random_device{}());
+    // A fixed number of kills, each at a random moment of the save loop
+    // (the seed is shown on failure): how fast the machine is decides only
+    // where the kills land, never how many there are.
+    constexpr int kKills = 5;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(0, 250);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
-    int kills = 0;
-    for (long run = 0; std::chrono::steady_clock::now() < deadline; ++run) {
-        Child child = spawn({program, "run", dir, std::to_string(run)});
+    for (int kill = 1; kill <= kKills; ++kill) {
+        Child child = spawn({program, "run", dir, std::to_string(kill)});
         ASSERT_GT(child.pid, 0);
-        ASSERT_TRUE(waitReady(child, 20.0)) << "run " << run << " never got through its first round";
+        ASSERT_TRUE(waitReady(child)) << "run " << kill << " ended before its first round was done";
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ::kill(child.pid, SIGKILL);
         std::string ignored;
-        EXPECT_EQ(finish(child, ignored), -1) << "run " << run << " ended before it was killed";
-        ++kills;
+        EXPECT_EQ(finish(child, ignored), -1) << "run " << kill << " ended before it was killed";
 
         Child check = spawn({program, "verify", dir});
         std::string report;
         const int status = finish(check, report);
-        ASSERT_EQ(status, 0) << "after kill " << kills << ": " << report;
+        ASSERT_EQ(status, 0) << "after kill " << kill << ": " << report;
     }
-    EXPECT_GE(kills, 5) << "too few kills in the time given";
     std::error_code error;
     fs::remove_all(dir, error);
 }

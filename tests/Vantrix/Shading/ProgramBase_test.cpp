@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <latch>
-#include <set>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -258,25 +258,27 @@ TEST_F(ProgramBaseTest, ContextMadeAtADestroyedOnesAddressGetsFreshExecutables)
 {
     Uniform u("pbReuse", TypeFloat, ShapeScalar, material);
     KWPtr<Program> program = paintProgram(u);
-    // Make, link in and destroy contexts until one comes at the address of an
-    // earlier, destroyed one (allocators hand freed blocks out again soon).
-    // Every context links afresh: no executable of a dead context is reused.
-    std::set<const Rasterine::Context*> seen;
-    bool reused = false;
-    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
+    // Two contexts in turn in the same storage: the second comes at the
+    // address of the first, destroyed one, and still links afresh (no
+    // executable of a dead context is reused).
+    alignas(Rasterine::Context) unsigned char storage[sizeof(Rasterine::Context)];
+    std::uint64_t generations[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Rasterine::makeNextContextIn(storage);
         Rasterine::ContextPtr context = Rasterine::makeSharedContext();
-        reused = seen.count(context.get()) != 0;
-        seen.insert(context.get());
+        ASSERT_EQ(static_cast<void*>(context.get()), static_cast<void*>(storage));
+        generations[round] = context->generation();
         Rasterine::CurrentContextSentry sentry(context.get());
-        ASSERT_TRUE(program->link()) << "attempt " << attempt;
-        ASSERT_TRUE(paintedWith(drawProgram(*program, {{u, floatValue(ShapeScalar, {0.5})}}), 0.5));
+        const std::size_t before = program->executableCount();
+        ASSERT_TRUE(program->link()) << "the context (generation " << generations[round]
+                                     << ") found an executable it never linked among " << before;
+        EXPECT_EQ(program->executableCount(), before + 1);
+        EXPECT_TRUE(paintedWith(drawProgram(*program, {{u, floatValue(ShapeScalar, {0.5})}}), 0.5));
     }
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer holds freed blocks back: reuse cannot be forced.
-    (void)reused;
-#else
-    EXPECT_TRUE(reused) << "no context was made at a destroyed one's address";
-#endif
+    EXPECT_NE(generations[0], generations[1]);
+    for (std::uint64_t generation : generations)
+        EXPECT_FALSE(Rasterine::contextAlive(generation));
 }
 
 // ------------------------------------------------------------- uniforms ----

@@ -127,7 +127,10 @@ TEST(KWMatrix44Tmpl, leftAndRightMultMatchTheProduct)
 // Camera and render hashes depend on the exact bits of products, so every
 // product is the plain row-by-column sum in the same order, with no shortcut
 // for zeros or the identity: an infinity meets the zeros beside it (NaN), and
-// signed zeros come out as the sum gives them.
+// signed zeros come out as the sum gives them. A NaN element matches any
+// NaN: which operand's NaN a sum of two passes on (sign and payload) is not
+// fixed by the language, and compilers swap the operands of a sum or product
+// as they like, so those bits differ between builds of the same expression.
 TEST(KWMatrix44Tmpl, productsAreThePlainSumBitForBit)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -138,7 +141,19 @@ TEST(KWMatrix44Tmpl, productsAreThePlainSumBitForBit)
                 p(r, c) = a(r, 0) * b(0, c) + a(r, 1) * b(1, c) + a(r, 2) * b(2, c) + a(r, 3) * b(3, c);
         return p;
     };
-    auto sameBits = [](const M& a, const M& b) { return std::memcmp(a.data(), b.data(), 16 * sizeof(double)) == 0; };
+    auto sameBits = [](const M& a, const M& b) {
+        for (int i = 0; i < 16; ++i) {
+            const double x = a.data()[i];
+            const double y = b.data()[i];
+            if (std::isnan(x) || std::isnan(y)) {
+                if (std::isnan(x) != std::isnan(y))
+                    return testing::AssertionFailure() << "element " << i << ": " << x << " vs " << y;
+            } else if (std::memcmp(&x, &y, sizeof x) != 0) {
+                return testing::AssertionFailure() << "element " << i << ": " << x << " vs " << y;
+            }
+        }
+        return testing::AssertionSuccess();
+    };
     const M withInfinity(inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, -inf, 0, 0, 0, 0, 1);
     const M withNegativeZeros(-0.0, 0, 0, 0, 0, -0.0, 0, 0, 0, 0, -1, -0.0, 0, 0, -0.0, 1);
     const M withNaN(1, kNaN, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);

@@ -158,20 +158,34 @@ TEST_F(ContextTest, PerThreadContextsBelongToTheirThreads)
 
 TEST_F(ContextTest, ANewContextNeverTakesAnOldGeneration)
 {
+    // Every other context is made in the same storage, so that those come
+    // at the address of a destroyed one.
+    alignas(Rasterine::Context) unsigned char storage[sizeof(Rasterine::Context)];
     std::set<std::uint64_t> generations;
-    std::set<const Rasterine::Context*> addresses;
-    bool reused = false;
     for (int i = 0; i < 8; ++i) {
+        if (i % 2 == 0)
+            Rasterine::makeNextContextIn(storage);
         Rasterine::ContextPtr made = Rasterine::makeContext();
-        reused = reused || addresses.count(made.get()) > 0;
-        addresses.insert(made.get());
+        EXPECT_EQ(static_cast<void*>(made.get()) == static_cast<void*>(storage), i % 2 == 0) << i;
         EXPECT_TRUE(generations.insert(made->generation()).second);
         const std::uint64_t generation = made->generation();
+        EXPECT_EQ(Rasterine::findContextByGeneration(generation), made);
         made.reset();
         EXPECT_FALSE(Rasterine::contextAlive(generation));
     }
-    SCOPED_TRACE(reused ? "an address was reused" : "no address was reused");
     EXPECT_EQ(generations.size(), 8u);
+}
+
+TEST_F(ContextTest, StorageStillHoldingAContextIsRefused)
+{
+    alignas(Rasterine::Context) unsigned char storage[sizeof(Rasterine::Context)];
+    Rasterine::makeNextContextIn(storage);
+    Rasterine::ContextPtr first = Rasterine::makeContext();
+    Rasterine::makeNextContextIn(storage);
+    EXPECT_THROW(Rasterine::makeContext(), KWIllegalArgumentException);
+    Rasterine::ContextPtr elsewhere = Rasterine::makeContext(); // the request was used up
+    EXPECT_NE(static_cast<void*>(elsewhere.get()), static_cast<void*>(storage));
+    EXPECT_TRUE(Rasterine::contextAlive(first->generation()));
 }
 
 TEST_F(ContextTest, ReleaseOffItsContextIsDeferredUntilItIsCurrent)

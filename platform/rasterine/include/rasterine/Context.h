@@ -161,4 +161,16 @@ public:
     PerThreadContextSentry();
 };
 
+// ---- Tests ------------------------------------------------------------------
+
+/// For tests: the next context the calling thread makes (with makeContext,
+/// makeSharedContext or adoptNativeContext; never the master context) is
+/// built in storage instead of on the heap, and destroyed there with its
+/// last ContextPtr. storage holds sizeof(Context) bytes aligned for Context
+/// and outlives that context. Making it throws KWIllegalArgumentException
+/// while a context still lives in storage. Building two contexts in turn in
+/// the same storage forces what allocators do now and then: a new context
+/// at the address of a destroyed one.
+RS_EXPORT void makeNextContextIn(void* storage);
+
 } // namespace Rasterine

@@ -339,10 +339,9 @@ TEST(NBGLRendererThreads, ARenderDoesNotHoldTheMutexAnAbortIsAskedUnder)
         Rasterine::releasePerThreadContext();
         return status;
     });
-    const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    abortLock.unlock(); // a render stuck on the mutex ends now, so the test does not hang
-    EXPECT_TRUE(finished) << "the render waited for the mutex";
+    // A render that waited for the mutex would never end while it is held.
     EXPECT_EQ(done.get(), 0);
+    abortLock.unlock();
 }
 
 } // namespace nbglrenderer_test

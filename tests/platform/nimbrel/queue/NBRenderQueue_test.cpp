@@ -43,7 +43,7 @@ public:
     void wait()
     {
         std::unique_lock lock(_m);
-        _cv.wait_for(lock, 20s, [this] { return _open; });
+        _cv.wait(lock, [this] { return _open; });
     }
 
 private:
@@ -88,9 +88,8 @@ public:
             _started = true;
             _cv.notify_all();
         }
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!tile->Renderer()->AbortRequested() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(1ms);
+        while (!tile->Renderer()->AbortRequested())
+            std::this_thread::yield();
         return 0;
     }
     NBRect GetDOD(NBRenderer*, int, NBRect) override { return NBRect{0, 0, 4, 4}; }
@@ -99,7 +98,7 @@ public:
     void waitStarted()
     {
         std::unique_lock lock(_m);
-        _cv.wait_for(lock, 20s, [this] { return _started; });
+        _cv.wait(lock, [this] { return _started; });
     }
 
 private:
@@ -367,9 +366,11 @@ TEST(NBRenderQueue, EveryRenderJobAndNodeIsToldOnceInEveryTerminalState)
                 gate.open();
                 queue.WaitUntilIdle();
             } else {
-                // The destructor cancels the waiting job and reports it.
-                opener = std::thread([&gate] {
-                    std::this_thread::sleep_for(50ms);
+                // The destructor cancels the waiting job and reports it once
+                // the worker is free: the gate opens when the cancel is in.
+                opener = std::thread([&gate, &job] {
+                    while (!job->IsCancelRequested())
+                        std::this_thread::yield();
                     gate.open();
                 });
             }
@@ -433,8 +434,10 @@ TEST(NBRenderQueue, EveryUserJobIsToldOnceInEveryTerminalState)
                 EXPECT_EQ(queue.CancelUserJobs(2, false), 1);
             }
             if (name == "shut down while waiting") {
-                opener = std::thread([&gate] {
-                    std::this_thread::sleep_for(50ms);
+                // The gate opens once the destructor has cancelled the job.
+                opener = std::thread([&gate, &job] {
+                    while (!job->IsCancelled())
+                        std::this_thread::yield();
                     gate.open();
                 });
             } else {
@@ -635,8 +638,9 @@ TEST(NBRenderQueue, WaitingForItselfFromAWorkerIsAnError)
     ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
     auto jobResult = fromJob.get_future();
     auto notifyResult = fromNotify.get_future();
-    ASSERT_EQ(jobResult.wait_for(20s), std::future_status::ready) << "the job waited for itself";
-    ASSERT_EQ(notifyResult.wait_for(20s), std::future_status::ready) << "the notification waited for itself";
+    // A job or notification that waited for itself would hang here.
+    jobResult.wait();
+    notifyResult.wait();
     EXPECT_TRUE(otherQueueWaited.get_future().get());
     EXPECT_NE(jobResult.get().find("WaitUntilIdle"), std::string::npos);
     EXPECT_NE(notifyResult.get().find("own worker"), std::string::npos);
@@ -678,12 +682,9 @@ TEST(NBRenderQueue, DestroyingFromAWorkerReturnsAndStillTellsEveryJob)
     ASSERT_EQ(queue->EnqueueUserJob(waiting.get()), 0);
     gate.open();
     auto message = thrown.get_future();
-    ASSERT_EQ(message.wait_for(20s), std::future_status::ready) << "destroying the queue from its worker hung";
-    EXPECT_EQ(message.get(), "deleted");
+    EXPECT_EQ(message.get(), "deleted"); // destroying the queue from its worker would hang here
     auto killerState = killerEnd.get_future();
     auto waitingState = waitingEnd.get_future();
-    ASSERT_EQ(killerState.wait_for(20s), std::future_status::ready);
-    ASSERT_EQ(waitingState.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(killerState.get(), NBUserJob::kStateFinished);
     EXPECT_EQ(waitingState.get(), NBUserJob::kStateCancelled);
 }
@@ -709,7 +710,8 @@ TEST(NBRenderQueue, GLRendersWaitForTheScreensRenderLock)
     NBRef<NBRenderNode> rn = makeRenderNode(log, grey.get(), NBRenderNode::kDestinationTexture);
     job->AddRenderNode(rn.get());
     ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
-    ASSERT_EQ(executing.get_future().wait_for(20s), std::future_status::ready);
+    executing.get_future().wait();
+    // Only widens the window in which a render that ignored the lock shows.
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(log.states(rn.get()).empty()) << "the render went ahead while the screen was held";
     EXPECT_TRUE(NBRenderQueue::UnlockRender(0, token));
