@@ -60,18 +60,26 @@ public:
     /// Capability of a format (4: renderable and filterable), 0 when the
     /// renderer cannot keep pages in it.
     int GetFormatCaps(NBFormat format) const;
+    /// The texture memory the renderer may use, in megabytes; 0 while the
+    /// device does not say (Mesa's software rasteriser does not).
+    int GetMaxTextureMemory() const;
+    /// Sets the figure `GetMaxTextureMemory` answers.
+    void SetMaxTextureMemory(int megabytes);
     /// The virtual screen the renderer draws on.
     int GetVirtualScreen() const;
     /// The primary virtual screen (always 0: one graphics device).
     static int GetPrimaryVScreen() { return 0; }
 
     /// Pages rendered by the last `RenderNode` and how many of them drew
-    /// with a program, drew themselves, or fell back to the tile path.
+    /// with a program, drew themselves, or fell back to the tile path; a
+    /// page split into tiles counts once per tile drawn, and `splitPages`
+    /// counts the pages that were split.
     struct Stats {
         int pages = 0;
         int programPages = 0;
         int selfDrawnPages = 0;
         int tilePathPages = 0;
+        int splitPages = 0;
     };
     Stats GetLastStats() const;
 
