@@ -42,6 +42,29 @@ NBRef<NBGradient> ramp(float width)
     return g;
 }
 
+/// A node with a tile path and no GL side that reads around each pixel: the
+/// mean of input 0 over x - 3 .. x + 3.
+class RowMean : public NBNode {
+public:
+    RowMean() : NBNode(1, 0) {}
+    NBRect GetDOD(NBRenderer*, int, NBRect rect) override { return NBRectGrow(rect, NBRect{-3, 0, 3, 0}); }
+    NBRect GetROI(NBRenderer*, int, NBRect rect) override { return NBRectGrow(rect, NBRect{-3, 0, 3, 0}); }
+    int RenderTile(NBTile* t) override
+    {
+        for (int y = t->rect.y0; y < t->rect.y1; ++y)
+            for (int x = t->rect.x0; x < t->rect.x1; ++x) {
+                NBVec4f sum{};
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const NBVec4f p = t->InputPixel(0, x + dx, y);
+                    sum = NBVec4f{sum.x + p.x, sum.y + p.y, sum.z + p.z, sum.w + p.w};
+                }
+                t->OutputRow(y)[x - t->rect.x0] = NBVec4f{sum.x / 7, sum.y / 7, sum.z / 7, sum.w / 7};
+            }
+        return 0;
+    }
+    const char* GetClassName() const override { return "NBGLPagesTestRowMean"; }
+};
+
 /// The largest per-channel difference of two images, in 1/255 steps.
 float in255(float difference) { return difference * 255.0f; }
 
@@ -99,9 +122,14 @@ TEST_F(NBGLPagesTest, SmallPageSidesGiveTheUnsplitRender)
     x->SetInput(0, blur);
     NBRef<NBBlur> after = NBMakeRef<NBBlur>(1.0f, 4.0f);
     after->SetInput(0, x);
+    // A tile path between two split pages.
+    NBRef<RowMean> mean = NBMakeRef<RowMean>();
+    mean->SetInput(0, x);
+    NBRef<NBBlur> last = NBMakeRef<NBBlur>(2.0f, 2.0f);
+    last->SetInput(0, mean);
     for (NBNode* node : {static_cast<NBNode*>(blur.get()), static_cast<NBNode*>(x.get()),
-                         static_cast<NBNode*>(after.get())}) {
-        SCOPED_TRACE(node == blur.get() ? "blur" : node == x.get() ? "transform of a blur" : "blur of that");
+                         static_cast<NBNode*>(after.get()), static_cast<NBNode*>(last.get())}) {
+        SCOPED_TRACE(node == blur.get() ? "blur" : node == x.get() ? "transform of a blur" : node == after.get() ? "blur of that" : "tile path between");
         NBRef<NBGLRenderer> whole = floatRenderer();
         NBRef<NBGLRenderer> split = floatRenderer(64);
         const Image w = renderGL(node, rect, whole.get());
@@ -112,6 +140,7 @@ TEST_F(NBGLPagesTest, SmallPageSidesGiveTheUnsplitRender)
         EXPECT_LE(maxError(p, w), 1e-5f) << worstPixel(p, w);
         const Image cpu = render(node, rect);
         EXPECT_LE(maxError(p, cpu), 1e-3f) << worstPixel(p, cpu);
+        EXPECT_EQ(split->GetLastStats().tilePathPages > 0, node == last.get());
     }
 }
 
