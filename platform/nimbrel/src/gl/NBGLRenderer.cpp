@@ -686,7 +686,7 @@ NBGLRenderer::Stats NBGLRenderer::GetLastStats() const
 namespace {
 
 // Runs a node's tile path over `work` of its page: input i is read back from
-// `inputs[i]` over `held[i]` (the region held for it during this page).
+// `inputs[i]` over `regions[i]` (the region held for it during this page).
 int glTilePath(NBGLRenderer* r, const NBGraphPlan& plan, const NBGraphPlan::Entry& e,
                const std::vector<NBRef<NBGLTexture>>& inputs, const std::vector<NBRect>& regions,
                NBGLTexture* target, NBRect work)
@@ -894,8 +894,9 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 page.node = e.node;
                 page.target = target;
                 page.impl = &state;
-                // What the node reads of each input for this part: the whole
-                // need of an unsplit page, else the part's own region of interest.
+                // What the node reads of each input for this part: between
+                // unsplit pages the input's whole page, else the part's own
+                // region of interest gathered from the input's tiles.
                 std::vector<NBRect> regions;
                 for (std::size_t i = 0; i < e.inputs.size(); ++i) {
                     const int j = e.inputs[i];
@@ -905,14 +906,13 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                         continue;
                     }
                     const auto& in = entries[static_cast<std::size_t>(j)];
-                    const NBRect want = lp.tiles.size() == 1
-                                            ? in.need
-                                            : NBRectIntersection(e.node->GetROI(this, static_cast<int>(i), part), in.need);
                     const LogicalPage& src = pages[static_cast<std::size_t>(j)];
+                    const bool whole = lp.tiles.size() == 1 && src.tiles.size() <= 1;
+                    const NBRect want =
+                        whole ? in.need : NBRectIntersection(e.node->GetROI(this, static_cast<int>(i), part), in.need);
                     bool failed = false;
-                    page.inputs.push_back(lp.tiles.size() == 1 && src.tiles.size() == 1
-                                              ? src.tiles.front()
-                                              : state.gather(src.tiles, src.rect, want, &failed));
+                    page.inputs.push_back(whole ? (src.tiles.empty() ? nullptr : src.tiles.front())
+                                                : state.gather(src.tiles, src.rect, want, &failed));
                     regions.push_back(want);
                     if (failed) {
                         log.log("graph", 1, std::string("no page for what ") + e.node->GetClassName() + " reads");

@@ -6,6 +6,8 @@
 #include "NBGLTestSupport.h"
 
 #include <nimbrel/nodes/NBBlur.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBGLBlend.h>
 #include <nimbrel/nodes/NBGradient.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <nimbrel/nodes/NBXForm.h>
@@ -100,6 +102,18 @@ TEST_F(NBGLPagesTest, AGradientWiderThanTheLargestTextureRendersWhole)
         const Image cb = render(blur.get(), rect);
         EXPECT_LE(in255(maxError(b, cb)), 2.0f) << worstPixel(b, cb);
         EXPECT_NEAR(b.at(17000, 3).x, (17000.5f) / 20000.0f, 1e-4f);
+        // A small page reading the large one across a seam at 16384, beside
+        // a large reader of it: the small one takes only what it reads.
+        NBRef<NBCrop> crop = NBMakeRef<NBCrop>(16380, 0, 16390, 8);
+        crop->SetInput(0, g);
+        NBRef<NBGLBlend> both = NBMakeRef<NBGLBlend>();
+        both->SetInput(0, blur);
+        both->SetInput(1, crop);
+        const Image m = renderGL(both.get(), rect, gl.get());
+        const Image cm = render(both.get(), rect);
+        EXPECT_LE(in255(maxError(m, cm)), 2.0f) << worstPixel(m, cm);
+        const float t = 16385.5f / 20000.0f; // the ramp over itself: t + t (1 - t)
+        EXPECT_NEAR(m.at(16385, 5).x, t + t * (1.0f - t), 1e-4f);
     }
 }
 

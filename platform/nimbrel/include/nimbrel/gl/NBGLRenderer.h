@@ -22,6 +22,14 @@ using ContextPtr = std::shared_ptr<Context>;
 /// bitmap uploads) draw the page themselves; a node with no GL side at all
 /// runs its tile path on the page's pixels.
 ///
+/// A page with a side above option 18 (largest page side, default 2048; the
+/// device's largest texture when higher or unset) is drawn as tiles of that
+/// side (at most half the largest texture), each with its own region of
+/// interest: a reader's tile gets what it reads of the input gathered into
+/// one texture across the seams. A bitmap output is assembled from its
+/// tiles; a texture output is one texture and fails (status 2) beyond the
+/// largest texture.
+///
 /// Output goes into an `NBBitmap` (location 1) or into a new GL texture
 /// (location 3) that the caller then owns: `GetOwnership` answers 0 for it,
 /// and `Rasterine::TextureHandle::wrap(...).takeOwnershipOfTexture()` in
