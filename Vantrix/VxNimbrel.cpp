@@ -267,8 +267,9 @@ void VxNimbrel::setUpGLRenderer(NBGLRenderer* renderer, NBFormat format, NBRef<N
     if (!renderer)
         throw KWNullPointerException();
     renderer->SetOption(kOptionIntermediateFormat, format);
-    // Our GL renderer keeps no texture-memory budget of its own, so the
-    // small-memory page sizes never apply.
+    // Small texture memory takes smaller pages, the smaller the wider the format.
+    if (const int megabytes = renderer->GetMaxTextureMemory(); megabytes > 0 && megabytes <= 300)
+        renderer->SetOption(kOptionPageSize, format < 24 ? 800 : format <= 26 ? 512 : 400);
     if (!node || NBRectIsNull(renderer->GetDOD(node.get())))
         node = new NBSolidColor(0.0f, 0.0f, 0.0f, 0.0f);
 }

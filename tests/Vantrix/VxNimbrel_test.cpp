@@ -272,4 +272,27 @@ TEST_F(VxNimbrelGL, GLRendererSetUpAndEmptyGraph)
     EXPECT_EQ(uploaded.getWidth(), 3);
 }
 
+TEST_F(VxNimbrelGL, SmallTextureMemoryLowersThePageSideByFormat)
+{
+    // (texture memory in MB, format, option 18 after the set-up); 0 MB: the
+    // device does not say, the page side stays.
+    const struct {
+        int megabytes;
+        NBFormat format;
+        int pageSide;
+    } cases[] = {
+        {0, kNBFormatRGBAFloat, 2048}, {301, kNBFormatRGBA8, 2048}, {300, kNBFormatRGBA8, 800},
+        {256, kNBFormatRGBA16, 512},   {256, kNBFormatRGBAHalf, 512}, {300, kNBFormatRGBAFloat, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.megabytes) + " MB, format " + std::to_string(c.format));
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gl->SetMaxTextureMemory(c.megabytes);
+        NBRef<NBNode> node(new NBSolidColor(0, 1, 0, 1));
+        VxNimbrel::setUpGLRenderer(gl.get(), c.format, node);
+        EXPECT_EQ(gl->GetOption(19), c.format);
+        EXPECT_EQ(gl->GetOption(18), c.pageSide);
+    }
+}
+
 } // namespace

@@ -309,6 +309,43 @@ TEST_F(RenderCommandTest, TheBackgroundFillsTheFrameOnlyInADrawnMode)
     }
 }
 
+TEST_F(RenderCommandTest, AScaleBeyondTheLargestTextureRendersOnGL)
+{
+    // A 1100 x 1 project at --scale 16 is 17600 x 16 pixels, wider than the
+    // device's largest texture (16384 on llvmpipe): the GL renderer draws
+    // it in pages and the whole frame is the background (51, 102, 153, 255)
+    // within 1.
+    std::string text = contents(dataFile("Talvex/RenderEngine/background-mode1.plxn"));
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<width>64</width>", "<width>1100</width>"},
+                                   {"<height>36</height>", "<height>1</height>"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string thin = _folder + "/thin.plxn";
+    std::ofstream(thin, std::ios::binary) << text;
+    std::string errors;
+    ASSERT_EQ(runPlexa("render " + quoted(thin) + " -o " + quoted(out("wide.png")) + " --frames 0 --scale 16", nullptr,
+                       &errors),
+              0)
+        << errors;
+    const std::string png = contents(out("wide.png"));
+    std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(png.data(), png.size());
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->getWidth(), 17600);
+    ASSERT_EQ(bitmap->getHeight(), 16);
+    ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
+    const int expected[4] = {51, 102, 153, 255};
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 17600; ++x) {
+            const std::uint8_t* pixel = bitmap->getRowAddress(y) + 4 * x;
+            for (int k = 0; k < 4; ++k)
+                wrong += std::abs(int(pixel[k]) - expected[k]) > 1;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // ---- One object alone (--node) ------------------------------------------------------------------------
 
 /// A project made by importing a gradient still, and the IDs of

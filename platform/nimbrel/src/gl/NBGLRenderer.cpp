@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -141,6 +142,7 @@ public:
     Rasterine::GL* gl = nullptr;
     unsigned fbo = 0;
     unsigned attached = 0;
+    unsigned readFbo = 0;
     int maxSize = 16384;
     NBRef<NBGLTexture> empty;
     std::string error;
@@ -211,7 +213,67 @@ public:
             empty = newTexture(NBRect{0, 0, 1, 1}, kNBFormatRGBA8);
         return empty.get();
     }
+
+    /// Copies the texels of `r` (in both textures) from `source` into `target`.
+    void copy(NBGLTexture* source, NBGLTexture* target, NBRect r)
+    {
+        r = NBRectIntersection(r, NBRectIntersection(source->rect, target->rect));
+        if (NBRectIsNull(r))
+            return;
+        if (!readFbo)
+            glGenFramebuffers(1, &readFbo);
+        attach(target);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->name, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        const int sx = r.x0 - source->rect.x0, sy = r.y0 - source->rect.y0;
+        const int dx = r.x0 - target->rect.x0, dy = r.y0 - target->rect.y0;
+        glBlitFramebuffer(sx, sy, sx + r.Width(), sy + r.Height(), dx, dy, dx + r.Width(), dy + r.Height(),
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+
+    /// One texture holding `want` of a page made of `tiles` (which cover
+    /// `pageRect`): the tile itself when one holds it all, else the parts
+    /// copied into a new texture over want ∩ pageRect. Null with `*failed`
+    /// false when nothing of `want` lies on the page; null with `*failed`
+    /// true when the region is too large for one texture.
+    NBRef<NBGLTexture> gather(const std::vector<NBRef<NBGLTexture>>& tiles, NBRect pageRect, NBRect want,
+                              bool* failed)
+    {
+        *failed = false;
+        const NBRect r = NBRectIntersection(want, pageRect);
+        if (NBRectIsNull(r) || tiles.empty())
+            return nullptr;
+        if (tiles.size() == 1)
+            return tiles.front();
+        for (const auto& t : tiles)
+            if (NBRectContains(t->rect, r))
+                return t;
+        NBRef<NBGLTexture> joined = newTexture(r, tiles.front()->format);
+        if (!joined) {
+            *failed = true;
+            return nullptr;
+        }
+        for (const auto& t : tiles)
+            copy(t.get(), joined.get(), r);
+        return joined;
+    }
 };
+
+/// The rectangles of side at most `side` that `r` is split into, row by row.
+std::vector<NBRect> SplitRect(NBRect r, int side)
+{
+    std::vector<NBRect> parts;
+    if (NBRectIsNull(r))
+        return parts;
+    side = std::max(side, 1);
+    for (int y = r.y0; y < r.y1; y = y + std::min(side, r.y1 - y))
+        for (int x = r.x0; x < r.x1; x = x + std::min(side, r.x1 - x))
+            parts.push_back(NBRect{x, y, std::min(x + side, r.x1), std::min(y + side, r.y1)});
+    return parts;
+}
 
 /// The handler nodes see while their program is set up.
 class GLHandler : public NBHandler {
@@ -557,6 +619,7 @@ struct NBGLRenderer::Impl {
     mutable std::mutex statsMutex;
     Stats stats;
     std::mutex renderMutex;
+    std::atomic<int> textureMemory{0};
 };
 
 NBGLRenderer::NBGLRenderer(Rasterine::ContextPtr context) : _impl(std::make_unique<Impl>())
@@ -604,6 +667,10 @@ int NBGLRenderer::GetFormatCaps(NBFormat format) const
     }
 }
 
+int NBGLRenderer::GetMaxTextureMemory() const { return _impl->textureMemory.load(); }
+
+void NBGLRenderer::SetMaxTextureMemory(int megabytes) { _impl->textureMemory = std::max(megabytes, 0); }
+
 int NBGLRenderer::GetVirtualScreen() const
 {
     Rasterine::Context* c = GetCurrentContext();
@@ -618,10 +685,11 @@ NBGLRenderer::Stats NBGLRenderer::GetLastStats() const
 
 namespace {
 
-// Runs a node's tile path over `work` of its page: the inputs' pages are read
-// back over the regions the plan holds for them.
+// Runs a node's tile path over `work` of its page: input i is read back from
+// `inputs[i]` over `regions[i]` (the region held for it during this page).
 int glTilePath(NBGLRenderer* r, const NBGraphPlan& plan, const NBGraphPlan::Entry& e,
-               const std::vector<NBRef<NBGLTexture>>& pages, NBGLTexture* target, NBRect work)
+               const std::vector<NBRef<NBGLTexture>>& inputs, const std::vector<NBRect>& regions,
+               NBGLTexture* target, NBRect work)
 {
     std::vector<std::vector<NBVec4f>> held(e.inputs.size());
     NBTile tile;
@@ -633,14 +701,13 @@ int glTilePath(NBGLRenderer* r, const NBGraphPlan& plan, const NBGraphPlan::Entr
         if (j < 0)
             continue;
         const auto& in = plan.Entries()[static_cast<std::size_t>(j)];
-        // The region the plan holds for the input, as the tile renderer holds it.
-        const NBRect need = in.need;
+        const NBRect need = regions[static_cast<std::size_t>(i)];
         tile.inputDOD[i] = in.dod;
         if (NBRectIsNull(need))
             continue;
         auto& buf = held[static_cast<std::size_t>(i)];
         buf.resize(static_cast<std::size_t>(NBRectArea(need)));
-        nbgl::Download(pages[static_cast<std::size_t>(j)].get(), need, buf.data(), need.Width());
+        nbgl::Download(inputs[static_cast<std::size_t>(i)].get(), need, buf.data(), need.Width());
         const std::intptr_t offset =
             (static_cast<std::intptr_t>(work.y0 - need.y0) * need.Width() + (work.x0 - need.x0)) *
             static_cast<std::intptr_t>(sizeof(NBVec4f));
@@ -730,9 +797,21 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &state.maxSize);
         glGenFramebuffers(1, &state.fbo);
         struct FboGuard {
-            unsigned& fbo;
-            ~FboGuard() { glBindFramebuffer(GL_FRAMEBUFFER, 0); glDeleteFramebuffers(1, &fbo); }
-        } fboGuard{state.fbo};
+            nbgl::RenderState& s;
+            ~FboGuard()
+            {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glDeleteFramebuffers(1, &s.fbo);
+                if (s.readFbo)
+                    glDeleteFramebuffers(1, &s.readFbo);
+            }
+        } fboGuard{state};
+        // Pages with a side above this are rendered as tiles of this side; a
+        // tile is at most half the largest texture, so that what it reads
+        // around itself of its inputs still fits in one texture.
+        const int pageOption = GetOption(kNBOptionPageSize);
+        const int pageSide = pageOption > 0 ? std::min(pageOption, state.maxSize) : state.maxSize;
+        const int tileSide = std::max(1, std::min(pageSide, state.maxSize / 2));
 
         NBGraphPlan plan(this, out.node.get(), rect);
         const auto& entries = plan.Entries();
@@ -740,14 +819,20 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
             log.log("graph", 2, PrintTree(out.node.get()));
         const NBFormat inter = static_cast<NBFormat>(GetOption(kNBOptionIntermediateFormat));
 
-        std::vector<NBRef<NBGLTexture>> pages(entries.size());
+        // A node's page: one texture, or the tiles it is split into. Readers
+        // get the part they read of it as one texture (nbgl::RenderState::gather).
+        struct LogicalPage {
+            NBRect rect = NBRectNull();
+            std::vector<NBRef<NBGLTexture>> tiles;
+        };
+        std::vector<LogicalPage> pages(entries.size());
         std::vector<int> readers(entries.size(), 0);
         for (const auto& e : entries)
             for (int j : e.inputs)
                 if (j >= 0)
                     ++readers[static_cast<std::size_t>(j)];
 
-        NBRef<NBGLTexture> result;
+        LogicalPage result;
         for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
             if (AbortRequested()) {
                 status = 1;
@@ -758,99 +843,161 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
             const NBRect work = NBRectIntersection(e.need, e.dod);
             const NBFormat keep = isRoot ? (out.location == kNBBufferGLTexture ? out.format : kNBFormatRGBAFloat)
                                          : e.node->IntermediateFormat(inter);
-            NBRef<NBGLTexture> target;
-            if (isRoot && out.location == kNBBufferGLTexture)
-                target = state.outputTexture(rect, keep);
-            else if (isRoot)
-                target = state.newTexture(rect, kNBFormatRGBAFloat);
-            else
-                target = state.newTexture(work, keep);
-            if (!target) {
-                if (isRoot || !NBRectIsNull(work)) {
-                    if (!NBRectIsNull(isRoot ? rect : work)) {
-                        log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
+            LogicalPage& lp = pages[k];
+            lp.rect = isRoot ? rect : work;
+            if (isRoot && out.location == kNBBufferGLTexture) {
+                // A texture handed out is one texture: never split, never cut.
+                if (NBRef<NBGLTexture> t = state.outputTexture(rect, keep))
+                    lp.tiles.push_back(t);
+            } else {
+                const int side = lp.rect.Width() > pageSide || lp.rect.Height() > pageSide ? tileSide : state.maxSize;
+                for (const NBRect& part : nbgl::SplitRect(lp.rect, side)) {
+                    NBRef<NBGLTexture> t = state.newTexture(part, keep);
+                    if (!t) {
+                        lp.tiles.clear();
+                        break;
+                    }
+                    lp.tiles.push_back(t);
+                }
+            }
+            if (lp.tiles.empty()) {
+                if (!NBRectIsNull(lp.rect)) {
+                    log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
+                    status = 2;
+                }
+                continue;
+            }
+            if (lp.tiles.size() > 1)
+                ++stats.splitPages;
+            if (isRoot)
+                result = lp;
+            if (NBRectIsNull(work))
+                continue;
+
+            for (const NBRef<NBGLTexture>& target : lp.tiles) {
+                if (status != 0)
+                    break;
+                if (AbortRequested()) {
+                    status = 1;
+                    break;
+                }
+                const NBRect part = NBRectIntersection(work, target->rect);
+                if (NBRectIsNull(part))
+                    continue;
+                ++stats.pages;
+                const auto start = Clock::now();
+
+                NBPage page;
+                page.rect = part;
+                page.format = keep;
+                page.renderer = this;
+                page.node = e.node;
+                page.target = target;
+                page.impl = &state;
+                // What the node reads of each input for this part: between
+                // unsplit pages the input's whole page, else the part's own
+                // region of interest gathered from the input's tiles.
+                std::vector<NBRect> regions;
+                for (std::size_t i = 0; i < e.inputs.size(); ++i) {
+                    const int j = e.inputs[i];
+                    if (j < 0) {
+                        page.inputs.push_back(nullptr);
+                        regions.push_back(NBRectNull());
+                        continue;
+                    }
+                    const auto& in = entries[static_cast<std::size_t>(j)];
+                    const LogicalPage& src = pages[static_cast<std::size_t>(j)];
+                    const bool whole = lp.tiles.size() == 1 && src.tiles.size() <= 1;
+                    const NBRect want =
+                        whole ? in.need : NBRectIntersection(e.node->GetROI(this, static_cast<int>(i), part), in.need);
+                    bool failed = false;
+                    page.inputs.push_back(whole ? (src.tiles.empty() ? nullptr : src.tiles.front())
+                                                : state.gather(src.tiles, src.rect, want, &failed));
+                    regions.push_back(want);
+                    if (failed) {
+                        log.log("graph", 1, std::string("no page for what ") + e.node->GetClassName() + " reads");
                         status = 2;
                     }
                 }
-                continue;
-            }
-            if (isRoot)
-                result = target;
-            pages[k] = target;
-            if (NBRectIsNull(work))
-                continue;
-            ++stats.pages;
-            const auto start = Clock::now();
+                if (status != 0)
+                    break;
 
-            NBPage page;
-            page.rect = work;
-            page.format = keep;
-            page.renderer = this;
-            page.node = e.node;
-            page.target = target;
-            page.impl = &state;
-            for (int j : e.inputs)
-                page.inputs.push_back(j >= 0 ? pages[static_cast<std::size_t>(j)] : nullptr);
-
-            int drawn = e.node->RenderPage(&page);
-            if (drawn == 0) {
-                ++stats.selfDrawnPages;
-            } else {
-                const char* program = e.node->GetProgram(this);
-                if (program) {
-                    NBNode* node = e.node;
-                    drawn = nbgl::Draw(&page, program, target.get(), work, nbgl::PageInputs(&page), [&](NBHandler& h) {
-                        node->Bind(&h);
-                        for (int i = 0; i < static_cast<int>(page.inputs.size()); ++i)
-                            node->BindTexture(&h, i);
-                    }, [&](NBHandler& h) { node->UnBind(&h); });
-                    if (drawn == 0) {
-                        ++stats.programPages;
-                    } else {
-                        log.log("graph", 0, std::string(e.node->GetClassName()) + ": " + state.error);
-                    }
+                int drawn = e.node->RenderPage(&page);
+                if (drawn == 0) {
+                    ++stats.selfDrawnPages;
                 } else {
-                    drawn = glTilePath(this, plan, e, pages, target.get(), work);
-                    if (drawn == 0)
-                        ++stats.tilePathPages;
+                    const char* program = e.node->GetProgram(this);
+                    if (program) {
+                        NBNode* node = e.node;
+                        drawn = nbgl::Draw(&page, program, target.get(), part, nbgl::PageInputs(&page),
+                                           [&](NBHandler& h) {
+                                               node->Bind(&h);
+                                               for (int i = 0; i < static_cast<int>(page.inputs.size()); ++i)
+                                                   node->BindTexture(&h, i);
+                                           },
+                                           [&](NBHandler& h) { node->UnBind(&h); });
+                        if (drawn == 0) {
+                            ++stats.programPages;
+                        } else {
+                            log.log("graph", 0, std::string(e.node->GetClassName()) + ": " + state.error);
+                        }
+                    } else {
+                        drawn = glTilePath(this, plan, e, page.inputs, regions, target.get(), part);
+                        if (drawn == 0)
+                            ++stats.tilePathPages;
+                    }
                 }
-            }
-            if (drawn != 0)
-                status = 2;
-            if (log.getLevel("graph") >= 1) {
-                glFinish();
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                char line[256];
-                std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms", e.node->GetClassName(), work.x0,
-                              work.y0, work.x1, work.y1, ms);
-                log.log("graph", 1, line);
+                if (drawn != 0)
+                    status = 2;
+                if (log.getLevel("graph") >= 1) {
+                    glFinish();
+                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    char line[256];
+                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms", e.node->GetClassName(), part.x0,
+                                  part.y0, part.x1, part.y1, ms);
+                    log.log("graph", 1, line);
+                }
             }
             for (int j : e.inputs)
                 if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                    pages[static_cast<std::size_t>(j)] = nullptr;
+                    pages[static_cast<std::size_t>(j)].tiles.clear();
         }
 
         if (status == 0 && !NBRectIsNull(rect)) {
-            if (!result) {
-                // Nothing to draw: a transparent result.
-                result = out.location == kNBBufferGLTexture ? state.outputTexture(rect, out.format)
-                                                           : state.newTexture(rect, kNBFormatRGBAFloat);
-                if (!result)
-                    status = 2;
-            }
-            if (result && out.location == kNBBufferGLTexture) {
-                glFlush();
-                out.texture = result;
-            } else if (result) {
+            if (out.location == kNBBufferGLTexture) {
+                if (result.tiles.empty()) {
+                    // Nothing to draw: a transparent texture.
+                    if (NBRef<NBGLTexture> t = state.outputTexture(rect, out.format))
+                        result.tiles.push_back(t);
+                    else
+                        status = 2;
+                }
+                if (!result.tiles.empty()) {
+                    glFlush();
+                    out.texture = result.tiles.front();
+                }
+            } else {
+                // The page's tiles are read back into the bitmap; with nothing
+                // to draw the bitmap is transparent.
                 NBBitmap& dest = *out.bitmap;
                 const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
                                     dest.GetRowBytes() % sizeof(NBVec4f) == 0;
+                const auto readBack = [&](NBVec4f* px, int stride) {
+                    if (result.tiles.empty()) {
+                        nbgl::Download(nullptr, rect, px, stride);
+                        return;
+                    }
+                    for (const auto& t : result.tiles) {
+                        const NBRect part = NBRectIntersection(t->rect, rect);
+                        nbgl::Download(t.get(), part,
+                                       px + static_cast<long>(part.y0 - rect.y0) * stride + (part.x0 - rect.x0), stride);
+                    }
+                };
                 if (direct) {
-                    nbgl::Download(result.get(), rect, static_cast<NBVec4f*>(dest.GetData()),
-                                   static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
+                    readBack(static_cast<NBVec4f*>(dest.GetData()), static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
                 } else {
                     std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(rect)));
-                    nbgl::Download(result.get(), rect, px.data(), rect.Width());
+                    readBack(px.data(), rect.Width());
                     dest.WriteTile(rect, px.data(), rect.Width());
                 }
             }

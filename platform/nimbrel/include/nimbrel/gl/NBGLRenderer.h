@@ -22,6 +22,14 @@ using ContextPtr = std::shared_ptr<Context>;
 /// bitmap uploads) draw the page themselves; a node with no GL side at all
 /// runs its tile path on the page's pixels.
 ///
+/// A page with a side above option 18 (largest page side, default 2048; the
+/// device's largest texture when higher or unset) is drawn as tiles of that
+/// side (at most half the largest texture), each with its own region of
+/// interest: a reader's tile gets what it reads of the input gathered into
+/// one texture across the seams. A bitmap output is assembled from its
+/// tiles; a texture output is one texture and fails (status 2) beyond the
+/// largest texture.
+///
 /// Output goes into an `NBBitmap` (location 1) or into a new GL texture
 /// (location 3) that the caller then owns: `GetOwnership` answers 0 for it,
 /// and `Rasterine::TextureHandle::wrap(...).takeOwnershipOfTexture()` in
@@ -60,18 +68,26 @@ public:
     /// Capability of a format (4: renderable and filterable), 0 when the
     /// renderer cannot keep pages in it.
     int GetFormatCaps(NBFormat format) const;
+    /// The texture memory the renderer may use, in megabytes; 0 while the
+    /// device does not say (Mesa's software rasteriser does not).
+    int GetMaxTextureMemory() const;
+    /// Sets the figure `GetMaxTextureMemory` answers.
+    void SetMaxTextureMemory(int megabytes);
     /// The virtual screen the renderer draws on.
     int GetVirtualScreen() const;
     /// The primary virtual screen (always 0: one graphics device).
     static int GetPrimaryVScreen() { return 0; }
 
     /// Pages rendered by the last `RenderNode` and how many of them drew
-    /// with a program, drew themselves, or fell back to the tile path.
+    /// with a program, drew themselves, or fell back to the tile path; a
+    /// page split into tiles counts once per tile drawn, and `splitPages`
+    /// counts the pages that were split.
     struct Stats {
         int pages = 0;
         int programPages = 0;
         int selfDrawnPages = 0;
         int tilePathPages = 0;
+        int splitPages = 0;
     };
     Stats GetLastStats() const;
 
