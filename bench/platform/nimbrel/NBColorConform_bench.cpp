@@ -4,6 +4,10 @@
 // bare loop applying the same matrix and curves with the same arithmetic
 // (double precision) and premultiply handling. Goal: the node within 1.5x
 // of the loop. Ratio = node time / loop time.
+// Measured on the shared build machine (December 2026), medians of three:
+// 296 ms against 226 ms (1.31x). The rest is the general curve form (a
+// branch and a multiply-add more per channel than the fixed formulas), the
+// tile loop and the writes into the page.
 
 #include "NBBenchGraphs.h"
 

@@ -67,7 +67,16 @@ double encodeMagnitude(int code, double l)
     }
 }
 
+bool curveForTransferCodes(int code, KWColorConform::Curve& c);
+
 bool curveForTransfer(int code, KWColorConform::Curve& c)
+{
+    const bool known = curveForTransferCodes(code, c);
+    c.prepare();
+    return known;
+}
+
+bool curveForTransferCodes(int code, KWColorConform::Curve& c)
 {
     c = KWColorConform::Curve();
     switch (code) {
@@ -197,7 +206,16 @@ std::vector<float> conformInvertTable(const std::vector<float>& t)
 }
 
 // One channel's curve from a profile's tone curve.
+KWColorConform::Curve conformReadCurveParts(const cmsToneCurve* tone);
+
 KWColorConform::Curve conformReadCurve(const cmsToneCurve* tone)
+{
+    KWColorConform::Curve c = conformReadCurveParts(tone);
+    c.prepare();
+    return c;
+}
+
+KWColorConform::Curve conformReadCurveParts(const cmsToneCurve* tone)
 {
     KWColorConform::Curve c;
     const int type = cmsGetToneCurveParametricType(tone);
@@ -286,7 +304,6 @@ double KWColorConform::Curve::encode(double linear) const
     if (inverse) {
         x = conformTableAt(*inverse, y);
     } else {
-        const double knee = d > 0.0 ? std::pow(a * d + b, g) + e : -1.0;
         if (y >= knee || d <= 0.0)
             x = (std::pow(std::max(y - e, 0.0), 1.0 / g) - b) / a;
         else

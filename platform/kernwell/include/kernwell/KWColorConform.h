@@ -4,6 +4,7 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KernwellExport.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,11 @@ public:
         double g = 1, a = 1, b = 0, c = 1, d = 0, e = 0, f = 0;
         std::shared_ptr<const std::vector<float>> table;
         std::shared_ptr<const std::vector<float>> inverse;
+        /// The linear value at d, where encoding changes piece; set by
+        /// prepare() once the parameters are.
+        double knee = -1;
+
+        void prepare() { knee = d > 0 ? std::pow(a * d + b, g) + e : -1; }
 
         bool isIdentity() const { return !table && g == 1 && a == 1 && b == 0 && e == 0 && d <= 0; }
         double decode(double value) const;
