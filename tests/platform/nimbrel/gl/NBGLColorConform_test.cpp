@@ -349,9 +349,15 @@ TEST_F(NBGLColorConform, TableCurvesInterpolateInvertAndContinue)
         n->SetPremultiplyState(false, false);
     toLinear->SetInput(0, source(a));
     fromLinear->SetInput(0, source(b));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
     for (bool onGL : {false, true}) {
-        const Image x = onGL ? renderGL(toLinear.get(), a.rect) : render(toLinear.get(), a.rect);
-        const Image y = onGL ? renderGL(fromLinear.get(), b.rect) : render(fromLinear.get(), b.rect);
+        const Image x = onGL ? renderGL(toLinear.get(), a.rect, gl.get()) : render(toLinear.get(), a.rect);
+        if (onGL)
+            EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the tables were not read on GL";
+        const Image y = onGL ? renderGL(fromLinear.get(), b.rect, gl.get()) : render(fromLinear.get(), b.rect);
+        if (onGL)
+            EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the inverted tables were not read on GL";
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             // Interpolating 256 samples of x^2 errs by at most (1/255)^2 / 4
             // and their 16 bits by 1/131070.
