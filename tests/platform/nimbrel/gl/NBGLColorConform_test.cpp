@@ -271,21 +271,40 @@ TEST_F(NBGLColorConform, AnEmptySpaceConvertsNothing)
     }
 }
 
+// Big-endian writers of hand-made ICC profiles.
+struct ProfileBytes {
+    std::vector<unsigned char> b = std::vector<unsigned char>(128, 0);
+    void put16(std::size_t at, std::uint32_t v)
+    {
+        if (b.size() < at + 2)
+            b.resize(at + 2);
+        b[at] = static_cast<unsigned char>(v >> 8);
+        b[at + 1] = static_cast<unsigned char>(v & 0xff);
+    }
+    void put32(std::size_t at, std::uint32_t v)
+    {
+        put16(at, v >> 16);
+        put16(at + 2, v & 0xffff);
+    }
+    static std::uint32_t sig(const char* t)
+    {
+        return std::uint32_t(t[0]) << 24 | std::uint32_t(t[1]) << 16 | std::uint32_t(t[2]) << 8 | std::uint32_t(t[3]);
+    }
+    static std::uint32_t fixed(double v)
+    {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536)));
+    }
+};
+
 // A grey ICC profile whose curve is a table of 256 samples of x^2, written
 // out byte by byte (version 2, white point and grey curve tags only).
 std::vector<unsigned char> squareTableGreyProfile()
 {
-    std::vector<unsigned char> b(128, 0);
-    auto put32 = [&b](std::size_t at, std::uint32_t v) {
-        if (b.size() < at + 4)
-            b.resize(at + 4);
-        for (int i = 0; i < 4; ++i)
-            b[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
-    };
-    auto sig = [](const char* t) {
-        return std::uint32_t(t[0]) << 24 | std::uint32_t(t[1]) << 16 | std::uint32_t(t[2]) << 8 | std::uint32_t(t[3]);
-    };
-    auto fixed = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536))); };
+    ProfileBytes p;
+    std::vector<unsigned char>& b = p.b;
+    auto put32 = [&p](std::size_t at, std::uint32_t v) { p.put32(at, v); };
+    auto sig = &ProfileBytes::sig;
+    auto fixed = &ProfileBytes::fixed;
     put32(8, 0x02100000);
     put32(12, sig("mntr"));
     put32(16, sig("GRAY"));
@@ -364,6 +383,96 @@ TEST_F(NBGLColorConform, TableCurvesInterpolateInvertAndContinue)
             const bool above = cases[i].in > 1;
             EXPECT_NEAR(x.at(static_cast<int>(i), 0).x, cases[i].decoded, above ? 5e-4 : 2e-5) << onGL << " decode " << i;
             EXPECT_NEAR(y.at(static_cast<int>(i), 0).y, cases[i].in, above ? 5e-4 : 2e-4) << onGL << " encode " << i;
+        }
+    }
+}
+
+// An RGB profile without colorants or curves: its only transform is a 16-bit
+// lookup table (A2B0, a 2 x 2 x 2 grid) holding the D50 XYZ of linear
+// Rec. 709's corners (Bradford-adapted sRGB matrix as published).
+std::vector<unsigned char> lookupTableRGBProfile()
+{
+    ProfileBytes p;
+    p.put32(8, 0x02100000);
+    p.put32(12, ProfileBytes::sig("mntr"));
+    p.put32(16, ProfileBytes::sig("RGB "));
+    p.put32(20, ProfileBytes::sig("XYZ "));
+    p.put32(36, ProfileBytes::sig("acsp"));
+    p.put32(68, ProfileBytes::fixed(0.9642));
+    p.put32(72, ProfileBytes::fixed(1.0));
+    p.put32(76, ProfileBytes::fixed(0.8249));
+    // The table stands for every intent (A2B0 perceptual, A2B1
+    // colorimetric); the way back (B2A0, B2A1), which a usable space must
+    // have but this test never takes, shares its bytes.
+    const char* tables[4] = {"A2B0", "A2B1", "B2A0", "B2A1"};
+    p.put32(128, 5);
+    p.put32(132, ProfileBytes::sig("wtpt"));
+    p.put32(136, 192);
+    p.put32(140, 20);
+    for (int t = 0; t < 4; ++t) {
+        p.put32(144 + 12 * static_cast<std::size_t>(t), ProfileBytes::sig(tables[t]));
+        p.put32(148 + 12 * static_cast<std::size_t>(t), 212);
+        p.put32(152 + 12 * static_cast<std::size_t>(t), 124);
+    }
+    p.put32(192, ProfileBytes::sig("XYZ "));
+    p.put32(200, ProfileBytes::fixed(0.9642));
+    p.put32(204, ProfileBytes::fixed(1.0));
+    p.put32(208, ProfileBytes::fixed(0.8249));
+    std::size_t at = 212;
+    p.put32(at, ProfileBytes::sig("mft2"));
+    p.b.resize(at + 12);
+    p.b[at + 8] = 3; // input channels
+    p.b[at + 9] = 3; // output channels
+    p.b[at + 10] = 2; // grid points
+    at += 12;
+    for (int i = 0; i < 9; ++i, at += 4)
+        p.put32(at, ProfileBytes::fixed(i % 4 == 0 ? 1.0 : 0.0));
+    p.put16(at, 2);
+    p.put16(at + 2, 2);
+    at += 4;
+    for (int i = 0; i < 3; ++i, at += 4) {
+        p.put16(at, 0);
+        p.put16(at + 2, 65535);
+    }
+    const double m[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                         0.0606169, 0.0139322, 0.0971045, 0.7141733};
+    for (int r = 0; r < 2; ++r)
+        for (int g = 0; g < 2; ++g)
+            for (int b = 0; b < 2; ++b)
+                for (int row = 0; row < 3; ++row, at += 2)
+                    p.put16(at, static_cast<std::uint32_t>(std::lround((m[3 * row] * r + m[3 * row + 1] * g +
+                                                                         m[3 * row + 2] * b) * 32768.0)));
+    for (int i = 0; i < 3; ++i, at += 4) {
+        p.put16(at, 0);
+        p.put16(at + 2, 65535);
+    }
+    p.put32(0, static_cast<std::uint32_t>(p.b.size()));
+    return p.b;
+}
+
+TEST_F(NBGLColorConform, AProfileWithoutMatrixAndCurvesTakesTheFullTransform)
+{
+    const std::vector<unsigned char> bytes = lookupTableRGBProfile();
+    const KWColorSpaceHandle lut = KWColorSpaceHandle::createFromICCProfile(bytes.data(), bytes.size());
+    ASSERT_TRUE(lut) << "the hand-written lookup-table profile was refused";
+    NBRef<NBColorConform> n = NBMakeRef<NBColorConform>();
+    ASSERT_TRUE(n->SetConversion(lut, KWColorSpaceCache::sRGB()));
+    n->SetPremultiplyState(false, false);
+    const std::vector<Vec3> in = {{0, 0, 0}, {1, 1, 1}, {0.5, 0.5, 0.5}, {1, 0, 0}, {0.2, 0.7, 0.4}};
+    const Image img = picture(in);
+    n->SetInput(0, source(img));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    const Image cpu = render(n.get(), img.rect);
+    const Image gpu = renderGL(n.get(), img.rect, gl.get());
+    EXPECT_GT(gl->GetLastStats().tilePathPages, 0) << "the full transform runs on the tile path";
+    // The table is linear Rec. 709 in 16 bits (steps of 1/32768 in XYZ).
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const NBVec4f c = cpu.at(static_cast<int>(i), 0), g = gpu.at(static_cast<int>(i), 0);
+        const float cs[3] = {c.x, c.y, c.z}, gs[3] = {g.x, g.y, g.z};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cs[k], encode(Curve::SRGB, in[i][k]), 2e-3) << "colour " << i << " channel " << k;
+            EXPECT_NEAR(gs[k], cs[k], 1e-6) << "GL, colour " << i;
         }
     }
 }
