@@ -73,22 +73,27 @@ bool doesNotShrink(const KWMatrix44Tmpl<double>& m)
     }
 }
 
-// The graph's description of the cache's colour spaces it converts by code.
-bool fixedGamma(int id, NBColorGamma& out)
+// The graph's codes of the four pairs of cache spaces it converts by code:
+// linear Rec. 709 and Rec. 709, Rec. 2020 and linear Rec. 2020.
+bool fixedGamma(int from, int to, NBColorGamma& a, NBColorGamma& b)
 {
-    switch (id) {
-    case KWColorSpaceCache::kLinearRec709:
-        out = NBColorGamma{0, 1, 0};
-        return true;
-    case KWColorSpaceCache::kSRGB:
-        out = NBColorGamma{0, 8, 0};
-        return true;
-    case KWColorSpaceCache::kLinearRec2020:
-        out = NBColorGamma{9, 1, 0};
-        return true;
-    default:
-        return false;
-    }
+    struct Pair {
+        int from, to;
+        NBColorGamma a, b;
+    };
+    static const Pair kPairs[] = {
+        {KWColorSpaceCache::kLinearRec709, KWColorSpaceCache::kRec709, {0, 8, 0}, {0, 1, 0}},
+        {KWColorSpaceCache::kRec709, KWColorSpaceCache::kLinearRec709, {0, 1, 0}, {0, 8, 0}},
+        {KWColorSpaceCache::kRec2020, KWColorSpaceCache::kLinearRec2020, {3, 1, 0}, {3, 8, 0}},
+        {KWColorSpaceCache::kLinearRec2020, KWColorSpaceCache::kRec2020, {3, 8, 0}, {3, 1, 0}},
+    };
+    for (const Pair& p : kPairs)
+        if (p.from == from && p.to == to) {
+            a = p.a;
+            b = p.b;
+            return true;
+        }
+    return false;
 }
 
 // A texture made from a bitmap: the handle keeps the GL texture alive.
@@ -219,11 +224,14 @@ NBRef<NBNode> VxNimbrel::createColorConformNode(const NBRef<NBNode>& input, cons
     NBRef<NBColorConform> node(new NBColorConform());
     node->SetPremultiplyState(fromPremultiplied, toPremultiplied);
     NBColorGamma a, b;
-    if (fixedGamma(KWColorSpaceCache::identifyColorSpace(from), a) &&
-        fixedGamma(KWColorSpaceCache::identifyColorSpace(to), b))
+    if (fixedGamma(KWColorSpaceCache::identifyColorSpace(from), KWColorSpaceCache::identifyColorSpace(to), a, b)) {
         node->SetConversion(a, b);
-    else
+    } else {
+        // Any other pair converts between the spaces themselves; a pair that
+        // cannot be converted (logged once) keeps its numbers.
+        node->SetConversion(from, to);
         node->SetToneQuality(2);
+    }
     if (input)
         node->SetInput(0, input.get());
     return node;

@@ -138,11 +138,33 @@ TEST(VxNimbrel, ColorConformNodes)
     NBRef<NBNode> convert = VxNimbrel::createColorConformNode(in, srgb, true, linear, false);
     auto* c = dynamic_cast<NBColorConform*>(convert.get());
     ASSERT_NE(c, nullptr);
+    // Not a fixed pair: converted between the two spaces, tone quality 2.
     EXPECT_TRUE(c->HasConversion());
-    EXPECT_EQ(c->GetFrom().transfer, 8);
-    EXPECT_EQ(c->GetTo().transfer, 1);
+    EXPECT_EQ(c->GetToneQuality(), 2);
     EXPECT_TRUE(c->IsSourcePremultiplied());
     EXPECT_FALSE(c->IsDestinationPremultiplied());
+    // The four fixed pairs pass their codes.
+    struct Pair {
+        int from, to;
+        NBColorGamma a, b;
+    };
+    const Pair pairs[] = {{1, 4, {0, 8, 0}, {0, 1, 0}}, {4, 1, {0, 1, 0}, {0, 8, 0}},
+                          {9, 10, {3, 1, 0}, {3, 8, 0}}, {10, 9, {3, 8, 0}, {3, 1, 0}}};
+    for (const Pair& p : pairs) {
+        NBRef<NBNode> fixed = VxNimbrel::createColorConformNode(in, KWColorSpaceCache::getColorSpaceByID(p.from), true,
+                                                                KWColorSpaceCache::getColorSpaceByID(p.to), true);
+        auto* f = dynamic_cast<NBColorConform*>(fixed.get());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->GetToneQuality(), 0) << p.from << " -> " << p.to;
+        EXPECT_EQ(f->GetFrom().primaries, p.a.primaries);
+        EXPECT_EQ(f->GetFrom().transfer, p.a.transfer);
+        EXPECT_EQ(f->GetTo().primaries, p.b.primaries);
+        EXPECT_EQ(f->GetTo().transfer, p.b.transfer);
+    }
+    // A space nothing can convert (none given) passes through unconverted.
+    NBRef<NBNode> none = VxNimbrel::createColorConformNode(in, KWColorSpaceHandle(), true, linear, true);
+    ASSERT_TRUE(dynamic_cast<NBColorConform*>(none.get()));
+    EXPECT_FALSE(static_cast<NBColorConform*>(none.get())->HasConversion());
     EXPECT_FALSE(VxNimbrel::createColorConformNode(NBRef<NBNode>(), srgb, true, linear, true));
 }
 

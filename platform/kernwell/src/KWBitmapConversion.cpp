@@ -191,25 +191,13 @@ void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination)
     const KWChannelMap mt = kwChannels(to);
     const bool grayFrom = KWPixelFormat::isGray(from);
     const bool grayTo = KWPixelFormat::isGray(to);
+    // Between two different spaces the colours are converted (a grey space
+    // on three equal channels); without a space on either side they are
+    // copied.
     std::optional<KWColorConform> conform;
-    // Spaces of the same primaries that differ in their curves only: decode
-    // and encode the curves (the cache's built-in pairs go through conform).
-    int decodeCode = 0, encodeCode = 0;
-    if (!grayFrom && !grayTo && source.getColorSpace() && destination.getColorSpace()
-        && !KWColorSpaceHandle::isSameColorSpace(source.getColorSpace(), destination.getColorSpace())) {
-        conform = KWColorConform::find(source.getColorSpace(), destination.getColorSpace());
-        const int a = KWColorSpaceCache::identifyColorSpace(source.getColorSpace());
-        const int b = KWColorSpaceCache::identifyColorSpace(destination.getColorSpace());
-        if (!conform && a > 0 && b > 0) {
-            const KWColorCodes ca = KWColorSpaceCache::getH273Codes(a);
-            const KWColorCodes cb = KWColorSpaceCache::getH273Codes(b);
-            auto known = [](int t) { return t == 1 || t == 8 || t == 13; };
-            if (ca.primaries == cb.primaries && known(ca.transfer) && known(cb.transfer)) {
-                decodeCode = ca.transfer;
-                encodeCode = cb.transfer;
-            }
-        }
-    }
+    if (source.getColorSpace() && destination.getColorSpace()
+        && !KWColorSpaceHandle::isSameColorSpace(source.getColorSpace(), destination.getColorSpace()))
+        conform = KWColorConform::between(source.getColorSpace(), destination.getColorSpace());
     const int bf = source.getPixelFormat().getBytesPerPixel();
     const int bt = destination.getPixelFormat().getBytesPerPixel();
     for (int y = 0; y < source.getHeight(); ++y) {
@@ -228,12 +216,7 @@ void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination)
             }
             if (conform)
                 conform->apply(r, g, b);
-            if (decodeCode) {
-                r = static_cast<float>(KWColorConform::encode(encodeCode, KWColorConform::decode(decodeCode, r)));
-                g = static_cast<float>(KWColorConform::encode(encodeCode, KWColorConform::decode(decodeCode, g)));
-                b = static_cast<float>(KWColorConform::encode(encodeCode, KWColorConform::decode(decodeCode, b)));
-            }
-            if (grayTo)
+            else if (grayTo)
                 r = g = b = 0.2126f * r + 0.7152f * g + 0.0722f * b;
             if (destination.isPremultiplied() && mt.a >= 0) {
                 r *= a;

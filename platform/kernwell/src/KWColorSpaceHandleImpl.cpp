@@ -107,6 +107,7 @@ bool KWColorSpaceHandleImpl::colorantLuminance(double out[3]) const
 {
     if (_model != KWColorSpaceHandle::kModelRGB)
         return false;
+    std::lock_guard<std::mutex> guard(_profileLock);
     const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
     cmsCIEXYZ colorants[3];
     for (int i = 0; i < 3; ++i) {

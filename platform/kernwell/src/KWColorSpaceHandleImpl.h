@@ -54,6 +54,11 @@ public:
     /// profile ID aside).
     bool hasSameProfileAs(const KWColorSpaceHandleImpl& other) const;
 
+    /// The lcms profile; read it only under profileLock (lcms loads tags
+    /// on first read).
+    cmsHPROFILE profile() const { return _profile; }
+    std::mutex& profileLock() const { return _profileLock; }
+
 private:
     struct Transform {
         std::weak_ptr<const KWColorSpaceHandleImpl> destination;
@@ -69,6 +74,7 @@ private:
     KWHash128 _md5;
     mutable std::atomic<int> _identifiedID{kNotIdentified};
     mutable std::mutex _transformsLock;
+    mutable std::mutex _profileLock;
     // Keyed by the destination's address; the weak reference tells a live
     // destination from a new one that reuses a freed address.
     mutable std::map<const KWColorSpaceHandleImpl*, Transform> _transforms;

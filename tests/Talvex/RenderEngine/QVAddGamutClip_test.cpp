@@ -7,6 +7,7 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWRect.h>
@@ -72,6 +73,25 @@ TEST(QVAddGamutClip, ClampsToTheGamutAndReturnsToTheWorkingSpace)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(out[i], c.expected[i], 2e-3) << c.name << " channel " << i;
     }
+}
+
+TEST(QVAddGamutClip, ClampsToTheEncodedGamutSpaceOfColourGamutZero)
+{
+    // The gamut space of colour gamut 0 is Rec. 709 with its curve (cache
+    // space 4), not linear: the clip converts into it, clamps and converts
+    // back. The curve maps 0 to 0 and 1 to 1, so pure 2020 green comes back
+    // as linear 709 green in 2020 (the BT.2087 column above).
+    const KWColorSpaceHandle gamut = KWGetGamutColorSpace(0);
+    ASSERT_EQ(KWColorSpaceCache::identifyColorSpace(gamut), KWColorSpaceCache::kRec709);
+    const Color out = clipped({0, 1, 0, 1}, KWColorSpaceCache::linearRec2020(), gamut);
+    EXPECT_NEAR(out[0], 0.3293f, 2e-4);
+    EXPECT_NEAR(out[1], 0.9195f, 2e-4);
+    EXPECT_NEAR(out[2], 0.0880f, 2e-4);
+    EXPECT_NEAR(out[3], 1.0f, 1e-6);
+    // Inside the gamut a colour passes.
+    const Color grey = clipped({0.25f, 0.25f, 0.25f, 1}, KWColorSpaceCache::linearRec2020(), gamut);
+    EXPECT_NEAR(grey[0], 0.25f, 1e-5);
+    EXPECT_NEAR(grey[2], 0.25f, 1e-5);
 }
 
 TEST(QVAddGamutClip, ClampsEvenWhenTheSpacesAreEqual)

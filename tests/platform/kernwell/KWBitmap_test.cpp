@@ -195,3 +195,37 @@ TEST(KWBitmapConversions, CopyFlipAndPremultiply)
     EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709)), 1.0);
     EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)), 2.2);
 }
+
+TEST(KWBitmap, CopyConvertsBetweenAnyTwoSpaces)
+{
+    // Adobe RGB (1998) pure green into sRGB: outside sRGB's gamut, so red and
+    // blue go below 0 on a float bitmap. Linear-light matrix from the
+    // published chromaticities (Adobe green 0.21, 0.71; D65): Adobe RGB to
+    // XYZ to Rec. 709 gives green (-0.39836, 1, -0.04293) in linear 709.
+    KWBitmap adobe(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kAdobeRGB1998),
+                   false);
+    const float green[4] = {0, 1, 0, 1};
+    std::memcpy(adobe.getRowAddress(0), green, sizeof green);
+    KWBitmap linear(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), false);
+    copyWithColorSpaceConversion(adobe, linear);
+    const float* p = reinterpret_cast<const float*>(linear.getRowAddress(0));
+    EXPECT_NEAR(p[0], -0.398356, 1e-5);
+    EXPECT_NEAR(p[1], 1.0, 1e-5);
+    EXPECT_NEAR(p[2], -0.042929, 1e-5);
+    EXPECT_EQ(p[3], 1.0f);
+
+    // Into linear grey: the luminance of the linear values, not of the
+    // encoded ones. sRGB (1, 0, 0) is linear red, luminance 0.212639.
+    KWBitmap srgb(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::sRGB(), false);
+    const float red[4] = {1, 0, 0, 1};
+    std::memcpy(srgb.getRowAddress(0), red, sizeof red);
+    KWBitmap grey(1, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearGray),
+                  false);
+    copyWithColorSpaceConversion(srgb, grey);
+    EXPECT_NEAR(reinterpret_cast<const float*>(grey.getRowAddress(0))[0], 0.212639, 1e-5);
+    // sRGB (0.5, 0.5, 0.5): linear 0.21404, the same in grey.
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1};
+    std::memcpy(srgb.getRowAddress(0), half, sizeof half);
+    copyWithColorSpaceConversion(srgb, grey);
+    EXPECT_NEAR(reinterpret_cast<const float*>(grey.getRowAddress(0))[0], 0.214041, 1e-5);
+}

@@ -270,7 +270,7 @@ TEST(RSNimbrel, ConversionToLinearHappensAtTheTechnologysDepth)
     NBRef<NBNode> still = RSNimbrel::createBitmapNode(ramp, KWVector2<int>{0, 0}, false);
     ASSERT_TRUE(still);
     NBRef<NBColorConform> linear = NBMakeRef<NBColorConform>();
-    ASSERT_TRUE(linear->SetConversion(NBColorGamma{0, 8, 0}, NBColorGamma{0, 1, 0}));
+    ASSERT_TRUE(linear->SetConversion(NBColorGamma{0, 13, 0}, NBColorGamma{0, 8, 0}));
     linear->SetInput(0, still.get());
 
     auto decode = [](int v) {

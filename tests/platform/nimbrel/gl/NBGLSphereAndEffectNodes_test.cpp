@@ -114,7 +114,7 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
         {"colour conform",
          [] {
              NBRef<NBColorConform> c = NBMakeRef<NBColorConform>();
-             c->SetConversion({0, 8, 0}, {3, 2, 0});
+             c->SetConversion({0, 13, 0}, {12, 4, 0});
              c->SetPremultiplyState(true, true);
              c->SetInput(0, in(6));
              return NBRef<NBNode>(c);

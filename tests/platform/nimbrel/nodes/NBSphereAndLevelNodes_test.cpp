@@ -21,10 +21,10 @@ TEST(NBColorConformNode, TransferAndPrimariesTable)
         NBColorGamma from, to;
         float in, out;
     } cases[] = {
-        {{0, 8, 0}, {0, 1, 0}, 0.5f, 0.21404114f},  // sRGB curve to linear
-        {{0, 1, 0}, {0, 8, 0}, 0.21404114f, 0.5f},
-        {{0, 1, 0}, {0, 2, 0}, 0.25f, std::pow(0.25f, 1 / 2.2f)},
-        {{0, 8, 0}, {0, 8, 0}, 0.3f, 0.3f},
+        {{0, 13, 0}, {0, 8, 0}, 0.5f, 0.21404114f},  // sRGB curve to linear
+        {{0, 8, 0}, {0, 13, 0}, 0.21404114f, 0.5f},
+        {{0, 8, 0}, {0, 4, 0}, 0.25f, std::pow(0.25f, 1 / 2.2f)},
+        {{0, 13, 0}, {0, 13, 0}, 0.3f, 0.3f},
     };
     for (const Case& c : cases) {
         float rgb[3] = {c.in, c.in, c.in};
@@ -33,28 +33,28 @@ TEST(NBColorConformNode, TransferAndPrimariesTable)
     }
     // Grey stays grey between the primaries; pure red of P3 leaves Rec. 709.
     float grey[3] = {0.4f, 0.4f, 0.4f};
-    NBColorConform::Convert({3, 1, 0}, {0, 1, 0}, grey);
+    NBColorConform::Convert({12, 8, 0}, {0, 8, 0}, grey);
     EXPECT_NEAR(grey[0], 0.4f, 1e-5f);
     EXPECT_NEAR(grey[2], 0.4f, 1e-5f);
     float red[3] = {1, 0, 0};
-    NBColorConform::Convert({3, 1, 0}, {0, 1, 0}, red);
+    NBColorConform::Convert({12, 8, 0}, {0, 8, 0}, red);
     EXPECT_GT(red[0], 1.2f);
     EXPECT_LT(red[1], 0.0f);
 
     NBRef<NBColorConform> n = NBMakeRef<NBColorConform>();
-    EXPECT_FALSE(n->SetConversion({5, 1, 0}, {0, 1, 0}));
+    EXPECT_FALSE(n->SetConversion({5, 8, 0}, {0, 8, 0}));
     EXPECT_FALSE(n->HasConversion());
     // Rec. 2020 green into Rec. 709 (BT.2087), and P3 to 2020 through 709.
     float green[3] = {0, 1, 0};
-    NBColorConform::Convert({9, 1, 0}, {0, 1, 0}, green);
+    NBColorConform::Convert({3, 8, 0}, {0, 8, 0}, green);
     EXPECT_NEAR(green[0], -0.5876f, 1e-4f);
     EXPECT_NEAR(green[1], 1.1329f, 1e-4f);
     EXPECT_NEAR(green[2], -0.1006f, 1e-4f);
     float white[3] = {1, 1, 1};
-    NBColorConform::Convert({3, 1, 0}, {9, 1, 0}, white);
+    NBColorConform::Convert({12, 8, 0}, {3, 8, 0}, white);
     for (const float c : white)
         EXPECT_NEAR(c, 1.0f, 1e-4f);
-    ASSERT_TRUE(n->SetConversion({0, 8, 0}, {0, 1, 0}));
+    ASSERT_TRUE(n->SetConversion({0, 13, 0}, {0, 8, 0}));
     n->SetPremultiplyState(true, false);
     n->SetOutputPixelFormat(26);
     EXPECT_EQ(n->IntermediateFormat(kNBFormatRGBAFloat), kNBFormatRGBAHalf);
@@ -69,7 +69,7 @@ TEST(NBColorConformNode, TransferAndPrimariesTable)
                   if (p.w == 0)
                       return NBVec4f{};
                   float rgb[3] = {p.x / p.w, p.y / p.w, p.z / p.w};
-                  NBColorConform::Convert({0, 8, 0}, {0, 1, 0}, rgb);
+                  NBColorConform::Convert({0, 13, 0}, {0, 8, 0}, rgb);
                   return NBVec4f{rgb[0], rgb[1], rgb[2], p.w};
               }),
               1e-5f);

@@ -2,12 +2,19 @@
 
 #include <nimbrel/core/NBNode.h>
 
-/// A colour description by code: primaries (0 Rec. 709 / sRGB, 3 Display
-/// P3, 9 Rec. 2020, all D65), transfer function (1 linear, 8 the sRGB curve, 2 a pure
-/// 2.2 power) and matrix coefficients (0 RGB).
+#include <kernwell/KWColorSpaceHandle.h>
+
+#include <memory>
+
+class KWColorConform;
+
+/// A colour description by code, numbered as the base library's colour
+/// codes: primaries (0 Rec. 709 / sRGB, 3 Rec. 2020, 12 Display P3, all
+/// D65), transfer function (H.273: 1 BT.709, 4 a pure 2.2 power, 8 linear,
+/// 13 sRGB) and matrix coefficients (0 RGB).
 struct NBColorGamma {
     int primaries = 0;
-    int transfer = 1;
+    int transfer = 8;
     int matrix = 0;
 };
 
@@ -15,7 +22,8 @@ struct NBColorGamma {
 /// unpremultiply (when the source is premultiplied), decode the source's
 /// transfer, convert primaries, encode the destination's transfer,
 /// premultiply (when the destination is). Without a conversion set it only
-/// changes the premultiply state. `SetOutputPixelFormat` asks for the
+/// changes the premultiply state. Values outside 0..1 are kept (curves are
+/// odd-symmetric below 0 and continue above 1). `SetOutputPixelFormat` asks for the
 /// node's result to be kept in that format.
 class NB_EXPORT NBColorConform : public NBNode {
 public:
@@ -24,13 +32,19 @@ public:
     void SetOutputPixelFormat(int format, int yCbCrMode = 0);
     /// False (and nothing changed) for a code this library does not know.
     bool SetConversion(const NBColorGamma& from, const NBColorGamma& to);
-    /// Conversion between colour-space objects is left to the caller's
-    /// colour layer; kept for the tone-quality mode only.
+    /// The conversion between two colour spaces, read from their profiles.
+    /// False (and nothing changed) when either handle is null or the spaces
+    /// cannot be converted (logged once).
+    bool SetConversion(const KWColorSpaceHandle& from, const KWColorSpaceHandle& to);
     void SetToneQuality(int mode) { _toneQuality = mode; }
+    int GetToneQuality() const { return _toneQuality; }
 
-    bool HasConversion() const { return _hasConversion; }
+    bool HasConversion() const { return static_cast<bool>(_conversion); }
+    /// The codes of a conversion set by code.
     NBColorGamma GetFrom() const { return _from; }
     NBColorGamma GetTo() const { return _to; }
+    /// The conversion set, or null.
+    const std::shared_ptr<const KWColorConform>& GetConversion() const { return _conversion; }
     bool IsSourcePremultiplied() const { return _srcPremultiplied; }
     bool IsDestinationPremultiplied() const { return _dstPremultiplied; }
     int GetOutputPixelFormat() const { return _outputFormat; }
@@ -45,7 +59,7 @@ public:
 private:
     bool _srcPremultiplied = true;
     bool _dstPremultiplied = true;
-    bool _hasConversion = false;
+    std::shared_ptr<const KWColorConform> _conversion;
     NBColorGamma _from;
     NBColorGamma _to;
     int _outputFormat = 0;
