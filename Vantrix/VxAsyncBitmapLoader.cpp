@@ -6,7 +6,9 @@
 #include <imageio/KWLoadBitmap.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 
 #include <chrono>
 
@@ -18,14 +20,23 @@ KWColorSpaceHandle VxAsyncBitmapLoader::getColorSpaceForConversion(const KWColor
     case KWColorSpaceHandle::kModelRGB:
         if (rgbOrder)
             return space;
-        // No display profiles here: the cache's grey space stands for both
-        // the gamma-2.2 and the linear grey.
-        return KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearGray);
+        try {
+            return KWMakeColorSpaceFromProfile(KWMakeDisplayGrayProfileFromRGBProfile(space.getICCProfile()));
+        } catch (const KWException&) {
+            // A profile lcms cannot take apart: a grey of about its gamma.
+            return KWEstimateGamma(space) != 1.0 ? KWGetGray22ColorSpace()
+                                                 : KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearGray);
+        }
     case KWColorSpaceHandle::kModelGray:
         if (!rgbOrder)
             return space;
-        return KWEstimateGamma(space) != 1.0 ? KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)
-                                             : KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+        try {
+            return KWMakeColorSpaceFromProfile(KWMakeDisplayRGBProfileFromGrayProfile(space.getICCProfile()));
+        } catch (const KWException&) {
+            return KWEstimateGamma(space) != 1.0
+                       ? KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)
+                       : KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+        }
     default:
         return KWColorSpaceHandle();
     }

@@ -29,8 +29,11 @@ struct VX_EXPORT VxAsyncBitmapLoader {
 
     /// The colour space a bitmap of `order` is converted into, given the
     /// source or requested space: the space itself when its model fits the
-    /// order, else a grey or RGB space for display; an empty handle for
-    /// spaces that are neither RGB nor grey.
+    /// order, else a grey or RGB space for display made from its profile
+    /// (kernwell/KWColorProfile.h). When the profile cannot be taken apart:
+    /// the grey of gamma 2.2 or the linear grey, sRGB or linear Rec. 709, by
+    /// whether the space's estimated gamma is 1. An empty handle for spaces
+    /// that are neither RGB nor grey.
     static KWColorSpaceHandle getColorSpaceForConversion(const KWColorSpaceHandle& space,
                                                          KWPixelFormat::ChannelOrder order);
 };

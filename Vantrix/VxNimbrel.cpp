@@ -191,8 +191,14 @@ int VxNimbrel::convertPlexaBlendMode(KWBlendMode mode)
 
 int VxNimbrel::getBlurExtent(float radius)
 {
-    const float reach = (std::pow(radius + 1.0f, 0.72f) * 4.0f - 3.0f) * 3.0f;
-    return static_cast<int>(std::ceil(reach));
+    // A negative or non-finite radius blurs nothing; below -1 the power would
+    // be NaN. The extent stays within what a rectangle can hold.
+    if (!std::isfinite(radius) || radius < 0.0f)
+        radius = 0.0f;
+    const float reach = std::ceil((std::pow(radius + 1.0f, 0.72f) * 4.0f - 3.0f) * 3.0f);
+    if (!(reach < static_cast<float>(kNBRectLimit)))
+        return kNBRectLimit;
+    return static_cast<int>(reach);
 }
 
 NBRef<NBNode> VxNimbrel::createBlurNode(float first, float second)

@@ -76,7 +76,8 @@ public:
     /// modes without one of their own).
     static int convertPlexaBlendMode(KWBlendMode mode);
     /// How far a blur of `radius` reaches: ceil((pow(r + 1, 0.72) * 4 - 3) * 3)
-    /// in single precision.
+    /// in single precision. A negative or non-finite radius counts as 0 (3);
+    /// the extent is at most kNBRectLimit.
     static int getBlurExtent(float radius);
     /// An NBBlur with parameter 0 = (first, second, 0, 0).
     static NBRef<NBNode> createBlurNode(float first, float second);

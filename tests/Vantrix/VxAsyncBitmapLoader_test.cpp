@@ -10,6 +10,7 @@
 #include <imageio/KWImageIO.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWString.h>
@@ -24,10 +25,13 @@
 #include <rasterine/TextureHandle.h>
 
 #include <support/GLTestContext.h>
+#include <support/ICCProfileFixture.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -131,6 +135,78 @@ TEST_F(VxAsyncBitmapLoaderTest, ChannelOrderAndColourSpace)
                                    false)
                      .get(),
                  KWIOException);
+}
+
+KWColorSpaceHandle spaceOf(const std::vector<unsigned char>& profile)
+{
+    KWColorSpaceHandle space = KWColorSpaceHandle::createFromICCProfile(profile.data(), profile.size());
+    EXPECT_TRUE(space);
+    return space;
+}
+
+TEST_F(VxAsyncBitmapLoaderTest, DisplaySpacesComeFromTheProfiles)
+{
+    using iccfixture::Curve;
+    const KWPixelFormat::ChannelOrder gray = KWPixelFormat::kGray8, rgba = KWPixelFormat::kRGBA8;
+    auto forConversion = VxAsyncBitmapLoader::getColorSpaceForConversion;
+
+    // A space whose model fits the order is kept.
+    const KWColorSpaceHandle rgb22 = spaceOf(iccfixture::rgbProfile(2.2));
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(forConversion(rgb22, rgba), rgb22));
+    // RGB of gamma 2.2 gives a grey of that gamma, linear RGB the linear grey.
+    const KWColorSpaceHandle gray22 = forConversion(rgb22, gray);
+    EXPECT_EQ(gray22.getModel(), KWColorSpaceHandle::kModelGray);
+    EXPECT_NEAR(KWEstimateGamma(gray22), 2.2, 1e-4);
+    EXPECT_EQ(forConversion(KWColorSpaceCache::linearRec709(), gray).getColorSpaceID(), KWColorSpaceCache::kLinearGray);
+    // Grey gives RGB of its curve; the linear grey gives linear Rec. 709.
+    const KWColorSpaceHandle rgb18 = forConversion(spaceOf(iccfixture::grayProfile(1.8)), rgba);
+    EXPECT_EQ(rgb18.getModel(), KWColorSpaceHandle::kModelRGB);
+    EXPECT_NEAR(KWEstimateGamma(rgb18), 1.8, 1e-4);
+    EXPECT_EQ(forConversion(KWColorSpaceCache::linearGray(), rgba).getColorSpaceID(), KWColorSpaceCache::kLinearRec709);
+
+    // Profiles without a neutral axis fall back by their estimated gamma.
+    const iccfixture::XYZ none = {0.0, 0.0, 0.0};
+    const Curve one{1.0, {}}, two{2.2, {}};
+    const KWColorSpaceHandle darkLinear = spaceOf(iccfixture::rgbProfile(one, one, one, none, none, none));
+    const KWColorSpaceHandle dark22 = spaceOf(iccfixture::rgbProfile(two, two, two, none, none, none));
+    EXPECT_EQ(forConversion(darkLinear, gray).getColorSpaceID(), KWColorSpaceCache::kLinearGray);
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(forConversion(dark22, gray), KWGetGray22ColorSpace()));
+    const KWColorSpaceHandle blackGray = spaceOf(iccfixture::grayProfile(Curve{1.0, {0, 0}}));
+    EXPECT_EQ(forConversion(blackGray, rgba).getColorSpaceID(), KWColorSpaceCache::kSRGB);
+    // Neither RGB nor grey: no space.
+    EXPECT_FALSE(forConversion(KWColorSpaceHandle(), rgba));
+}
+
+TEST_F(VxAsyncBitmapLoaderTest, ALinearGreyFileLoadsIntoLinearRec709WithItsNumbers)
+{
+    // A grey PNG tagged with a linear grey profile of its own (not the
+    // cache's bytes), asked for as RGB in the cache's linear grey: the
+    // colour order needs an RGB space for display, linear Rec. 709.
+    KWBitmap gray(8, 2, KWPixelFormat::kGray8, KWColorSpaceHandle(), false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            gray.getRowAddress(y)[x] = static_cast<unsigned char>(33 * x + 7 * y);
+    const std::vector<unsigned char> png =
+        KWImageIO::encodePNGWithProfile(gray, iccfixture::grayProfile(1.0, "Linear test grey"));
+    std::ofstream(dir / "linear.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                              static_cast<std::streamsize>(png.size()));
+
+    auto loaded = VxLoadBitmapAsync(KWHash128(0, 0, 7, 1), url("linear.png"), KWPixelFormat::kRGBAFloat,
+                                    KWColorSpaceCache::linearGray(), false)
+                      .get();
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(KWPixelFormat::isGray(loaded->getChannelOrder()));
+    EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(loaded->getColorSpace()), KWColorSpaceCache::kLinearRec709);
+    ASSERT_TRUE(KWPixelFormat::isFloat(loaded->getChannelOrder()));
+    const int stride = loaded->getPixelFormat().getBytesPerPixel() / 4;
+    for (int y = 0; y < 2; ++y) {
+        const float* row = reinterpret_cast<const float*>(loaded->getRowAddress(y));
+        for (int x = 0; x < 8; ++x) {
+            const float expected = (33 * x + 7 * y) / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(row[x * stride + c], expected, 1e-5f) << x << ", " << y << " channel " << c;
+        }
+    }
 }
 
 TEST_F(VxAsyncBitmapLoaderTest, TheDelegateReadsEachKeyOnce)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -67,7 +68,19 @@ TEST(VxNimbrel, ConvertPlexaBlendMode)
 
 TEST(VxNimbrel, BlurExtent)
 {
-    const std::pair<float, int> cases[] = {{0.0f, 3}, {1.0f, 11}, {2.0f, 18}};
+    const std::pair<float, int> cases[] = {
+        {0.0f, 3},
+        {1.0f, 11},
+        {2.0f, 18},
+        // Out of range: no NaN or overflow reaches the int.
+        {-0.5f, 3},
+        {-5.0f, 3},
+        {std::numeric_limits<float>::quiet_NaN(), 3},
+        {-std::numeric_limits<float>::infinity(), 3},
+        {std::numeric_limits<float>::infinity(), 3},
+        {1e30f, kNBRectLimit},
+        {std::numeric_limits<float>::max(), kNBRectLimit},
+    };
     for (const auto& [radius, extent] : cases)
         EXPECT_EQ(VxNimbrel::getBlurExtent(radius), extent) << radius;
     NBRef<NBNode> blur = VxNimbrel::createBlurNode(2.5f, 4.0f);

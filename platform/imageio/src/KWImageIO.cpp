@@ -1,11 +1,15 @@
 #include <imageio/KWImageIO.h>
 
+#include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWPixelFormat.h>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -60,6 +64,89 @@ std::vector<unsigned char> straightPixels(const KWBitmap& bitmap)
     return pixels;
 }
 
+/// Largest embedded ICC profile read or written (far above any real one).
+constexpr std::size_t kMaxProfileSize = std::size_t(16) << 20;
+
+std::uint32_t readBE32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+void appendBE32(std::vector<unsigned char>& out, std::uint32_t v)
+{
+    out.push_back(static_cast<unsigned char>(v >> 24));
+    out.push_back(static_cast<unsigned char>(v >> 16));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
+}
+
+/// The zlib stream inflated, or empty when it is damaged or inflates beyond
+/// kMaxProfileSize.
+std::vector<unsigned char> inflateProfile(const unsigned char* data, std::size_t size)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    std::vector<unsigned char> out;
+    unsigned char buffer[16384];
+    stream.next_in = const_cast<unsigned char*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        if (out.size() > kMaxProfileSize || (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)) {
+            status = Z_DATA_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : std::vector<unsigned char>();
+}
+
+/// The colour space of a PNG file's embedded ICC profile (its iCCP chunk)
+/// when there is one and it fits the image (an RGB profile for a colour
+/// image, a grey one for grey); null otherwise. A damaged chunk counts as
+/// none: the picture is still readable.
+KWColorSpaceHandle embeddedColorSpace(const unsigned char* data, std::size_t size, bool colour)
+{
+    std::size_t pos = 8;
+    while (pos + 12 <= size) {
+        const std::size_t length = readBE32(data + pos);
+        const unsigned char* type = data + pos + 4;
+        if (length > size - pos - 12)
+            return {};
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            return {};
+        if (std::memcmp(type, "iCCP", 4) == 0) {
+            const unsigned char* body = data + pos + 8;
+            // A name of 1 to 79 bytes, its terminating zero, method 0 (zlib).
+            const std::size_t limit = std::min<std::size_t>(length, 80);
+            const auto* nul = static_cast<const unsigned char*>(std::memchr(body, 0, limit));
+            if (!nul || nul == body || static_cast<std::size_t>(nul - body) + 2 > length || nul[1] != 0)
+                return {};
+            const std::size_t offset = static_cast<std::size_t>(nul - body) + 2;
+            const std::vector<unsigned char> profile = inflateProfile(body + offset, length - offset);
+            if (profile.empty())
+                return {};
+            try {
+                KWColorSpaceHandle space = KWMakeColorSpaceFromProfile(profile);
+                const auto wanted = colour ? KWColorSpaceHandle::kModelRGB : KWColorSpaceHandle::kModelGray;
+                return space.getModel() == wanted ? space : KWColorSpaceHandle();
+            } catch (const KWException&) {
+                return {};
+            }
+        }
+        pos += length + 12;
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<unsigned char> KWImageIO::encodePNG(const KWBitmap& bitmap)
@@ -95,6 +182,34 @@ std::vector<unsigned char> KWImageIO::encodePNG(const KWBitmap& bitmap)
     }
     out.resize(size);
     return out;
+}
+
+std::vector<unsigned char> KWImageIO::encodePNGWithProfile(const KWBitmap& bitmap,
+    const std::vector<unsigned char>& iccProfile)
+{
+    std::vector<unsigned char> png = encodePNG(bitmap);
+    if (iccProfile.empty() || iccProfile.size() > kMaxProfileSize)
+        KW_THROW(KWIllegalArgumentException, "an embedded ICC profile must have 1 byte to 16 MiB");
+    uLongf packedSize = compressBound(static_cast<uLong>(iccProfile.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, iccProfile.data(), static_cast<uLong>(iccProfile.size()),
+            Z_BEST_COMPRESSION) != Z_OK)
+        KW_THROW(KWIOException, "cannot compress the ICC profile");
+    packed.resize(packedSize);
+
+    static const char kName[] = "ICC profile";
+    std::vector<unsigned char> chunk;
+    appendBE32(chunk, static_cast<std::uint32_t>(sizeof kName + 1 + packed.size()));
+    const std::size_t typeAt = chunk.size();
+    chunk.insert(chunk.end(), {'i', 'C', 'C', 'P'});
+    chunk.insert(chunk.end(), kName, kName + sizeof kName); // with its zero
+    chunk.push_back(0); // zlib
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    const uLong crc = crc32(0L, chunk.data() + typeAt, static_cast<uInt>(chunk.size() - typeAt));
+    appendBE32(chunk, static_cast<std::uint32_t>(crc));
+    // Right after the signature and the 25-byte IHDR chunk, before any other.
+    png.insert(png.begin() + 8 + 25, chunk.begin(), chunk.end());
+    return png;
 }
 
 void KWImageIO::writePNG(const KWBitmap& bitmap, const KWURL& url)
@@ -171,8 +286,10 @@ std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t siz
 
     std::shared_ptr<KWBitmap> bitmap;
     try {
-        const KWColorSpaceHandle space = colour ? KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)
-                                                : KWColorSpaceCache::linearGray();
+        KWColorSpaceHandle space = embeddedColorSpace(static_cast<const unsigned char*>(data), size, colour);
+        if (!space)
+            space = colour ? KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)
+                           : KWColorSpaceCache::linearGray();
         bitmap = std::make_shared<KWBitmap>(static_cast<int>(image.width), static_cast<int>(image.height), order,
             space, false);
     } catch (...) {

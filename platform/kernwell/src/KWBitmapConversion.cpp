@@ -233,14 +233,3 @@ void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination)
         }
     }
 }
-
-double KWEstimateGamma(const KWColorSpaceHandle& space)
-{
-    if (!space)
-        return 2.2;
-    const KWColorSpaceCache::ColorSpaceID id = KWColorSpaceCache::identifyColorSpace(space);
-    if (id == KWColorSpaceCache::kUnknownColorSpace)
-        return 2.2;
-    const KWColorCodes codes = KWColorSpaceCache::getH273Codes(id);
-    return codes.transfer == 8 ? 1.0 : 2.2;
-}

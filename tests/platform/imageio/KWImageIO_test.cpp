@@ -4,6 +4,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
+#include <support/ICCProfileFixture.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -130,4 +132,54 @@ TEST(KWImageIO, ProbeReadsTheHeaderOnly)
     const std::vector<unsigned char> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'};
     EXPECT_THROW(KWImageIO::probePNG(garbage.data(), garbage.size()), KWIOException);
     EXPECT_THROW(KWImageIO::probePNG(png.data(), 20), KWIOException);
+}
+
+TEST(KWImageIO, AnEmbeddedProfileGivesTheColourSpace)
+{
+    const std::unique_ptr<KWBitmap_t<KWPixel4>> colour = makeRGBA(4, 3);
+    KWBitmap_t<KWGrayPixel> gray(4, 3, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            *gray.getPixel<unsigned char>(x, y) = static_cast<unsigned char>(60 * x + y);
+    const std::vector<unsigned char> linearGray = iccfixture::grayProfile(1.0, "Linear test grey");
+    const KWColorSpaceHandle adobe = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kAdobeRGB1998);
+    const KWColorSpaceHandle fixtureGray = KWColorSpaceHandle::createFromICCProfile(linearGray.data(), linearGray.size());
+    ASSERT_TRUE(fixtureGray);
+
+    const struct {
+        const char* what;
+        const KWBitmap* bitmap;
+        std::vector<unsigned char> profile;
+        KWColorSpaceHandle expected;
+    } cases[] = {
+        {"Adobe RGB on colour", colour.get(), adobe.getICCProfile(), adobe},
+        {"linear grey on grey", &gray, linearGray, fixtureGray},
+        // A profile of the wrong model, or one that is no profile, is left out.
+        {"RGB on grey", &gray, adobe.getICCProfile(), KWColorSpaceCache::linearGray()},
+        {"grey on colour", colour.get(), linearGray, KWColorSpaceCache::sRGB()},
+        {"garbage on colour", colour.get(), std::vector<unsigned char>(200, 7), KWColorSpaceCache::sRGB()},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> png = KWImageIO::encodePNGWithProfile(*c.bitmap, c.profile);
+        const std::shared_ptr<KWBitmap> back = KWImageIO::decodePNG(png.data(), png.size());
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(back->getColorSpace(), c.expected)) << c.what;
+        if (c.bitmap == &gray)
+            expectSamePixels(gray, *back); // the numbers as they are in the file
+    }
+    // A cache profile arrives as the cache's space itself.
+    const std::vector<unsigned char> adobePNG = KWImageIO::encodePNGWithProfile(*colour, adobe.getICCProfile());
+    EXPECT_EQ(KWImageIO::decodePNG(adobePNG.data(), adobePNG.size())->getColorSpace().getColorSpaceID(),
+        KWColorSpaceCache::kAdobeRGB1998);
+
+    // A damaged profile chunk (its compressed bytes overwritten) counts as
+    // none; the picture still reads.
+    std::vector<unsigned char> damaged = KWImageIO::encodePNGWithProfile(gray, linearGray);
+    for (std::size_t i = 8 + 25 + 8 + 14; i < 8 + 25 + 8 + 30; ++i)
+        damaged[i] = static_cast<unsigned char>(damaged[i] ^ 0xa5);
+    const std::shared_ptr<KWBitmap> back = KWImageIO::decodePNG(damaged.data(), damaged.size());
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(back->getColorSpace(), KWColorSpaceCache::linearGray()));
+    expectSamePixels(gray, *back);
+
+    EXPECT_THROW(KWImageIO::encodePNGWithProfile(gray, {}), KWIllegalArgumentException);
 }

@@ -192,8 +192,6 @@ TEST(KWBitmapConversions, CopyFlipAndPremultiply)
     EXPECT_TRUE(gray.isPremultiplied());
     EXPECT_EQ(gray.getRowAddress(0)[0], 128);
     EXPECT_EQ(gray.getRowAddress(1)[2], 0); // transparent: colour goes
-    EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709)), 1.0);
-    EXPECT_EQ(KWEstimateGamma(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)), 2.2);
 }
 
 TEST(KWBitmap, CopyConvertsBetweenAnyTwoSpaces)

@@ -17,8 +17,10 @@
 /// as PNG stores straight alpha. Decoding gives a straight-alpha bitmap in
 /// kGray8 (grey without alpha), kGrayAlpha8 (grey with alpha) or kRGBA8 (colour,
 /// opaque alpha added when the file has none); 16-bit files are reduced to
-/// 8 bits and palettes expanded. Colour bitmaps are tagged sRGB, grey ones with
-/// the colour-space cache's grey space.
+/// 8 bits and palettes expanded. A bitmap takes the colour space of the file's
+/// embedded ICC profile (iCCP) when it is an RGB profile for a colour image or
+/// a grey one for a grey image; otherwise colour bitmaps are tagged sRGB, grey
+/// ones with the colour-space cache's grey space.
 class IO_EXPORT KWImageIO {
 public:
     /// The PNG file of the bitmap, in memory.
@@ -26,6 +28,12 @@ public:
     ///         8 bits per channel or an empty bitmap; KWIOException when the
     ///         encoder fails.
     static std::vector<unsigned char> encodePNG(const KWBitmap& bitmap);
+    /// The PNG file of the bitmap with an ICC profile embedded (an iCCP chunk
+    /// right after the header); the pixels are written as they are.
+    /// @throws as encodePNG; KWIllegalArgumentException for an empty profile
+    ///         or one above 16 MiB.
+    static std::vector<unsigned char> encodePNGWithProfile(const KWBitmap& bitmap,
+        const std::vector<unsigned char>& iccProfile);
     /// Writes the PNG file of the bitmap to the URL's path (replacing it).
     /// @throws as encodePNG; KWIOException when the file cannot be written.
     static void writePNG(const KWBitmap& bitmap, const KWURL& url);

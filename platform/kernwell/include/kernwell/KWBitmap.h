@@ -87,6 +87,9 @@ KW_EXPORT std::shared_ptr<KWBitmap> KWCreateBitmap(int width, int height, KWPixe
 /// cache knows the pair (otherwise copied as they are).
 /// @throws KWIllegalArgumentException when the sizes differ.
 KW_EXPORT void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination);
-/// The display gamma a colour space's transfer curve comes closest to: 1 for
-/// linear spaces, 2.2 for sRGB-like and Rec. 709 curves, 2.2 when unknown.
+/// The display gamma a colour space's tone curve comes closest to, read from
+/// its ICC profile (the neutral axis of an RGB space): the exponent of a pure
+/// power curve, 1 for linear curves, about 2.2 for sRGB; 2.2 for a null
+/// handle or a curve that tells nothing. (Defined with the display profiles,
+/// kernwell/KWColorProfile.h.)
 KW_EXPORT double KWEstimateGamma(const KWColorSpaceHandle& space);
