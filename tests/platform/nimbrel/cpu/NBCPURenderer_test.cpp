@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -16,15 +18,25 @@
 
 namespace nbcpurenderer_test {
 
-// Counts the pixels it computes and the threads that computed them.
+// Counts the pixels it computes and the threads that computed them. The
+// first tile waits until a tile of another thread has begun, so a renderer
+// that spreads tiles over several workers shows it whatever the timing; one
+// that renders them one after another fails after the (generous) wait.
 class Counting : public NBNode {
 public:
     Counting() { SetDOD(NBRectMake4i(0, 0, 700, 600)); }
     int RenderTile(NBTile* t) override
     {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             threads.insert(std::this_thread::get_id());
+            if (!waited) {
+                waited = true;
+                EXPECT_TRUE(secondThread.wait_for(lock, std::chrono::seconds(120), [&] { return threads.size() > 1; }))
+                    << "no second worker began a tile";
+            } else {
+                secondThread.notify_all();
+            }
         }
         pixels += NBRectArea(t->rect);
         EXPECT_LE(t->rect.Width(), NBCPURenderer::kTileSize);
@@ -36,6 +48,8 @@ public:
     }
     std::atomic<long long> pixels{0};
     std::mutex mutex;
+    std::condition_variable secondThread;
+    bool waited = false;
     std::set<std::thread::id> threads;
 };
 
