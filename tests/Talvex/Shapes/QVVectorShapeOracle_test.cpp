@@ -4,8 +4,10 @@
 // from the outline has the kind the oracle gives at its classification
 // point, and the triangles drawn with a curve-cutting test shader cover
 // exactly the pixels the oracle fills, everywhere more than a pixel from the
-// outline.
+// outline. The outlines are built by hand and taken from DejaVu Sans glyphs
+// (holes, S-curves, many contours) at an em of 1000 units.
 
+#include "ShapeTestGlyphs.h"
 #include "ShapeTestOutlines.h"
 
 #include <support/GLTestContext.h>
@@ -93,7 +95,67 @@ const Outline kOutlines[] = {
     {"O with a hole", [](QVVectorShape& s) { addO(s); }},
     {"S", [](QVVectorShape& s) { addS(s); }},
     {"self-crossing loop", [](QVVectorShape& s) { addLoop(s); }},
+    // Two rings; an S-curve; three contours; a tail with a hole; five
+    // contours; a spiral with a hole; two holes; crossing strokes; a
+    // contour of one point beside the letter (an empty path).
+    {"DejaVu Sans O", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'O'); }},
+    {"DejaVu Sans S", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'S'); }},
+    {"DejaVu Sans B", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'B'); }},
+    {"DejaVu Sans g", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'g'); }},
+    {"DejaVu Sans %", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'%'); }},
+    {"DejaVu Sans @", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'@'); }},
+    {"DejaVu Sans 8", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'8'); }},
+    {"DejaVu Sans &", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'&'); }},
+    {"DejaVu Sans u", [](QVVectorShape& s) { addDejaVuSansGlyph(s, U'u'); }},
 };
+
+// The glyph conversion itself: one closed path per contour, the closing line
+// only where the contour does not return, no zero-length line, so a contour
+// of one point is an empty path.
+TEST(QVVectorShapeOracle, GlyphContoursBecomeClosedPaths)
+{
+    using K = TSPathElementKind;
+    auto element = [](K kind, TSPoint a = {}, TSPoint b = {}) { return TSPathElement{kind, {a, b, TSPoint{}}}; };
+    TSGlyphOutline outline;
+    outline.elements = {
+        // Returns by a curve: no closing line.
+        element(K::kMoveTo, {0, 0}), element(K::kLineTo, {10, 0}), element(K::kLineTo, {10, 0}),
+        element(K::kQuadTo, {10, 10}, {0, 0}), element(K::kClose),
+        // Stops short: a closing line.
+        element(K::kMoveTo, {20, 0}), element(K::kQuadTo, {25, 5}, {30, 0}), element(K::kLineTo, {30, 8}),
+        element(K::kClose),
+        // One point.
+        element(K::kMoveTo, {40, 40}), element(K::kLineTo, {40, 40}), element(K::kClose)};
+    QVVectorShape shape;
+    ASSERT_EQ(addOutline(shape, outline), 3);
+    auto kinds = [](const QVQuadraticPath* path) {
+        std::string k;
+        for (const QVQuadraticSegment* s : path->segments())
+            k += s->kind == QVQuadraticSegment::kQuadratic ? (s->active ? 'Q' : 'q') : 'L';
+        return k;
+    };
+    EXPECT_EQ(kinds(shape.paths()[0]), "LQ");
+    EXPECT_EQ(kinds(shape.paths()[1]), "QLL");
+    EXPECT_EQ(shape.paths()[1]->segments().back()->end, V2(20, 0));
+    EXPECT_TRUE(shape.paths()[2]->empty());
+
+    // Every glyph's paths are closed chains.
+    for (char32_t c : {U'O', U'S', U'B', U'g', U'%', U'@', U'8', U'&', U'u'}) {
+        SCOPED_TRACE(static_cast<char>(c));
+        QVVectorShape glyph;
+        EXPECT_GT(addDejaVuSansGlyph(glyph, c), 0);
+        for (const QVQuadraticPath* path : glyph.paths()) {
+            if (path->empty())
+                continue;
+            V2 at = path->segments().back()->end;
+            for (const QVQuadraticSegment* s : path->segments()) {
+                EXPECT_EQ(s->start, at);
+                EXPECT_NE(s->start, s->end);
+                at = s->end;
+            }
+        }
+    }
+}
 
 TEST(QVVectorShapeOracle, SolidAndOutsideKindsMatchTheEvenOddRule)
 {
