@@ -23,6 +23,7 @@
 #include <nimbrel/nodes/NBBitmapLoader.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <gtest/gtest.h>
 
@@ -120,28 +121,7 @@ std::shared_ptr<KWBitmap> render(NBRenderer* renderer, NBNode* node)
 
 void compareWithGolden(const KWBitmap& got, const std::string& name)
 {
-    const std::string path = dataPath("golden/" + name + ".png");
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-        KWImageIO::writePNG(got, KWURL(KWString(path)));
-        return;
-    }
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
-    ASSERT_TRUE(want && want->getWidth() == kWidth && want->getHeight() == kHeight)
-        << "cannot read " << path << " at " << kWidth << " x " << kHeight;
-    int worst = 0, off = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        const auto* a = static_cast<const unsigned char*>(got.getData()) + y * got.getBytesPerRow();
-        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
-        for (int x = 0; x < kWidth; ++x) {
-            int d = 0;
-            for (int c = 0; c < 4; ++c)
-                d = std::max(d, std::abs(int(a[4 * x + c]) - int(b[4 * x + c])));
-            worst = std::max(worst, d);
-            off += d > 1;
-        }
-    }
-    EXPECT_LE(worst, 2) << name;
-    EXPECT_LE(off, kWidth * kHeight / 200) << name << ": pixels off by more than 1/255";
+    plexa::test::expectGoldenImage(got, dataPath("golden/" + name + ".png"), name);
 }
 
 TEST(VxAgentGolden, ProcessorRenders)
@@ -153,7 +133,7 @@ TEST(VxAgentGolden, ProcessorRenders)
         VxRenderParameters p;
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
-        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name + "_cpu");
+        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name);
     }
 }
 
@@ -161,6 +141,8 @@ class VxAgentGoldenGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxAgentGoldenGL, GLRenders)
 {
+    if (plexa::test::updatingGoldenImages())
+        return; // the processor's renders are written
     PictureSource source;
     ASSERT_TRUE(source.picture) << "cannot read " << dataPath("agent_source.png");
     for (const Crop& crop : kCrops) {
@@ -168,7 +150,7 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         VxRenderParameters p;
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
-        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name + "_gl");
+        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name);
         // The picture, its transform and the crop are drawn by GL; only the
         // rasterised polygon crop takes the tile path.
         const NBGLRenderer::Stats stats = renderer->GetLastStats();

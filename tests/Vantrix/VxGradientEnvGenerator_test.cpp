@@ -19,6 +19,7 @@
 #include <rasterine/TextureHandle.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -135,26 +136,7 @@ void compareEnvGolden(NBRenderer* renderer, NBNode* node, const std::string& nam
     out.format = kNBFormatRGBA8;
     out.bitmap = NBMakeRef<NBBitmap>(got->getData(), got->getBytesPerRow(), out.rect, kNBFormatRGBA8);
     ASSERT_EQ(renderer->RenderNode(out), 0);
-    const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-        KWImageIO::writePNG(*got, KWURL(KWString::fromUTF8(path)));
-        return;
-    }
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString::fromUTF8(path)));
-    ASSERT_TRUE(want && want->getWidth() == kEnvSize && want->getHeight() == kEnvSize) << "cannot read " << path;
-    int beyondOne = 0;
-    for (int y = 0; y < kEnvSize; ++y) {
-        const auto* a = static_cast<const unsigned char*>(got->getData()) + y * got->getBytesPerRow();
-        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
-        for (int x = 0; x < 4 * kEnvSize; x += 4) {
-            int worst = 0;
-            for (int c = 0; c < 4; ++c)
-                worst = std::max(worst, std::abs(int(a[x + c]) - int(b[x + c])));
-            ASSERT_LE(worst, 2) << name << " at (" << x / 4 << ", " << y << ")";
-            beyondOne += worst > 1;
-        }
-    }
-    EXPECT_LE(beyondOne, kEnvSize * kEnvSize / 1000) << name;
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png", name);
 }
 
 TEST(VxGradientEnvGenerator, RadialEnvironmentFromTheBlurredMapOnTheProcessor)
@@ -168,7 +150,7 @@ TEST(VxGradientEnvGenerator, RadialEnvironmentFromTheBlurredMapOnTheProcessor)
         low.v.push_back(NBVec4f{g.specularBlurLow[4 * i], g.specularBlurLow[4 * i + 1], g.specularBlurLow[4 * i + 2],
                                 g.specularBlurLow[4 * i + 3]});
     NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
-    compareEnvGolden(cpu.get(), envView(vxnodetest::sourceOf(low)).get(), "gradientenv_generated_cpu");
+    compareEnvGolden(cpu.get(), envView(vxnodetest::sourceOf(low)).get(), "gradientenv_generated");
 }
 
 class VxGradientEnvGeneratorGL : public plexa::test::GLContextTest {};
@@ -203,13 +185,15 @@ TEST_F(VxGradientEnvGeneratorGL, TexturesHoldTheMapsWithMipmaps)
 
 TEST_F(VxGradientEnvGeneratorGL, RadialEnvironmentFromTheBlurredTexture)
 {
+    if (plexa::test::updatingGoldenImages())
+        return; // the processor's render is written
     VxGradientEnvGenerator g;
     const std::vector<float> r = envColourRamp();
     g.setGradientImage(r.data());
     Rasterine::TextureHandle low = g.getSpecularBlurLowTexture();
     NBRef<NBNode> rampNode = NBMakeRef<NBTexture>(low, kNBFormatRGBAFloat, 256, 1);
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
-    compareEnvGolden(gl.get(), envView(rampNode).get(), "gradientenv_generated_gl");
+    compareEnvGolden(gl.get(), envView(rampNode).get(), "gradientenv_generated");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "VxGeometryTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/GoldenImage.h"
 
 #include <imageio/KWImageIO.h>
 #include <rasterine/Framebuffer.h>
@@ -181,42 +182,6 @@ TEST_F(VxPolygonDrawingTest, matchesTheGoldenImage)
     Rasterine::Framebuffer::unbind(gl);
     const std::unique_ptr<KWBitmap_t<KWPixel4>> actual = toBitmap(pixels);
 
-    const std::string golden = std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/polygons.png";
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        KWImageIO::writePNG(*actual, KWURL(KWString(golden.c_str())));
-        SUCCEED() << "golden image written to " << golden;
-        return;
-    }
-    std::shared_ptr<KWBitmap> expected;
-    try {
-        expected = KWImageIO::readPNG(KWURL(KWString(golden.c_str())));
-    } catch (const KWException& e) {
-        FAIL() << "cannot read the golden image " << golden << ": " << e.what();
-    }
-    ASSERT_EQ(expected->getWidth(), kSize);
-    ASSERT_EQ(expected->getHeight(), kSize);
-    ASSERT_EQ(expected->getChannelOrder(), KWPixelFormat::kRGBA8);
-
-    int beyondOne = 0, worst = 0;
-    for (int y = 0; y < kSize; ++y) {
-        const unsigned char* e = expected->getRowAddress(y);
-        const unsigned char* a = actual->getRowAddress(y);
-        for (int x = 0; x < kSize; ++x) {
-            int diff = 0;
-            for (int c = 0; c < 4; ++c)
-                diff = std::max(diff, std::abs(int(e[4 * x + c]) - int(a[4 * x + c])));
-            worst = std::max(worst, diff);
-            if (diff > 1)
-                ++beyondOne;
-        }
-    }
-    const bool ok = worst <= 2 && beyondOne <= kSize * kSize / 200;
-    if (!ok) {
-        const std::string written =
-            (std::filesystem::temp_directory_path() / "plexa-polygons-actual.png").string();
-        KWImageIO::writePNG(*actual, KWURL(KWString(written.c_str())));
-        ADD_FAILURE() << "the picture differs from " << golden << ": largest channel difference " << worst
-                      << "/255, " << beyondOne << " pixels beyond 1/255; the picture drawn is in " << written;
-    }
+    plexa::test::expectGoldenImage(*actual, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/polygons.png",
+                                   "the polygons drawn");
 }

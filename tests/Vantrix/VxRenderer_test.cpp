@@ -30,6 +30,7 @@
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <gtest/gtest.h>
 
@@ -274,33 +275,10 @@ std::string goldenPath(const std::string& name)
     return std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/" + name + ".png";
 }
 
-/// Each channel within 2/255 of the golden image and at most 0.1 % of the
-/// pixels beyond 1/255. PLEXA_UPDATE_GOLDEN=1 writes the image instead.
+/// The render against the golden image `name` (support/GoldenImage.h).
 void compareWithGolden(const Rendered& r, const std::string& name)
 {
-    ASSERT_TRUE(r.bitmap) << name;
-    const std::string path = goldenPath(name);
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-        KWImageIO::writePNG(*r.bitmap, KWURL(KWString(path)));
-        return;
-    }
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(path)));
-    const int w = r.bitmap->getWidth(), h = r.bitmap->getHeight();
-    ASSERT_TRUE(want && want->getWidth() == w && want->getHeight() == h) << "cannot read " << path;
-    int worst = 0, off = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* a = static_cast<const unsigned char*>(r.bitmap->getData()) + y * r.bitmap->getBytesPerRow();
-        const auto* b = static_cast<const unsigned char*>(want->getData()) + y * want->getBytesPerRow();
-        for (int x = 0; x < 4 * w; x += 4) {
-            int d = 0;
-            for (int c = 0; c < 4; ++c)
-                d = std::max(d, std::abs(int(a[x + c]) - int(b[x + c])));
-            worst = std::max(worst, d);
-            off += d > 1;
-        }
-    }
-    EXPECT_LE(worst, 2) << name;
-    EXPECT_LE(off, w * h / 1000) << name << ": pixels off by more than 1/255";
+    plexa::test::expectGoldenImage(r.bitmap, goldenPath(name), name);
 }
 
 /// A 3-D group seen by a viewpoint camera with a 45-degree view from 400
@@ -827,7 +805,7 @@ TEST_F(VxRendererGL, TheRenderersClipPlanesCutTheLayers)
 
 TEST_F(VxRendererGL, GoldenImagesWithGL)
 {
-    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
+    if (plexa::test::updatingGoldenImages())
         return; // the processor's renders are the reference
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     KWPtr<VxRenderer> full = layers2dFull();
@@ -840,7 +818,7 @@ TEST_F(VxRendererGL, GoldenImagesWithGL)
 
 TEST_F(VxRendererGL, GoldenCameraFacingLayersWithGL)
 {
-    if (std::getenv("PLEXA_UPDATE_GOLDEN"))
+    if (plexa::test::updatingGoldenImages())
         return; // the processor's render is the reference
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     KWPtr<VxRenderer> world = facing3d();

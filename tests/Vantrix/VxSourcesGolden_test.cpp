@@ -22,6 +22,7 @@
 #include <nimbrel/nodes/NBGLBlend.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -51,27 +52,7 @@ std::shared_ptr<KWBitmap> renderBytes(NBRenderer* renderer, NBNode* node)
 
 void compareGolden(const KWBitmap& got, const std::string& name)
 {
-    const std::string path = goldenPath(name);
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-        KWImageIO::writePNG(got, KWURL(KWString::fromUTF8(path)));
-        return;
-    }
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString::fromUTF8(path)));
-    ASSERT_TRUE(want && want->getWidth() == kSize && want->getHeight() == kSize) << "cannot read " << path;
-    int worst = 0, off = 0;
-    for (int y = 0; y < kSize; ++y) {
-        const auto* a = got.getRowAddress(y);
-        const auto* b = want->getRowAddress(y);
-        for (int x = 0; x < kSize; ++x) {
-            int d = 0;
-            for (int c = 0; c < 4; ++c)
-                d = std::max(d, std::abs(int(a[4 * x + c]) - int(b[4 * x + c])));
-            worst = std::max(worst, d);
-            off += d > 1;
-        }
-    }
-    EXPECT_LE(worst, 2) << name;
-    EXPECT_LE(off, kSize * kSize / 1000) << name << ": pixels off by more than 1/255";
+    plexa::test::expectGoldenImage(got, goldenPath(name), name);
 }
 
 /// A 64 × 64 picture with transparent corners: a disc of radius 30 with a
@@ -148,31 +129,33 @@ TEST(VxSourcesGolden, ProcessorRenders)
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     Disc disc;
     VxRenderParameters p;
-    compareGolden(*renderBytes(cpu.get(), dropShadowScene(cpu.get(), disc, p).get()), "dropshadow_cpu");
+    compareGolden(*renderBytes(cpu.get(), dropShadowScene(cpu.get(), disc, p).get()), "dropshadow");
     VxRenderParameters q;
     NBRef<NBNode> grid = gridScene(q);
     ASSERT_TRUE(grid);
-    compareGolden(*renderBytes(cpu.get(), grid.get()), "grid_cpu");
+    compareGolden(*renderBytes(cpu.get(), grid.get()), "grid");
     Environment env;
-    compareGolden(*renderBytes(cpu.get(), env.node.get()), "gradientenv_cpu");
+    compareGolden(*renderBytes(cpu.get(), env.node.get()), "gradientenv");
 }
 
 class VxSourcesGoldenGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxSourcesGoldenGL, GLRenders)
 {
+    if (plexa::test::updatingGoldenImages())
+        return; // the processor's renders are written
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     Disc disc;
     VxRenderParameters p;
-    compareGolden(*renderBytes(gl.get(), dropShadowScene(gl.get(), disc, p).get()), "dropshadow_gl");
+    compareGolden(*renderBytes(gl.get(), dropShadowScene(gl.get(), disc, p).get()), "dropshadow");
     EXPECT_GE(gl->GetLastStats().programPages, 1);
     VxRenderParameters q;
     NBRef<NBNode> grid = gridScene(q);
     ASSERT_TRUE(grid);
-    compareGolden(*renderBytes(gl.get(), grid.get()), "grid_gl");
+    compareGolden(*renderBytes(gl.get(), grid.get()), "grid");
     EXPECT_GE(gl->GetLastStats().programPages, 1);
     Environment env;
-    compareGolden(*renderBytes(gl.get(), env.node.get()), "gradientenv_gl");
+    compareGolden(*renderBytes(gl.get(), env.node.get()), "gradientenv");
     EXPECT_GE(gl->GetLastStats().programPages, 1);
 }
 

@@ -27,6 +27,7 @@
 #include <kernwell/KWURL.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,27 +92,7 @@ void compareGolden(const Pixels& render, const std::string& name)
 {
     const std::string path = std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/golden/" + name + ".png";
     std::shared_ptr<KWBitmap> got = toBytes(render);
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-        KWImageIO::writePNG(*got, KWURL(KWString::fromUTF8(path)));
-        return;
-    }
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString::fromUTF8(path)));
-    ASSERT_TRUE(want && want->getWidth() == kSize && want->getHeight() == kSize) << "cannot read " << path;
-    int worst = 0;
-    int off = 0;
-    for (int y = 0; y < kSize; ++y) {
-        const auto* a = got->getRowAddress(y);
-        const auto* b = want->getRowAddress(y);
-        for (int x = 0; x < kSize; ++x) {
-            int d = 0;
-            for (int c = 0; c < 4; ++c)
-                d = std::max(d, std::abs(int(a[4 * x + c]) - int(b[4 * x + c])));
-            worst = std::max(worst, d);
-            off += d > 1;
-        }
-    }
-    EXPECT_LE(worst, 2) << name;
-    EXPECT_LE(off, kSize * kSize / 1000) << name << ": pixels off by more than 1/255";
+    plexa::test::expectGoldenImage(got, path, name);
 }
 
 // The spot's defining points: colour C at the centre, 0.5·C at 50 pixels

@@ -31,6 +31,7 @@
 #include <rasterine/GL.h>
 
 #include <support/GLTestContext.h>
+#include <support/GoldenImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -288,8 +289,7 @@ TEST(QVSphere, DefaultIsTheUnitSphereScaledToOneHundred)
 // (element transform times size) through an orthographic view of ±160 units,
 // in the in-force colour of the material's diffuse layer, lit by one light
 // from the upper left front. The pictures are compared with golden images
-// (at most 2/255 per channel, at most 0.1 % of the pixels off by more than
-// 1/255); PLEXA_UPDATE_GOLDEN=1 writes them again.
+// (support/GoldenImage.h); PLEXA_UPDATE_GOLDEN=1 writes them again.
 
 constexpr int kView = 128;
 
@@ -387,27 +387,7 @@ protected:
         for (int y = 0; y < kView; ++y)
             std::copy_n(&got[static_cast<std::size_t>(kView - 1 - y) * kView * 4], kView * 4,
                         image.getRowAddress(y));
-        if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-            KWImageIO::writePNG(image, KWURL(KWString::fromUTF8(path)));
-            return;
-        }
-        std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString::fromUTF8(path)));
-        ASSERT_TRUE(want && want->getWidth() == kView && want->getHeight() == kView) << "cannot read " << path;
-        int worst = 0;
-        int off = 0;
-        for (int y = 0; y < kView; ++y) {
-            const auto* a = image.getRowAddress(y);
-            const auto* w = want->getRowAddress(y);
-            for (int x = 0; x < kView * 4; x += 4) {
-                int d = 0;
-                for (int c = 0; c < 4; ++c)
-                    d = std::max(d, std::abs(int(a[x + c]) - int(w[x + c])));
-                worst = std::max(worst, d);
-                off += d > 1;
-            }
-        }
-        EXPECT_LE(worst, 2) << name;
-        EXPECT_LE(off, kView * kView / 1000) << name;
+        plexa::test::expectGoldenImage(image, path, name);
     }
 };
 

@@ -77,6 +77,7 @@ struct Layer {
     int cornerRadius = 0;
     unsigned char lower[4] = {0, 0, 0, 0};
     DropShadow shadow = {};
+    double turnZ = 0.0; // degrees in the picture's plane, counter-clockwise
 };
 
 /// A solid of the renderer's own drawing (no still): its class, where its
@@ -117,18 +118,23 @@ struct Sample {
 };
 
 /// The layer renderer's layers2d world: grey ground, blue, a half-strength
-/// green multiply, red on top, over a 160 x 120 frame.
+/// green multiply, red on top turned by 30 degrees (its edges anti-aliased),
+/// and over everything a white layer at opacity 0.75 in stencil-alpha mode,
+/// which leaves three quarters of the alpha below it; a 160 x 120 frame.
 Sample layers2d()
 {
-    return {"layers2d",
-            160,
-            120,
-            {
-                {"layers2d-grey.png", {128, 128, 128, 255}, 160, 120, 0, 0, 1.0, 0},
-                {"layers2d-blue.png", {0, 0, 255, 255}, 60, 60, -40, 20, 1.0, 0},
-                {"layers2d-green.png", {0, 255, 0, 255}, 60, 60, -10, 0, 0.5, kKWBlendModeMultiply},
-                {"layers2d-red.png", {255, 0, 0, 255}, 40, 40, 50, -30, 1.0, 0},
-            }};
+    Sample sample{"layers2d",
+                  160,
+                  120,
+                  {
+                      {"layers2d-grey.png", {128, 128, 128, 255}, 160, 120, 0, 0, 1.0, 0},
+                      {"layers2d-blue.png", {0, 0, 255, 255}, 60, 60, -40, 20, 1.0, 0},
+                      {"layers2d-green.png", {0, 255, 0, 255}, 60, 60, -10, 0, 0.5, kKWBlendModeMultiply},
+                      {"layers2d-red.png", {255, 0, 0, 255}, 40, 40, 50, -30, 1.0, 0},
+                      {"layers2d-stencil.png", {255, 255, 255, 255}, 160, 120, 0, 0, 0.75, kKWBlendModeStencilAlpha},
+                  }};
+    sample.layers[3].turnZ = 30.0;
+    return sample;
 }
 
 /// The layer renderer's depth3d world: a green layer far behind, a red one
@@ -348,6 +354,8 @@ protected:
             element->getPositionChannel().getZ().setInitialValue(layer.z);
             element->getRotationChannel().getY().setInitialValue(layer.turnY * 3.14159265358979323846 / 180.0);
             element->getRotationChannel().getX().setInitialValue(layer.turnX * 3.14159265358979323846 / 180.0);
+            if (layer.turnZ != 0.0)
+                element->getRotationChannel().getZ().setInitialValue(layer.turnZ * kDegrees);
             element->getOpacityChannel().setInitialValue(layer.opacity);
             if (layer.blendMode != 0)
                 element->setBlendMode(layer.blendMode, kCMTimeZero);

@@ -2,11 +2,11 @@
 // desperation count, aborts, and golden frames of a test element rendered on
 // the processor and with GL.
 //
-// Golden frames live in tests/data/Talvex/RenderEngine; every channel may
-// differ by at most 2/255. PLEXA_UPDATE_GOLDEN=1 writes them afresh.
+// Golden frames live in tests/data/Talvex/RenderEngine, compared as
+// support/GoldenImage.h says; PLEXA_UPDATE_GOLDEN=1 writes them afresh.
 
-#include "GoldenImage.h"
 #include "../CompositorObject/ElementTestSupport.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 
@@ -239,7 +239,7 @@ protected:
 
 void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
 {
-    goldenimage::expectGolden(got, name, what);
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name, what);
 }
 
 std::array<int, 4> pixel(const KWBitmap& bitmap, int x, int y)

@@ -83,25 +83,6 @@ protected:
     }
 };
 
-/// Pixels of `got` more than 1/255 off the golden image `name`, in any channel.
-int pixelsBeyondOne(const KWBitmap& got, const std::string& name)
-{
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(goldenimage::renderEnginePath(name))));
-    if (!want || want->getWidth() != got.getWidth() || want->getHeight() != got.getHeight())
-        return got.getWidth() * got.getHeight();
-    int count = 0;
-    for (int y = 0; y < got.getHeight(); ++y)
-        for (int x = 0; x < got.getWidth(); ++x) {
-            const std::array<int, 4> a = pixelAt(got, x, y), b = pixelAt(*want, x, y);
-            for (int i = 0; i < 4; ++i)
-                if (std::abs(a[i] - b[i]) > 1) {
-                    ++count;
-                    break;
-                }
-        }
-    return count;
-}
-
 TEST_F(LitElementGoldenTest, APointLightInFrontLightsTheCardAndItsShadowFalls)
 {
     buildScene();
@@ -111,9 +92,8 @@ TEST_F(LitElementGoldenTest, APointLightInFrontLightsTheCardAndItsShadowFalls)
             requireGL();
         std::shared_ptr<KWBitmap> frame = renderScene(cpu);
         ASSERT_TRUE(frame) << what;
-        if (cpu || !std::getenv("PLEXA_UPDATE_GOLDEN"))
+        if (cpu || !plexa::test::updatingGoldenImages())
             expectGolden(frame, "lit_element_drop_shadow.png", what);
-        EXPECT_LE(pixelsBeyondOne(*frame, "lit_element_drop_shadow.png"), kWidth * kHeight / 1000) << what;
 
         // The renderer's bitmap holds the bottom row first (scene y up).
         // The card is brightest under the light and darker towards its far

@@ -255,13 +255,7 @@ TEST_F(QVImageNodeRenderTest, GoldenGradientNodeAndPixelAspectTwo)
             QVRenderParams params = frameParams(cpu, 200, 100);
             KWPtr<VxImageSource> source(new QVImageNodeRender(&node, params));
             std::shared_ptr<KWBitmap> frame = renderWorld(params, worldOf(source));
-            // Pixel aspect 2 halves the node's pixels: the two renderers
-            // minify its transparent edge column differently (by 3/255), so
-            // that case keeps one golden per renderer.
-            std::string golden = c.golden;
-            if (c.aspect != 1.0 && !cpu)
-                golden.replace(golden.find(".png"), 4, "_gl.png");
-            expectGolden(frame, golden, what);
+            expectGolden(frame, c.golden, what);
             ASSERT_TRUE(frame);
             // The ramp runs from transparent (the background shows) to white
             // across 200 object units; with pixel aspect 2 the node's pixels

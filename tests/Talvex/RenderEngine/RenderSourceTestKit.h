@@ -2,12 +2,12 @@
 
 // Render sources under test: a scene to render in, render parameters of a
 // frame, a world of one geode showing a source seen through a frame camera,
-// rendered on the processor or with GL, and golden-image comparison
-// (tests/data/Talvex/RenderEngine; every channel within 2/255;
-// PLEXA_UPDATE_GOLDEN=1 writes the goldens afresh). Test-only.
+// rendered on the processor or with GL, and the golden images of
+// tests/data/Talvex/RenderEngine (compared as support/GoldenImage.h says).
+// Test-only.
 
-#include "GoldenImage.h"
 #include "../CompositorObject/ElementTestSupport.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -53,9 +53,15 @@ inline KWPtr<VxCamera> frameCamera(int width, int height)
     return KWPtr<VxCamera>(camera);
 }
 
+/// The golden image `name` in tests/data/Talvex/RenderEngine.
+inline std::string renderEnginePath(const std::string& name)
+{
+    return std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + name;
+}
+
 inline void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
 {
-    goldenimage::expectGolden(got, name, what);
+    plexa::test::expectGoldenImage(got, renderEnginePath(name), what);
 }
 
 inline std::array<int, 4> pixelAt(const KWBitmap& bitmap, int x, int y)

@@ -3,7 +3,7 @@
 
 #include "PlexaTestRun.h"
 
-#include "../../Talvex/RenderEngine/GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace rendersamplestest {
 
@@ -22,13 +25,14 @@ std::string sourceFile(const std::string& name)
     return std::string(source ? source : ".") + "/" + name;
 }
 
-/// The PNG file that plexa render wrote, within 2/255 of the golden image
-/// `golden`; PLEXA_UPDATE_GOLDEN=1 makes it the golden image.
+/// The PNG file that plexa render wrote against the golden image `golden`
+/// in tests/data/Talvex/RenderEngine; PLEXA_UPDATE_GOLDEN=1 makes it the
+/// golden image.
 void expectGoldenFile(const std::string& rendered, const std::string& golden)
 {
     const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(rendered)));
     ASSERT_TRUE(got) << rendered;
-    goldenimage::expectGolden(got, golden, rendered);
+    plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/" + golden, rendered);
 }
 
 class RenderSamplesTest : public plexatest::ScratchFolderTest {
@@ -36,30 +40,82 @@ protected:
     RenderSamplesTest() : ScratchFolderTest("plexa-samples") {}
 };
 
-TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImage)
+TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor)
 {
-    // With GL (the default); the samples marked also on the processor
-    // (--cpu), against the same golden image.
-    struct Case {
-        const char* name;
-        bool alsoOnTheProcessor;
-    };
-    const bool update = std::getenv("PLEXA_UPDATE_GOLDEN") != nullptr;
-    for (const Case& c : {Case{"layers2d", false}, Case{"depth3d", false}, Case{"equirect", false},
-                          Case{"solids", false}, Case{"dropshadow", true}, Case{"gradientenv", true}}) {
-        SCOPED_TRACE(c.name);
-        const std::string project = sourceFile(std::string("samples/render/") + c.name + ".plxn");
-        const std::string golden = std::string("samples-render-") + c.name + ".png";
-        const std::string out = _folder + "/" + c.name + ".png";
+    // One golden image each, written from the GL frame in update mode; the
+    // processor's frame (--cpu) meets the same image.
+    for (const char* name : {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv"}) {
+        SCOPED_TRACE(name);
+        const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
+        const std::string golden = std::string("samples-render-") + name + ".png";
+        const std::string out = _folder + "/" + name + ".png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0").exitCode, 0);
         expectGoldenFile(out, golden);
-        // The golden image is the GL frame; the processor's is only compared.
-        if (!c.alsoOnTheProcessor || update)
+        if (plexa::test::updatingGoldenImages())
             continue;
-        const std::string cpu = _folder + "/" + c.name + "-cpu.png";
+        const std::string cpu = _folder + "/" + name + "-cpu.png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu").exitCode,
                   0);
         expectGoldenFile(cpu, golden);
+    }
+}
+
+/// sRGB's encoding of a linear value.
+double encodeSRGB(double v)
+{
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+double decodeSRGB(double e)
+{
+    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+}
+
+TEST_F(RenderSamplesTest, Layers2dShowsItsLayersBlendedInLinearLightUnderTheStencil)
+{
+    // The layers' values worked out from the sample's definition: stills in
+    // sRGB, blended in linear light, written straight in sRGB; the stencil
+    // layer leaves 0.75 of the alpha everywhere.
+    const std::string project = sourceFile("samples/render/layers2d.plxn");
+    const double grey = decodeSRGB(128 / 255.0);
+    const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
+    const int alpha = static_cast<int>(std::lround(0.75 * 255.0));
+    struct Point {
+        int x, y;
+        std::array<int, 4> rgba;
+        const char* what;
+    };
+    const std::vector<Point> points = {
+        {2, 2, {128, 128, 128, alpha}, "background"},
+        {15, 15, {0, 0, 255, alpha}, "blue layer"},
+        // A half-strength multiply by green halves red and blue.
+        {90, 80, {byte(0.5 * grey), 128, byte(0.5 * grey), alpha}, "multiply over grey"},
+        {50, 50, {0, 0, byte(0.5), alpha}, "multiply over blue"},
+        {130, 90, {255, 0, 0, alpha}, "red on top"},
+        // The unturned square's corner lies outside the turned one.
+        {111, 71, {128, 128, 128, alpha}, "beside the turned red square"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/layers2d-cpu.png" : "/layers2d.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got && got->getWidth() == 160 && got->getHeight() == 120) << out;
+        for (const Point& p : points) {
+            const unsigned char* px = got->getRowAddress(p.y) + 4 * p.x;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(px[c], p.rgba[c], 1) << p.what << " channel " << c;
+        }
+        // The turned square's right corner reaches x = 130 + 20 / cos 30°
+        // = 153.1 on its middle row: that pixel is part red, part grey.
+        const unsigned char* edge = got->getRowAddress(90) + 4 * 153;
+        EXPECT_GT(edge[0], 128 + 8) << "soft edge";
+        EXPECT_LT(edge[0], 255 - 8) << "soft edge";
+        EXPECT_GT(edge[1], 8) << "soft edge";
+        EXPECT_LT(edge[1], 128 - 8) << "soft edge";
     }
 }
 

@@ -2,8 +2,8 @@
 
 // The graphs of the golden images a person checks by eye (gradients, blur,
 // blends, cube faces to equirect), shared by the CPU and GL golden tests so
-// that both render exactly the same graphs, and the byte comparison with
-// the PNGs in tests/data/nimbrel.
+// that both render exactly the same graphs against the same PNGs in
+// tests/data/nimbrel.
 
 #include "NBTestSupport.h"
 
@@ -20,6 +20,8 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
+
+#include <support/GoldenImage.h>
 
 #include <gtest/gtest.h>
 
@@ -143,23 +145,6 @@ inline std::vector<Golden> goldens()
 inline std::string goldenPath(const char* name)
 {
     return std::string(PLEXA_NIMBREL_TEST_DATA_DIR) + "/" + name + ".png";
-}
-
-/// The largest difference of one byte between `bitmap` (W x H RGBA8) and
-/// the golden PNG `name`; -1 when the PNG cannot be read or has another size.
-inline int worstByteDifference(const KWBitmap& bitmap, const char* name)
-{
-    std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(goldenPath(name))));
-    if (!want || want->getWidth() != W || want->getHeight() != H)
-        return -1;
-    int worst = 0;
-    for (int y = 0; y < H; ++y) {
-        const unsigned char* a = bitmap.getRowAddress(y);
-        const unsigned char* b = want->getRowAddress(y);
-        for (int i = 0; i < W * 4; ++i)
-            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    }
-    return worst;
 }
 
 } // namespace nbgolden

@@ -1,9 +1,9 @@
 // The golden images of the nodes a person checks by eye (gradients, blur,
 // blends, cube faces to equirect), rendered on the GL renderer into 8-bit
-// RGBA and compared with the same PNGs as the CPU path (tests/data/nimbrel)
-// within 1/255 per channel: the float results agree to well under 1e-3, so
-// only the rounding of a value lying on a step of the 8-bit conversion can
-// differ.
+// RGBA and compared with the same PNGs as the CPU path (tests/data/nimbrel),
+// as support/GoldenImage.h says: the float results agree to well under 1e-3,
+// so only the rounding of a value lying on a step of the 8-bit conversion can
+// differ. The CPU renders are the ones written in update mode.
 
 #include "NBGLTestSupport.h"
 #include "../NBGoldenScenes.h"
@@ -29,9 +29,8 @@ TEST_F(NBGLGoldenTest, ImagesPeopleCheckByEyeOnGL)
         out.bitmap = NBMakeRef<NBBitmap>(bitmap->getData(), bitmap->getBytesPerRow(), out.rect, kNBFormatRGBA8);
         ASSERT_EQ(gl->RenderNode(out), 0) << g.name;
         EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << g.name;
-        const int worst = worstByteDifference(*bitmap, g.name);
-        ASSERT_GE(worst, 0) << "cannot read " << goldenPath(g.name) << " at " << W << " x " << H;
-        EXPECT_LE(worst, 1) << g.name;
+        if (!plexa::test::updatingGoldenImages())
+            plexa::test::expectGoldenImage(*bitmap, goldenPath(g.name), g.name);
     }
 }
 

@@ -1,9 +1,9 @@
 // Golden images of the nodes whose output a person checks by eye:
 // gradients, a blur, blends and the cube-to-equirect projection. Each is
 // rendered on the CPU into 8-bit RGBA and compared with its PNG in
-// tests/data/nimbrel (premultiplied bytes) within 1/255 per channel (rounding of the 8-bit
-// conversion). To make the files again after a deliberate change, run the
-// test with PLEXA_UPDATE_GOLDEN=1 and look at the new images.
+// tests/data/nimbrel (premultiplied bytes) as support/GoldenImage.h says. To
+// make the files again after a deliberate change, run the test with
+// PLEXA_UPDATE_GOLDEN=1 and look at the new images.
 
 #include "../NBGoldenScenes.h"
 
@@ -29,13 +29,7 @@ TEST(NBGolden, ImagesPeopleCheckByEye)
         out.rect = NBRectMake4i(0, 0, W, H);
         out.bitmap = NBMakeRef<NBBitmap>(bitmap->getData(), bitmap->getBytesPerRow(), out.rect, kNBFormatRGBA8);
         ASSERT_EQ(r->RenderNode(out), 0) << g.name;
-        if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
-            KWImageIO::writePNG(*bitmap, KWURL(KWString(goldenPath(g.name))));
-            continue;
-        }
-        const int worst = worstByteDifference(*bitmap, g.name);
-        ASSERT_GE(worst, 0) << "cannot read " << goldenPath(g.name) << " at " << W << " x " << H;
-        EXPECT_LE(worst, 1) << g.name;
+        plexa::test::expectGoldenImage(*bitmap, goldenPath(g.name), g.name);
     }
 }
 
