@@ -150,7 +150,12 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         VxRenderParameters p;
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
-        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name);
+        // The triangle's corners keep a golden of their own on GL: the band
+        // geometry GL rasterises covers a corner otherwise than the edge
+        // nodes' product of the two edge profiles (up to 11/255).
+        const bool ownGolden = std::string(crop.name) == "triangle";
+        compareWithGolden(*render(renderer.get(), node.get()),
+                          std::string("agent_") + crop.name + (ownGolden ? "_gl" : ""));
         // The picture, its transform and the crop are drawn by GL; only the
         // rasterised polygon crop takes the tile path.
         const NBGLRenderer::Stats stats = renderer->GetLastStats();

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -402,3 +403,142 @@ TEST_F(VxAsyncBitmapLoaderOrientationTest, EachWayOfLoadingShowsThePictureUprigh
 }
 
 } // namespace vxasyncbitmaploader_orientation
+
+namespace adobergb {
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+Matrix3 multiply(const Matrix3& a, const Matrix3& b)
+{
+    Matrix3 m{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                m[i][j] += a[i][k] * b[k][j];
+    return m;
+}
+
+Matrix3 inverse(const Matrix3& m)
+{
+    const double d = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Matrix3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            r[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / d;
+        }
+    return r;
+}
+
+std::array<double, 3> transformed(const Matrix3& m, const std::array<double, 3>& v)
+{
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+            m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+/// RGB to XYZ of primaries (x, y) and a white point (x, y).
+Matrix3 rgbToXYZ(const double (&xy)[3][2], double wx, double wy)
+{
+    Matrix3 p{};
+    for (int c = 0; c < 3; ++c) {
+        p[0][c] = xy[c][0] / xy[c][1];
+        p[1][c] = 1.0;
+        p[2][c] = (1.0 - xy[c][0] - xy[c][1]) / xy[c][1];
+    }
+    const std::array<double, 3> s = transformed(inverse(p), {wx / wy, 1.0, (1.0 - wx - wy) / wy});
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            p[r][c] *= s[c];
+    return p;
+}
+
+// Published chromaticities: Adobe RGB (1998) and Rec. 709, both under D65.
+constexpr double kAdobe[3][2] = {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}};
+constexpr double kRec709[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+constexpr double kD65x = 0.3127, kD65y = 0.3290;
+constexpr double kAdobeGamma = 563.0 / 256.0;
+
+/// The Adobe RGB colorants adapted from D65 to the profile connection
+/// space's D50 by Bradford, as a profile holds them.
+std::array<iccfixture::XYZ, 3> colorantsD50()
+{
+    const Matrix3 bradford = {{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
+    const std::array<double, 3> from = transformed(bradford, {kD65x / kD65y, 1.0, (1.0 - kD65x - kD65y) / kD65y});
+    const std::array<double, 3> to = transformed(bradford, {iccfixture::kD50.x, iccfixture::kD50.y, iccfixture::kD50.z});
+    Matrix3 scale{};
+    for (int i = 0; i < 3; ++i)
+        scale[i][i] = to[i] / from[i];
+    const Matrix3 adapted =
+        multiply(multiply(multiply(inverse(bradford), scale), bradford), rgbToXYZ(kAdobe, kD65x, kD65y));
+    std::array<iccfixture::XYZ, 3> out{};
+    for (int c = 0; c < 3; ++c)
+        out[c] = {adapted[0][c], adapted[1][c], adapted[2][c]};
+    return out;
+}
+
+double encodeSRGB(double v)
+{
+    if (v < 0.0)
+        return -encodeSRGB(-v);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+} // namespace adobergb
+
+TEST_F(VxAsyncBitmapLoaderTest, AnAdobeRGBFileIsConvertedIntoTheWorkingSpaceNotCopied)
+{
+    using namespace adobergb;
+    // Opaque colours (Adobe RGB's pure green lies outside Rec. 709) and one
+    // at half alpha, which must be converted straight and premultiplied after.
+    const unsigned char pixels[][4] = {{0, 0, 0, 255},      {255, 255, 255, 255}, {128, 128, 128, 255},
+                                       {200, 100, 50, 255}, {30, 180, 90, 255},   {0, 255, 0, 255},
+                                       {40, 90, 220, 255},  {200, 100, 50, 128}};
+    constexpr int n = static_cast<int>(std::size(pixels));
+    KWBitmap picture(n, 1, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    std::memcpy(picture.getRowAddress(0), pixels, sizeof pixels);
+    const std::array<iccfixture::XYZ, 3> c = colorantsD50();
+    const iccfixture::Curve gamma{kAdobeGamma, {}};
+    const std::vector<unsigned char> png = KWImageIO::encodePNGWithProfile(
+        picture, iccfixture::rgbProfile(gamma, gamma, gamma, c[0], c[1], c[2], "Test Adobe RGB"));
+    std::ofstream(dir / "adobe.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    // Adobe RGB to linear Rec. 709 in linear light: both under D65, so no
+    // adaptation between them.
+    const Matrix3 toRec709 = multiply(inverse(rgbToXYZ(kRec709, kD65x, kD65y)), rgbToXYZ(kAdobe, kD65x, kD65y));
+    struct Target {
+        KWColorSpaceHandle space;
+        bool encoded;
+        const char* what;
+    };
+    int key = 20;
+    for (const Target& t : {Target{KWColorSpaceCache::linearRec709(), false, "linear Rec. 709"},
+                            Target{KWColorSpaceCache::sRGB(), true, "sRGB"}}) {
+        SCOPED_TRACE(t.what);
+        auto loaded = VxLoadBitmapAsync(KWHash128(0, 0, 43, key++), url("adobe.png"), KWPixelFormat::kRGBAFloat,
+                                        t.space, false)
+                          .get();
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(KWPixelFormat::isFloat(loaded->getChannelOrder()));
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(loaded->getColorSpace(), t.space));
+        const float* row = reinterpret_cast<const float*>(loaded->getRowAddress(0));
+        const int stride = loaded->getPixelFormat().getBytesPerPixel() / 4;
+        for (int i = 0; i < n; ++i) {
+            std::array<double, 3> linear{};
+            for (int k = 0; k < 3; ++k)
+                linear[k] = std::pow(pixels[i][k] / 255.0, kAdobeGamma);
+            const std::array<double, 3> want = transformed(toRec709, linear);
+            const double alpha = pixels[i][3] / 255.0;
+            for (int k = 0; k < 3; ++k) {
+                const double value = (t.encoded ? encodeSRGB(want[k]) : want[k]) * alpha;
+                EXPECT_NEAR(row[i * stride + k], value, 2e-4) << "pixel " << i << " channel " << k;
+            }
+            EXPECT_NEAR(row[i * stride + 3], alpha, 1e-6) << "pixel " << i;
+        }
+        // Copied numbers would leave green's red at 0; converted, it is
+        // well below.
+        EXPECT_LT(row[5 * stride], -0.3f);
+    }
+}
