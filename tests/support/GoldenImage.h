@@ -29,6 +29,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace plexa::test {
 
 /// Each channel may differ by this much from the golden image.
@@ -98,7 +100,7 @@ inline std::shared_ptr<KWBitmap> readGoldenImage(const std::string& path)
 
 /// Whether `got` matches the golden image at `path`; a failure says by how
 /// much, where, and writes the picture into the temporary folder for a look
-/// (named after the golden image and `what`).
+/// (named after the golden image, `what` and the process).
 inline ::testing::AssertionResult matchesGoldenImage(const KWBitmap& got, const std::string& path,
                                                      const std::string& what = std::string())
 {
@@ -122,7 +124,9 @@ inline ::testing::AssertionResult matchesGoldenImage(const KWBitmap& got, const 
     for (char& c : stem)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
             c = '_';
-    const std::string written = (std::filesystem::temp_directory_path() / ("plexa-golden-" + stem + ".png")).string();
+    const std::string written =
+        (std::filesystem::temp_directory_path() / ("plexa-golden-" + stem + "-" + std::to_string(::getpid()) + ".png"))
+            .string();
     std::string saved = "; the picture is in " + written;
     try {
         KWImageIO::writePNG(got, KWURL(KWString::fromUTF8(written)));
