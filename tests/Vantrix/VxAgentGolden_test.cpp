@@ -141,8 +141,6 @@ class VxAgentGoldenGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxAgentGoldenGL, GLRenders)
 {
-    if (plexa::test::updatingGoldenImages())
-        return; // the processor's renders are written
     PictureSource source;
     ASSERT_TRUE(source.picture) << "cannot read " << dataPath("agent_source.png");
     for (const Crop& crop : kCrops) {
@@ -150,10 +148,12 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         VxRenderParameters p;
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
-        // The triangle's corners keep a golden of their own on GL: the band
-        // geometry GL rasterises covers a corner otherwise than the edge
-        // nodes' product of the two edge profiles (up to 11/255).
+        // The triangle keeps a golden of its own on GL: at its sharp corner
+        // the band geometry's square cap covers otherwise than the edge
+        // nodes, whose corner line it has no counterpart of (up to 11/255).
         const bool ownGolden = std::string(crop.name) == "triangle";
+        if (plexa::test::updatingGoldenImages() && !ownGolden)
+            continue; // the processor's render is written
         compareWithGolden(*render(renderer.get(), node.get()),
                           std::string("agent_") + crop.name + (ownGolden ? "_gl" : ""));
         // The picture, its transform and the crop are drawn by GL; only the
