@@ -13,10 +13,24 @@ struct NBTile;
 /// returns the colour that is blended. Inputs other than 0 and the fragment
 /// are textures such a program samples by coordinate; their whole domain is
 /// requested.
+///
+/// On GL the same program runs in GLSL (`ShadeGLSL`): the text defines
+///     vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
+/// (pixel: the integer pixel position; st and colour as for `Shade`) and
+/// may call any function it defines before it. The drawing node's program
+/// declares what it may read: `nb_Texture<i>`, input i of the drawing node
+/// (a 2-D texture, transparent outside what was rendered of it), its
+/// sampling slot `nb_Slot<i>` for the stock helpers `nb_texel`,
+/// `nb_nearest`, `nb_bilinear` and `nb_sample` (positions in pixels), its
+/// rectangle `nb_Rect<i>` (x0, y0, x1, y1: what the texture holds), and
+/// `nb_Param<k>`, parameter k (0 to 7) of the fragment node. A program
+/// without a GLSL form makes the drawing node take its tile path on GL.
 class NB_EXPORT NBGLFragmentProgram {
 public:
     virtual ~NBGLFragmentProgram() = default;
     virtual NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const = 0;
+    /// The GLSL form of `Shade` (text living as long as the program), or null.
+    virtual const char* ShadeGLSL() const { return nullptr; }
 };
 
 /// A node that draws: it records GL-style calls (clears, matrices, vertex
