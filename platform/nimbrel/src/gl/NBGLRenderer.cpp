@@ -980,6 +980,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 if (status != 0)
                     break;
 
+                bool viaTiles = false;
                 int drawn = e.node->RenderPage(&page);
                 if (drawn == 0) {
                     ++stats.selfDrawnPages;
@@ -1001,6 +1002,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                         }
                     } else {
                         drawn = glTilePath(this, plan, e, page.inputs, regions, target.get(), part);
+                        viaTiles = true;
                         if (drawn == 0)
                             ++stats.tilePathPages;
                     }
@@ -1011,8 +1013,8 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                     glFinish();
                     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                     char line[256];
-                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms", e.node->GetClassName(), part.x0,
-                                  part.y0, part.x1, part.y1, ms);
+                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), part.x0,
+                                  part.y0, part.x1, part.y1, ms, viaTiles ? " (tile path)" : "");
                     log.log("graph", 1, line);
                 }
             }
