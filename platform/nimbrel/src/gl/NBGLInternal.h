@@ -44,6 +44,9 @@ int Draw(NBPage* page, const char* program, NBGLTexture* target, NBRect rect,
 /// uniform itself. Returns the program's GL name, or 0 when it does not
 /// compile (the reason goes to the render's log).
 unsigned UseProgram(NBPage* page, const char* vertex, const char* program, NBGLTexture* target);
+/// The render's transparent 1 x 1 texture (made on first use: making it
+/// clears it through the framebuffer, so ask before attaching a target).
+NBGLTexture* EmptyTexture(NBPage* page);
 /// Attaches (on) or detaches a depth and stencil buffer at least as large as
 /// `target` to the renderer's framebuffer with `target` attached; false when
 /// the framebuffer cannot have one.

@@ -141,10 +141,10 @@ int glNodePage(NBNode& n, NBPage* page)
 
     // A missing input reads as transparent everywhere (made first: making
     // a texture clears it through the framebuffer).
-    NBRef<NBGLTexture> none;
+    NBGLTexture* none = nullptr;
     for (const auto& t : page->inputs)
         if (!t && !none)
-            none = nbgl::NewTexture(page, NBRect{0, 0, 1, 1}, kNBFormatRGBA8);
+            none = nbgl::EmptyTexture(page);
     const char* text = replayProgram(units, image, shade);
     if (!nbgl::AttachStencil(page, target, true))
         return -1;
@@ -196,7 +196,7 @@ int glNodePage(NBNode& n, NBPage* page)
         NBGLTexture* t = page->inputs[static_cast<std::size_t>(i)].get();
         const bool missing = !t;
         if (missing)
-            t = none.get();
+            t = none;
         const std::string num = std::to_string(i);
         glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
         glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);

@@ -424,6 +424,12 @@ unsigned UseProgram(NBPage* page, const char* vertex, const char* program, NBGLT
     return id;
 }
 
+NBGLTexture* EmptyTexture(NBPage* page)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    return s ? s->emptyTexture() : nullptr;
+}
+
 bool AttachStencil(NBPage* page, NBGLTexture* target, bool on)
 {
     auto* s = static_cast<RenderState*>(page->impl);
