@@ -39,17 +39,25 @@ public:
 ///
 /// What a replay computes: the output starts transparent (or as input 0
 /// when in-place blending is on). Every primitive covers the pixels whose
-/// centres it contains (vertices mapped by projection x modelview into
-/// output pixels); a covered pixel gets the primitive's colour (the current
-/// colour, or the interpolated vertex colours) times, when unit 0 is
-/// textured (`nbglEnable(kTexture)`), input 0 read at the interpolated
-/// coordinate set 0 (in pixels for rectangle textures, else normalised to
-/// the input's domain; linear or nearest as set with `nbglTexParameteri`),
-/// times the fragment node's pixel there when a fragment node was added
+/// centres it contains: vertices mapped by projection x modelview into
+/// output pixels and snapped to 1/256 pixel; a centre exactly on an edge is
+/// inside for a left edge and for a horizontal edge with the primitive on
+/// the side of growing y, as GL's rasteriser decides; a polygon counts by
+/// the non-zero winding of its fan from the first vertex; within one
+/// primitive the first triangle covering a pixel gives its colour. A
+/// covered pixel gets the primitive's colour (the current colour, or the
+/// interpolated vertex colours) times, when unit 0 is textured
+/// (`nbglEnable(kTexture)`), input 0 read at the interpolated coordinate
+/// set 0 (in pixels for rectangle textures, else normalised to the input's
+/// domain; linear or nearest as set with `nbglTexParameteri`), times the
+/// fragment node's pixel there when a fragment node was added
 /// (`addFragmentShader`: it becomes the last input); a fragment node that is
 /// an `NBGLFragmentProgram` shades the pixel instead. The colour is blended
 /// over what is there (premultiplied over; blend mode 3 adds). A recorded
-/// clear makes an in-place node start transparent too.
+/// clear makes an in-place node start transparent too. Points draw nothing.
+///
+/// On GL the node draws into its page (the tile path only when its
+/// fragment program has no GLSL form); the CPU renderer runs `RenderTile`.
 class NB_EXPORT NBGLNode : public NBNode {
 public:
     // Numbers of the calls, as GL's.
