@@ -153,11 +153,11 @@ int glNodePage(NBNode& n, NBPage* page)
         nbgl::AttachStencil(page, target, false);
         return -1;
     }
-    // The viewport takes in every vertex, so that no primitive is clipped:
-    // clipping would move the vertices and with them which pixel centres
-    // on an edge are drawn. Its side is a power of two, which keeps the
-    // positions exact on their way to the window. The scissor keeps the
-    // drawing on the page.
+    // The viewport takes in every vertex when it can (up to the largest
+    // viewport), so that no primitive is clipped: clipping would move the
+    // vertices and with them which pixel centres on an edge are drawn. Its
+    // side is a power of two, which keeps the positions exact on their way
+    // to the window. The scissor keeps the drawing on the page.
     double bx0 = 0, by0 = 0, bx1 = target->rect.Width(), by1 = target->rect.Height();
     for (const NBGLNode::Primitive& p : primitives)
         for (const NBGLNode::Vertex& v : p.vertices) {
@@ -171,14 +171,23 @@ int glNodePage(NBNode& n, NBPage* page)
         }
     GLint dims[2] = {4096, 4096};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    GLfloat range[2] = {-32768.0f, 32767.0f};
+    glGetFloatv(GL_VIEWPORT_BOUNDS_RANGE, range);
     const int largest = std::max(1, std::min(dims[0], dims[1]));
     const double extent = std::max(bx1 - bx0, by1 - by0) + 4.0;
     int side = 1;
-    while (side < extent && side < largest / 2 + 1 && side < (1 << 30))
+    while (side < extent && side < largest)
         side *= 2;
     side = std::min(side, largest);
-    const int vx = static_cast<int>(std::max(std::floor(bx0) - 2.0, -1073741823.0));
-    const int vy = static_cast<int>(std::max(std::floor(by0) - 2.0, -1073741823.0));
+    // Beyond the largest viewport the primitives are clipped; the viewport
+    // is then centred on the target (llvmpipe loses clipped primitives over
+    // a target near the viewport's far edges).
+    const bool clipped = extent > side;
+    auto origin = [&](double low, int size) {
+        const double o = clipped ? -std::floor((side - size) / 2.0) : std::floor(low) - 2.0;
+        return static_cast<int>(std::clamp(o, static_cast<double>(range[0]), 0.0));
+    };
+    const int vx = origin(bx0, target->rect.Width()), vy = origin(by0, target->rect.Height());
     glViewport(vx, vy, side, side);
     const double ox = static_cast<double>(target->rect.x0) + vx, oy = static_cast<double>(target->rect.y0) + vy;
     setUniform(id, "nb_PageSize", NBVec4f{static_cast<float>(side), static_cast<float>(side), 0, 0});

@@ -232,12 +232,17 @@ TEST_P(NBGLNodeTest, PolygonsCoverThePixelsTheirWindingCountGives)
     // infinite, 1 and 1/2.
     const Contour centres{{2.5, 2.5}, {26.5, 2.5}, {26.5, 14.5}, {14.5, 26.5}, {2.5, 26.5}, {14.5, 14.5}};
     const Contour triangle{{3.5, 3.5}, {27.5, 15.5}, {9.5, 27.5}};
+    // Far larger than the largest viewport, so GL clips it: one edge crosses
+    // the page (a fifth of a pixel or more from every centre; beyond the
+    // largest viewport a centre exactly on an edge may go either way).
+    const Contour huge{{-60000.5, -59997.7}, {60000.5, 60003.3}, {-60000.5, 60003.3}};
     for (const auto& [name, c] : std::vector<std::pair<const char*, Contour>>{{"concave star", star},
                                                                               {"pentagram", pentagram},
                                                                               {"twice round", twice},
                                                                               {"figure of eight", figureEight},
                                                                               {"edges through centres", centres},
-                                                                              {"triangle through centres", triangle}}) {
+                                                                              {"triangle through centres", triangle},
+                                                                              {"far larger than the page", huge}}) {
         SCOPED_TRACE(name);
         const NBVec4f colour{0.25f, 0.5f, 0.75f, 1.0f};
         NBRef<NBGLNode> g = polygon(c, colour);
