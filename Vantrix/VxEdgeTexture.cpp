@@ -1,7 +1,9 @@
 #include <Vantrix/VxEdgeTexture.h>
 
+#include <Vantrix/NodePrograms/VxNodePrograms.h>
+
 #include <kernwell/KWException.h>
-#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBGeneratedNode.h>
 #include <nimbrel/core/NBTile.h>
 
 #include <algorithm>
@@ -14,11 +16,30 @@
 
 namespace {
 
-/// The 2-D falloff texture: texel (s, t) = profile[s] × profile[t].
-class VxEdgeTextureNode : public NBNode {
+/// The 2-D falloff texture: texel (s, t) = profile[s] × profile[t]. On GL
+/// its program reads the profile from its parameters (64 samples).
+class VxEdgeTextureNode : public NBGeneratedNode {
 public:
-    explicit VxEdgeTextureNode(NBRef<NBArray<float>> profile) : NBNode(0, 0), _profile(std::move(profile)) {}
+    static constexpr int kSlots = 16;
 
+    explicit VxEdgeTextureNode(NBRef<NBArray<float>> profile)
+        : NBGeneratedNode(0, kSlots, 0, 0, 0), _profile(std::move(profile))
+    {
+        const std::size_t n = _profile->GetCount();
+        for (int i = 0; i < kSlots; ++i) {
+            float v[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k)
+                if (std::size_t(4 * i + k) < n)
+                    v[k] = (*_profile)[std::size_t(4 * i + k)];
+            InitProgramSlot(i, v[0], v[1], v[2], v[3]);
+        }
+    }
+
+    const char* GetGLSLText() const override
+    {
+        static const char* const text = vxNodeProgramGLSL("VxEdgeTexture");
+        return _profile->GetCount() == std::size_t(4 * kSlots) ? text : nullptr;
+    }
     int RenderTile(NBTile* tile) override
     {
         const NBRect r = tile->rect;
@@ -34,10 +55,10 @@ public:
         }
         return 0;
     }
-    NBRect GetDOD(NBRenderer*, int, NBRect) override
+    NBRect GetDOD(NBRenderer*, int input, NBRect) override
     {
         const int n = static_cast<int>(_profile->GetCount());
-        return NBRectMake4i(0, 0, n, n);
+        return input == 0 ? NBRectMake4i(0, 0, n, n) : NBRectNull();
     }
     NBRect GetROI(NBRenderer*, int, NBRect) override { return NBRectNull(); }
     const char* GetClassName() const override { return "VxEdgeTexture"; }

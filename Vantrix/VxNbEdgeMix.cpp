@@ -4,6 +4,8 @@
 
 #include <nimbrel/core/NBTile.h>
 
+#include <string>
+
 namespace {
 
 NBVec4f edgeMix(const NBVec4f& background, const NBVec4f& node, float k)
@@ -26,6 +28,19 @@ NBVec4f VxNbEdgeMix::Shade(const NBTile& tile, int x, int y, float s, float t, c
     const NBVec4f p = tile.numInputs > 0 && tile.input[0] ? tile.InputPixel(0, x, y) : NBVec4f{};
     const NBVec4f m = edgeMix(NBVec4f{}, p, k);
     return NBVec4f{colour.x * m.x, colour.y * m.y, colour.z * m.z, colour.w * m.w};
+}
+
+const char* VxNbEdgeMix::ShadeGLSL() const
+{
+    // The background of the drawing node is transparent: mix(0, p, k).
+    static const std::string text = std::string(VxNbEdgeNodeFragment::edgeCoverageGLSL()) +
+                                    R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
+{
+    float k = vx_edgeCoverage(st) * nb_Param0.x;
+    return colour * (nb_texel(nb_Texture0, nb_Slot0, pixel) * k);
+}
+)";
+    return text.c_str();
 }
 
 int VxNbEdgeMix::RenderTile(NBTile* tile)

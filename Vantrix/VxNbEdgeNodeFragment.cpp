@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 VxNbEdgeNodeFragment::VxNbEdgeNodeFragment() : NBNode(0, 1)
 {
@@ -26,6 +27,38 @@ float VxNbEdgeNodeFragment::edgeCoverage(const NBTile& tile, int input, float s,
     const float a = tile.InputPixel(input, i0, j0).w, b = tile.InputPixel(input, i1, j0).w;
     const float c = tile.InputPixel(input, i0, j1).w, d = tile.InputPixel(input, i1, j1).w;
     return (a + (b - a) * fx) * (1.0f - fy) + (c + (d - c) * fx) * fy;
+}
+
+const char* VxNbEdgeNodeFragment::edgeCoverageGLSL()
+{
+    // Texel by texel as above (the texture samples nearest).
+    return R"(float vx_edgeCoverage(vec2 st)
+{
+    vec4 r = nb_Rect1;
+    if (r.z <= r.x || r.w <= r.y)
+        return 1.0;
+    vec2 u = clamp(st, r.xy + 0.5, r.zw - 0.5) - 0.5;
+    vec2 i0 = floor(u);
+    vec2 i1 = min(i0 + 1.0, r.zw - 1.0);
+    vec2 f = u - i0;
+    float a = nb_texel(nb_Texture1, nb_Slot1, i0).w;
+    float b = nb_texel(nb_Texture1, nb_Slot1, vec2(i1.x, i0.y)).w;
+    float c = nb_texel(nb_Texture1, nb_Slot1, vec2(i0.x, i1.y)).w;
+    float d = nb_texel(nb_Texture1, nb_Slot1, i1).w;
+    return (a + (b - a) * f.x) * (1.0 - f.y) + (c + (d - c) * f.x) * f.y;
+}
+)";
+}
+
+const char* VxNbEdgeNodeFragment::ShadeGLSL() const
+{
+    static const std::string text = std::string(edgeCoverageGLSL()) + R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
+{
+    float k = vx_edgeCoverage(st) * nb_Param0.x;
+    return colour * nb_texel(nb_Texture0, nb_Slot0, pixel) * k;
+}
+)";
+    return text.c_str();
 }
 
 NBVec4f VxNbEdgeNodeFragment::Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const

@@ -14,6 +14,7 @@ public:
     VxNbEdgeNodeFragment();
 
     NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
+    const char* ShadeGLSL() const override;
     int RenderTile(NBTile* tile) override;
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
@@ -22,4 +23,7 @@ public:
     /// The edge texture of a drawing node's tile at band coordinates (s, t)
     /// in texels, clamped to the texture's edge; 1 without a texture.
     static float edgeCoverage(const NBTile& tile, int input, float s, float t);
+    /// The GLSL of `edgeCoverage` for input 1:
+    /// `float vx_edgeCoverage(vec2 st)`.
+    static const char* edgeCoverageGLSL();
 };

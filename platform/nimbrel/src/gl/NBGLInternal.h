@@ -38,6 +38,20 @@ int Draw(NBPage* page, const char* program, NBGLTexture* target, NBRect rect,
          const std::vector<NBGLTexture*>& inputs, const std::function<void(NBHandler&)>& setup,
          const std::function<void(NBHandler&)>& after = {});
 
+/// Puts in use the program of `vertex` and `program` (GLSL, compiled once
+/// per context) with `target` attached to the renderer's framebuffer and the
+/// viewport over the whole target; the caller then draws and sets every
+/// uniform itself. Returns the program's GL name, or 0 when it does not
+/// compile (the reason goes to the render's log).
+unsigned UseProgram(NBPage* page, const char* vertex, const char* program, NBGLTexture* target);
+/// The render's transparent 1 x 1 texture (made on first use: making it
+/// clears it through the framebuffer, so ask before attaching a target).
+NBGLTexture* EmptyTexture(NBPage* page);
+/// Attaches (on) or detaches a depth and stencil buffer at least as large as
+/// `target` to the renderer's framebuffer with `target` attached; false when
+/// the framebuffer cannot have one.
+bool AttachStencil(NBPage* page, NBGLTexture* target, bool on);
+
 /// Writes float pixels over `rect` (cut to the texture) into the texture;
 /// pixel (x, y) is pixels[(y - rect.y0) * stride + (x - rect.x0)].
 void Upload(NBGLTexture* target, NBRect rect, const NBVec4f* pixels, int stride);

@@ -143,6 +143,8 @@ public:
     unsigned fbo = 0;
     unsigned attached = 0;
     unsigned readFbo = 0;
+    unsigned stencil = 0;
+    int stencilWidth = 0, stencilHeight = 0;
     int maxSize = 16384;
     NBRef<NBGLTexture> empty;
     std::string error;
@@ -375,11 +377,13 @@ private:
 
 namespace {
 
-Rasterine::ProgramHandle programFor(const char* text, std::string* why)
+Rasterine::ProgramHandle programFor(const char* text, std::string* why, const char* vertex = nullptr)
 {
     ProgramCache& c = programCache();
     std::lock_guard lock(c.mutex);
-    if (auto it = c.programs.find(std::string_view(text)); it != c.programs.end())
+    // A program with a vertex stage of its own is kept under both texts.
+    const std::string key = vertex ? std::string(vertex) + '\0' + text : std::string();
+    if (auto it = c.programs.find(vertex ? std::string_view(key) : std::string_view(text)); it != c.programs.end())
         return it->second;
     std::string_view t(text);
     if (t.substr(0, 10) == "//Metal1.0" || t.substr(0, 10) == "!!ARBfp1.0") {
@@ -390,12 +394,70 @@ Rasterine::ProgramHandle programFor(const char* text, std::string* why)
         *why = "the program text's LEN or MD5 line does not match the text";
         return {};
     }
-    Rasterine::ProgramHandle h = Rasterine::makeProgramHandle(kVertexStage, std::string(t));
-    c.programs.emplace(std::string(t), h);
+    Rasterine::ProgramHandle h = Rasterine::makeProgramHandle(vertex ? vertex : kVertexStage, std::string(t));
+    c.programs.emplace(vertex ? key : std::string(t), h);
     return h;
 }
 
 } // namespace
+
+unsigned UseProgram(NBPage* page, const char* vertex, const char* program, NBGLTexture* target)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    if (!s || !target || !program || !vertex)
+        return 0;
+    std::string why;
+    Rasterine::ProgramHandle p = programFor(program, &why, vertex);
+    if (p.empty()) {
+        s->error = why;
+        return 0;
+    }
+    unsigned id = 0;
+    try {
+        id = p.id(*s->gl);
+    } catch (const std::exception& e) {
+        s->error = e.what() + std::string(": ") + p.log();
+        return 0;
+    }
+    s->attach(target);
+    glUseProgram(id);
+    return id;
+}
+
+NBGLTexture* EmptyTexture(NBPage* page)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    return s ? s->emptyTexture() : nullptr;
+}
+
+bool AttachStencil(NBPage* page, NBGLTexture* target, bool on)
+{
+    auto* s = static_cast<RenderState*>(page->impl);
+    if (!s || !target)
+        return false;
+    s->attach(target);
+    if (!on) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        return true;
+    }
+    const int w = target->rect.Width(), h = target->rect.Height();
+    if (!s->stencil || s->stencilWidth < w || s->stencilHeight < h) {
+        if (!s->stencil)
+            glGenRenderbuffers(1, &s->stencil);
+        s->stencilWidth = std::max(w, s->stencilWidth);
+        s->stencilHeight = std::max(h, s->stencilHeight);
+        glBindRenderbuffer(GL_RENDERBUFFER, s->stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s->stencilWidth, s->stencilHeight);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->stencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        s->error = "no stencil buffer for the page";
+        return false;
+    }
+    return true;
+}
 
 NBRef<NBGLTexture> NewTexture(NBPage* page, NBRect rect, NBFormat format)
 {
@@ -804,6 +866,8 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 glDeleteFramebuffers(1, &s.fbo);
                 if (s.readFbo)
                     glDeleteFramebuffers(1, &s.readFbo);
+                if (s.stencil)
+                    glDeleteRenderbuffers(1, &s.stencil);
             }
         } fboGuard{state};
         // Pages with a side above this are rendered as tiles of this side; a
@@ -922,6 +986,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 if (status != 0)
                     break;
 
+                bool viaTiles = false;
                 int drawn = e.node->RenderPage(&page);
                 if (drawn == 0) {
                     ++stats.selfDrawnPages;
@@ -943,6 +1008,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                         }
                     } else {
                         drawn = glTilePath(this, plan, e, page.inputs, regions, target.get(), part);
+                        viaTiles = true;
                         if (drawn == 0)
                             ++stats.tilePathPages;
                     }
@@ -953,8 +1019,8 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                     glFinish();
                     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                     char line[256];
-                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms", e.node->GetClassName(), part.x0,
-                                  part.y0, part.x1, part.y1, ms);
+                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), part.x0,
+                                  part.y0, part.x1, part.y1, ms, viaTiles ? " (tile path)" : "");
                     log.log("graph", 1, line);
                 }
             }

@@ -31,6 +31,62 @@ double glnEdge(double ax, double ay, double bx, double by, double px, double py)
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
+// Coverage is decided as GL's rasteriser decides it: vertices snapped to
+// 1/256 pixel, a pixel centre inside when strictly inside, and a centre
+// exactly on an edge inside when that edge is a left edge or a horizontal
+// edge with the triangle below it (in page rows: growing y), so that a
+// centre on an edge two triangles share is drawn once.
+constexpr double kSnap = 256.0;
+
+struct SnappedTriangle {
+    __int128 x[3] = {}, y[3] = {};
+    __int128 x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< bounds
+    int sign = 0; ///< orientation: 1 with y growing downwards clockwise, -1 the other way, 0 flat or not finite
+};
+
+SnappedTriangle glnSnap(const NBGLNode::Vertex& a, const NBGLNode::Vertex& b, const NBGLNode::Vertex& c)
+{
+    SnappedTriangle t;
+    const NBGLNode::Vertex* v[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+        const double x = std::round(static_cast<double>(v[k]->x) * kSnap);
+        const double y = std::round(static_cast<double>(v[k]->y) * kSnap);
+        // Beyond this nothing lands on a page; such a triangle draws nothing.
+        if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15))
+            return t;
+        t.x[k] = static_cast<__int128>(static_cast<long long>(x));
+        t.y[k] = static_cast<__int128>(static_cast<long long>(y));
+    }
+    const __int128 area = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
+    t.sign = area > 0 ? 1 : area < 0 ? -1 : 0;
+    t.x0 = std::min({t.x[0], t.x[1], t.x[2]});
+    t.x1 = std::max({t.x[0], t.x[1], t.x[2]});
+    t.y0 = std::min({t.y[0], t.y[1], t.y[2]});
+    t.y1 = std::max({t.y[0], t.y[1], t.y[2]});
+    if (t.sign < 0) {
+        std::swap(t.x[1], t.x[2]);
+        std::swap(t.y[1], t.y[2]);
+    }
+    return t;
+}
+
+bool glnCovers(const SnappedTriangle& t, int px, int py)
+{
+    if (t.sign == 0)
+        return false;
+    const __int128 cx = static_cast<__int128>(px) * 256 + 128, cy = static_cast<__int128>(py) * 256 + 128;
+    if (cx < t.x0 || cx > t.x1 || cy < t.y0 || cy > t.y1)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        const __int128 dx = t.x[n] - t.x[k], dy = t.y[n] - t.y[k];
+        const __int128 e = dx * (cy - t.y[k]) - dy * (cx - t.x[k]);
+        if (e < 0 || (e == 0 && !(dy < 0 || (dy == 0 && dx > 0))))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 NBGLNode::NBGLNode() : NBNode(0, 0)
@@ -292,9 +348,11 @@ int NBGLNode::RenderTile(NBTile* tile)
     }
     const int frag = fragmentInput();
     const auto* program = dynamic_cast<const NBGLFragmentProgram*>(_fragment.get());
-    const NBRect texRect = tile->numInputs > 0 && tile->input[0] ? tile->inputRect[0] : NBRectNull();
+    // Normalised coordinates span the domain of input 0.
+    const NBRect texRect = tile->numInputs > 0 ? tile->inputDOD[0] : NBRectNull();
     for (const Primitive& p : _primitives) {
-        // Triangles of the primitive (the polygon is tested as a whole).
+        // Triangles of the primitive; a polygon is counted by the fan of
+        // its first vertex (non-zero winding).
         std::vector<std::array<int, 3>> tris;
         const int n = static_cast<int>(p.vertices.size());
         if (p.mode == kTriangles)
@@ -303,9 +361,15 @@ int NBGLNode::RenderTile(NBTile* tile)
         else if (p.mode == kTriangleStrip)
             for (int i = 0; i + 2 < n; ++i)
                 tris.push_back({i, i + 1, i + 2});
-        else if (p.mode == kTriangleFan)
+        else if (p.mode == kTriangleFan || p.mode == kPolygon)
             for (int i = 1; i + 1 < n; ++i)
                 tris.push_back({0, i, i + 1});
+        std::vector<SnappedTriangle> snapped;
+        snapped.reserve(tris.size());
+        for (const auto& t : tris)
+            snapped.push_back(glnSnap(p.vertices[static_cast<std::size_t>(t[0])],
+                                      p.vertices[static_cast<std::size_t>(t[1])],
+                                      p.vertices[static_cast<std::size_t>(t[2])]));
         for (int y = r.y0; y < r.y1; ++y) {
             NBVec4f* out = tile->OutputRow(y);
             const double py = y + 0.5;
@@ -316,47 +380,31 @@ int NBGLNode::RenderTile(NBTile* tile)
                 int a = 0, b = 0, c = 0;
                 if (p.mode == kPolygon) {
                     int winding = 0;
-                    const double py0 = py;
-                    const double py = py0 + 1.7e-5, px0 = px;
-                    const double px = px0 + 1.1e-5;
-                    for (int i = 0; i < n; ++i) {
-                        const Vertex& u = p.vertices[static_cast<std::size_t>(i)];
-                        const Vertex& v = p.vertices[static_cast<std::size_t>((i + 1) % n)];
-                        if (u.y <= py) {
-                            if (v.y > py && glnEdge(u.x, u.y, v.x, v.y, px, py) > 0)
-                                ++winding;
-                        } else if (v.y <= py && glnEdge(u.x, u.y, v.x, v.y, px, py) < 0) {
-                            --winding;
-                        }
-                    }
+                    for (const SnappedTriangle& t : snapped)
+                        if (glnCovers(t, x, y))
+                            winding += t.sign;
                     covered = winding != 0;
                     // Colours and coordinates of a polygon come from its first vertex.
                 } else {
-                    for (const auto& t : tris) {
+                    // The first triangle that covers the pixel gives its colour.
+                    for (std::size_t k = 0; k < tris.size(); ++k) {
+                        if (!glnCovers(snapped[k], x, y))
+                            continue;
+                        const auto& t = tris[k];
                         const Vertex& A = p.vertices[static_cast<std::size_t>(t[0])];
                         const Vertex& B = p.vertices[static_cast<std::size_t>(t[1])];
                         const Vertex& C = p.vertices[static_cast<std::size_t>(t[2])];
                         const double area = glnEdge(A.x, A.y, B.x, B.y, C.x, C.y);
-                        if (area == 0.0)
-                            continue;
-                        // Coverage is decided a hair off the centre, so a pixel
-                        // centre on an edge two triangles share is drawn once.
-                        const double qx = px + 1.1e-5, qy = py + 1.7e-5;
-                        const double q0 = glnEdge(B.x, B.y, C.x, C.y, qx, qy) / area;
-                        const double q1 = glnEdge(C.x, C.y, A.x, A.y, qx, qy) / area;
-                        const double e0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
-                        const double e1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
-                        const double e2 = 1.0 - e0 - e1;
-                        if (q0 >= 0 && q1 >= 0 && 1.0 - q0 - q1 >= 0) {
-                            covered = true;
-                            w0 = e0;
-                            w1 = e1;
-                            w2 = e2;
-                            a = t[0];
-                            b = t[1];
-                            c = t[2];
-                            break;
+                        covered = true;
+                        if (area != 0.0) {
+                            w0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
+                            w1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
+                            w2 = 1.0 - w0 - w1;
                         }
+                        a = t[0];
+                        b = t[1];
+                        c = t[2];
+                        break;
                     }
                 }
                 if (!covered)

@@ -204,8 +204,8 @@ namespace nbglsphere_test {
 
 TEST_F(NBGLSphereAndEffectNodesTest, DrawingNodesReplayOnGLPages)
 {
-    // The drawing node replays its recorded calls through its tile path on
-    // the GL renderer's pages (its inputs read back, its result uploaded).
+    // The drawing node replays its recorded calls into the GL renderer's
+    // page (linear sampling of a turned quad), as its tile path does.
     const Image tex = randomImage(NBRect{0, 0, 8, 8}, 61, 0);
     NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
     g->SetInput(0, source(tex));
@@ -217,7 +217,7 @@ TEST_F(NBGLSphereAndEffectNodesTest, DrawingNodesReplayOnGLPages)
     g->nbglTexCoordArray(2, t, 4);
     const unsigned idx[6] = {0, 1, 2, 0, 2, 3};
     g->nbglDrawElements(NBGLNode::kTriangles, idx, 6);
-    expectSame(g.get(), NBRect{5, 6, 24, 23}, 1e-6f, true);
+    expectSame(g.get(), NBRect{5, 6, 24, 23}, 1e-5f);
 }
 
 } // namespace nbglsphere_test

@@ -13,10 +13,24 @@ struct NBTile;
 /// returns the colour that is blended. Inputs other than 0 and the fragment
 /// are textures such a program samples by coordinate; their whole domain is
 /// requested.
+///
+/// On GL the same program runs in GLSL (`ShadeGLSL`): the text defines
+///     vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
+/// (pixel: the integer pixel position; st and colour as for `Shade`) and
+/// may call any function it defines before it. The drawing node's program
+/// declares what it may read: `nb_Texture<i>`, input i of the drawing node
+/// (a 2-D texture, transparent outside what was rendered of it), its
+/// sampling slot `nb_Slot<i>` for the stock helpers `nb_texel`,
+/// `nb_nearest`, `nb_bilinear` and `nb_sample` (positions in pixels), its
+/// rectangle `nb_Rect<i>` (x0, y0, x1, y1: what the texture holds), and
+/// `nb_Param<k>`, parameter k (0 to 7) of the fragment node. A program
+/// without a GLSL form makes the drawing node take its tile path on GL.
 class NB_EXPORT NBGLFragmentProgram {
 public:
     virtual ~NBGLFragmentProgram() = default;
     virtual NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const = 0;
+    /// The GLSL form of `Shade` (text living as long as the program), or null.
+    virtual const char* ShadeGLSL() const { return nullptr; }
 };
 
 /// A node that draws: it records GL-style calls (clears, matrices, vertex
@@ -25,17 +39,25 @@ public:
 ///
 /// What a replay computes: the output starts transparent (or as input 0
 /// when in-place blending is on). Every primitive covers the pixels whose
-/// centres it contains (vertices mapped by projection x modelview into
-/// output pixels); a covered pixel gets the primitive's colour (the current
-/// colour, or the interpolated vertex colours) times, when unit 0 is
-/// textured (`nbglEnable(kTexture)`), input 0 read at the interpolated
-/// coordinate set 0 (in pixels for rectangle textures, else normalised to
-/// the input's domain; linear or nearest as set with `nbglTexParameteri`),
-/// times the fragment node's pixel there when a fragment node was added
+/// centres it contains: vertices mapped by projection x modelview into
+/// output pixels and snapped to 1/256 pixel; a centre exactly on an edge is
+/// inside for a left edge and for a horizontal edge with the primitive on
+/// the side of growing y, as GL's rasteriser decides; a polygon counts by
+/// the non-zero winding of its fan from the first vertex; within one
+/// primitive the first triangle covering a pixel gives its colour. A
+/// covered pixel gets the primitive's colour (the current colour, or the
+/// interpolated vertex colours) times, when unit 0 is textured
+/// (`nbglEnable(kTexture)`), input 0 read at the interpolated coordinate
+/// set 0 (in pixels for rectangle textures, else normalised to the input's
+/// domain; linear or nearest as set with `nbglTexParameteri`), times the
+/// fragment node's pixel there when a fragment node was added
 /// (`addFragmentShader`: it becomes the last input); a fragment node that is
 /// an `NBGLFragmentProgram` shades the pixel instead. The colour is blended
 /// over what is there (premultiplied over; blend mode 3 adds). A recorded
-/// clear makes an in-place node start transparent too.
+/// clear makes an in-place node start transparent too. Points draw nothing.
+///
+/// On GL the node draws into its page (the tile path only when its
+/// fragment program has no GLSL form); the CPU renderer runs `RenderTile`.
 class NB_EXPORT NBGLNode : public NBNode {
 public:
     // Numbers of the calls, as GL's.
