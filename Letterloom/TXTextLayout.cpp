@@ -269,6 +269,10 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     updateDisplayString(kCMTimeZero);
 
     _paragraphStyles.clear();
+    // A copied object folder holds the source's paragraph headings: the
+    // copies below make their own.
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(getObjectFolder().getChildWithID(kParagraphStyleFolderID)))
+        folder->deleteAllDescendants();
     for (const auto& paragraph : source._paragraphStyles) {
         auto copy = std::make_unique<TXParagraphStyle>(this, *paragraph);
         copy->setStart(paragraph->getStart());
