@@ -516,6 +516,8 @@ private:
     /// Finds the layer's channels in its object folder (a copy holds them
     /// already) and makes the missing ones, in the channel tree's order.
     void bindChannels();
+    /// Puts the sequence channel set's folders after the sequence channel.
+    void placeSequenceFolders();
     void addBuiltInBehavior();
     void readPlainTextFile(const KWString& text);
     /// Paragraph layout with margins from the frame of the layer's scene (or
