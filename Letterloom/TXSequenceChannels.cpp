@@ -175,17 +175,18 @@ TXSequenceChannels::TXSequenceChannels(const TXSequenceChannels& source, QVChann
 
 void TXSequenceChannels::build(const TXSequenceChannels* source)
 {
-    // A copied owner's folder holds copies of the source's folders: the new
-    // set's folders take their place.
-    if (_parent)
-        for (std::uint32_t id :
-             {kFormatFolderID, kFaceFolderID, kOutlineFolderID, kGlowFolderID, kDropShadowFolderID, k3DFolderID})
-            while (QVChannelBase* old = _parent->getChildWithID(id))
-                _parent->deleteDescendant(old);
-
     if (source) {
-        // Deep copies of the source's folders, in declaration order.
+        // Copies of the source's folders, in declaration order. A copied
+        // owner's folder holds them already (its own copy of the source's
+        // folders): those are taken over rather than copied again.
         auto copy = [&](const std::unique_ptr<QVChannelFolder>& from) {
+            if (_parent)
+                if (auto* held = dynamic_cast<QVChannelFolder*>(_parent->getChildWithID(from->getID()));
+                    held && held != from.get()) {
+                    if (held->getNumberOfChildren() == from->getNumberOfChildren())
+                        return std::unique_ptr<QVChannelFolder>(held);
+                    _parent->deleteDescendant(held);
+                }
             auto* folder = dynamic_cast<QVChannelFolder*>(from->clone());
             if (_parent)
                 _parent->push_back(folder);
@@ -208,6 +209,14 @@ void TXSequenceChannels::build(const TXSequenceChannels* source)
         makeChannelList();
         return;
     }
+
+    // Folders of the set's identifiers that the owner's folder holds
+    // already (a copied owner's) give way to the new ones.
+    if (_parent)
+        for (std::uint32_t id :
+             {kFormatFolderID, kFaceFolderID, kOutlineFolderID, kGlowFolderID, kDropShadowFolderID, k3DFolderID})
+            while (QVChannelBase* old = _parent->getChildWithID(id))
+                _parent->deleteDescendant(old);
 
     const ScRecords& r = scRecords();
     auto folder = [&](const char* key, std::uint32_t id) {

@@ -595,6 +595,10 @@ private:
     std::uint64_t _readUnknownStyleRuns = 0;
     std::uint64_t _readFirstUnknownStyleRunLine = 0;
     std::uint64_t _readStyleRunsLine = 0;
+    /// The string the indices were computed for at the end of reading
+    /// (completion in the scene does not compute them again for it).
+    KWString _readIndexedString;
+    bool _readIndexed = false;
     int _srcObjectState = 0;
     KWString _srcObjectRequest;
     KWString _srcObjectResponse;

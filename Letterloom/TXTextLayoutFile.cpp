@@ -443,6 +443,8 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     const int minor = stream.getMinorVersion();
     // 1. The string came in through its channel (or the legacy element).
     didChangeString();
+    _readIndexedString = getString();
+    _readIndexed = true;
     // 2.
     if (is3D())
         if (QVScene* scene = getScene())
@@ -516,8 +518,12 @@ void TXTextLayout::didFinishLoadingIntoScene()
 {
     QVLockingElement::didFinishLoadingIntoScene();
     {
+        // Reading computed them already unless the string changed since.
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-        recomputeStringIndices();
+        if (!_readIndexed || !(getString() == _readIndexedString))
+            recomputeStringIndices();
+        _readIndexed = false;
+        _readIndexedString = KWString();
     }
     if (_paragraphStyles.empty())
         createParagraphStylesFromNewLines(true);
