@@ -11,6 +11,7 @@
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -396,6 +397,27 @@ public:
     const KWHash128& getBoundsKey() const { return _boundsKey; }
     void setBoundsKey(const KWHash128& key) { _boundsKey = key; }
 
+    // --- Tab stops of the selected paragraphs --------------------------------------------------
+    //
+    // The current paragraph holds the selection's low end; the selected
+    // paragraphs run from it to the one that holds the high end. A layer
+    // without paragraphs throws std::out_of_range.
+
+    /// On each selected paragraph without a tab at x.
+    void insertTab(double x, TXTabType type = kTXTabLeft);
+    /// Tab index of the current paragraph gives the position; every selected
+    /// paragraph's tab there changes.
+    void setTabToType(unsigned index, TXTabType type);
+    void setTabToPos(unsigned index, double x);
+    void deleteTab(unsigned index);
+    void deleteTab(double x);
+    /// The current paragraph's next type for the matching tab of every
+    /// selected paragraph.
+    void cycleTabType(unsigned index);
+    std::vector<TXTabStop*> getTabs() const;
+    TXParagraphStyle* getCurrentParagraphStyle() const;
+    unsigned getCurrentParagraphStyleIndex() const;
+
     /// Kerning by character location, in ascending location order.
     const std::map<std::int64_t, double>& getKernings() const { return _kernings; }
     /// Sets the kerning at location as a project file gives it.
@@ -523,6 +545,10 @@ private:
     /// Paragraph layout with margins from the frame of the layer's scene (or
     /// the current document's).
     void applyParagraphFrameMargins(double width, double height);
+    /// The paragraph that holds offset: the first whose range holds it,
+    /// else the last.
+    std::size_t tabParagraphIndex(std::uint64_t offset) const;
+    void forSelectedParagraphs(const std::function<void(TXParagraphStyle&)>& edit);
     /// Reports a repair of the reading with the load (line 0: none).
     void noteRepair(std::uint64_t line, const KWString& text);
     /// The runs as the repairs of reading leave them.

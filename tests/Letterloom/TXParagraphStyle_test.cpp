@@ -235,4 +235,46 @@ TEST_F(TXParagraphStyleTest, TheStaticAndStateHashesTakeTheTabStops)
     EXPECT_NE(stream.getHash(), state);
 }
 
+TEST_F(TXParagraphStyleTest, TheLayerEditsTheTabsOfEverySelectedParagraph)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer(u"one\ntwo\nthree");
+    const auto& paragraphs = layer->getParagraphStyles();
+    ASSERT_EQ(paragraphs.size(), 3u);
+    paragraphs[0]->insertTab(100.004);
+
+    // Through the layer a tab within the tolerance counts as there; on the
+    // paragraph itself a second one is added.
+    layer->setSelection(0, 0);
+    layer->insertTab(100.0);
+    EXPECT_EQ(paragraphs[0]->getTabs().size(), 1u);
+    paragraphs[0]->insertTab(100.0);
+    EXPECT_EQ(paragraphs[0]->getTabs().size(), 2u);
+
+    // A selection over the first two paragraphs: both get a tab at 72, the
+    // third none.
+    layer->setSelection(1, 5);
+    layer->insertTab(72.0);
+    EXPECT_TRUE(paragraphs[0]->containsTabAt(72.0));
+    EXPECT_TRUE(paragraphs[1]->containsTabAt(72.0));
+    EXPECT_FALSE(paragraphs[2]->containsTabAt(72.0));
+    EXPECT_EQ(layer->getCurrentParagraphStyleIndex(), 0u);
+    EXPECT_EQ(layer->getTabs().size(), 3u);
+
+    // Cycling applies the current paragraph's next type to both.
+    paragraphs[1]->setTabAtPosToType(72.0, kTXTabDecimal);
+    layer->cycleTabType(2);
+    EXPECT_EQ(paragraphs[0]->getTabAtIndex(2)->getTypeAsIndex(), 1);
+    EXPECT_EQ(paragraphs[1]->getTabAtIndex(0)->getTypeAsIndex(), 1);
+
+    layer->setTabToPos(2, 80.0);
+    EXPECT_TRUE(paragraphs[1]->containsTabAt(80.0));
+    layer->deleteTab(2u);
+    EXPECT_FALSE(paragraphs[0]->containsTabAt(80.0));
+    EXPECT_FALSE(paragraphs[1]->containsTabAt(80.0));
+
+    // Past the last paragraph the last one is the current one.
+    layer->setSelection(99, 99);
+    EXPECT_EQ(layer->getCurrentParagraphStyleIndex(), 2u);
+}
+
 } // namespace txparagraphstyle_test
