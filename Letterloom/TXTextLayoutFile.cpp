@@ -19,7 +19,9 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <algorithm>
 #include <charconv>
@@ -511,6 +513,14 @@ void TXTextLayout::didFinishInitializing(bool)
 {
     for (QVChannelPosition3D* path : {_loopPath, _linePath})
         path->reparametrizeChannel();
+    // A path whose Z has no keys gets one at the time of every X key.
+    for (QVChannelPosition3D* path : {_linePath, _loopPath}) {
+        QVChannelDouble& z = path->getZ();
+        if (z.getNumberOfKeyframes() != 0)
+            continue;
+        for (const QVKeyframe& key : path->getX().getCurve()->getKeyframes())
+            z.addKeypointAt(key.time);
+    }
     _finishedInitializing = true;
 }
 

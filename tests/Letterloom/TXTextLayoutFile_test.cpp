@@ -21,6 +21,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
 
 #include <gtest/gtest.h>
@@ -346,6 +347,29 @@ TEST_F(TXTextLayoutFileTest, TheSourceObjectRequestFollowsALeadingMarker)
         layer->setString(KWString("@#$sourceObject_later"), false);
         EXPECT_EQ(layer->getSrcObjectStringRequest().utf16(), c.request);
     }
+}
+
+TEST_F(TXTextLayoutFileTest, CompletingALayerGivesPathZKeysAndMarginsTheirDefaults)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    auto& path = *dynamic_cast<QVChannelPosition3D*>(layer->getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+    for (std::int64_t frame : {0, 10, 20}) {
+        path.getX().addKeypointAt(CMTimeMake(frame, 30));
+        path.getX().setValueAndIgnoreRecordOption(CMTimeMake(frame, 30), double(frame));
+    }
+    layer->didFinishInitializing(false);
+    EXPECT_TRUE(layer->isFinishedInitializing());
+    EXPECT_EQ(path.getZ().getNumberOfKeyframes(), 3u);
+    EXPECT_TRUE(path.getZ().hasKeypointAt(CMTimeMake(20, 30)));
+    layer->didFinishInitializing(false); // Z has keys now: nothing more
+    EXPECT_EQ(path.getZ().getNumberOfKeyframes(), 3u);
+
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -120.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->setMarginDefaults();
+    EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getDefaultValue(), -120.0);
+    EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getDefaultValue(), 80.0);
+    EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getDefaultValue(), 0.0);
 }
 
 } // namespace txtextlayoutfile_test
