@@ -509,6 +509,10 @@ public:
     void didFinishLoadingIntoScene() override;
     /// Lengthens the last run so the runs cover the paragraphs.
     void validateStyleRunAndParagraphRanges();
+    /// Puts the anchor point in the middle of the margin box (v: the top
+    /// margin a text tool started from; flag: centre vertically whatever
+    /// the top margin) and moves the position so the text stays in place.
+    void centerAnchorPoint(double v, bool flag);
     /// The four margin channels' current values become their defaults.
     void setMarginDefaults();
 

@@ -6,12 +6,15 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -562,6 +565,40 @@ void TXTextLayout::validateStyleRunAndParagraphRanges()
         runs += run->length;
     if (!_styleRuns.empty() && runs < paragraphs)
         _styleRuns.back()->length += static_cast<std::uint32_t>(paragraphs - runs);
+}
+
+void TXTextLayout::centerAnchorPoint(double v, bool flag)
+{
+    QVScene* scene = getScene();
+    if (!scene && theApp && theApp->getCurrentDoc())
+        scene = theApp->getCurrentDoc()->getScene();
+    const CMTime time = scene ? scene->getCurrentTime() : kCMTimeZero;
+    KWVector3<double> oldPivot;
+    getPivot(&oldPivot, time);
+
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    const double a = top == v ? bottom : top;
+    const double b = top == v ? top : bottom;
+    double x = (right - left) * 0.5;
+    if (right == 0.0)
+        x = -x;
+    const double y = top != 0.0 || flag ? 0.5 * (a - b) : 0.5 * (b - a);
+
+    // The position moves by what the pivot's move does on screen, so that
+    // the text stays where it is.
+    KWMatrix44Tmpl<double> matrix;
+    getTransformMatrix(&matrix, QVRenderState());
+    const KWVector3<double> newPivot(x, y, oldPivot.z);
+    const KWVector3<double> from = matrix.transform(oldPivot);
+    const KWVector3<double> to = matrix.transform(newPivot);
+    setPivot(x, y, oldPivot.z, time);
+    QVChannelPosition3D& position = getPositionChannel();
+    position.getX().offsetChannel(kCMTimeZero, to.x - from.x);
+    position.getY().offsetChannel(kCMTimeZero, to.y - from.y);
+    position.getZ().offsetChannel(kCMTimeZero, to.z - from.z);
 }
 
 void TXTextLayout::setMarginDefaults()

@@ -17,6 +17,9 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVStyleFactory.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
@@ -370,6 +373,41 @@ TEST_F(TXTextLayoutFileTest, CompletingALayerGivesPathZKeysAndMarginsTheirDefaul
     EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getDefaultValue(), -120.0);
     EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getDefaultValue(), 80.0);
     EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getDefaultValue(), 0.0);
+}
+
+TEST_F(TXTextLayoutFileTest, CentringTheAnchorKeepsTheTextInPlace)
+{
+    struct Case {
+        double left, right, top, bottom, v;
+        bool flag;
+        double x, y;
+    };
+    const Case cases[] = {
+        {-100, 300, 50, -150, 0, false, 200, 100},
+        {-100, 300, 50, -150, 50, false, 200, -100},
+        {-100, 0, 0, -150, 0, false, -50, 75},
+        {-100, 0, 0, -150, 0, true, -50, -75},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, c.left);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, c.right);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, c.top);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, c.bottom);
+        layer->getPositionChannel().getX().setValue(kCMTimeZero, 10.0);
+        KWMatrix44Tmpl<double> before;
+        layer->getTransformMatrix(&before, QVRenderState());
+        layer->centerAnchorPoint(c.v, c.flag);
+        KWVector3<double> pivot;
+        layer->getPivot(&pivot, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(pivot.x, c.x);
+        EXPECT_DOUBLE_EQ(pivot.y, c.y);
+        KWMatrix44Tmpl<double> after;
+        layer->getTransformMatrix(&after, QVRenderState());
+        const KWVector3<double> q(37.0, -12.0, 0.0);
+        EXPECT_NEAR(after.transform(q).x, before.transform(q).x, 1e-9);
+        EXPECT_NEAR(after.transform(q).y, before.transform(q).y, 1e-9);
+    }
 }
 
 } // namespace txtextlayoutfile_test
