@@ -1,13 +1,465 @@
 #include <Letterloom/TXParagraphStyle.h>
 
-TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer) : _layer(layer) {}
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWHashWriteStreamRecycler.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWSingleton.h>
+#include <kernwell/KWStreamElement.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelInfo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+const KWScope TXParagraphStyleScope[] = {
+    {"paragraphStyle", 500, 0},
+    {"id", 500, 7},
+    {"tabStop", 501, 0},
+    {"position", 501, 1},
+    {"type", 501, 2},
+    {"parameter", 110, 0},
+    {"name", 110, 110},
+    {"id", 110, 111},
+    {"flags", 110, 112},
+    {"default", 110, 115},
+    {"value", 110, 114},
+    {nullptr, 0, 0},
+};
+
+namespace {
+
+constexpr std::uint32_t kPsParagraphTag = 500;
+constexpr std::uint32_t kPsIDAttr = 7;
+constexpr std::uint32_t kPsTabStopTag = 501;
+constexpr std::uint32_t kPsPositionAttr = 1;
+constexpr std::uint32_t kPsTypeAttr = 2;
+constexpr std::uint32_t kPsParameterTag = 110;
+constexpr std::uint32_t kPsParameterIDAttr = 111;
+constexpr std::uint32_t kPsParameterValueAttr = 114;
+constexpr std::uint32_t kPsParameterDefaultAttr = 115;
+constexpr std::uint64_t kPsHeadingFlags = 0x80;
+constexpr double kPsTabTolerance = 0.01;
+
+class TXParagraphStyle_lineSpacingInfo : public QVChannelInfo, public KWSingleton {
+public:
+    TXParagraphStyle_lineSpacingInfo() : QVChannelInfo(-100, 100, 1, 0.01, 1, KWString("")), KWSingleton(100) {}
+};
+
+const QVChannelInfo* psLineSpacingInfo()
+{
+    static const QVChannelInfo* const info = new TXParagraphStyle_lineSpacingInfo;
+    return info;
+}
+
+// Made at load time, as the layer's own records are.
+[[maybe_unused]] const QVChannelInfo* const kPsLineSpacingInfoAtLoad = psLineSpacingInfo();
+
+// Every paragraph's layout hash reuses the streams of this pool.
+KWHashWriteStreamRecycler& psStreams()
+{
+    static KWHashWriteStreamRecycler* const streams = new KWHashWriteStreamRecycler;
+    return *streams;
+}
+
+QVChannelFolder* psParagraphFolderOf(TXTextLayout* layer)
+{
+    if (!layer)
+        return nullptr;
+    return dynamic_cast<QVChannelFolder*>(
+        layer->getObjectFolder().getChildWithID(TXTextLayout::kParagraphStyleFolderID));
+}
+
+bool psAt(const TXTabStop& tab, double x) { return std::fabs(tab.getPosition() - x) < kPsTabTolerance; }
+
+} // namespace
+
+// --- The heading folder and its factory ------------------------------------------------------
+
+TXParagraphStyleFolder_Factory* TXParagraphStyleFolder_Factory::_instance = nullptr;
+
+TXParagraphStyleFolder_Factory::TXParagraphStyleFolder_Factory(const KWUUID& classID, const KWUUID& parentID,
+                                                               std::uint32_t flags)
+    : QVCoreChannelFactory(classID, parentID, flags)
+{
+}
+
+TXParagraphStyleFolder_Factory::~TXParagraphStyleFolder_Factory()
+{
+    if (_instance == this)
+        _instance = nullptr;
+}
+
+QVFactoryBase* TXParagraphStyleFolder_Factory::createInstance(QVFactoryBase*) { return nullptr; }
+
+QVChannelBase* TXParagraphStyleFolder_Factory::createChannelInstance(QVChannelBase*) { return nullptr; }
+
+TXParagraphStyleFolder::TXParagraphStyleFolder(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                               std::uint32_t id, std::uint64_t flags)
+    : QVChannelFolder(factory, name, parent, id, flags)
+{
+}
+
+TXParagraphStyleFolder::TXParagraphStyleFolder(QVFactory* factory, const KWString& name, std::uint32_t id)
+    : QVChannelFolder(factory, name, id)
+{
+}
+
+TXParagraphStyleFolder::TXParagraphStyleFolder(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                               std::uint64_t flags)
+    : QVChannelFolder(TXParagraphStyleFolder_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+TXParagraphStyleFolder::TXParagraphStyleFolder(const TXParagraphStyleFolder& other, QVChannelFolder* parent)
+    : QVChannelFolder(other, parent)
+{
+}
+
+TXParagraphStyleFolder::~TXParagraphStyleFolder() = default;
+
+QVChannelBase* TXParagraphStyleFolder::clone() const { return new TXParagraphStyleFolder(*this, nullptr); }
+
+bool TXParagraphStyleFolder::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    std::uint32_t id = 0;
+    if (element.getTag() == kPsParameterTag && stream.getAttributeAsUInt32(element, kPsParameterIDAttr, id) &&
+        id == TXTabStop::kFolderID) {
+        stream.skip();
+        return true;
+    }
+    return QVChannelFolder::parseElement(stream, element);
+}
+
+// --- Construction -------------------------------------------------------------------------------
+
+TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer) : _layer(layer)
+{
+    makeChannels(nullptr);
+}
 
 TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& other)
     : _layer(layer),
-      _alignment(other._alignment),
-      _justification(other._justification),
-      _rightToLeft(other._rightToLeft)
+      _start(other._start),
+      _length(other._length),
+      _rightToLeft(other._rightToLeft),
+      _dirty(other._dirty)
 {
+    makeChannels(&other);
+    for (const auto& tab : other._tabStops) {
+        _tabStops.push_back(std::make_unique<TXTabStop>(this, tab->getPosition(),
+                                                        static_cast<TXTabType>(tab->getTypeAsIndex())));
+        mark();
+    }
+}
+
+void TXParagraphStyle::makeChannels(const TXParagraphStyle* source)
+{
+    _heading = new TXParagraphStyleFolder(QVLocalizedString("Text Paragraph Style Heading"),
+                                          psParagraphFolderOf(_layer), kHeadingID, kPsHeadingFlags);
+    if (source) {
+        _alignmentChannel = new QVChannelEnum(*source->_alignmentChannel, _heading);
+        _justificationChannel = new QVChannelEnum(*source->_justificationChannel, _heading);
+        _lineSpacingChannel = new QVChannelDouble(*source->_lineSpacingChannel, _heading);
+    } else {
+        _alignmentChannel = new QVChannelEnum(0, QVLocalizedString("Text Layout Alignment Enum"),
+                                              QVLocalizedString("Text Layout Alignment"), _heading, kAlignmentID, 0);
+        _justificationChannel =
+            new QVChannelEnum(0, QVLocalizedString("Text Layout Justification Enum"),
+                              QVLocalizedString("Text Layout Justification"), _heading, kJustificationID, 0);
+        _lineSpacingChannel = new QVChannelDouble(0.0, QVLocalizedString("Text Layout Line Spacing"), _heading,
+                                                  kLineSpacingID, 0, nullptr, psLineSpacingInfo());
+        _alignmentChannel->setKeyframable(false, false);
+        _justificationChannel->setKeyframable(false, false);
+    }
+    // Every paragraph's folder has an identifier of its own.
+    _heading->setID(QVChannelBase::nextID());
+}
+
+TXParagraphStyle::~TXParagraphStyle()
+{
+    _tabStops.clear();
+    if (QVChannelFolder* parent = _heading->getParent())
+        parent->deleteDescendant(_heading);
+    else
+        delete _heading;
+}
+
+int TXParagraphStyle::getAlignment() const { return _alignmentChannel->getValueAsInt(kCMTimeZero); }
+
+void TXParagraphStyle::setAlignment(int alignment)
+{
+    _alignmentChannel->setValue(kCMTimeZero, static_cast<double>(alignment), false);
+}
+
+int TXParagraphStyle::getJustification() const { return _justificationChannel->getValueAsInt(kCMTimeZero); }
+
+void TXParagraphStyle::setJustification(int justification)
+{
+    _justificationChannel->setValue(kCMTimeZero, static_cast<double>(justification), false);
+}
+
+void TXParagraphStyle::mark()
+{
+    // The glyph objects of the paragraph's range go with it once layout
+    // builds them.
+    _dirty = true;
+}
+
+// --- Tab stops -----------------------------------------------------------------------------------
+
+void TXParagraphStyle::insertTab(double x, TXTabType type)
+{
+    _tabStops.push_back(std::make_unique<TXTabStop>(this, x, type));
+    mark();
+}
+
+void TXParagraphStyle::setTabToType(unsigned index, TXTabType type)
+{
+    _tabStops.at(index)->setType(type);
+    mark();
+}
+
+void TXParagraphStyle::setTabAtPosToType(double x, TXTabType type)
+{
+    for (const auto& tab : _tabStops)
+        if (psAt(*tab, x)) {
+            tab->setType(type);
+            mark();
+            return;
+        }
+}
+
+void TXParagraphStyle::setTabToPos(unsigned index, double x)
+{
+    _tabStops.at(index)->setPosition(x);
+    mark();
+}
+
+void TXParagraphStyle::setTabFromPosToPos(double from, double to)
+{
+    for (const auto& tab : _tabStops)
+        if (psAt(*tab, from)) {
+            tab->setPosition(to);
+            mark();
+            return;
+        }
+}
+
+void TXParagraphStyle::deleteTab(unsigned index)
+{
+    if (index >= _tabStops.size())
+        throw std::out_of_range("no tab stop at that index");
+    _tabStops.erase(_tabStops.begin() + index);
+    mark();
+}
+
+void TXParagraphStyle::deleteTab(double x)
+{
+    for (std::size_t i = 0; i < _tabStops.size(); ++i)
+        if (psAt(*_tabStops[i], x)) {
+            deleteTab(static_cast<unsigned>(i));
+            return;
+        }
+}
+
+bool TXParagraphStyle::containsTabAt(double x) const
+{
+    return std::any_of(_tabStops.begin(), _tabStops.end(), [x](const auto& tab) { return psAt(*tab, x); });
+}
+
+void TXParagraphStyle::cycleTabType(unsigned index)
+{
+    TXTabStop& tab = *_tabStops.at(index);
+    const int type = tab.getTypeAsIndex();
+    if (type >= 0 && type <= 3)
+        tab.setType(static_cast<std::uint32_t>((type + 1) % 4));
+}
+
+void TXParagraphStyle::resetTabs()
+{
+    std::stable_sort(_tabStops.begin(), _tabStops.end(),
+                     [](const auto& a, const auto& b) { return TXTabStop::CompareTabPositions()(a.get(), b.get()); });
+}
+
+std::vector<TXTabStop*> TXParagraphStyle::getTabs() const
+{
+    std::vector<TXTabStop*> tabs;
+    for (const auto& tab : _tabStops)
+        tabs.push_back(tab.get());
+    return tabs;
+}
+
+// --- Hashes ----------------------------------------------------------------------------------------
+
+void TXParagraphStyle::calcHashForStateAndSetDirty(const QVRenderParams& params, TXTextLayout* layer,
+                                                   std::map<std::uint32_t, KWHash128>& styleHashes, bool setDirty)
+{
+    std::shared_ptr<KWHashWriteStream> stream = psStreams().getWriteStream();
+    stream->reset();
+    const CMTime& time = params.getTime();
+    _alignmentChannel->calcHashForState(*stream, time);
+    _justificationChannel->calcHashForState(*stream, time);
+    if (layer)
+        if (QVChannelBase* scale = layer->getObjectFolder().getChildWithID(TXTextLayout::kMarginScaleID))
+            scale->calcHashForState(*stream, time);
+    KWHash128 hash = stream->getHash();
+    if (layer) {
+        // Each run over the paragraph adds its style's hash. The walk moves
+        // on by at least one unit, so runs that leave a gap (the lookup then
+        // answers a run ending before c) cannot hold it in place.
+        const std::uint64_t end64 = _start + _length;
+        const std::uint32_t end = end64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(end64);
+        for (std::uint32_t c = static_cast<std::uint32_t>(_start); c < end;) {
+            const TXTextStyleRun* run = layer->getStyleRunAtCharOffset(c);
+            if (!run)
+                break;
+            hash += styleHashes[run->start];
+            const std::uint32_t runEnd = run->end();
+            c = runEnd > c + 1 ? runEnd : c + 1;
+        }
+    }
+    psStreams().recycleStream(std::move(stream));
+    if (hash != _layoutHash) {
+        _layoutHash = hash;
+        if (setDirty)
+            mark();
+    }
+}
+
+KWHash128 TXParagraphStyle::getStaticHash(KWSerializerWriteStream& stream, std::list<QVObjectManipulator*>&)
+{
+    KWHashWriteStream* hash = stream.asHashWriteStream();
+    if (!hash)
+        throw std::bad_cast();
+    hash->reset();
+    for (const auto& tab : _tabStops) {
+        hash->writeValue(tab->getPosition());
+        hash->writeValue(static_cast<std::uint32_t>(tab->getTypeAsIndex()));
+    }
+    return hash->getHash();
+}
+
+void TXParagraphStyle::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                        std::list<QVObjectManipulator*>&)
+{
+    KWHashWriteStream* hash = stream.asHashWriteStream();
+    if (!hash)
+        throw std::bad_cast();
+    const CMTime& time = params.getTime();
+    _alignmentChannel->calcHashForState(*hash, time);
+    _justificationChannel->calcHashForState(*hash, time);
+    _lineSpacingChannel->calcHashForState(*hash, time);
+    KWHash128 h = hash->getHash();
+    for (const auto& tab : _tabStops) {
+        hash->writeValue(tab->getPosition());
+        hash->writeValue(static_cast<std::uint32_t>(tab->getTypeAsIndex()));
+    }
+    h += hash->getHash();
+    hash->setHash(h);
+}
+
+// --- Project file -----------------------------------------------------------------------------------
+
+void TXParagraphStyle::writeHeader(KWSerializerWriteStream& stream, bool)
+{
+    stream.pushScope(TXParagraphStyleScope);
+    stream.startElement(kPsParagraphTag);
+    if (!stream.isHashStream())
+        stream.writeAttribute(kPsIDAttr, _heading->getID());
+}
+
+void TXParagraphStyle::writeChannel(KWSerializerWriteStream& stream, QVChannelBase& channel)
+{
+    channel.writeHeader(stream, false);
+    channel.writeBody(stream, false, true, true);
+    stream.endElement();
+}
+
+void TXParagraphStyle::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
+{
+    if (_alignmentChannel->getValueAsInt(kCMTimeZero) != 0)
+        writeChannel(stream, *_alignmentChannel);
+    const double spacing = _lineSpacingChannel->getValueAsDouble(kCMTimeZero);
+    if (!(spacing == 0.0))
+        writeChannel(stream, *_lineSpacingChannel);
+    for (const auto& tab : _tabStops) {
+        stream.startElement(kPsTabStopTag);
+        stream.writeAttribute(kPsPositionAttr, tab->getPosition());
+        stream.writeAttribute(kPsTypeAttr, static_cast<std::uint32_t>(tab->getTypeAsIndex()));
+        stream.endElement();
+    }
+    stream.popScope();
+}
+
+void TXParagraphStyle::markFactoriesForSerialization(KWSerializerWriteStream&, bool) {}
+
+bool TXParagraphStyle::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(TXParagraphStyleScope);
+    return true;
+}
+
+bool TXParagraphStyle::parseEnd(KWSerializerReadStream&) { return true; }
+
+bool TXParagraphStyle::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    switch (element.getTag()) {
+    case kPsTabStopTag: {
+        // A missing attribute reads as a tab at 0, or a left tab.
+        double position = 0.0;
+        std::uint32_t type = 0;
+        stream.getAttributeAsDouble(element, kPsPositionAttr, position);
+        stream.getAttributeAsUInt32(element, kPsTypeAttr, type);
+        _tabStops.push_back(std::make_unique<TXTabStop>(this, position, static_cast<TXTabType>(type)));
+        mark();
+        break;
+    }
+    case kPsParameterTag: {
+        std::uint32_t id = 0;
+        if (!stream.getAttributeAsUInt32(element, kPsParameterIDAttr, id))
+            break;
+        if (id == kAlignmentID) {
+            if (_alignmentFromJustification)
+                break;
+            _alignmentChannel->parse(stream, element);
+            std::int32_t value = 0;
+            if (stream.getAttributeAsInt32(element, kPsParameterDefaultAttr, value))
+                _alignmentChannel->setDefaultValue(value);
+            if (stream.getAttributeAsInt32(element, kPsParameterValueAttr, value))
+                _alignmentChannel->setInitialValue(value);
+        } else if (id == kJustificationID) {
+            // Older files keep full justification here.
+            _alignmentChannel->parse(stream, element);
+            std::int32_t value = 0;
+            if (stream.getAttributeAsInt32(element, kPsParameterValueAttr, value) && value == 2) {
+                _alignmentChannel->setInitialValue(6);
+                _alignmentFromJustification = true;
+            }
+            if (stream.getAttributeAsInt32(element, kPsParameterDefaultAttr, value))
+                _alignmentChannel->setDefaultValue(value);
+        } else if (id == kLineSpacingID) {
+            _lineSpacingChannel->parse(stream, element);
+            double value = 0.0;
+            if (stream.getAttributeAsDouble(element, kPsParameterDefaultAttr, value))
+                _lineSpacingChannel->setDefaultValue(value);
+            if (stream.getAttributeAsDouble(element, kPsParameterValueAttr, value))
+                _lineSpacingChannel->setInitialValue(value);
+        }
+        break;
+    }
+    default: break;
+    }
+    return true;
 }
 
 TXDirectionalRun TXParagraphStyle::directionalRunForCharacterOffset(std::int64_t offset) const

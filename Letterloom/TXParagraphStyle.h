@@ -1,11 +1,67 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXTabStop.h>
+
+#include <Talvex/Application/QVCoreChannelFactory.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWScope.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWUUID.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <map>
 #include <vector>
 
+class QVChannelDouble;
+class QVChannelEnum;
+class QVObjectManipulator;
+class QVRenderParams;
 class TXTextLayout;
+
+/// The paragraph's element in the project file.
+TX_EXPORT extern const KWScope TXParagraphStyleScope[];
+
+/// The folder that heads a paragraph's channels. Tab stops' folders below it
+/// are read from the paragraph's own "tabStop" elements, never as channels.
+class TX_EXPORT TXParagraphStyleFolder : public QVChannelFolder {
+public:
+    TXParagraphStyleFolder(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                           std::uint64_t flags);
+    TXParagraphStyleFolder(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// With the class's own factory.
+    TXParagraphStyleFolder(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
+    TXParagraphStyleFolder(const TXParagraphStyleFolder& other, QVChannelFolder* parent);
+    ~TXParagraphStyleFolder() override;
+
+    QVChannelBase* clone() const override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+};
+
+/// The factory of TXParagraphStyleFolder (the common channel-factory
+/// answers). Made on first use and kept to the end of the process.
+class TX_EXPORT TXParagraphStyleFolder_Factory
+    : public QVCoreChannelFactory<TXParagraphStyleFolder_Factory, TXParagraphStyleFolder> {
+public:
+    /// 27DA7383-6D48-4257-A8C1-6E00B39C0EFA
+    static constexpr KWUUID kClassID{0x27DA7383u, 0x6D484257u, 0xA8C16E00u, 0xB39C0EFAu};
+    /// E7BF3809-2290-11D7-98E5-00039389B702 (what the core's channel
+    /// factories give as their parent)
+    static constexpr KWUUID kParentID{0xE7BF3809u, 0x229011D7u, 0x98E50003u, 0x9389B702u};
+    static constexpr std::uint32_t kFlags = 1;
+
+    static TXParagraphStyleFolder_Factory* _instance;
+
+    TXParagraphStyleFolder_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
+    ~TXParagraphStyleFolder_Factory() override;
+
+    QVFactoryBase* createInstance(QVFactoryBase* source) override;
+    QVChannelBase* createChannelInstance(QVChannelBase* source) override;
+};
 
 /// A run of one writing direction inside a paragraph.
 struct TXDirectionalRun {
@@ -21,15 +77,31 @@ struct TXDirectionalRun {
 /// directional runs and what laying it out leaves (line breaks, search
 /// results, caret insertion indices), and whether it must be laid out again.
 ///
-/// So far the record keeps its range, settings, dirty state and the shifted
-/// offsets; its channels, tab stops and laid-out lines come later.
-class TX_EXPORT TXParagraphStyle {
+/// Its settings are channels of a heading folder (ID 403 until construction
+/// gives it the next global ID) below the layer's "Text Paragraph Style
+/// Folder": alignment 401, legacy justification 402, line spacing 404; the
+/// tab stops' folders sit below it too. Line, caret and search data stay
+/// empty until layout fills them.
+///
+/// Threads: no lock of its own; callers hold the layer's lock. The layout
+/// hash takes its stream from a pool shared by every paragraph.
+class TX_EXPORT TXParagraphStyle : public KWSerializer {
 public:
+    enum : std::uint32_t {
+        kAlignmentID = 401,
+        kJustificationID = 402,
+        kHeadingID = 403,
+        kLineSpacingID = 404,
+    };
+
     explicit TXParagraphStyle(TXTextLayout* layer);
-    /// A paragraph of layer with the settings of other (alignment,
-    /// justification, base direction); range and layout results are not
-    /// copied.
+    /// A paragraph of layer with the settings of other: copies of its
+    /// channels and tab stops, its range, dirty state and base direction;
+    /// layout results are not copied.
     TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& other);
+    ~TXParagraphStyle() override;
+    TXParagraphStyle(const TXParagraphStyle&) = delete;
+    TXParagraphStyle& operator=(const TXParagraphStyle&) = delete;
 
     std::uint64_t getStart() const { return _start; }
     void setStart(std::uint64_t start) { _start = start; }
@@ -37,10 +109,65 @@ public:
     void setLength(std::uint64_t length) { _length = length; }
     std::uint64_t getEnd() const { return _start + _length; }
 
-    int getAlignment() const { return _alignment; }
-    void setAlignment(int alignment) { _alignment = alignment; }
-    int getJustification() const { return _justification; }
-    void setJustification(int justification) { _justification = justification; }
+    /// The alignment at time zero: 0 left, 1 centre, 2 right, 3 to 5
+    /// justified with the last line left, centred or right, 6 justified.
+    int getAlignment() const;
+    void setAlignment(int alignment);
+    int getJustification() const;
+    void setJustification(int justification);
+
+    TXParagraphStyleFolder& getHeadingChannel() const { return *_heading; }
+    QVChannelEnum& getAlignmentChannel() const { return *_alignmentChannel; }
+    QVChannelEnum& getJustificationChannel() const { return *_justificationChannel; }
+    QVChannelDouble& getLineSpacingChannel() const { return *_lineSpacingChannel; }
+
+    // --- Tab stops (a tab stands at x when |its position - x| < 0.01) -----------------------
+
+    TXTabStop* getTabAtIndex(unsigned index) const { return _tabStops.at(index).get(); }
+    std::size_t getNumberOfTabs() const { return _tabStops.size(); }
+    /// Appends, whatever the position; the paragraph is marked.
+    void insertTab(double x, TXTabType type = kTXTabLeft);
+    void setTabToType(unsigned index, TXTabType type);
+    /// The first tab at x (list order); nothing when none is.
+    void setTabAtPosToType(double x, TXTabType type);
+    void setTabToPos(unsigned index, double x);
+    void setTabFromPosToPos(double from, double to);
+    void deleteTab(unsigned index);
+    void deleteTab(double x);
+    bool containsTabAt(double x) const;
+    /// 0 to 1 to 2 to 3 to 0; any other type stays. Does not mark the
+    /// paragraph.
+    void cycleTabType(unsigned index);
+    /// Sorts the tabs by position.
+    void resetTabs();
+    std::vector<TXTabStop*> getTabs() const;
+
+    // --- Hashes --------------------------------------------------------------------------------
+
+    /// The hash by which layout decides that the paragraph must be laid out
+    /// again: alignment, justification, the layer's margin scale, and the
+    /// hash of each style run over the paragraph (styleHashes by run start).
+    /// When it changed it is stored, and with setDirty the paragraph is
+    /// marked dirty.
+    void calcHashForStateAndSetDirty(const QVRenderParams& params, TXTextLayout* layer,
+                                     std::map<std::uint32_t, KWHash128>& styleHashes, bool setDirty);
+    const KWHash128& getLayoutHash() const { return _layoutHash; }
+    /// The tab stops' positions and types (the stream must hash: anything
+    /// else throws std::bad_cast).
+    KWHash128 getStaticHash(KWSerializerWriteStream& stream, std::list<QVObjectManipulator*>& objects);
+    /// Alignment, justification and line spacing at the render time, then
+    /// the tab stops, added into the stream's hash.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          std::list<QVObjectManipulator*>& objects);
+
+    // --- Project file ------------------------------------------------------------------------
+
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     bool isRightToLeft() const { return _rightToLeft; }
     void setRightToLeft(bool rightToLeft) { _rightToLeft = rightToLeft; }
 
@@ -86,11 +213,23 @@ public:
     TXTextLayout* getLayer() const { return _layer; }
 
 private:
+    void makeChannels(const TXParagraphStyle* source);
+    /// The paragraph must be laid out again.
+    void mark();
+    void writeChannel(KWSerializerWriteStream& stream, QVChannelBase& channel);
+
     TXTextLayout* _layer;
+    // Owned by the layer's paragraph-style folder while it is there; by the
+    // paragraph otherwise (a paragraph of no layer).
+    TXParagraphStyleFolder* _heading = nullptr;
+    QVChannelEnum* _alignmentChannel = nullptr;
+    QVChannelEnum* _justificationChannel = nullptr;
+    QVChannelDouble* _lineSpacingChannel = nullptr;
+    std::vector<std::unique_ptr<TXTabStop>> _tabStops;
+    KWHash128 _layoutHash{};
+    bool _alignmentFromJustification = false;
     std::uint64_t _start = 0;
     std::uint64_t _length = 0;
-    int _alignment = 0;
-    int _justification = 0;
     bool _rightToLeft = false;
     bool _dirty = true;
     bool _searchResultsStale = true;

@@ -3,15 +3,24 @@
 #include <Letterloom/TXChannelAlignment_Factory.h>
 #include <Letterloom/TXChannelFont_Factory.h>
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXFontManager.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout_Factory.h>
 
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/UI/QVFontFace.h>
 
 #include <kernwell/KWURL.h>
+#include <cmtime/CMTime.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVFactories.h>
 
@@ -37,6 +46,78 @@ QVSceneNode* txCreateTextInputNode(const KWString& name, const std::string& path
     return layer;
 }
 
+const char* txMatchName(TXFontMatch match)
+{
+    switch (match) {
+    case TXFontMatch::kExact: return "exact";
+    case TXFontMatch::kFamilyAndStyle: return "familyAndStyle";
+    case TXFontMatch::kSubstitution: return "substitution";
+    case TXFontMatch::kFallback: return "fallback";
+    case TXFontMatch::kNone: break;
+    }
+    return "none";
+}
+
+// Identifiers of a style's attribute folders below its root.
+enum : std::uint32_t {
+    kTxFaceFolderID = 14,
+    kTxDropShadowFolderID = 21,
+    kTxOutlineFolderID = 30,
+    kTxGlowFolderID = 38,
+};
+
+// A style's attribute switch: the folder's state, or what a new style has
+// when the style carries no such folder.
+bool txAttributeOn(const TXTextStyle& style, std::uint32_t id, bool otherwise)
+{
+    QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
+    return folder ? folder->isEnabled() : otherwise;
+}
+
+bool txDescribeTextLayer(QVSceneNode& node, QVTextLayerDescription& out)
+{
+    auto* layer = dynamic_cast<TXTextLayout*>(&node);
+    if (!layer)
+        return false;
+    out = QVTextLayerDescription();
+    out.layerID = layer->getObjectID();
+    out.layerName = layer->getName().toUTF8();
+    out.string = layer->getString().toUTF8();
+    TXFontManager* fonts = TXFontManager::getInstance();
+    for (const auto& style : layer->getStyleList()) {
+        QVTextLayerDescription::Style entry;
+        entry.id = style->getInstanceID();
+        entry.name = style->getName().toUTF8();
+        entry.fontAsked = style->getFontName().toUTF8();
+        TXFontMatch match = TXFontMatch::kNone;
+        if (fonts)
+            if (std::shared_ptr<QVFontFace> face = fonts->getFontFace(style->getFontName(), &match))
+                entry.faceFound = face->getSaveName().toUTF8();
+        entry.match = txMatchName(match);
+        entry.size = style->getSize();
+        entry.face = txAttributeOn(*style, kTxFaceFolderID, true);
+        entry.outline = txAttributeOn(*style, kTxOutlineFolderID, false);
+        entry.glow = txAttributeOn(*style, kTxGlowFolderID, false);
+        entry.dropShadow = txAttributeOn(*style, kTxDropShadowFolderID, false);
+        entry.is3D = style->is3D();
+        out.styles.push_back(std::move(entry));
+    }
+    for (const auto& run : layer->getStyleRuns())
+        out.runs.push_back({run->style ? run->style->getInstanceID() : 0u, run->start, run->length});
+    for (const auto& paragraph : layer->getParagraphStyles()) {
+        QVTextLayerDescription::Paragraph entry;
+        entry.start = paragraph->getStart();
+        entry.length = paragraph->getLength();
+        entry.alignment = paragraph->getAlignment();
+        entry.lineSpacing = paragraph->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+        for (const TXTabStop* tab : paragraph->getTabs())
+            entry.tabs.emplace_back(tab->getPosition(), static_cast<std::uint32_t>(tab->getTypeAsIndex()));
+        out.paragraphs.push_back(std::move(entry));
+    }
+    out.kerningCount = layer->getKernings().size();
+    return true;
+}
+
 } // namespace
 
 void TXRegisterTextFramework(QVFactories& registry)
@@ -44,6 +125,7 @@ void TXRegisterTextFramework(QVFactories& registry)
     registry.addFactory(getTXChannelString_Factory());
     registry.addFactory(TXChannelFont_Factory::getInstance());
     registry.addFactory(TXChannelAlignment_Factory::getInstance());
+    registry.addFactory(TXParagraphStyleFolder_Factory::getInstance());
     if (!TXTextLayout_Factory::_instance)
         TXTextLayout_Factory::_instance = new TXTextLayout_Factory(TXTextLayout::kFactoryID, kTxElementFactoryID, 0);
     registry.addFactory(TXTextLayout_Factory::_instance);
@@ -54,4 +136,5 @@ void TXRegisterTextFramework(QVFactories& registry)
     QVDocumentImportHooks hooks = QVDocument::getImportHooks();
     hooks.createTextInputNode = &txCreateTextInputNode;
     QVDocument::setImportHooks(hooks);
+    QVSetTextLayerDescriber(&txDescribeTextLayer);
 }

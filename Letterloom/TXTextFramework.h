@@ -9,6 +9,7 @@ class QVFactories;
 /// channels go into registry (a factory that exists already is kept), and
 /// the document's
 /// import turns text files ("txt", "rtf") into editable text layers through
-/// its text-input hook. Other import hooks are left as they are. May be
+/// its text-input hook, and reports on projects describe text layers through
+/// the text-layer describer. Other import hooks are left as they are. May be
 /// called more than once.
 TX_EXPORT void TXRegisterTextFramework(QVFactories& registry);

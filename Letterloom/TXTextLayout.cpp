@@ -178,9 +178,10 @@ TXTextLayout* TXTextLayout::create(const KWString& name, std::uint32_t objectID)
 }
 
 TXTextLayout::TXTextLayout(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVLockingElement(factory, name, objectID)
+    : QVLockingElement(factory, name, objectID), _sequenceChannels(&getObjectFolder(), kSequenceID)
 {
     bindChannels();
+    placeSequenceFolders();
     // Root and opacity carry their flags as their defaults.
     QVChannelObjectRootBase* root = getRootChannel();
     root->setFlag(kTxRootFlag);
@@ -231,11 +232,12 @@ void TXTextLayout::addBuiltInBehavior()
 TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     : QVLockingElement(source, copyFlags),
       _kernings(source._kernings),
-      _sequenceChannels(source._sequenceChannels),
+      _sequenceChannels(source._sequenceChannels, &getObjectFolder()),
       _hostFlag(source._hostFlag),
       _textPathModified(source._textPathModified)
 {
     bindChannels();
+    placeSequenceFolders();
     _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
     _marginCaches[kScrollMargins].cached = source._marginCaches[kScrollMargins].cached;
     _userNamed = source._userNamed;
@@ -269,6 +271,10 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     updateDisplayString(kCMTimeZero);
 
     _paragraphStyles.clear();
+    // A copied object folder holds the source's paragraph headings: the
+    // copies below make their own.
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(getObjectFolder().getChildWithID(kParagraphStyleFolderID)))
+        folder->deleteAllDescendants();
     for (const auto& paragraph : source._paragraphStyles) {
         auto copy = std::make_unique<TXParagraphStyle>(this, *paragraph);
         copy->setStart(paragraph->getStart());
@@ -364,8 +370,7 @@ void TXTextLayout::bindChannels()
     _topMargin = real(object, kTopMarginID, txText("Text Layout Top Margin"), 0, 0.0, r.topMargin);
     _bottomMargin = real(object, kBottomMarginID, txText("Text Layout Bottom Margin"), 0, 0.0, r.bottomMargin);
     real(object, kSequenceID, txText("Text Layout Sequence"), kQVChannelFlagHidden | kQVChannelFlagNotSaved, 0.0);
-    // The sequence channel set's folders follow here once the sequence
-    // behaviours give them (each with flag 0x8).
+    // The sequence channel set's folders follow here (placeSequenceFolders).
 
     _pathFolder = folder(object, kPathFolderID, txText("Text Layout Path Heading"), 0);
     QVChannelFolder& path = *_pathFolder;
@@ -435,6 +440,25 @@ void TXTextLayout::bindChannels()
         color->getAlpha().setValue(kCMTimeZero, 1.0);
         return color;
     });
+}
+
+void TXTextLayout::placeSequenceFolders()
+{
+    // The set made its folders at the end of the object folder; they stand
+    // after the sequence channel, and all but the 3D folder stay out of
+    // files.
+    QVChannelFolder& object = getObjectFolder();
+    QVChannelBase* anchor = object.getChildWithID(kSequenceID);
+    for (std::size_t i = 0; i < TXSequenceChannels::kFixedFolderCount; ++i) {
+        QVChannelFolder* folder = _sequenceChannels.getFolder(i);
+        if (folder->getParent() == &object && anchor) {
+            object.removeDescendant(folder);
+            object.insertDescendantAfter(folder, anchor);
+        }
+        anchor = folder;
+    }
+    for (std::size_t i = 0; i + 1 < TXSequenceChannels::kFixedFolderCount; ++i)
+        _sequenceChannels.getFolder(i)->setFlag(kQVChannelFlagNotSaved);
 }
 
 bool TXTextLayout::updateHiddenChannels(bool announce)

@@ -11,6 +11,7 @@
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -396,6 +397,27 @@ public:
     const KWHash128& getBoundsKey() const { return _boundsKey; }
     void setBoundsKey(const KWHash128& key) { _boundsKey = key; }
 
+    // --- Tab stops of the selected paragraphs --------------------------------------------------
+    //
+    // The current paragraph holds the selection's low end; the selected
+    // paragraphs run from it to the one that holds the high end. A layer
+    // without paragraphs throws std::out_of_range.
+
+    /// On each selected paragraph without a tab at x.
+    void insertTab(double x, TXTabType type = kTXTabLeft);
+    /// Tab index of the current paragraph gives the position; every selected
+    /// paragraph's tab there changes.
+    void setTabToType(unsigned index, TXTabType type);
+    void setTabToPos(unsigned index, double x);
+    void deleteTab(unsigned index);
+    void deleteTab(double x);
+    /// The current paragraph's next type for the matching tab of every
+    /// selected paragraph.
+    void cycleTabType(unsigned index);
+    std::vector<TXTabStop*> getTabs() const;
+    TXParagraphStyle* getCurrentParagraphStyle() const;
+    unsigned getCurrentParagraphStyleIndex() const;
+
     /// Kerning by character location, in ascending location order.
     const std::map<std::int64_t, double>& getKernings() const { return _kernings; }
     /// Sets the kerning at location as a project file gives it.
@@ -459,10 +481,56 @@ public:
 
     // --- Project file ------------------------------------------------------------------------------
 
+    /// The layer's margins, host and path flags, paragraph styles, styles,
+    /// style runs and kernings, then the element's body.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    /// The scene node's factories, then each style's.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Completes the reading and repairs files of older versions. Style runs
+    /// are made to cover the string from 0 without gaps or overlaps (runs of
+    /// another file are clamped, empty ones after the first dropped unless
+    /// the host flag is set, the last reaching the end) and a run naming no
+    /// style of the layer takes the style of the run before it (the first
+    /// style for the first run); each repair is reported with the load.
     bool parseEnd(KWSerializerReadStream& stream) override;
+
+    /// A text generator writes neither style runs nor kernings.
+    virtual bool isTextGenerator() const { return false; }
+
+    /// Completes a layer after creation, copy or load: the paths are
+    /// measured again and get Z keys where X has keys.
+    virtual void didFinishInitializing(bool flag);
+    /// Completes a layer after its scene is loaded: indices, paragraphs from
+    /// the string when the file had none, runs reaching the paragraphs'
+    /// total, soft line breaks, every paragraph dirty, the whole string
+    /// selected.
+    void didFinishLoadingIntoScene() override;
+    /// Lengthens the last run so the runs cover the paragraphs.
+    void validateStyleRunAndParagraphRanges();
+    /// Puts the anchor point in the middle of the margin box (v: the top
+    /// margin a text tool started from; flag: centre vertically whatever
+    /// the top margin) and moves the position so the text stays in place.
+    void centerAnchorPoint(double v, bool flag);
+    /// The four margin channels' current values become their defaults.
+    void setMarginDefaults();
+
+    /// 0 nothing to adjust yet, 1 the baselines of old paragraph text are
+    /// adjusted once at the next alignment, 2 nothing left to adjust.
+    int getLegacyBaselineState() const { return _legacyBaselineState; }
+    void setLegacyBaselineState(int state) { _legacyBaselineState = state; }
+    /// Glyph pivots of 3D text placed as files of older versions expect.
+    bool hasLegacyGlyphPivot() const { return _legacyGlyphPivot; }
+
+    /// The source-object request a host puts into the string: the text after
+    /// a leading marker of 16 characters ("@#$sourceObject_"); empty when
+    /// there is none. The string is looked at once.
+    KWString getSrcObjectStringRequest();
+    bool isSrcObjectStringRequestNotEmpty();
+    /// Stores the host's answer (under the layer's lock).
+    void setSrcObjectStringResponseString(const KWString& response);
+    KWString getSrcObjectStringResponseString() const;
 
 protected:
     /// After the whole string was replaced: one run (the first, with its
@@ -474,12 +542,21 @@ private:
     /// Finds the layer's channels in its object folder (a copy holds them
     /// already) and makes the missing ones, in the channel tree's order.
     void bindChannels();
+    /// Puts the sequence channel set's folders after the sequence channel.
+    void placeSequenceFolders();
     void addBuiltInBehavior();
     void readPlainTextFile(const KWString& text);
     /// Paragraph layout with margins from the frame of the layer's scene (or
     /// the current document's).
     void applyParagraphFrameMargins(double width, double height);
-    void noteSkipped(const KWStreamElement& element, const char* what);
+    /// The paragraph that holds offset: the first whose range holds it,
+    /// else the last.
+    std::size_t tabParagraphIndex(std::uint64_t offset) const;
+    void forSelectedParagraphs(const std::function<void(TXParagraphStyle&)>& edit);
+    /// Reports a repair of the reading with the load (line 0: none).
+    void noteRepair(std::uint64_t line, const KWString& text);
+    /// The runs as the repairs of reading leave them.
+    void repairStyleRuns();
     /// Under the lock: the recomputations that follow a change of the string.
     void recomputeStringIndices();
     /// The run holding a new piece of a split, with its own style copy.
@@ -540,4 +617,19 @@ private:
     bool _finishedInitializing = false;
     /// Advanced by every legacy per-character element while reading.
     std::int32_t _legacyObjectCounter = -1;
+    /// While set, the first style read replaces the layer's first style.
+    bool _replaceFirstStyle = true;
+    int _legacyBaselineState = 0;
+    bool _legacyGlyphPivot = false;
+    /// What reading the layer's element noted for its repairs.
+    std::uint64_t _readUnknownStyleRuns = 0;
+    std::uint64_t _readFirstUnknownStyleRunLine = 0;
+    std::uint64_t _readStyleRunsLine = 0;
+    /// The string the indices were computed for at the end of reading
+    /// (completion in the scene does not compute them again for it).
+    KWString _readIndexedString;
+    bool _readIndexed = false;
+    int _srcObjectState = 0;
+    KWString _srcObjectRequest;
+    KWString _srcObjectResponse;
 };

@@ -3,14 +3,28 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <algorithm>
 #include <charconv>
@@ -86,11 +100,24 @@ enum TxAttribute : std::uint32_t {
     kTxBottomAttr = 5,
     kTxHostIDAttr = 6,
     kTxTextPathModifiedAttr = 7,
+    kTxParagraphIDAttr = 7,
+    kTxRunStyleAttr = 7,
     kTxLocationAttr = 9,
+    kTxRunOffsetAttr = 9,
     kTxValueAttr = 10,
+    kTxRunLengthAttr = 10,
+    kTxStyleNameAttr = 110,
+    kTxStyleIDAttr = 111,
+    kTxStyleFactoryAttr = 113,
+    kTxParameterNameAttr = 110,
+    kTxParameterValueAttr = 114,
 };
 
 constexpr std::uint32_t kTxMarginTags[3] = {kTxParagraphMarginsTag, kTxScrollMarginsTag, kTxCrawlMarginsTag};
+
+// The marker of a host's source-object request at the start of the string.
+constexpr char16_t kTxSourceObjectMarker[] = u"@#$sourceObject_";
+constexpr std::size_t kTxSourceObjectMarkerLength = 16;
 
 // The location of a kerning entry: a signed 64-bit number in decimal.
 bool txParseLocation(std::string_view text, std::int64_t& location)
@@ -100,7 +127,14 @@ bool txParseLocation(std::string_view text, std::int64_t& location)
     return error == std::errc() && at == end;
 }
 
+QVChannelBase* txFindByName(QVChannelFolder& folder, const KWString& name)
+{
+    return folder.findMatchingDescendant([&](const QVChannelBase* channel) { return channel->getName() == name; });
+}
+
 } // namespace
+
+// --- Writing ------------------------------------------------------------------------------------------
 
 void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
@@ -123,19 +157,65 @@ void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool f
     stream.startElement(kTxTextPathModifiedTag);
     stream.writeAttribute(kTxTextPathModifiedAttr, _textPathModified);
     stream.endElement();
-    for (const auto& [location, value] : _kernings) {
-        stream.startElement(kTxKerningTag);
-        stream.writeAttribute(kTxLocationAttr, KWString(std::to_string(location)));
-        stream.writeAttribute(kTxValueAttr, value);
+    for (const auto& paragraph : _paragraphStyles) {
+        paragraph->writeHeader(stream, false);
+        paragraph->writeBody(stream, false, true, flag3);
         stream.endElement();
+    }
+    std::vector<const TXTextStyle*> written;
+    for (const auto& style : _styleList) {
+        // A style of no factory could not be read back: its element would
+        // name nothing, and so would the runs of that style.
+        if (!style->getFactory())
+            continue;
+        style->writeHeader(stream, false);
+        style->writeBody(stream, false, true, flag3);
+        stream.endElement();
+        written.push_back(style.get());
+    }
+    if (!isTextGenerator()) {
+        for (const auto& run : _styleRuns) {
+            if (run->length == 0 && !_hostFlag)
+                continue;
+            if (std::find(written.begin(), written.end(), run->style.get()) == written.end())
+                continue;
+            stream.startElement(kTxStyleRunTag);
+            stream.writeAttribute(kTxRunStyleAttr, run->style ? run->style->getInstanceID() : 0u);
+            stream.writeAttribute(kTxRunOffsetAttr, run->start);
+            stream.writeAttribute(kTxRunLengthAttr, run->length);
+            stream.endElement();
+        }
+        for (const auto& [location, value] : _kernings) {
+            stream.startElement(kTxKerningTag);
+            stream.writeAttribute(kTxLocationAttr, KWString(std::to_string(location)));
+            stream.writeAttribute(kTxValueAttr, value);
+            stream.endElement();
+        }
     }
     stream.popScope();
     QVLockingElement::writeBody(stream, flag1, flag2, flag3);
 }
 
+void TXTextLayout::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVSceneNode::markFactoriesForSerialization(stream, flag);
+    for (const auto& style : _styleList)
+        style->markFactoriesForSerialization(stream, false);
+}
+
+// --- Reading ------------------------------------------------------------------------------------------
+
 bool TXTextLayout::parseBegin(KWSerializerReadStream& stream)
 {
+    if (is3D())
+        if (QVScene* scene = getScene())
+            scene->decNum3DTextObjects();
+    _replaceFirstStyle = true;
     _legacyObjectCounter = -1;
+    _readUnknownStyleRuns = 0;
+    _readFirstUnknownStyleRunLine = 0;
+    _readStyleRunsLine = 0;
+    _paragraphStyles.clear();
     QVLockingElement::parseBegin(stream);
     stream.pushScope(TXLayoutScope);
     _version->setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(stream.getMajorVersion()));
@@ -145,10 +225,87 @@ bool TXTextLayout::parseBegin(KWSerializerReadStream& stream)
 bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     QVLockingElement::parseElement(stream, element);
+    const std::uint32_t tag = element.getTag();
+    if (tag == kTxParameterTag) {
+        // A legacy file's kerning: the parameter after the per-character
+        // element it belongs to.
+        KWString name;
+        double value = 0.0;
+        if (stream.getAttributeAsString(element, kTxParameterNameAttr, name) && name == KWString("Kerning") &&
+            stream.getAttributeAsDouble(element, kTxParameterValueAttr, value))
+            setKerning(static_cast<std::int64_t>(_legacyObjectCounter), value);
+        return true;
+    }
     if (element.getScopeTable() != TXLayoutScope)
         return true;
-    const std::uint32_t tag = element.getTag();
     switch (tag) {
+    case kTxStyleTag: {
+        std::uint32_t factoryNumber = 0;
+        std::uint32_t id = 0;
+        KWString name;
+        stream.getAttributeAsUInt32(element, kTxStyleFactoryAttr, factoryNumber);
+        stream.getAttributeAsString(element, kTxStyleNameAttr, name);
+        stream.getAttributeAsUInt32(element, kTxStyleIDAttr, id);
+        auto* factory = dynamic_cast<QVStyleFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
+        if (!factory) {
+            QVScene* scene = getScene() ? getScene() : QVScene::getSceneBeingRead();
+            if (scene)
+                scene->noteSkippedElement(element.getLineNumber(),
+                                          KWString::ssprintf("a style of the text layer \"%s\" names no style "
+                                                             "factory and was left out",
+                                                             getName().toUTF8().c_str()));
+            stream.skip();
+            break;
+        }
+        const bool replacing = _replaceFirstStyle;
+        std::shared_ptr<TXTextStyle> style;
+        if (replacing && !_styleList.empty()) {
+            style = _styleList.front();
+            removeStyle(std::static_pointer_cast<QVStyle>(style));
+            clearStyleRunsWithoutAbort();
+            style->getRootChannel()->setID(id);
+            style->setName(name, false);
+            QVChannelBase::updateIDGenerator(id);
+            style->assignUniqueIDsToAllMaterials();
+        } else if (QVStyle* made = factory->createStyle(name, id)) {
+            if (auto* text = dynamic_cast<TXTextStyle*>(made))
+                style.reset(text);
+            else
+                delete made;
+        }
+        if (style) {
+            if (replacing) {
+                while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+                    _sequenceChannels.removeMaterialChannelsAtIndex(0);
+                clearStyleRunsWithoutAbort();
+            }
+            addStyle(style, false);
+            stream.pushHandler(style.get());
+            if (replacing)
+                while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+                    _sequenceChannels.removeMaterialChannelsAtIndex(0);
+        } else {
+            stream.skip();
+        }
+        _replaceFirstStyle = false;
+        break;
+    }
+    case kTxParagraphStyleTag: {
+        auto paragraph = std::make_unique<TXParagraphStyle>(this);
+        std::uint32_t id = 0;
+        if (stream.getAttributeAsUInt32(element, kTxParagraphIDAttr, id))
+            paragraph->getHeadingChannel().setID(id);
+        TXParagraphStyle* handler = paragraph.get();
+        _paragraphStyles.push_back(std::move(paragraph));
+        stream.pushHandler(handler);
+        break;
+    }
+    case kTxLegacyTextTag: {
+        KWString text;
+        if (stream.getAsString(element, text))
+            setString(stripUnsupportedXMLChars(text), true);
+        break;
+    }
     case kTxParagraphMarginsTag:
     case kTxScrollMarginsTag:
     case kTxCrawlMarginsTag: {
@@ -174,40 +331,310 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
             setKerning(location, value);
         break;
     }
-    case kTxLegacyTextTag: {
-        KWString text;
-        if (stream.getAsString(element, text))
-            setString(stripUnsupportedXMLChars(text), true);
+    case kTxStyleRunTag: {
+        std::uint32_t styleID = 0;
+        std::shared_ptr<TXTextStyle> style;
+        if (stream.getAttributeAsUInt32(element, kTxRunStyleAttr, styleID))
+            for (const auto& s : _styleList)
+                if (s->getInstanceID() == styleID) {
+                    style = s;
+                    break;
+                }
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        stream.getAttributeAsUInt32(element, kTxRunOffsetAttr, offset);
+        stream.getAttributeAsUInt32(element, kTxRunLengthAttr, length);
+        if (length == 0 && !_hostFlag)
+            break;
+        // Runs of a file that holds no style replace the layer's own runs
+        // all the same.
+        if (_replaceFirstStyle && _readStyleRunsLine == 0)
+            _styleRuns.clear();
+        if (!style && _readUnknownStyleRuns++ == 0)
+            _readFirstUnknownStyleRunLine = element.getLineNumber();
+        if (_readStyleRunsLine == 0)
+            _readStyleRunsLine = element.getLineNumber();
+        _styleRuns.push_back(std::make_unique<TXTextStyleRun>(std::move(style), offset, length));
         break;
     }
     case kTxLegacyObjectTag: ++_legacyObjectCounter; break;
-    case kTxStyleTag: noteSkipped(element, "style"); stream.skip(); break;
-    case kTxParagraphStyleTag: noteSkipped(element, "paragraph style"); stream.skip(); break;
-    case kTxStyleRunTag: noteSkipped(element, "style run"); break;
     default: break;
     }
     return true;
 }
 
+void TXTextLayout::noteRepair(std::uint64_t line, const KWString& text)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        scene = QVScene::getSceneBeingRead();
+    if (scene && scene->getDocument())
+        scene->getDocument()->addLoadProblem(QVLoadProblem::correction, line, text);
+}
+
+void TXTextLayout::repairStyleRuns()
+{
+    const std::string name = getName().toUTF8();
+    if (_readStyleRunsLine == 0) {
+        // A file without runs: one run of the first style over the string
+        // (the layer's own run from before the reading, when it has one).
+        if (_styleRuns.empty() && !_styleList.empty())
+            _styleRuns.push_back(std::make_unique<TXTextStyleRun>(_styleList.front(), 0, 0));
+        if (_styleRuns.empty())
+            return;
+        _styleRuns.resize(1);
+        _styleRuns.front()->start = 0;
+        _styleRuns.front()->length = getLength();
+        return;
+    }
+    // A run naming no style of the layer takes the style before it.
+    std::shared_ptr<TXTextStyle> previous = _styleList.empty() ? nullptr : _styleList.front();
+    for (const auto& run : _styleRuns) {
+        if (!run->style)
+            run->style = previous;
+        previous = run->style;
+    }
+    if (_readUnknownStyleRuns > 0)
+        noteRepair(_readFirstUnknownStyleRunLine,
+                   KWString::ssprintf("%llu style run(s) of the text layer \"%s\" named no style of the layer and "
+                                      "took the style of the run before them",
+                                      static_cast<unsigned long long>(_readUnknownStyleRuns), name.c_str()));
+    // The runs cover the string from 0 without gaps or overlaps: each run
+    // starts where the one before ends and keeps its own end, held to the
+    // string; the last reaches the end of the string.
+    const std::uint64_t length = getLength();
+    std::uint64_t moved = 0;
+    std::uint64_t dropped = 0;
+    std::vector<std::unique_ptr<TXTextStyleRun>> runs;
+    runs.reserve(_styleRuns.size());
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < _styleRuns.size(); ++i) {
+        std::unique_ptr<TXTextStyleRun>& run = _styleRuns[i];
+        const bool last = i + 1 == _styleRuns.size();
+        std::uint64_t end = static_cast<std::uint64_t>(run->start) + run->length;
+        end = std::clamp(end, at, length);
+        if (last)
+            end = length;
+        const auto start32 = static_cast<std::uint32_t>(at);
+        const auto length32 = static_cast<std::uint32_t>(end - at);
+        if (length32 == 0 && !runs.empty() && !_hostFlag) {
+            ++dropped;
+            // The last run's end goes to the run kept before it.
+            if (last)
+                runs.back()->length = static_cast<std::uint32_t>(length - runs.back()->start);
+            continue;
+        }
+        if (run->start != start32 || run->length != length32)
+            ++moved;
+        run->start = start32;
+        run->length = length32;
+        at = end;
+        runs.push_back(std::move(run));
+    }
+    _styleRuns = std::move(runs);
+    if (moved > 0 || dropped > 0)
+        noteRepair(_readStyleRunsLine,
+                   KWString::ssprintf("the style runs of the text layer \"%s\" did not cover its text of %llu "
+                                      "characters: %llu run(s) were moved or held to the text and %llu empty "
+                                      "one(s) dropped",
+                                      name.c_str(), static_cast<unsigned long long>(length),
+                                      static_cast<unsigned long long>(moved),
+                                      static_cast<unsigned long long>(dropped)));
+}
+
 bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
 {
-    QVLockingElement::parseEnd(stream);
-    // The string came in through its channel.
+    const int major = stream.getMajorVersion();
+    const int minor = stream.getMinorVersion();
+    // 1. The string came in through its channel (or the legacy element).
     didChangeString();
-    followWholeString();
+    _readIndexedString = getString();
+    _readIndexed = true;
+    // 2.
+    if (is3D())
+        if (QVScene* scene = getScene())
+            scene->incNum3DTextObjects();
+    // 3. The material channel sets follow the first style's materials.
+    while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+        _sequenceChannels.removeMaterialChannelsAtIndex(0);
+    // 4.
+    QVLockingElement::parseEnd(stream);
+    // 5. Runs cover the string.
+    repairStyleRuns();
+    // 6. Before version 3 a kerning stood one character later.
+    if (major <= 2) {
+        std::map<std::int64_t, double> shifted;
+        for (const auto& [location, value] : _kernings)
+            shifted[location - 1] = value;
+        _kernings = std::move(shifted);
+    }
+    // 7.
+    if (major <= 3 && getLayoutMethod() == kLayoutParagraph && _legacyBaselineState == 0)
+        _legacyBaselineState = 1;
+    else
+        _legacyBaselineState = 2;
+    // 8.
+    if (major <= 5) {
+        if (minor <= 6)
+            _legacyGlyphPivot = true;
+        if (major <= 2 &&
+            (isFourCornerPinned() || isCropped() || isDropShadowEnabled() || getLayoutMethod() == kLayoutPath))
+            _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
+    }
+    // 9.
+    if (hasEnabledMasks() && !hasStencilMask())
+        _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
+    // 12. Line spacing moved from the layer to its paragraphs in 5.2.
+    if (major < 5 || (major == 5 && minor <= 1)) {
+        if (auto* spacing = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kLineSpacingID))) {
+            for (const auto& paragraph : _paragraphStyles) {
+                QVChannelDouble& target = paragraph->getLineSpacingChannel();
+                target.assign(spacing);
+                target.setID(TXParagraphStyle::kLineSpacingID);
+                target.resetFlag(kQVChannelFlagNotSaved);
+            }
+            spacing->reset();
+            spacing->setFlag(kQVChannelFlagNotSaved);
+        }
+    }
+    // 13 and 15: the lighting switches show for extruded text only.
+    bool extruded = false;
+    for (const auto& style : _styleList)
+        extruded = extruded || style->is3D();
+    for (const char* key : {"Channel Material Specularity Toggle", "Channel Material Shininess Index"})
+        if (QVChannelBase* channel = txFindByName(getLightingFolder(), QVLocalizedString(key)))
+            channel->setFlag(0x400000, extruded);
+
     updateDisplayString(kCMTimeZero);
     _layoutDirty = true;
     return true;
 }
 
-void TXTextLayout::noteSkipped(const KWStreamElement& element, const char* what)
+// --- Completion ------------------------------------------------------------------------------------------
+
+void TXTextLayout::didFinishInitializing(bool)
+{
+    for (QVChannelPosition3D* path : {_loopPath, _linePath})
+        path->reparametrizeChannel();
+    // A path whose Z has no keys gets one at the time of every X key.
+    for (QVChannelPosition3D* path : {_linePath, _loopPath}) {
+        QVChannelDouble& z = path->getZ();
+        if (z.getNumberOfKeyframes() != 0)
+            continue;
+        for (const QVKeyframe& key : path->getX().getCurve()->getKeyframes())
+            z.addKeypointAt(key.time);
+    }
+    _finishedInitializing = true;
+}
+
+void TXTextLayout::didFinishLoadingIntoScene()
+{
+    QVLockingElement::didFinishLoadingIntoScene();
+    {
+        // Reading computed them already unless the string changed since.
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        if (!_readIndexed || !(getString() == _readIndexedString))
+            recomputeStringIndices();
+        _readIndexed = false;
+        _readIndexedString = KWString();
+    }
+    if (_paragraphStyles.empty())
+        createParagraphStylesFromNewLines(true);
+    rebuildParagraphStyles();
+    updateDisplayString(kCMTimeZero);
+    validateStyleRunAndParagraphRanges();
+    setATSUSoftLineBreaks();
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        for (const auto& paragraph : _paragraphStyles)
+            paragraph->dirty(true);
+        _layoutDirty = true;
+    }
+    didFinishInitializing(false);
+    setSelection(0, getLength());
+    updateHiddenChannels(true);
+}
+
+void TXTextLayout::validateStyleRunAndParagraphRanges()
+{
+    std::uint64_t paragraphs = 0;
+    for (const auto& paragraph : _paragraphStyles)
+        paragraphs += paragraph->getLength();
+    std::uint64_t runs = 0;
+    for (const auto& run : _styleRuns)
+        runs += run->length;
+    if (!_styleRuns.empty() && runs < paragraphs)
+        _styleRuns.back()->length += static_cast<std::uint32_t>(paragraphs - runs);
+}
+
+void TXTextLayout::centerAnchorPoint(double v, bool flag)
 {
     QVScene* scene = getScene();
-    if (!scene)
-        scene = QVScene::getSceneBeingRead();
-    if (scene)
-        scene->noteSkippedElement(element.getLineNumber(),
-                                  KWString::ssprintf("the %s of the text layer \"%s\" was left out: this build "
-                                                     "keeps no text styles",
-                                                     what, getName().toUTF8().c_str()));
+    if (!scene && theApp && theApp->getCurrentDoc())
+        scene = theApp->getCurrentDoc()->getScene();
+    const CMTime time = scene ? scene->getCurrentTime() : kCMTimeZero;
+    KWVector3<double> oldPivot;
+    getPivot(&oldPivot, time);
+
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    const double a = top == v ? bottom : top;
+    const double b = top == v ? top : bottom;
+    double x = (right - left) * 0.5;
+    if (right == 0.0)
+        x = -x;
+    const double y = top != 0.0 || flag ? 0.5 * (a - b) : 0.5 * (b - a);
+
+    // The position moves by what the pivot's move does on screen, so that
+    // the text stays where it is.
+    KWMatrix44Tmpl<double> matrix;
+    getTransformMatrix(&matrix, QVRenderState());
+    const KWVector3<double> newPivot(x, y, oldPivot.z);
+    const KWVector3<double> from = matrix.transform(oldPivot);
+    const KWVector3<double> to = matrix.transform(newPivot);
+    setPivot(x, y, oldPivot.z, time);
+    QVChannelPosition3D& position = getPositionChannel();
+    position.getX().offsetChannel(kCMTimeZero, to.x - from.x);
+    position.getY().offsetChannel(kCMTimeZero, to.y - from.y);
+    position.getZ().offsetChannel(kCMTimeZero, to.z - from.z);
 }
+
+void TXTextLayout::setMarginDefaults()
+{
+    for (QVChannelDouble* margin : {_leftMargin, _rightMargin, _topMargin, _bottomMargin})
+        margin->setDefaultToCurrentValue();
+}
+
+// --- The source-object request -------------------------------------------------------------------------------
+
+KWString TXTextLayout::getSrcObjectStringRequest()
+{
+    if (_srcObjectState == 0) {
+        const std::u16string text = getString().utf16();
+        const std::size_t at = text.find(kTxSourceObjectMarker);
+        if (at == std::u16string::npos) {
+            _srcObjectState = 1;
+        } else {
+            const std::size_t from = std::min(text.size(), kTxSourceObjectMarkerLength);
+            _srcObjectRequest = KWString(text.substr(from));
+            _srcObjectState = _srcObjectRequest.empty() ? 1 : 2;
+        }
+    }
+    return _srcObjectState == 2 ? _srcObjectRequest : KWString();
+}
+
+bool TXTextLayout::isSrcObjectStringRequestNotEmpty()
+{
+    getSrcObjectStringRequest();
+    return _srcObjectState == 2;
+}
+
+void TXTextLayout::setSrcObjectStringResponseString(const KWString& response)
+{
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _srcObjectResponse = response;
+}
+
+KWString TXTextLayout::getSrcObjectStringResponseString() const { return _srcObjectResponse; }

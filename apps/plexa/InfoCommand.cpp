@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/Document/XMLGetProjectInfo.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVViewerState.h>
@@ -26,6 +27,7 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -367,6 +369,113 @@ void printSceneText(QVScene& scene)
     std::printf("Static hash:     %s\n", description.staticHash.c_str());
 }
 
+// --- Text layers -------------------------------------------------------------------------------
+
+/// Every text layer of the scene, in scene order, as the text framework
+/// describes it.
+std::vector<QVTextLayerDescription> describeTextLayers(QVScene& scene)
+{
+    std::vector<QVTextLayerDescription> layers;
+    const QVTextLayerDescriber describe = QVGetTextLayerDescriber();
+    if (!describe)
+        return layers;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it) {
+        QVTextLayerDescription description;
+        if (describe(**it, description))
+            layers.push_back(std::move(description));
+    }
+    return layers;
+}
+
+/// A font name that only the fallback answers, with the face it gets.
+struct MissingFont {
+    std::string name;
+    std::string face;
+};
+
+std::vector<MissingFont> missingFonts(const std::vector<QVTextLayerDescription>& layers)
+{
+    std::vector<MissingFont> missing;
+    for (const auto& layer : layers)
+        for (const auto& style : layer.styles) {
+            if (style.match != "fallback" && style.match != "none")
+                continue;
+            const bool listed = std::any_of(missing.begin(), missing.end(),
+                                            [&](const MissingFont& m) { return m.name == style.fontAsked; });
+            if (!listed)
+                missing.push_back({style.fontAsked, style.faceFound});
+        }
+    return missing;
+}
+
+std::string textLayersJSON(const std::vector<QVTextLayerDescription>& layers)
+{
+    if (layers.empty())
+        return "[]";
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    std::string out = "[";
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto& t = layers[i];
+        out += std::string(i ? ",\n" : "\n") + "    {\"id\": " + std::to_string(t.layerID) +
+               ", \"name\": " + jsonText(t.layerName) + ", \"string\": " + jsonText(t.string) + ",\n";
+        out += "     \"styles\": [";
+        for (std::size_t j = 0; j < t.styles.size(); ++j) {
+            const auto& s = t.styles[j];
+            out += std::string(j ? "," : "") + "\n      {\"id\": " + std::to_string(s.id) +
+                   ", \"name\": " + jsonText(s.name) + ", \"fontAsked\": " + jsonText(s.fontAsked) +
+                   ", \"faceFound\": " + jsonText(s.faceFound) + ", \"match\": " + jsonText(s.match) +
+                   ", \"size\": " + numberJSON(s.size) + ", \"face\": " + flag(s.face) +
+                   ", \"outline\": " + flag(s.outline) + ", \"glow\": " + flag(s.glow) +
+                   ", \"dropShadow\": " + flag(s.dropShadow) + ", \"is3D\": " + flag(s.is3D) + "}";
+        }
+        out += "],\n     \"runs\": [";
+        for (std::size_t j = 0; j < t.runs.size(); ++j)
+            out += std::string(j ? ", " : "") + "{\"style\": " + std::to_string(t.runs[j].styleID) +
+                   ", \"offset\": " + std::to_string(t.runs[j].offset) +
+                   ", \"length\": " + std::to_string(t.runs[j].length) + "}";
+        out += "],\n     \"paragraphs\": [";
+        for (std::size_t j = 0; j < t.paragraphs.size(); ++j) {
+            const auto& p = t.paragraphs[j];
+            out += std::string(j ? ", " : "") + "{\"start\": " + std::to_string(p.start) +
+                   ", \"length\": " + std::to_string(p.length) + ", \"alignment\": " + std::to_string(p.alignment) +
+                   ", \"lineSpacing\": " + numberJSON(p.lineSpacing) + ", \"tabs\": [";
+            for (std::size_t k = 0; k < p.tabs.size(); ++k)
+                out += std::string(k ? ", " : "") + "{\"position\": " + numberJSON(p.tabs[k].first) +
+                       ", \"type\": " + std::to_string(p.tabs[k].second) + "}";
+            out += "]}";
+        }
+        out += "],\n     \"kernings\": " + std::to_string(t.kerningCount) + "}";
+    }
+    return out + "\n  ]";
+}
+
+void printTextLayersText(const std::vector<QVTextLayerDescription>& layers)
+{
+    if (layers.empty())
+        return;
+    auto onOff = [](bool on) { return on ? "on" : "off"; };
+    std::printf("Text layers:\n");
+    for (const auto& t : layers) {
+        std::printf("  %u \"%s\": %s\n", t.layerID, t.layerName.c_str(), jsonText(t.string).c_str());
+        for (const auto& s : t.styles)
+            std::printf("    style %u \"%s\": font \"%s\" -> \"%s\" (%s), size %s, face %s, outline %s, glow %s, "
+                        "drop shadow %s, %s\n",
+                        s.id, s.name.c_str(), s.fontAsked.c_str(), s.faceFound.c_str(), s.match.c_str(),
+                        numberText(s.size).c_str(), onOff(s.face), onOff(s.outline), onOff(s.glow),
+                        onOff(s.dropShadow), s.is3D ? "3D" : "2D");
+        std::string runs;
+        for (const auto& r : t.runs)
+            runs += (runs.empty() ? "" : ", ") + std::to_string(r.offset) + "+" + std::to_string(r.length) +
+                    " style " + std::to_string(r.styleID);
+        std::size_t tabs = 0;
+        for (const auto& p : t.paragraphs)
+            tabs += p.tabs.size();
+        std::printf("    runs: %s\n", runs.empty() ? "none" : runs.c_str());
+        std::printf("    paragraphs: %zu, tab stops: %zu, kernings: %zu\n", t.paragraphs.size(), tabs,
+                    t.kerningCount);
+    }
+}
+
 } // namespace
 
 void infoUsage()
@@ -379,7 +488,9 @@ void infoUsage()
                 "states, the scene (current frame, ranges, markers, guides, the node tree\n"
                 "with each node's behaviours and effects, masks, group modes, cameras and\n"
                 "lights; with --json also each node's channels, the object and\n"
-                "dependency maps and the static hash) and the problems met while\n"
+                "dependency maps and the static hash), each text layer (string, styles\n"
+                "with the font asked and the face found, runs, paragraphs, kernings),\n"
+                "the fonts no installed face answers, and the problems met while\n"
                 "reading. The file is never changed.\n"
                 "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
@@ -410,6 +521,10 @@ int infoCommand(int argc, char** argv)
         stream.pushHandler(&probe);
         stream.parse();
     }
+
+    const std::vector<QVTextLayerDescription> texts =
+        document.getScene() ? describeTextLayers(*document.getScene()) : std::vector<QVTextLayerDescription>();
+    const std::vector<MissingFont> missing = missingFonts(texts);
 
     const QVDocumentType type = QVDocument::documentTypeForPath(file);
     const auto& problems = document.getLoadReport();
@@ -443,6 +558,12 @@ int infoCommand(int argc, char** argv)
         std::printf("  \"canvasLayout\": %u,\n", document.getCanvasState()->getLayout());
         if (QVScene* scene = document.getScene())
             printSceneJSON(*scene);
+        std::printf("  \"texts\": %s,\n", textLayersJSON(texts).c_str());
+        std::printf("  \"missingFonts\": [");
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            std::printf("%s{\"name\": %s, \"using\": %s}", i ? ", " : "", jsonText(missing[i].name).c_str(),
+                        jsonText(missing[i].face).c_str());
+        std::printf("],\n");
         std::printf("  \"problems\": [");
         first = true;
         for (const QVLoadProblem& p : problems) {
@@ -470,6 +591,7 @@ int infoCommand(int argc, char** argv)
                 std::printf("  %-28s %s\n", setting.name, setting.text.c_str());
             printSceneText(*scene);
         }
+        printTextLayersText(texts);
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)
@@ -478,7 +600,10 @@ int infoCommand(int argc, char** argv)
                 std::printf("  %s\n", p.text.toUTF8().c_str());
         }
     }
-    return problems.empty() ? 0 : 1;
+    for (const MissingFont& font : missing)
+        std::fprintf(stderr, "plexa: %s: font \"%s\" not installed, using \"%s\"\n", file, font.name.c_str(),
+                     font.face.c_str());
+    return problems.empty() && missing.empty() ? 0 : 1;
 }
 
 } // namespace plexa

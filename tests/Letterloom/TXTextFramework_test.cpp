@@ -121,7 +121,8 @@ TEST_F(TXTextFrameworkTest, AProjectWithTextLayersReadsBackToTheSameBytes)
     EXPECT_NE(first.find("8E1E9511-1E3E-4363-A6CB-818067CBDA45"), std::string::npos);
 
     QVDocument& reread = read(first);
-    EXPECT_TRUE(reread.getLoadReport().empty());
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        ADD_FAILURE() << problem.line << ": " << problem.text.toUTF8();
     const std::vector<TXTextInput*> again = textLayers(reread);
     ASSERT_EQ(again.size(), layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {

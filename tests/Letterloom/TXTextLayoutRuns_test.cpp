@@ -293,11 +293,14 @@ TEST_F(TXTextLayoutRunsTest, AddingStylesByIdentifier)
 
 TEST_F(TXTextLayoutRunsTest, TheNextMaterialSequenceIdentifier)
 {
+    // Material folders after the six fixed ones; the 3D folder (1046, at
+    // index 5) is read too, as it always has been.
     auto setOf = [](std::vector<std::uint32_t> ids) {
-        auto set = std::make_unique<TXSequenceChannels>();
+        auto set = std::make_unique<TXSequenceChannels>(nullptr, 0);
         for (std::uint32_t id : ids)
-            set->appendFolder(
-                std::make_unique<QVChannelFolder>(QVChannelFolder_Factory::getInstance(), KWString("f"), id));
+            set->pushChannelIntoChannelListAtPosition(
+                new QVChannelFolder(QVChannelFolder_Factory::getInstance(), KWString("f"), id),
+                set->getNumberOfFolders());
         return set;
     };
     struct Case {
@@ -306,12 +309,10 @@ TEST_F(TXTextLayoutRunsTest, TheNextMaterialSequenceIdentifier)
     };
     const Case cases[] = {
         {{}, 2000},
-        {{1, 2, 3}, 2000},
-        {{1, 2, 3, 4, 5, 6, 2000, 2200, 2600}, 2400},
-        {{1, 2, 3, 4, 5, 6, 2200}, 2000},
-        {{1, 2, 3, 4, 5, 6, 2600, 2000, 2200, 2400}, 2800},
-        // Read from index 5 on, the last fixed folder included.
-        {{1, 2, 3, 4, 5, 2000}, 2200},
+        {{2000, 2200, 2600}, 2400},
+        {{2200}, 2000},
+        {{2600, 2000, 2200, 2400}, 2800},
+        {{2000, 2000}, 2200},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NextAvailableMaterialSequenceID(*setOf(c.ids)), c.expected) << c.ids.size();

@@ -1,0 +1,413 @@
+// The text layer's element in the project file: paragraphs with their tab
+// stops, styles, style runs and kernings written and read back; runs of
+// damaged files repaired and reported; the repairs of files of older format
+// versions.
+//
+// A style writes its own element header. Styles here are a small style of
+// the test's own with a registered factory, so that the layer's writing and
+// reading of style elements are exercised as they are with any style.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Application/QVStyleFactory.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVFactories.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace txtextlayoutfile_test {
+
+class TestStyleFactory;
+
+// A style that writes the header of its element: name, identifier and the
+// file's number of its factory.
+class TestStyle : public TXTextStyle {
+public:
+    TestStyle(QVFactory* factory, const KWString& name, std::uint32_t id) : TXTextStyle(name, id)
+    {
+        setFactory(factory);
+    }
+    void writeHeader(KWSerializerWriteStream& stream, bool) override
+    {
+        stream.startElement(77);
+        stream.writeAttribute(110, getName());
+        stream.writeAttribute(111, getInstanceID());
+        stream.writeAttribute(113, getFactory()->fileRefID());
+    }
+};
+
+class TestStyleFactory : public QVStyleFactory {
+public:
+    static constexpr KWUUID kClassID{0x7E57DA7Au, 0x51E011EEu, 0x9A000000u, 0x00000001u};
+    TestStyleFactory() : QVStyleFactory(kClassID, kClassID, 0) {}
+    QVStyle* createStyle(const KWString& name, std::uint32_t id) override { return new TestStyle(this, name, id); }
+    QVStyle* createStyleCopy(QVStyle*, std::uint32_t) override { return nullptr; }
+    QVStyle* createStyleInstance(QVStyle*) override { return nullptr; }
+};
+
+TestStyleFactory& testStyleFactory()
+{
+    static TestStyleFactory* const factory = new TestStyleFactory;
+    return *factory;
+}
+
+struct Piece {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::string style;
+    friend bool operator==(const Piece&, const Piece&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Piece& run)
+{
+    return out << "{" << run.start << ", " << run.length << ", " << run.style << "}";
+}
+
+class TXTextLayoutFileTest : public txtest::TextLayerFixture {
+protected:
+    TXTextLayoutFileTest() { QVFactories::getInstance().addFactory(&testStyleFactory()); }
+
+    /// A document holding one text layer with text, made by the import.
+    TXTextInput& layerWith(QVDocument& document, const std::string& text)
+    {
+        importInto(document, {writeFile("t" + std::to_string(_files++) + ".txt", text)});
+        return *textLayers(document).back();
+    }
+
+    /// Gives the layer the styles named, each a test style, and runs of
+    /// them: (start, length, index into names).
+    static void setStyles(TXTextLayout& layer, const std::vector<std::string>& names,
+                          const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::size_t>>& runs)
+    {
+        layer.clearStyleRunsWithoutAbort();
+        for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(layer.getStyleList()))
+            layer.removeStyle(std::static_pointer_cast<QVStyle>(style));
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        for (const std::string& name : names) {
+            auto style = std::make_shared<TestStyle>(&testStyleFactory(), KWString(name), 0);
+            style->setFont(KWString(name == "B" ? "Times-Roman" : "Helvetica"));
+            layer.addStyle(style, true);
+            styles.push_back(style);
+        }
+        for (const auto& [start, length, index] : runs)
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(styles[index], start, length));
+    }
+
+    static std::vector<Piece> runsOf(const TXTextLayout& layer)
+    {
+        std::vector<Piece> runs;
+        for (const auto& run : layer.getStyleRuns())
+            runs.push_back({run->start, run->length, run->style ? run->style->getName().toUTF8() : "(none)"});
+        return runs;
+    }
+
+    static std::vector<std::string> problems(const QVDocument& document)
+    {
+        std::vector<std::string> texts;
+        for (const QVLoadProblem& problem : document.getLoadReport())
+            texts.push_back(problem.text.toUTF8());
+        return texts;
+    }
+
+    /// The text with its style run elements replaced by `runs`, where the
+    /// first of them stood.
+    static std::string withRuns(const std::string& xml, const std::string& runs)
+    {
+        const std::size_t at = xml.rfind('\n', xml.find("<styleRun ")) + 1;
+        EXPECT_NE(xml.find("<styleRun "), std::string::npos);
+        std::string head = xml.substr(0, at);
+        std::string tail = std::regex_replace(xml.substr(at), std::regex("[\t]*<styleRun [^>]*/>\n"), "");
+        return head + runs + tail;
+    }
+
+    /// The identifier a style of the written file carries.
+    static std::string styleID(const std::string& xml, const std::string& name)
+    {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(xml, match, std::regex("<style name=\"" + name + "\" id=\"([0-9]+)\"")))
+            << name;
+        return match.size() > 1 ? match[1].str() : std::string();
+    }
+
+    int _files = 0;
+};
+
+TEST_F(TXTextLayoutFileTest, ParagraphsStylesRunsAndKerningsReadBack)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "one\ttwo\nthree\tfour\nfive");
+    ASSERT_EQ(layer.getParagraphStyles().size(), 3u);
+    TXParagraphStyle& p0 = *layer.getParagraphStyles()[0];
+    TXParagraphStyle& p1 = *layer.getParagraphStyles()[1];
+    p0.setAlignment(1);
+    p0.insertTab(72.0);
+    p0.insertTab(144.5, kTXTabDecimal);
+    p1.getLineSpacingChannel().setValue(kCMTimeZero, 3.5);
+    p1.insertTab(36.0, kTXTabRight);
+    layer.setKerningAtCharOffset(0.5, 2);
+    layer.setKerningAtCharOffset(-1.25, 9);
+    setStyles(layer, {"A", "B"}, {{0, 4, 0}, {4, 9, 1}, {13, 10, 0}});
+
+    const std::string xml = save(document);
+    // The layer's own elements, in their order.
+    const std::string a = styleID(xml, "A");
+    const std::string b = styleID(xml, "B");
+    const std::string expected = "<style name=\"A\" id=\"" + a + "\" factoryID=\"";
+    EXPECT_NE(xml.find(expected), std::string::npos);
+    for (const char* line :
+         {"<tabStop position=\"72\" type=\"0\"/>", "<tabStop position=\"144.5\" type=\"3\"/>",
+          "<tabStop position=\"36\" type=\"2\"/>", "<kerning location=\"2\" value=\"0.5\"/>"})
+        EXPECT_NE(xml.find(line), std::string::npos) << line;
+    const std::size_t runs = xml.find("<styleRun style=\"" + a + "\" offset=\"0\" length=\"4\"/>");
+    EXPECT_NE(runs, std::string::npos);
+    EXPECT_LT(xml.find("<paragraphStyle"), xml.find("<style name=\"A\""));
+    EXPECT_LT(xml.find("<style name=\"B\""), runs);
+    EXPECT_LT(runs, xml.find("<kerning "));
+    EXPECT_NE(xml.find("<styleRun style=\"" + b + "\" offset=\"4\" length=\"9\"/>"), std::string::npos);
+    // A paragraph of alignment 0 and line spacing 0 holds only its tabs.
+    EXPECT_EQ(xml.find("<paragraphStyle id=\"" + std::to_string(layer.getParagraphStyles()[2]->getHeadingChannel().getID()) +
+                       "\"/>"),
+              xml.rfind("<paragraphStyle"));
+
+    QVDocument& reread = read(xml);
+    EXPECT_EQ(problems(reread), std::vector<std::string>());
+    ASSERT_EQ(textLayers(reread).size(), 1u);
+    const TXTextInput& back = *textLayers(reread)[0];
+    EXPECT_EQ(runsOf(back), (std::vector<Piece>{{0, 4, "A"}, {4, 9, "B"}, {13, 10, "A"}}));
+    ASSERT_EQ(back.getStyleList().size(), 2u);
+    EXPECT_EQ(back.getStyleRuns()[0]->style, back.getStyleRuns()[2]->style);
+    EXPECT_EQ(std::to_string(back.getStyleList()[0]->getInstanceID()), a);
+    EXPECT_EQ(back.getKernings(), layer.getKernings());
+    ASSERT_EQ(back.getParagraphStyles().size(), 3u);
+    const TXParagraphStyle& q0 = *back.getParagraphStyles()[0];
+    const TXParagraphStyle& q1 = *back.getParagraphStyles()[1];
+    EXPECT_EQ(q0.getAlignment(), 1);
+    ASSERT_EQ(q0.getTabs().size(), 2u);
+    EXPECT_DOUBLE_EQ(q0.getTabAtIndex(1)->getPosition(), 144.5);
+    EXPECT_EQ(q0.getTabAtIndex(1)->getTypeAsIndex(), 3);
+    EXPECT_DOUBLE_EQ(q1.getLineSpacingChannel().getValueAsDouble(kCMTimeZero), 3.5);
+    EXPECT_EQ(q1.getTabs().size(), 1u);
+    EXPECT_EQ(back.getParagraphStyles()[2]->getTabs().size(), 0u);
+    EXPECT_EQ(q0.getHeadingChannel().getID(), p0.getHeadingChannel().getID());
+    // Loading selects the whole text.
+    EXPECT_EQ(back.getSelectionStart(), 0u);
+    EXPECT_EQ(back.getSelectionEnd(), back.getLength());
+}
+
+TEST_F(TXTextLayoutFileTest, EmptyRunsSurviveOnlyInHostLayers)
+{
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host);
+        QVDocument& document = currentDocument();
+        TXTextInput& layer = layerWith(document, "abcdef");
+        setStyles(layer, {"A", "B"}, {{0, 3, 0}, {3, 0, 1}, {3, 3, 0}});
+        layer.setHostLayer(host);
+        const std::string xml = save(document);
+        const std::string b = styleID(xml, "B");
+        EXPECT_EQ(xml.find("<styleRun style=\"" + b + "\" offset=\"3\" length=\"0\"/>") != std::string::npos, host);
+        QVDocument& reread = read(xml);
+        EXPECT_EQ(problems(reread), std::vector<std::string>());
+        const std::vector<Piece> expected =
+            host ? std::vector<Piece>{{0, 3, "A"}, {3, 0, "B"}, {3, 3, "A"}} : std::vector<Piece>{{0, 3, "A"}, {3, 3, "A"}};
+        EXPECT_EQ(runsOf(*textLayers(reread)[0]), expected);
+    }
+}
+
+TEST_F(TXTextLayoutFileTest, RunsOfADamagedFileAreMadeToCoverTheTextAndReported)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abcdefghij");
+    setStyles(layer, {"A", "B"}, {{0, 4, 0}, {4, 6, 1}});
+    const std::string xml = save(document);
+    const std::string a = styleID(xml, "A");
+    const std::string b = styleID(xml, "B");
+    auto run = [](const std::string& style, const char* offset, const char* length) {
+        return "<styleRun style=\"" + style + "\" offset=\"" + offset + "\" length=\"" + length + "\"/>\n";
+    };
+    struct Case {
+        const char* what;
+        std::string runs;
+        std::vector<Piece> expected;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"valid", run(a, "0", "4") + run(b, "4", "6"), {{0, 4, "A"}, {4, 6, "B"}}, 0},
+        {"past the end", run(a, "0", "4") + run(b, "4", "100"), {{0, 4, "A"}, {4, 6, "B"}}, 1},
+        {"short of the end", run(a, "0", "4") + run(b, "4", "2"), {{0, 4, "A"}, {4, 6, "B"}}, 1},
+        {"overlapping", run(a, "0", "6") + run(b, "4", "6"), {{0, 6, "A"}, {6, 4, "B"}}, 1},
+        {"a gap", run(a, "0", "3") + run(b, "5", "5"), {{0, 3, "A"}, {3, 7, "B"}}, 1},
+        {"not from 0", run(a, "2", "4") + run(b, "6", "4"), {{0, 6, "A"}, {6, 4, "B"}}, 1},
+        {"out of order", run(a, "5", "5") + run(b, "0", "5"), {{0, 10, "A"}}, 1},
+        {"wrapping offset", run(a, "4294967295", "4294967295") + run(b, "4", "6"), {{0, 10, "A"}}, 1},
+        {"unknown style first", run("99999999", "0", "4") + run(b, "4", "6"), {{0, 4, "A"}, {4, 6, "B"}}, 1},
+        {"unknown style later", run(a, "0", "4") + run("99999999", "4", "6"), {{0, 4, "A"}, {4, 6, "A"}}, 1},
+        {"no style attribute", run(b, "0", "4") + "<styleRun offset=\"4\" length=\"6\"/>\n",
+         {{0, 4, "B"}, {4, 6, "B"}}, 1},
+        {"unknown and past the end", run(a, "0", "4") + run("7", "4", "60"), {{0, 4, "A"}, {4, 6, "A"}}, 2},
+        {"no runs", "", {{0, 10, "A"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument& reread = read(withRuns(xml, c.runs));
+        EXPECT_EQ(runsOf(*textLayers(reread)[0]), c.expected);
+        EXPECT_EQ(problems(reread).size(), c.reports) << ::testing::PrintToString(problems(reread));
+        for (const std::string& text : problems(reread))
+            EXPECT_NE(text.find("style run"), std::string::npos) << text;
+    }
+}
+
+TEST_F(TXTextLayoutFileTest, AMillionRunsLoadBoundedAndAreReportedOnce)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abcdefghij");
+    setStyles(layer, {"A"}, {{0, 10, 0}});
+    const std::string xml = save(document);
+    const std::string a = styleID(xml, "A");
+    std::string runs;
+    runs.reserve(std::size_t(48) << 20);
+    for (std::uint32_t i = 0; i < 1000000; ++i)
+        runs += "<styleRun style=\"" + (i % 3 ? a : std::string("5")) + "\" offset=\"" + std::to_string(i) +
+                "\" length=\"1\"/>\n";
+    QVDocument& reread = read(withRuns(xml, runs));
+    const TXTextInput& back = *textLayers(reread)[0];
+    ASSERT_EQ(back.getStyleRuns().size(), 10u);
+    EXPECT_EQ(runsOf(back).back(), (Piece{9, 1, "A"}));
+    EXPECT_EQ(problems(reread).size(), 2u);
+}
+
+TEST_F(TXTextLayoutFileTest, ReadingReplacesTheFirstStyleAndAppendsTheOthers)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abc");
+    setStyles(layer, {"A", "B", "C"}, {{0, 1, 0}, {1, 1, 1}, {2, 1, 2}});
+    const std::string xml = save(document);
+    QVDocument& reread = read(xml);
+    const TXTextInput& back = *textLayers(reread)[0];
+    ASSERT_EQ(back.getStyleList().size(), 3u);
+    // The first is the layer's own style under the file's name and ID.
+    EXPECT_EQ(dynamic_cast<TestStyle*>(back.getStyleList()[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<TestStyle*>(back.getStyleList()[1].get()), nullptr);
+    EXPECT_EQ(back.getStyleList()[0]->getName(), KWString("A"));
+    EXPECT_EQ(std::to_string(back.getStyleList()[2]->getInstanceID()), styleID(xml, "C"));
+}
+
+TEST_F(TXTextLayoutFileTest, AStyleOfAnUnknownFactoryIsSkippedAndReported)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abc");
+    setStyles(layer, {"A", "B"}, {{0, 1, 0}, {1, 2, 1}});
+    std::string xml = save(document);
+    xml = std::regex_replace(xml, std::regex("(<style name=\"B\" id=\"[0-9]+\" factoryID=\")[0-9]+"), "$010");
+    QVDocument& reread = read(xml);
+    const TXTextInput& back = *textLayers(reread)[0];
+    EXPECT_EQ(back.getStyleList().size(), 1u);
+    EXPECT_EQ(runsOf(back), (std::vector<Piece>{{0, 1, "A"}, {1, 2, "A"}}));
+    EXPECT_EQ(problems(reread).size(), 2u);
+}
+
+TEST_F(TXTextLayoutFileTest, TheSourceObjectRequestFollowsALeadingMarker)
+{
+    struct Case {
+        std::u16string text;
+        std::u16string request;
+    };
+    const Case cases[] = {
+        {u"@#$sourceObject_Clip 1", u"Clip 1"},
+        {u"@#$sourceObject_", u""},
+        {u"plain text", u""},
+        {u"ab@#$sourceObject_xyz", u"t_xyz"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(c.text), false);
+        EXPECT_EQ(layer->getSrcObjectStringRequest().utf16(), c.request);
+        EXPECT_EQ(layer->isSrcObjectStringRequestNotEmpty(), !c.request.empty());
+        // Looked at once.
+        layer->setString(KWString("@#$sourceObject_later"), false);
+        EXPECT_EQ(layer->getSrcObjectStringRequest().utf16(), c.request);
+    }
+}
+
+TEST_F(TXTextLayoutFileTest, CompletingALayerGivesPathZKeysAndMarginsTheirDefaults)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    auto& path = *dynamic_cast<QVChannelPosition3D*>(layer->getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+    for (std::int64_t frame : {0, 10, 20}) {
+        path.getX().addKeypointAt(CMTimeMake(frame, 30));
+        path.getX().setValueAndIgnoreRecordOption(CMTimeMake(frame, 30), double(frame));
+    }
+    layer->didFinishInitializing(false);
+    EXPECT_TRUE(layer->isFinishedInitializing());
+    EXPECT_EQ(path.getZ().getNumberOfKeyframes(), 3u);
+    EXPECT_TRUE(path.getZ().hasKeypointAt(CMTimeMake(20, 30)));
+    layer->didFinishInitializing(false); // Z has keys now: nothing more
+    EXPECT_EQ(path.getZ().getNumberOfKeyframes(), 3u);
+
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -120.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->setMarginDefaults();
+    EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getDefaultValue(), -120.0);
+    EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getDefaultValue(), 80.0);
+    EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getDefaultValue(), 0.0);
+}
+
+TEST_F(TXTextLayoutFileTest, CentringTheAnchorKeepsTheTextInPlace)
+{
+    struct Case {
+        double left, right, top, bottom, v;
+        bool flag;
+        double x, y;
+    };
+    const Case cases[] = {
+        {-100, 300, 50, -150, 0, false, 200, 100},
+        {-100, 300, 50, -150, 50, false, 200, -100},
+        {-100, 0, 0, -150, 0, false, -50, 75},
+        {-100, 0, 0, -150, 0, true, -50, -75},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, c.left);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, c.right);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, c.top);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, c.bottom);
+        layer->getPositionChannel().getX().setValue(kCMTimeZero, 10.0);
+        KWMatrix44Tmpl<double> before;
+        layer->getTransformMatrix(&before, QVRenderState());
+        layer->centerAnchorPoint(c.v, c.flag);
+        KWVector3<double> pivot;
+        layer->getPivot(&pivot, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(pivot.x, c.x);
+        EXPECT_DOUBLE_EQ(pivot.y, c.y);
+        KWMatrix44Tmpl<double> after;
+        layer->getTransformMatrix(&after, QVRenderState());
+        const KWVector3<double> q(37.0, -12.0, 0.0);
+        EXPECT_NEAR(after.transform(q).x, before.transform(q).x, 1e-9);
+        EXPECT_NEAR(after.transform(q).y, before.transform(q).y, 1e-9);
+    }
+}
+
+} // namespace txtextlayoutfile_test

@@ -1,0 +1,184 @@
+// Files of older format versions: the repairs reading makes at the end of a
+// text layer's element. Each fixture of tests/data/Letterloom was written
+// through the model and then edited to the old form (see the README there);
+// PLEXA_UPDATE_SAMPLES=1 makes them again. Each test reads a fixture under
+// several version numbers.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace txtextlayoutversions_test {
+
+class TXTextLayoutVersionsTest : public txtest::TextLayerFixture {
+protected:
+    static std::string fixturePath(const std::string& name)
+    {
+        return std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/" + name;
+    }
+
+    /// The committed fixture, or (with PLEXA_UPDATE_SAMPLES) the one made
+    /// now, written over it.
+    std::string fixture(const std::string& name, const std::string& text,
+                        const std::function<void(TXTextInput&)>& edit,
+                        const std::function<std::string(std::string)>& oldForm)
+    {
+        if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+            QVDocument& document = currentDocument();
+            importInto(document, {writeFile(name + ".txt", text)});
+            TXTextInput& layer = *textLayers(document).back();
+            edit(layer);
+            const std::string made = oldForm(save(document));
+            std::ofstream(fixturePath(name), std::ios::binary | std::ios::trunc) << made;
+        }
+        std::ifstream in(fixturePath(name), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_FALSE(bytes.str().empty()) << "make it with PLEXA_UPDATE_SAMPLES=1: " << name;
+        return bytes.str();
+    }
+
+    static std::string atVersion(const std::string& xml, const std::string& version)
+    {
+        return std::regex_replace(xml, std::regex("<qvml version=\"[0-9.]+\">"), "<qvml version=\"" + version + "\">",
+                                  std::regex_constants::format_first_only);
+    }
+
+    TXTextInput& readLayer(const std::string& xml)
+    {
+        QVDocument& document = read(xml);
+        EXPECT_EQ(textLayers(document).size(), 1u);
+        return *textLayers(document).front();
+    }
+
+    /// Inserts `what` after the layer's text-path element.
+    static std::string afterTextPath(const std::string& xml, const std::string& what)
+    {
+        const std::string anchor = "<textPathModified textPathModifiedVal=\"0\"/>\n";
+        std::string out = xml;
+        const std::size_t at = out.find(anchor);
+        EXPECT_NE(at, std::string::npos);
+        return out.insert(at + anchor.size(), what);
+    }
+};
+
+TEST_F(TXTextLayoutVersionsTest, LegacyKerningsFollowThePerCharacterElements)
+{
+    // Three legacy per-character elements; a kerning before the first and
+    // after the second.
+    const std::string xml = fixture(
+        "legacy-kerning-3.0.plxn", "abcd", [](TXTextInput&) {},
+        [&](std::string made) {
+            made = afterTextPath(made, "\t\t\t\t<parameter name=\"Kerning\" value=\"0.5\"/>\n"
+                                       "\t\t\t\t<object value=\"a\"/>\n"
+                                       "\t\t\t\t<object value=\"b\"/>\n"
+                                       "\t\t\t\t<parameter name=\"Kerning\" value=\"-2\"/>\n"
+                                       "\t\t\t\t<object value=\"c\"/>\n");
+            return atVersion(made, "3.0");
+        });
+    struct Case {
+        const char* version;
+        std::map<std::int64_t, double> kernings;
+    };
+    // Before version 3 every kerning stood one character later.
+    for (const Case& c : {Case{"3.0", {{-1, 0.5}, {1, -2.0}}}, Case{"2.9", {{-2, 0.5}, {0, -2.0}}},
+                          Case{"5.10", {{-1, 0.5}, {1, -2.0}}}}) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(readLayer(atVersion(xml, c.version)).getKernings(), c.kernings);
+    }
+}
+
+TEST_F(TXTextLayoutVersionsTest, LineSpacingMovesFromTheLayerToItsParagraphsBefore52)
+{
+    // A layer-level line spacing of 4 as files before 5.2 kept it.
+    const std::string xml = fixture(
+        "line-spacing-5.1.plxn", "one\ntwo", [](TXTextInput&) {},
+        [&](std::string made) {
+            const std::regex text("(<parameter name=\"Text\" id=\"369\"[^\n]*\n)");
+            made = std::regex_replace(made, text,
+                                      "$1\t\t\t\t\t<parameter name=\"Line Spacing\" id=\"312\" flags=\"0\" "
+                                      "value=\"4\" default=\"0\"/>\n",
+                                      std::regex_constants::format_first_only);
+            return atVersion(made, "5.1");
+        });
+    struct Case {
+        const char* version;
+        bool moved;
+    };
+    for (const Case& c : {Case{"5.1", true}, Case{"4.9", true}, Case{"5.2", false}, Case{"5.10", false}}) {
+        SCOPED_TRACE(c.version);
+        TXTextInput& layer = readLayer(atVersion(xml, c.version));
+        ASSERT_EQ(layer.getParagraphStyles().size(), 2u);
+        for (const auto& paragraph : layer.getParagraphStyles()) {
+            const QVChannelDouble& spacing = paragraph->getLineSpacingChannel();
+            EXPECT_DOUBLE_EQ(spacing.getValueAsDouble(kCMTimeZero), c.moved ? 4.0 : 0.0);
+            EXPECT_EQ(spacing.getID(), 404u);
+            EXPECT_FALSE(spacing.testFlag(kQVChannelFlagNotSaved));
+        }
+        const auto& layerSpacing =
+            *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID));
+        EXPECT_DOUBLE_EQ(layerSpacing.getValueAsDouble(kCMTimeZero), c.moved ? 0.0 : 4.0);
+        EXPECT_TRUE(layerSpacing.testFlag(kQVChannelFlagNotSaved));
+    }
+}
+
+TEST_F(TXTextLayoutVersionsTest, GlyphPivotsBaselinesAndFlatteningFollowTheVersion)
+{
+    // A path layout with a kerning, as version 2.0 wrote it.
+    const std::string xml = fixture(
+        "path-layout-2.0.plxn", "abcdef",
+        [](TXTextInput& layer) {
+            layer.setLayoutMethod(TXTextLayout::kLayoutPath);
+            layer.setKerningAtCharOffset(1.5, 5);
+        },
+        [&](std::string made) { return atVersion(made, "2.0"); });
+    struct Case {
+        const char* version;
+        int method;
+        bool pivot;
+        int baseline;
+        bool flattened;
+    };
+    const Case cases[] = {
+        {"2.0", TXTextLayout::kLayoutPath, true, 2, true},
+        {"2.0", TXTextLayout::kLayoutParagraph, true, 1, false},
+        {"3.5", TXTextLayout::kLayoutParagraph, true, 1, false},
+        {"4.6", TXTextLayout::kLayoutParagraph, true, 2, false},
+        {"4.9", TXTextLayout::kLayoutPath, false, 2, false},
+        {"5.6", TXTextLayout::kLayoutPath, true, 2, false},
+        {"5.7", TXTextLayout::kLayoutPath, false, 2, false},
+        {"5.10", TXTextLayout::kLayoutParagraph, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " method " + std::to_string(c.method));
+        std::string text = atVersion(xml, c.version);
+        if (c.method != TXTextLayout::kLayoutPath)
+            text = std::regex_replace(text, std::regex("(<parameter name=\"Layout Method\" id=\"314\"[^>]* value=\")2"),
+                                      "$01" + std::to_string(c.method));
+        TXTextInput& layer = readLayer(text);
+        EXPECT_EQ(layer.getLayoutMethod(), c.method);
+        EXPECT_EQ(layer.hasLegacyGlyphPivot(), c.pivot);
+        EXPECT_EQ(layer.getLegacyBaselineState(), c.baseline);
+        const auto& flatten = *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID));
+        EXPECT_EQ(flatten.getValueAsInt(kCMTimeZero) != 0, c.flattened);
+        EXPECT_EQ(layer.getKernings().begin()->first, std::atoi(c.version) <= 2 ? 4 : 5);
+    }
+}
+
+} // namespace txtextlayoutversions_test

@@ -1,0 +1,127 @@
+// The text sample (samples/text/styled.plxn): one text layer of three
+// paragraphs with tab stops, two styles over three runs, and kernings, made
+// here through the model so that it can be made again. The test makes it
+// and checks that the committed sample is what it makes (object IDs aside)
+// and that the sample reads and writes back to the same bytes;
+// PLEXA_UPDATE_SAMPLES=1 writes it into samples/text instead.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace textsamples_test {
+
+class TextSamplesTest : public txtest::TextLayerFixture {
+protected:
+    static std::string samplePath()
+    {
+        return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/text/styled.plxn")
+            .lexically_normal()
+            .string();
+    }
+
+    /// The sample as the model writes it once it has been read (a new
+    /// document's own settings take their written form at the first
+    /// reading).
+    std::string makeStyled()
+    {
+        QVDocument& document = currentDocument();
+        importInto(document, {writeFile("styled.txt", "Name\tRole\tYear\nAda\tEngineer\t1843\nGrace\tAdmiral\t1952")});
+        TXTextInput& layer = *textLayers(document).back();
+        const auto& paragraphs = layer.getParagraphStyles();
+        EXPECT_EQ(paragraphs.size(), 3u);
+        paragraphs[0]->setAlignment(1);
+        for (const auto& paragraph : paragraphs) {
+            paragraph->insertTab(120.0);
+            paragraph->insertTab(300.0, kTXTabDecimal);
+        }
+        paragraphs[2]->insertTab(420.0, kTXTabRight);
+        paragraphs[1]->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+
+        // Two styles in three runs: the heading line, the first entry in
+        // the second style, the rest in the first again.
+        const std::shared_ptr<TXTextStyle> first = layer.getStyleList().front();
+        auto second = std::make_shared<TXTextStyle>(*first);
+        second->setFont(KWString("Times-Roman"));
+        second->setSize(36.0);
+        layer.clearStyleRunsWithoutAbort();
+        layer.addStyle(first, false);
+        layer.addStyle(second, true);
+        layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 0, 15));
+        layer.appendStyleRun(std::make_unique<TXTextStyleRun>(second, 15, 18));
+        layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 33, layer.getLength() - 33));
+        layer.setKerningAtCharOffset(2.0, 3);
+        layer.setKerningAtCharOffset(-1.5, 20);
+        return save(read(save(document)));
+    }
+
+    static std::string readText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// Object and channel identifiers drawn from the process-wide counter
+    /// (10000 and up) replaced by their order of first appearance.
+    static std::string withIDsByOrder(const std::string& xml)
+    {
+        std::map<std::string, std::size_t> order;
+        std::string out;
+        const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
+        auto at = xml.cbegin();
+        for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
+            const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
+            out.append(at, digits.first);
+            const auto [entry, added] = order.emplace(digits.str(), order.size());
+            out += "#" + std::to_string(entry->second);
+            at = digits.second;
+        }
+        out.append(at, xml.cend());
+        return out;
+    }
+};
+
+TEST_F(TextSamplesTest, TheCommittedSampleIsWhatTheModelMakes)
+{
+    const std::string made = makeStyled();
+    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+        std::ofstream(samplePath(), std::ios::binary | std::ios::trunc) << made;
+        return;
+    }
+    const std::string committed = readText(samplePath());
+    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed));
+}
+
+TEST_F(TextSamplesTest, TheSampleReadsAndWritesBackToTheSameBytes)
+{
+    const std::string committed = readText(samplePath());
+    ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    QVDocument& document = read(committed);
+    EXPECT_TRUE(document.getLoadReport().empty());
+    const std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->getParagraphStyles().size(), 3u);
+    EXPECT_EQ(layers[0]->getParagraphStyles()[2]->getTabs().size(), 3u);
+    EXPECT_EQ(layers[0]->getKernings().size(), 2u);
+    EXPECT_EQ(save(document), committed);
+}
+
+} // namespace textsamples_test

@@ -1,0 +1,47 @@
+// plexa info on text layers: each layer's string, styles, runs, paragraphs
+// and kernings, and the fonts no installed face answers.
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace infotextcommandtest {
+
+class InfoTextCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    InfoTextCommandTest() : ScratchFolderTest("plexa-info-text") {}
+
+    static std::string sample()
+    {
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        return std::string(source ? source : ".") + "/samples/text/styled.plxn";
+    }
+};
+
+TEST_F(InfoTextCommandTest, TheTextSampleListsItsStylesRunsAndParagraphs)
+{
+    const plexatest::PlexaRun json = plexatest::runPlexa("info --json " + quoted(sample()));
+    EXPECT_EQ(json.exitCode, 0) << json.output;
+    for (const char* part : {"\"texts\": [", "\"string\": \"Name\\tRole\\tYear\\nAda\\tEngineer\\t1843\\nGrace",
+                             "\"fontAsked\": \"Helvetica\"", "\"match\": \"substitution\"", "\"runs\": [{\"style\": ",
+                             "{\"position\": 300, \"type\": 3}", "\"kernings\": 2", "\"missingFonts\": []"})
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+
+    const plexatest::PlexaRun text = plexatest::runPlexa("info " + quoted(sample()));
+    EXPECT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("Text layers:\n"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("paragraphs: 3, tab stops: 7, kernings: 2"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("font \"Helvetica\" -> \"NimbusSans-Regular\" (substitution)"), std::string::npos)
+        << text.output;
+}
+
+TEST_F(InfoTextCommandTest, ConvertKeepsTextLayersWhole)
+{
+    const std::string out = _folder + "/converted.plxn";
+    ASSERT_EQ(plexatest::runPlexa("convert " + quoted(sample()) + " " + quoted(out)).exitCode, 0);
+    EXPECT_EQ(plexatest::contents(out), plexatest::contents(sample()));
+}
+
+} // namespace infotextcommandtest
