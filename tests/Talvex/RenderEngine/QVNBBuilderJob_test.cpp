@@ -25,6 +25,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <map>
+
+#include <Talvex/Document/QVDocument.h>
 
 namespace builderjob_test {
 
@@ -285,6 +288,43 @@ TEST_F(QVNBBuilderJobTest, EveryWayABuildFailsEndsInOneCancellationPerClient)
             scene().setRenderManager(new QVRenderManager(&scene()));
         element->fails = false;
     }
+}
+
+TEST_F(QVNBBuilderJobTest, CancellingOneScenesJobsByTagLeavesTheOthersAndAnswersEveryRequestOnce)
+{
+    QVDocument other(false);
+    QVScene& second = *other.getScene();
+    setUpScene(second);
+    const std::uint32_t firstTag = tag();
+    const std::uint32_t secondTag = second.getRenderManager()->getJobTag();
+    ASSERT_NE(firstTag, secondTag);
+    constexpr int kFrames = 12;
+    NBRenderQueue* queue = RSNBRenderQueue::getQueue();
+    for (int f = 0; f < kFrames; ++f) {
+        for (QVScene* s : {&scene(), &second}) {
+            QVRenderParams params = frameParams(true, f);
+            NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, s, params.state.time, QVNBBuilderJob::kDontCare,
+                                                         s->getRenderManager()->getJobTag(), KWHash128(), false,
+                                                         client(s == &second ? "second" : "first")));
+            job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(f));
+            ASSERT_EQ(queue->EnqueueRenderJob(job.get()), 0);
+        }
+        if (f == kFrames / 2)
+            scene().abortRenders(true);
+    }
+    scene().abortRenders(true);
+    queue->WaitUntilIdle();
+    std::map<std::pair<std::string, std::uintptr_t>, int> answers;
+    int secondResults = 0;
+    for (const Answer& a : log->take()) {
+        ++answers[{a.client, reinterpret_cast<std::uintptr_t>(a.userData)}];
+        if (a.client == "second" && a.result)
+            ++secondResults;
+    }
+    EXPECT_EQ(answers.size(), 2u * kFrames);
+    for (const auto& [request, count] : answers)
+        EXPECT_EQ(count, 1) << request.first << " " << request.second;
+    EXPECT_EQ(secondResults, kFrames) << "the other scene's frames all render";
 }
 
 TEST(QVNBRenderNode, NoResultFollowsACancellationInsideTheGracePeriod)

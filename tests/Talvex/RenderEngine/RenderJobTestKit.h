@@ -136,18 +136,23 @@ public:
 
 class RenderJobFixture : public elementtest::ElementFixture {
 protected:
-    RenderJobFixture() : log(std::make_shared<AnswerLog>())
+    RenderJobFixture() : log(std::make_shared<AnswerLog>()) { element = setUpScene(scene()); }
+
+    /// A 32 x 16 scene at 30 frames per second with one solid layer and a
+    /// render manager; answers the layer.
+    static SolidElement* setUpScene(QVScene& scene)
     {
-        QVSceneSettings& settings = scene().getSettings();
+        QVSceneSettings& settings = scene.getSettings();
         settings.width = kWidth;
         settings.height = kHeight;
         settings.frameRate = 30.0;
         settings.ntsc = false;
         settings.fieldRenderingMode = 0;
-        element = new SolidElement();
-        scene().addRootNode(element);
-        element->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
-        scene().setRenderManager(new QVRenderManager(&scene()));
+        auto* layer = new SolidElement();
+        scene.addRootNode(layer);
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+        scene.setRenderManager(new QVRenderManager(&scene));
+        return layer;
     }
 
     KWPtr<QVRenderClient> client(const std::string& name)
