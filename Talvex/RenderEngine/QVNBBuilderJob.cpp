@@ -109,6 +109,9 @@ void QVNBBuilderJob::setUp(int virtualScreen, unsigned tag)
     else if (virtualScreen == NBRenderJob::kPrimaryGPU)
         SetVirtualScreen(RSNBRenderQueue::getPrimaryVirtualScreen());
     _params.setProcessControl(&_processControl);
+    // The shared renderer of the technology; a requester may give the job
+    // one of its own before enqueueing it.
+    SetRenderer(RSNimbrel::Instance().acquireRenderer(_params.getRenderingTechnology()).get());
 }
 
 int QVNBBuilderJob::getVirtualScreen() const
@@ -188,9 +191,8 @@ void QVNBBuilderJob::executing()
         return;
     }
 
-    // 8. The job's renderer.
-    if (!GetRenderer())
-        SetRenderer(RSNimbrel::Instance().acquireRenderer(technology).get());
+    // 8. The job's renderer (chosen before the job was enqueued: a running
+    // job's renderer is read by those who cancel it).
     NBRenderer* renderer = GetRenderer();
     if (!renderer) {
         answerCancelled();

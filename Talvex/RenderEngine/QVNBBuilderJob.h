@@ -28,8 +28,10 @@ class QVScene;
 /// (no scene, no render manager, previews disabled, the graph failed). Once
 /// the job has handed its render node to the queue, the answer is the node's.
 ///
-/// A requester makes the job, sets `userData` when it needs it, enqueues it
-/// (RSNBRenderQueue::EnqueueRenderJob) and drops its reference.
+/// A requester makes the job, sets `userData` when it needs it (and, to
+/// render with a renderer of its own, `SetRenderer`), enqueues it
+/// (RSNBRenderQueue::EnqueueRenderJob) and drops its reference. The job
+/// starts with the process's shared renderer of the params' technology.
 class QV_EXPORT QVNBBuilderJob : public QVNBRenderJobBase {
 public:
     /// The virtual-screen argument that leaves the choice to the queue.
