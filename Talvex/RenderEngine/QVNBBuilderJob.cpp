@@ -21,6 +21,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBOptions.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/queue/NBRenderQueue.h>
@@ -30,7 +31,9 @@
 #include <rasterine/RSContext.h>
 
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace builderjob_detail {
 
@@ -56,6 +59,41 @@ KWRect<int> emptyFrameROI(const QVRenderParams& params)
 NBRect nbRectOf(const KWRect<int>& r)
 {
     return NBRect{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+/// Processor renderers for frames on the render queue, which renders a
+/// job's nodes without its renderer's lock: two frames never render on one
+/// processor renderer at once. A renderer goes back when its lease ends.
+struct CPURenderers {
+    std::mutex mutex;
+    std::vector<NBRef<NBRenderer>> free;
+};
+
+CPURenderers& cpuRenderers()
+{
+    static auto* renderers = new CPURenderers();
+    return *renderers;
+}
+
+std::shared_ptr<NBRenderer> leaseCPURenderer()
+{
+    CPURenderers& pool = cpuRenderers();
+    NBRef<NBRenderer> renderer;
+    {
+        std::lock_guard lock(pool.mutex);
+        if (!pool.free.empty()) {
+            renderer = pool.free.back();
+            pool.free.pop_back();
+        }
+    }
+    if (!renderer)
+        renderer = NBMakeRef<NBCPURenderer>();
+    NBRenderer* raw = renderer.get();
+    return std::shared_ptr<NBRenderer>(raw, [held = renderer](NBRenderer*) {
+        CPURenderers& pool = cpuRenderers();
+        std::lock_guard lock(pool.mutex);
+        pool.free.push_back(held);
+    });
 }
 
 } // namespace builderjob_detail
@@ -109,9 +147,15 @@ void QVNBBuilderJob::setUp(int virtualScreen, unsigned tag)
     else if (virtualScreen == NBRenderJob::kPrimaryGPU)
         SetVirtualScreen(RSNBRenderQueue::getPrimaryVirtualScreen());
     _params.setProcessControl(&_processControl);
-    // The shared renderer of the technology; a requester may give the job
-    // one of its own before enqueueing it.
-    SetRenderer(RSNimbrel::Instance().acquireRenderer(_params.getRenderingTechnology()).get());
+    // A processor renderer of the job's own while it is in flight (GL: the
+    // shared renderer, whose renders take the screen's lock); a requester
+    // may give the job another before enqueueing it.
+    if (_params.getRenderingTechnology().getIsCPU()) {
+        _rendererLease = builderjob_detail::leaseCPURenderer();
+        SetRenderer(_rendererLease.get());
+    } else {
+        SetRenderer(RSNimbrel::Instance().acquireRenderer(false).get());
+    }
 }
 
 int QVNBBuilderJob::getVirtualScreen() const
@@ -276,6 +320,8 @@ void QVNBBuilderJob::executing()
     NBRef<QVNBRenderNode> renderNode(new QVNBRenderNode(_params, _time, _cacheKey, isPlaybackFrame, _addToImageCache,
                                                         _startTime, _client,
                                                         combined ? KWPtr<QVRenderClient>() : _secondClient));
+    if (renderer == _rendererLease.get())
+        renderNode->keepAlive(_rendererLease);
     renderNode->SetNode(node.get());
     renderNode->SetFormat(format);
     if (imageType == KWImageAttributes::kImageTypeBitmap) {

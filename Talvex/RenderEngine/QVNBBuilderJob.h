@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QVRenderNode;
@@ -30,8 +31,9 @@ class QVScene;
 ///
 /// A requester makes the job, sets `userData` when it needs it (and, to
 /// render with a renderer of its own, `SetRenderer`), enqueues it
-/// (RSNBRenderQueue::EnqueueRenderJob) and drops its reference. The job
-/// starts with the process's shared renderer of the params' technology.
+/// (RSNBRenderQueue::EnqueueRenderJob) and drops its reference. On the
+/// processor the job starts with a renderer it alone uses until its frame
+/// is answered; with GL, the process's shared renderer.
 class QV_EXPORT QVNBBuilderJob : public QVNBRenderJobBase {
 public:
     /// The virtual-screen argument that leaves the choice to the queue.
@@ -104,4 +106,5 @@ private:
     std::uint64_t _startTime = 0;
     std::atomic<bool> _answered{false};
     std::atomic<bool> _handedOn{false};
+    std::shared_ptr<NBRenderer> _rendererLease;
 };

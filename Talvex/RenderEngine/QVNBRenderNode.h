@@ -59,6 +59,9 @@ public:
 
     /// The requester's tag, handed back with the answer.
     void* userData = nullptr;
+    /// Keeps what the node's render needs (the job's renderer lease) until
+    /// the node is gone.
+    void keepAlive(std::shared_ptr<void> held) { _keepAlive = std::move(held); }
 
     // ---- shared by the render jobs ----
     /// A steady clock's nanoseconds (the host ticks render rates are taken from).
@@ -88,4 +91,5 @@ private:
     double _renderRate = 0.0;
     std::shared_ptr<KWImage> _deferredImage;
     std::atomic<bool> _answered{false};
+    std::shared_ptr<void> _keepAlive;
 };
