@@ -39,6 +39,9 @@ namespace {
 /// intermediate images.
 constexpr std::uint64_t kJobsImageCacheBytes = std::uint64_t(64) << 20;
 
+/// The first word of the keys of a run's frames ("plxj").
+constexpr std::uint32_t kRunKeyWord = 0x706c786au;
+
 int depthCodeOf(int bitsPerChannel)
 {
     return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
@@ -251,8 +254,14 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
                                      depthCodeOf(s.technology.getBitsPerChannel()), KWColorSpaceCache::sRGB(),
                                      scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap,
                                      s.technology, 0, params);
+            // A key of the run's own per frame: nothing of a run is stored in
+            // the image cache, and no worker hashes the scene (hashing marks
+            // its nodes) while this thread reads it for the next frame.
+            const KWHash128 key(kRunKeyWord, static_cast<std::uint32_t>(tag),
+                                static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) >> 32),
+                                static_cast<std::uint32_t>(i) + 1u);
             NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, frames[i].time, QVNBBuilderJob::kDontCare,
-                                                         tag, KWHash128(), false, writer));
+                                                         tag, key, false, writer));
             job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(i));
             job->getProcessControl().setProgressHandler(&RenderInterruption::abortTest);
             if (!s.freeRenderers.empty()) {
