@@ -6,6 +6,15 @@
 // keys, requested in a random order that repeats only after 4096 requests;
 // the baseline copies the same bitmaps in the same order into one bitmap of
 // the size.
+//
+// Measured (RelWithDebInfo, 15 shared cores at a load of about 12): short
+// cut 1530 us wall per frame, bare copy 908 us: 1.69x, the goal missed. The
+// short cut makes one copy of the frame (the pooled bitmap, as the
+// baseline) and adds two thread hand-offs (enqueue to a worker, the worker
+// back to the waiting requester), each a wake-up of a sleeping thread on
+// the loaded machine, plus the copy of the render parameters. Meeting 1.5x
+// would take handing the cached bitmap itself (copyFromPool false) or
+// answering a hit on the requester's thread without the queue.
 
 #include <Talvex/RenderEngine/QVBitmapPool.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
