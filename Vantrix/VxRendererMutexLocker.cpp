@@ -4,6 +4,7 @@
 
 #include <kernwell/KWMutex.h>
 
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 
@@ -24,6 +25,8 @@ VxRendererMutexLocker::VxRendererMutexLocker(NBRenderer* renderer)
     if (auto* gl = dynamic_cast<NBGLRenderer*>(renderer)) {
         mutex = &hardwareMutex();
         virtualScreen = gl->GetVirtualScreen();
+    } else if (renderer) {
+        rendererMutex = &renderer->GetMutex();
     } else {
         mutex = &softwareMutex();
     }
@@ -43,7 +46,10 @@ void VxRendererMutexLocker::lock()
         queueToken = NBRenderQueue::LockRender(virtualScreen);
         return;
     }
-    mutex->lock();
+    if (rendererMutex)
+        rendererMutex->lock();
+    else
+        mutex->lock();
     held = true;
 }
 
@@ -55,6 +61,9 @@ void VxRendererMutexLocker::unlock()
     }
     if (held) {
         held = false;
-        mutex->unlock();
+        if (rendererMutex)
+            rendererMutex->unlock();
+        else
+            mutex->unlock();
     }
 }

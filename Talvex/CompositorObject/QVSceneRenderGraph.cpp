@@ -6,6 +6,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -32,8 +33,45 @@
 #include <kernwell/KWQuat.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+/// The rig behaviours of a node, then of its masks and its descendants.
+void collectRigBehaviors(QVSceneNode* node, std::vector<QVRigBehavior*>& rigs)
+{
+    for (QVBehavior* behavior : node->getBehaviors())
+        if (auto* rig = dynamic_cast<QVRigBehavior*>(behavior))
+            rigs.push_back(rig);
+    for (QVSceneNode* mask : node->maskList())
+        collectRigBehaviors(mask, rigs);
+    for (QVSceneNode* child : node->descendantList())
+        collectRigBehaviors(child, rigs);
+}
+
+/// Fixes the rig snapshot of every rig behaviour of the scene at the build's
+/// time for the calling thread, and lets it go when the build ends, also
+/// when it throws.
+class RigSnapshotScope {
+public:
+    RigSnapshotScope(const QVSceneNodeList& roots, const CMTime& time)
+    {
+        for (QVSceneNode* node : roots)
+            collectRigBehaviors(node, _rigs);
+        for (QVRigBehavior* rig : _rigs)
+            rig->cacheCurrentSnapshotID(time);
+    }
+    ~RigSnapshotScope()
+    {
+        for (QVRigBehavior* rig : _rigs)
+            rig->clearCurrentSnapshotIDCache();
+    }
+    RigSnapshotScope(const RigSnapshotScope&) = delete;
+    RigSnapshotScope& operator=(const RigSnapshotScope&) = delete;
+
+private:
+    std::vector<QVRigBehavior*> _rigs;
+};
 
 bool castsShadowsOfKind(const VxLight& light)
 {
@@ -181,6 +219,10 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
 
     // 7.
     const bool grid = params->getDisplay3DGrid() && !(theApp && theApp->hosted) && !_renderedImageRequested;
+
+    // 8. Every rigged channel of this build reads the snapshot of its time
+    // until the build ends.
+    RigSnapshotScope rigSnapshots(_rootNodes, time);
 
     // 9. The shadow-casting lights join the request's shared lights.
     if (params->getSharedInfo())

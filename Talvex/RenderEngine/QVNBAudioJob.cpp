@@ -22,8 +22,12 @@ QVNBAudioJob::~QVNBAudioJob() = default;
 
 void QVNBAudioJob::executing()
 {
-    if (!_scene)
+    if (!_scene) {
+        // Waveform and timeline clients wait for an answer: no buffer is one.
+        if (getClient())
+            getClient()->userJobCanceled(this);
         return;
+    }
     const auto count = static_cast<std::uint32_t>(_blockLength.value);
     std::shared_ptr<KWAudioBuffer> buffer;
     if (_trackID != 0) {
@@ -41,9 +45,9 @@ void QVNBAudioJob::executing()
     }
     if (buffer)
         _buffer = std::move(buffer);
-    if (!_buffer || !getClient())
+    if (!getClient())
         return;
-    if (isAborted())
+    if (!_buffer || isAborted())
         getClient()->userJobCanceled(this);
     else
         getClient()->userJobFinished(this);

@@ -24,8 +24,9 @@ public:
     ~QVNBAudioJob() override;
 
     /// Renders the block into `getBuffer`, then tells the client
-    /// `userJobCanceled` when aborted, else `userJobFinished`; with no
-    /// buffer (no scene, no such track) the client is told nothing.
+    /// `userJobFinished`, or `userJobCanceled` when aborted or when there is
+    /// no buffer (no scene, no such track, both identifiers 0), so that a
+    /// waiting client always hears how the job ended.
     void executing() override;
     /// Tells the client `userJobCanceled`.
     void canceled() override;

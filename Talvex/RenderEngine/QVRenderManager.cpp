@@ -29,7 +29,7 @@ void QVRenderManager::setRenderClient(const KWPtr<QVRenderClient>& client)
 void QVRenderManager::abort(bool includeRunning)
 {
     _aborts.fetch_add(1, std::memory_order_relaxed);
-    if (_renderClient && _renderClient->isPlaying())
+    if (_renderClient && _renderClient->isPlaying().value_or(false))
         _renderClient->pausePlaybackDuringAbort();
     if (includeRunning)
         RSNBRenderQueue::CancelRenderJobsWithTag(_jobTag, true);

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "RenderFrame.h"
+#include "RenderJobs.h"
 #include "OutputFolder.h"
 #include "RenderGraph.h"
 #include "RenderInterruption.h"
@@ -72,6 +73,7 @@ struct Options {
     const char* node = nullptr; // --node: the object's ID
     bool graph = false; // print the render graph of the first frame
     int threads = 0; // --threads: 0 for the engine's own count
+    int jobs = 0;    // --jobs: frames in flight; 0 for the processors this process may use
 };
 
 int usageError(const std::string& message)
@@ -159,6 +161,15 @@ int readOptions(int argc, char** argv, Options& o)
                 return usageError(std::string("--threads wants a whole number from 1 to ") +
                                   std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
             o.threads = static_cast<int>(n);
+        } else if (std::strcmp(a, "--jobs") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            const std::optional<int> jobs = RenderJobs::parseJobCount(text);
+            if (!jobs)
+                return usageError(std::string("--jobs wants a whole number from 1 to ") +
+                                  std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
+            o.jobs = *jobs;
         } else if (a[0] == '-' && a[1]) {
             return usageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
@@ -338,6 +349,10 @@ void renderUsage()
         "  --threads N         worker threads of the engine (1 to 1024); default\n"
         "                      PLEXA_THREADS, else the processors this process may\n"
         "                      use (its CPU affinity: taskset, the scheduler)\n"
+        "  --jobs N            frames rendered at once (1 to 1024); default the\n"
+        "                      processors this process may use; on the processor\n"
+        "                      each frame gets an equal share of the threads.\n"
+        "                      Any N writes the same files\n"
         "  --quiet             no progress line\n"
         "  --json              report the frames as one JSON object\n"
         "  --node ID           render the object with this ID alone, framed by its\n"
@@ -494,60 +509,108 @@ int renderCommand(int argc, char** argv)
     std::size_t done = 0, failed = 0;
     const std::size_t toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
-    for (FrameReport& r : reports) {
-        if (r.skipped)
-            continue;
-        if (RenderInterruption::requested()) {
-            r.notRendered = true;
-            continue;
+    if (!node) {
+        // Whole frames: several in flight at once, each written where it
+        // was rendered; reported in frame order.
+        RenderJobs renderJobs(document, technology, o.scale, o.quality, colorMode,
+                              o.jobs ? o.jobs : RenderJobs::defaultJobCount());
+        std::vector<JobFrame> jobFrames;
+        for (const FrameReport& r : reports) {
+            JobFrame f;
+            f.frame = r.frame;
+            f.time = r.time;
+            f.file = r.file;
+            f.skipped = r.skipped;
+            jobFrames.push_back(std::move(f));
         }
-        if (progress)
-            std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<unsigned char> png;
-        try {
-            std::shared_ptr<KWBitmap> image =
-                node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
-            if (image)
-                png = RenderOutput::encodeFrame(*image, colorMode);
-            else if (r.error.empty())
-                r.error = "nothing was rendered";
-        } catch (const std::exception& error) {
-            r.error = error.what();
+        std::size_t ended = 0;
+        const bool wrote = renderJobs.run(jobFrames, interruption, [&](const JobFrame& f) {
+            ++ended;
+            if (!f.error.empty()) {
+                if (progress)
+                    std::fputc('\n', stderr);
+                std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", f.frame, f.error.c_str());
+            } else if (progress && f.written) {
+                std::fprintf(stderr, "\rplexa: rendered frame %lld (%zu of %zu)", f.frame, ended, toRender);
+            }
+        });
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            FrameReport& r = reports[i];
+            const JobFrame& f = jobFrames[i];
+            if (r.skipped)
+                continue;
+            r.seconds = f.seconds;
+            r.notRendered = f.notRendered;
+            r.error = f.notRendered ? std::string() : f.error;
+            if (f.written || !r.error.empty())
+                ++done;
+            if (!r.error.empty())
+                ++failed;
         }
-        if (RenderInterruption::requested()) {
-            // The frame in flight is abandoned, rendered or not.
-            r.error.clear();
-            r.notRendered = true;
-            continue;
-        }
-        if (!r.error.empty()) {
-            // A failed frame writes nothing.
+        if (!wrote) {
             if (progress)
                 std::fputc('\n', stderr);
-            std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", r.frame, r.error.c_str());
-            ++failed;
-            ++done;
-            continue;
+            for (const JobFrame& f : jobFrames)
+                if (!f.writeError.empty())
+                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), f.writeError.c_str());
+            return 4;
         }
-        try {
-            const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
-                interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
-                return RenderInterruption::requested() == 0;
-            });
-            if (!written) {
+    } else {
+        for (FrameReport& r : reports) {
+            if (r.skipped)
+                continue;
+            if (RenderInterruption::requested()) {
                 r.notRendered = true;
                 continue;
             }
-        } catch (const std::exception& error) {
             if (progress)
-                std::fputc('\n', stderr);
-            std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), error.what());
-            return 4;
+                std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<unsigned char> png;
+            try {
+                std::shared_ptr<KWBitmap> image =
+                    node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
+                if (image)
+                    png = RenderOutput::encodeFrame(*image, colorMode);
+                else if (r.error.empty())
+                    r.error = "nothing was rendered";
+            } catch (const std::exception& error) {
+                r.error = error.what();
+            }
+            if (RenderInterruption::requested()) {
+                // The frame in flight is abandoned, rendered or not.
+                r.error.clear();
+                r.notRendered = true;
+                continue;
+            }
+            if (!r.error.empty()) {
+                // A failed frame writes nothing.
+                if (progress)
+                    std::fputc('\n', stderr);
+                std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", r.frame, r.error.c_str());
+                ++failed;
+                ++done;
+                continue;
+            }
+            try {
+                const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
+                    interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
+                    return RenderInterruption::requested() == 0;
+                });
+                if (!written) {
+                    r.notRendered = true;
+                    continue;
+                }
+            } catch (const std::exception& error) {
+                if (progress)
+                    std::fputc('\n', stderr);
+                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), error.what());
+                return 4;
+            }
+            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++done;
+            interruption.testPoint(r.frame, RenderInterruption::Stage::written);
         }
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++done;
-        interruption.testPoint(r.frame, RenderInterruption::Stage::written);
     }
     run.interruptedBy = RenderInterruption::requested();
     if (run.interruptedBy) {

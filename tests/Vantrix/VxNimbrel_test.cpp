@@ -233,7 +233,8 @@ TEST(VxRendererMutexLocker, ChoosesTheMutexByRendererKind)
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     {
         VxRendererMutexLocker locker(cpu.get());
-        EXPECT_EQ(locker.getMutex(), &VxRendererMutexLocker::softwareMutex());
+        EXPECT_EQ(locker.getMutex(), nullptr);
+        EXPECT_EQ(locker.getRendererMutex(), &cpu->GetMutex()) << "a software renderer locks only itself";
         EXPECT_EQ(locker.getVirtualScreen(), -1);
         // A second lock on the same locker does nothing.
         locker.lock();
@@ -242,6 +243,24 @@ TEST(VxRendererMutexLocker, ChoosesTheMutexByRendererKind)
     }
     VxRendererMutexLocker none(nullptr);
     EXPECT_EQ(none.getMutex(), &VxRendererMutexLocker::softwareMutex());
+}
+
+TEST(VxRendererMutexLocker, SoftwareRenderersOfTheirOwnDoNotWaitForEachOther)
+{
+    NBRef<NBRenderer> first = NBMakeRef<NBCPURenderer>();
+    NBRef<NBRenderer> second = NBMakeRef<NBCPURenderer>();
+    VxRendererMutexLocker held(first.get());
+    bool secondLocked = false;
+    bool firstFree = true;
+    std::thread([&] {
+        VxRendererMutexLocker other(second.get());
+        secondLocked = true;
+        firstFree = first->GetMutex().try_lock();
+        if (firstFree)
+            first->GetMutex().unlock();
+    }).join();
+    EXPECT_TRUE(secondLocked) << "another renderer's lock does not wait";
+    EXPECT_FALSE(firstFree) << "the held renderer stays locked";
 }
 
 TEST(VxRendererMutexLocker, SerialisesSoftwareRenders)

@@ -22,7 +22,9 @@ class RecordingClient : public QVRenderClient {
 public:
     explicit RecordingClient(bool playing, int* alive) : playing(playing), alive(alive) { ++*alive; }
     ~RecordingClient() override { --*alive; }
-    bool isPlaying() const override { return playing; }
+    void renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>*) override {}
+    void renderNodeCancelled(const CMTime*, void*) override {}
+    std::optional<bool> isPlaying() const override { return playing; }
     void pausePlaybackDuringAbort() override { ++pauses; }
 
     bool playing;

@@ -162,7 +162,8 @@ TEST_F(RenderInterruptionTest, AStoppedRunKeepsWholeFramesOnlyAndARerunCompletes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hook);
         fs::remove_all(_folder + "/out");
-        const Child stopped = render(kLast, c.hook, {"--json"});
+        // One frame at a time: which frames are written is then exact.
+        const Child stopped = render(kLast, c.hook, {"--json", "--jobs", "1"});
         EXPECT_EQ(stopped.status, c.status) << stopped.errors;
         EXPECT_EQ(written(), frames(0, c.lastWritten)) << "no temporary file, no partial frame";
         EXPECT_NE(stopped.output.find(std::string("\"interrupted\": \"") + c.signalName + "\""), std::string::npos)
@@ -188,11 +189,43 @@ TEST_F(RenderInterruptionTest, AStoppedRunKeepsWholeFramesOnlyAndARerunCompletes
     }
 }
 
+TEST_F(RenderInterruptionTest, AStopWithFramesInFlightLeavesOnlyWholeFramesInOrder)
+{
+    // Four frames in flight when frame 5's write is interrupted: the frames
+    // in flight are abandoned, every file left is a whole PNG of one of the
+    // frames, the report lists them in frame order, and a rerun completes.
+    constexpr int kLast = 11;
+    const Child stopped = render(kLast, "INT:5:writing", {"--json", "--jobs", "4"});
+    EXPECT_EQ(stopped.status, 130) << stopped.errors;
+    const std::set<std::string> left = written();
+    EXPECT_EQ(left.count(frameName(5)), 0u);
+    const std::set<std::string> all = frames(0, kLast);
+    for (const std::string& name : left) {
+        EXPECT_EQ(all.count(name), 1u) << name << ": no temporary file";
+        std::ifstream file(out(name), std::ios::binary);
+        char signature[8] = {};
+        file.read(signature, 8);
+        EXPECT_EQ(std::string(signature + 1, 3), "PNG") << name;
+    }
+    long long previous = -1;
+    for (std::size_t at = stopped.output.find("{\"frame\": "); at != std::string::npos;
+         at = stopped.output.find("{\"frame\": ", at + 1)) {
+        const long long frame = std::atoll(stopped.output.c_str() + at + 10);
+        if (stopped.output.compare(at + 10 + std::to_string(frame).size(), 10, ", \"time\": ") == 0) {
+            EXPECT_GT(frame, previous) << "frames in order";
+            previous = frame;
+        }
+    }
+    const Child rerun = render(kLast, "", {"--skip-existing", "--quiet", "--jobs", "4"});
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    EXPECT_EQ(written(), all);
+}
+
 TEST_F(RenderInterruptionTest, ASignalFromOutsideStopsTheRunBetweenFrames)
 {
     // The child waits after frame 2 until it is told to stop; this process
     // sends SIGTERM once frame 2's file is there.
-    const Child stopped = render(30, "TERM:2:wait", {"--quiet"}, out(frameName(2)), SIGTERM);
+    const Child stopped = render(30, "TERM:2:wait", {"--quiet", "--jobs", "1"}, out(frameName(2)), SIGTERM);
     EXPECT_EQ(stopped.status, 143) << stopped.errors;
     EXPECT_EQ(written(), frames(0, 2));
     EXPECT_NE(stopped.errors.find("stopped by SIGTERM: 3 frames written, 28 not written"), std::string::npos)

@@ -1,0 +1,310 @@
+#include "RenderJobs.h"
+
+#include "RenderInterruption.h"
+#include "RenderOutput.h"
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImage.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWInfo.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <sched.h>
+
+namespace plexa {
+
+namespace {
+
+/// No frame is shown twice: the image cache only has to hold a frame's own
+/// intermediate images.
+constexpr std::uint64_t kJobsImageCacheBytes = std::uint64_t(64) << 20;
+
+/// The first word of the keys of a run's frames ("plxj").
+constexpr std::uint32_t kRunKeyWord = 0x706c786au;
+
+int depthCodeOf(int bitsPerChannel)
+{
+    return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
+}
+
+} // namespace
+
+/// Shared by the run (main thread) and the client (workers).
+struct RenderJobs::State {
+    QVDocument* document = nullptr;
+    VxRenderingTechnology technology;
+    double scale = 1.0;
+    std::optional<int> quality;
+    unsigned colorMode = 0;
+    int jobs = 1;
+    int tileThreads = 1;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<JobFrame>* frames = nullptr;
+    RenderInterruption* interruption = nullptr;
+    std::vector<NBRef<NBRenderer>> freeRenderers; // CPU only
+    std::vector<NBRef<NBRenderer>> rendererOf;    // per frame in flight
+    std::vector<std::chrono::steady_clock::time_point> startOf;
+    std::vector<char> ended;
+    bool stop = false; // a write failed: render no more
+    std::size_t endedCount = 0;
+
+    bool stopping() const { return stop || RenderInterruption::requested() != 0; }
+    /// Ends frame i (under the mutex): its renderer goes back.
+    void end(std::size_t i);
+};
+
+void RenderJobs::State::end(std::size_t i)
+{
+    if (ended[i])
+        return;
+    ended[i] = 1;
+    ++endedCount;
+    (*frames)[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startOf[i]).count();
+    if (rendererOf[i]) {
+        freeRenderers.push_back(rendererOf[i]);
+        rendererOf[i].reset();
+    }
+    changed.notify_all();
+}
+
+namespace {
+
+/// Writes each finished frame where it was rendered; a cancelled frame is
+/// noted. Answers arrive on render-queue workers.
+class FrameWriter : public QVRenderClient {
+public:
+    explicit FrameWriter(RenderJobs::State* state) : _state(state) {}
+
+    void renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result) override
+    {
+        const auto i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>((*result)->userData));
+        JobFrame& frame = (*_state->frames)[i];
+        std::string error;
+        std::string writeError;
+        bool written = false;
+        bool abandoned = false;
+        try {
+            const std::shared_ptr<KWImage>& image = (*result)->image;
+            std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
+            if (!bitmap) {
+                error = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
+            } else if (_state->stopping()) {
+                abandoned = true;
+            } else {
+                const std::vector<unsigned char> png = RenderOutput::encodeFrame(*bitmap, _state->colorMode);
+                try {
+                    written = RenderOutput::writeAtomically(frame.file, png, [&] {
+                        _state->interruption->testPoint(frame.frame, RenderInterruption::Stage::writing);
+                        return !_state->stopping();
+                    });
+                    abandoned = !written;
+                } catch (const std::exception& e) {
+                    writeError = e.what();
+                }
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (written)
+            _state->interruption->testPoint(frame.frame, RenderInterruption::Stage::written);
+        std::lock_guard lock(_state->mutex);
+        frame.written = written;
+        frame.notRendered = abandoned;
+        frame.error = error;
+        frame.writeError = writeError;
+        if (!writeError.empty())
+            _state->stop = true;
+        _state->end(i);
+    }
+
+    void renderNodeCancelled(const CMTime*, void* userData) override
+    {
+        const auto i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(userData));
+        std::lock_guard lock(_state->mutex);
+        JobFrame& frame = (*_state->frames)[i];
+        if (_state->stopping())
+            frame.notRendered = true;
+        else
+            frame.error = "the scene renderer failed";
+        _state->end(i);
+    }
+
+private:
+    RenderJobs::State* _state;
+};
+
+} // namespace
+
+int RenderJobs::defaultJobCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count >= 1 ? std::min(count, KWInfo::kMaxWorkerCount) : 1;
+}
+
+std::optional<int> RenderJobs::parseJobCount(const char* text)
+{
+    if (!text || !*text || text[0] == '+' || text[0] == '-')
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end || errno || n < 1 || n > KWInfo::kMaxWorkerCount)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& technology, double scale,
+                       std::optional<int> quality, unsigned colorMode, int jobs)
+    : _state(std::make_unique<State>())
+{
+    _state->document = &document;
+    _state->technology = technology;
+    _state->scale = scale;
+    _state->quality = quality;
+    _state->colorMode = colorMode;
+    _state->jobs = std::max(1, jobs);
+    _state->tileThreads = std::max(1, KWInfo::getWorkerCount() / _state->jobs);
+    QVCacheManager::Instance()->setImageCache(kJobsImageCacheBytes);
+    // Every frame in flight needs a worker of its own: a queue of fewer
+    // workers is made again, larger (nothing runs on it yet).
+    if (NBRenderQueue* queue = RSNBRenderQueue::getQueue(); queue->GetWorkerCount() < _state->jobs) {
+        RSNBRenderQueue::setWorkerCount(std::max(_state->jobs, KWInfo::getWorkerCount()));
+        RSNBRenderQueue::shutdown();
+    }
+    if (_state->technology.getIsCPU()) {
+        _state->technology.setNumberOfCoresToUse(_state->tileThreads);
+        for (int i = 0; i < _state->jobs; ++i)
+            _state->freeRenderers.push_back(NBRef<NBRenderer>(new NBCPURenderer()));
+    }
+    QVScene* scene = document.getScene();
+    if (scene && !scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+}
+
+RenderJobs::~RenderJobs() = default;
+
+int RenderJobs::getTileThreads() const
+{
+    return _state->tileThreads;
+}
+
+bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interruption,
+                     const std::function<void(const JobFrame&)>& progress)
+{
+    State& s = *_state;
+    QVScene* scene = s.document->getScene();
+    s.frames = &frames;
+    s.interruption = &interruption;
+    s.rendererOf.assign(frames.size(), {});
+    s.startOf.assign(frames.size(), {});
+    s.ended.assign(frames.size(), 0);
+    s.endedCount = 0;
+    s.stop = false;
+    if (!scene) {
+        for (JobFrame& f : frames)
+            if (!f.skipped)
+                f.error = "the project has no scene";
+        return true;
+    }
+    const std::uint32_t tag = scene->getRenderManager()->getJobTag();
+    KWPtr<QVRenderClient> writer(new FrameWriter(&s));
+    NBRenderQueue* queue = RSNBRenderQueue::getQueue();
+
+    std::size_t next = 0;
+    std::size_t started = 0;
+    std::size_t reported = 0;
+    bool cancelled = false;
+    std::vector<std::size_t> order; // frames in the order they were requested
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        while (!s.stopping() && started - s.endedCount < static_cast<std::size_t>(s.jobs) && next < frames.size()) {
+            const std::size_t i = next++;
+            if (frames[i].skipped)
+                continue;
+            // The export's render parameters, read on this thread.
+            QVRenderParams params;
+            const float scale = static_cast<float>(s.scale);
+            QVFillExportRenderParams(*s.document, frames[i].time, s.quality.value_or(-1), false, scale, scale,
+                                     depthCodeOf(s.technology.getBitsPerChannel()), KWColorSpaceCache::sRGB(),
+                                     scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap,
+                                     s.technology, 0, params);
+            // A key of the run's own per frame: nothing of a run is stored in
+            // the image cache, and no worker hashes the scene (hashing marks
+            // its nodes) while this thread reads it for the next frame.
+            const KWHash128 key(kRunKeyWord, static_cast<std::uint32_t>(tag),
+                                static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) >> 32),
+                                static_cast<std::uint32_t>(i) + 1u);
+            NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, frames[i].time, QVNBBuilderJob::kDontCare,
+                                                         tag, key, false, writer));
+            job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(i));
+            job->getProcessControl().setProgressHandler(&RenderInterruption::abortTest);
+            if (!s.freeRenderers.empty()) {
+                s.rendererOf[i] = s.freeRenderers.back();
+                s.freeRenderers.pop_back();
+                job->SetRenderer(s.rendererOf[i].get());
+            }
+            s.startOf[i] = std::chrono::steady_clock::now();
+            ++started;
+            order.push_back(i);
+            if (queue->EnqueueRenderJob(job.get()) != 0) {
+                frames[i].error = "the render queue refused the frame";
+                s.end(i);
+            }
+        }
+        // Report what ended, in request order.
+        while (reported < order.size() && s.ended[order[reported]]) {
+            const JobFrame& done = frames[order[reported++]];
+            lock.unlock();
+            if (progress)
+                progress(done);
+            lock.lock();
+        }
+        if (reported == order.size() && (s.stopping() || next >= frames.size()))
+            break;
+        if (s.stopping() && !cancelled) {
+            cancelled = true;
+            lock.unlock();
+            RSNBRenderQueue::CancelRenderJobsWithTag(tag, true);
+            lock.lock();
+            continue;
+        }
+        if (reported < order.size() && s.ended[order[reported]])
+            continue;
+        if (!s.stopping() && started - s.endedCount < static_cast<std::size_t>(s.jobs) && next < frames.size())
+            continue;
+        // Signals only set a flag: look at it now and then.
+        s.changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    for (std::size_t i = next; i < frames.size(); ++i)
+        if (!frames[i].skipped)
+            frames[i].notRendered = true;
+    return std::none_of(frames.begin(), frames.end(), [](const JobFrame& f) { return !f.writeError.empty(); });
+}
+
+} // namespace plexa

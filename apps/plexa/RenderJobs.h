@@ -1,0 +1,74 @@
+#pragma once
+
+// `plexa render --jobs N`: N frames in flight at once as builder jobs on the
+// render queue, each finished frame written as a PNG on the worker that
+// rendered it and followed by the next frame.
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <cmtime/CMTime.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QVDocument;
+
+namespace plexa {
+
+class RenderInterruption;
+
+/// One frame of a run and how it ended.
+struct JobFrame {
+    long long frame = 0;
+    CMTime time = kCMTimeZero;
+    std::string file;
+    bool skipped = false;     // not to be rendered (its file exists)
+    bool written = false;
+    bool notRendered = false; // the run stopped before it was written
+    std::string error;        // the frame failed: nothing written
+    std::string writeError;   // writing its file failed: the run stops
+    double seconds = 0.0;     // from its request to its file
+};
+
+/// Renders the frames of one document with up to `jobs` frames in flight.
+/// On the processor every frame in flight has its own renderer, with
+/// max(1, C / jobs) tile threads of the C the process may use; with OpenGL
+/// the frames build at once and take turns rendering. Any number of jobs
+/// writes the same bytes.
+class RenderJobs {
+public:
+    /// The processors this process may use (its CPU affinity), 1 when that
+    /// cannot be read.
+    static int defaultJobCount();
+    /// A whole number from 1 to 1024, or none.
+    static std::optional<int> parseJobCount(const char* text);
+
+    RenderJobs(QVDocument& document, const VxRenderingTechnology& technology, double scale,
+               std::optional<int> quality, unsigned colorMode, int jobs);
+    ~RenderJobs();
+    RenderJobs(const RenderJobs&) = delete;
+    RenderJobs& operator=(const RenderJobs&) = delete;
+
+    /// Renders the frames not skipped, in order, keeping `jobs` in flight.
+    /// A stop request or a failed write aborts the frames in flight (their
+    /// files are never left partial) and renders no more; `progress` is
+    /// called on this thread after each frame ends. Answers false when a
+    /// write failed (the frame with `writeError` says which).
+    bool run(std::vector<JobFrame>& frames, RenderInterruption& interruption,
+             const std::function<void(const JobFrame&)>& progress);
+
+    /// The tile threads each frame renders with on the processor.
+    int getTileThreads() const;
+
+    /// What the run and its writer on the workers share.
+    struct State;
+
+private:
+    std::unique_ptr<State> _state;
+};
+
+} // namespace plexa
