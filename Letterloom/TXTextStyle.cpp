@@ -1040,6 +1040,9 @@ void TXTextStyle::calcHashForState(KWSerializerWriteStream& stream, const QVRend
         if (!hash)
             throw std::bad_cast();
         getRootChannel()->calcHashForState(stream, params.getTime());
+        // Kerning is kept out of the channel walk (its flag); its value
+        // still changes what is drawn.
+        stream.writeValue(_kerning->getValueAsDouble(params.getTime()));
         KWHash128 h = hash->getHash();
         auto* scene = dynamic_cast<QVScene*>(getScene());
         if (scene) {
@@ -1058,11 +1061,13 @@ void TXTextStyle::calcHashForState(KWSerializerWriteStream& stream, const QVRend
 void TXTextStyle::calcHashForStateAffectingLayout(KWSerializerWriteStream& stream, const CMTime& t)
 {
     stream.writeValue(getFontName());
-    QVChannelBase* parts[] = {_collection, &_font->getFamilyChannel(), &_font->getTypefaceChannel(),
-                              _size,       _oldTracking,              _tracking,
-                              _baseline,   _kerning,                  _scale,
-                              _monospace,  _allCaps,                  _allCapsSize,
-                              &_extrusionProperties->getWeightChannel()};
+    QVChannelBase* parts[] = {_collection, &_font->getFamilyChannel(), &_font->getTypefaceChannel(), _size,
+                              _oldTracking, _tracking, _baseline};
     for (QVChannelBase* channel : parts)
+        channel->calcHashForState(stream, t);
+    // Kerning's flag keeps it out of channel hashes; its value moves glyphs.
+    stream.writeValue(_kerning->getValueAsDouble(t));
+    QVChannelBase* rest[] = {_scale, _monospace, _allCaps, _allCapsSize, &_extrusionProperties->getWeightChannel()};
+    for (QVChannelBase* channel : rest)
         channel->calcHashForState(stream, t);
 }
