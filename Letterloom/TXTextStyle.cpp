@@ -726,12 +726,18 @@ void TXTextStyle::set3D(bool on) { _extrusionProperties->enable(on, false); }
 void TXTextStyle::setFont(const KWString& name, bool updateChannels)
 {
     // The file keeps the name as asked: a stand-in or a family match found
-    // here must not rename the project's font.
-    _font->validateAndSetFontName(name);
-    if (!_font->isMissing())
-        _font->setFontName(name);
+    // here must not rename the project's font. Render threads read the name
+    // under fontMutex while they resolve the face.
+    KWString validated;
+    {
+        std::lock_guard<KWMutex> lock(_fontMutex);
+        _font->validateAndSetFontName(name);
+        if (!_font->isMissing())
+            _font->setFontName(name);
+        validated = _font->getValidatedFontName();
+    }
     TXFontManager* fonts = TXFontManager::getInstance();
-    std::shared_ptr<QVFontFace> face = fonts ? fonts->getFontFace(_font->getValidatedFontName()) : nullptr;
+    std::shared_ptr<QVFontFace> face = fonts ? fonts->getFontFace(validated) : nullptr;
     if (!face)
         return;
     setFont(face);
