@@ -617,6 +617,14 @@ QV3DExtrusionProperties* TXTextStyle::getQV3DExtrusionProperties() { return _ext
 
 std::uint32_t TXTextStyle::getIndexOfMaterial(QVMaterialBase* material) { return indexOfMaterial(material); }
 
+QVSceneNode* TXTextStyle::getPreviewSceneNode()
+{
+    TXTextInput* layer = TXTextInput::create(KWString(), QVChannelBase::nextID());
+    if (layer)
+        layer->setText(kCMTimeZero, txsText("Text Style Preview Text"));
+    return layer;
+}
+
 void TXTextStyle::setPreviewSize(std::uint32_t width, std::uint32_t height)
 {
     _previewWidth = width;

@@ -205,6 +205,10 @@ public:
     std::uint32_t getCopyFlags() const { return _copyFlags; }
     QV3DExtrusionProperties* getQV3DExtrusionProperties() override;
     std::uint32_t getIndexOfMaterial(QVMaterialBase* material) override;
+    /// A new text layer (owned by the caller) showing "Text Style Preview
+    /// Text" for previews of the style; null without the application's text
+    /// factories.
+    QVSceneNode* getPreviewSceneNode() override;
     /// Gives a new style its first material: a layered material named by
     /// "Material Default Name", selected.
     void addDefaultMaterial();

@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVFactory.h>
 
 #include <algorithm>
@@ -228,6 +229,26 @@ void QVStyle::assignUniqueIDsToAllMaterials()
         QVChannelBase::updateIDGenerator(material->getInstanceID() + 1);
         material->getRootChannel()->setID(QVChannelBase::nextID());
     }
+}
+
+void QVStyle::didSetFacetAssignmentForMaterial(QVMaterialBase* material)
+{
+    if (!material)
+        return;
+    const std::uint32_t facets = material->facetAssignmentChannel().getValueAsUint(kCMTimeZero);
+    for (QVMaterialBase* other : _materials)
+        if (other != material) {
+            QVChannelUint16& channel = other->facetAssignmentChannel();
+            channel.setValue(kCMTimeZero, static_cast<double>(channel.getValueAsUint(kCMTimeZero) & ~facets));
+        }
+}
+
+void QVStyle::didDeleteMaterialWithFacetAssignment(std::uint32_t facets)
+{
+    if (_materials.empty())
+        return;
+    QVChannelUint16& channel = _materials.front()->facetAssignmentChannel();
+    channel.setValue(kCMTimeZero, static_cast<double>(channel.getValueAsUint(kCMTimeZero) | facets));
 }
 
 std::vector<QVMaterialBase*> QVStyle::selectedMaterials() const

@@ -115,6 +115,12 @@ public:
     /// Gives every material, in list order, a fresh identifier above its old
     /// one from the shared counter.
     void assignUniqueIDsToAllMaterials();
+    /// Keeps facet assignments exclusive: the facets the material holds (at
+    /// time zero) are taken from every other material of the list.
+    void didSetFacetAssignmentForMaterial(QVMaterialBase* material);
+    /// Gives the first material the facets of a material just removed;
+    /// nothing for an empty list.
+    void didDeleteMaterialWithFacetAssignment(std::uint32_t facets);
     /// The materials whose isSelected is true, in list order.
     std::vector<QVMaterialBase*> selectedMaterials() const;
     /// Same count, and each material similar to the other's at its index.

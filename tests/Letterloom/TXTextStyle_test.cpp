@@ -279,6 +279,10 @@ TEST_F(TXTextStyleTest, TheSharedPointerOfAStyleOrACopy)
     EXPECT_EQ(copy->getInstanceID(), loose.getInstanceID());
     EXPECT_EQ(TXTextStyle::fromObjectManipulator(nullptr), nullptr);
     EXPECT_EQ(TXTextStyle::fromObjectManipulator(owned->getMaterials()[0]), nullptr);
+    std::unique_ptr<QVSceneNode> preview(owned->getPreviewSceneNode());
+    auto* previewLayer = dynamic_cast<TXTextInput*>(preview.get());
+    ASSERT_TRUE(previewLayer);
+    EXPECT_EQ(previewLayer->getString(), QVLocalizedString("Text Style Preview Text"));
     EXPECT_FALSE(owned->canAddToSceneNode(nullptr));
     std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
     EXPECT_TRUE(owned->canAddToSceneNode(layer.get()));

@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelUint16.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,30 @@ TEST_F(QVStyleTest, SelectionKeepsToTheList)
     style.deselectMaterialAtIndex(2);
     EXPECT_TRUE(style.selectedMaterials().empty());
     EXPECT_EQ(style.indexOfMaterial(nullptr), QVStyle::kNoMaterial);
+}
+
+TEST_F(QVStyleTest, FacetAssignmentsStayExclusive)
+{
+    enum : std::uint32_t { kFront = 1, kFrontEdge = 2, kSide = 4, kBackEdge = 8, kBack = 16 };
+    SolidStyle style("s");
+    for (const char* name : {"a", "b", "c"})
+        style.addMaterial(material(name));
+    const std::uint32_t start[] = {kFront, kSide, kBack};
+    for (std::size_t i = 0; i < 3; ++i)
+        style.getMaterials()[i]->facetAssignmentChannel().setValue(kCMTimeZero, start[i]);
+    auto facets = [&](std::size_t i) {
+        return style.getMaterials()[i]->facetAssignmentChannel().getValueAsUint(kCMTimeZero);
+    };
+    style.getMaterials()[0]->facetAssignmentChannel().setValue(kCMTimeZero, kFront | kSide);
+    style.didSetFacetAssignmentForMaterial(style.getMaterials()[0]);
+    EXPECT_EQ(facets(0), std::uint32_t(kFront | kSide));
+    EXPECT_EQ(facets(1), 0u);
+    EXPECT_EQ(facets(2), std::uint32_t(kBack));
+
+    style.removeMaterialAtIndex(2);
+    style.didDeleteMaterialWithFacetAssignment(kBack | kBackEdge);
+    EXPECT_EQ(facets(0), std::uint32_t(kFront | kSide | kBack | kBackEdge));
+    (void)kFrontEdge;
 }
 
 TEST_F(QVStyleTest, SimilarMaterialsArePairedByIndex)
