@@ -865,6 +865,124 @@ bool TXTextStyle::hasTexture(const QVChannelImageWithOptions& texture) const
 
 bool TXTextStyle::hasMediaRef(int) const { return false; }
 
+// --- Media of texture layers ------------------------------------------------------------------------
+
+QVSceneNode* TXTextStyle::getTextureNode(const QVChannelImageWithOptions& texture) const
+{
+    auto* scene = dynamic_cast<QVScene*>(getScene());
+    if (!scene)
+        return nullptr;
+    return scene->getNode(const_cast<QVChannelImageWithOptions&>(texture).getImage().getObjectID());
+}
+
+template <class Fn>
+void TXTextStyle::forEachTextureNode(Fn&& fn) const
+{
+    for (int index : {kFace, kOutline, kGlow, kDropShadow}) {
+        QVChannelImageWithOptions& texture = *_attributes[index].texture;
+        if (QVSceneNode* node = getTextureNode(texture))
+            fn(*node, texture);
+    }
+}
+
+namespace {
+
+QVRenderParams txsAtFrame(const QVRenderParams& params, const QVChannelImageWithOptions& texture)
+{
+    QVRenderParams copy(params);
+    copy.setTime(texture.getFrame(params.getTime()));
+    return copy;
+}
+
+QVTokenRequestList txsAtFrames(const QVTokenRequestList& requests, const QVChannelImageWithOptions& texture)
+{
+    QVTokenRequestList mapped(requests);
+    for (QVTokenRequest& request : mapped)
+        for (CMTime& time : request.second)
+            time = texture.getFrame(time);
+    return mapped;
+}
+
+} // namespace
+
+bool TXTextStyle::openMedia()
+{
+    if (!getScene())
+        return false;
+    for (int index : {kFace, kDropShadow, kOutline, kGlow})
+        if (QVSceneNode* node = getTextureNode(*_attributes[index].texture))
+            node->openMedia();
+    return false;
+}
+
+std::int64_t TXTextStyle::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                       RBPrerollSync* sync)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.prerollBegin(txsAtFrame(params, texture), request, rate, sync);
+    });
+    return 0;
+}
+
+std::int64_t TXTextStyle::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.prerollEnd(txsAtFrame(params, texture), request);
+    });
+    return 0;
+}
+
+std::int64_t TXTextStyle::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.setRate(txsAtFrame(params, texture), request, rate);
+    });
+    return 0;
+}
+
+std::int64_t TXTextStyle::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.scheduleTokens(txsAtFrame(params, texture), txsAtFrames(requests, texture), request, tokens);
+    });
+    return 0;
+}
+
+std::int64_t TXTextStyle::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                              FLFrameRequest& request)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.hintTokensWillImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request);
+    });
+    return 0;
+}
+
+std::int64_t TXTextStyle::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
+        node.getTokensImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request);
+    });
+    return 0;
+}
+
+void TXTextStyle::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneTokensAtTime(time, reason); });
+}
+
+void TXTextStyle::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    forEachTextureNode(
+        [&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneTokensExceptAtTime(time, reason); });
+}
+
+void TXTextStyle::pruneAllTokens(const char* reason)
+{
+    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneAllTokens(reason); });
+}
+
 QVGradientGroupShader* TXTextStyle::getGradientShader(int index)
 {
     if (index < 0 || index >= kNumberOfAttributes)

@@ -3,6 +3,7 @@
 #include <Letterloom/LetterloomExport.h>
 #include <Letterloom/TXFontChannelOwner.h>
 
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 
 #include <cmtime/CMTime.h>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class QV3DExtrusionProperties;
 class QVChannel2D;
@@ -40,6 +43,10 @@ class QVSceneNode;
 class TXChannelFont;
 class TXCollectionEnum;
 class TXTextLayout;
+class FLFrameRequest;
+class RBPrerollSync;
+class RBScheduleToken;
+class QVRenderParams;
 
 /// The project-file vocabulary of a text style's own elements ("font",
 /// "copyFlags", "previewWidth", "previewHeight", "presetName" and the
@@ -296,8 +303,30 @@ public:
     std::shared_ptr<QVGradient1D> getDropShadowGradient(const CMTime& t) { return getGradient(kDropShadow, t); }
     /// Brings the existing shaders of gradient fills up to t (main thread).
     void updateGradient(const CMTime& t);
-    /// Media of texture layers: nothing to open here.
-    bool openMedia() { return false; }
+    // --- Media of texture layers -----------------------------------------------------------
+
+    /// Asks the nodes the textures name (face, drop shadow, outline, glow) to
+    /// open their media; false in every case.
+    bool openMedia();
+    /// Each passes to the node every texture names (face, outline, glow, drop
+    /// shadow), with the parameters' time (and for tokens every inner time)
+    /// mapped to the texture's frame time; the frame request, rate and sync
+    /// go through unchanged. 0 here; a texture naming no node does nothing.
+    virtual std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                      RBPrerollSync* sync);
+    virtual std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request);
+    virtual std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate);
+    virtual std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                        FLFrameRequest& request, QVScheduleTokenList* tokens);
+    virtual std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                             FLFrameRequest& request);
+    virtual std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                        FLFrameRequest& request);
+    virtual void pruneTokensAtTime(const CMTime& time, const char* reason);
+    virtual void pruneTokensExceptAtTime(const CMTime& time, const char* reason);
+    virtual void pruneAllTokens(const char* reason);
+    /// The scene node the texture's image names, of any kind; null without.
+    QVSceneNode* getTextureNode(const QVChannelImageWithOptions& texture) const;
 
     // --- File and hashes ---------------------------------------------------------------------
 
@@ -377,6 +406,10 @@ private:
     /// Runs fn under the text layer's group lock when there is a layer.
     template <class Fn>
     void underLayerLock(Fn&& fn) const;
+    /// Runs fn(node, texture) for the textures that name a node, in the
+    /// order face, outline, glow, drop shadow.
+    template <class Fn>
+    void forEachTextureNode(Fn&& fn) const;
 
     std::uint32_t _fontID = 0;
     std::shared_ptr<QVFontFace> _fontFace;

@@ -328,6 +328,31 @@ TEST_F(TXTextStyleTest, FillsByAttributeIndex)
         << "made once";
 }
 
+TEST_F(TXTextStyleTest, ATextureNamesAnImageNodeOfTheScene)
+{
+    QVDocument& document = currentDocument();
+    QVScene* scene = document.getScene();
+    ASSERT_TRUE(scene);
+    TXTextInput* text = TXTextInput::create(KWString("Text"), 0);
+    TXTextInput* source = TXTextInput::create(KWString("Source"), 0);
+    ASSERT_TRUE(text && source);
+    scene->addRootNode(text);
+    scene->addRootNode(source);
+    const std::shared_ptr<TXTextStyle> style = text->getStyleList()[0];
+    QVChannelImageWithOptions& texture = *style->getTextureChannel(TXTextStyle::kFace);
+    EXPECT_FALSE(style->hasTexture(TXTextStyle::kFace));
+    EXPECT_EQ(style->getTextureNode(texture), nullptr);
+    texture.getImage().setObjectID(source->getObjectID());
+    EXPECT_TRUE(style->hasTexture(TXTextStyle::kFace));
+    EXPECT_EQ(style->getTextureNode(texture), source);
+    EXPECT_FALSE(style->hasTexture(TXTextStyle::kGlow));
+    texture.getImage().setObjectID(0);
+    EXPECT_FALSE(style->hasTexture(TXTextStyle::kFace)) << "no node named";
+    // Media operations on textures that name nothing do nothing.
+    EXPECT_FALSE(style->openMedia());
+    style->pruneAllTokens("test");
+}
+
 // Each render asks the gradient of its own time; one frame's answer is never
 // changed by another's.
 TEST_F(TXTextStyleTest, EachTimeGetsItsOwnGradient)
