@@ -7,8 +7,12 @@
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
+#include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <footloom/FLFrameRequest.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
@@ -298,6 +302,11 @@ TEST_F(TXTextStyleTest, TheFileKeepsTheAskedFontName)
     EXPECT_EQ(style->getAppliedFontFace()->getSaveName(), KWString("NimbusSans-Bold"));
     EXPECT_NE(style->getFontID(), 0u);
     EXPECT_EQ(style->getCollectionChannel().getValueAsInt(kCMTimeZero), 0) << "the collection follows the font";
+    style->getCollectionChannel().setValue(kCMTimeZero, 2.0);
+    style->setFont(KWString("Times-Roman"), false);
+    EXPECT_EQ(style->getCollectionChannel().getValueAsInt(kCMTimeZero), 2) << "menus untouched";
+    EXPECT_EQ(style->getAppliedFontFace()->getSaveName(), KWString("NimbusRoman-Regular"));
+    style->setFont(KWString("Helvetica-Bold"), true);
     EXPECT_FALSE(style->isMissingFont());
 
     const std::string xml = writeStyle(*style);
@@ -351,6 +360,67 @@ TEST_F(TXTextStyleTest, ATextureNamesAnImageNodeOfTheScene)
     // Media operations on textures that name nothing do nothing.
     EXPECT_FALSE(style->openMedia());
     style->pruneAllTokens("test");
+}
+
+/// A layer that records the times the media requests reach it with.
+class RecordingNode : public TXTextInput {
+public:
+    RecordingNode() : TXTextInput(TXTextInput_Factory::_instance, KWString("recording"), 0) {}
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest&, double rate, RBPrerollSync*) override
+    {
+        times.push_back(params.getTime());
+        rates.push_back(rate);
+        return 7;
+    }
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests, FLFrameRequest&,
+                                QVScheduleTokenList*) override
+    {
+        times.push_back(params.getTime());
+        seen = requests;
+        return 7;
+    }
+    void pruneTokensAtTime(const CMTime& time, const char*) override { times.push_back(time); }
+    std::vector<CMTime> times;
+    std::vector<double> rates;
+    QVTokenRequestList seen;
+};
+
+TEST_F(TXTextStyleTest, TextureMediaRequestsGoToTheTextureAtItsFrameTimes)
+{
+    QVDocument& document = currentDocument();
+    QVScene* scene = document.getScene();
+    TXTextInput* text = TXTextInput::create(KWString("Text"), 0);
+    auto* media = new RecordingNode;
+    scene->addRootNode(text);
+    scene->addRootNode(media);
+    const std::shared_ptr<TXTextStyle> style = text->getStyleList()[0];
+    QVChannelImageWithOptions& texture = *style->getTextureChannel(TXTextStyle::kGlow);
+    texture.getImage().setObjectID(media->getObjectID());
+    ASSERT_EQ(style->getTextureNode(texture), media);
+    // Hold frame 12: every time of the layer shows the media's frame 12.
+    texture.getFrameChannel().setValue(kCMTimeZero, 12.0);
+    texture.getHoldFrame().setValue(kCMTimeZero, 1.0);
+    const CMTime shown = texture.getFrame(CMTimeMake(3, 1));
+    ASSERT_EQ(CMTimeCompare(shown, texture.getFrame(CMTimeMake(5, 1))), 0) << "held";
+    ASSERT_NE(CMTimeCompare(shown, CMTimeMake(3, 1)), 0);
+
+    QVRenderParams params;
+    params.setTime(CMTimeMake(3, 1));
+    FLFrameRequest request;
+    EXPECT_EQ(style->prerollBegin(params, request, 2.0, nullptr), 0) << "the style answers 0";
+    ASSERT_EQ(media->times.size(), 1u) << "one texture names the node";
+    EXPECT_EQ(CMTimeCompare(media->times[0], shown), 0);
+    EXPECT_EQ(media->rates[0], 2.0);
+
+    const QVTokenRequestList requests{{CMTimeMake(1, 1), {CMTimeMake(1, 1), CMTimeMake(2, 1)}}};
+    style->scheduleTokens(params, requests, request, nullptr);
+    ASSERT_EQ(media->seen.size(), 1u);
+    EXPECT_EQ(CMTimeCompare(media->seen[0].first, CMTimeMake(1, 1)), 0) << "outer times stay";
+    for (const CMTime& inner : media->seen[0].second)
+        EXPECT_EQ(CMTimeCompare(inner, shown), 0) << "inner times are frame times";
+
+    style->pruneTokensAtTime(CMTimeMake(4, 1), "test");
+    EXPECT_EQ(CMTimeCompare(media->times.back(), CMTimeMake(4, 1)), 0) << "prune times pass unchanged";
 }
 
 // Each render asks the gradient of its own time; one frame's answer is never
