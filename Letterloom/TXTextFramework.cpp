@@ -10,6 +10,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout_Factory.h>
+#include <Letterloom/TXTextStyle_Factory.h>
 
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
@@ -132,6 +133,7 @@ void TXRegisterTextFramework(QVFactories& registry)
     if (!TXTextInput_Factory::_instance)
         TXTextInput_Factory::_instance = new TXTextInput_Factory(TXTextInput::kFactoryID, TXTextLayout::kFactoryID, 0);
     registry.addFactory(TXTextInput_Factory::_instance);
+    registry.addFactory(TXTextStyle_Factory::getInstance());
 
     QVDocumentImportHooks hooks = QVDocument::getImportHooks();
     hooks.createTextInputNode = &txCreateTextInputNode;

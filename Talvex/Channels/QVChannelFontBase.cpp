@@ -1,10 +1,14 @@
 #include <Talvex/Channels/QVChannelFontBase.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontFace.h>
 #include <Talvex/UI/QVFontManagerBase.h>
 
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <typeset/TSFont.h>
 #include <typeset/TSFontCatalog.h>
 
@@ -50,6 +54,57 @@ QVChannelFontBase::QVChannelFontBase(const QVChannelFontBase& other, QVChannelFo
 }
 
 QVChannelFontBase::~QVChannelFontBase() = default;
+
+namespace {
+
+constexpr std::uint32_t kQvFontElement = 114;
+constexpr std::uint32_t kQvDefaultFontElement = 115;
+
+} // namespace
+
+void QVChannelFontBase::writeHeader(KWSerializerWriteStream& stream, bool flag)
+{
+    stream.pushScope(QVChannelFontBaseScope);
+    QVCompoundChannel::writeHeader(stream, flag);
+}
+
+void QVChannelFontBase::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
+{
+    stream.startElement(kQvFontElement);
+    stream.writeValue(_fontName.empty() ? getDefaultSystemFont() : _fontName);
+    stream.endElement();
+    if (!_fontName.empty()) {
+        stream.startElement(kQvDefaultFontElement);
+        stream.writeValue(_defaultFontName);
+        stream.endElement();
+    }
+    stream.popScope();
+}
+
+bool QVChannelFontBase::parseBegin(KWSerializerReadStream& stream)
+{
+    const bool begun = QVCompoundChannel::parseBegin(stream);
+    stream.pushScope(QVChannelFontBaseScope);
+    return begun;
+}
+
+bool QVChannelFontBase::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() != QVChannelFontBaseScope ||
+        (element.getTag() != kQvFontElement && element.getTag() != kQvDefaultFontElement))
+        return QVCompoundChannel::parseElement(stream, element);
+    KWString text;
+    if (stream.getAsString(element, text)) {
+        if (element.getTag() == kQvDefaultFontElement) {
+            _defaultFontName = text;
+        } else {
+            _fontName = checkAndConvertToSystemFont(text, kValidationPointSize);
+            didLoadFontName();
+        }
+    }
+    stream.skip();
+    return true;
+}
 
 KWString QVChannelFontBase::checkAndConvertToSystemFont(const KWString& name, double /*size*/)
 {

@@ -48,6 +48,18 @@ public:
     QVChannelFontBase(const QVChannelFontBase& other, QVChannelFolder* parent);
     ~QVChannelFontBase() override;
 
+    /// File form: the parameter element holds a "font" element with the font
+    /// name and a "defaultFont" element with the default font name (the
+    /// sub-channels are not written; a font is stored by name). A channel
+    /// without a font name writes the default system font's name alone.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// "font": the name is validated (checkAndConvertToSystemFont) and kept,
+    /// the family and typeface follow the face found, then didLoadFontName
+    /// runs. "defaultFont": the default font name.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
     /// Decides whether a font name is usable here: asks the font catalogue for
     /// the font of that name at 72 points (the size argument is not used).
     /// - No face, and the name does not begin with ".SF": state 3 (missing);

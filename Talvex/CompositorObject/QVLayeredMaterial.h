@@ -5,10 +5,68 @@
 
 #include <cstdint>
 
-/// A material made of a stack of material layers.
+class QVChannelEnum;
+class QVChannelFolder;
+class QVLayeredMaterialSequenceFolder;
+class QVMaterialLayersFolder;
+
+/// A material made of a stack of material layers: the children of its
+/// "Material Layers Folder" (ID 100), index 0 the top of the stack. Beside the
+/// stack it keeps the "Material Options" folder (107) and the global
+/// placement folder (108) with its randomise choice (109).
+///
+/// Layers read from a project file are made by the factories the file names
+/// and kept with every channel they carry, so that writing the material
+/// again gives what was read.
 class QV_EXPORT QVLayeredMaterial : public QVMaterialBase {
 public:
+    enum : std::uint32_t {
+        kLayersFolderID = 100,
+        kOptionsFolderID = 107,
+        kGlobalPlacementFolderID = 108,
+        kRandomizeSelectionID = 109,
+    };
+    /// Flags of each layer's folder in a sequence folder: hidden, plus the
+    /// two library bits 0x100000000 and 0x200000000.
+    static constexpr std::uint64_t kLayerSequenceFolderFlags = 0x300000002ull;
+
     QVLayeredMaterial(QVFactory* factory, const KWString& name, std::uint32_t objectID);
+    /// The base copy with every layer cloned.
     QVLayeredMaterial(const QVLayeredMaterial& source, std::uint32_t copyFlags);
     ~QVLayeredMaterial() override;
+
+    QVMaterialLayersFolder& getLayersFolder() const { return *_layers; }
+    std::size_t getNumberOfLayers() const;
+    QVChannelFolder* getLayer(std::size_t index) const;
+    /// The layer's index, 0xFFFFFFFF when it is not in the stack.
+    std::uint32_t indexOfLayer(const QVChannelBase* layer) const;
+    /// Puts the layer at index 0 (the top).
+    void pushLayer(QVChannelFolder* layer);
+    /// Puts the layer at the end (the bottom).
+    void appendLayer(QVChannelFolder* layer);
+    /// Before the layer at index; index 0 when index is past the end.
+    void insertLayer(QVChannelFolder* layer, std::uint32_t index);
+    /// Deletes the layer at index; std::out_of_range past the end.
+    void deleteLayer(std::uint32_t index);
+    /// Takes the layer at `from` and puts it before (placement 2) or after
+    /// (placement 3) the layer that was at `to`. Any other placement changes
+    /// nothing (the layer is never taken out and lost). std::out_of_range
+    /// unless both indices are in the stack.
+    void moveMaterialLayer(std::uint32_t from, std::uint32_t to, std::uint32_t placement);
+
+    /// A new sequence folder named like the material, under parent (may be
+    /// null) with channel ID id: one folder per layer, in stack order, named
+    /// and numbered like the layer. The caller owns it.
+    QVLayeredMaterialSequenceFolder* makeSequenceChannelFolder(QVChannelFolder* parent, std::uint32_t id) const;
+
+    /// Every channel identifier is fixed.
+    bool shouldRenumberChannel(QVChannelBase* channel) override;
+
+private:
+    void bindChannels();
+
+    QVMaterialLayersFolder* _layers = nullptr;
+    QVChannelFolder* _options = nullptr;
+    QVChannelFolder* _globalPlacement = nullptr;
+    QVChannelEnum* _randomizeSelection = nullptr;
 };

@@ -6,8 +6,19 @@
 
 #include <cstdint>
 
+class QVChannelBool;
+class QVChannelDouble;
+class QVChannelEnum;
+class QVChannelUint16;
+class QVChannelUint32;
+
 /// The base of the materials that shade 3D objects: an editable object made
 /// by a material factory, with its identity on its root channel folder.
+///
+/// Channels under the root: 3 "Material" (hidden, not saved), 1 the facet
+/// assignment (bits 1 front, 2 front edge, 4 side, 8 back edge, 16 back; 31
+/// all), 2 "Sequence ID" (0 until a text layer gives one), 4 the wrap-around
+/// mode and 5 "Is Edited".
 class QV_EXPORT QVMaterialBase : public QVObjectManipulator {
 public:
     /// objectID 0 draws the next value of the global object-ID counter.
@@ -22,7 +33,48 @@ public:
 
     QVChannelObjectRoot* getRootChannel() const override;
 
+    /// The object that uses the material (a style or a scene node); not
+    /// owned.
+    enum : std::uint32_t {
+        kPresetID = 3,
+        kFacetAssignmentID = 1,
+        kSequenceID = 2,
+        kWrapAroundID = 4,
+        kIsEditedID = 5,
+    };
+
+    QVChannelUint16& facetAssignmentChannel() const { return *_facetAssignment; }
+    QVChannelUint32& sequenceIDChannel() const { return *_sequenceID; }
+    QVChannelDouble& presetChannel() const { return *_preset; }
+    QVChannelEnum& wrapAroundChannel() const { return *_wrapAround; }
+    QVChannelBool& isEditedChannel() const { return *_isEdited; }
+
+    QVObjectManipulator* getOwner() const { return _owner; }
+    void setOwner(QVObjectManipulator* owner) { _owner = owner; }
+    /// Same factory and equal channel trees (names and identifiers aside).
+    virtual bool isSimilarToMaterial(const QVMaterialBase& other) const;
+    /// Takes the other material's channel values and animation.
+    virtual void copyMaterial(const QVMaterialBase& other);
+
+    /// Opens the "material" element: name, id and, unless hashing, the
+    /// factory's number in the file.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// The root's channels.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
 private:
     QVChannelObjectRoot _rootChannel;
+    void bindChannels();
+
+    QVObjectManipulator* _owner = nullptr;
+    QVChannelDouble* _preset = nullptr;
+    QVChannelUint16* _facetAssignment = nullptr;
+    QVChannelUint32* _sequenceID = nullptr;
+    QVChannelEnum* _wrapAround = nullptr;
+    QVChannelBool* _isEdited = nullptr;
 };
 

@@ -1,5 +1,11 @@
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVFactories.h>
+
 QVMaterialLayersFolder::QVMaterialLayersFolder(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChannelFolder(factory, name, id)
 {
@@ -16,4 +22,23 @@ QVMaterialLayersFolder::~QVMaterialLayersFolder() = default;
 QVChannelBase* QVMaterialLayersFolder::clone() const
 {
     return new QVMaterialLayersFolder(*this, nullptr);
+}
+
+bool QVMaterialLayersFolder::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    std::uint32_t id = 0;
+    std::uint32_t factoryNumber = 0;
+    if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter &&
+        stream.getAttributeAsUInt32(element, kQVParameterID, id) && !getChildWithID(id) &&
+        stream.getAttributeAsUInt32(element, kQVParameterFactoryID, factoryNumber))
+        if (auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber))) {
+            KWString name;
+            stream.getAttributeAsString(element, kQVParameterName, name);
+            if (QVChannelBase* layer = factory->createChannel(name, id)) {
+                push_back(layer);
+                layer->parse(stream, element);
+                return true;
+            }
+        }
+    return QVChannelFolder::parseElement(stream, element);
 }

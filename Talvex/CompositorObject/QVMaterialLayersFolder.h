@@ -22,4 +22,8 @@ public:
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
+    /// A layer element of a project file that names no layer of the folder
+    /// is made by the channel factory the file numbers it with and appended;
+    /// one without a known channel factory is skipped.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 };

@@ -203,7 +203,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
 {
     auto font = [](std::uint32_t flags, bool preset = false) {
         auto style = TXTextStyle::create(KWString("applied"), 0);
-        style->setFont(KWString("Courier"));
+        style->setFont(KWString("Times-Roman"));
         style->setSize(12.0);
         style->setCopyFlags(flags);
         style->setPreset(preset);
@@ -216,7 +216,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         layer->setSelection(2, 2);
         layer->setStyle(font(TXTextStyle::kCopyAll));
         for (const auto& style : layer->getStyleList())
-            EXPECT_EQ(style->getFontName(), KWString("Courier"));
+            EXPECT_EQ(style->getFontName(), KWString("Times-Roman"));
     }
     {
         auto layer = makeLayer(u"abcdefghij");
@@ -224,7 +224,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         layer->setSelection(7, 7);
         layer->setStyle(font(TXTextStyle::kCopyAll, true));
         EXPECT_EQ(layer->getStyleRuns()[0]->style->getFontName(), KWString("Helvetica"));
-        EXPECT_EQ(layer->getStyleRuns()[1]->style->getFontName(), KWString("Courier"));
+        EXPECT_EQ(layer->getStyleRuns()[1]->style->getFontName(), KWString("Times-Roman"));
     }
     // A font-only style splits the run and changes the middle only; a full
     // style restyles the whole run.
@@ -235,7 +235,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         ASSERT_EQ(ranges(*layer), (Ranges{{0, 3}, {3, 3}, {6, 4}}));
         const auto& runs = layer->getStyleRuns();
         EXPECT_EQ(runs[0]->style->getFontName(), KWString("Helvetica"));
-        EXPECT_EQ(runs[1]->style->getFontName(), KWString("Courier"));
+        EXPECT_EQ(runs[1]->style->getFontName(), KWString("Times-Roman"));
         EXPECT_EQ(runs[1]->style->getSize(), 48.0) << "the size is not the font's group";
         EXPECT_EQ(runs[2]->style->getFontName(), KWString("Helvetica"));
     }
@@ -244,7 +244,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         layer->setSelection(3, 6);
         layer->setStyle(font(TXTextStyle::kCopyAll));
         ASSERT_EQ(ranges(*layer), (Ranges{{0, 10}}));
-        EXPECT_EQ(layer->getStyleRuns()[0]->style->getFontName(), KWString("Courier"));
+        EXPECT_EQ(layer->getStyleRuns()[0]->style->getFontName(), KWString("Times-Roman"));
         EXPECT_EQ(layer->getStyleRuns()[0]->style->getSize(), 12.0);
     }
     // The 3D state follows a style that copies the attribute folders.
@@ -273,7 +273,7 @@ TEST_F(TXTextLayoutRunsTest, AddingStylesByIdentifier)
     auto layer = makeLayer(u"abc");
     const std::shared_ptr<TXTextStyle> first = layer->getStyleList()[0];
     auto twin = std::make_shared<TXTextStyle>(*first);
-    twin->setFont(KWString("Courier"));
+    twin->setFont(KWString("Times-Roman"));
     layer->addStyle(twin, false);
     EXPECT_EQ(layer->getStyleList().size(), 2u) << "without the host flag both stay";
     EXPECT_EQ(layer->getStyleRuns()[0]->style, twin) << "the runs of the first go to the second";
@@ -284,10 +284,10 @@ TEST_F(TXTextLayoutRunsTest, AddingStylesByIdentifier)
     host->setHostLayer(true);
     const std::shared_ptr<TXTextStyle> kept = host->getStyleList()[0];
     auto incoming = std::make_shared<TXTextStyle>(*kept);
-    incoming->setFont(KWString("Courier"));
+    incoming->setFont(KWString("Times-Roman"));
     host->addStyle(incoming, false);
     EXPECT_EQ(host->getStyleList(), (std::vector<std::shared_ptr<TXTextStyle>>{kept}));
-    EXPECT_EQ(kept->getFontName(), KWString("Courier")) << "the listed style takes the values";
+    EXPECT_EQ(kept->getFontName(), KWString("Times-Roman")) << "the listed style takes the values";
     EXPECT_EQ(host->getStyleRuns()[0]->style, incoming) << "the runs were re-pointed first";
 }
 

@@ -3,6 +3,8 @@
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 
+#include <mutex>
+
 namespace {
 
 const QVCoreFactoryTexts kLayeredMaterialTexts{
@@ -13,6 +15,16 @@ const QVCoreFactoryTexts kLayeredMaterialTexts{
 } // namespace
 
 QVLayeredMaterial_Factory* QVLayeredMaterial_Factory::_instance = nullptr;
+
+QVLayeredMaterial_Factory* QVLayeredMaterial_Factory::getInstance()
+{
+    static std::mutex made;
+    std::lock_guard<std::mutex> lock(made);
+    if (!_instance)
+        _instance = new QVLayeredMaterial_Factory(KWUUID{0xAEE0A639u, 0x27494ED1u, 0x9A9667C9u, 0xF83BADFDu},
+                                                  KWUUID{0xC6D070A0u, 0xAA1E4B42u, 0x9693FADDu, 0xA2FF9889u}, 0);
+    return _instance;
+}
 
 QVLayeredMaterial_Factory::QVLayeredMaterial_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
     : QVCoreFactory<QVMaterialFactory>(kLayeredMaterialTexts, classID, parentID, flags)

@@ -16,6 +16,9 @@ public:
 
     /// The registered singleton (null until start-up makes it).
     static QVLayeredMaterial_Factory* _instance;
+    /// The single instance: the registered one, else one made on first use
+    /// with the registration's identifiers (the registration then keeps it).
+    static QVLayeredMaterial_Factory* getInstance();
 
     /// A new, finished QVLayeredMaterial with `name` and `objectID` (0: the next value of
     /// the global object-ID counter).

@@ -17,6 +17,8 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelQuad.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
@@ -46,6 +48,8 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelDouble_FactoryBase();
     getQVChannelEnum_FactoryBase();
     getQVChannelGammaFootage_FactoryBase();
+    getQVChannelGradient_FactoryBase();
+    getQVChannelGradientPositioned_FactoryBase();
     getQVChannelPercent_FactoryBase();
     getQVChannelPosition3D_FactoryBase();
     getQVChannelPosition_FactoryBase();

@@ -251,6 +251,8 @@ public:
 class TestStyle : public QVStyle {
 public:
     explicit TestStyle(const char* name) : QVStyle(&styleFactory(), KWString(name), 0) {}
+    /// Any node takes it (the base style takes none).
+    bool canAddToSceneNode(QVSceneNode*) override { return true; }
 };
 
 /// A scene with a frame rate of its own that records the notifications

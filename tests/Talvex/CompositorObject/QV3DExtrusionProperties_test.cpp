@@ -1,0 +1,237 @@
+// The 3D extrusion properties: defaults, corner sizes, the usage marker,
+// copies and the conversions of older files.
+
+#include "../Document/ProjectFileFixture.h"
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelScope.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace qv3dextrusionproperties_test {
+
+class QV3DExtrusionPropertiesTest : public doctest::ProjectFileFixture {
+protected:
+    QV3DExtrusionPropertiesTest() : ProjectFileFixture("qvextrusion") {}
+
+    static QV3DExtrusionProperties make()
+    {
+        return QV3DExtrusionProperties(KWString("3D"), nullptr, 89, 0, 0);
+    }
+    static QVChannel& channel(QV3DExtrusionProperties& folder, std::uint32_t id)
+    {
+        auto* found = dynamic_cast<QVChannel*>(folder.getDescendant(id));
+        EXPECT_TRUE(found) << id;
+        return *found;
+    }
+    static double at0(QV3DExtrusionProperties& folder, std::uint32_t id)
+    {
+        return channel(folder, id).getValueAsDouble(kCMTimeZero);
+    }
+
+    static std::string write(QV3DExtrusionProperties& folder)
+    {
+        std::ostringstream out;
+        KWXMLWriteStream stream(out, 5, 10);
+        folder.writeHeader(stream, false);
+        folder.writeBody(stream, false, true, true);
+        stream.endElement();
+        stream.close();
+        return out.str();
+    }
+
+    class Reader : public KWSerializer {
+    public:
+        explicit Reader(QVChannelBase& target) : _target(target) {}
+        void writeHeader(KWSerializerWriteStream&, bool) override {}
+        void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+        void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+        bool parseBegin(KWSerializerReadStream& stream) override
+        {
+            stream.pushScope(kQVChannelScope);
+            return true;
+        }
+        bool parseEnd(KWSerializerReadStream&) override { return true; }
+        bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+        {
+            if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
+                _target.parse(stream, element);
+            return true;
+        }
+
+    private:
+        QVChannelBase& _target;
+    };
+
+    static bool read(const std::string& xml, QV3DExtrusionProperties& folder)
+    {
+        KWXMLReadStream stream(xml.data(), xml.size());
+        Reader reader(folder);
+        stream.pushHandler(&reader);
+        return stream.parse();
+    }
+
+    /// The file with a visible parameter element for the channel with this
+    /// id inside the parent's element, as an older version wrote it (the
+    /// current one no longer saves these channels).
+    static std::string older(std::string xml, std::uint32_t parentID, std::uint32_t id, const std::string& value)
+    {
+        const std::string opening = "id=\"" + std::to_string(parentID) + "\"";
+        const std::size_t at = xml.find(opening);
+        EXPECT_NE(at, std::string::npos) << parentID;
+        const std::size_t end = xml.find('>', at);
+        xml.insert(end + 1, "<parameter name=\"old\" id=\"" + std::to_string(id) + "\" flags=\"0\" value=\"" +
+                                value + "\" default=\"0\"/>");
+        return xml;
+    }
+};
+
+TEST_F(QV3DExtrusionPropertiesTest, ANewFolderHasTheDefaults)
+{
+    QV3DExtrusionProperties folder = make();
+    EXPECT_FALSE(folder.isEnabled());
+    EXPECT_FALSE(folder.wasEverEnabled());
+    struct Row {
+        std::uint32_t id;
+        double value;
+    };
+    const Row rows[] = {
+        {QV3DExtrusionProperties::kDepthID, 10},          {QV3DExtrusionProperties::kDirectionID, 2},
+        {QV3DExtrusionProperties::kWeightID, 0},          {QV3DExtrusionProperties::kFrontProfileID, 2},
+        {QV3DExtrusionProperties::kBackProfileID, 0},     {QV3DExtrusionProperties::kCornerStyleID, 0},
+        {QV3DExtrusionProperties::kLightingStyleID, 1},   {QV3DExtrusionProperties::kLightingIntensityID, 1},
+        {QV3DExtrusionProperties::kSelfShadowsOpacityID, 1}, {QV3DExtrusionProperties::kSelfShadowsSoftnessID, 0},
+        {QV3DExtrusionProperties::kEnvironmentMapSelectionID, 3},
+        {QV3DExtrusionProperties::kEnvironmentIntensityID, 1},
+        {QV3DExtrusionProperties::kEnvironmentContrastID, 100},
+        {QV3DExtrusionProperties::kEnvironmentSaturationID, 100},
+        {QV3DExtrusionProperties::kEnvironmentNormalizationID, 1}, {QV3DExtrusionProperties::kUsedID, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(at0(folder, row.id), row.value) << row.id;
+    for (QVChannel2D* edge : {&folder.getFrontSizeChannel(), &folder.getBackSizeChannel()}) {
+        double w = 0, d = 0;
+        edge->getValue(kCMTimeZero, w, d);
+        EXPECT_EQ(w, 4.0);
+        EXPECT_EQ(d, 4.0);
+        EXPECT_EQ(edge->getX().getSliderMax(), 10.0);
+    }
+    EXPECT_FALSE(folder.getDescendant(QV3DExtrusionProperties::kSelfShadowsFolderID)->isEnabled());
+    EXPECT_EQ(channel(folder, QV3DExtrusionProperties::kSelfShadowsSoftnessID).getMax(), 500.0);
+    EXPECT_EQ(channel(folder, QV3DExtrusionProperties::kEnvironmentIntensityID).getMax(), 1000000.0);
+    EXPECT_TRUE(folder.getUsedChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(folder.getChildWithID(QV3DExtrusionProperties::kAnisotropyEnableID)->getParent(), &folder);
+}
+
+TEST_F(QV3DExtrusionPropertiesTest, CornerSizesFollowTheProfiles)
+{
+    struct Case {
+        int front, back;
+        double backWidth; // back edge size width set before asking
+        std::pair<double, double> frontSize, backSize;
+    };
+    const Case cases[] = {
+        {0, 0, 7, {0, 0}, {0, 0}},  // square front: no bevel; the back follows it
+        {1, 0, 7, {4, 4}, {4, 4}},  // back follows the bevelled front
+        {1, 2, 7, {4, 4}, {0, 0}},  // square back
+        {1, 3, 7, {4, 4}, {7, 4}},  // a back of its own
+    };
+    for (const Case& c : cases) {
+        QV3DExtrusionProperties folder = make();
+        folder.getFrontProfileChannel().setValue(kCMTimeZero, c.front);
+        folder.getBackProfileChannel().setValue(kCMTimeZero, c.back);
+        folder.getBackSizeChannel().getX().setValue(kCMTimeZero, c.backWidth);
+        EXPECT_EQ(folder.getFrontCornerSize(kCMTimeZero), c.frontSize) << c.front << "/" << c.back;
+        EXPECT_EQ(folder.getBackCornerSize(kCMTimeZero), c.backSize) << c.front << "/" << c.back;
+    }
+}
+
+TEST_F(QV3DExtrusionPropertiesTest, NormalizationAndEnvironmentType)
+{
+    QV3DExtrusionProperties folder = make();
+    for (int selection = 0; selection <= 10; ++selection) {
+        folder.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, selection);
+        EXPECT_EQ(NormalizationForEnvironmentMap(folder.getEnvironmentMapSelectionChannel()),
+                  selection == 7 || selection == 10 ? 0.2 : 1.0)
+            << selection;
+        EXPECT_EQ(folder.environmentType(), selection == 0 ? 1 : 2) << selection;
+    }
+    folder.getEnvironmentFolder().enable(false, false);
+    EXPECT_EQ(folder.environmentType(), 0);
+}
+
+TEST_F(QV3DExtrusionPropertiesTest, EnablingOnceSetsTheMarkerForGood)
+{
+    QV3DExtrusionProperties folder = make();
+    folder.enable(true, false);
+    EXPECT_TRUE(folder.isEnabled());
+    folder.enable(false, false);
+    EXPECT_FALSE(folder.isEnabled());
+    EXPECT_TRUE(folder.wasEverEnabled());
+
+    std::unique_ptr<QVChannelBase> copy(folder.clone());
+    auto* same = dynamic_cast<QV3DExtrusionProperties*>(copy.get());
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->wasEverEnabled());
+    EXPECT_EQ(same->getAllDescendantsFlattened().size(), folder.getAllDescendantsFlattened().size());
+    EXPECT_EQ(same->getChildWithID(QV3DExtrusionProperties::kAnisotropyEnableID)->getParent(), same);
+}
+
+TEST_F(QV3DExtrusionPropertiesTest, OlderFilesAreConverted)
+{
+    QV3DExtrusionProperties saved = make();
+    const std::string current = write(saved);
+
+    struct Case {
+        const char* what;
+        std::uint32_t parent, id;
+        std::string value;
+        double direction, selection, intensity;
+    };
+    const Case cases[] = {
+        {"current file", 0, 0, "", 2, 3, 1},
+        {"old direction 3", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "3", 1, 3, 1},
+        {"old direction 4", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "4", 2, 3, 1},
+        {"old direction 0", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "0", 0, 3, 1},
+        {"old map 7", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "7", 2, 7, 5},
+        {"old map 4", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "4", 2, 4, 1},
+        {"old map 20", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "20", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = c.id ? older(current, c.parent, c.id, c.value) : current;
+        QV3DExtrusionProperties folder = make();
+        ASSERT_TRUE(read(xml, folder)) << c.what;
+        EXPECT_EQ(at0(folder, QV3DExtrusionProperties::kDirectionID), c.direction) << c.what;
+        EXPECT_EQ(at0(folder, QV3DExtrusionProperties::kEnvironmentMapSelectionID), c.selection) << c.what;
+        EXPECT_NEAR(at0(folder, QV3DExtrusionProperties::kEnvironmentIntensityID), c.intensity, 1e-12) << c.what;
+        for (std::uint32_t hidden :
+             {QV3DExtrusionProperties::kDirectionDeprecatedID, QV3DExtrusionProperties::kEnvironmentMapOldID})
+            EXPECT_TRUE(folder.getDescendant(hidden)->testFlag(kQVChannelFlagHidden)) << c.what;
+    }
+
+    // A folder read enabled has its marker set.
+    QV3DExtrusionProperties on = make();
+    on.enable(true, false);
+    on.getUsedChannel().setValue(kCMTimeZero, 0.0);
+    QV3DExtrusionProperties back = make();
+    ASSERT_TRUE(read(write(on), back));
+    EXPECT_TRUE(back.isEnabled());
+    EXPECT_TRUE(back.wasEverEnabled());
+}
+
+} // namespace qv3dextrusionproperties_test
