@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+namespace qvmotionpathbehavior_test {
 namespace {
 
 using pathbehaviortest::frames;
@@ -587,3 +588,4 @@ TEST_F(QVMotionPathOutlineTest, noShapeLeavesThePosition)
     at(0.5, px, py, pz);
     EXPECT_EQ(px, 7);
 }
+} // namespace qvmotionpathbehavior_test
