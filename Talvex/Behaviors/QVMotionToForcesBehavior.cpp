@@ -91,8 +91,10 @@ QVMotionToForcesBehavior::QVMotionToForcesBehavior(QVMotionToForcesBehavior& sou
     : QVSimulationBehavior(source, copyFlags)
 {
     _cached.store(std::make_shared<const CachedValues>());
-    if (copyFlags & kMtfCopyNewBuiltInID)
+    if (copyFlags & kMtfCopyNewBuiltInID) {
         getRootChannel()->setID(takeBuiltInID());
+        _tookBuiltInIDWhenCopied = true;
+    }
     getRootChannel()->setFlag(kQVChannelFlagHidden);
 }
 

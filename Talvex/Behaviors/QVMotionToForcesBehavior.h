@@ -90,6 +90,8 @@ public:
     /// behaviour is first attached to a transform node.
     QVObjectSimulator* getObjectSimulator() const { return _simulator.get(); }
     QVSimulationCurveNode* getCurveNode(int index) const { return _curveNodes[std::size_t(index)]; }
+    /// Whether this behaviour is a copy that took a built-in ID of its own.
+    bool tookBuiltInIDWhenCopied() const { return _tookBuiltInIDWhenCopied; }
 
     /// What updateCache computes, as the force computation reads it.
     struct CachedValues {
@@ -123,4 +125,5 @@ private:
     std::array<Sample, 6> _sampleCache{};
     int _nextCacheSlot = 0;
     std::uint64_t _sampleGeneration = 0;
+    bool _tookBuiltInIDWhenCopied = false;
 };

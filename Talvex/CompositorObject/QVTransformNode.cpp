@@ -385,8 +385,11 @@ void QVTransformNode::didCreateCopyForCopyOnWrite()
     // A copy keeps its behaviours' IDs; two nodes must not share the built-in
     // one's, or the scene registers only one of them.
     for (QVBehavior* behavior : getBehaviors()) {
-        if (!dynamic_cast<QVMotionToForcesBehavior*>(behavior) ||
-            !QVSimulationBehavior::isBuiltInID(behavior->getInstanceID()))
+        auto* forces = dynamic_cast<QVMotionToForcesBehavior*>(behavior);
+        if (!forces || !QVSimulationBehavior::isBuiltInID(behavior->getInstanceID()))
+            continue;
+        // A copy made with a new built-in ID of its own has one already.
+        if (forces->tookBuiltInIDWhenCopied())
             continue;
         if (QVScene* scene = getScene())
             scene->unregisterObject(behavior);

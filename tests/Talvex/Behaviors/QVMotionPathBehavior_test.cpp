@@ -118,9 +118,10 @@ TEST_F(QVMotionPathTest, defaultPathsOfA1920By1080Project)
         EXPECT_NEAR(closed.getY().getCurveValue(t), want[p][1], 1e-9) << p;
         EXPECT_NEAR(closed.getZ().getCurveValue(t), 0, 1e-9) << p;
     }
-    // The nodes went onto the position.
-    EXPECT_EQ(element->getPositionChannel().getX().getNumberOfCurveProcessingNodes(), 1u);
-    EXPECT_EQ(element->getPositionChannel().getZ().getNumberOfCurveProcessingNodes(), 1u);
+    // The nodes went onto the position (after the simulation node every
+    // transform channel carries).
+    EXPECT_EQ(element->getPositionChannel().getX().getNumberOfCurveProcessingNodes(), 2u);
+    EXPECT_EQ(element->getPositionChannel().getZ().getNumberOfCurveProcessingNodes(), 2u);
 }
 
 TEST_F(QVMotionPathTest, noDefaultPathsWhileReadingAndKeptPathsOnReattach)
