@@ -593,6 +593,20 @@ void QVObjectSimulator::getState(const CMTime& t, QVSimulationState* out)
         return;
     }
 
+    // A state computed already for exactly t (the usual case when the
+    // twelve channels are read at one time): nothing to store, no
+    // computation to register.
+    {
+        std::lock_guard lock(_cacheMutex);
+        refreshLocked();
+        for (auto it = _recentStates.begin(); it != _recentStates.end(); ++it)
+            if ((*it)->time == t) {
+                _recentStates.splice(_recentStates.begin(), _recentStates, it);
+                *out = **it;
+                return;
+            }
+    }
+
     // Registered before the look-up, so that a flush from here on keeps
     // this computation from storing anything, its initial state included.
     bool valid = true;
