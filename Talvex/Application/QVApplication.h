@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class KWSerializerWriteStream;
@@ -137,6 +138,7 @@ public:
     bool noUI = false;    ///< no interface: no dialogs, no performance timers
     bool hosted = false;  ///< rendering inside the host editing application
     std::vector<std::shared_ptr<QVPlugin>> plugins; ///< principal objects, in load order
+    std::vector<std::string> pluginBundleIdentifiers; ///< the bundles loaded by the scans, in load order
     void* effectPlugInRegistry = nullptr;      ///< the effect plug-in manager, after the scan
     KWString contentPath;                      ///< filled by the preference store
     KWMutex lock;                              ///< for work that must not run concurrently

@@ -337,6 +337,7 @@ void QVPluginScan::loadBundleAtPath(QVApplication& application, const std::strin
     if (std::shared_ptr<QVPlugin> principal = bundle->createPrincipalObject(application))
         application.plugins.push_back(std::move(principal));
     loaded.insert(bundle->identifier());
+    application.pluginBundleIdentifiers.push_back(bundle->identifier());
 }
 
 void QVPluginScan::scanPluginsInDirectory(QVApplication& application, const std::string& folder,

@@ -11,3 +11,5 @@ QVCollisionBehavior::QVCollisionBehavior(QVCollisionBehavior& source, std::uint3
 }
 
 QVCollisionBehavior::~QVCollisionBehavior() = default;
+
+void QVCollisionBehavior::handleCollisions(QVTransformNode*, QVSimulationState*, QVSimulationState*, bool, bool*) {}

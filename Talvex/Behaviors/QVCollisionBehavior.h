@@ -10,4 +10,9 @@ public:
     /// A copy of `source`; kQVCopyNewID in `copyFlags` gives it a new ID.
     QVCollisionBehavior(QVCollisionBehavior& source, std::uint32_t copyFlags);
     ~QVCollisionBehavior() override;
+
+    /// Corrects `next`, the state stepped from `previous`, for a collision
+    /// of node's body; sets *collided when it made one. Nothing here.
+    virtual void handleCollisions(QVTransformNode* node, QVSimulationState* previous, QVSimulationState* next,
+                                  bool flag, bool* collided);
 };

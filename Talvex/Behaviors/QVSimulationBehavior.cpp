@@ -1,5 +1,19 @@
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+
+#include <paramlink/QVFactory.h>
+
+namespace {
+
+// The second particle kind of the outside particles plug-in: simulation
+// behaviours may sit on it although no node of ours has that kind.
+constexpr KWUUID kSbParticleKindClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+
+} // namespace
+
 QVSimulationBehavior::QVSimulationBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVBehavior(factory, name, objectID)
 {
@@ -11,6 +25,64 @@ QVSimulationBehavior::QVSimulationBehavior(QVSimulationBehavior& source, std::ui
 }
 
 QVSimulationBehavior::~QVSimulationBehavior() = default;
+
+QVBehavior& QVSimulationBehavior::operator=(const QVBehavior& other) { return QVBehavior::operator=(other); }
+
+void QVSimulationBehavior::didAddToNode(QVSceneNode* node) { QVBehavior::didAddToNode(node); }
+
+bool QVSimulationBehavior::canBake()
+{
+    QVSceneNode* node = getSceneNode();
+    if (affectsSelf() || !node)
+        return true;
+    return !node->isSimulationGroup();
+}
+
+bool QVSimulationBehavior::canAddToSceneNode(QVSceneNode* node)
+{
+    if (QVBehavior::canAddToSceneNode(node))
+        return true;
+    if (!node)
+        return false;
+    const QVFactory* factory = node->getFactory();
+    return factory && factory->getClassID() == kSbParticleKindClassID;
+}
+
+void QVSimulationBehavior::accumForces(QVSimulationState*, QVTransformNode*) {}
+
+void QVSimulationBehavior::accumInitialValues(QVSimulationState*, QVTransformNode*) {}
+
+bool QVSimulationBehavior::affectsSelf() const { return true; }
+
+QVTransformNode* QVSimulationBehavior::getReferencedNode() { return getTransformNode(); }
+
+bool QVSimulationBehavior::isReflexive() const { return true; }
+
+bool QVSimulationBehavior::affectsX() const { return true; }
+
+bool QVSimulationBehavior::affectsY() const { return true; }
+
+bool QVSimulationBehavior::affectsZ() const { return true; }
+
+bool QVSimulationBehavior::affectsRot() const { return false; }
+
+void QVSimulationBehavior::updateCache() {}
+
+QVTransformNode* QVSimulationBehavior::getTransformNode() const
+{
+    return dynamic_cast<QVTransformNode*>(getOwner());
+}
+
+double QVSimulationBehavior::getScenePixelAspectRatio() const
+{
+    QVScene* scene = getOwnerScene();
+    if (!scene)
+        return 1.0;
+    const double ratio = scene->getSettings().pixelAspectRatio;
+    if (ratio > -1e-7 && ratio < 1e-7)
+        return 1.0;
+    return ratio;
+}
 
 std::atomic<std::uint32_t> QVSimulationBehavior::_MTF_IDGenerator{0xFFFFFFFFu};
 

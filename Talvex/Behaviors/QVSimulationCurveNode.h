@@ -5,28 +5,45 @@
 
 #include <paramlink/QVCurveNode.h>
 
+#include <cstdint>
 #include <vector>
 
-/// The curve node that simulation behaviours place in transform channels.
-/// This least form passes values through and lists the behaviours that drive
-/// it (the simulation itself comes with the simulation behaviours).
+class QVObjectSimulator;
+
+/// The link between an object simulator and one transform channel of its
+/// node: while the node has something to simulate, the node replaces the
+/// incoming value by the simulated value of its property (numbered as the
+/// simulator numbers them); otherwise it passes the value through.
+///
+/// The motion-to-forces behaviour owns the simulator and makes the nodes;
+/// the channels own the nodes. Evaluated on any thread; the node keeps no
+/// state beyond its two members.
 class QV_EXPORT QVSimulationCurveNode : public QVCurveNode {
 public:
-    QVSimulationCurveNode();
+    QVSimulationCurveNode(QVObjectSimulator* simulator, std::uint32_t property);
+    QVSimulationCurveNode(const QVSimulationCurveNode& other);
     ~QVSimulationCurveNode() override;
 
+    double solveNode(const CMTime& t, double evalArg, double incoming) override;
+    void solveNode(QVCurveNodeParam& param) override;
+    /// 0: the node cannot be inverted.
+    double getUForValue(double value) override;
+    /// The range asked of the node, in place.
+    void getNeededRange(QVCurveNodeParam* param) override;
     QVCurveNode* cloneNode() const override;
+    /// Two simulation nodes always compare equal.
+    int compare(const QVCurveNode* other) const override;
+    /// Nothing to simulate, or disabled by the recursion guard.
+    bool isPassThrough() const override;
 
-    /// Appends the behaviours that drive the node and are not hidden.
     void getVisibleAffectingBehaviors(QVBehaviorPtrList& list) const;
-    /// Appends every behaviour that drives the node.
     void getAllAffectingBehaviors(QVBehaviorPtrList& list) const;
     bool anyAffectingBehaviors() const;
 
-    /// Main thread; the list is read there too.
-    void addAffectingBehavior(QVBehavior* behavior);
-    void removeAffectingBehavior(QVBehavior* behavior);
+    QVObjectSimulator* getSimulator() const { return _simulator; }
+    std::uint32_t getProperty() const { return _property; }
 
 private:
-    QVBehaviorPtrList _behaviors;
+    QVObjectSimulator* _simulator;
+    std::uint32_t _property;
 };

@@ -27,6 +27,7 @@
 #include <kernwell/KWStreamElement.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -116,7 +117,33 @@ void QVChannelObjectRoot::setTimeMarkers(QVTimeMarkerSet* markers)
 
 // ---- Simulation behaviours ----------------------------------------------------------------
 
-void QVChannelObjectRoot::addBehavior(QVSimulationBehavior* behavior) { _behaviors.push_back(behavior); }
+QVChannelObjectRoot::SimulationBehaviorSnapshot QVChannelObjectRoot::getSimulationBehaviorSnapshot() const
+{
+    SimulationBehaviorSnapshot snapshot = _behaviorSnapshot.load(std::memory_order_acquire);
+    if (!snapshot) {
+        static const SimulationBehaviorSnapshot empty = std::make_shared<const std::vector<QVSimulationBehavior*>>();
+        return empty;
+    }
+    return snapshot;
+}
+
+void QVChannelObjectRoot::publishBehaviors(bool waitForReaders)
+{
+    auto next = std::make_shared<const std::vector<QVSimulationBehavior*>>(_behaviors.begin(), _behaviors.end());
+    SimulationBehaviorSnapshot previous = _behaviorSnapshot.exchange(std::move(next), std::memory_order_acq_rel);
+    if (!waitForReaders || !previous)
+        return;
+    // Readers hold their snapshot only while they call the behaviours of one
+    // evaluation; the one left here is ours.
+    while (previous.use_count() > 1)
+        std::this_thread::yield();
+}
+
+void QVChannelObjectRoot::addBehavior(QVSimulationBehavior* behavior)
+{
+    _behaviors.push_back(behavior);
+    publishBehaviors(false);
+}
 
 void QVChannelObjectRoot::insertBehaviorAfter(QVSimulationBehavior* behavior, QVSimulationBehavior* after)
 {
@@ -124,12 +151,15 @@ void QVChannelObjectRoot::insertBehaviorAfter(QVSimulationBehavior* behavior, QV
     if (it != _behaviors.end())
         ++it;
     _behaviors.insert(it, behavior);
+    publishBehaviors(false);
 }
 
 void QVChannelObjectRoot::removeBehavior(QVSimulationBehavior* behavior)
 {
-    if (auto it = std::find(_behaviors.begin(), _behaviors.end(), behavior); it != _behaviors.end())
+    if (auto it = std::find(_behaviors.begin(), _behaviors.end(), behavior); it != _behaviors.end()) {
         _behaviors.erase(it);
+        publishBehaviors(true);
+    }
 }
 
 // ---- Time range ---------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 
 #include <paramlink/QVChannelObjectRootBase.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QVManipulatorScene;
 class QVScene;
@@ -41,6 +43,8 @@ class QV_EXPORT QVChannelObjectRoot : public QVChannelObjectRootBase {
 public:
     using IDMap = std::map<std::uint32_t, std::uint32_t>;
     using SimulationBehaviors = std::list<QVSimulationBehavior*>;
+    /// The affecting list as simulation threads read it: an immutable copy.
+    using SimulationBehaviorSnapshot = std::shared_ptr<const std::vector<QVSimulationBehavior*>>;
 
     /// For subclasses with their own factory.
     QVChannelObjectRoot(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
@@ -87,12 +91,19 @@ public:
 
     // --- Simulation behaviours -----------------------------------------------------------
 
+    /// The list itself: main thread only.
     const SimulationBehaviors& getSimulationBehaviors() const { return _behaviors; }
+    /// The list as last published, for any thread: every edit publishes a
+    /// new copy, and a behaviour taken out is not given back to its caller
+    /// while a snapshot that holds it is still read (see removeBehavior).
+    SimulationBehaviorSnapshot getSimulationBehaviorSnapshot() const;
     void addBehavior(QVSimulationBehavior* behavior);
     /// Right after the first entry equal to `after`; appended when `after`
     /// is null or not in the list.
     void insertBehaviorAfter(QVSimulationBehavior* behavior, QVSimulationBehavior* after);
-    /// Removes the first entry equal to it; nothing when absent.
+    /// Removes the first entry equal to it; nothing when absent. Waits until
+    /// no thread holds a snapshot with it any more, so that the caller may
+    /// delete the behaviour at once (the caller must not hold one itself).
     void removeBehavior(QVSimulationBehavior* behavior);
 
     // --- Time range -------------------------------------------------------------------------
@@ -192,5 +203,9 @@ private:
 
     QVObjectManipulator* _owner = nullptr;
     std::unique_ptr<QVTimeMarkerSet> _timeMarkers;
+    /// Publishes the list and waits until the snapshot it replaces is let go.
+    void publishBehaviors(bool waitForReaders);
+
     SimulationBehaviors _behaviors;
+    std::atomic<SimulationBehaviorSnapshot> _behaviorSnapshot;
 };

@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Behaviors/QVObjectSimulator.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -1086,8 +1087,10 @@ void QVScene::removeSimulator(QVCPPObserver* simulator)
 
 void QVScene::invalidateSimulatorCaches()
 {
-    // Simulators join the engine with the simulation subsystem; observers
-    // that are neither system nor object simulators are skipped.
+    // Observers that are neither system nor object simulators are skipped.
+    for (QVCPPObserver* observer : _simulators)
+        if (auto* simulator = dynamic_cast<QVObjectSimulator*>(observer))
+            simulator->dirtyCache();
 }
 
 void QVScene::dirty()

@@ -5,6 +5,7 @@
 #include <Talvex/Application/Factories/QVMotionToForcesBehavior_Factory.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Behaviors/QVObjectSimulator.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -271,6 +272,9 @@ QVObjectSimulator* QVTransformNode::getObjectSimulator()
 
 bool QVTransformNode::isAffectedByBehaviors()
 {
+    if (QVObjectSimulator* simulator = getObjectSimulator())
+        if (simulator->hasAnythingToSimulate() && !simulator->isDisabledDueToInfiniteRecursion())
+            return true;
     if (testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     for (QVBehavior* behavior : getBehaviors())
@@ -281,6 +285,9 @@ bool QVTransformNode::isAffectedByBehaviors()
 
 bool QVTransformNode::isAffectedByBakeableBehaviors()
 {
+    if (QVObjectSimulator* simulator = getObjectSimulator())
+        if (simulator->hasAnythingToSimulate() && !simulator->isDisabledDueToInfiniteRecursion())
+            return true;
     if (testNodeFlag(kQVSceneNodeBehaviorsOff))
         return false;
     for (QVBehavior* behavior : getBehaviors())
@@ -378,8 +385,11 @@ void QVTransformNode::didCreateCopyForCopyOnWrite()
     // A copy keeps its behaviours' IDs; two nodes must not share the built-in
     // one's, or the scene registers only one of them.
     for (QVBehavior* behavior : getBehaviors()) {
-        if (!dynamic_cast<QVMotionToForcesBehavior*>(behavior) ||
-            !QVSimulationBehavior::isBuiltInID(behavior->getInstanceID()))
+        auto* forces = dynamic_cast<QVMotionToForcesBehavior*>(behavior);
+        if (!forces || !QVSimulationBehavior::isBuiltInID(behavior->getInstanceID()))
+            continue;
+        // A copy made with a new built-in ID of its own has one already.
+        if (forces->tookBuiltInIDWhenCopied())
             continue;
         if (QVScene* scene = getScene())
             scene->unregisterObject(behavior);

@@ -2,16 +2,40 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPluginScan.h>
 #include <Letterloom/TXTextFramework.h>
 
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 namespace plexa {
+
+namespace {
+
+/// The log stays silent, but for a plug-in bundle that is refused or fails
+/// to open, which is reported as "plexa: plug-in bundle refused: PATH:
+/// reason".
+void reportRefusedBundles(rt::LogLevel level, const std::string& message)
+{
+    if (level < rt::LogLevel::Warning)
+        return;
+    for (std::string_view prefix : {"Refusing the plug-in bundle ", "Cannot open the plug-in bundle "}) {
+        if (message.rfind(prefix, 0) == 0) {
+            std::fprintf(stderr, "plexa: plug-in bundle refused: %s\n", message.substr(prefix.size()).c_str());
+            return;
+        }
+    }
+}
+
+} // namespace
 
 HeadlessSession::HeadlessSession(Application application)
 {
-    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::Log::setSink(&reportRefusedBundles);
     rt::Interaction::install(&_interaction);
     if (application == Application::headless) {
         _application = std::make_unique<QVApplication>(nullptr);
@@ -21,6 +45,12 @@ HeadlessSession::HeadlessSession(Application application)
     }
     registerBuiltInFactories(QVFactories::getInstance());
     TXRegisterTextFramework(QVFactories::getInstance());
+    if (_application) {
+        // One scan: the behaviours and the other built-in bundles register
+        // their factories before any project is read.
+        QVPluginScan::scanPlugins(*_application);
+        _application->FinishInitializingPlugins();
+    }
 }
 
 HeadlessSession::~HeadlessSession()

@@ -1,9 +1,11 @@
 #pragma once
 
 // What a command that opens or makes a project sets up first: log lines go
-// nowhere, alerts get scripted answers, preferences live in a scratch store,
-// the built-in factories are registered and, where the command needs one, a
-// headless application stands in as theApp.
+// nowhere (but for refused plug-in bundles, reported on stderr), alerts get
+// scripted answers, preferences live in a scratch store, the built-in
+// factories are registered and, where the command needs one, a headless
+// application stands in as theApp, with the plug-in bundles scanned once and
+// told that launching has finished.
 
 #include "ScratchPreferences.h"
 

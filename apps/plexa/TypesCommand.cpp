@@ -71,7 +71,7 @@ void typesUsage()
                 "channel library's own, plug-ins') by identifier, numbered \"-\".\n"
                 "\n"
                 "Options:\n"
-                "  --json   one JSON object: {\"types\": [...]}\n"
+                "  --json   one JSON object: {\"types\": [...], \"plugins\": [bundle identifiers]}\n"
                 "\n"
                 "plexa --list-types is the same as plexa types.\n");
 }
@@ -122,7 +122,11 @@ int typesCommand(int argc, char** argv)
         std::printf("{\n  \"types\": [\n");
         for (std::size_t i = 0; i < rows.size(); ++i)
             printJsonRow(rows[i], i + 1 == rows.size());
-        std::printf("  ]\n}\n");
+        std::printf("  ],\n  \"plugins\": [");
+        const std::vector<std::string>& plugins = application.pluginBundleIdentifiers;
+        for (std::size_t i = 0; i < plugins.size(); ++i)
+            std::printf("%s%s", i ? ", " : "", jsonText(plugins[i]).c_str());
+        std::printf("]\n}\n");
     } else {
         std::printf("%-5s %-36s  %-36s  %-24s  %-6s  %-32s  %s\n", "order", "identifier", "parent", "kind", "hidden",
                     "description key", "factory");

@@ -173,7 +173,7 @@ int valuesCommand(int argc, char** argv)
     }
     const char* file = operands[0];
 
-    HeadlessSession session;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     QVDocument document(false);
     document.setLocalizesContent(false);

@@ -93,7 +93,8 @@ TEST_F(QVChannelBehaviorConcurrentTest, RenderThreadsEvaluateWhileBehavioursChan
     EXPECT_EQ(oddValues.load(), 0);
     // With everything settled, the chain holds one node per live behaviour
     // and the value is the one computed in list order.
-    EXPECT_EQ(x->getNumberOfCurveProcessingNodes(), live.size());
+    // (and the simulation node of the built-in motion-to-forces behaviour).
+    EXPECT_EQ(x->getNumberOfCurveProcessingNodes(), live.size() + 1);
     double expected = x->getCurveValue(seconds(1.0));
     const QVBehaviorList& list = layer()->getBehaviors();
     for (auto it = list.rbegin(); it != list.rend(); ++it)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+namespace qvmotionpathbehavior_test {
 namespace {
 
 using pathbehaviortest::frames;
@@ -117,9 +118,10 @@ TEST_F(QVMotionPathTest, defaultPathsOfA1920By1080Project)
         EXPECT_NEAR(closed.getY().getCurveValue(t), want[p][1], 1e-9) << p;
         EXPECT_NEAR(closed.getZ().getCurveValue(t), 0, 1e-9) << p;
     }
-    // The nodes went onto the position.
-    EXPECT_EQ(element->getPositionChannel().getX().getNumberOfCurveProcessingNodes(), 1u);
-    EXPECT_EQ(element->getPositionChannel().getZ().getNumberOfCurveProcessingNodes(), 1u);
+    // The nodes went onto the position (after the simulation node every
+    // transform channel carries).
+    EXPECT_EQ(element->getPositionChannel().getX().getNumberOfCurveProcessingNodes(), 2u);
+    EXPECT_EQ(element->getPositionChannel().getZ().getNumberOfCurveProcessingNodes(), 2u);
 }
 
 TEST_F(QVMotionPathTest, noDefaultPathsWhileReadingAndKeptPathsOnReattach)
@@ -587,3 +589,4 @@ TEST_F(QVMotionPathOutlineTest, noShapeLeavesThePosition)
     at(0.5, px, py, pz);
     EXPECT_EQ(px, 7);
 }
+} // namespace qvmotionpathbehavior_test

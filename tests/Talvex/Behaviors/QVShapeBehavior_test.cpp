@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+namespace qvshapebehavior_test {
 namespace {
 
 using pathbehaviortest::frames;
@@ -274,3 +275,4 @@ TEST_F(QVShapeBehaviorTest, affectedVerticesRoundTripInOrder)
     EXPECT_EQ(flags(read), (std::vector<bool>{true, false, false, true}));
     detach(b);
 }
+} // namespace qvshapebehavior_test

@@ -225,13 +225,14 @@ TEST_F(QVSingleChannelBehaviorTest, FolderTargetsGetOneNodePerEligibleChild)
         for (std::size_t child = 0; child < 3; ++child) {
             auto* channel = dynamic_cast<QVChannel*>(position.getChild(child));
             const bool expected = std::find(c.children.begin(), c.children.end(), child) != c.children.end();
-            EXPECT_EQ(channel->getNumberOfCurveProcessingNodes(), expected ? 1u : 0u)
+            // Besides the simulation node every transform channel carries.
+            EXPECT_EQ(channel->getNumberOfCurveProcessingNodes(), expected ? 2u : 1u)
                 << "exclude " << c.exclude << " child " << child;
         }
         layer()->removeBehavior(behavior);
         delete behavior;
         for (std::size_t child = 0; child < 3; ++child)
-            EXPECT_EQ(dynamic_cast<QVChannel*>(position.getChild(child))->getNumberOfCurveProcessingNodes(), 0u);
+            EXPECT_EQ(dynamic_cast<QVChannel*>(position.getChild(child))->getNumberOfCurveProcessingNodes(), 1u);
     }
     EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(&position), 4u);
     EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(&layer()->getRotationChannel()), 3u);
@@ -248,7 +249,10 @@ TEST_F(QVSingleChannelBehaviorTest, QueriesFindTheBehavioursOfAChannel)
 
     QVBehaviorPtrList found;
     QVBehavior::GetBehaviorsAffectingChannel(&position, found, false);
-    EXPECT_EQ(found, (QVBehaviorPtrList{folderWide, xOnly})) << "each once, in chain order";
+    // The built-in motion-to-forces behaviour drives the simulation node
+    // that comes first in each transform channel.
+    QVBehavior* builtIn = layer()->getBehaviors().back();
+    EXPECT_EQ(found, (QVBehaviorPtrList{builtIn, folderWide, xOnly})) << "each once, in chain order";
     EXPECT_TRUE(QVBehavior::IsChannelAffectedByBehaviors(&position, false));
     folderWide->disable(false);
     xOnly->disable(false);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+namespace qvwriteonbehavior_test {
 namespace {
 
 using pathbehaviortest::frames;
@@ -202,3 +203,4 @@ TEST_F(QVWriteOnTest, aCopyHoldsEachChannelOnce)
     QVWriteOnBehavior copy(*writeOn, 0);
     EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), writeOn->getRootChannel()->getNumberOfChildren());
 }
+} // namespace qvwriteonbehavior_test

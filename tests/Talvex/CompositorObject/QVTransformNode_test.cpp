@@ -2,6 +2,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Behaviors/QVObjectSimulator.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -767,13 +768,10 @@ TEST_F(QVTransformNodeBuiltInTest, EveryTransformNodeCarriesOneMotionToForcesBeh
     ASSERT_NE(forces, nullptr);
     EXPECT_TRUE(QVSimulationBehavior::isBuiltInID(forces->getObjectID()));
 
-    // The node's simulator is the one its behaviour holds.
-    EXPECT_EQ(node.getObjectSimulator(), nullptr);
-    int token = 0;
-    auto* simulator = reinterpret_cast<QVObjectSimulator*>(&token);
-    forces->setObjectSimulator(simulator);
-    EXPECT_EQ(node.getObjectSimulator(), simulator);
-    forces->setObjectSimulator(nullptr);
+    // The node's simulator is the one its behaviour made when attached.
+    ASSERT_NE(forces->getObjectSimulator(), nullptr);
+    EXPECT_EQ(node.getObjectSimulator(), forces->getObjectSimulator());
+    EXPECT_EQ(forces->getObjectSimulator()->getNode(), &node);
 
     // Without an application there is nothing to build it from.
     theApp = nullptr;

@@ -292,6 +292,14 @@ TEST_P(QVBehaviorFactoriesTest, CopiesWithTheFlagsGiven)
         SCOPED_TRACE(flags);
         auto copied = asBehavior(factory->createCopy(source.get(), flags));
         auto direct = asBehavior(factory->createBehaviorCopy(source.get(), flags));
+        if ((flags & 0x20) && dynamic_cast<QVMotionToForcesBehavior*>(source.get())) {
+            // The built-in behaviour's copy takes a built-in ID of its own.
+            ASSERT_NE(copied, nullptr);
+            EXPECT_TRUE(QVSimulationBehavior::isBuiltInID(copied->getObjectID()));
+            EXPECT_TRUE(QVSimulationBehavior::isBuiltInID(direct->getObjectID()));
+            EXPECT_NE(copied->getObjectID(), direct->getObjectID());
+            continue;
+        }
         EXPECT_TRUE(SameBehavior(copied.get(), source.get()));
         EXPECT_TRUE(SameBehavior(direct.get(), source.get()));
         EXPECT_NE(copied.get(), source.get());

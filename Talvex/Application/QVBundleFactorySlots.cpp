@@ -1,0 +1,4 @@
+#include <Talvex/Application/QVBundleFactorySlots.h>
+
+QVBehaviorFactory* QVBundleFactorySlots::alignSimBehaviorFactory = nullptr;
+QVBehaviorFactory* QVBundleFactorySlots::alignToBehaviorFactory = nullptr;

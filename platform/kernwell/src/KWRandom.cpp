@@ -1,0 +1,36 @@
+#include <kernwell/KWRandom.h>
+
+std::array<std::uint32_t, 2> KWRandom::teaEncipher(const std::array<std::uint32_t, 4>& key, std::uint32_t v0,
+                                                   std::uint32_t v1)
+{
+    constexpr std::uint32_t kDelta = 0x9E3779B9u;
+    std::uint32_t sum = 0;
+    for (int cycle = 0; cycle < 32; ++cycle) {
+        sum += kDelta;
+        v0 += ((v1 << 4) + key[0]) ^ (v1 + sum) ^ ((v1 >> 5) + key[1]);
+        v1 += ((v0 << 4) + key[2]) ^ (v0 + sum) ^ ((v0 >> 5) + key[3]);
+    }
+    return {v0, v1};
+}
+
+std::array<std::uint32_t, 2> KWRandom::tea32(std::uint32_t k0, std::uint32_t v0, std::uint32_t v1)
+{
+    return teaEncipher({k0, K1, K2, K3}, v0, v1);
+}
+
+std::uint32_t KWRandom::hashTEA(std::uint32_t key, std::uint32_t value)
+{
+    const auto words = tea32(key, value, value);
+    return words[0] ^ words[1];
+}
+
+double KWRandom::hashTEAUnit(std::uint32_t key, std::uint32_t value)
+{
+    return double(hashTEA(key, value)) / 4294967295.0;
+}
+
+double KWRandom::hashTEALattice(std::int32_t n, std::uint32_t octave, std::uint32_t seed)
+{
+    const auto words = tea32(static_cast<std::uint32_t>(n), octave, seed);
+    return double(static_cast<std::int32_t>(words[0] ^ words[1])) / 2147483647.0;
+}

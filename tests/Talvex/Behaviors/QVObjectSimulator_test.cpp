@@ -1,0 +1,342 @@
+// The object simulator: which behaviours count, the cache after each kind of
+// request, baking, invalidation during a computation, the recursion guard,
+// notifications, the far-request and deep-chain limits, a flush while
+// another thread steps, and bit-identical results whatever the order,
+// refreshes and threads.
+
+#include "SimulationTestKit.h"
+
+#include <runtime/Log.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <random>
+#include <thread>
+
+namespace simtest {
+namespace {
+
+class QVObjectSimulatorTest : public SimulationFixture {};
+
+std::vector<double> framesOf(const std::vector<CMTime>& times)
+{
+    std::vector<double> out;
+    for (const CMTime& t : times)
+        out.push_back(std::round(CMTimeGetSeconds(t) * 30.0 * 1000.0) / 1000.0);
+    return out;
+}
+
+TEST_F(QVObjectSimulatorTest, OnlyTheBuiltInBehaviourLeavesEverythingToTheAnimation)
+{
+    positionX()->setValue(kCMTimeZero, 5.0);
+    QVObjectSimulator* sim = simulator();
+    ASSERT_NE(sim, nullptr);
+    sim->flushCache(true);
+    EXPECT_FALSE(sim->calcAnythingToSimulate());
+    for (std::uint32_t p = 1; p <= 12; ++p)
+        EXPECT_FALSE(sim->anythingToSimulate(p)) << p;
+    EXPECT_TRUE(forces()->getCurveNode(0)->isPassThrough());
+    EXPECT_EQ(positionX()->getValueAsDouble(frame(12)), 5.0);
+    EXPECT_FALSE(layer()->isAffectedByBehaviors());
+}
+
+TEST_F(QVObjectSimulatorTest, WhichPropertiesABehaviourDrives)
+{
+    PushBehavior* push = addPush();
+    QVObjectSimulator* sim = simulator();
+    EXPECT_TRUE(sim->calcAnythingToSimulate());
+    EXPECT_TRUE(layer()->isAffectedByBehaviors());
+    for (std::uint32_t p = 1; p <= 12; ++p)
+        EXPECT_EQ(sim->anythingToSimulate(p), p < 7 || p > 9) << p;
+    // Y only: X and Z keep their animation.
+    push->x = false;
+    push->z = false;
+    EXPECT_FALSE(sim->anythingToSimulate(1));
+    EXPECT_TRUE(sim->anythingToSimulate(2));
+    EXPECT_FALSE(sim->anythingToSimulate(3));
+    // Disabled: nothing to simulate, but still listed.
+    push->disable(false);
+    EXPECT_FALSE(sim->calcAnythingToSimulate());
+    QVSimulationBehaviorList all;
+    sim->getAllBehaviors(all);
+    EXPECT_NE(std::find(all.begin(), all.end(), push), all.end());
+    QVSimulationBehaviorList visible;
+    sim->getAllVisibleBehaviors(visible, 2);
+    EXPECT_EQ(visible, (QVSimulationBehaviorList{push})) << "the built-in behaviour is hidden";
+}
+
+TEST_F(QVObjectSimulatorTest, CacheAfterEachKindOfRequest)
+{
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    push->forceCalls = 0;
+
+    // 25 frames out: 25 steps of two force evaluations.
+    const QVSimulationState s25 = stateAt(25);
+    EXPECT_EQ(push->forceCalls.load(), 50);
+    EXPECT_EQ(framesOf(sim->cachedTimes()), (std::vector<double>{0, 10, 20}));
+    EXPECT_EQ(framesOf(sim->recentTimes()), (std::vector<double>{25, 24, 23, 22, 21, 20, 19, 18, 17}));
+    EXPECT_NEAR(s25.velocity.y, -30.0 * 25 / 30, 1e-9);
+
+    // The next frame: one step.
+    push->forceCalls = 0;
+    stateAt(26);
+    EXPECT_EQ(push->forceCalls.load(), 2);
+
+    // Between frames: the frame before, then one Euler step; not cached.
+    push->forceCalls = 0;
+    const QVSimulationState mid = stateAt(26.5);
+    EXPECT_EQ(push->forceCalls.load(), 1);
+    EXPECT_NEAR(mid.velocity.y, -30.0 * 26.5 / 30, 1e-9);
+    EXPECT_EQ(framesOf(sim->recentTimes()).front(), 26.0);
+    EXPECT_EQ(framesOf(sim->cachedTimes()), (std::vector<double>{0, 10, 20}));
+
+    // Baking keeps every frame.
+    sim->flushCache(true);
+    sim->willBake();
+    stateAt(12);
+    sim->didBake();
+    EXPECT_EQ(sim->cachedTimes().size(), 13u);
+}
+
+TEST_F(QVObjectSimulatorTest, BeforeTheFirstSimulationTimeTheAnimationStands)
+{
+    layer()->setTimeExtent(KWTimeRange(frame(10), frame(100)));
+    linearKeys(positionX(), {{0, 0}, {30, 300}});
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    push->kick = {5, 5, 5};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    EXPECT_EQ(sim->firstSimTime(), frame(10));
+    const QVSimulationState before = stateAt(5);
+    EXPECT_NEAR(before.position.x, 50.0, 1e-9);
+    EXPECT_EQ(before.velocity.x, 0.0);
+    EXPECT_EQ(before.force.y, 0.0);
+    EXPECT_TRUE(sim->cachedTimes().empty());
+    EXPECT_TRUE(sim->recentTimes().empty());
+}
+
+TEST_F(QVObjectSimulatorTest, DirtyDuringAComputationStoresNoMoreStates)
+{
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    const QVSimulationState reference = stateAt(25);
+    sim->flushCache(false);
+    push->hook = [sim](QVSimulationState* s, QVTransformNode*) {
+        if (!s->midpoint && s->time == frame(12))
+            sim->dirty();
+    };
+    const QVSimulationState result = stateAt(25);
+    push->hook = nullptr;
+    EXPECT_EQ(result.velocity.y, reference.velocity.y) << "the computation still answers";
+    EXPECT_EQ(framesOf(sim->cachedTimes()), (std::vector<double>{0, 10}));
+    EXPECT_EQ(framesOf(sim->recentTimes()).front(), 12.0);
+}
+
+TEST_F(QVObjectSimulatorTest, AFlushWhileAnotherThreadStepsLeavesNoOldStateCached)
+{
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    std::promise<void> reached;
+    std::promise<void> flushed;
+    std::shared_future<void> flushedFuture = flushed.get_future().share();
+    std::atomic<bool> once{false};
+    push->hook = [&](QVSimulationState* s, QVTransformNode*) {
+        if (!s->midpoint && s->time == frame(5) && !once.exchange(true)) {
+            reached.set_value();
+            flushedFuture.wait();
+        }
+    };
+    std::thread render([&] { stateAt(25); });
+    reached.get_future().wait();
+    sim->flushCache(true);
+    flushed.set_value();
+    render.join();
+    push->hook = nullptr;
+    EXPECT_TRUE(sim->cachedTimes().empty());
+    EXPECT_TRUE(sim->recentTimes().empty());
+}
+
+TEST_F(QVObjectSimulatorTest, ASimulationReadingItselfIsDisabledAndPassesThrough)
+{
+    posY()->setValue(kCMTimeZero, 42.0);
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVChannel* y = posY();
+    // Reads its own simulated position one frame ahead: a loop.
+    push->hook = [y](QVSimulationState* s, QVTransformNode*) {
+        y->getValueAsDouble(KW_CMTimeSaferAdd(s->time, frame(1)));
+    };
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    y->getValueAsDouble(frame(3));
+    EXPECT_TRUE(sim->isDisabledDueToInfiniteRecursion());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(forces()->getCurveNode(i)->isPassThrough()) << i;
+    push->hook = nullptr;
+    EXPECT_EQ(y->getValueAsDouble(frame(3)), 42.0);
+    EXPECT_FALSE(layer()->isAffectedByBehaviors());
+    sim->flushCache(true);
+    EXPECT_FALSE(sim->isDisabledDueToInfiniteRecursion());
+    EXPECT_LT(y->getValueAsDouble(frame(3)), 42.0);
+}
+
+TEST_F(QVObjectSimulatorTest, Notifications)
+{
+    PushBehavior* push = addPush();
+    QVObjectSimulator* sim = simulator();
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    settle();
+    stateAt(12);
+    ASSERT_FALSE(sim->cachedTimes().empty());
+    // A pass whose only changed channel belongs to another node: nothing
+    // flushed; one of the node's own channels: flushed.
+    // (This document has no notification manager: it keeps the list.)
+    _document->clearLastModifiedChannels();
+    sim->notify(0x10); // gathers the behaviours
+    stateAt(12);
+    _document->getLastModifiedChannels().push_back(QVChannelRef(positionX(other), nullptr));
+    sim->notify(0x8);
+    EXPECT_FALSE(sim->cachedTimes().empty());
+    _document->clearLastModifiedChannels();
+    _document->getLastModifiedChannels().push_back(QVChannelRef(positionX(), nullptr));
+    sim->notify(0x8);
+    EXPECT_TRUE(sim->cachedTimes().empty());
+    stateAt(12);
+    // A structure change alone flushes once, though it is also a behaviour
+    // change.
+    push->cacheUpdates = 0;
+    sim->notify(0x10);
+    EXPECT_TRUE(sim->cachedTimes().empty());
+    EXPECT_EQ(push->cacheUpdates.load(), 1);
+    // Timing and enabling changes flush too.
+    for (unsigned flags : {0x800u, 0x1000u, 0x8000u}) {
+        stateAt(12);
+        sim->notify(flags);
+        EXPECT_TRUE(sim->cachedTimes().empty()) << flags;
+    }
+    // The scene marks every simulator for a refresh.
+    push->disable(false);
+    EXPECT_TRUE(sim->hasAnythingToSimulate());
+    scene().invalidateSimulatorCaches();
+    EXPECT_FALSE(sim->hasAnythingToSimulate());
+}
+
+TEST_F(QVObjectSimulatorTest, ARequestFarFromTheStartPassesThroughWithOneWarning)
+{
+    layer()->setTimeExtent(KWTimeRange(CMTimeMakeWithSeconds(-1e9, 600), CMTimeMakeWithSeconds(2e9, 600)));
+    posY()->setValue(kCMTimeZero, 42.0);
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    simulator()->flushCache(true);
+    rt::LogCapture log;
+    EXPECT_EQ(posY()->getValueAsDouble(frame(0)), 42.0);
+    EXPECT_EQ(posY()->getValueAsDouble(frame(1)), 42.0);
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("16777216") != std::string::npos; }),
+              1);
+    EXPECT_NE(log.messages().front().find("Layer"), std::string::npos);
+}
+
+TEST_F(QVObjectSimulatorTest, AChainOfThousandsOfNodesEndsAsACycle)
+{
+    constexpr int kCount = 2000;
+    std::vector<QVLayer*> layers{layer()};
+    for (int i = 1; i < kCount; ++i) {
+        layers.push_back(makeLayer("Chain"));
+        scene().addRootNodeBefore(layers.back(), nullptr);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        PushBehavior* push = addPush(layers[std::size_t(i)]);
+        push->force = {0, -30, 0};
+        if (i + 1 < kCount) {
+            QVChannel* next = posY(layers[std::size_t(i + 1)]);
+            push->hook = [next](QVSimulationState* s, QVTransformNode*) {
+                next->getValueAsDouble(KW_CMTimeSaferAdd(s->time, frame(1)));
+            };
+        }
+        simulator(layers[std::size_t(i)])->flushCache(true);
+    }
+    const double y = posY(layers[0])->getValueAsDouble(frame(3));
+    EXPECT_TRUE(std::isfinite(y));
+    int disabled = 0;
+    for (QVLayer* l : layers)
+        disabled += simulator(l)->isDisabledDueToInfiniteRecursion() ? 1 : 0;
+    EXPECT_GE(disabled, 1);
+}
+
+/// The twelve values of frames 0 to 59 in the order given.
+std::vector<double> valuesInOrder(QVObjectSimulator* sim, const std::vector<int>& order,
+                                  std::function<void(int)> between = nullptr)
+{
+    std::vector<double> values(60 * 12);
+    for (int f : order) {
+        if (between)
+            between(f);
+        for (std::uint32_t p = 1; p <= 12; ++p)
+            values[std::size_t(f) * 12 + p - 1] = sim->getStateElement(frame(f), p);
+    }
+    return values;
+}
+
+TEST_F(QVObjectSimulatorTest, StatesAreBitIdenticalWhateverTheOrderAndThreads)
+{
+    linearKeys(positionX(), {{0, 0}, {10, 40}, {20, 200}, {59, 100}});
+    PushBehavior* push = addPush();
+    push->force = {3, -30, 1};
+    push->torque = {0, 0, 0.5};
+    push->kick = {20, 40, 0};
+    push->rot = true;
+    QVObjectSimulator* sim = simulator();
+    std::vector<int> order(60);
+    for (int i = 0; i < 60; ++i)
+        order[std::size_t(i)] = i;
+    sim->flushCache(true);
+    const std::vector<double> reference = valuesInOrder(sim, order);
+    auto same = [&](const std::vector<double>& values, const char* what) {
+        EXPECT_EQ(std::memcmp(values.data(), reference.data(), reference.size() * sizeof(double)), 0) << what;
+    };
+
+    std::vector<int> reversed(order.rbegin(), order.rend());
+    sim->flushCache(true);
+    same(valuesInOrder(sim, reversed), "reversed");
+
+    std::mt19937 random(4711);
+    std::vector<int> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    sim->flushCache(true);
+    same(valuesInOrder(sim, shuffled), "shuffled");
+
+    sim->flushCache(true);
+    same(valuesInOrder(sim, shuffled, [&](int) {
+             if (random() % 3 == 0)
+                 sim->dirtyCache();
+         }),
+         "with refreshes");
+
+    sim->flushCache(true);
+    std::vector<std::vector<double>> results(8);
+    std::vector<std::vector<int>> orders(8, order);
+    for (auto& o : orders)
+        std::shuffle(o.begin(), o.end(), random);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { results[i] = valuesInOrder(sim, orders[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& r : results)
+        same(r, "8 threads");
+}
+
+} // namespace
+} // namespace simtest

@@ -1,0 +1,50 @@
+// The TEA hash: the published all-zero vector of the cipher, and vectors of
+// the library key computed with an independent Python transcription of the
+// cipher (32 cycles, delta 0x9E3779B9, key {k0, 0x243F6A88, 0x85A308D3,
+// 0x13198A2E}).
+
+#include <kernwell/KWRandom.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+TEST(KWRandomTest, CipherMatchesThePublishedZeroVector)
+{
+    const auto words = KWRandom::teaEncipher({0, 0, 0, 0}, 0, 0);
+    EXPECT_EQ(words[0], 0x41EA3A0Au);
+    EXPECT_EQ(words[1], 0x94BAA940u);
+}
+
+TEST(KWRandomTest, CoreAndUnsignedShape)
+{
+    struct Case {
+        std::uint32_t k0, v0, v1, w0, w1;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 0x5AFB70A1u, 0xEA87D94Bu},
+        {1, 2, 3, 0x049203EDu, 0x35679001u},
+        {0xDEADBEEFu, 0x12345678u, 0x12345678u, 0x69733FF4u, 0xC30D2C1Cu},
+        {0xFFFFFFFFu, 7, 0xFFFFFFFFu, 0xDDE5150Fu, 0x6BCBF9A8u},
+    };
+    for (const Case& c : cases) {
+        const auto words = KWRandom::tea32(c.k0, c.v0, c.v1);
+        EXPECT_EQ(words[0], c.w0) << c.k0;
+        EXPECT_EQ(words[1], c.w1) << c.k0;
+    }
+    EXPECT_EQ(KWRandom::hashTEA(0xDEADBEEFu, 0x12345678u), 0xAA7E13E8u);
+    EXPECT_DOUBLE_EQ(KWRandom::hashTEAUnit(0xDEADBEEFu, 0x12345678u), double(0xAA7E13E8u) / 4294967295.0);
+    EXPECT_DOUBLE_EQ(KWRandom::hashTEAUnit(0, 0), double(0xB07CA9EAu) / 4294967295.0);
+}
+
+TEST(KWRandomTest, SignedLatticeShape)
+{
+    // k0 = −5 as a word, block (3, 42): XOR 0x387A8097, positive.
+    EXPECT_NEAR(KWRandom::hashTEALattice(-5, 3, 42), 0.4412384738406346, 1e-15);
+    // A negative XOR stays negative.
+    const auto words = KWRandom::tea32(0, 0, 0);
+    const double expected = double(static_cast<std::int32_t>(words[0] ^ words[1])) / 2147483647.0;
+    EXPECT_LT(expected, 0.0);
+    EXPECT_DOUBLE_EQ(KWRandom::hashTEALattice(0, 0, 0), expected);
+}
