@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kXFolderID = 1;
-constexpr std::uint32_t kYFolderID = 2;
-
 // The interpolation modes of an outline (the values 2 and 3 are told apart
 // by the motion path), then the two geometric shapes, in tag order.
 const KWString& interpolationItems()
@@ -41,32 +38,6 @@ QVChannelFolder* withoutShapeClones(QVChannelFolder& folder)
     return &folder;
 }
 
-// The vertices folder: two vertex folders per vertex, made again from a
-// project file as its "parameter" children come (X, then Y).
-class VerticesFolder : public QVChannelFolder {
-public:
-    VerticesFolder(QVChannelFolder* parent)
-        : QVChannelFolder(nullptr, KWString("Vertices"), parent, QVRotoshape::kVerticesFolderID, 0)
-    {
-    }
-    VerticesFolder(const VerticesFolder& other, QVChannelFolder* parent) : QVChannelFolder(other, parent) {}
-    QVChannelBase* clone() const override { return new VerticesFolder(*this, nullptr); }
-
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        deleteAllDescendants();
-        return QVChannelFolder::parseBegin(stream);
-    }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getTag() == kQVChannelScopeParameter) {
-            const bool y = getNumberOfChildren() % 2 == 1;
-            new QVChannelVertexFolder(KWString(y ? "Y" : "X"), this, y ? kYFolderID : kXFolderID, 0);
-        }
-        return QVChannelFolder::parseElement(stream, element);
-    }
-};
-
 } // namespace
 
 QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t objectID)
@@ -84,7 +55,6 @@ QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t
                         kQVChannelFlagHidden)
 {
     getObjectFolder().insertDescendantAfter(&_outline, &_closed);
-    _vertices = new VerticesFolder(&_outline);
     setUpShapeChannels();
 }
 
@@ -100,12 +70,6 @@ QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
       _strokeCompletion(source._strokeCompletion, &getObjectFolder())
 {
     getObjectFolder().insertDescendantAfter(&_outline, &_closed);
-    _vertices = source._vertices ? static_cast<QVChannelFolder*>(source._vertices->clone()) : nullptr;
-    if (_vertices) {
-        _outline.push_back(_vertices);
-    } else {
-        _vertices = new VerticesFolder(&_outline);
-    }
     setUpShapeChannels();
 }
 
@@ -121,15 +85,15 @@ void QVRotoshape::setUpShapeChannels()
 
 std::size_t QVRotoshape::getNumberOfVertices() const
 {
-    return _vertices ? _vertices->getNumberOfChildren() / 2 : 0;
+    return vertices() ? vertices()->getNumberOfChildren() / 2 : 0;
 }
 
 QVChannelVertexFolder* QVRotoshape::getVertexFolder(std::size_t vertex, bool y) const
 {
-    if (!_vertices || vertex >= getNumberOfVertices()) {
+    if (!vertices() || vertex >= getNumberOfVertices()) {
         return nullptr;
     }
-    return dynamic_cast<QVChannelVertexFolder*>(_vertices->getChild(2 * vertex + (y ? 1 : 0)));
+    return dynamic_cast<QVChannelVertexFolder*>(vertices()->getChild(2 * vertex + (y ? 1 : 0)));
 }
 
 void QVRotoshape::addVertex(std::size_t index, double x, double y)
@@ -138,15 +102,9 @@ void QVRotoshape::addVertex(std::size_t index, double x, double y)
     if (index > count) {
         index = count;
     }
-    auto* xFolder = new QVChannelVertexFolder(KWString("X"), nullptr, kXFolderID, x);
-    auto* yFolder = new QVChannelVertexFolder(KWString("Y"), nullptr, kYFolderID, y);
-    QVChannelBase* anchor = index < count ? _vertices->getChild(2 * index) : nullptr;
-    if (anchor) {
-        _vertices->insertDescendantBefore(xFolder, anchor);
-    } else {
-        _vertices->push_back(xFolder);
-    }
-    _vertices->insertDescendantAfter(yFolder, xFolder);
+    const QVVertex2D vertex = _outline.insertVertex(index, kCMTimeZero, x, y);
+    QVChannelVertexFolder* xFolder = vertex.x;
+    QVChannelVertexFolder* yFolder = vertex.y;
     const QVBehaviorList behaviors = getBehaviors();
     for (QVBehavior* behavior : behaviors) {
         if (auto* shapeBehavior = dynamic_cast<QVShapeBehavior*>(behavior)) {
@@ -168,10 +126,10 @@ void QVRotoshape::removeVertex(std::size_t index)
             shapeBehavior->willRemoveVertex(static_cast<int>(index));
         }
     }
-    QVChannelBase* xFolder = _vertices->getChild(2 * index);
-    QVChannelBase* yFolder = _vertices->getChild(2 * index + 1);
-    _vertices->deleteDescendant(yFolder);
-    _vertices->deleteDescendant(xFolder);
+    QVChannelBase* xFolder = vertices()->getChild(2 * index);
+    QVChannelBase* yFolder = vertices()->getChild(2 * index + 1);
+    vertices()->deleteDescendant(yFolder);
+    vertices()->deleteDescendant(xFolder);
     setDirty(true, true);
 }
 
@@ -186,16 +144,16 @@ void QVRotoshape::removeAllVertices()
             }
         }
     }
-    _vertices->deleteAllDescendants();
+    vertices()->deleteAllDescendants();
     setDirty(true, true);
 }
 
 int QVRotoshape::getVertexIndexForChannel(const QVChannelBase* channel) const
 {
-    if (!channel || !_vertices) {
+    if (!channel || !vertices()) {
         return -1;
     }
-    const std::vector<QVChannelBase*>& children = _vertices->getChildren();
+    const std::vector<QVChannelBase*>& children = vertices()->getChildren();
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (channel == children[i] || channel->isDescendantOf(children[i])) {
             return static_cast<int>(i / 2);

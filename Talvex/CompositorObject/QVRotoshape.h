@@ -2,7 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
-#include <Talvex/Channels/QVChannelShape.h>
+#include <Contourkit/QVChannelShape.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -65,7 +65,7 @@ public:
     // --- Vertices (main thread unless said otherwise) -----------------------------
 
     /// The vertices folder (two children per vertex).
-    QVChannelFolder* getVerticesFolder() const { return _vertices; }
+    QVChannelFolder* getVerticesFolder() const { return vertices(); }
     /// Half the number of children of the vertices folder, rounded down.
     std::size_t getNumberOfVertices() const;
     /// The X or Y folder of vertex i, or null.
@@ -101,6 +101,7 @@ public:
 
 private:
     void setUpShapeChannels();
+    QVChannelFolder* vertices() const { return _outline.getVerticesFolder(); }
 
     QVChannelEnum _interpolationMode;
     QVChannelBool _closed;
@@ -110,6 +111,5 @@ private:
     QVChannelBool _strokeNatural;
     QVChannelDouble _strokeOffset;
     QVChannelPercent _strokeCompletion;
-    QVChannelFolder* _vertices = nullptr; // owned by _outline
     std::atomic<std::uint64_t> _dirtyCount{0};
 };
