@@ -28,7 +28,7 @@ struct QVVertex2D {
 };
 
 /// One cubic Bézier piece of a curve: start, two controls, end.
-struct QVCurveSegment {
+struct PL_EXPORT QVCurveSegment {
     KWVector2<double> p0, c0, c1, p1;
     KWVector2<double> pointAt(double u) const;
 };
