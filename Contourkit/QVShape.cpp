@@ -239,6 +239,7 @@ void QVShape::buildChannels(QVChannelFolder* parent)
     _closed = new QVChannelBool(false, key("Shape Closed"), root, kClosedID, 0x10000, r.closed);
     _roundness = new QVChannelUint32(std::uint32_t(0), key("Shape Roundness"), root, kRoundnessID, 0, r.roundness,
                                      r.roundnessInfo);
+    _roundness->setMax(1000);
     _preserveScale = new QVChannelBool(true, key("Shape Preserve Scale"), root, kPreserveScaleID, 0);
     _initialPosition = new QVChannelPosition(key("Shape Initial Position"), root, kInitialPositionID, kHidden, 2,
                                              r.initialPosition);
@@ -270,6 +271,8 @@ void QVShape::buildChannels(QVChannelFolder* parent)
                                        r.strokeCapArrowLength, r.strokeCapArrowLengthInfo);
     _arrowWidth = new QVChannelDouble(3.0, key("Shape Stroke Arrow Width"), s, kArrowWidthID, 0,
                                       r.strokeCapArrowWidth, r.strokeCapArrowWidthInfo);
+    _arrowLength->setMin(0);
+    _arrowWidth->setMin(0);
     _shapeType = makeEnum(0, "Shape Type Parameter", "Shape Type", s, kShapeTypeID, 0);
     _strokeIn = new QVChannelPercent(0.0, key("Shape Stroke In"), s, kStrokeInID, 0);
     _strokeOut = new QVChannelPercent(1.0, key("Shape Stroke Out"), s, kStrokeOutID, 0);
@@ -295,6 +298,8 @@ void QVShape::buildChannels(QVChannelFolder* parent)
     _ellipseRadius = new QVChannel2D(key("Shape Ellipse Radius"), root, kEllipseRadiusID, kHidden, 2, r.shapeRadius,
                                      r.shapeRadiusInfo);
     _ellipseRadius->setDefaultValue(400, 250);
+    _ellipseRadius->getX().setMin(0);
+    _ellipseRadius->getY().setMin(0);
     _ellipseRadius->getX().setInitialValue(400, false);
     _ellipseRadius->getY().setInitialValue(250, false);
     _convertToBezier = new QVChannelButton(key("Shape Convert To Bezier"), root, kConvertToBezierID, 0xA);
