@@ -574,9 +574,16 @@ std::vector<QVCurveSegment> QVChannelCurve::getSegments(const CMTime& t, std::ui
         const CurvePoint& b = points[(s + 1) % n];
         QVCurveSegment seg;
         switch (kind) {
-        case kKindBezier:
-            seg = {a.p, a.p + a.out, b.p + b.in, b.p};
+        case kKindBezier: {
+            // A point without a tangent heads straight for its neighbour, a
+            // third of the way: a piece between two such points is the
+            // straight line, linear in its parameter.
+            const bool noOut = nearlyZero(a.out.x) && nearlyZero(a.out.y);
+            const bool noIn = nearlyZero(b.in.x) && nearlyZero(b.in.y);
+            seg = {a.p, noOut ? a.p + (b.p - a.p) / 3.0 : a.p + a.out, noIn ? b.p + (a.p - b.p) / 3.0 : b.p + b.in,
+                   b.p};
             break;
+        }
         case kKindBSpline: {
             const KWVector2<double> p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
             seg = {p1, p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2};
@@ -600,7 +607,13 @@ std::vector<QVCurveSegment> QVChannelCurve::getSegments(const CMTime& t, std::ui
 bool QVChannelCurve::getCurveValueWithParameter(const CMTime& t, std::uint32_t kind, double u, double& x,
                                                 double& y) const
 {
-    const std::vector<QVCurveSegment> segments = getSegments(t, kind);
+    return getCurveValueWithParameter(t, kind, isClosed(), u, x, y);
+}
+
+bool QVChannelCurve::getCurveValueWithParameter(const CMTime& t, std::uint32_t kind, bool closed, double u, double& x,
+                                                double& y) const
+{
+    const std::vector<QVCurveSegment> segments = getSegments(t, kind, closed);
     if (segments.empty()) {
         const std::vector<std::size_t> enabled = getEnabledVerticesList(t);
         if (enabled.empty())

@@ -44,7 +44,9 @@ struct PL_EXPORT QVCurveSegment {
 /// curve nodes on these channels, so every value below is read through the
 /// chains.
 ///
-/// Kinds of curve (saved codes): 1 linear, 4 Bézier (the tangents), 10 the
+/// Kinds of curve (saved codes): 1 linear, 4 Bézier (the tangents; a point
+/// without a tangent heads a third of the way straight for its neighbour,
+/// so flat points give the polygon, linear in parameter), 10 the
 /// legacy uniform cubic B-spline (the points are its control polygon; it
 /// passes through the first and last point of an open curve), 12 the
 /// Catmull–Rom spline through the points. Any other kind draws as 1.
@@ -177,6 +179,8 @@ public:
     std::vector<QVCurveSegment> getSegments(const CMTime& t, std::uint32_t kind, bool closed) const;
     /// The point at parameter u (clamped to the range); false without points.
     bool getCurveValueWithParameter(const CMTime& t, std::uint32_t kind, double u, double& x, double& y) const;
+    bool getCurveValueWithParameter(const CMTime& t, std::uint32_t kind, bool closed, double u, double& x,
+                                    double& y) const;
 
     /// Samples the outline at t: parameters (point index + fraction), x and
     /// y, in the curve's own space. The matrix only sets the density: the
