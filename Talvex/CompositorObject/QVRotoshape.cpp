@@ -147,6 +147,13 @@ double QVRotoshape::getOutlineParametricRange(const CMTime& t) const
     return closed && n > 1 ? static_cast<double>(n) : static_cast<double>(n - 1);
 }
 
+bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ok = QVElement::parseEnd(stream);
+    _shape.syncCurveClosed();
+    return ok;
+}
+
 void QVRotoshape::setDirty(bool dirty, bool /*propagate*/)
 {
     if (dirty) {

@@ -109,6 +109,10 @@ public:
     /// less when open; 0 without vertices).
     double getOutlineParametricRange(const CMTime& t) const;
 
+    /// After reading: the outline channel opens or closes as "Shape Closed"
+    /// says.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+
     /// Marks the geometry for rebuilding at the next evaluation (any thread).
     void setDirty(bool dirty, bool propagate);
     /// Raised by every setDirty(true, ...).
