@@ -4,6 +4,7 @@
 
 #include <paramlink/QVChannelCurve.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
@@ -37,6 +38,20 @@ public:
     QVChannelBase* clone() const override;
     const char* getObjCWrapperName() const override;
 
+    /// The curve's copy, assignment, reset and refresh; each then marks the
+    /// owning shape's two parameter sets dirty (a free-standing channel
+    /// touches no shape).
+    bool copy(const QVChannelBase* other, bool copyID) override;
+    bool assign(const QVChannelBase* other) override;
+    void reset() override;
+    void refreshAnimation() override;
+    /// Baking leaves the points alone; didBake re-keys them instead.
+    void bake(const KWTimeRange& range, const CMTime& frameDuration) override;
+    /// Sets every point channel's value at each keyframe time of the points
+    /// from the range's start up to (not including) its last frame, without
+    /// the record option: what behaviours made of the points becomes keys.
+    void didBake(const KWTimeRange& range, const CMTime& frameDuration);
+
     QVShape* getShape() const { return _shape; }
     void setShape(QVShape* shape) { _shape = shape; }
 
@@ -44,5 +59,7 @@ public:
     static QVFactory* getDefaultFactory();
 
 private:
+    void markShapeDirty();
+
     QVShape* _shape = nullptr;
 };

@@ -148,7 +148,7 @@ public:
     void openCurveAt(std::size_t index);
     /// After the point list changed by opening at a point: nothing is cached
     /// here, kept for callers that refresh derived animation.
-    void refreshAnimation();
+    virtual void refreshAnimation();
     std::uint32_t getCurveKind() const { return _kind.load(std::memory_order_acquire); }
     void setCurveKind(std::uint32_t kind) { _kind.store(kind, std::memory_order_release); }
 
