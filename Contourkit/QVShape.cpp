@@ -580,7 +580,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
     auto all = [&p] { p.setDirty(true); };
 
     // 3: the curve's animation.
-    const KWHash128 hash = _curve->getHash();
+    const KWHash128 hash = _curve->getAnimationHash();
     if (!(hash == p.animationHash)) {
         p.contourDirty = true;
         p.animationHash = hash;

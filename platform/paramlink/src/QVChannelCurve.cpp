@@ -133,6 +133,7 @@ bool QVChannelCurve::assign(const QVChannelBase* other)
     _closed.store(curve->isClosed(), std::memory_order_release);
     _kind.store(curve->getCurveKind(), std::memory_order_release);
     setFlags(curve->getFlags());
+    pointsChanged();
     return true;
 }
 
@@ -227,6 +228,7 @@ QVVertex2D QVChannelCurve::insertVertex(std::size_t index, const CMTime& t, doub
         _vertices->push_back(xFolder);
     _vertices->insertDescendantAfter(yFolder, xFolder);
     (void)t; // a new point starts at its initial value, unkeyed
+    pointsChanged();
     return {xFolder, yFolder};
 }
 
@@ -237,6 +239,7 @@ bool QVChannelCurve::deleteVertex(const QVVertex2D& vertex)
         return false;
     _vertices->deleteDescendant(vertex.y);
     _vertices->deleteDescendant(vertex.x);
+    pointsChanged();
     return true;
 }
 
@@ -244,6 +247,7 @@ void QVChannelCurve::deleteAllVertices()
 {
     if (_vertices)
         _vertices->deleteAllDescendants();
+    pointsChanged();
 }
 
 void QVChannelCurve::getVertexValue(std::size_t index, const CMTime& t, double& x, double& y) const
@@ -416,25 +420,67 @@ void QVChannelCurve::openCurveAt(std::size_t index)
         std::rotate(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(2 * index), children.end());
         for (QVChannelBase* child : children)
             _vertices->push_back(child);
+        pointsChanged();
     }
     openCurve();
 }
 
 void QVChannelCurve::refreshAnimation() {}
 
-std::size_t QVChannelCurve::getNumberOfKeyframes() const
+struct QVChannelCurve::Summary {
+    KWHash128 hash;
+    std::size_t keyframes = 0;
+};
+
+void QVChannelCurve::summarize(Summary& out) const
 {
+    const std::uint64_t generation = QVChannel::valueGeneration();
+    const std::uint64_t structure = _structure.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(_summaryLock);
+    if (_summaryGeneration == generation && _summaryStructure == structure) {
+        out.hash = _summaryHash;
+        out.keyframes = _summaryKeyframes;
+        return;
+    }
+    // The counters are read before the state: a change published meanwhile
+    // raises them, and the next call measures again.
     std::size_t most = 0;
-    if (!_vertices)
-        return 0;
-    for (QVChannelBase* pair : _vertices->getChildren()) {
-        auto* f = static_cast<QVChannelVertexFolder*>(pair);
-        for (QVChannelDouble* c : {f->getValueChannel(), f->getInTangentChannel(), f->getOutTangentChannel()}) {
-            if (c)
-                most = std::max(most, c->getNumberOfKeyframes());
+    if (_vertices) {
+        for (QVChannelBase* pair : _vertices->getChildren()) {
+            auto* f = static_cast<QVChannelVertexFolder*>(pair);
+            for (QVChannelDouble* c : {f->getValueChannel(), f->getInTangentChannel(), f->getOutTangentChannel()}) {
+                if (c)
+                    most = std::max(most, c->getNumberOfKeyframes());
+            }
         }
     }
-    return most;
+    _summaryHash = const_cast<QVChannelCurve*>(this)->getHash();
+    _summaryKeyframes = most;
+    _summaryGeneration = generation;
+    _summaryStructure = structure;
+    out.hash = _summaryHash;
+    out.keyframes = most;
+}
+
+std::size_t QVChannelCurve::getNumberOfKeyframes() const
+{
+    Summary summary;
+    summarize(summary);
+    return summary.keyframes;
+}
+
+KWHash128 QVChannelCurve::getAnimationHash() const
+{
+    Summary summary;
+    summarize(summary);
+    return summary.hash;
+}
+
+bool QVChannelCurve::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ok = QVCompoundChannel::parseEnd(stream);
+    pointsChanged();
+    return ok;
 }
 
 // ---- Edits of the whole outline --------------------------------------------------------
@@ -465,6 +511,7 @@ void QVChannelCurve::reverseWindingOrder()
             _vertices->push_back(f);
         }
     }
+    pointsChanged();
 }
 
 void QVChannelCurve::transformCurve(const CMTime& t, const KWMatrix44Tmpl<double>& m, const KWVector2<double>& pivot)

@@ -3,10 +3,12 @@
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVCompoundChannel.h>
 
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector2.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -154,6 +156,10 @@ public:
 
     /// The largest number of keyframes of any point channel.
     std::size_t getNumberOfKeyframes() const;
+    /// The hash of the channel's whole animation (getHash), kept while no
+    /// curve of the process publishes a change and the point list stays:
+    /// asking again for an unchanged outline costs two counter reads.
+    KWHash128 getAnimationHash() const;
     bool hasMoreThanOneKeypoint() const { return getNumberOfKeyframes() > 1; }
 
     // --- Edits of the whole outline -------------------------------------------------
@@ -198,12 +204,25 @@ protected:
     QVChannelBool* lockedChannel(std::size_t index) const;
     QVChannelDouble* biasChannel(std::size_t index) const;
 
+    bool parseEnd(KWSerializerReadStream& stream) override;
+
 private:
     void makeVerticesFolder();
+    void pointsChanged() { _structure.fetch_add(1, std::memory_order_acq_rel); }
+    struct Summary;
+    void summarize(Summary& out) const;
 
     QVChannelFolder* _vertices = nullptr; // owned by this folder
     std::atomic<bool> _closed{false};
     std::atomic<std::uint32_t> _kind{kKindBezier};
+    // What getAnimationHash and getNumberOfKeyframes keep, with the value
+    // generation and point-list count they were taken at.
+    std::atomic<std::uint64_t> _structure{1};
+    mutable std::mutex _summaryLock;
+    mutable std::uint64_t _summaryGeneration = 0;
+    mutable std::uint64_t _summaryStructure = 0;
+    mutable KWHash128 _summaryHash;
+    mutable std::size_t _summaryKeyframes = 0;
 };
 
 /// The factory of QVChannelCurve.
