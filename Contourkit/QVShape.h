@@ -274,6 +274,35 @@ public:
     void setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
     virtual void transformShape(const CMTime& t, const KWMatrix44Tmpl<double>& matrix,
                                 const KWVector2<double>& pivot);
+
+    // --- Transform box (main thread) ---------------------------------------------------------
+
+    /// Handles of updateTransformBox.
+    enum BoxHandle : int {
+        kTopLeft = 10, kTop = 11, kTopRight = 12, kRight = 13, kBottomRight = 14, kBottom = 15,
+        kBottomLeft = 16, kLeft = 17, kRotation = 18, kPivot = 19, kWholeBox = 30
+    };
+    /// The box around the kind-1 items' points at t (top is the larger y).
+    void computeTransformBox(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    void resetTransformBox();
+    bool canUseCurrentBox(const CMTime& t) const;
+    /// The axis-aligned bounds of four corners; each output may be null.
+    static void getBoxLimits(const KWVector2<double> corners[4], double* width, double* height, double* centreX,
+                             double* centreY);
+    /// One drag step of a handle from `previous` to `current`.
+    void updateTransformBox(const KWVector2<double>& current, const KWVector2<double>& previous, int handle,
+                            bool aspect, bool centre, bool cornerOnly);
+    /// Computes the box and records each kind-1 point and its handle ends
+    /// normalised to it.
+    void setupDeformationSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    /// Maps the recorded points through the box's bilinear map.
+    void deformVertices(const CMTime& t);
+    /// The corners at time zero: top left, top right, bottom left, bottom
+    /// right; and the pivot and rotation.
+    void getBoxCorners(KWVector2<double> corners[4]) const;
+    KWVector2<double> getBoxPivot() const;
+    double getBoxRotation() const;
+    double getBoxAspectRatio() const { return _aspectRatio; }
     virtual void offsetShape(const CMTime& t, double dx, double dy);
 
     // --- Geometry ------------------------------------------------------------------------
@@ -436,6 +465,19 @@ private:
     std::list<std::unique_ptr<QVShapeContour>> _rounded;
     std::unique_ptr<QVChannelShape> _auxiliaryCurve;
 
+    struct DeformationBase {
+        QVVertex2D vertex;
+        KWVector2<double> point, in, out;
+        std::uint32_t index = 0;
+    };
+    void setBoxCorners(const KWVector2<double> corners[4], const KWVector2<double>& pivot);
+
     CMTime _boxTime = kCMTimeNegativeInfinity;
+    double _aspectRatio = 1;
+    bool _aspectLock = false;
+    double _lockFactors[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    double _boxCentreX = 0;
+    double _boxCentreY = 0;
+    std::vector<DeformationBase> _deformationBase;
     void* _gradientCache = nullptr;
 };

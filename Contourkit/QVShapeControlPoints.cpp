@@ -13,8 +13,11 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 
@@ -367,6 +370,327 @@ void QVShape::offsetShape(const CMTime& t, double dx, double dy)
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
         _curve->offsetCurve(t, dx, dy);
+    }
+    setDirty(true, true);
+}
+
+// ---- Transform box ---------------------------------------------------------------------------
+
+namespace {
+
+using BoxPoint = KWVector2<double>;
+
+BoxPoint rotateAbout(const BoxPoint& p, const BoxPoint& pivot, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const BoxPoint d = p - pivot;
+    return {pivot.x + c * d.x - s * d.y, pivot.y + s * d.x + c * d.y};
+}
+
+} // namespace
+
+void QVShape::getBoxCorners(KWVector2<double> corners[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        _boxCorners[i]->getValue(kCMTimeZero, corners[i].x, corners[i].y);
+}
+
+KWVector2<double> QVShape::getBoxPivot() const
+{
+    KWVector2<double> p;
+    _boxPivot->getValue(kCMTimeZero, p.x, p.y);
+    return p;
+}
+
+double QVShape::getBoxRotation() const { return _boxRotation->getValueAsDouble(kCMTimeZero); }
+
+void QVShape::setBoxCorners(const KWVector2<double> corners[4], const KWVector2<double>& pivot)
+{
+    for (int i = 0; i < 4; ++i)
+        _boxCorners[i]->setPosition(kCMTimeZero, corners[i].x, corners[i].y, false);
+    _boxPivot->setPosition(kCMTimeZero, pivot.x, pivot.y, false);
+}
+
+void QVShape::computeTransformBox(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t)
+{
+    double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+    for (const QVShapeOnScreenSelection& item : list) {
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (item.kind != QVShapeOnScreenSelection::kControlPoint || index < 0)
+            continue;
+        double x = 0, y = 0;
+        _curve->getVertexValue(static_cast<std::size_t>(index), t, x, y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    _boxTime = t;
+    const BoxPoint corners[4] = {{minX, maxY}, {maxX, maxY}, {minX, minY}, {maxX, minY}};
+    setBoxCorners(corners, BoxPoint(minX + (maxX - minX) / 2, minY + (maxY - minY) / 2));
+    _boxRotation->setValue(kCMTimeZero, 0.0, false);
+    _aspectRatio = 1;
+}
+
+void QVShape::resetTransformBox()
+{
+    for (QVChannelPosition* c : _boxCorners)
+        c->reset();
+    _boxRotation->reset();
+    _boxPivot->reset();
+    _boxTime = kCMTimeNegativeInfinity;
+    _deformationBase.clear();
+}
+
+bool QVShape::canUseCurrentBox(const CMTime& t) const { return CMTimeCompare(_boxTime, t) == 0; }
+
+void QVShape::getBoxLimits(const KWVector2<double> corners[4], double* width, double* height, double* centreX,
+                           double* centreY)
+{
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, corners[i].x);
+        maxX = std::max(maxX, corners[i].x);
+        minY = std::min(minY, corners[i].y);
+        maxY = std::max(maxY, corners[i].y);
+    }
+    if (width)
+        *width = std::fabs(maxX - minX);
+    if (height)
+        *height = std::fabs(maxY - minY);
+    if (centreX)
+        *centreX = minX + (maxX - minX) / 2;
+    if (centreY)
+        *centreY = minY + (maxY - minY) / 2;
+}
+
+void QVShape::updateTransformBox(const KWVector2<double>& current, const KWVector2<double>& previous, int handle,
+                                 bool aspect, bool centre, bool cornerOnly)
+{
+    enum { TL = 0, TR = 1, BL = 2, BR = 3 };
+    BoxPoint c[4];
+    getBoxCorners(c);
+    const BoxPoint pivot0 = getBoxPivot();
+    BoxPoint pivot = pivot0;
+    const double theta = getBoxRotation();
+    BoxPoint cur = current, prev = previous;
+    if (handle != kRotation) {
+        for (BoxPoint& p : c)
+            p = rotateAbout(p, pivot0, -theta);
+        cur = rotateAbout(cur, pivot0, -theta);
+        prev = rotateAbout(prev, pivot0, -theta);
+    }
+    double dx = cur.x - prev.x, dy = cur.y - prev.y;
+    double width = 0, height = 0;
+    getBoxLimits(c, &width, &height, &_boxCentreX, &_boxCentreY);
+    const double left = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+    const double right = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    const double bottom = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+    const double top = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    if (aspect && !_aspectLock) {
+        _aspectLock = true;
+        // A box without width or height locks with ratio and factors 1.
+        if (width < 1e-7 || height < 1e-7) {
+            _aspectRatio = 1;
+            std::fill(std::begin(_lockFactors), std::end(_lockFactors), 1.0);
+        } else {
+            _aspectRatio = width / height;
+            const double f[8] = {std::fabs(right - c[TL].x) / width, std::fabs(c[TL].y - bottom) / height,
+                                 std::fabs(c[TR].x - left) / width,  std::fabs(c[TR].y - bottom) / height,
+                                 std::fabs(right - c[BL].x) / width, std::fabs(top - c[BL].y) / height,
+                                 std::fabs(c[BR].x - left) / width,  std::fabs(top - c[BR].y) / height};
+            std::copy(std::begin(f), std::end(f), std::begin(_lockFactors));
+        }
+    } else if (!aspect) {
+        _aspectLock = false;
+        _aspectRatio = 1;
+        std::fill(std::begin(_lockFactors), std::end(_lockFactors), 1.0);
+    }
+    const double ratio = _aspectRatio;
+    auto fx = [this](int corner) { return _lockFactors[2 * corner]; };
+    auto fy = [this](int corner) { return _lockFactors[2 * corner + 1]; };
+
+    // A corner drag: the dragged corner, the corner sharing its horizontal
+    // edge, the one sharing its vertical edge, the opposite one.
+    auto cornerDrag = [&](int dragged, int sameRow, int sameColumn, int opposite, bool negativeSlope) {
+        if (aspect) {
+            if (std::fabs(dx) <= std::fabs(dy))
+                dx = negativeSlope ? -dy * ratio : dy * ratio;
+            else
+                dy = negativeSlope ? -dx / ratio : dx / ratio;
+        }
+        if (cornerOnly) {
+            c[dragged] += BoxPoint(dx, dy);
+        } else if (aspect) {
+            c[dragged] += BoxPoint(fx(dragged) * dx, fy(dragged) * dy);
+            c[sameRow] += BoxPoint((1 - fx(sameRow)) * dx, fy(sameRow) * dy);
+            c[sameColumn] += BoxPoint(fx(sameColumn) * dx, (1 - fy(sameColumn)) * dy);
+            c[opposite] += BoxPoint((1 - fx(opposite)) * dx, (1 - fy(opposite)) * dy);
+        } else {
+            c[dragged] += BoxPoint(dx, dy);
+            c[sameColumn].x += dx;
+            c[sameRow].y += dy;
+        }
+        if (!centre)
+            pivot += BoxPoint(dx / 2, dy / 2);
+    };
+    // An edge drag along y (top or bottom) or x (left or right).
+    auto edgeDrag = [&](int a, int b, int oppositeA, int oppositeB, bool vertical, double sign) {
+        const double d = vertical ? dy : dx;
+        const int passes = centre ? 2 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (aspect) {
+                // Growing the box one way widens it the other, both sides.
+                const double shift = vertical ? ratio * d * sign / 2 : d * sign / ratio / 2;
+                for (int k = 0; k < 4; ++k) {
+                    const bool low = vertical ? (k == TL || k == BL) : (k == BL || k == BR);
+                    (vertical ? c[k].x : c[k].y) += low ? -shift : shift;
+                }
+            }
+        }
+        (vertical ? c[a].y : c[a].x) += d;
+        (vertical ? c[b].y : c[b].x) += d;
+        if (centre) {
+            (vertical ? c[oppositeA].y : c[oppositeA].x) -= d;
+            (vertical ? c[oppositeB].y : c[oppositeB].x) -= d;
+        } else {
+            (vertical ? pivot.y : pivot.x) += d / 2;
+        }
+    };
+
+    switch (handle) {
+    case kTopLeft:
+        cornerDrag(TL, TR, BL, BR, true);
+        break;
+    case kTopRight:
+        cornerDrag(TR, TL, BR, BL, false);
+        break;
+    case kBottomRight:
+        cornerDrag(BR, BL, TR, TL, true);
+        break;
+    case kBottomLeft:
+        cornerDrag(BL, BR, TL, TR, false);
+        break;
+    case kTop:
+        edgeDrag(TL, TR, BL, BR, true, 1);
+        break;
+    case kBottom:
+        edgeDrag(BL, BR, TL, TR, true, -1);
+        break;
+    case kRight:
+        edgeDrag(TR, BR, TL, BL, false, 1);
+        break;
+    case kLeft:
+        edgeDrag(TL, BL, TR, BR, false, -1);
+        break;
+    case kRotation: {
+        // The turn from the box's direction to the pointer, seen from the
+        // pivot; nothing on the pivot itself.
+        const BoxPoint reference(50 * std::cos(theta), 50 * std::sin(theta));
+        const BoxPoint toPointer = current - pivot0;
+        const double lengths = reference.length() * toPointer.length();
+        if (toPointer.length() < 1e-7 || !(lengths > 0))
+            return;
+        const double angle = std::asin(std::clamp(reference.cross(toPointer) / lengths, -1.0, 1.0));
+        double total = theta + angle;
+        if (aspect) {
+            const double k = std::floor(total * 180 / M_PI / 45 + 0.5 + 1e-7);
+            total = k * 45 * M_PI / 180;
+        }
+        for (BoxPoint& p : c)
+            p = rotateAbout(p, pivot0, total - theta);
+        _boxRotation->setValue(kCMTimeZero, total, false);
+        break;
+    }
+    case kPivot:
+        pivot += BoxPoint(dx, dy);
+        break;
+    case kWholeBox:
+        for (BoxPoint& p : c)
+            p += BoxPoint(dx, dy);
+        pivot += BoxPoint(dx, dy);
+        break;
+    default:
+        return;
+    }
+    if (std::fabs(c[TL].x - c[TR].x) < 1e-7) {
+        c[TR].x += 1;
+        c[BR].x += 1;
+    }
+    if (std::fabs(c[TL].y - c[BL].y) < 1e-7) {
+        c[TL].y += 1;
+        c[TR].y += 1;
+    }
+    if (handle != kRotation) {
+        for (BoxPoint& p : c)
+            p = rotateAbout(p, pivot0, theta);
+        pivot = rotateAbout(pivot, pivot0, theta);
+    }
+    if (centre && (handle == kTopLeft || handle == kTopRight || handle == kBottomRight || handle == kBottomLeft)) {
+        double cx = 0, cy = 0;
+        getBoxLimits(c, nullptr, nullptr, &cx, &cy);
+        for (BoxPoint& p : c)
+            p -= BoxPoint(cx - _boxCentreX, cy - _boxCentreY);
+    }
+    setBoxCorners(c, pivot);
+}
+
+void QVShape::setupDeformationSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t)
+{
+    computeTransformBox(list, t);
+    BoxPoint c[4];
+    getBoxCorners(c);
+    if (std::fabs(c[1].x - c[0].x) < 1e-7) {
+        c[1].x = c[0].x + 1;
+        c[3].x = c[2].x + 1;
+    }
+    if (std::fabs(c[0].y - c[2].y) < 1e-7) {
+        c[2].y = c[0].y - 1;
+        c[3].y = c[1].y - 1;
+    }
+    setBoxCorners(c, getBoxPivot());
+    const BoxPoint bl = c[2];
+    const double width = c[3].x - c[2].x;
+    const double height = c[0].y - c[2].y;
+    auto normalised = [&](const BoxPoint& p) { return BoxPoint((p.x - bl.x) / width, (p.y - bl.y) / height); };
+    _deformationBase.clear();
+    for (const QVShapeOnScreenSelection& item : list) {
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (item.kind != QVShapeOnScreenSelection::kControlPoint || index < 0)
+            continue;
+        const auto i = static_cast<std::size_t>(index);
+        BoxPoint p, in, out;
+        _curve->getVertexValue(i, t, p.x, p.y);
+        _curve->getInputTangent(i, t, in.x, in.y);
+        _curve->getOutputTangent(i, t, out.x, out.y);
+        _deformationBase.push_back({item.vertex, normalised(p), normalised(p + in), normalised(p + out),
+                                    static_cast<std::uint32_t>(index)});
+    }
+}
+
+void QVShape::deformVertices(const CMTime& t)
+{
+    BoxPoint c[4];
+    getBoxCorners(c);
+    const BoxPoint bl = c[2];
+    const BoxPoint a = c[0] - bl, b = c[3] - bl, d = c[1] - c[3] + bl - c[0];
+    auto map = [&](const BoxPoint& uv) { return bl + b * uv.x + a * uv.y + d * (uv.x * uv.y); };
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        for (DeformationBase& record : _deformationBase) {
+            if (!_curve->hasVertex(record.vertex))
+                record.vertex = _curve->getVertex(record.index, t);
+            const int index = _curve->getVertexIndex(record.vertex);
+            if (index < 0)
+                continue;
+            const auto i = static_cast<std::size_t>(index);
+            const BoxPoint p = map(record.point);
+            const BoxPoint in = map(record.in) - p;
+            const BoxPoint out = map(record.out) - p;
+            _curve->setVertexValue(i, t, p.x, p.y);
+            _curve->setInputTangent(i, t, in.x, in.y);
+            _curve->setOutputTangent(i, t, out.x, out.y);
+        }
     }
     setDirty(true, true);
 }
