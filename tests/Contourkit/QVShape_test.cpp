@@ -136,6 +136,9 @@ TEST(QVShape, newShapeHasTheTreeInOrderWithItsDefaults)
     EXPECT_EQ(fill->getBlue().getValueAsDouble(kCMTimeZero), 1);
     EXPECT_EQ(shape.getStrokeCompletionChannel()->getNumberOfKeyframes(), 0u);
     EXPECT_EQ(shape.getInterpolationChannel()->getTags(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    // The option labels come from the framework's string table.
+    EXPECT_EQ(shape.getInterpolationChannel()->getNumberOfStrings(), 6u);
+    EXPECT_EQ(shape.getInterpolationChannel()->getString(4).toUTF8(), "Super Ellipse");
     auto* leftCap = dynamic_cast<QVChannelEnum*>(shape.getChannel(QVShape::kLeftCapID));
     EXPECT_EQ(leftCap->getTags(), (std::vector<std::int32_t>{4, 0, 1, 2, 3}));
     // Records: the roundness is limited to 0 … 1000, the curvature's record
