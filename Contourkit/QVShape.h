@@ -362,6 +362,19 @@ public:
     /// The contour of the state under the lock.
     void update(const QVShapeRenderState& state, QVShapeRenderParams& params, bool flag);
 
+    // --- Write-on ---------------------------------------------------------------------
+
+    /// Whether the outline is drawn only in part ("Shape Stroke In", "Out"
+    /// and "Offset").
+    bool isWriteOnEffectEnabled(const QVShapeRenderParams* params) const;
+    /// The drawn part of the outline into the set's writeOnParams, writeOnX
+    /// and writeOnY (in drawing order); the start index becomes 0 and the
+    /// last the number of drawn samples minus 1. Each output may be null.
+    /// The caller holds the lock; the matrix is not used.
+    void getWriteOnEffect(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                          const KWMatrix44Tmpl<double>* matrix, int* startIndex, int* lastIndex,
+                          std::vector<double>** xs, std::vector<double>** ys, std::vector<double>** parameters);
+
     /// Sampling step and matrix of a parameter set (for callers that sample
     /// in the same density).
     double getSamplingStep(const QVShapeRenderParams& params) const;

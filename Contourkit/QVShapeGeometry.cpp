@@ -11,6 +11,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPercentOverRange.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 
@@ -986,4 +987,186 @@ void QVShape::getReparametrizedPointOnContour(const QVShapeRenderState& state, d
         if (normalY)
             *normalY = 0;
     }
+}
+
+// ---- Write-on ---------------------------------------------------------------------------------
+
+bool QVShape::isWriteOnEffectEnabled(const QVShapeRenderParams* params) const
+{
+    if (!params || params->drawOutline == 0)
+        return false;
+    if (params->closed != 0) {
+        const double span = std::fabs(params->strokeOut - params->strokeIn);
+        if (span > 1 || std::fabs(span - 1) < kGeometryEpsilon)
+            return false;
+    }
+    if (hasWriteOnBehavior())
+        return true;
+    if (std::fabs(params->strokeIn) >= kGeometryEpsilon || std::fabs(params->strokeOut - 1) >= kGeometryEpsilon ||
+        std::fabs(params->strokeOffset) >= kGeometryEpsilon)
+        return true;
+    return _strokeIn->getNumberOfKeyframes() > 0 || _strokeOut->getNumberOfKeyframes() > 0 ||
+           _strokeOffset->getNumberOfKeyframes() > 0;
+}
+
+void QVShape::getWriteOnEffect(const QVShapeRenderState& state, QVShapeRenderParams& params, const Matrix* /*matrix*/,
+                               int* startIndex, int* lastIndex, std::vector<double>** xs, std::vector<double>** ys,
+                               std::vector<double>** parameters)
+{
+    auto finish = [&] {
+        if (startIndex)
+            *startIndex = 0;
+        if (lastIndex)
+            *lastIndex = static_cast<int>(params.writeOnX.size()) - 1;
+        if (xs)
+            *xs = &params.writeOnX;
+        if (ys)
+            *ys = &params.writeOnY;
+        if (parameters)
+            *parameters = &params.writeOnParams;
+    };
+    if (params.strokeIn >= params.strokeOut || std::fabs(params.strokeIn - params.strokeOut) < kGeometryEpsilon) {
+        if (startIndex)
+            *startIndex = 0;
+        if (lastIndex)
+            *lastIndex = 0;
+        return;
+    }
+    const QVShapeReparametrizedContour* r = getReparametrizedContour(state, params);
+    const std::vector<double>& cu = params.strokeNatural ? r->naturalParams : r->params;
+    const std::vector<double>& cx = params.strokeNatural ? r->naturalXs : r->xs;
+    const std::vector<double>& cy = params.strokeNatural ? r->naturalYs : r->ys;
+    const QVShapeContour* base =
+        params.roundness != 0 ? getRenderContourWithRoundness(state, params, nullptr) : getContour(state, params);
+    if (cu.empty()) {
+        finish();
+        return;
+    }
+    const bool closed = params.closed != 0;
+    double fs = params.strokeIn + params.strokeOffset;
+    double fe = params.strokeOut + params.strokeOffset;
+    if (closed) {
+        if (fs < 0 || fs >= 1)
+            fs -= std::floor(fs);
+        if (fe <= 0 || fe > 1)
+            fe -= std::floor(fe);
+        if (std::fabs(params.strokeOut - params.strokeIn) > 1 - kGeometryEpsilon) {
+            fs = 0;
+            fe = 1;
+        }
+    } else {
+        fs = std::clamp(fs, 0.0, 1.0);
+        fe = std::clamp(fe, 0.0, 1.0);
+    }
+    params.writeOnParams.clear();
+    params.writeOnX.clear();
+    params.writeOnY.clear();
+    const std::int32_t kind = getInterpolation();
+    const double curvature = _ellipseCurvature->getValueAsDouble(state.time);
+    const bool polygonal = kind == kLinear || kind == kRectangle || (kind == kEllipse && curvature < 0.01);
+    const bool nearCircular = kind == kEllipse && curvature > 0.99;
+    const bool chosenOnly = (kind == kEllipse && !polygonal && !nearCircular) || params.roundness != 0;
+    const std::size_t n = cu.size();
+
+    std::vector<double> pu, px, py; // one pass
+    auto append = [&](double u, double x, double y) {
+        if (!px.empty() && std::fabs(px.back() - x) < kGeometryEpsilon && std::fabs(py.back() - y) < kGeometryEpsilon)
+            return;
+        pu.push_back(u);
+        px.push_back(x);
+        py.push_back(y);
+    };
+    auto appendBaseBetween = [&](double from, double to, bool inclusive) {
+        for (std::size_t k = 0; k < base->size(); ++k) {
+            const double u = base->params[k];
+            if ((inclusive && u >= from && u <= to) || (!inclusive && u > from && u < to))
+                append(u, base->xs[k], base->ys[k]);
+        }
+    };
+    auto runPass = [&](double from, double to, bool wrap, bool firstOfWrap) {
+        pu.clear();
+        px.clear();
+        py.clear();
+        std::size_t is = static_cast<std::size_t>(std::floor(from * static_cast<double>(n) + 0.5 + kGeometryEpsilon));
+        std::size_t ie = firstOfWrap ? n
+                                     : static_cast<std::size_t>(std::floor(to * static_cast<double>(n) + 0.5 +
+                                                                           kGeometryEpsilon));
+        is = std::min(is, n - 1);
+        ie = std::min(ie, n - 1);
+        if (is == ie)
+            return;
+        const bool toEnd = std::fabs(to - 1) < kGeometryEpsilon || firstOfWrap;
+        if (chosenOnly) {
+            for (std::size_t i = is; i <= ie; ++i)
+                append(cu[i], cx[i], cy[i]);
+        } else {
+            const double us = cu[is];
+            double ue = cu[ie];
+            if (toEnd)
+                ue = std::ceil(cu[n - 1] + kGeometryEpsilon);
+            const std::size_t headCount = polygonal ? 1 : 3;
+            std::size_t i = is;
+            for (std::size_t h = 0; h < headCount && i <= ie; ++h, ++i)
+                append(cu[i], cx[i], cy[i]);
+            const double lastHead = pu.empty() ? us : pu.back();
+            const bool crosses = ue - us >= 1 || std::floor(us) != std::floor(ue);
+            if (polygonal) {
+                if (crosses)
+                    appendBaseBetween(std::ceil(us), std::floor(cu[ie]), true);
+            } else {
+                const std::size_t endFirst = ie >= 2 ? std::max(i, ie - 2) : i;
+                appendBaseBetween(lastHead, endFirst <= ie ? cu[endFirst] : ue, false);
+                i = endFirst;
+            }
+            const double lastMiddle = pu.empty() ? us : pu.back();
+            for (std::size_t k = polygonal ? ie : i; k <= ie; ++k) {
+                if (cu[k] > lastMiddle && cu[k] <= ue)
+                    append(cu[k], cx[k], cy[k]);
+            }
+            if (toEnd && base->size() > 0) {
+                // The curve's end takes the last place.
+                const std::size_t endSample = closed ? 0 : base->size() - 1;
+                append(closed ? ue : base->params[endSample], base->xs[endSample], base->ys[endSample]);
+            }
+        }
+        // Tidying.
+        if (pu.size() > 2) {
+            if (std::fabs(from) < kGeometryEpsilon && !wrap && base->size() > 0) {
+                if (std::fabs(px.front() - base->xs[0]) >= 1e-5 || std::fabs(py.front() - base->ys[0]) >= 1e-5) {
+                    pu.insert(pu.begin(), base->params[0]);
+                    px.insert(px.begin(), base->xs[0]);
+                    py.insert(py.begin(), base->ys[0]);
+                }
+            }
+            const std::size_t m = pu.size();
+            if (std::fabs(px[m - 1] - px[m - 2]) < 1e-5 && std::fabs(py[m - 1] - py[m - 2]) < 1e-5) {
+                pu.pop_back();
+                px.pop_back();
+                py.pop_back();
+            }
+            if (pu.size() > 1 && std::fabs(px[0] - px[1]) < 1e-5 && std::fabs(py[0] - py[1]) < 1e-5) {
+                pu.erase(pu.begin());
+                px.erase(px.begin());
+                py.erase(py.begin());
+            }
+        }
+        // The second pass of a wrap joins the first without repeating the
+        // seam's sample.
+        std::size_t from0 = 0;
+        if (!px.empty() && !params.writeOnX.empty() &&
+            std::fabs(px.front() - params.writeOnX.back()) < kGeometryEpsilon &&
+            std::fabs(py.front() - params.writeOnY.back()) < kGeometryEpsilon)
+            from0 = 1;
+        const auto skip = static_cast<std::ptrdiff_t>(from0);
+        params.writeOnParams.insert(params.writeOnParams.end(), pu.begin() + skip, pu.end());
+        params.writeOnX.insert(params.writeOnX.end(), px.begin() + skip, px.end());
+        params.writeOnY.insert(params.writeOnY.end(), py.begin() + skip, py.end());
+    };
+    if (closed && fe < fs) {
+        runPass(fs, 1.0, false, true);
+        runPass(0.0, fe, true, false);
+    } else {
+        runPass(fs, fe, false, false);
+    }
+    finish();
 }
