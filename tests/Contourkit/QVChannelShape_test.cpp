@@ -1,5 +1,10 @@
 #include "ShapeTestSupport.h"
 
+#include <Contourkit/CHChannelShape.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelWrapperRegistry.h>
+
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVCurve.h>
@@ -83,6 +88,22 @@ TEST(QVChannelShape, didBakeRekeysAllButTheLastFrame)
     EXPECT_EQ(x->getCurveValue(CMTimeMake(0, 30)), 11);
     EXPECT_EQ(x->getCurveValue(CMTimeMake(5, 30)), 11);
     EXPECT_EQ(x->getCurveValue(CMTimeMake(9, 30)), 10) << "the last frame is not re-keyed";
+}
+
+TEST(QVChannelShape, wrapperBinding)
+{
+    OwnedShape shape;
+    EXPECT_TRUE(CHChannelShape::_isQVChannelClassOK(shape.getCurve()));
+    EXPECT_FALSE(CHChannelShape::_isQVChannelClassOK(nullptr));
+    EXPECT_FALSE(CHChannelShape::_isQVChannelClassOK(shape.getClosedChannel()));
+    std::unique_ptr<QVChannelShape> made(CHChannelShape::_newQVChannelWithName(KWString("Made"), 117, 0));
+    EXPECT_EQ(made->getID(), 117u);
+    EXPECT_EQ(made->getShape(), nullptr);
+    const auto binding = std::static_pointer_cast<CHChannelShape>(
+        QVChannelWrapperRegistry::getInstance().makeWrapper(shape.getCurve()->getObjCWrapperName(), shape.getCurve()));
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->qvChannel(), shape.getCurve());
+    EXPECT_EQ(CHChannelShape(shape.getClosedChannel()).qvChannel(), nullptr);
 }
 
 } // namespace qvchannelshape_test
