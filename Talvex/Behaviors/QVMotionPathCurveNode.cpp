@@ -386,40 +386,13 @@ void QVMotionPathCurveNode::rectanglePoint(double q, double w, double h, double&
 void QVMotionPathCurveNode::outlinePointAtParameter(QVRotoshape& shape, const CMTime& t, double parameter,
                                                     double& x, double& y)
 {
-    // The outline is the polygon through the vertices: parameter i is vertex
-    // i, and between two vertices the parameter runs linearly.
-    const std::size_t n = shape.getNumberOfVertices();
-    x = 0;
-    y = 0;
-    if (n == 0) {
-        return;
-    }
-    const bool closed = shape.getClosedChannel().getValueAsInt(t) != 0;
-    const double range = closed ? static_cast<double>(n) : static_cast<double>(n - 1);
-    const double p = std::clamp(std::isfinite(parameter) ? parameter : 0.0, 0.0, range);
-    std::size_t i = static_cast<std::size_t>(std::floor(p));
-    if (i >= static_cast<std::size_t>(range)) {
-        i = range > 0 ? static_cast<std::size_t>(range) - 1 : 0;
-    }
-    const double f = range > 0 ? p - static_cast<double>(i) : 0.0;
-    double ax = 0;
-    double ay = 0;
-    double bx = 0;
-    double by = 0;
-    shape.getVertex(i % n, t, ax, ay);
-    shape.getVertex((i + 1) % n, t, bx, by);
-    x = ax + (bx - ax) * f;
-    y = ay + (by - ay) * f;
+    // The shape's outline at a curve parameter: parameter i is vertex i.
+    shape.getOutlinePointAtParameter(t, parameter, x, y);
 }
 
 double QVMotionPathCurveNode::outlineParametricRange(QVRotoshape& shape, const CMTime& t)
 {
-    const std::size_t n = shape.getNumberOfVertices();
-    if (n == 0) {
-        return 0;
-    }
-    const bool closed = shape.getClosedChannel().getValueAsInt(t) != 0;
-    return closed ? static_cast<double>(n) : static_cast<double>(n - 1);
+    return shape.getOutlineParametricRange(t);
 }
 
 double QVMotionPathCurveNode::getOutlinePosition(double distance, const CMTime& time, const CMTime& t, double input,

@@ -2,12 +2,14 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
-#include <Talvex/Channels/QVChannelShape.h>
+#include <Talvex/CompositorObject/QVYtShape.h>
+#include <Contourkit/QVChannelShape.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPercentOverRange.h>
 
 #include <atomic>
 #include <cstddef>
@@ -15,20 +17,22 @@
 
 class QVChannelVertexFolder;
 
-/// A shape drawn from a spline.
+/// A shape drawn from a spline: the scene node of shapes and masks.
 ///
-/// So far it carries what behaviours drive of a shape: the stroke channels
-/// (where the drawn part of the outline starts and ends, its offset, the
-/// natural-stroke switch and the completion recorded while a stroke was
-/// drawn), the interpolation mode (the shape's type: linear, Bézier,
-/// B-spline and Catmull-Rom outlines, or the geometric super-ellipse and
-/// rectangle) and closed switch of the outline, and the
+/// The node holds its shape part (QVYtShape, a QVShape of the shapes
+/// framework) whose channels sit in the node's object folder under the
+/// shape root (channel 353): the stroke channels (where the drawn part of
+/// the outline starts and ends, its offset, the natural-stroke switch and
+/// the completion recorded while a stroke was drawn), the interpolation mode
+/// (the shape's type: linear, Bézier, B-spline and Catmull-Rom outlines, or
+/// the geometric super-ellipse and rectangle), the closed switch and the
 /// outline channel with its vertices: a vertices folder holding two
 /// QVChannelVertexFolder per vertex, in vertex order (the vertex's X folder,
 /// then its Y folder), each with the channels 2 (the coordinate), 4 and 5
 /// (the coordinate of its two tangents). Adding and removing vertices tells
 /// the shape behaviours of the node (QVShapeBehavior). The outline's
-/// geometry is evaluated as the polygon through the vertices.
+/// geometry is the shape's: lengths and points are those of its outline
+/// resampled at equal arc length. A new shape is open.
 class QV_EXPORT QVRotoshape : public QVElement {
 public:
     /// Channel identifiers in the object folder.
@@ -52,20 +56,25 @@ public:
 
     // --- Stroke and outline channels --------------------------------------------
 
-    QVChannelPercent& getStrokeInChannel() { return _strokeIn; }
-    QVChannelPercent& getStrokeOutChannel() { return _strokeOut; }
-    QVChannelBool& getStrokeNaturalChannel() { return _strokeNatural; }
-    QVChannelDouble& getStrokeOffsetChannel() { return _strokeOffset; }
-    QVChannelPercent& getStrokeCompletionChannel() { return _strokeCompletion; }
+    QVChannelPercent& getStrokeInChannel() { return *_shape.getStrokeInChannel(); }
+    QVChannelPercent& getStrokeOutChannel() { return *_shape.getStrokeOutChannel(); }
+    QVChannelBool& getStrokeNaturalChannel() { return *_shape.getStrokeNaturalChannel(); }
+    QVChannelDouble& getStrokeOffsetChannel() { return *_shape.getStrokeOffsetChannel(); }
+    QVChannelPercent& getStrokeCompletionChannel() { return *_shape.getStrokeCompletionChannel(); }
     /// The shape-type channel: one item per type, tagged with its value.
-    QVChannelEnum& getInterpolationModeChannel() { return _interpolationMode; }
-    QVChannelBool& getClosedChannel() { return _closed; }
-    QVChannelShape& getOutlineChannel() { return _outline; }
+    QVChannelEnum& getInterpolationModeChannel() { return *_shape.getInterpolationChannel(); }
+    QVChannelBool& getClosedChannel() { return *_shape.getClosedChannel(); }
+    QVChannelShape& getOutlineChannel() { return *_shape.getCurve(); }
+    const QVChannelShape& getOutlineChannel() const { return *_shape.getCurve(); }
+
+    /// The shape part (channels, outline geometry).
+    QVYtShape& getShape() { return _shape; }
+    const QVYtShape& getShape() const { return _shape; }
 
     // --- Vertices (main thread unless said otherwise) -----------------------------
 
     /// The vertices folder (two children per vertex).
-    QVChannelFolder* getVerticesFolder() const { return _vertices; }
+    QVChannelFolder* getVerticesFolder() const { return vertices(); }
     /// Half the number of children of the vertices folder, rounded down.
     std::size_t getNumberOfVertices() const;
     /// The X or Y folder of vertex i, or null.
@@ -87,12 +96,22 @@ public:
     /// thread).
     void getVertex(std::size_t vertex, const CMTime& t, double& x, double& y) const;
 
-    /// The length of the outline at t (the polygon through the vertices,
-    /// closed when the closed switch is on; any thread).
+    /// The length of the outline at t (closed when the closed switch is on;
+    /// any thread).
     double getContourLength(const CMTime& t) const;
     /// The point at the share u of that length from the first vertex (u
     /// clamped to [0, 1]; any thread).
     void getPointOnContour(const CMTime& t, double u, double& x, double& y) const;
+    /// The point of the outline at a curve parameter (vertex index plus
+    /// fraction, clamped to the range; any thread).
+    void getOutlinePointAtParameter(const CMTime& t, double parameter, double& x, double& y) const;
+    /// The curve's largest parameter at t (the vertex count when closed, one
+    /// less when open; 0 without vertices).
+    double getOutlineParametricRange(const CMTime& t) const;
+
+    /// After reading: the outline channel opens or closes as "Shape Closed"
+    /// says.
+    bool parseEnd(KWSerializerReadStream& stream) override;
 
     /// Marks the geometry for rebuilding at the next evaluation (any thread).
     void setDirty(bool dirty, bool propagate);
@@ -101,15 +120,8 @@ public:
 
 private:
     void setUpShapeChannels();
+    QVChannelFolder* vertices() const { return _shape.getCurve()->getVerticesFolder(); }
 
-    QVChannelEnum _interpolationMode;
-    QVChannelBool _closed;
-    QVChannelShape _outline;
-    QVChannelPercent _strokeIn;
-    QVChannelPercent _strokeOut;
-    QVChannelBool _strokeNatural;
-    QVChannelDouble _strokeOffset;
-    QVChannelPercent _strokeCompletion;
-    QVChannelFolder* _vertices = nullptr; // owned by _outline
+    mutable QVYtShape _shape;
     std::atomic<std::uint64_t> _dirtyCount{0};
 };

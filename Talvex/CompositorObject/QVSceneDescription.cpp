@@ -6,6 +6,13 @@
 #include <Talvex/CompositorObject/QVFolderLightShadow.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+
+#include <Contourkit/QVChannelShape.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelUint32.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -130,6 +137,24 @@ QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bo
         lamp.intensity = sdValue(light->getIntensityChannel(), now);
         lamp.shadows = light->getShadowFolder().hasShadows(now);
         out.light = lamp;
+    }
+    if (auto* rotoshape = dynamic_cast<QVRotoshape*>(&node)) {
+        const QVYtShape& shape = rotoshape->getShape();
+        const CMTime t = shape.getRootFolder()->globalToLocalTime(now);
+        static const char* const kKinds[] = {"linear", "bezier", "bspline", "catmullRom", "ellipse", "rectangle"};
+        const std::int32_t kind = shape.getInterpolationChannel()->getValueAsInt(t);
+        QVSceneDescription::Shape described;
+        described.kind = kind >= 0 && kind <= 5 ? kKinds[kind] : std::to_string(kind);
+        described.closed = shape.getClosedChannel()->getValueAsInt(t) != 0 || shape.isGeometricShape();
+        described.vertices = shape.getCurve()->getNumberOfVertices();
+        described.fill = shape.getFillFolder()->isEnabled();
+        described.outlineWidth =
+            shape.getStrokeFolder()->isEnabled() ? shape.getStrokeWidthChannel()->getValueAsDouble(t) : 0;
+        described.feather = shape.getSoftEdgeRadiusChannel()->getValueAsDouble(t);
+        described.mask = shape.isMask();
+        described.maskMode = shape.getMaskBlendModeChannel()->getValueAsInt(t);
+        described.maskInverted = shape.getInvertMaskChannel()->getValueAsInt(t) != 0;
+        out.shape = described;
     }
     for (QVSceneNode* child : node.descendantList())
         if (child)

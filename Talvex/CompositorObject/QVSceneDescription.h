@@ -55,6 +55,21 @@ struct QV_EXPORT QVSceneDescription {
         double intensity = 0;
         bool shadows = false;
     };
+    /// A shape's kind ("linear", "bezier", "bspline", "catmullRom",
+    /// "ellipse", "rectangle"), closed switch, vertex count, fill switch,
+    /// outline width (0 when the outline is off) and soft-edge radius; for a
+    /// mask, its blend mode and inversion. At the scene's current time.
+    struct Shape {
+        std::string kind;
+        bool closed = false;
+        std::size_t vertices = 0;
+        bool fill = false;
+        double outlineWidth = 0;
+        double feather = 0;
+        bool mask = false;
+        int maskMode = 0;
+        bool maskInverted = false;
+    };
     struct Node {
         std::uint32_t id = 0;
         /// The class of the object ("QVLayer").
@@ -72,6 +87,7 @@ struct QV_EXPORT QVSceneDescription {
         std::optional<Group> group;
         std::optional<Camera> camera;
         std::optional<Light> light;
+        std::optional<Shape> shape;
         std::vector<Node> children;
         /// The channels below the node's root (without the effects' and
         /// behaviours' roots), when asked for.

@@ -24,6 +24,7 @@ const Command kCommands[] = {
     {"vault", "list the autosave vault's projects and copies, or restore a copy", &vaultCommand, &vaultUsage},
     {"collect", "save a project with copies of its media in a folder named after it", &collectCommand,
      &collectUsage},
+    {"outline", "report a shape's sampled outline frame by frame", &outlineCommand, &outlineUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -4,6 +4,9 @@
 
 #include <string>
 
+class QVObjectManipulator;
+class QVScene;
+
 namespace plexa {
 
 /// A subcommand: takes its own arguments (after the command name) and
@@ -51,6 +54,12 @@ int vaultCommand(int argc, char** argv);
 void vaultUsage();
 int collectCommand(int argc, char** argv);
 void collectUsage();
+int outlineCommand(int argc, char** argv);
+void outlineUsage();
+
+/// A scene node by its identifier or, failing that, by name (as `plexa
+/// values` finds its OBJECT); null when none.
+QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key);
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

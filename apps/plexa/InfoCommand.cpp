@@ -219,6 +219,13 @@ void printNodeText(const QVSceneDescription::Node& node, int depth, const char* 
                     kindName(kLightTypeNames, l->type).c_str(), numberText(l->red).c_str(),
                     numberText(l->green).c_str(), numberText(l->blue).c_str(), numberText(l->intensity).c_str(),
                     l->shadows ? "on" : "off");
+    if (const auto& s = node.shape)
+        std::printf("  %*s  shape: %s, %s, %zu vertices, fill %s, outline %s, feather %s%s\n", depth * 2, "",
+                    s->kind.c_str(), s->closed ? "closed" : "open", s->vertices, s->fill ? "on" : "off",
+                    numberText(s->outlineWidth).c_str(), numberText(s->feather).c_str(),
+                    s->mask ? (std::string(", mask mode ") + std::to_string(s->maskMode) +
+                               (s->maskInverted ? " inverted" : "")).c_str()
+                            : "");
     for (const auto& mask : node.masks)
         printNodeText(mask, depth + 1, "mask ");
     for (const auto& child : node.children)
@@ -281,6 +288,15 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
                    ", \"typeID\": " + std::to_string(l->type) + ", \"color\": [" + numberJSON(l->red) + ", " +
                    numberJSON(l->green) + ", " + numberJSON(l->blue) + "], \"intensity\": " +
                    numberJSON(l->intensity) + ", \"shadows\": " + (l->shadows ? "true" : "false") + "},\n";
+        if (const auto& sh = n.shape)
+            out += inner + "\"shape\": {\"kind\": " + jsonText(sh->kind) + ", \"closed\": " +
+                   (sh->closed ? "true" : "false") + ", \"vertices\": " + std::to_string(sh->vertices) +
+                   ", \"fill\": " + (sh->fill ? "true" : "false") + ", \"outlineWidth\": " +
+                   numberJSON(sh->outlineWidth) + ", \"feather\": " + numberJSON(sh->feather) +
+                   (sh->mask ? ", \"maskMode\": " + std::to_string(sh->maskMode) + ", \"maskInverted\": " +
+                                   (sh->maskInverted ? "true" : "false")
+                             : std::string()) +
+                   "},\n";
         out += inner + "\"children\": " + nodesJSON(n.children, inner) + ",\n";
         out += inner + "\"channels\": " + channelsJSON(n.channels, inner) + "\n";
         out += indent + "  }";

@@ -124,6 +124,8 @@ std::string timeJSON(const CMTime& t)
 
 } // namespace
 
+QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key) { return findObject(scene, key); }
+
 void valuesUsage()
 {
     std::printf("usage: plexa values FILE OBJECT CHANNEL [--from FRAME --to FRAME] [--json]\n"

@@ -1,6 +1,6 @@
 #include <Talvex/Application/Factories/QVChannelShape_Factory.h>
 
-#include <Talvex/Channels/QVChannelShape.h>
+#include <Contourkit/QVChannelShape.h>
 
 QVChannelShape_Factory* QVChannelShape_Factory::_instance = nullptr;
 

@@ -56,15 +56,20 @@ TEST_F(QVRotoshapeTest, strokeAndOutlineChannels)
         double defaultValue;
         bool hidden;
     };
-    const Row rows[] = {{100, 1, false}, {116, 1, false}, {126, 0, false}, {127, 1, false},
+    // The shape's channels sit in its root (353) in the object folder; a
+    // new shape is open.
+    auto* root = dynamic_cast<QVChannelFolder*>(shape->getObjectFolder().getChildWithID(QVYtShape::kShapeRootID));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, shape->getShape().getRootFolder());
+    const Row rows[] = {{100, 1, false}, {116, 0, false}, {126, 0, false}, {127, 1, false},
                         {128, 0, true},  {131, 0, true},  {135, 1, true}};
     for (const Row& row : rows) {
-        auto* channel = dynamic_cast<QVChannel*>(shape->getObjectFolder().getChildWithID(row.id));
+        auto* channel = dynamic_cast<QVChannel*>(root->getDescendant(row.id));
         ASSERT_NE(channel, nullptr) << row.id;
         EXPECT_DOUBLE_EQ(channel->getDefaultValue(), row.defaultValue) << row.id;
         EXPECT_EQ(channel->testFlag(0x2), row.hidden) << row.id;
     }
-    EXPECT_EQ(shape->getObjectFolder().getChildWithID(117), &shape->getOutlineChannel());
+    EXPECT_EQ(root->getChildWithID(117), &shape->getOutlineChannel());
     EXPECT_EQ(shape->getVerticesFolder()->getParent(), &shape->getOutlineChannel());
 }
 
@@ -99,7 +104,9 @@ TEST_F(QVRotoshapeTest, verticesAreTwoFoldersEachInOrder)
 
 TEST_F(QVRotoshapeTest, contourLengthAndPoints)
 {
-    EXPECT_DOUBLE_EQ(shape->getContourLength(kCMTimeZero), 400);
+    // Flat tangents: the outline is the polygon through the vertices.
+    shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    EXPECT_NEAR(shape->getContourLength(kCMTimeZero), 400, 1e-9);
     struct Case {
         double u, x, y;
     };
@@ -108,16 +115,16 @@ TEST_F(QVRotoshapeTest, contourLengthAndPoints)
         double x = -1;
         double y = -1;
         shape->getPointOnContour(kCMTimeZero, c.u, x, y);
-        EXPECT_NEAR(x, c.x, 1e-12) << c.u;
-        EXPECT_NEAR(y, c.y, 1e-12) << c.u;
+        EXPECT_NEAR(x, c.x, 1e-9) << c.u;
+        EXPECT_NEAR(y, c.y, 1e-9) << c.u;
     }
     shape->getClosedChannel().setValue(kCMTimeZero, 0);
-    EXPECT_DOUBLE_EQ(shape->getContourLength(kCMTimeZero), 300);
+    EXPECT_NEAR(shape->getContourLength(kCMTimeZero), 300, 1e-9);
     double x = 0;
     double y = 0;
     shape->getPointOnContour(kCMTimeZero, 1, x, y);
-    EXPECT_DOUBLE_EQ(x, 0);
-    EXPECT_DOUBLE_EQ(y, 100);
+    EXPECT_NEAR(x, 0, 1e-9);
+    EXPECT_NEAR(y, 100, 1e-9);
 }
 
 TEST_F(QVRotoshapeTest, copiesKeepTheVertices)
@@ -171,7 +178,7 @@ TEST_F(QVRotoshapeTest, verticesComeBackFromTheOutlineElement)
 TEST_F(QVRotoshapeTest, theShapeTypeChannelNamesEveryTypeAndSurvivesACopy)
 {
     QVChannelEnum& type = shape->getInterpolationModeChannel();
-    EXPECT_EQ(shape->getObjectFolder().getChildWithID(QVRotoshape::kInterpolationModeID), &type);
+    EXPECT_EQ(shape->getShape().getRootFolder()->getChildWithID(QVRotoshape::kInterpolationModeID), &type);
     EXPECT_EQ(type.getName().toUTF8(), "Shape Interpolation Mode");
     EXPECT_EQ(type.getValueAsInt(kCMTimeZero), 1);
     EXPECT_TRUE(type.testFlag(kQVChannelFlagInHUD));

@@ -83,6 +83,9 @@ inline constexpr KWUUID kChannelRotation3D = ownID(19);
 inline constexpr KWUUID kChannelShear = ownID(20);
 inline constexpr KWUUID kChannelGradientPositioned = ownID(40);
 inline constexpr KWUUID kChannelGradient = ownID(42);
+inline constexpr KWUUID kChannelPercentOverRange = ownID(43);
+inline constexpr KWUUID kChannel2DOverRange = ownID(44);
+inline constexpr KWUUID kChannelDiscreteColor = ownID(45);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -120,11 +123,14 @@ inline constexpr Entry kTable[] = {
     {"QVChannelEnumInterpMode", kChannelEnumInterpMode, kChannelEnum},
     {"QVChannelText", kChannelText, kChannel},
     {"QVChannelButton", kChannelButton, kChannelBase},
+    {"QVChannelPercentOverRange", kChannelPercentOverRange, kChannelPercent},
+    {"QVChannelDiscreteColor", kChannelDiscreteColor, kChannelUint32},
 
     {"QVChannel2D", kChannel2D, kCompoundChannel},
     {"QVChannelScale", kChannelScale, kChannel2D},
     {"QVChannelPosition", kChannelPosition, kChannel2D},
     {"QVChannelShear", kChannelShear, kChannel2D},
+    {"QVChannel2DOverRange", kChannel2DOverRange, kChannel2D},
     {"QVChannelPositionPercent", kChannelPositionPercent, kChannelPosition},
     {"QVChannel3D", kChannel3D, kCompoundChannel},
     {"QVChannelScale3D", kChannelScale3D, kChannel3D},

@@ -67,7 +67,7 @@
 #include <Talvex/Channels/QVChannelMoveableImage.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
-#include <Talvex/Channels/QVChannelShape.h>
+#include <Contourkit/QVChannelShape.h>
 #include <Talvex/Channels/QVChannelStringEnum.h>
 
 #include <paramlink/QVChannelFolder.h>

@@ -1,0 +1,496 @@
+#pragma once
+
+#include <Contourkit/ContourkitExport.h>
+#include <Contourkit/QVShapeContour.h>
+#include <Contourkit/QVShapeOnScreenSelection.h>
+#include <Contourkit/QVShapeRenderParams.h>
+#include <Contourkit/QVShapeRenderState.h>
+#include <Contourkit/QVShapeReparametrizedContour.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWVector2.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class QVChannel;
+class QVChannel2D;
+class QVChannel2DOverRange;
+class QVChannelBase;
+class QVChannelBool;
+class QVChannelButton;
+class QVChannelColorNoAlpha;
+class QVChannelDiscreteColor;
+class QVChannelDouble;
+class QVChannelEnum;
+class QVChannelFolder;
+class QVChannelGradientPositioned;
+class QVChannelPercent;
+class QVChannelPercentOverRange;
+class QVChannelPosition;
+class QVChannelShape;
+class QVChannelText;
+class QVChannelUint32;
+
+/// A shape: a closed or open outline of animatable control points, drawn
+/// with a fill, an outline (stroke) and a soft edge, or used as a mask.
+///
+/// The shape is not a scene node: it owns a folder of channels ("Shape
+/// Root", channel 155) that it hangs under a folder its owner gives, and its
+/// owner (the core's shape object) derives from it and overrides its hooks.
+///
+/// Outlines. The shape keeps three caches of sampled outlines, most recently
+/// used first: contours (20 entries, keyed by time, matrix and parameter
+/// set), re-parametrised contours (20, keyed by time and parameter set) and
+/// roundness contours (10, keyed by time, matrix and parameter set). Each
+/// render-parameter set carries three rebuild flags; a raised flag empties
+/// its cache at the next lookup. Render threads draw one shape at several
+/// times at once, so they share these entries: a caller holds the shape's
+/// lock for as long as it reads a returned contour. Samples are always in
+/// the shape's own space; a matrix sets only the density and the lengths.
+///
+/// Threads. Edits run on the main thread; structural edits (adding and
+/// deleting points, reversing) and every contour build hold the shape's
+/// recursive lock, and so does channel validation, so render threads may
+/// validate and query a shape while the main thread edits it. Only the main
+/// thread keeps the curve channel's own open or closed state in step with
+/// "Shape Closed" (closeCurve, openCurve, syncCurveClosed); outline builders
+/// take the closed flag from the parameter set.
+class CK_EXPORT QVShape {
+public:
+    // Channel identifiers within the shape's tree.
+    static constexpr std::uint32_t kRootID = 155;
+    static constexpr std::uint32_t kCurveID = 117;
+    static constexpr std::uint32_t kInterpolationID = 100;
+    static constexpr std::uint32_t kClosedID = 116;
+    static constexpr std::uint32_t kRoundnessID = 144;
+    static constexpr std::uint32_t kPreserveScaleID = 152;
+    static constexpr std::uint32_t kInitialPositionID = 129;
+    static constexpr std::uint32_t kPixelAspectRatioID = 153;
+    static constexpr std::uint32_t kFillFolderID = 113;
+    static constexpr std::uint32_t kFillModeID = 114;
+    static constexpr std::uint32_t kFillColorID = 111;
+    static constexpr std::uint32_t kFillOpacityID = 141;
+    static constexpr std::uint32_t kGradientID = 104;
+    static constexpr std::uint32_t kStrokeFolderID = 108;
+    static constexpr std::uint32_t kStrokeModeID = 139;
+    static constexpr std::uint32_t kStrokeColorID = 107;
+    static constexpr std::uint32_t kStrokeOpacityID = 142;
+    static constexpr std::uint32_t kStrokeWidthID = 105;
+    static constexpr std::uint32_t kTransformStrokeID = 123;
+    static constexpr std::uint32_t kStrokeJointID = 112;
+    static constexpr std::uint32_t kLeftCapID = 119;
+    static constexpr std::uint32_t kRightCapID = 134;
+    static constexpr std::uint32_t kArrowLengthID = 132;
+    static constexpr std::uint32_t kArrowWidthID = 133;
+    static constexpr std::uint32_t kShapeTypeID = 106;
+    static constexpr std::uint32_t kStrokeInID = 126;
+    static constexpr std::uint32_t kStrokeOutID = 127;
+    static constexpr std::uint32_t kStrokeCompletionID = 135;
+    static constexpr std::uint32_t kStrokeNaturalID = 128;
+    static constexpr std::uint32_t kStrokeOffsetID = 131;
+    static constexpr std::uint32_t kPressureID = 136;
+    static constexpr std::uint32_t kTiltID = 137;
+    static constexpr std::uint32_t kPenSpeedID = 138;
+    static constexpr std::uint32_t kSoftEdgeRadiusID = 102;
+    static constexpr std::uint32_t kSoftEdgeFalloffID = 158;
+    static constexpr std::uint32_t kSoftEdgeKernelID = 162;
+    static constexpr std::uint32_t kEllipseCurvatureID = 159;
+    static constexpr std::uint32_t kEllipseRadiusID = 160;
+    static constexpr std::uint32_t kConvertToBezierID = 161;
+    static constexpr std::uint32_t kIsMaskID = 154;
+    static constexpr std::uint32_t kMaskBlendModeID = 103;
+    static constexpr std::uint32_t kInvertMaskID = 115;
+    static constexpr std::uint32_t kInitialScaleXID = 120;
+    static constexpr std::uint32_t kInitialScaleYID = 121;
+    static constexpr std::uint32_t kUseOldBSplineID = 130;
+    static constexpr std::uint32_t kUseOldAntialiasingID = 145;
+    static constexpr std::uint32_t kMaskColorID = 143;
+    static constexpr std::uint32_t kDrawingCompletedID = 157;
+    static constexpr std::uint32_t kIdentifierID = 163;
+    static constexpr std::uint32_t kDisableAntialiasingID = 164;
+    static constexpr std::uint32_t kBoxTopLeftID = 146;
+    static constexpr std::uint32_t kBoxTopRightID = 147;
+    static constexpr std::uint32_t kBoxBottomLeftID = 148;
+    static constexpr std::uint32_t kBoxBottomRightID = 149;
+    static constexpr std::uint32_t kBoxRotationID = 150;
+    static constexpr std::uint32_t kBoxPivotID = 151;
+
+    // Values of "Shape Interpolation Mode".
+    static constexpr std::int32_t kLinear = 0;
+    static constexpr std::int32_t kBezier = 1;
+    static constexpr std::int32_t kBSpline = 2;
+    static constexpr std::int32_t kEllipse = 4;
+    static constexpr std::int32_t kRectangle = 5;
+
+    // Cache limits.
+    static constexpr std::size_t kContourCacheSize = 20;
+    static constexpr std::size_t kReparametrizedCacheSize = 20;
+    static constexpr std::size_t kRoundnessCacheSize = 10;
+    /// Sample budget of every outline (a larger scale raises the step).
+    static constexpr std::size_t kMaxSamples = std::size_t(1) << 20;
+    /// κ of the four-point Bézier ellipse.
+    static constexpr double kKappa = 0.5522847496666666;
+
+    /// The shape's channels under `parent` (none when null).
+    explicit QVShape(QVChannelFolder* parent);
+    /// A copy of `source` whose channels hang under `parent`.
+    QVShape(const QVShape& source, QVChannelFolder* parent);
+    QVShape& operator=(const QVShape& other);
+    virtual ~QVShape();
+
+    /// A new shape copied from this one into no folder.
+    virtual QVShape* clone() const;
+
+    KWRecursiveMutex& getLock() const { return _lock; }
+
+    // --- Channels ----------------------------------------------------------------
+
+    QVChannelFolder* getRootFolder() const { return _root; }
+    QVChannelShape* getCurve() const { return _curve; }
+    QVChannelEnum* getInterpolationChannel() const { return _interpolation; }
+    QVChannelBool* getClosedChannel() const { return _closed; }
+    QVChannelUint32* getRoundnessChannel() const { return _roundness; }
+    QVChannelFolder* getFillFolder() const { return _fillFolder; }
+    QVChannelFolder* getStrokeFolder() const { return _strokeFolder; }
+    QVChannelEnum* getStrokeModeChannel() const { return _strokeMode; }
+    QVChannelUint32* getStrokeWidthChannel() const { return _strokeWidth; }
+    QVChannelPercent* getStrokeInChannel() const { return _strokeIn; }
+    QVChannelPercent* getStrokeOutChannel() const { return _strokeOut; }
+    QVChannelBool* getStrokeNaturalChannel() const { return _strokeNatural; }
+    QVChannelDouble* getStrokeOffsetChannel() const { return _strokeOffset; }
+    QVChannelPercentOverRange* getStrokeCompletionChannel() const { return _strokeCompletion; }
+    QVChannelDouble* getSoftEdgeRadiusChannel() const { return _softEdgeRadius; }
+    QVChannelPercent* getEllipseCurvatureChannel() const { return _ellipseCurvature; }
+    QVChannel2D* getEllipseRadiusChannel() const { return _ellipseRadius; }
+    QVChannelBool* getIsMaskChannel() const { return _isMask; }
+    QVChannelEnum* getMaskBlendModeChannel() const { return _maskBlendMode; }
+    QVChannelBool* getInvertMaskChannel() const { return _invertMask; }
+    QVChannelBool* getDrawingCompletedChannel() const { return _drawingCompleted; }
+    QVChannelColorNoAlpha* getFillColorChannel() const { return _fillColor; }
+    QVChannelPercent* getFillOpacityChannel() const { return _fillOpacity; }
+    QVChannelEnum* getFillModeChannel() const { return _fillMode; }
+    QVChannelColorNoAlpha* getStrokeColorChannel() const { return _strokeColor; }
+    QVChannelPercent* getStrokeOpacityChannel() const { return _strokeOpacity; }
+    QVChannelBool* getUseOldBSplineChannel() const { return _useOldBSpline; }
+    QVChannelPosition* getBoxChannel(std::uint32_t id) const;
+    QVChannelDouble* getBoxRotationChannel() const { return _boxRotation; }
+    /// The channel of the tree with that identifier (any depth), or null.
+    QVChannelBase* getChannel(std::uint32_t id) const;
+
+    // --- Render parameters -----------------------------------------------------------
+
+    QVShapeRenderParams& getAlternateRenderParams() const { return *_alternateParams; }
+    QVShapeRenderParams& getMainRenderParams() const { return *_mainParams; }
+    /// The alternate set for a state whose alternate-set flag is on, else
+    /// the main one.
+    QVShapeRenderParams& getCurrentRenderParams(const QVShapeRenderState& state) const;
+
+    /// Compares the channels at the state's time with the set, stores what
+    /// changed when `store`, raises the set's rebuild flags and rebuilds the
+    /// contour when its flag is up. Takes the shape's lock.
+    virtual void validateChannels(const QVShapeRenderState& state, QVShapeRenderParams& params, bool update,
+                                  bool store);
+    /// Sets all three rebuild flags of both sets to `dirty` (under the lock
+    /// when `lock`).
+    void setDirty(bool dirty, bool lock);
+
+    // --- Owner hooks -------------------------------------------------------------------
+
+    virtual void didAddVertex(const QVVertex2D& vertex);
+    virtual void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection);
+    virtual void didDeleteAll();
+    virtual void updateBehaviorsForVertex(const QVVertex2D& vertex);
+    virtual bool hasShapeBehaviors() const;
+    virtual bool hasWriteOnBehavior() const;
+    virtual double getPixelAspectRatio() const;
+    virtual void getScale(const QVShapeRenderState& state, double& x, double& y) const;
+    virtual void getShear(const QVShapeRenderState& state, double& x, double& y) const;
+    virtual void setShapeTranslation(const CMTime& t, double x, double y);
+    virtual bool usesIntrinsicTransforms() const;
+    virtual KWMatrix44Tmpl<double> getIntrinsicTransform(const CMTime& t) const;
+
+    // --- Mask switch -----------------------------------------------------------------------
+
+    void setIsMask();
+    void clearIsMask();
+    bool isMask() const;
+
+    // --- Queries -----------------------------------------------------------------------
+
+    /// The interpolation at time zero is 4 (ellipse) or 5 (rectangle).
+    bool isGeometricShape() const;
+    /// The interpolation at time zero is not 2 (B-spline).
+    bool useTangents() const;
+    bool useControlPolygon(const QVShapeRenderParams& params) const { return params.interpolation == kBSpline; }
+    /// Four points, no tangents, an axis-aligned rectangle at the state's
+    /// time (either orientation).
+    bool isRect(const QVShapeRenderState& state) const;
+    /// Whether the outline moves over time (keys on its channels, or shape
+    /// behaviours).
+    bool isShapeContourAnimated() const;
+    /// The curve kind of the paramlink curve for the interpolation at time 0.
+    std::uint32_t getCurveKind() const;
+    std::int32_t getInterpolation() const;
+
+    // --- Editing (main thread) --------------------------------------------------------------
+
+    QVVertex2D addVertex(const CMTime& t, double x, double y);
+    QVVertex2D insertVertex(std::size_t index, const CMTime& t, double x, double y);
+    void deleteVertex(const QVVertex2D& vertex);
+    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
+    void setInputTangents(const QVVertex2D& vertex, const CMTime& t, double dx, double dy);
+    void setOutputTangents(const QVVertex2D& vertex, const CMTime& t, double dx, double dy);
+    bool isValidVertex(const QVVertex2D& vertex) const;
+    /// Opens the curve (at a point when an item is given); "Shape Closed"
+    /// becomes 0.
+    void openCurve(const QVShapeOnScreenSelection* item = nullptr);
+    /// Closes the curve, making its winding negative when it has at least
+    /// three points; "Shape Closed" becomes 1.
+    void closeCurve(const CMTime& t);
+    /// Makes the curve channel's own open or closed state follow "Shape
+    /// Closed" (after loading, or after an edit of that channel).
+    void syncCurveClosed();
+    void continueCurve();
+    void completeCurve();
+    void deleteAll();
+    void resetGeometry();
+    virtual void finishCurve(const CMTime& t, bool recentre);
+    void setInterpolation(std::int32_t value);
+    virtual void didSetInterpolation();
+    void offsetSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double dx, double dy);
+    void deleteSelected(const std::vector<QVShapeOnScreenSelection>& list);
+    void lockSelected(const std::vector<QVShapeOnScreenSelection>& list, bool lock);
+    void enableSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, bool enable);
+    void flattenSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    void validateSelection(std::vector<QVShapeOnScreenSelection>& list, const CMTime& t) const;
+    void selectAllControlPoints(std::vector<QVShapeOnScreenSelection>& list) const;
+    /// Sets the item's kind to 3 (output tangent) or 2 (input tangent) from
+    /// a drag towards (x, y).
+    void setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
+    virtual void transformShape(const CMTime& t, const KWMatrix44Tmpl<double>& matrix,
+                                const KWVector2<double>& pivot);
+
+    // --- Transform box (main thread) ---------------------------------------------------------
+
+    /// Handles of updateTransformBox.
+    enum BoxHandle : int {
+        kTopLeft = 10, kTop = 11, kTopRight = 12, kRight = 13, kBottomRight = 14, kBottom = 15,
+        kBottomLeft = 16, kLeft = 17, kRotation = 18, kPivot = 19, kWholeBox = 30
+    };
+    /// The box around the kind-1 items' points at t (top is the larger y).
+    void computeTransformBox(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    void resetTransformBox();
+    bool canUseCurrentBox(const CMTime& t) const;
+    /// The axis-aligned bounds of four corners; each output may be null.
+    static void getBoxLimits(const KWVector2<double> corners[4], double* width, double* height, double* centreX,
+                             double* centreY);
+    /// One drag step of a handle from `previous` to `current`.
+    void updateTransformBox(const KWVector2<double>& current, const KWVector2<double>& previous, int handle,
+                            bool aspect, bool centre, bool cornerOnly);
+    /// Computes the box and records each kind-1 point and its handle ends
+    /// normalised to it.
+    void setupDeformationSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    /// Maps the recorded points through the box's bilinear map.
+    void deformVertices(const CMTime& t);
+    /// The corners at time zero: top left, top right, bottom left, bottom
+    /// right; and the pivot and rotation.
+    void getBoxCorners(KWVector2<double> corners[4]) const;
+    KWVector2<double> getBoxPivot() const;
+    double getBoxRotation() const;
+    double getBoxAspectRatio() const { return _aspectRatio; }
+    virtual void offsetShape(const CMTime& t, double dx, double dy);
+
+    // --- Geometry ------------------------------------------------------------------------
+
+    /// The contour of the state, built when missing (never null). Lock held.
+    const QVShapeContour* getContour(const QVShapeRenderState& state, QVShapeRenderParams& params);
+    const QVShapeContour* getRenderContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                                           const KWMatrix44Tmpl<double>* matrix);
+    const QVShapeContour* getOSCContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                                        const KWMatrix44Tmpl<double>* matrix);
+    /// The cached contour or null; empties the cache when the contour flag
+    /// is up. The caller holds the lock.
+    const QVShapeContour* getCachedContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                                           const KWMatrix44Tmpl<double>* matrix);
+    const QVShapeContour* updateContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                                        const KWMatrix44Tmpl<double>* matrix);
+    const QVShapeReparametrizedContour* getReparametrizedContour(const QVShapeRenderState& state,
+                                                                 QVShapeRenderParams& params,
+                                                                 const KWMatrix44Tmpl<double>* matrix = nullptr);
+    void updateReparametrizedContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                                     const KWMatrix44Tmpl<double>* matrix);
+    const QVShapeReparametrizedContour* getReparametrizedContourForOutlines(const QVShapeRenderState& state,
+                                                                            QVShapeRenderParams& params,
+                                                                            double* length, bool lock,
+                                                                            const KWMatrix44Tmpl<double>* matrix);
+    double getReparametrizedContourLength(const QVShapeRenderState& state, bool lock,
+                                          const KWMatrix44Tmpl<double>* matrix);
+    /// The point at share u of the re-parametrised outline, with its unit
+    /// normal (left unwritten on a segment shorter than 1e-7).
+    void getReparametrizedPointOnContour(const QVShapeRenderState& state, double u, double* x, double* y,
+                                         double* normalX, double* normalY, bool lock,
+                                         const KWMatrix44Tmpl<double>* matrix, bool keepClosingSample);
+    const QVShapeContour* getRenderContourWithRoundness(const QVShapeRenderState& state,
+                                                        QVShapeRenderParams& params,
+                                                        const KWMatrix44Tmpl<double>* matrix);
+    QVShapeReparametrizedContour& getRectangleReparametrizedContour(const QVShapeRenderState& state,
+                                                                    QVShapeRenderParams& params,
+                                                                    QVShapeReparametrizedContour& contour,
+                                                                    double step,
+                                                                    const KWMatrix44Tmpl<double>& sampling,
+                                                                    const KWMatrix44Tmpl<double>* matrix);
+    QVShapeReparametrizedContour& getRectangleFromCircleReparametrizedContour(
+        const QVShapeRenderState& state, QVShapeRenderParams& params, QVShapeReparametrizedContour& contour,
+        double step, const KWMatrix44Tmpl<double>& sampling, const KWMatrix44Tmpl<double>* matrix);
+    /// Signed area of the outline's corner points (1 when a perspective
+    /// matrix puts one at w ≤ 0). The caller holds the lock.
+    double calculatePolygonArea(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                                const KWMatrix44Tmpl<double>* matrix) const;
+    bool checkWindingOrder(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                           const KWMatrix44Tmpl<double>* matrix, bool reverse);
+    bool checkConvexity(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                        QVShapeContour& contour) const;
+    bool checkSelfIntersection(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                               QVShapeContour& contour) const;
+    /// Bounds of the state's contour (its set's contour flag cleared).
+    KWRect<double> calculateBounds(const QVShapeRenderState& state);
+    /// The contour of the state under the lock.
+    void update(const QVShapeRenderState& state, QVShapeRenderParams& params, bool flag);
+
+    // --- Write-on ---------------------------------------------------------------------
+
+    /// Whether the outline is drawn only in part ("Shape Stroke In", "Out"
+    /// and "Offset").
+    bool isWriteOnEffectEnabled(const QVShapeRenderParams* params) const;
+    /// The drawn part of the outline into the set's writeOnParams, writeOnX
+    /// and writeOnY (in drawing order); the start index becomes 0 and the
+    /// last the number of drawn samples minus 1. Each output may be null.
+    /// The caller holds the lock; the matrix is not used.
+    void getWriteOnEffect(const QVShapeRenderState& state, QVShapeRenderParams& params,
+                          const KWMatrix44Tmpl<double>* matrix, int* startIndex, int* lastIndex,
+                          std::vector<double>** xs, std::vector<double>** ys, std::vector<double>** parameters);
+
+    /// Sampling step and matrix of a parameter set (for callers that sample
+    /// in the same density).
+    double getSamplingStep(const QVShapeRenderParams& params) const;
+    KWMatrix44Tmpl<double> getSamplingMatrix(const QVShapeRenderParams& params,
+                                             const KWMatrix44Tmpl<double>* matrix) const;
+
+    /// Numbers of entries in the three caches (tests, memory accounting).
+    std::size_t getContourCacheSize() const;
+    std::size_t getReparametrizedCacheSize() const;
+    std::size_t getRoundnessCacheSize() const;
+
+    // Placement state written by finishCurve.
+    bool isRecentred() const { return _recentred; }
+    KWVector2<double> getRecentringTranslation() const { return {_recentreX, _recentreY}; }
+
+protected:
+    /// The control polygon of the curve at the state's time.
+    std::vector<KWVector2<double>> controlPolygon(const QVShapeRenderState& state,
+                                                  const QVShapeRenderParams& params) const;
+
+private:
+    void buildChannels(QVChannelFolder* parent);
+    void bindChannels();
+    void adjustChannels();
+    void clearCaches();
+    void buildEllipseContour(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                             QVShapeContour& contour, const KWMatrix44Tmpl<double>* matrix);
+    void setKappaCurve(QVChannelShape& curve, const CMTime& t, double rx, double ry) const;
+    void roundContour(const QVShapeRenderParams& params, QVShapeReparametrizedContour& contour, double step) const;
+    void buildNaturalTable(QVShapeReparametrizedContour& contour) const;
+    void snapToControlPoints(const QVShapeRenderState& state, const QVShapeRenderParams& params,
+                             QVShapeReparametrizedContour& contour) const;
+    bool timeMatches(const QVShapeContour& contour, const QVShapeRenderState& state, bool animated) const;
+    void scaleShearMatrix(const QVShapeRenderParams& params, bool replaceTiny, KWMatrix44Tmpl<double>& m) const;
+
+    mutable KWRecursiveMutex _lock;
+
+    QVChannelFolder* _root = nullptr;
+    QVChannelShape* _curve = nullptr;
+    QVChannelEnum* _interpolation = nullptr;
+    QVChannelBool* _closed = nullptr;
+    QVChannelUint32* _roundness = nullptr;
+    QVChannelBool* _preserveScale = nullptr;
+    QVChannelPosition* _initialPosition = nullptr;
+    QVChannelDouble* _pixelAspectRatio = nullptr;
+    QVChannelFolder* _fillFolder = nullptr;
+    QVChannelEnum* _fillMode = nullptr;
+    QVChannelColorNoAlpha* _fillColor = nullptr;
+    QVChannelPercent* _fillOpacity = nullptr;
+    QVChannelGradientPositioned* _gradient = nullptr;
+    QVChannelFolder* _strokeFolder = nullptr;
+    QVChannelEnum* _strokeMode = nullptr;
+    QVChannelColorNoAlpha* _strokeColor = nullptr;
+    QVChannelPercent* _strokeOpacity = nullptr;
+    QVChannelUint32* _strokeWidth = nullptr;
+    QVChannelBool* _transformStroke = nullptr;
+    QVChannelEnum* _strokeJoint = nullptr;
+    QVChannelEnum* _leftCap = nullptr;
+    QVChannelEnum* _rightCap = nullptr;
+    QVChannelDouble* _arrowLength = nullptr;
+    QVChannelDouble* _arrowWidth = nullptr;
+    QVChannelEnum* _shapeType = nullptr;
+    QVChannelPercent* _strokeIn = nullptr;
+    QVChannelPercent* _strokeOut = nullptr;
+    QVChannelPercentOverRange* _strokeCompletion = nullptr;
+    QVChannelBool* _strokeNatural = nullptr;
+    QVChannelDouble* _strokeOffset = nullptr;
+    QVChannelPercentOverRange* _pressure = nullptr;
+    QVChannel2DOverRange* _tilt = nullptr;
+    QVChannelPercentOverRange* _penSpeed = nullptr;
+    QVChannelDouble* _softEdgeRadius = nullptr;
+    QVChannelDouble* _softEdgeFalloff = nullptr;
+    QVChannelEnum* _softEdgeKernel = nullptr;
+    QVChannelPercent* _ellipseCurvature = nullptr;
+    QVChannel2D* _ellipseRadius = nullptr;
+    QVChannelButton* _convertToBezier = nullptr;
+    QVChannelBool* _isMask = nullptr;
+    QVChannelEnum* _maskBlendMode = nullptr;
+    QVChannelBool* _invertMask = nullptr;
+    QVChannelDouble* _initialScaleX = nullptr;
+    QVChannelDouble* _initialScaleY = nullptr;
+    QVChannelBool* _useOldBSpline = nullptr;
+    QVChannelBool* _useOldAntialiasing = nullptr;
+    QVChannelDiscreteColor* _maskColor = nullptr;
+    QVChannelBool* _drawingCompleted = nullptr;
+    QVChannelText* _identifier = nullptr;
+    QVChannelBool* _disableAntialiasing = nullptr;
+    QVChannelPosition* _boxCorners[4] = {nullptr, nullptr, nullptr, nullptr};
+    QVChannelDouble* _boxRotation = nullptr;
+    QVChannelPosition* _boxPivot = nullptr;
+
+    bool _recentred = false;
+    double _recentreX = 0;
+    double _recentreY = 0;
+
+    std::unique_ptr<QVShapeRenderParams> _alternateParams;
+    std::unique_ptr<QVShapeRenderParams> _mainParams;
+
+    std::list<std::unique_ptr<QVShapeContour>> _contours;
+    std::list<std::unique_ptr<QVShapeReparametrizedContour>> _reparametrized;
+    std::list<std::unique_ptr<QVShapeContour>> _rounded;
+    std::unique_ptr<QVChannelShape> _auxiliaryCurve;
+
+    struct DeformationBase {
+        QVVertex2D vertex;
+        KWVector2<double> point, in, out;
+        std::uint32_t index = 0;
+    };
+    void setBoxCorners(const KWVector2<double> corners[4], const KWVector2<double>& pivot);
+
+    CMTime _boxTime = kCMTimeNegativeInfinity;
+    double _aspectRatio = 1;
+    bool _aspectLock = false;
+    double _lockFactors[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    double _boxCentreX = 0;
+    double _boxCentreY = 0;
+    std::vector<DeformationBase> _deformationBase;
+    void* _gradientCache = nullptr;
+};

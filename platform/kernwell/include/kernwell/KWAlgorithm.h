@@ -1,0 +1,38 @@
+#pragma once
+
+#include <kernwell/KernwellExport.h>
+#include <kernwell/KWVector2.h>
+
+#include <vector>
+
+/// Plane geometry used by outlines.
+namespace KWAlgorithm {
+
+/// The point of a super-ellipse at angle a (radians): (rx·sgn(cos a)·|cos a|^c,
+/// ry·sgn(sin a)·|sin a|^c). An exponent c of 1 gives the ellipse; smaller
+/// ones square it off towards the rectangle, larger ones pinch it towards
+/// the diamond.
+KW_EXPORT KWVector2<double> superEllipse(double a, double rx, double ry, double c);
+
+/// The sign of the turn a → b → c, computed exactly: 1 counter-clockwise
+/// (in a y-up plane), −1 clockwise, 0 collinear. Non-finite input gives 0.
+KW_EXPORT int orientation(const KWVector2<double>& a, const KWVector2<double>& b, const KWVector2<double>& c);
+
+/// Whether the closed segments a0–a1 and b0–b1 have a common point (exact).
+KW_EXPORT bool segmentsIntersect(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                 const KWVector2<double>& b0, const KWVector2<double>& b1);
+
+/// The crossing of the segments a0–a1 and b0–b1: true with the point when
+/// they cross at one point (parallel and collinear segments give false).
+KW_EXPORT bool findIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                const KWVector2<double>& b0, const KWVector2<double>& b1,
+                                KWVector2<double>& point);
+
+/// Whether the closed polygon through the points (the last joins the
+/// first) has no two edges with a common point other than the vertex that
+/// neighbouring edges share; neighbours that fold back over each other
+/// cross. Fewer than 3 points, or a repeated point, are not simple. Exact
+/// orientation tests, so the answer does not depend on rounding.
+KW_EXPORT bool isSimplePolygon(const std::vector<KWVector2<double>>& points);
+
+} // namespace KWAlgorithm

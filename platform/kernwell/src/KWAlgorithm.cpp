@@ -1,0 +1,176 @@
+#include <kernwell/KWAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// Error-free transformations and expansions (non-overlapping sums of
+// doubles, increasing magnitude), enough for an exact sign of a 2×2
+// determinant of coordinate differences.
+void twoSum(double a, double b, double& s, double& e)
+{
+    s = a + b;
+    const double bv = s - a;
+    const double av = s - bv;
+    e = (a - av) + (b - bv);
+}
+
+void twoProduct(double a, double b, double& p, double& e)
+{
+    p = a * b;
+    e = std::fma(a, b, -p);
+}
+
+// Adds b to the expansion (Shewchuk's grow-expansion with zero elimination).
+void growExpansion(std::vector<double>& expansion, double b)
+{
+    std::vector<double> out;
+    out.reserve(expansion.size() + 1);
+    double q = b;
+    for (double e : expansion) {
+        double sum = 0, err = 0;
+        twoSum(q, e, sum, err);
+        if (err != 0)
+            out.push_back(err);
+        q = sum;
+    }
+    if (q != 0)
+        out.push_back(q);
+    expansion.swap(out);
+}
+
+int expansionSign(const std::vector<double>& expansion)
+{
+    for (std::size_t i = expansion.size(); i-- > 0;) {
+        if (expansion[i] > 0)
+            return 1;
+        if (expansion[i] < 0)
+            return -1;
+    }
+    return 0;
+}
+
+bool finite(const KWVector2<double>& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool onSegment(const KWVector2<double>& a, const KWVector2<double>& b, const KWVector2<double>& p)
+{
+    // p is collinear with a and b: is it within their box?
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+} // namespace
+
+KWVector2<double> KWAlgorithm::superEllipse(double a, double rx, double ry, double c)
+{
+    const double ca = std::cos(a);
+    const double sa = std::sin(a);
+    const double x = (ca < 0 ? -1.0 : (ca > 0 ? 1.0 : 0.0)) * std::pow(std::fabs(ca), c);
+    const double y = (sa < 0 ? -1.0 : (sa > 0 ? 1.0 : 0.0)) * std::pow(std::fabs(sa), c);
+    return {rx * x, ry * y};
+}
+
+int KWAlgorithm::orientation(const KWVector2<double>& a, const KWVector2<double>& b, const KWVector2<double>& c)
+{
+    if (!finite(a) || !finite(b) || !finite(c))
+        return 0;
+    // (b − a) × (c − a) = bx·cy − bx·ay − ax·cy − by·cx + by·ax + ay·cx, each
+    // product split exactly into two doubles.
+    const double terms[6][3] = {{b.x, c.y, 1}, {b.x, a.y, -1}, {a.x, c.y, -1},
+                                {b.y, c.x, -1}, {b.y, a.x, 1}, {a.y, c.x, 1}};
+    std::vector<double> expansion;
+    expansion.reserve(16);
+    for (const auto& t : terms) {
+        double p = 0, e = 0;
+        twoProduct(t[0], t[1], p, e);
+        growExpansion(expansion, t[2] * e);
+        growExpansion(expansion, t[2] * p);
+    }
+    return expansionSign(expansion);
+}
+
+bool KWAlgorithm::segmentsIntersect(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                    const KWVector2<double>& b0, const KWVector2<double>& b1)
+{
+    const int o1 = orientation(a0, a1, b0);
+    const int o2 = orientation(a0, a1, b1);
+    const int o3 = orientation(b0, b1, a0);
+    const int o4 = orientation(b0, b1, a1);
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return true;
+    return (o1 == 0 && onSegment(a0, a1, b0)) || (o2 == 0 && onSegment(a0, a1, b1)) ||
+           (o3 == 0 && onSegment(b0, b1, a0)) || (o4 == 0 && onSegment(b0, b1, a1));
+}
+
+bool KWAlgorithm::findIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                   const KWVector2<double>& b0, const KWVector2<double>& b1, KWVector2<double>& point)
+{
+    if (!segmentsIntersect(a0, a1, b0, b1))
+        return false;
+    const KWVector2<double> r = a1 - a0;
+    const KWVector2<double> s = b1 - b0;
+    const double denominator = r.cross(s);
+    if (denominator == 0)
+        return false;
+    const double u = std::clamp((b0 - a0).cross(s) / denominator, 0.0, 1.0);
+    point = a0 + r * u;
+    return true;
+}
+
+bool KWAlgorithm::isSimplePolygon(const std::vector<KWVector2<double>>& points)
+{
+    const std::size_t n = points.size();
+    if (n < 3)
+        return false;
+    for (const KWVector2<double>& p : points) {
+        if (!finite(p))
+            return false;
+    }
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const KWVector2<double>& a = points[i];
+        const KWVector2<double>& b = points[(i + 1) % n];
+        if (a == b)
+            return false;
+        boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const KWVector2<double>& a0 = points[i];
+        const KWVector2<double>& a1 = points[(i + 1) % n];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const bool next = j == i + 1;
+            const bool previous = i == 0 && j == n - 1;
+            const Box& p = boxes[i];
+            const Box& q = boxes[j];
+            if (p.x1 < q.x0 || q.x1 < p.x0 || p.y1 < q.y0 || q.y1 < p.y0)
+                continue;
+            const KWVector2<double>& b0 = points[j];
+            const KWVector2<double>& b1 = points[(j + 1) % n];
+            if (n == 3 && (next || previous))
+                continue; // a triangle's edges all neighbour; its fold shows as collinearity below
+            if (next || previous) {
+                // Neighbours share one vertex; they cross only when the far
+                // end of one lies on the other (folding back).
+                const KWVector2<double>& shared = next ? a1 : a0;
+                const KWVector2<double>& farA = next ? a0 : a1;
+                const KWVector2<double>& farB = next ? b1 : b0;
+                (void)shared;
+                if (orientation(a0, a1, farB) == 0 && onSegment(a0, a1, farB))
+                    return false;
+                if (orientation(b0, b1, farA) == 0 && onSegment(b0, b1, farA))
+                    return false;
+                continue;
+            }
+            if (segmentsIntersect(a0, a1, b0, b1))
+                return false;
+        }
+    }
+    if (n == 3 && orientation(points[0], points[1], points[2]) == 0)
+        return false;
+    return true;
+}

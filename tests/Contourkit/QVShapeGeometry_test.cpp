@@ -1,0 +1,471 @@
+#include "ShapeTestSupport.h"
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelVertexFolder.h>
+#include <paramlink/QVCurve.h>
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace qvshapegeometry_test {
+
+using shapetest::OwnedShape;
+
+// Validates the main set at t and answers it.
+QVShapeRenderParams& validated(QVShape& shape, const QVShapeRenderState& state)
+{
+    QVShapeRenderParams& p = shape.getCurrentRenderParams(state);
+    shape.validateChannels(state, p, false, true);
+    return p;
+}
+
+void makeRectangle(QVShape& shape, double w, double h)
+{
+    shape.getInterpolationChannel()->setValue(kCMTimeZero, QVShape::kRectangle);
+    shape.getEllipseRadiusChannel()->setValue(kCMTimeZero, w, h);
+}
+
+void makeEllipse(QVShape& shape, double curvature, double rx = 40, double ry = 20)
+{
+    shape.getInterpolationChannel()->setValue(kCMTimeZero, QVShape::kEllipse);
+    shape.getEllipseRadiusChannel()->setValue(kCMTimeZero, rx, ry);
+    shape.getEllipseCurvatureChannel()->setValue(kCMTimeZero, curvature);
+}
+
+TEST(QVShapeGeometry, rectangleWalkKeepsItsCorners)
+{
+    OwnedShape shape;
+    makeRectangle(shape, 100, 50);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+    EXPECT_DOUBLE_EQ(c->length, 300);
+    ASSERT_EQ(c->size(), 151u) << "every 2 units, then the closing sample";
+    EXPECT_EQ(c->xs[0], -50);
+    EXPECT_EQ(c->ys[0], 25);
+    const std::size_t corners[] = {0, 50, 75, 125, 150};
+    const double cx[] = {-50, 50, 50, -50, -50}, cy[] = {25, 25, -25, -25, 25};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(c->xs[corners[k]], cx[k], 1e-9) << k;
+        EXPECT_NEAR(c->ys[corners[k]], cy[k], 1e-9) << k;
+        EXPECT_NEAR(c->params[corners[k]], k, 1e-9) << k;
+    }
+    for (std::size_t i = 1; i < c->size(); ++i)
+        EXPECT_NEAR(std::hypot(c->xs[i] - c->xs[i - 1], c->ys[i] - c->ys[i - 1]), 2, 1e-9) << i;
+    // The contour itself: four corners, convex.
+    const QVShapeContour* contour = shape.getContour(state, p);
+    EXPECT_EQ(contour->xs, (std::vector<double>{-50, 50, 50, -50}));
+    EXPECT_TRUE(contour->convex);
+    EXPECT_EQ(contour->bounds, KWRect<double>(-50, -25, 100, 50));
+}
+
+TEST(QVShapeGeometry, aRectangleWithoutWidthGivesFiniteSamples)
+{
+    OwnedShape shape;
+    makeRectangle(shape, 0, 50);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+    EXPECT_DOUBLE_EQ(c->length, 100);
+    ASSERT_GT(c->size(), 2u);
+    for (std::size_t i = 0; i < c->size(); ++i) {
+        EXPECT_TRUE(std::isfinite(c->xs[i]) && std::isfinite(c->ys[i]) && std::isfinite(c->params[i])) << i;
+        EXPECT_EQ(c->xs[i], 0);
+    }
+    double x = NAN, y = NAN, nx = 0, ny = 0;
+    shape.getReparametrizedPointOnContour(state, 0.3, &x, &y, &nx, &ny, true, nullptr, false);
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+}
+
+TEST(QVShapeGeometry, ellipseRegimes)
+{
+    struct Case {
+        double curvature;
+        const char* regime;
+    };
+    for (const Case c : {Case{0.0099, "rectangle"}, Case{0.01, "sweep"}, Case{0.5, "sweep"}, Case{0.99, "sweep"},
+                         Case{0.991, "bezier"}}) {
+        OwnedShape shape;
+        makeEllipse(shape, c.curvature);
+        QVShapeRenderState state;
+        QVShapeRenderParams& p = validated(shape, state);
+        const QVShapeContour* contour = shape.getContour(state, p);
+        const std::string regime = c.regime;
+        if (regime == "rectangle") {
+            EXPECT_EQ(contour->xs, (std::vector<double>{-40, -40, 40, 40, -40}));
+            EXPECT_EQ(contour->ys, (std::vector<double>{0, 20, 20, -20, -20}));
+            EXPECT_EQ(contour->params, (std::vector<double>{0, 1, 2, 3, 4}));
+        } else if (regime == "sweep") {
+            EXPECT_EQ(contour->xs[0], -40);
+            EXPECT_EQ(contour->ys[0], 0);
+            // Parameters grow by 1/45 per visited angle; with the default
+            // spacing of 2 some angles are skipped.
+            for (std::size_t i = 1; i < contour->size(); ++i) {
+                const double steps = contour->params[i] * 45;
+                EXPECT_NEAR(steps, std::round(steps), 1e-9) << i;
+                EXPECT_GT(std::hypot(contour->xs[i] - contour->xs[i - 1], contour->ys[i] - contour->ys[i - 1]),
+                          2.0 - 1e-12);
+            }
+            EXPECT_LE(contour->params.back(), 180.0 / 45 + 1e-9);
+        } else {
+            // The κ Bézier ellipse: on the ellipse within the chord tolerance.
+            for (std::size_t i = 0; i < contour->size(); ++i) {
+                const double r = std::hypot(contour->xs[i] / 40, contour->ys[i] / 20);
+                EXPECT_NEAR(r, 1, 0.001) << i;
+            }
+            EXPECT_DOUBLE_EQ(contour->params.front(), 0);
+            EXPECT_LT(contour->params.back(), 4);
+        }
+        EXPECT_TRUE(contour->convex);
+        // Every regime resamples.
+        const QVShapeReparametrizedContour* r = shape.getReparametrizedContour(state, p);
+        EXPECT_GT(r->length, 0) << c.curvature;
+        EXPECT_GT(r->size(), 10u) << c.curvature;
+    }
+}
+
+TEST(QVShapeGeometry, pointsOnClosedAndOpenOutlines)
+{
+    OwnedShape square;
+    shapetest::addPoints(square, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+    square.closeCurve(kCMTimeZero);
+    square.setInterpolation(QVShape::kLinear);
+    QVShapeRenderState state;
+    validated(square, state);
+    auto point = [&](QVShape& shape, double u) {
+        double x = NAN, y = NAN, nx = NAN, ny = NAN;
+        shape.getReparametrizedPointOnContour(state, u, &x, &y, &nx, &ny, true, nullptr, false);
+        return std::array<double, 4>{x, y, nx, ny};
+    };
+    const auto first = point(square, 0);
+    const auto one = point(square, 1.0);
+    EXPECT_NEAR(one[0], first[0], 1e-9);
+    EXPECT_NEAR(one[1], first[1], 1e-9);
+    const auto a = point(square, -0.25), b = point(square, 0.75);
+    EXPECT_NEAR(a[0], b[0], 1e-9);
+    EXPECT_NEAR(a[1], b[1], 1e-9);
+    // Just below 1 stays on the last segment.
+    const auto last = point(square, std::nextafter(1.0, 0.0));
+    EXPECT_TRUE(std::isfinite(last[0]) && std::isfinite(last[1]));
+    EXPECT_NEAR(std::hypot(last[0] - first[0], last[1] - first[1]), 0, 2.0 + 1e-9);
+
+    OwnedShape line;
+    shapetest::addPoints(line, {{0, 0}, {100, 0}});
+    line.setInterpolation(QVShape::kLinear);
+    validated(line, state);
+    const auto beyond = point(line, 1.5), before = point(line, -0.5), middle = point(line, 0.5);
+    EXPECT_NEAR(beyond[0], 150, 1e-9);
+    EXPECT_NEAR(before[0], -50, 1e-9);
+    EXPECT_NEAR(middle[0], 50, 1e-9);
+    EXPECT_NEAR(middle[3], 1, 1e-12) << "unit normal (−dy, dx)";
+    EXPECT_NEAR(middle[2], 0, 1e-12);
+}
+
+TEST(QVShapeGeometry, cachesEvictAndHit)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {50, 80}});
+    QVCurve* animation = shape.getCurve()->getVertex(1).x->getValueChannel()->getCurve();
+    animation->setKeyframe(CMTimeMake(0, 1), 100);
+    animation->setKeyframe(CMTimeMake(10, 1), 200);
+    ASSERT_TRUE(shape.isShapeContourAnimated());
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    std::vector<const QVShapeContour*> entries;
+    for (int k = 0; k < 21; ++k) {
+        QVShapeRenderState at(CMTimeMake(k, 1));
+        entries.push_back(shape.getContour(at, p));
+    }
+    EXPECT_EQ(shape.getContourCacheSize(), 20u);
+    // The 21 times filled the cache; time 0 was the least recently used.
+    QVShapeRenderState zero(CMTimeMake(0, 1));
+    const std::size_t before = shape.getContourCacheSize();
+    const QVShapeContour* again = shape.getContour(zero, p);
+    EXPECT_EQ(again->time, CMTimeMake(0, 1));
+    EXPECT_EQ(shape.getContourCacheSize(), before);
+    EXPECT_EQ(shape.getContour(QVShapeRenderState(CMTimeMake(20, 1)), p), entries[20]) << "a hit";
+
+    // Matrices within 1e-7 hit.
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = 2;
+    const QVShapeContour* under = shape.getRenderContour(zero, p, &m);
+    KWMatrix44Tmpl<double> near = m;
+    near(0, 0) += 5e-8;
+    EXPECT_EQ(shape.getRenderContour(zero, p, &near), under);
+    near(0, 0) += 2e-7;
+    EXPECT_NE(shape.getRenderContour(zero, p, &near), under);
+
+    // A raised flag empties the cache at the next lookup.
+    p.contourDirty = true;
+    EXPECT_EQ(shape.getCachedContour(zero, p, nullptr), nullptr);
+    EXPECT_EQ(shape.getContourCacheSize(), 0u);
+    // Alternate and main entries are kept apart.
+    QVShapeRenderState alternate(CMTimeMake(0, 1));
+    alternate.alternateSet = true;
+    const QVShapeContour* mainEntry = shape.getContour(zero, p);
+    EXPECT_NE(shape.getContour(alternate, p), mainEntry);
+}
+
+TEST(QVShapeGeometry, stillShapesShareOneEntryAcrossTimes)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {50, 80}});
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeContour* c0 = shape.getContour(state, p);
+    EXPECT_EQ(shape.getContour(QVShapeRenderState(CMTimeMake(7, 1)), p), c0);
+}
+
+TEST(QVShapeGeometry, roundnessContourMergesCollinearRuns)
+{
+    OwnedShape shape;
+    makeRectangle(shape, 100, 50);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeContour* rounded = shape.getRenderContourWithRoundness(state, p, nullptr);
+    // Straight sides keep only their end samples: the corners.
+    EXPECT_EQ(rounded->size(), 5u);
+    EXPECT_EQ(shape.getRoundnessCacheSize(), 1u);
+    EXPECT_EQ(shape.getRenderContourWithRoundness(state, p, nullptr), rounded);
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = 3;
+    EXPECT_EQ(shape.getRenderContourWithRoundness(state, p, &m), rounded) << "lookups ignore the matrix";
+}
+
+TEST(QVShapeGeometry, windingOnClose)
+{
+    struct Case {
+        std::vector<std::pair<double, double>> points;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {100, 0}, {50, 80}}, true},   // positive area: reversed
+        {{{0, 0}, {50, 80}, {100, 0}}, false},  // negative area: kept
+        {{{0, 0}, {100, 0}}, false},            // two points: never
+    };
+    for (const Case& c : cases) {
+        OwnedShape shape;
+        shapetest::addPoints(shape, c.points);
+        double x0 = 0, y0 = 0;
+        shape.getCurve()->getVertexValue(0, kCMTimeZero, x0, y0);
+        shape.closeCurve(kCMTimeZero);
+        EXPECT_TRUE(shape.getCurve()->isClosed());
+        double x = 0, y = 0;
+        shape.getCurve()->getVertexValue(c.points.size() - 1, kCMTimeZero, x, y);
+        EXPECT_EQ(x == x0 && y == y0, c.reversed) << c.points.size();
+        // Open curves never report a winding.
+        QVShapeRenderState state;
+        QVShapeRenderParams open = shape.getMainRenderParams();
+        open.closed = 0;
+        EXPECT_FALSE(shape.checkWindingOrder(state, open, nullptr, true));
+    }
+}
+
+TEST(QVShapeGeometry, areaEdgeCases)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {10, 0}, {0, 10}});
+    QVShapeRenderState state;
+    QVShapeRenderParams p = validated(shape, state);
+    EXPECT_DOUBLE_EQ(shape.calculatePolygonArea(state, p, nullptr), 50);
+    KWMatrix44Tmpl<double> perspective;
+    perspective(3, 0) = -1; // w = 1 − x: the point at x = 10 falls behind
+    EXPECT_EQ(shape.calculatePolygonArea(state, p, &perspective), 1);
+    OwnedShape empty;
+    QVShapeRenderParams e = validated(empty, state);
+    EXPECT_EQ(empty.calculatePolygonArea(state, e, nullptr), 0);
+    const QVShapeContour* c = empty.getContour(state, e);
+    EXPECT_EQ(c->size(), 0u);
+    EXPECT_EQ(c->bounds.width, -1);
+}
+
+TEST(QVShapeGeometry, isRect)
+{
+    struct Case {
+        std::vector<std::pair<double, double>> points;
+        bool rect;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}}, true},
+        {{{0, 0}, {0, 5}, {10, 5}, {10, 0}}, true},
+        {{{0, 0}, {10, 0}, {10, 5}, {1, 5}}, false},
+        {{{0, 0}, {10, 0}, {10, 5}}, false},
+    };
+    for (const Case& c : cases) {
+        OwnedShape shape;
+        shapetest::addPoints(shape, c.points);
+        EXPECT_EQ(shape.isRect(QVShapeRenderState()), c.rect);
+    }
+    OwnedShape bent;
+    shapetest::addPoints(bent, {{0, 0}, {10, 0}, {10, 5}, {0, 5}});
+    bent.getCurve()->setOutputTangent(0, kCMTimeZero, 1, 0);
+    EXPECT_FALSE(bent.isRect(QVShapeRenderState()));
+}
+
+TEST(QVShapeGeometry, convexityAndSelfIntersectionOfTheControlPolygon)
+{
+    OwnedShape convex;
+    shapetest::addPoints(convex, {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    convex.closeCurve(kCMTimeZero);
+    convex.completeCurve();
+    convex.setInterpolation(QVShape::kLinear);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(convex, state);
+    const QVShapeContour* c = convex.getContour(state, p);
+    EXPECT_EQ(c->points.size(), 4u);
+    EXPECT_FALSE(c->selfIntersecting);
+    OwnedShape bowTie;
+    shapetest::addPoints(bowTie, {{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    bowTie.setInterpolation(QVShape::kLinear);
+    QVShapeRenderParams& q = validated(bowTie, state);
+    EXPECT_TRUE(bowTie.getContour(state, q)->selfIntersecting);
+    EXPECT_FALSE(bowTie.getContour(state, q)->convex);
+}
+
+TEST(QVShapeGeometry, naturalTableOfAnOutlineFromZeroToOne)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}});
+    shape.setInterpolation(QVShape::kLinear);
+    shape.getStrokeNaturalChannel()->setValue(kCMTimeZero, 1);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+    ASSERT_EQ(c->naturalParams.size(), 21u);
+    for (std::size_t k = 0; k < 21; ++k) {
+        EXPECT_DOUBLE_EQ(c->naturalParams[k], k == 0 ? 0.0 : 0.05 * static_cast<double>(k));
+        EXPECT_NEAR(c->naturalXs[k], 5.0 * static_cast<double>(k), 1e-9);
+    }
+}
+
+TEST(QVShapeGeometry, samplesSnapOntoControlPointsOfAStroke)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {3, 0}, {3, 3.5}});
+    shape.setInterpolation(QVShape::kLinear);
+    shape.getStrokeFolder()->enable(true, false);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+    // The corner (3, 0) at parameter 1 becomes a sample.
+    bool found = false;
+    for (std::size_t i = 0; i < c->size(); ++i)
+        found = found || (c->xs[i] == 3 && c->ys[i] == 0 && c->params[i] == 1);
+    EXPECT_TRUE(found);
+}
+
+// The mends: no quality, a huge scale or a degenerate outline may make a
+// build run away.
+TEST(QVShapeGeometry, roundingAndSamplingStayBounded)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        OwnedShape shape;
+        makeRectangle(shape, 100, 50);
+        shape.getRoundnessChannel()->setValue(kCMTimeZero, 10);
+        QVShapeRenderState state;
+        state.roundnessQuality = 0;
+        QVShapeRenderParams& p = validated(shape, state);
+        EXPECT_EQ(p.roundnessDetail, 0);
+        const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+        EXPECT_LE(c->size(), QVShape::kMaxSamples + 1);
+        EXPECT_GT(c->size(), 0u);
+        for (std::size_t i = 0; i < c->size(); ++i)
+            ASSERT_TRUE(std::isfinite(c->xs[i]) && std::isfinite(c->ys[i]));
+    }
+    for (int kind : {QVShape::kRectangle, QVShape::kBezier}) {
+        OwnedShape shape;
+        if (kind == QVShape::kRectangle)
+            makeRectangle(shape, 100, 50);
+        else
+            shapetest::addPoints(shape, {{0, 0}, {100, 0}, {50, 80}});
+        shape.scaleX = shape.scaleY = 1e9;
+        shape.getRoundnessChannel()->setValue(kCMTimeZero, 3);
+        QVShapeRenderState state;
+        QVShapeRenderParams& p = validated(shape, state);
+        const QVShapeReparametrizedContour* c = shape.getReparametrizedContour(state, p);
+        EXPECT_LE(c->size(), QVShape::kMaxSamples + 1) << kind;
+        const QVShapeContour* r = shape.getRenderContourWithRoundness(state, p, nullptr);
+        EXPECT_LE(r->size(), QVShape::kMaxSamples + 1) << kind;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(QVShapeGeometry, flatTangentsGiveThePolygon)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    EXPECT_NEAR(shape.getReparametrizedContourLength(state, true, nullptr), 300, 1e-6);
+    shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+    validated(shape, state);
+    EXPECT_NEAR(shape.getReparametrizedContourLength(state, true, nullptr), 400, 1e-6);
+    (void)p;
+}
+
+TEST(QVShapeGeometry, tangentFlagFollowsTheDrag)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {200, 0}});
+    std::vector<QVShapeOnScreenSelection> all;
+    shape.selectAllControlPoints(all);
+    ASSERT_EQ(all.size(), 3u);
+    struct Case {
+        std::size_t point;
+        double x, y;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {1, 150, 0, 3}, {1, 50, 0, 2}, {1, 100, 40, 3}, // perpendicular counts as output
+        {2, 250, 0, 3}, {2, 150, 0, 2},                 // the last point uses P − A
+        {0, 50, 0, 3},  {0, -50, 0, 2},
+    };
+    for (const Case& c : cases) {
+        QVShapeOnScreenSelection item = all[c.point];
+        shape.setTangentFlag(item, kCMTimeZero, c.x, c.y);
+        EXPECT_EQ(item.kind, c.kind) << c.point << " " << c.x;
+    }
+}
+
+TEST(QVShapeGeometry, editingSelections)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {100, 100}});
+    std::vector<QVShapeOnScreenSelection> all;
+    shape.selectAllControlPoints(all);
+    shape.offsetSelected({all[0]}, kCMTimeZero, 5, 6);
+    double x = 0, y = 0;
+    shape.getCurve()->getVertexValue(0, kCMTimeZero, x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    shape.completeCurve();
+    shape.closeCurve(kCMTimeZero);
+    shape.deleteSelected({all[0], all[1]});
+    EXPECT_EQ(shape.getCurve()->getNumberOfVertices(), 1u);
+    EXPECT_FALSE(shape.getCurve()->isClosed());
+    EXPECT_EQ(shape.getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(shape.getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 0);
+    // Stale references are found again by index.
+    shape.validateSelection(all, kCMTimeZero);
+    EXPECT_TRUE(shape.isValidVertex(all[0].vertex));
+    // Bézier flattens, flattening all of a Bézier makes it linear.
+    shape.addVertex(kCMTimeZero, 3, 3);
+    shape.getCurve()->setOutputTangent(0, kCMTimeZero, 4, 4);
+    shape.setInterpolation(QVShape::kBezier);
+    EXPECT_TRUE(shape.getCurve()->isFlattened(kCMTimeZero));
+    shape.selectAllControlPoints(all);
+    shape.flattenSelected(all, kCMTimeZero);
+    EXPECT_EQ(shape.getInterpolation(), QVShape::kLinear);
+}
+
+} // namespace qvshapegeometry_test

@@ -1,0 +1,199 @@
+// Shapes through the project file: every kind, animated points and every
+// channel changed, written, read and written again byte for byte; and the
+// fixture the outline command's tests read.
+
+#include "ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <Contourkit/QVChannelShape.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelVertexFolder.h>
+#include <paramlink/QVCurve.h>
+
+#include <kernwell/KWURL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using elementtest::ElementFixture;
+
+namespace qvshapefile_test {
+
+class QVShapeFileTest : public ElementFixture {
+protected:
+    QVShapeFileTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvshapefile-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+    }
+    ~QVShapeFileTest() override
+    {
+        _documents.clear();
+        std::error_code error;
+        std::filesystem::remove_all(_folder, error);
+    }
+
+    std::string save(QVDocument& doc)
+    {
+        const std::string path = _folder + "/s" + std::to_string(_saves++) + ".plxn";
+        doc.save(KWURL(KWString(path)), KWURL(KWString(path)));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    QVDocument& read(const std::string& xml)
+    {
+        _documents.push_back(std::make_unique<QVDocument>(false));
+        QVDocument& doc = *_documents.back();
+        EXPECT_TRUE(doctest::readXML(doc, xml)) << doc.getReadError().toUTF8();
+        return doc;
+    }
+
+    void setUpScene()
+    {
+        scene().getSettings().setFrameRate(25, false);
+        scene().setTimeRange(KWTimeRange{kCMTimeZero, CMTimeMake(6144 * 100, 153600)});
+        scene().setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(6144 * 100, 153600)});
+    }
+
+    QVRotoshape* addShape(const char* name, std::int32_t kind)
+    {
+        auto* shape = make<QVRotoshape>("QVRotoshape_Factory", name);
+        scene().addRootNode(shape);
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, kind);
+        return shape;
+    }
+
+    static QVRotoshape* named(QVDocument& doc, const char* name)
+    {
+        for (QVSceneNode* node : doc.getScene()->getRootNodes())
+            if (node->getName().toUTF8() == name)
+                return dynamic_cast<QVRotoshape*>(node);
+        return nullptr;
+    }
+
+    std::string _folder;
+    int _saves = 0;
+    std::vector<std::unique_ptr<QVDocument>> _documents;
+};
+
+// Changes every channel of the shape away from its default.
+void changeEveryChannel(QVRotoshape& node)
+{
+    QVYtShape& s = node.getShape();
+    const CMTime t = kCMTimeZero;
+    for (QVChannelBase* channel : s.getRootFolder()->getAllDescendantsFlattened()) {
+        auto* value = dynamic_cast<QVChannel*>(channel);
+        if (!value || node.getOutlineChannel().getVertexIndexForChannel(channel) >= 0)
+            continue;
+        if (channel->getID() == QVShape::kInterpolationID || channel->getID() == QVShape::kIsMaskID)
+            continue;
+        const double now = value->getValueAsDouble(t);
+        const double other = now == 0 ? 1 : (now == 1 ? 0 : now / 2);
+        value->setValue(t, std::clamp(other, value->getMin(), value->getMax()));
+    }
+    s.getStrokeFolder()->enable(true, false);
+    s.getFillFolder()->enable(false, false);
+    dynamic_cast<QVChannelText*>(s.getChannel(QVShape::kIdentifierID))->setString(KWString("shape-7"));
+}
+
+TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
+{
+    setUpScene();
+    const std::int32_t kinds[] = {0, 1, 2, 3, 4, 5};
+    for (std::int32_t kind : kinds) {
+        const std::string name = "Shape " + std::to_string(kind);
+        QVRotoshape* shape = addShape(name.c_str(), kind);
+        shape->addVertex(0, 0, 0);
+        shape->addVertex(1, 100, 0);
+        shape->addVertex(2, 50, 80);
+        QVChannelShape& curve = shape->getOutlineChannel();
+        curve.setOutputTangent(0, kCMTimeZero, 10, 5);
+        curve.setInputTangent(2, kCMTimeZero, -7, 3);
+        curve.enableVertex(1, kCMTimeZero, kind != 3);
+        // Animated points.
+        QVCurve* x = curve.getVertex(2).x->getValueChannel()->getCurve();
+        x->setKeyframe(kCMTimeZero, 50);
+        x->setKeyframe(CMTimeMake(1, 1), 60);
+        if (kind == 1)
+            changeEveryChannel(*shape);
+    }
+    const std::string first = save(*document);
+    ASSERT_FALSE(first.empty());
+    QVDocument& again = read(first);
+    const std::string second = save(again);
+    EXPECT_EQ(second, first);
+    QVRotoshape* changed = named(again, "Shape 1");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->getNumberOfVertices(), 3u);
+    EXPECT_TRUE(changed->getShape().getStrokeFolder()->isEnabled());
+    EXPECT_EQ(changed->getClosedChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_TRUE(changed->getOutlineChannel().isClosed()) << "the curve follows \"Shape Closed\" after reading";
+    double ox = 0, oy = 0;
+    changed->getOutlineChannel().getOutputTangent(0, kCMTimeZero, ox, oy);
+    EXPECT_EQ(ox, 10);
+    EXPECT_EQ(changed->getOutlineChannel().getNumberOfKeyframes(), 2u);
+    EXPECT_FALSE(named(again, "Shape 3")->getOutlineChannel().isVertexEnabled(1, kCMTimeZero));
+}
+
+// The outline command's fixture: a 100 × 50 rectangle and a closed flat
+// Bézier triangle. PLEXA_WRITE_FIXTURES=1 writes it again.
+TEST_F(QVShapeFileTest, outlineFixture)
+{
+    setUpScene();
+    QVRotoshape* rectangle = addShape("Rectangle", QVShape::kRectangle);
+    rectangle->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, 100, 50);
+    QVRotoshape* triangle = addShape("Triangle", QVShape::kBezier);
+    triangle->addVertex(0, 0, 0);
+    triangle->addVertex(1, 0, 30);
+    triangle->addVertex(2, 40, 0);
+    triangle->getClosedChannel().setValue(kCMTimeZero, 1);
+    const std::string saved = save(*document);
+    const std::string fixture = std::string(PLEXA_TEST_DATA_DIR) + "/Contourkit/outline-shapes.plxn";
+    if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1") {
+        std::ofstream out(fixture, std::ios::binary);
+        out << saved;
+    }
+    // Object identifiers come from the process's counter, so the stored
+    // file is compared by what it holds, not byte for byte.
+    std::ifstream in(fixture, std::ios::binary);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    QVDocument& reread = read(stored.str());
+    QVRotoshape* storedRectangle = named(reread, "Rectangle");
+    QVRotoshape* storedTriangle = named(reread, "Triangle");
+    ASSERT_NE(storedRectangle, nullptr);
+    ASSERT_NE(storedTriangle, nullptr);
+    EXPECT_EQ(storedRectangle->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), QVShape::kRectangle);
+    double w = 0, h = 0;
+    storedRectangle->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, w, h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 50);
+    ASSERT_EQ(storedTriangle->getNumberOfVertices(), 3u);
+    EXPECT_TRUE(storedTriangle->getOutlineChannel().isClosed());
+    double x = 0, y = 0;
+    storedTriangle->getVertex(2, kCMTimeZero, x, y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 0);
+}
+
+} // namespace qvshapefile_test
