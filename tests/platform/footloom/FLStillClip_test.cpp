@@ -126,8 +126,8 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
     const Case cases[] = {
         {"missing file", "", FLMediaLimits{}, kFLErrFileNotFound, "No such file"},
         {"not a PNG file", "GIF89a this is something else", FLMediaLimits{}, kFLErrUnsupportedFormat,
-         "only PNG files are read"},
-        {"empty file", std::string(), FLMediaLimits{}, kFLErrUnsupportedFormat, "only PNG files are read"},
+         "PNG, JPEG, TIFF, OpenEXR and PSD files are read"},
+        {"empty file", std::string(), FLMediaLimits{}, kFLErrUnsupportedFormat, "PNG, JPEG, TIFF, OpenEXR and PSD files are read"},
         {"header cut off", good.substr(0, 20), FLMediaLimits{}, kFLErrBadData, "cannot read PNG header"},
         {"pixel data cut off", good.substr(0, good.size() / 2 + 10), FLMediaLimits{}, kFLErrBadData,
          "cut short"},
