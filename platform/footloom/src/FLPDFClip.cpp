@@ -191,33 +191,50 @@ std::int32_t FLPDFClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, 
     auto byte = [](float v) {
         return static_cast<unsigned>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
     };
+    // The renderer draws on opaque paper only: a transparent page is drawn
+    // on black and on white, and alpha is what the two differ by.
+    auto draw = [&](poppler::argb paper, poppler::image& image) {
+        renderer.set_paper_color(paper);
+        image = renderer.render_page(page.get(), xres, yres, x, y, w, h);
+        return image.is_valid() && image.width() == w && image.height() == h &&
+               image.format() == poppler::image::format_argb32;
+    };
+    poppler::image onBlack, onWhite;
+    const bool transparent = request.backgroundMode == 2;
     poppler::argb paper = 0xFF000000u;
-    if (request.backgroundMode == 2)
-        paper = 0x00FFFFFFu;
-    else if (request.backgroundMode == 1)
+    if (request.backgroundMode == 1)
         paper = 0xFF000000u | byte(request.matteColor[0]) << 16 | byte(request.matteColor[1]) << 8 |
                 byte(request.matteColor[2]);
-    renderer.set_paper_color(paper);
-    const poppler::image image = renderer.render_page(page.get(), xres, yres, x, y, w, h);
-    if (!image.is_valid() || image.width() != w || image.height() != h)
+    if (!draw(paper, onBlack) || (transparent && !draw(0xFFFFFFFFu, onWhite)))
         return fail(kFLErrBadData, "the page cannot be drawn");
     std::shared_ptr<KWBitmap> out;
     try {
-        out = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(),
-            request.backgroundMode == 2);
+        out = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
     } catch (const KWException& e) {
         return fail(kFLErrTooLarge, e.message().toUTF8());
     }
-    // ARGB32 is premultiplied, one native-endian word a pixel.
+    // One native-endian ARGB word a pixel, opaque.
     for (int row = 0; row < h; ++row) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image.const_data() + row * image.bytes_per_row());
+        const auto* b = reinterpret_cast<const std::uint32_t*>(onBlack.const_data() + row * onBlack.bytes_per_row());
+        const auto* wt = transparent
+            ? reinterpret_cast<const std::uint32_t*>(onWhite.const_data() + row * onWhite.bytes_per_row())
+            : nullptr;
         unsigned char* o = out->getRowAddress(row);
         for (int col = 0; col < w; ++col) {
-            const std::uint32_t p = in[col];
-            o[4 * col + 0] = static_cast<unsigned char>(p >> 16);
-            o[4 * col + 1] = static_cast<unsigned char>(p >> 8);
-            o[4 * col + 2] = static_cast<unsigned char>(p);
-            o[4 * col + 3] = static_cast<unsigned char>(p >> 24);
+            const std::uint32_t p = b[col];
+            int c[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+            int alpha = 255;
+            if (wt) {
+                const std::uint32_t q = wt[col];
+                const int d[3] = {int(q >> 16 & 0xFF) - c[0], int(q >> 8 & 0xFF) - c[1], int(q & 0xFF) - c[2]};
+                alpha = std::clamp(255 - (d[0] + d[1] + d[2] + 1) / 3, 0, 255);
+                for (int k = 0; k < 3; ++k)
+                    c[k] = alpha == 0 ? 0 : std::min(255, (c[k] * 255 + alpha / 2) / alpha);
+            }
+            o[4 * col + 0] = static_cast<unsigned char>(c[0]);
+            o[4 * col + 1] = static_cast<unsigned char>(c[1]);
+            o[4 * col + 2] = static_cast<unsigned char>(c[2]);
+            o[4 * col + 3] = static_cast<unsigned char>(alpha);
         }
     }
     s.lastError.clear();
