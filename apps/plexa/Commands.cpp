@@ -24,6 +24,8 @@ const Command kCommands[] = {
     {"vault", "list the autosave vault's projects and copies, or restore a copy", &vaultCommand, &vaultUsage},
     {"collect", "save a project with copies of its media in a folder named after it", &collectCommand,
      &collectUsage},
+    {"probe", "report what media files hold: kind, format, size, frames, rate, layers, sound", &probeCommand,
+     &probeUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -51,6 +51,8 @@ int vaultCommand(int argc, char** argv);
 void vaultUsage();
 int collectCommand(int argc, char** argv);
 void collectUsage();
+int probeCommand(int argc, char** argv);
+void probeUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
