@@ -11,6 +11,11 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVImportGuesses.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLSequence.h>
 
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
@@ -20,7 +25,9 @@
 #include <kernwell/KWVector2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -35,16 +42,72 @@ namespace {
 /// gathering numbered files into image sequences.
 constexpr std::uint32_t kImportFlags = QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch;
 
+/// Answers the pick-layer menu of a layered still with the item of the tag
+/// asked for on the command line; everything else goes to the session's
+/// interaction.
+class LayerChoiceInteraction : public rt::Interaction {
+public:
+    explicit LayerChoiceInteraction(rt::Interaction& next) : _next(next) {}
+    int runAlert(const rt::Alert& alert) override { return _next.runAlert(alert); }
+    std::optional<std::size_t> runChoice(const rt::Choice&) override { return _answer; }
+    void setAnswer(std::optional<std::size_t> answer) { _answer = answer; }
+
+private:
+    rt::Interaction& _next;
+    std::optional<std::size_t> _answer;
+};
+
+/// The position among the menu's items (separators left out) of the item
+/// with `tag`, or none.
+std::optional<std::size_t> menuIndexOf(const FLClip& clip, std::int32_t tag)
+{
+    std::size_t index = 0;
+    for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(clip, "", "")) {
+        if (item.separator)
+            continue;
+        if (item.tag == tag)
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+/// The image sequence `path` belongs to among the files of its folder, or
+/// `path` itself when it belongs to none.
+std::string sequenceOf(const std::string& path)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error))
+        files.push_back(it->path().string());
+    const std::string name = FLSequence::getSequenceName(files, path);
+    return name.empty() ? path : name;
+}
+
 } // namespace
 
 void importUsage()
 {
-    std::printf("Usage: plexa import [--overwrite] MEDIA... -o OUT\n"
+    std::printf("Usage: plexa import [--overwrite] [--sequence] [--all-tracks | --first-track] [--360]\n"
+                "                    [--layer merged|all|N] MEDIA... -o OUT\n"
                 "\n"
                 "Makes a new project, imports each MEDIA file into it as a new layer (in\n"
                 "the order given, each at the start of the project) and writes it to OUT.\n"
-                "Still images (PNG) are read now. An existing OUT is replaced only with\n"
-                "--overwrite.\n"
+                "Movies and audio files (MOV, MP4, Matroska, AVI, MXF, WAV, AIFF, CAF, FLAC,\n"
+                "MP3, Ogg), stills (PNG, JPEG, TIFF, OpenEXR), layered PSD stills, PDF\n"
+                "documents and image sequences (\"shot_[0001-0120].png\") are read. An\n"
+                "existing OUT is replaced only with --overwrite.\n"
+                "\n"
+                "  --sequence      import a numbered still as the image sequence it belongs\n"
+                "                  to among the files of its folder\n"
+                "  --all-tracks    import every audio track (the default for a file with\n"
+                "                  several tracks or more than two channels)\n"
+                "  --first-track   import the first audio track only\n"
+                "  --360           import as 360-degree media (default: when the file says so)\n"
+                "  --layer L       the layer of a layered still: merged (the default), all\n"
+                "                  (a group of every layer), or the layer's number N\n"
                 "\n"
                 "Exit status: 0 written, 1 written without the media listed on standard\n"
                 "error, 2 usage error, 3 no media could be read, 4 the write was refused\n"
@@ -54,6 +117,10 @@ void importUsage()
 int importCommand(int argc, char** argv)
 {
     bool overwrite = false;
+    bool sequence = false;
+    int tracks = 0; // 1 all, −1 first, 0 the guess
+    bool as360 = false;
+    std::int32_t layerTag = 0;
     const char* out = nullptr;
     std::vector<const char*> media;
     for (int i = 0; i < argc; ++i) {
@@ -65,6 +132,36 @@ int importCommand(int argc, char** argv)
                 return 2;
             }
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--sequence") == 0) {
+            sequence = true;
+        } else if (std::strcmp(argv[i], "--all-tracks") == 0 || std::strcmp(argv[i], "--first-track") == 0) {
+            const int wanted = argv[i][2] == 'a' ? 1 : -1;
+            if (tracks != 0 && tracks != wanted) {
+                std::fprintf(stderr, "plexa: import: --all-tracks and --first-track exclude each other\n");
+                return 2;
+            }
+            tracks = wanted;
+        } else if (std::strcmp(argv[i], "--360") == 0) {
+            as360 = true;
+        } else if (std::strcmp(argv[i], "--layer") == 0) {
+            if (i + 1 >= argc) {
+                importUsage();
+                return 2;
+            }
+            const std::string value = argv[++i];
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value == "merged")
+                layerTag = 0;
+            else if (value == "all")
+                layerTag = -1;
+            else if (!value.empty() && *end == '\0' && n >= 1 && n <= 4096)
+                layerTag = static_cast<std::int32_t>(n);
+            else {
+                std::fprintf(stderr, "plexa: import: --layer takes merged, all or a layer number, not '%s'\n",
+                    value.c_str());
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             importUsage();
             return 0;
@@ -87,6 +184,13 @@ int importCommand(int argc, char** argv)
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);
+    rt::Interaction& sessionInteraction = rt::Interaction::current();
+    LayerChoiceInteraction layerChoice(sessionInteraction);
+    rt::Interaction::install(&layerChoice);
+    struct Restore {
+        rt::Interaction& interaction;
+        ~Restore() { rt::Interaction::install(&interaction); }
+    } restore{sessionInteraction};
 
     int imported = 0, failed = 0;
     {
@@ -113,12 +217,29 @@ int importCommand(int argc, char** argv)
             // absolute so the project finds it from anywhere.
             std::error_code error;
             const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-            const std::string location = error ? std::string(path) : absolute.lexically_normal().string();
+            std::string location = error ? std::string(path) : absolute.lexically_normal().string();
+            if (sequence)
+                location = sequenceOf(location);
+            // The panel's guesses for this file, then the options.
+            std::uint32_t flags = kImportFlags;
+            std::shared_ptr<FLClip> clip;
+            FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(location)), clip);
+            const QVImportGuesses::MediaGuess guess = QVImportGuesses::guessMedia({clip}, false);
+            if (tracks > 0 || (tracks == 0 && !guess.simpleAudio))
+                flags |= QVDocument::kImportAllTracks;
+            if (as360 || guess.is360)
+                flags |= QVDocument::kImport360;
+            layerChoice.setAnswer(clip ? menuIndexOf(*clip, layerTag) : std::nullopt);
+            if (clip && clip->getLayerCount() >= 2 && !menuIndexOf(*clip, layerTag)) {
+                std::fprintf(stderr, "plexa: %s: not imported: no layer %d (the file has %u)\n", path, layerTag,
+                    clip->getLayerCount());
+                ++failed;
+                continue;
+            }
             const std::size_t before = nodeCount();
             // One file at a time, each as named: numbered stills stay
-            // separate layers.
-            document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, kImportFlags, kCMTimeZero,
-                            nullptr);
+            // separate layers unless --sequence gathers them.
+            document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, flags, kCMTimeZero, nullptr);
             if (nodeCount() > before) {
                 ++imported;
                 continue;

@@ -11,6 +11,7 @@
 #include <Talvex/Application/QVEffectFactory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVCIPluginEffect.h>
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
