@@ -510,7 +510,8 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
     while (audioError.empty() && av_read_frame(format, packet) >= 0) {
         const int si = packet->stream_index;
         if (si == state->videoStream) {
-            if (packet->pts != AV_NOPTS_VALUE) {
+            // Packets an edit list cuts away decode but are never shown.
+            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
                 state->pts.push_back(packet->pts);
                 state->endPts = std::max(state->endPts, packet->pts + std::max<std::int64_t>(packet->duration, 0));
             }
@@ -537,6 +538,21 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         state->pts.erase(std::unique(state->pts.begin(), state->pts.end()), state->pts.end());
         if (state->pts.empty())
             return fail(kFLErrBadData, "the picture has no frames");
+        // Frames at one constant step give the exact rate, whatever the
+        // container's average says.
+        if (state->pts.size() >= 2) {
+            const std::int64_t step = state->pts[1] - state->pts[0];
+            bool constant = step > 0;
+            for (std::size_t k = 2; constant && k < state->pts.size(); ++k)
+                constant = state->pts[k] - state->pts[k - 1] == step;
+            if (constant) {
+                AVRational exact{0, 1};
+                if (av_reduce(&exact.num, &exact.den, state->timeBase.den, std::int64_t(state->timeBase.num) * step,
+                        INT32_MAX) &&
+                    exact.num > 0 && exact.den > 0)
+                    state->rate = exact;
+            }
+        }
         // The last frame lasts one frame at the stream's rate when its packet
         // states no duration.
         const std::int64_t oneFrame = std::max<std::int64_t>(1,
