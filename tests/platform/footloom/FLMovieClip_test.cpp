@@ -125,6 +125,9 @@ TEST(FLMovieClip, RandomAndBackwardReadsEqualReadsInOrder)
         const std::shared_ptr<FLMovieClip> clip = openMovie(path);
         ASSERT_TRUE(clip);
         const int frames = c.spec.frames;
+        EXPECT_EQ(clip->getFrameCount(), static_cast<std::uint64_t>(frames)) << c.name;
+        EXPECT_EQ(clip->getFrameRateNumerator(), c.spec.rate.num) << c.name;
+        EXPECT_EQ(clip->getFrameRateDenominator(), c.spec.rate.den) << c.name;
         std::vector<std::vector<unsigned char>> inOrder;
         for (int n = 0; n < frames; ++n) {
             std::shared_ptr<KWBitmap> b;
