@@ -134,3 +134,53 @@ TEST_F(ImportMediaTest, SequencesLayeredStillsAndDocuments)
     ASSERT_EQ(plexatest::runPlexa("import " + quoted(at("doc.pdf")) + " -o " + quoted(document)).exitCode, 0);
     EXPECT_TRUE(inOrder(nodes(document), {"QVImageElement \"doc.pdf\"", "QVFootage \"doc.pdf\""})) << nodes(document);
 }
+
+TEST_F(ImportMediaTest, AsProjectTakesTheFirstFilesFormat)
+{
+    mediafixtures::MovieSpec movie;
+    movie.rate = {30000, 1001};
+    movie.frames = 3;
+    mediafixtures::writeMovie(at("ntsc.mov"), movie);
+    writeLayered();
+    auto settings = [&](const std::string& project) {
+        const std::string report = plexatest::runPlexa("info " + quoted(project)).output;
+        const std::size_t from = report.find("Document settings");
+        return report.substr(from == std::string::npos ? 0 : from);
+    };
+    auto has = [](const std::string& text, const std::string& name, const std::string& value) {
+        const std::size_t at = text.find("  " + name + " ");
+        if (at == std::string::npos)
+            return false;
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        return line.substr(line.find_last_of(' ') + 1) == value;
+    };
+    const std::string fromMovie = at("movie-format.plexa");
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("ntsc.mov")) + " -o " + quoted(fromMovie)).exitCode, 0);
+    const std::string m = settings(fromMovie);
+    EXPECT_TRUE(has(m, "width", "256") && has(m, "height", "64")) << m;
+    EXPECT_TRUE(has(m, "frameRate", "30") && has(m, "NTSC", "true")) << m;
+    EXPECT_TRUE(has(m, "fieldRenderingMode", "0")) << m;
+
+    const std::string fromStill = at("still-format.plexa");
+    ASSERT_EQ(plexatest::runPlexa("import --as-project --rate 59.94 --pixel-aspect 0.9 --fields lower " +
+                                  quoted(at("layers.psd")) + " -o " + quoted(fromStill))
+                  .exitCode,
+        0);
+    const std::string s = settings(fromStill);
+    EXPECT_TRUE(has(s, "width", "8") && has(s, "height", "6")) << s;
+    EXPECT_TRUE(has(s, "frameRate", "60") && has(s, "NTSC", "true")) << s;
+    EXPECT_TRUE(has(s, "pixelAspectRatio", "0.9") && has(s, "fieldRenderingMode", "2")) << s;
+
+    const std::string defaults = at("still-defaults.plexa");
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("layers.psd")) + " -o " + quoted(defaults)).exitCode, 0);
+    const std::string d = settings(defaults);
+    EXPECT_TRUE(has(d, "frameRate", "30") && has(d, "NTSC", "false") && has(d, "pixelAspectRatio", "1")) << d;
+
+    for (const char* bad : {"--rate 31", "--pixel-aspect -1", "--pixel-aspect x", "--fields both"})
+        EXPECT_EQ(plexatest::runPlexa(std::string("import --as-project ") + bad + " " + quoted(at("layers.psd")) +
+                                      " -o " + quoted(at("bad.plexa")))
+                      .exitCode,
+            2)
+            << bad;
+}
