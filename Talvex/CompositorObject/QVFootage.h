@@ -109,9 +109,14 @@ public:
     static KWString relativeLocation(const std::string& projectPath, const std::string& mediaPath);
     /// The remembered pixel size and duration (seconds) of the media, kept
     /// so that a project with missing media keeps its layout and timing.
-    std::int32_t getMissingWidth() const { return _missingWidth; }
-    std::int32_t getMissingHeight() const { return _missingHeight; }
-    double getMissingDuration() const { return _missingDuration; }
+    /// The picture size remembered for when the media is missing, as the
+    /// file holds it; a side below 1 or beyond the media limits (or an area
+    /// beyond them) reads as 256.
+    std::int32_t getMissingWidth() const;
+    std::int32_t getMissingHeight() const;
+    /// The remembered duration in seconds; 0 when the file's value is not a
+    /// finite, non-negative number.
+    double getMissingDuration() const;
 
     // --- Image node -----------------------------------------------------------------------
 
@@ -142,6 +147,11 @@ private:
     KWURL _url;
     std::shared_ptr<FLClip> _clip;
     KWString _relativeURL;
+    /// A remembered side held to what the media layer opens: below 1 or
+    /// beyond its limits it reads as 256, and so do both sides when their
+    /// area is beyond the limits.
+    std::int32_t usableMissingSide(std::int32_t side) const;
+
     std::int32_t _missingWidth = 0;
     std::int32_t _missingHeight = 0;
     double _missingDuration = 0.0;

@@ -6,6 +6,8 @@
 
 #include <cmtime/CMTime.h>
 #include <footloom/FLClip.h>
+#include <footloom/FLMediaLimits.h>
+#include <footloom/FLMediaManager.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -13,6 +15,7 @@
 #include <kernwell/KWXMLWriteStream.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -254,10 +257,35 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
         }
         break;
     }
+    // Kept as read, so that the file is written back as it was; the getters
+    // hold the values to what media may be.
     case kFtMissingWidth: stream.getAsInt32(element, _missingWidth); break;
     case kFtMissingHeight: stream.getAsInt32(element, _missingHeight); break;
     case kFtMissingDuration: stream.getAsDouble(element, _missingDuration); break;
     default: break;
     }
     return read;
+}
+
+std::int32_t QVFootage::usableMissingSide(std::int32_t side) const
+{
+    const FLMediaLimits limits = FLMediaManager::getInstance().getLimits();
+    constexpr std::int32_t kPlaceholderSide = 256;
+    auto usable = [&](std::int32_t v) { return v >= 1 && static_cast<std::uint32_t>(v) <= limits.maxSide; };
+    if (!usable(side))
+        return kPlaceholderSide;
+    // Sides that are each usable but together cover too many pixels.
+    if (usable(_missingWidth) && usable(_missingHeight) &&
+        std::uint64_t(_missingWidth) * std::uint64_t(_missingHeight) > limits.maxPixels)
+        return kPlaceholderSide;
+    return side;
+}
+
+std::int32_t QVFootage::getMissingWidth() const { return usableMissingSide(_missingWidth); }
+
+std::int32_t QVFootage::getMissingHeight() const { return usableMissingSide(_missingHeight); }
+
+double QVFootage::getMissingDuration() const
+{
+    return std::isfinite(_missingDuration) && _missingDuration >= 0.0 ? _missingDuration : 0.0;
 }

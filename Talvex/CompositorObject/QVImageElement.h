@@ -86,6 +86,34 @@ public:
     /// for the title background).
     static KWURL getDefaultDropZoneMedia(int kind, bool title);
 
+    // --- Drop-zone defaults (any thread, no element needed) ------------------------------------
+
+    /// The localised default name of a drop-zone type: "Drop Zone" (0 and
+    /// any type outside 1 to 3), "Transition A", "Transition B", "Effect
+    /// Source" (3) or "Title Background" (3 in a title document).
+    static KWString defaultDropZoneNameForType(int type, bool title);
+    /// Whether the type's default name stands at the start of `name`.
+    static bool isDefaultDropZoneNameForType(const KWString& name, int type, bool title);
+    /// Whether `name` starts with any type's default name.
+    static bool isDefaultDropZoneName(const KWString& name);
+    /// "Drop Zone.tiff" (types 0 and 3), "Drop Zone Transition A.tiff",
+    /// "Drop Zone Transition B.tiff"; empty for other types.
+    static std::string defaultDropZoneFootageFilenameForType(int type);
+    /// "Image_Effects_1280x720" (0 and 3), "Image_Transition_A_1280x720",
+    /// "Image_Transition_B_1280x720"; empty for other types.
+    static std::string previewDropZoneFootageFilenameForType(int type);
+    /// The placeholder of the type among the core framework's resources
+    /// (the ".png" of the same name where the ".tiff" is not shipped);
+    /// empty for other types. `flag` changes nothing.
+    static KWURL defaultDropZoneFootageForType(int type, bool flag);
+    /// The type's preview image (a ".png" resource); empty when none.
+    static KWURL previewDropZoneFootageForType(int type);
+    /// Whether the URL's file is named as the type's placeholder: its last
+    /// path component is the placeholder's file name exactly, or the ".png"
+    /// name that projects written so far hold. A name merely containing it
+    /// ("My Drop Zone.tiff") is not. `flag` changes nothing.
+    static bool isDefaultDropZoneFootageForType(const KWURL& url, int type, bool flag);
+
     // --- Drop zones ---------------------------------------------------------------------------
 
     bool isDropZone() const;

@@ -3,6 +3,7 @@
 // the alert listing what could not be imported; the import open panel.
 
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVImportGuesses.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -159,27 +160,27 @@ void showImportFileAlert(const std::vector<QVDocument::ImportFailure>& failures)
     rt::Interaction::current().runAlert(alert);
 }
 
-/// Lets the user pick the layer of a layered file: 0 the merged picture, 1
-/// to layerCount the file's layers; false when cancelled.
+/// Lets the user pick the layer of a layered file from the pick-layer menu:
+/// 0 the merged picture, −1 all layers, k a layer (for a group, the layer
+/// that opens it); false when cancelled.
 bool pickLayer(const std::shared_ptr<FLClip>& clip, const std::string& fileName, std::int32_t& layer)
 {
     rt::Choice choice;
     choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
     choice.message = fileName;
-    choice.items.push_back(QVLocalizedString("Pick Layer Merged").toUTF8());
-    const std::uint32_t count = clip->getLayerCount();
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        FLLayerDescription description;
-        std::string name;
-        if (clip->getLayerDescription(static_cast<std::int32_t>(i), description) == kFLNoErr)
-            name = description.name;
-        choice.items.push_back(name.empty() ? std::to_string(i) : name);
+    std::vector<std::int32_t> tags;
+    for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(*clip,
+             QVLocalizedString("Pick Layer Merged").toUTF8(), QVLocalizedString("Pick Layer All Layers").toUTF8())) {
+        if (item.separator)
+            continue;
+        choice.items.push_back(item.title);
+        tags.push_back(item.tag);
     }
     choice.selectedIndex = 0;
     const std::optional<std::size_t> picked = rt::Interaction::current().runChoice(choice);
-    if (!picked || *picked >= choice.items.size())
+    if (!picked || *picked >= tags.size())
         return false;
-    layer = static_cast<std::int32_t>(*picked);
+    layer = tags[*picked];
     return true;
 }
 

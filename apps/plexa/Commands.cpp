@@ -25,6 +25,8 @@ const Command kCommands[] = {
     {"collect", "save a project with copies of its media in a folder named after it", &collectCommand,
      &collectUsage},
     {"outline", "report a shape's sampled outline frame by frame", &outlineCommand, &outlineUsage},
+    {"probe", "report what media files hold: kind, format, size, frames, rate, layers, sound", &probeCommand,
+     &probeUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -60,6 +60,8 @@ void outlineUsage();
 /// A scene node by its identifier or, failing that, by name (as `plexa
 /// values` finds its OBJECT); null when none.
 QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key);
+int probeCommand(int argc, char** argv);
+void probeUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

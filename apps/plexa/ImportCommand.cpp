@@ -11,6 +11,15 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVImportGuesses.h>
+
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLMovieClip.h>
+#include <footloom/FLResult.h>
+#include <footloom/FLSequence.h>
 
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
@@ -20,7 +29,10 @@
 #include <kernwell/KWVector2.h>
 
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -35,16 +47,124 @@ namespace {
 /// gathering numbered files into image sequences.
 constexpr std::uint32_t kImportFlags = QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch;
 
+/// Answers the pick-layer menu of a layered still with the item of the tag
+/// asked for on the command line; everything else goes to the session's
+/// interaction.
+class LayerChoiceInteraction : public rt::Interaction {
+public:
+    explicit LayerChoiceInteraction(rt::Interaction& next) : _next(next) {}
+    int runAlert(const rt::Alert& alert) override { return _next.runAlert(alert); }
+    std::optional<std::size_t> runChoice(const rt::Choice&) override { return _answer; }
+    void setAnswer(std::optional<std::size_t> answer) { _answer = answer; }
+
+private:
+    rt::Interaction& _next;
+    std::optional<std::size_t> _answer;
+};
+
+/// The position among the menu's items (separators left out) of the item
+/// with `tag`, or none.
+std::optional<std::size_t> menuIndexOf(const FLClip& clip, std::int32_t tag)
+{
+    std::size_t index = 0;
+    for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(clip, "", "")) {
+        if (item.separator)
+            continue;
+        if (item.tag == tag)
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+/// The frame rates a project made from stills may take (the import panel's
+/// list); the NTSC ones carry the flag.
+struct ProjectRate {
+    const char* name;
+    double rate;
+    bool ntsc;
+};
+constexpr ProjectRate kProjectRates[] = {{"23.98", 24, true}, {"24", 24, false}, {"25", 25, false},
+    {"29.97", 30, true}, {"30", 30, false}, {"50", 50, false}, {"59.94", 60, true}, {"60", 60, false}};
+
+/// The project's format from the first media file: a movie brings its size,
+/// rate, pixel aspect and fields; a still or sequence its size with the
+/// rate, aspect and fields asked for. False when the file gives no picture.
+bool formatProjectFrom(QVDocument& document, const std::string& path, const ProjectRate& rate, double aspect,
+                       std::uint32_t fields)
+{
+    std::shared_ptr<FLClip> clip;
+    FLVideoDescription video;
+    if (FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip) != kFLNoErr || !clip ||
+        clip->getVideoDescription(video) != kFLNoErr || video.width == 0 || video.height == 0 ||
+        video.width > 0x7fffffffu || video.height > 0x7fffffffu)
+        return false;
+    QVScene* scene = document.getScene();
+    if (!scene)
+        return false;
+    QVSceneSettings& settings = scene->getSettings();
+    settings.width = static_cast<std::int32_t>(video.width);
+    settings.height = static_cast<std::int32_t>(video.height);
+    if (auto* movie = dynamic_cast<FLMovieClip*>(clip.get())) {
+        const double exact = static_cast<double>(movie->getFrameRateNumerator()) /
+                             static_cast<double>(movie->getFrameRateDenominator());
+        settings.setFrameRate(movie->getFrameRateDenominator() == 1001 ? std::round(exact) : exact,
+            movie->getFrameRateDenominator() == 1001);
+        settings.pixelAspectRatio = video.pixelAspectRatio > 0 && std::isfinite(video.pixelAspectRatio)
+                                        ? video.pixelAspectRatio
+                                        : 1.0;
+        settings.setFieldRenderingMode(static_cast<QVFieldRenderingMode>(video.fieldRenderingMode <= 2
+                                                                             ? video.fieldRenderingMode
+                                                                             : 0));
+    } else {
+        settings.setFrameRate(rate.rate, rate.ntsc);
+        settings.pixelAspectRatio = aspect;
+        settings.setFieldRenderingMode(static_cast<QVFieldRenderingMode>(fields));
+    }
+    return true;
+}
+
+/// The image sequence `path` belongs to among the files of its folder, or
+/// `path` itself when it belongs to none.
+std::string sequenceOf(const std::string& path)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error))
+        files.push_back(it->path().string());
+    const std::string name = FLSequence::getSequenceName(files, path);
+    return name.empty() ? path : name;
+}
+
 } // namespace
 
 void importUsage()
 {
-    std::printf("Usage: plexa import [--overwrite] MEDIA... -o OUT\n"
+    std::printf("Usage: plexa import [--overwrite] [--sequence] [--all-tracks | --first-track] [--360]\n"
+                "                    [--layer merged|all|N] [--as-project [--rate R] [--pixel-aspect A]\n"
+                "                    [--fields none|upper|lower]] MEDIA... -o OUT\n"
                 "\n"
                 "Makes a new project, imports each MEDIA file into it as a new layer (in\n"
                 "the order given, each at the start of the project) and writes it to OUT.\n"
-                "Still images (PNG) are read now. An existing OUT is replaced only with\n"
-                "--overwrite.\n"
+                "Movies and audio files (MOV, MP4, Matroska, AVI, MXF, WAV, AIFF, CAF, FLAC,\n"
+                "MP3, Ogg), stills (PNG, JPEG, TIFF, OpenEXR), layered PSD stills, PDF\n"
+                "documents and image sequences (\"shot_[0001-0120].png\") are read. An\n"
+                "existing OUT is replaced only with --overwrite.\n"
+                "\n"
+                "  --sequence      import a numbered still as the image sequence it belongs\n"
+                "                  to among the files of its folder\n"
+                "  --all-tracks    import every audio track (the default for a file with\n"
+                "                  several tracks or more than two channels)\n"
+                "  --first-track   import the first audio track only\n"
+                "  --360           import as 360-degree media (default: when the file says so)\n"
+                "  --layer L       the layer of a layered still: merged (the default), all\n"
+                "                  (a group of every layer), or the layer's number N\n"
+                "  --as-project    give the project the first file's format: a movie's size,\n"
+                "                  rate, pixel aspect and fields; a still's size with --rate\n"
+                "                  (23.98, 24, 25, 29.97, 30, 50, 59.94, 60; default 30),\n"
+                "                  --pixel-aspect (default 1) and --fields (default none)\n"
                 "\n"
                 "Exit status: 0 written, 1 written without the media listed on standard\n"
                 "error, 2 usage error, 3 no media could be read, 4 the write was refused\n"
@@ -54,6 +174,14 @@ void importUsage()
 int importCommand(int argc, char** argv)
 {
     bool overwrite = false;
+    bool sequence = false;
+    int tracks = 0; // 1 all, −1 first, 0 the guess
+    bool as360 = false;
+    std::int32_t layerTag = 0;
+    bool asProject = false;
+    const ProjectRate* projectRate = &kProjectRates[4];
+    double projectAspect = 1.0;
+    std::uint32_t projectFields = 0;
     const char* out = nullptr;
     std::vector<const char*> media;
     for (int i = 0; i < argc; ++i) {
@@ -65,6 +193,70 @@ int importCommand(int argc, char** argv)
                 return 2;
             }
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--sequence") == 0) {
+            sequence = true;
+        } else if (std::strcmp(argv[i], "--all-tracks") == 0 || std::strcmp(argv[i], "--first-track") == 0) {
+            const int wanted = argv[i][2] == 'a' ? 1 : -1;
+            if (tracks != 0 && tracks != wanted) {
+                std::fprintf(stderr, "plexa: import: --all-tracks and --first-track exclude each other\n");
+                return 2;
+            }
+            tracks = wanted;
+        } else if (std::strcmp(argv[i], "--as-project") == 0) {
+            asProject = true;
+        } else if (std::strcmp(argv[i], "--rate") == 0 || std::strcmp(argv[i], "--pixel-aspect") == 0 ||
+                   std::strcmp(argv[i], "--fields") == 0) {
+            if (i + 1 >= argc) {
+                importUsage();
+                return 2;
+            }
+            const std::string option = argv[i];
+            const std::string value = argv[++i];
+            bool ok = false;
+            if (option == "--rate") {
+                for (const ProjectRate& r : kProjectRates)
+                    if (value == r.name) {
+                        projectRate = &r;
+                        ok = true;
+                    }
+            } else if (option == "--pixel-aspect") {
+                char* end = nullptr;
+                projectAspect = std::strtod(value.c_str(), &end);
+                ok = !value.empty() && *end == '\0' && std::isfinite(projectAspect) && projectAspect > 0.01 &&
+                     projectAspect < 100.0;
+            } else {
+                const char* names[] = {"none", "upper", "lower"};
+                for (std::uint32_t k = 0; k < 3; ++k)
+                    if (value == names[k]) {
+                        projectFields = k;
+                        ok = true;
+                    }
+            }
+            if (!ok) {
+                std::fprintf(stderr, "plexa: import: %s does not take '%s'\n", option.c_str(), value.c_str());
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--360") == 0) {
+            as360 = true;
+        } else if (std::strcmp(argv[i], "--layer") == 0) {
+            if (i + 1 >= argc) {
+                importUsage();
+                return 2;
+            }
+            const std::string value = argv[++i];
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value == "merged")
+                layerTag = 0;
+            else if (value == "all")
+                layerTag = -1;
+            else if (!value.empty() && *end == '\0' && n >= 1 && n <= 4096)
+                layerTag = static_cast<std::int32_t>(n);
+            else {
+                std::fprintf(stderr, "plexa: import: --layer takes merged, all or a layer number, not '%s'\n",
+                    value.c_str());
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             importUsage();
             return 0;
@@ -87,6 +279,13 @@ int importCommand(int argc, char** argv)
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);
+    rt::Interaction& sessionInteraction = rt::Interaction::current();
+    LayerChoiceInteraction layerChoice(sessionInteraction);
+    rt::Interaction::install(&layerChoice);
+    struct Restore {
+        rt::Interaction& interaction;
+        ~Restore() { rt::Interaction::install(&interaction); }
+    } restore{sessionInteraction};
 
     int imported = 0, failed = 0;
     {
@@ -95,6 +294,15 @@ int importCommand(int argc, char** argv)
         if (!scene) {
             std::fprintf(stderr, "plexa: %s: no scene could be made\n", out);
             return 4;
+        }
+        if (asProject) {
+            std::error_code error;
+            const std::filesystem::path first = std::filesystem::absolute(media.front(), error);
+            std::string location = error ? std::string(media.front()) : first.lexically_normal().string();
+            if (sequence)
+                location = sequenceOf(location);
+            if (!formatProjectFrom(document, location, *projectRate, projectAspect, projectFields))
+                std::fprintf(stderr, "plexa: %s: no picture to take the project's format from\n", media.front());
         }
         setNewProjectRange(document);
         // What the imports added: footage with its layer, or a text layer.
@@ -113,12 +321,29 @@ int importCommand(int argc, char** argv)
             // absolute so the project finds it from anywhere.
             std::error_code error;
             const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-            const std::string location = error ? std::string(path) : absolute.lexically_normal().string();
+            std::string location = error ? std::string(path) : absolute.lexically_normal().string();
+            if (sequence)
+                location = sequenceOf(location);
+            // The panel's guesses for this file, then the options.
+            std::uint32_t flags = kImportFlags;
+            std::shared_ptr<FLClip> clip;
+            FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(location)), clip);
+            const QVImportGuesses::MediaGuess guess = QVImportGuesses::guessMedia({clip}, false);
+            if (tracks > 0 || (tracks == 0 && !guess.simpleAudio))
+                flags |= QVDocument::kImportAllTracks;
+            if (as360 || guess.is360)
+                flags |= QVDocument::kImport360;
+            layerChoice.setAnswer(clip ? menuIndexOf(*clip, layerTag) : std::nullopt);
+            if (clip && clip->getLayerCount() >= 2 && !menuIndexOf(*clip, layerTag)) {
+                std::fprintf(stderr, "plexa: %s: not imported: no layer %d (the file has %u)\n", path, layerTag,
+                    clip->getLayerCount());
+                ++failed;
+                continue;
+            }
             const std::size_t before = nodeCount();
             // One file at a time, each as named: numbered stills stay
-            // separate layers.
-            document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, kImportFlags, kCMTimeZero,
-                            nullptr);
+            // separate layers unless --sequence gathers them.
+            document.import({location}, nullptr, KWVector2<float>(0.0f, 0.0f), true, flags, kCMTimeZero, nullptr);
             if (nodeCount() > before) {
                 ++imported;
                 continue;

@@ -3,7 +3,8 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLResult.h>
 
-#include <imageio/KWImageIO.h>
+#include <imageio/KWImageReader.h>
+#include <imageio/KWPSDReader.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 
@@ -65,6 +66,43 @@ ReadResult checkSize(const std::string& path, std::uint32_t width, std::uint32_t
 
 } // namespace
 
+namespace {
+
+/// The clip's code for an exception of the image readers.
+std::int32_t stillErrorCode(const KWException& e)
+{
+    if (dynamic_cast<const KWOutOfMemoryException*>(&e))
+        return kFLErrTooLarge;
+    if (dynamic_cast<const KWUnsupportedOperationException*>(&e))
+        return kFLErrUnsupportedFormat;
+    return kFLErrBadData;
+}
+
+KWImageLimits stillImageLimits(const FLMediaLimits& limits)
+{
+    KWImageLimits l;
+    l.maxFileBytes = limits.maxFileBytes;
+    l.maxSide = limits.maxSide;
+    l.maxPixels = limits.maxPixels;
+    return l;
+}
+
+FLLayerDescription stillLayerDescription(const KWPSDReader::Layer& layer)
+{
+    FLLayerDescription d;
+    d.x = layer.x;
+    d.y = layer.y;
+    d.width = layer.width;
+    d.height = layer.height;
+    d.flags = layer.flags;
+    d.opacity = layer.opacity;
+    d.blendMode = layer.blendMode;
+    d.name = layer.name;
+    return d;
+}
+
+} // namespace
+
 std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLStillClip>& clip,
                                std::string* reason)
 {
@@ -78,26 +116,39 @@ std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, st
     std::vector<unsigned char> bytes;
     if (ReadResult r = readBounded(path, limits.maxFileBytes, bytes); r.code != kFLNoErr)
         return fail(r);
-    if (!KWImageIO::isPNG(bytes.data(), bytes.size()))
-        return fail({kFLErrUnsupportedFormat, path + ": not a supported still image (only PNG files are read)"});
-    KWImageIO::PNGHeader header;
+    const KWImageFormat format = KWImageReader::detect(bytes.data(), bytes.size());
+    if (format == KWImageFormat::kUnknown)
+        return fail({kFLErrUnsupportedFormat,
+            path + ": not a supported still image (PNG, JPEG, TIFF, OpenEXR and PSD files are read)"});
+    KWImageHeader header;
+    std::vector<FLLayerDescription> layers;
     try {
-        header = KWImageIO::probePNG(bytes.data(), bytes.size());
+        if (format == KWImageFormat::kPSD) {
+            KWImageLimits psdLimits = stillImageLimits(limits);
+            const KWPSDReader reader(bytes.data(), bytes.size(), psdLimits);
+            header = reader.getHeader();
+            for (std::uint32_t i = 1; i <= reader.getLayerCount(); ++i)
+                layers.push_back(stillLayerDescription(reader.getLayer(i)));
+        } else {
+            header = KWImageReader::probe(bytes.data(), bytes.size());
+        }
     } catch (const KWException& e) {
-        return fail({kFLErrBadData, path + ": " + e.message().toUTF8()});
+        return fail({stillErrorCode(e), path + ": " + e.message().toUTF8()});
     }
     if (ReadResult r = checkSize(path, header.width, header.height, limits); r.code != kFLNoErr)
         return fail(r);
-    if (!endsWithEndChunk(bytes))
+    if (format == KWImageFormat::kPNG && !endsWithEndChunk(bytes))
         return fail({kFLErrBadData, path + ": the file is cut short (no end chunk)"});
-    clip.reset(new FLStillClip(url, header.width, header.height, limits));
+    clip.reset(new FLStillClip(url, header, std::move(layers), limits));
     if (reason)
         reason->clear();
     return kFLNoErr;
 }
 
-FLStillClip::FLStillClip(const KWURL& url, std::uint32_t width, std::uint32_t height, const FLMediaLimits& limits)
-    : FLClip(url), _width(width), _height(height), _limits(limits)
+FLStillClip::FLStillClip(const KWURL& url, const KWImageHeader& header, std::vector<FLLayerDescription> layers,
+                         const FLMediaLimits& limits)
+    : FLClip(url), _header(header), _formatName(KWImageReader::formatName(header.format)), _width(header.width),
+      _height(header.height), _layers(std::move(layers)), _limits(limits)
 {
 }
 
@@ -108,7 +159,7 @@ std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) c
     description = FLVideoDescription{};
     description.width = _width;
     description.height = _height;
-    description.layerCount = 1;
+    description.layerCount = _layers.empty() ? 1 : static_cast<std::uint32_t>(_layers.size());
     description.frameCount = 1;
     description.displayFrameRate = 30.0;
     description.pixelAspectRatio = 1.0;
@@ -118,8 +169,16 @@ std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) c
 
 std::int32_t FLStillClip::getLayerDescription(std::int32_t layer, FLLayerDescription& description) const
 {
-    if (layer != 0 && layer != 1)
+    if (!_layers.empty()) {
+        if (layer < 0 || static_cast<std::size_t>(layer) > _layers.size())
+            return kFLErrNoSuchItem;
+        if (layer > 0) {
+            description = _layers[static_cast<std::size_t>(layer) - 1];
+            return kFLNoErr;
+        }
+    } else if (layer != 0 && layer != 1) {
         return kFLErrNoSuchItem;
+    }
     description = FLLayerDescription{};
     description.width = _width;
     description.height = _height;
@@ -130,11 +189,16 @@ std::int32_t FLStillClip::getLayerDescription(std::int32_t layer, FLLayerDescrip
 
 CMTime FLStillClip::getFrameDuration() const { return CMTimeMake(1, 30); }
 
-std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap)
+std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, std::shared_ptr<KWBitmap>& bitmap)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (_bitmap) {
-        bitmap = _bitmap;
+    std::int32_t layer = _layers.empty() ? 0 : request.layer;
+    if (layer < 0 || static_cast<std::size_t>(layer) > _layers.size()) {
+        _lastError = "no layer " + std::to_string(request.layer);
+        return kFLErrNoSuchItem;
+    }
+    if (const auto it = _bitmaps.find(layer); it != _bitmaps.end()) {
+        bitmap = it->second;
         return kFLNoErr;
     }
     const std::string path = getURL().getPath().toUTF8();
@@ -145,19 +209,30 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest&, std::s
     std::vector<unsigned char> bytes;
     if (ReadResult r = readBounded(path, _limits.maxFileBytes, bytes); r.code != kFLNoErr)
         return fail(r.code, r.reason);
+    std::shared_ptr<KWBitmap> decoded;
     try {
         // Checked again: the file may have been replaced since it was opened.
-        const KWImageIO::PNGHeader header = KWImageIO::probePNG(bytes.data(), bytes.size());
-        if (header.width != _width || header.height != _height)
+        if (KWImageReader::detect(bytes.data(), bytes.size()) != _header.format)
             return fail(kFLErrBadData, path + ": the file changed since it was opened");
-        _bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
-    } catch (const KWOutOfMemoryException& e) {
-        return fail(kFLErrTooLarge, path + ": " + e.message().toUTF8());
+        const KWImageLimits limits = stillImageLimits(_limits);
+        if (_header.format == KWImageFormat::kPSD) {
+            const KWPSDReader reader(bytes.data(), bytes.size(), limits);
+            if (reader.getHeader().width != _width || reader.getHeader().height != _height ||
+                reader.getLayerCount() != _layers.size())
+                return fail(kFLErrBadData, path + ": the file changed since it was opened");
+            decoded = reader.decodeLayer(static_cast<std::uint32_t>(layer));
+        } else {
+            const KWImageHeader header = KWImageReader::probe(bytes.data(), bytes.size());
+            if (header.width != _width || header.height != _height)
+                return fail(kFLErrBadData, path + ": the file changed since it was opened");
+            decoded = KWImageReader::decode(bytes.data(), bytes.size(), limits);
+        }
     } catch (const KWException& e) {
-        return fail(kFLErrBadData, path + ": " + e.message().toUTF8());
+        return fail(stillErrorCode(e), path + ": " + e.message().toUTF8());
     }
     _lastError.clear();
-    bitmap = _bitmap;
+    _bitmaps[layer] = decoded;
+    bitmap = std::move(decoded);
     return kFLNoErr;
 }
 

@@ -1,5 +1,7 @@
 #include <imageio/KWImageIO.h>
 
+#include "KWColorTags.h"
+
 #include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -247,68 +250,192 @@ KWImageIO::PNGHeader KWImageIO::probePNG(const void* data, std::size_t size)
     header.height = image.height;
     header.colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
     header.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    header.bitDepth = static_cast<const unsigned char*>(data)[24] == 16 ? 16 : 8;
     png_image_free(&image);
     return header;
 }
+
+namespace {
+
+struct PNGMemoryReader {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* reader = static_cast<PNGMemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->size - reader->pos)
+        png_error(png, "the file is cut short");
+    std::memcpy(out, reader->data + reader->pos, length);
+    reader->pos += length;
+}
+
+void pngErrorToMessage(png_structp png, png_const_charp message)
+{
+    auto* text = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(text, 200, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+/// What the decoder found beside the pixels.
+struct PNGDecodeInfo {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 8;
+    bool colour = false;
+    bool alpha = false;
+    bool hasSRGB = false;
+    bool hasGamma = false;
+    double gamma = 0.0;
+    bool hasChromaticities = false;
+    double chromaticities[8] = {};
+};
+
+/// Decodes with libpng's full interface (the simplified one cannot keep 16
+/// bits as stored). Holds no C++ object across the jump libpng makes on
+/// error, so it is safe with setjmp. `allocate` is called once the header is
+/// known and answers where each row goes (or null to stop). Answers false
+/// with `error` filled on failure.
+bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
+    unsigned char* (*allocate)(void* context, const PNGDecodeInfo& info, std::size_t* stride), void* context,
+    char* error)
+{
+    PNGMemoryReader reader{data, size, 8};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, pngErrorToMessage, pngIgnoreWarning);
+    if (!png) {
+        std::snprintf(error, 200, "out of memory");
+        return false;
+    }
+    png_infop pngInfo = png_create_info_struct(png);
+    png_bytep* rows = nullptr;
+    if (!pngInfo || setjmp(png_jmpbuf(png))) {
+        std::free(rows);
+        png_destroy_read_struct(&png, pngInfo ? &pngInfo : nullptr, nullptr);
+        if (!pngInfo)
+            std::snprintf(error, 200, "out of memory");
+        return false;
+    }
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_read_fn(png, &reader, pngReadFromMemory);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, pngInfo);
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, pngInfo, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    info->width = width;
+    info->height = height;
+    info->colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
+    info->alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, pngInfo, PNG_INFO_tRNS);
+    info->bitDepth = bitDepth == 16 ? 16 : 8;
+    int intent = 0;
+    info->hasSRGB = png_get_sRGB(png, pngInfo, &intent) != 0;
+    info->hasGamma = png_get_gAMA(png, pngInfo, &info->gamma) != 0;
+    double* c = info->chromaticities;
+    info->hasChromaticities = png_get_cHRM(png, pngInfo, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 0;
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, pngInfo, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_swap(png);
+    if (info->colour && !(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, pngInfo, PNG_INFO_tRNS))
+        png_set_filler(png, bitDepth == 16 ? 0xffff : 0xff, PNG_FILLER_AFTER);
+    if (info->colour)
+        info->alpha = true;
+    png_set_interlace_handling(png);
+    png_read_update_info(png, pngInfo);
+
+    std::size_t stride = 0;
+    unsigned char* pixels = allocate(context, *info, &stride);
+    if (!pixels) {
+        png_destroy_read_struct(&png, &pngInfo, nullptr);
+        std::snprintf(error, 200, "cannot allocate the bitmap");
+        return false;
+    }
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (!rows)
+        png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = pixels + static_cast<std::size_t>(y) * stride;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    std::free(rows);
+    rows = nullptr;
+    png_destroy_read_struct(&png, &pngInfo, nullptr);
+    return true;
+}
+
+struct PNGBitmapTarget {
+    const unsigned char* data;
+    std::size_t size;
+    std::shared_ptr<KWBitmap> bitmap;
+    bool failed = false;
+    bool tooLarge = false;
+};
+
+unsigned char* pngAllocateBitmap(void* context, const PNGDecodeInfo& info, std::size_t* stride)
+{
+    auto* target = static_cast<PNGBitmapTarget*>(context);
+    if (info.width == 0 || info.height == 0 ||
+        info.width > static_cast<png_uint_32>(std::numeric_limits<int>::max()) ||
+        info.height > static_cast<png_uint_32>(std::numeric_limits<int>::max())) {
+        target->tooLarge = true;
+        return nullptr;
+    }
+    const bool deep = info.bitDepth == 16;
+    KWPixelFormat::ChannelOrder order;
+    if (info.colour)
+        order = deep ? KWPixelFormat::kRGBA16 : KWPixelFormat::kRGBA8;
+    else if (info.alpha)
+        order = deep ? KWPixelFormat::kGrayAlpha16 : KWPixelFormat::kGrayAlpha8;
+    else
+        order = deep ? KWPixelFormat::kGray16 : KWPixelFormat::kGray8;
+    try {
+        KWColorSpaceHandle space = embeddedColorSpace(target->data, target->size, info.colour);
+        if (!space && info.hasSRGB)
+            space = info.colour ? KWColorSpaceCache::sRGB() : KWGetGray22ColorSpace();
+        if (!space && info.hasGamma && info.gamma > 0.0) {
+            static const double kSRGBPrimaries[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+            const double* c = info.hasChromaticities ? info.chromaticities : kSRGBPrimaries;
+            space = kwcolortags::fromPrimaries(c, c + 2, c + 4, c + 6, 1.0 / info.gamma, info.colour);
+        }
+        if (!space)
+            space = kwcolortags::fallback(info.colour, false);
+        target->bitmap = std::make_shared<KWBitmap>(static_cast<int>(info.width), static_cast<int>(info.height),
+            order, space, false);
+    } catch (...) {
+        target->failed = true;
+        return nullptr;
+    }
+    *stride = target->bitmap->getBytesPerRow();
+    return static_cast<unsigned char*>(target->bitmap->getData());
+}
+
+} // namespace
 
 std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t size)
 {
     if (!isPNG(data, size))
         KW_THROW(KWIOException, "not a PNG file (no PNG signature)");
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) {
-        const KWString message = KWString::ssprintf("cannot read PNG header: %s", image.message);
-        png_image_free(&image);
-        KW_THROW(KWIOException, message);
+    PNGBitmapTarget target{static_cast<const unsigned char*>(data), size, nullptr};
+    PNGDecodeInfo info;
+    char error[256] = {};
+    if (!pngDecode(target.data, size, &info, pngAllocateBitmap, &target, error)) {
+        if (target.failed)
+            KW_THROW(KWOutOfMemoryException, "PNG image too large for a bitmap");
+        if (target.tooLarge)
+            KW_THROW(KWIOException, "PNG image too large");
+        KW_THROW(KWIOException, KWString::ssprintf("cannot decode PNG image: %s", error));
     }
-
-    const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    KWPixelFormat::ChannelOrder order = KWPixelFormat::kRGBA8;
-    if (colour)
-        image.format = PNG_FORMAT_RGBA;
-    else if (alpha) {
-        image.format = PNG_FORMAT_GA;
-        order = KWPixelFormat::kGrayAlpha8;
-    } else {
-        image.format = PNG_FORMAT_GRAY;
-        order = KWPixelFormat::kGray8;
-    }
-
-    if (image.width > static_cast<png_uint_32>(std::numeric_limits<int>::max()) ||
-        image.height > static_cast<png_uint_32>(std::numeric_limits<int>::max())) {
-        png_image_free(&image);
-        KW_THROW(KWIOException, "PNG image too large");
-    }
-
-    std::shared_ptr<KWBitmap> bitmap;
-    try {
-        KWColorSpaceHandle space = embeddedColorSpace(static_cast<const unsigned char*>(data), size, colour);
-        if (!space)
-            space = colour ? KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)
-                           : KWColorSpaceCache::linearGray();
-        bitmap = std::make_shared<KWBitmap>(static_cast<int>(image.width), static_cast<int>(image.height), order,
-            space, false);
-    } catch (...) {
-        png_image_free(&image);
-        throw;
-    }
-
-    // The stride counts components, which are single bytes at 8 bits.
-    if (bitmap->getBytesPerRow() > static_cast<std::size_t>(std::numeric_limits<png_int_32>::max())) {
-        png_image_free(&image);
-        KW_THROW(KWIOException, "PNG image too large");
-    }
-    const png_int_32 stride = static_cast<png_int_32>(bitmap->getBytesPerRow());
-    if (!png_image_finish_read(&image, nullptr, bitmap->getData(), stride, nullptr)) {
-        const KWString message = KWString::ssprintf("cannot decode PNG image: %s", image.message);
-        png_image_free(&image);
-        KW_THROW(KWIOException, message);
-    }
-    return bitmap;
+    return target.bitmap;
 }
 
 std::shared_ptr<KWBitmap> KWImageIO::readPNG(const KWURL& url)

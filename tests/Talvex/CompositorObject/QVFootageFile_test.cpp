@@ -288,4 +288,42 @@ TEST_F(FootageFileTest, ALocationThatIsNotAbsoluteIsTakenBesideTheProject)
     EXPECT_EQ(kept->getFilename().toUTF8(), "elsewhere.png");
 }
 
+
+TEST_F(FootageFileTest, RememberedSizesAndDurationFromTheFileAreHeldToWhatMediaMayBe)
+{
+    const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/m/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string saved = readText(project);
+    std::filesystem::remove_all(_folder + "/p/m");
+    const struct {
+        const char* width;
+        const char* height;
+        const char* duration;
+        std::int32_t wantWidth, wantHeight;
+        double wantDuration;
+    } cases[] = {
+        {"3", "2", "0.5", 3, 2, 0.5},
+        {"0", "2", "1", 256, 2, 1.0},
+        {"-7", "-1", "-3", 256, 256, 0.0},
+        {"40000", "2", "nan", 256, 2, 0.0},
+        {"30000", "30000", "inf", 256, 256, 0.0},
+        {"2147483647", "5", "1e308", 256, 5, 1e308},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::regex_replace(saved, std::regex("<missingWidth>[^<]*</missingWidth>"),
+            std::string("<missingWidth>") + c.width + "</missingWidth>");
+        text = std::regex_replace(text, std::regex("<missingHeight>[^<]*</missingHeight>"),
+            std::string("<missingHeight>") + c.height + "</missingHeight>");
+        text = std::regex_replace(text, std::regex("<missingDuration>[^<]*</missingDuration>"),
+            std::string("<missingDuration>") + c.duration + "</missingDuration>");
+        writeText(project, text);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr) << c.width;
+        EXPECT_EQ(footage->getMissingWidth(), c.wantWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(footage->getMissingHeight(), c.wantHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(footage->getMissingDuration(), c.wantDuration) << c.duration;
+    }
+}
+
 } // namespace qvfootagefile_test

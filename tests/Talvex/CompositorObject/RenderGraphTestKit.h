@@ -12,6 +12,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxGeode.h>
+#include <nimbrel/core/NBNode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxImageSource.h>
 

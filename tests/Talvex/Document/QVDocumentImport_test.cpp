@@ -211,7 +211,7 @@ TEST_F(DocumentImportTest, ALayeredFileAsksForItsLayerAndCancellingDropsIt)
         QVDocument document(false);
         importInto(document, {layered}, QVDocument::kImportVisualAndAudio);
         ASSERT_EQ(_interaction.choicesShown().size(), 1u);
-        EXPECT_EQ(_interaction.choicesShown()[0].items.size(), 3u);
+        EXPECT_EQ(_interaction.choicesShown()[0].items.size(), 4u); // merged, all, two layers
         EXPECT_EQ(footageCount(document), 0u);
         EXPECT_TRUE(document.getLastImportFailures().empty());
     }

@@ -126,8 +126,8 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
     const Case cases[] = {
         {"missing file", "", FLMediaLimits{}, kFLErrFileNotFound, "No such file"},
         {"not a PNG file", "GIF89a this is something else", FLMediaLimits{}, kFLErrUnsupportedFormat,
-         "only PNG files are read"},
-        {"empty file", std::string(), FLMediaLimits{}, kFLErrUnsupportedFormat, "only PNG files are read"},
+         "PNG, JPEG, TIFF, OpenEXR and PSD files are read"},
+        {"empty file", std::string(), FLMediaLimits{}, kFLErrUnsupportedFormat, "PNG, JPEG, TIFF, OpenEXR and PSD files are read"},
         {"header cut off", good.substr(0, 20), FLMediaLimits{}, kFLErrBadData, "cannot read PNG header"},
         {"pixel data cut off", good.substr(0, good.size() / 2 + 10), FLMediaLimits{}, kFLErrBadData,
          "cut short"},
@@ -178,3 +178,77 @@ TEST(FLStillClip, DamageFoundWhenDecodingIsReportedNotThrown)
 }
 
 } // namespace
+
+#include <support/ImageFixtures.h>
+
+TEST(FLStillClip, EveryStillFormatOpensAndALayeredStillGivesItsLayers)
+{
+    TempFolder temp;
+    imagefixtures::writeTIFF(temp / "a.tif", 9, 7, 4, 16, true, false);
+    imagefixtures::writeEXR(temp / "b.exr", 9, 7, true);
+    imagefixtures::writeAll(temp / "c.jpg", imagefixtures::makeJPEG(9, 7, true));
+    imagefixtures::PSDBuilder psd(9, 7, true, 8);
+    imagefixtures::PSDBuilder::Layer back;
+    back.bottom = 7;
+    back.right = 9;
+    back.name = "Back";
+    back.value = [](int, int, int c) { return static_cast<std::uint16_t>(c < 0 ? 255 : 40 * (c + 1)); };
+    psd.add(back);
+    imagefixtures::PSDBuilder::Layer start;
+    start.divider = 3;
+    start.name = "</Layer group>";
+    psd.add(start);
+    imagefixtures::PSDBuilder::Layer dot = back;
+    dot.top = 2;
+    dot.left = 3;
+    dot.bottom = 4;
+    dot.right = 4;
+    dot.name = "Dot";
+    dot.hidden = true;
+    psd.add(dot);
+    imagefixtures::PSDBuilder::Layer folder;
+    folder.divider = 1;
+    folder.name = "Group";
+    psd.add(folder);
+    imagefixtures::writeAll(temp / "d.psd", psd.build());
+    const struct {
+        const char* name;
+        const char* format;
+        std::uint32_t layers;
+    } cases[] = {{"a.tif", "TIFF", 1}, {"b.exr", "OpenEXR", 1}, {"c.jpg", "JPEG", 1}, {"d.psd", "PSD", 4}};
+    for (const auto& c : cases) {
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(temp / c.name)), clip, nullptr, true, &reason),
+            kFLNoErr)
+            << reason;
+        EXPECT_EQ(clip->getFormatName(), c.format);
+        EXPECT_EQ(clip->getLayerCount(), c.layers) << c.name;
+        EXPECT_EQ(clip->getWidth(), 9u);
+        std::shared_ptr<KWBitmap> b;
+        EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, b), kFLNoErr) << clip->getLastError();
+    }
+    std::shared_ptr<FLClip> clip;
+    ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(temp / "d.psd")), clip), kFLNoErr);
+    FLLayerDescription layer;
+    ASSERT_EQ(clip->getLayerDescription(3, layer), kFLNoErr);
+    EXPECT_EQ(layer.name, "Dot");
+    EXPECT_TRUE(layer.isHidden());
+    EXPECT_EQ(layer.x, 3);
+    EXPECT_EQ(layer.y, 2);
+    ASSERT_EQ(clip->getLayerDescription(2, layer), kFLNoErr);
+    EXPECT_TRUE(layer.isGroupStart());
+    ASSERT_EQ(clip->getLayerDescription(4, layer), kFLNoErr);
+    EXPECT_TRUE(layer.isGroupEnd());
+    EXPECT_EQ(layer.name, "Group");
+    EXPECT_EQ(clip->getLayerDescription(5, layer), kFLErrNoSuchItem);
+    FLFrameRequest request;
+    request.layer = 3;
+    std::shared_ptr<KWBitmap> b;
+    ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, b), kFLNoErr);
+    EXPECT_EQ(b->getWidth(), 1);
+    EXPECT_EQ(b->getHeight(), 2);
+    EXPECT_EQ(b->getRowAddress(0)[1], 80);
+    request.layer = 5;
+    EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, b), kFLErrNoSuchItem);
+}

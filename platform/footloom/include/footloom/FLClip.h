@@ -2,6 +2,7 @@
 
 #include <footloom/FootloomExport.h>
 #include <footloom/FLAudioDescription.h>
+#include <footloom/FLAudioRequest.h>
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLVideoDescription.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KWBitmap;
 struct FLFrameRequest;
@@ -62,6 +64,24 @@ public:
     /// Why the last failed operation of this clip failed (for the log or a
     /// message); empty after success.
     virtual std::string getLastError() const { return {}; }
+    /// The name of the picture's codec ("H.264", "PNG"); the format's name
+    /// for stills.
+    virtual std::string getCodecName() const { return getFormatName(); }
+    /// Bits of one stored component of the picture (8, 16, 32); 0 without
+    /// picture.
+    virtual std::uint32_t getComponentDepth() const { return hasVideo() ? 8 : 0; }
+    /// How the picture's alpha is stored: 0 none, 1 straight, 2 premultiplied
+    /// over black, 3 premultiplied over white.
+    virtual std::int32_t getAlphaType() const { return 0; }
+    /// Whether the file says its picture is a 360° (equirectangular) one.
+    virtual bool is360() const { return false; }
+    /// The name of the colour space the file states; empty when none.
+    virtual std::string getColorSpaceDescription() const { return {}; }
+    /// A stable identity of the file: the 64-bit XXH3 hash, as 16 hexadecimal
+    /// digits, of its path, size in bytes and modification time in
+    /// nanoseconds (one line each). Empty when the file cannot be examined.
+    std::string getMediaID() const;
+
     /// Called once per render build that read frames of this clip, when the
     /// build's FLClipFinalizer ends: the place to drop what only that build
     /// needed. Nothing here.
@@ -84,6 +104,14 @@ public:
     /// An FLSpeakerPosition; kFLSpeakerUnknown when unknown or when the track
     /// or channel does not exist.
     virtual std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const = 0;
+    /// Samples `first` to `first + count − 1` at the request's rate, as 32-bit
+    /// floats, into `buffers` (replaced): one interleaved buffer of the
+    /// request's track, or one buffer per channel of every track. A block
+    /// reaching past the end is cut at the end. A block never depends on what
+    /// was read before. kFLErrNoSuchItem without sound or for a track that
+    /// does not exist; kFLErrBadData when decoding fails.
+    virtual std::int32_t getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
+                                  std::vector<std::vector<float>>& buffers);
 
 private:
     const KWURL _url;

@@ -2,6 +2,7 @@
 
 #include <footloom/FootloomExport.h>
 #include <footloom/FLMediaLimits.h>
+#include <footloom/FLReader.h>
 
 #include <kernwell/KWURL.h>
 
@@ -9,14 +10,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class FLClip;
 
 /// Opens media files as clips. One per process; safe from any thread.
 ///
-/// The kind of a file is decided by its content, never by its name: PNG
-/// stills are read now (FLStillClip); other formats answer
+/// The kind of a file is decided by its content, never by its name: stills
+/// and layered stills (FLStillClip), numbered sequences of stills named in
+/// KWURL's sequence notation (FLSequenceClip), PDF documents (FLPDFClip),
+/// movies and audio files (FLMovieClip); anything else answers
 /// kFLErrUnsupportedFormat. Every file is held to the manager's limits
 /// (FLMediaLimits), since project files name the media they use.
 ///
@@ -39,6 +43,12 @@ public:
     /// files are always opened at once.
     std::int32_t open(const KWURL& url, std::shared_ptr<FLClip>& clip, void* plugin = nullptr, bool openNow = true,
                       std::string* reason = nullptr);
+
+    /// The reader of the file at `url` (for a sequence, of its first frame),
+    /// or none when no reader handles it or it cannot be read. `quick` is
+    /// accepted for callers that pass it: only the file's first bytes are
+    /// read either way.
+    std::optional<FLReader> findReader(const KWURL& url, bool quick = true) const;
 
     FLMediaLimits getLimits() const;
     void setLimits(const FLMediaLimits& limits);

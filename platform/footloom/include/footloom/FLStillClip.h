@@ -4,22 +4,30 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaLimits.h>
 
+#include <imageio/KWImageHeader.h>
+
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-/// A still image file as a clip: one layer, one frame, no sound. Read through
-/// the image layer's PNG reader.
+/// A still image file as a clip: one frame, no sound. PNG, JPEG, TIFF and
+/// OpenEXR files have one layer; a layered still (PSD) has its file's layers,
+/// 1 to n from the bottom up, with group markers (FLLayerDescription), and 0
+/// is its merged picture. Read through the image layer's readers, chosen by
+/// the file's content.
 ///
-/// Opening reads the file once (within the limits), checks that it is a PNG
-/// file, reads its header and checks the picture size against the limits and
-/// that the file is complete (it ends with its end chunk); the pixels are
-/// decoded on the first frame request and kept.
+/// Opening reads the file once (within the limits), reads its header (a
+/// PSD's layer records) and checks the picture size against the limits, and
+/// for PNG that the file is complete (it ends with its end chunk); the pixels
+/// of a layer are decoded on its first frame request and kept.
 class FL_EXPORT FLStillClip : public FLClip {
 public:
     /// Opens the still at the URL's path. On success `clip` holds it; on
     /// failure it is reset and `reason` (when given) says why:
-    /// kFLErrFileNotFound, kFLErrUnsupportedFormat (not a PNG file),
+    /// kFLErrFileNotFound, kFLErrUnsupportedFormat (not a still image file
+    /// the readers know, or a variant of one they do not read),
     /// kFLErrTooLarge (file or picture beyond `limits`), kFLErrBadData
     /// (header unreadable, file cut short).
     static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLStillClip>& clip,
@@ -27,11 +35,16 @@ public:
 
     ~FLStillClip() override;
 
-    std::string getFormatName() const override { return "PNG"; }
+    /// "PNG", "JPEG", "TIFF", "OpenEXR" or "PSD".
+    std::string getFormatName() const override { return _formatName; }
+    /// What the file's header says (depth, channels, colour tag).
+    const KWImageHeader& getImageHeader() const { return _header; }
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;
-    /// The picture, whatever the time and layer. kFLErrBadData when the file
+    /// The picture of the request's layer (0 or any layer of a flat still:
+    /// the whole picture), whatever the time; kFLErrNoSuchItem for a layer
+    /// the file does not have. kFLErrBadData when the file
     /// no longer decodes or changed size since it was opened, kFLErrTooLarge
     /// when its bitmap cannot be allocated, kFLErrFileNotFound when it is gone.
     std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
@@ -44,12 +57,17 @@ public:
     std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
 
 private:
-    FLStillClip(const KWURL& url, std::uint32_t width, std::uint32_t height, const FLMediaLimits& limits);
+    FLStillClip(const KWURL& url, const KWImageHeader& header, std::vector<FLLayerDescription> layers,
+                const FLMediaLimits& limits);
 
+    const KWImageHeader _header;
+    const std::string _formatName;
     const std::uint32_t _width;
     const std::uint32_t _height;
+    /// A layered still's layers 1 to n; empty for a flat still.
+    const std::vector<FLLayerDescription> _layers;
     const FLMediaLimits _limits;
     mutable std::mutex _mutex;
-    std::shared_ptr<KWBitmap> _bitmap;
+    std::map<std::int32_t, std::shared_ptr<KWBitmap>> _bitmaps;
     std::string _lastError;
 };

@@ -16,11 +16,13 @@
 /// four-channel orders); premultiplied pixels are divided by their alpha first,
 /// as PNG stores straight alpha. Decoding gives a straight-alpha bitmap in
 /// kGray8 (grey without alpha), kGrayAlpha8 (grey with alpha) or kRGBA8 (colour,
-/// opaque alpha added when the file has none); 16-bit files are reduced to
-/// 8 bits and palettes expanded. A bitmap takes the colour space of the file's
-/// embedded ICC profile (iCCP) when it is an RGB profile for a colour image or
-/// a grey one for a grey image; otherwise colour bitmaps are tagged sRGB, grey
-/// ones with the colour-space cache's grey space.
+/// opaque alpha added when the file has none); 16-bit files keep 16 bits
+/// (kGray16, kGrayAlpha16, kRGBA16) and palettes are expanded. A bitmap takes
+/// the colour space of the file's embedded ICC profile (iCCP) when it is an
+/// RGB profile for a colour image or a grey one for a grey image; else sRGB
+/// for an sRGB chunk; else the space its gAMA chunk (with its cHRM
+/// chromaticities, sRGB's when there are none) states; otherwise colour
+/// bitmaps are tagged sRGB, grey ones with the colour-space cache's grey space.
 class IO_EXPORT KWImageIO {
 public:
     /// The PNG file of the bitmap, in memory.
@@ -46,6 +48,8 @@ public:
         std::uint32_t height = 0;
         bool colour = false;
         bool alpha = false;
+        /// 16 for 16-bit files, else 8 (smaller depths and palettes expand).
+        int bitDepth = 8;
     };
     /// The header of a PNG file held in memory (the first bytes suffice).
     /// @throws KWIOException when the bytes are not a PNG file or its header

@@ -7,9 +7,10 @@
 
 #include <memory>
 
-/// The bitmap of the image file at the URL's path, as its decoder gives it
-/// (straight alpha, the file's channel order and colour space). PNG files
-/// are read; other formats are refused.
-/// @throws KWIOException when the file cannot be read or is not an image
-///         file this reader knows (the message says why), and as the decoder.
+/// The bitmap of the image file at the URL's path, as KWImageReader decodes
+/// it (PNG, JPEG, TIFF, OpenEXR; a PSD file's merged picture), within the
+/// default KWImageLimits.
+/// @throws KWIOException when the file cannot be read or is damaged,
+///         KWUnsupportedOperationException when it is not an image file this
+///         reader knows, KWOutOfMemoryException beyond the limits.
 IO_EXPORT std::shared_ptr<KWBitmap> KWLoadBitmap(const KWURL& url);

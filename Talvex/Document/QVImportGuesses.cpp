@@ -1,0 +1,93 @@
+#include <Talvex/Document/QVImportGuesses.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLLayerDescription.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+
+#include <kernwell/KWURL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+QVImportGuesses::MediaGuess QVImportGuesses::guessMedia(const std::vector<std::shared_ptr<FLClip>>& clips,
+                                                        bool guess360)
+{
+    MediaGuess guess;
+    for (const std::shared_ptr<FLClip>& clip : clips) {
+        if (!clip)
+            continue;
+        std::uint32_t channels = 0;
+        for (std::uint32_t t = 0; t < clip->getAudioTrackCount(); ++t)
+            channels += clip->getAudioChannelCount(t);
+        if (clip->getAudioTrackCount() > 1 || channels >= 3)
+            guess.simpleAudio = false;
+        if (clip->getLayerCount() != 0)
+            guess.hasPicture = true;
+        if (clip->is360()) {
+            guess.is360 = true;
+        } else if (guess360) {
+            FLVideoDescription video;
+            if (clip->getVideoDescription(video) == kFLNoErr &&
+                std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7)
+                guess.is360 = true;
+        }
+        if (!guess.simpleAudio && guess.hasPicture && guess.is360)
+            break;
+    }
+    return guess;
+}
+
+std::vector<QVImportGuesses::LayerItem> QVImportGuesses::pickLayerMenu(const FLClip& clip,
+                                                                       const std::string& mergedTitle,
+                                                                       const std::string& allTitle)
+{
+    std::vector<LayerItem> items{{mergedTitle, 0, false}, {allTitle, -1, false}, {"", 0, true}};
+    const std::int32_t count = static_cast<std::int32_t>(clip.getLayerCount());
+    std::vector<FLLayerDescription> layers(static_cast<std::size_t>(std::max(count, 0)) + 1);
+    for (std::int32_t i = 1; i <= count; ++i)
+        clip.getLayerDescription(i, layers[static_cast<std::size_t>(i)]);
+    // First pass: each closing layer to the layer that opened its group.
+    std::vector<std::int32_t> open;
+    std::map<std::int32_t, std::int32_t> opener;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const FLLayerDescription& l = layers[static_cast<std::size_t>(i)];
+        if (l.isGroupStart())
+            open.push_back(i);
+        if (l.isGroupEnd() && !open.empty()) {
+            opener[i] = open.back();
+            open.pop_back();
+        }
+    }
+    // Second pass, from the top: a group's item before its members.
+    std::string indent;
+    for (std::int32_t j = count; j >= 1; --j) {
+        const FLLayerDescription& l = layers[static_cast<std::size_t>(j)];
+        if (l.isGroupStart()) {
+            if (indent.size() > 3)
+                indent.erase(indent.size() - 4);
+            continue;
+        }
+        const auto it = opener.find(j);
+        items.push_back({indent + l.name, l.isGroupEnd() && it != opener.end() ? it->second : j, false});
+        if (l.isGroupEnd())
+            indent += "    ";
+    }
+    return items;
+}
+
+bool QVImportGuesses::isSelectable(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".txt" || extension == ".rtf")
+        return true;
+    return FLMediaManager::getInstance().findReader(KWURL(KWString::fromUTF8(path)), true).has_value();
+}

@@ -1,0 +1,255 @@
+// plexa probe MEDIA... [--json]: what each media file holds, as the media
+// layer reads it, without making a project.
+
+#include "Commands.h"
+
+#include <footloom/FLClip.h>
+#include <footloom/FLLayerDescription.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLMovieClip.h>
+#include <footloom/FLPDFClip.h>
+#include <footloom/FLResult.h>
+#include <footloom/FLSequenceClip.h>
+#include <footloom/FLStillClip.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWURL.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+std::string number(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+/// A time as seconds and its exact "value/timescale".
+std::string jsonTime(CMTime t)
+{
+    return "{\"seconds\": " + number(CMTimeGetSeconds(t)) + ", \"exact\": " +
+           jsonText(std::to_string(t.value) + "/" + std::to_string(t.timescale)) + "}";
+}
+
+std::string fourCharacters(std::uint32_t code)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(code >> shift & 0xFF);
+        s += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return s;
+}
+
+const char* fieldName(std::uint32_t mode)
+{
+    return mode == 1 ? "upper" : mode == 2 ? "lower" : "none";
+}
+
+/// Everything one clip says, as the fields of a JSON object (without braces)
+/// and as lines of text.
+struct Report {
+    std::vector<std::pair<std::string, std::string>> fields; // name, JSON value
+    std::vector<std::string> lines;
+    void add(const std::string& name, const std::string& json, const std::string& text)
+    {
+        fields.emplace_back(name, json);
+        if (!text.empty())
+            lines.push_back(name + ": " + text);
+    }
+};
+
+Report describe(FLClip& clip)
+{
+    Report r;
+    auto* movie = dynamic_cast<FLMovieClip*>(&clip);
+    auto* still = dynamic_cast<FLStillClip*>(&clip);
+    auto* sequence = dynamic_cast<FLSequenceClip*>(&clip);
+    auto* pdf = dynamic_cast<FLPDFClip*>(&clip);
+    std::string kind = "media";
+    if (movie)
+        kind = clip.hasVideo() ? "movie" : "audio";
+    else if (sequence)
+        kind = "sequence";
+    else if (pdf)
+        kind = "document";
+    else if (still)
+        kind = still->getImageHeader().format == KWImageFormat::kPSD ? "layeredStill" : "still";
+    r.add("kind", jsonText(kind), kind);
+    r.add("format", jsonText(clip.getFormatName()), clip.getFormatName());
+    FLVideoDescription video;
+    if (clip.getVideoDescription(video) == kFLNoErr) {
+        r.add("codec", jsonText(clip.getCodecName()), clip.getCodecName());
+        r.add("width", std::to_string(video.width), std::to_string(video.width));
+        r.add("height", std::to_string(video.height), std::to_string(video.height));
+        r.add("frames", std::to_string(video.frameCount), std::to_string(video.frameCount));
+        CMTime frameDuration = clip.getFrameDuration();
+        double rate = video.displayFrameRate;
+        if (movie) {
+            rate = static_cast<double>(movie->getFrameRateNumerator()) /
+                   static_cast<double>(movie->getFrameRateDenominator());
+        }
+        if (movie || sequence) {
+            r.add("frameRate", number(rate), number(rate));
+            r.add("frameDuration", jsonTime(frameDuration),
+                std::to_string(frameDuration.value) + "/" + std::to_string(frameDuration.timescale) + " s");
+            const CMTime duration = movie ? movie->getDuration()
+                                          : CMTimeMultiply(frameDuration, static_cast<std::int32_t>(video.frameCount));
+            r.add("duration", jsonTime(duration), number(CMTimeGetSeconds(duration)) + " s");
+        }
+        r.add("fields", jsonText(fieldName(video.fieldRenderingMode)), fieldName(video.fieldRenderingMode));
+        r.add("pixelAspect", number(video.pixelAspectRatio), number(video.pixelAspectRatio));
+        std::uint32_t depth = clip.getComponentDepth();
+        if (still)
+            depth = still->getImageHeader().bitsPerComponent;
+        if (sequence)
+            depth = sequence->getImageHeader().bitsPerComponent;
+        r.add("depth", std::to_string(depth), std::to_string(depth));
+        r.add("alphaType", std::to_string(clip.getAlphaType()), "");
+        r.add("is360", clip.is360() ? "true" : "false", clip.is360() ? "yes" : "");
+    }
+    if (still && still->getImageHeader().format == KWImageFormat::kPSD) {
+        std::string json = "[";
+        for (std::uint32_t i = 1; i <= video.layerCount; ++i) {
+            FLLayerDescription l;
+            if (clip.getLayerDescription(static_cast<std::int32_t>(i), l) != kFLNoErr)
+                continue;
+            if (json.size() > 1)
+                json += ", ";
+            json += "{\"index\": " + std::to_string(i) + ", \"name\": " + jsonText(l.name) +
+                    ", \"x\": " + std::to_string(l.x) + ", \"y\": " + std::to_string(l.y) +
+                    ", \"width\": " + std::to_string(l.width) + ", \"height\": " + std::to_string(l.height) +
+                    ", \"hidden\": " + (l.isHidden() ? "true" : "false") +
+                    ", \"groupStart\": " + (l.isGroupStart() ? "true" : "false") +
+                    ", \"groupEnd\": " + (l.isGroupEnd() ? "true" : "false") +
+                    ", \"opacity\": " + number(l.opacity) + ", \"blendMode\": " + jsonText(fourCharacters(l.blendMode)) +
+                    "}";
+            std::string line = "  " + std::to_string(i) + " " + l.name;
+            if (l.isGroupStart())
+                line += " (group start)";
+            if (l.isGroupEnd())
+                line += " (group end)";
+            if (l.isHidden())
+                line += " (hidden)";
+            r.lines.push_back(line);
+        }
+        r.add("layers", json + "]", "");
+    }
+    if (pdf)
+        r.add("pages", std::to_string(pdf->getPageCount()), std::to_string(pdf->getPageCount()));
+    std::string tracks = "[";
+    for (std::uint32_t t = 0; t < clip.getAudioTrackCount(); ++t) {
+        FLAudioDescription a;
+        if (clip.getAudioDescription(t, a) != kFLNoErr)
+            continue;
+        std::string names = "[", positions = "[", text;
+        for (std::uint32_t ch = 0; ch < a.channels; ++ch) {
+            names += std::string(ch ? ", " : "") + jsonText(clip.getAudioChannelName(t, ch));
+            positions += std::string(ch ? ", " : "") + std::to_string(clip.getAudioChannelSpeakerPosition(t, ch));
+            text += std::string(ch ? ", " : "") + clip.getAudioChannelName(t, ch);
+        }
+        const std::string codec = movie ? movie->getAudioCodecName(t) : std::string();
+        if (tracks.size() > 1)
+            tracks += ", ";
+        tracks += "{\"codec\": " + jsonText(codec) + ", \"channels\": " + std::to_string(a.channels) +
+                  ", \"sampleRate\": " + number(a.sampleRate) + ", \"samples\": " + std::to_string(a.sampleCount) +
+                  ", \"channelNames\": " + names + "], \"positions\": " + positions + "]}";
+        r.lines.push_back("audio track " + std::to_string(t + 1) + ": " + codec + ", " + std::to_string(a.channels) +
+                          " channels (" + text + "), " + number(a.sampleRate) + " Hz, " +
+                          std::to_string(a.sampleCount) + " samples");
+    }
+    r.add("audioTracks", tracks + "]", "");
+    std::string colour = clip.getColorSpaceDescription();
+    if (still)
+        colour = still->getImageHeader().colourTag;
+    r.add("colorSpace", jsonText(colour), colour);
+    return r;
+}
+
+} // namespace
+
+void probeUsage()
+{
+    std::printf("Usage: plexa probe [--json] MEDIA...\n"
+                "\n"
+                "Reports what each media file holds as the media layer reads it: its kind\n"
+                "(still, layeredStill, sequence, movie, audio, document), format, codec,\n"
+                "size, frames, frame rate and duration (in seconds and as an exact\n"
+                "value/timescale), fields, pixel aspect, depth, a layered still's layers\n"
+                "with their group markers, a document's pages, the audio tracks with their\n"
+                "channels, and the colour space. An image sequence is named with its\n"
+                "frame range: \"shot_[0001-0120].png\".\n"
+                "\n"
+                "Exit status: 0 every file read, 1 some could not be read (listed on\n"
+                "standard error), 2 usage error, 3 none could be read.\n");
+}
+
+int probeCommand(int argc, char** argv)
+{
+    bool json = false;
+    std::vector<const char*> media;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            probeUsage();
+            return 0;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "plexa: probe: unexpected argument '%s'\n", argv[i]);
+            probeUsage();
+            return 2;
+        } else {
+            media.push_back(argv[i]);
+        }
+    }
+    if (media.empty()) {
+        probeUsage();
+        return 2;
+    }
+    int readable = 0, unreadable = 0;
+    std::string out = "{\"media\": [";
+    for (const char* path : media) {
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        const std::int32_t code =
+            FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip, nullptr, true, &reason);
+        if (readable + unreadable > 0)
+            out += ", ";
+        if (code != kFLNoErr || !clip) {
+            ++unreadable;
+            if (reason.empty())
+                reason = std::string(path) + ": cannot be read";
+            std::fprintf(stderr, "plexa: %s\n", reason.c_str());
+            out += "{\"path\": " + jsonText(path) + ", \"readable\": false, \"error\": " + jsonText(reason) + "}";
+            continue;
+        }
+        ++readable;
+        const Report r = describe(*clip);
+        out += "{\"path\": " + jsonText(path) + ", \"readable\": true";
+        for (const auto& [name, value] : r.fields)
+            out += ", \"" + name + "\": " + value;
+        out += "}";
+        if (!json) {
+            std::printf("%s\n", path);
+            for (const std::string& line : r.lines)
+                std::printf("  %s\n", line.c_str());
+        }
+    }
+    out += "]}";
+    if (json)
+        std::printf("%s\n", out.c_str());
+    if (readable == 0)
+        return 3;
+    return unreadable > 0 ? 1 : 0;
+}
+
+} // namespace plexa

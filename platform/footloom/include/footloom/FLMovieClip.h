@@ -1,0 +1,85 @@
+#pragma once
+
+#include <footloom/FootloomExport.h>
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaLimits.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// A movie or audio file as a clip, decoded through FFmpeg.
+///
+/// Time is exact: frame n of the picture shows from pts(n) − start to
+/// pts(n + 1) − start in the stream's own time base (start being the first
+/// frame's pts); a time on a boundary shows the frame that starts there,
+/// times before 0 show frame 0 and times past the end the last frame. Rates
+/// stay rational (29.97 is 30000/1001). A frame asked for out of order seeks
+/// to the key frame at or before it and decodes forward; frames in order
+/// never seek. One decoder per clip, used under the clip's lock.
+///
+/// 8-bit pictures give RGBA8 bitmaps, deeper ones RGBA16, with the colour
+/// matrix and range the stream states (unstated: Rec. 709 from 720 lines up,
+/// Rec. 601 below) and straight alpha. Each audio stream is a track; its
+/// sound is decoded once on opening (exact sample counts, the encoder's
+/// delay removed) and resampled per request.
+///
+/// Files are untrusted input: only local files are read, only the container
+/// formats listed in kFormatWhitelist, no external data references, at most
+/// 64 streams; the picture's size is held to the limits before the first
+/// decode. A decode error fails that frame or block, never the process.
+class FL_EXPORT FLMovieClip : public FLClip {
+public:
+    /// Containers read (FFmpeg demuxer names).
+    static const char* const kFormatWhitelist;
+
+    /// Opens the file. kFLErrFileNotFound, kFLErrUnsupportedFormat (no
+    /// container or codec for it), kFLErrTooLarge (picture or sound beyond
+    /// the limits), kFLErrBadData (unreadable streams).
+    static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLMovieClip>& clip,
+                             std::string* reason = nullptr);
+    /// Whether the bytes look like a container the clip reads.
+    static bool isMovieData(const void* data, std::size_t size);
+    ~FLMovieClip() override;
+
+    std::string getFormatName() const override;
+    std::string getCodecName() const override;
+    std::uint32_t getComponentDepth() const override;
+    std::int32_t getAlphaType() const override;
+    bool is360() const override;
+    std::string getColorSpaceDescription() const override;
+    std::int32_t getVideoDescription(FLVideoDescription& description) const override;
+    std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
+    CMTime getFrameDuration() const override;
+    /// The rate as a fraction (30000 / 1001); 0 / 1 without picture.
+    std::int64_t getFrameRateNumerator() const;
+    std::int64_t getFrameRateDenominator() const;
+    /// The whole picture's length; the sound's without picture.
+    CMTime getDuration() const;
+    /// The frame shown at `time`.
+    std::uint64_t frameIndexAt(CMTime time) const;
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override;
+    /// Frame `index` (held to the first and last frame).
+    std::int32_t getFrameAtIndex(std::uint64_t index, std::shared_ptr<KWBitmap>& bitmap);
+    std::string getLastError() const override;
+    void makeIdle() override;
+    /// Seeks made so far (for tests of sequential reading).
+    std::uint64_t getSeekCount() const;
+
+    std::uint32_t getAudioTrackCount() const override;
+    std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
+    std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override;
+    std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
+    std::string getAudioCodecName(std::uint32_t track) const;
+    std::int32_t getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
+                          std::vector<std::vector<float>>& buffers) override;
+
+    struct State;
+
+private:
+    FLMovieClip(const KWURL& url, std::unique_ptr<State> state);
+
+    std::unique_ptr<State> _state;
+};

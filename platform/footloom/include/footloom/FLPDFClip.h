@@ -1,0 +1,49 @@
+#pragma once
+
+#include <footloom/FootloomExport.h>
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaLimits.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// A PDF document as a clip of pages, drawn through poppler's page renderer
+/// (anti-aliased). The picture's size is the first page's crop box in points
+/// taken as pixels; a request chooses the page (from 0), the output size
+/// (natural size when 0), a region of that output, a scale and offset (from
+/// the request's transform) and the background: 2 transparent, 1 the matte
+/// colour, 0 black. Pages are sRGB. Encrypted files are refused.
+class FL_EXPORT FLPDFClip : public FLClip {
+public:
+    static bool isPDF(const void* data, std::size_t size);
+    /// kFLErrFileNotFound, kFLErrTooLarge (file beyond the limits),
+    /// kFLErrUnsupportedFormat (encrypted), kFLErrBadData (unreadable).
+    static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLPDFClip>& clip,
+                             std::string* reason = nullptr);
+    ~FLPDFClip() override;
+
+    std::string getFormatName() const override { return "PDF"; }
+    std::uint32_t getPageCount() const;
+    /// A page's crop box in points; false for a page that does not exist.
+    bool getPageSize(std::uint32_t page, double& width, double& height) const;
+    std::int32_t getVideoDescription(FLVideoDescription& description) const override;
+    std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
+    CMTime getFrameDuration() const override { return CMTimeMake(1, 30); }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override;
+    std::string getLastError() const override;
+    std::string getColorSpaceDescription() const override { return "sRGB"; }
+
+    std::uint32_t getAudioTrackCount() const override { return 0; }
+    std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
+    std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override;
+    std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
+
+    struct State;
+
+private:
+    FLPDFClip(const KWURL& url, std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};

@@ -1,0 +1,888 @@
+#include <footloom/FLMovieClip.h>
+
+#include <footloom/FLChannelsLayout.h>
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLResult.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/spherical.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include <sys/stat.h>
+
+const char* const FLMovieClip::kFormatWhitelist =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mxf,wav,aiff,caf,flac,mp3,ogg";
+
+namespace {
+
+constexpr unsigned kMaxStreams = 64;
+/// Decoded sound kept per clip, in float samples over all channels (1 GiB).
+constexpr std::uint64_t kMaxAudioSamples = std::uint64_t(1) << 28;
+/// Source samples fed before a block, so that the resampler's filter has
+/// settled when the block starts; the output they make is dropped.
+constexpr std::int64_t kResampleLead = 64;
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct AudioTrack {
+    int stream = -1;
+    std::string codec;
+    int channels = 0;
+    int sampleRate = 0;
+    std::uint32_t bytesPerSample = 0;
+    std::vector<std::uint32_t> positions;
+    std::vector<std::string> names;
+    /// Planar float samples, one vector per channel.
+    std::vector<std::vector<float>> samples;
+};
+
+std::uint32_t speakerPosition(enum AVChannel channel)
+{
+    switch (channel) {
+    case AV_CHAN_FRONT_LEFT: return kFLSpeakerLeft;
+    case AV_CHAN_FRONT_RIGHT: return kFLSpeakerRight;
+    case AV_CHAN_FRONT_CENTER: return kFLSpeakerCenter;
+    case AV_CHAN_LOW_FREQUENCY: return kFLSpeakerLowFrequency;
+    case AV_CHAN_BACK_LEFT:
+    case AV_CHAN_SIDE_LEFT: return kFLSpeakerLeftSurround;
+    case AV_CHAN_BACK_RIGHT:
+    case AV_CHAN_SIDE_RIGHT: return kFLSpeakerRightSurround;
+    default: return kFLSpeakerUnknown;
+    }
+}
+
+std::string speakerName(std::uint32_t position, enum AVChannel channel)
+{
+    switch (position) {
+    case kFLSpeakerLeft: return "Left";
+    case kFLSpeakerRight: return "Right";
+    case kFLSpeakerCenter: return "Centre";
+    case kFLSpeakerLowFrequency: return "LFE";
+    case kFLSpeakerLeftSurround: return "Left Surround";
+    case kFLSpeakerRightSurround: return "Right Surround";
+    default: break;
+    }
+    char name[64] = {};
+    if (channel != AV_CHAN_NONE && av_channel_name(name, sizeof name, channel) > 0)
+        return name;
+    return {};
+}
+
+/// x × num / den rounded down, exactly.
+std::int64_t mulDivFloor(std::int64_t x, std::int64_t num, std::int64_t den)
+{
+    const __int128 p = static_cast<__int128>(x) * num;
+    __int128 q = p / den;
+    if ((p % den != 0) && ((p < 0) != (den < 0)))
+        --q;
+    return static_cast<std::int64_t>(q);
+}
+
+std::string codecDisplayName(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_H264: return "H.264";
+    case AV_CODEC_ID_HEVC: return "HEVC";
+    case AV_CODEC_ID_PRORES: return "Apple ProRes";
+    case AV_CODEC_ID_PNG: return "PNG";
+    case AV_CODEC_ID_FFV1: return "FFV1";
+    case AV_CODEC_ID_AAC: return "AAC";
+    case AV_CODEC_ID_FLAC: return "FLAC";
+    case AV_CODEC_ID_MP3: return "MP3";
+    default: break;
+    }
+    if (id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT)
+        return "Linear PCM";
+    const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+    return d ? d->name : "unknown";
+}
+
+} // namespace
+
+struct FLMovieClip::State {
+    mutable std::mutex mutex;
+    FLMediaLimits limits;
+    std::string path;
+    AVFormatContext* format = nullptr;
+    std::string formatName;
+    // Picture.
+    int videoStream = -1;
+    AVCodecContext* decoder = nullptr;
+    AVRational timeBase{0, 1};
+    AVRational rate{0, 1};
+    std::vector<std::int64_t> pts; // presentation order
+    std::int64_t endPts = 0;       // end of the last frame
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t depth = 8;
+    bool alpha = false;
+    double pixelAspect = 1.0;
+    std::uint32_t fieldMode = 0;
+    bool spherical = false;
+    std::string videoCodec;
+    std::string colourDescription;
+    SwsContext* scaler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    /// The pts of the last frame the decoder gave; the next in order follows.
+    std::int64_t lastPts = AV_NOPTS_VALUE;
+    bool decoderDrained = false;
+    std::uint64_t seeks = 0;
+    std::string lastError;
+    // Sound.
+    std::vector<AudioTrack> tracks;
+
+    ~State()
+    {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+    }
+
+    std::int64_t start() const { return pts.empty() ? 0 : pts.front(); }
+
+    bool openDecoder(std::string& why)
+    {
+        AVStream* s = format->streams[videoStream];
+        const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+        if (!codec) {
+            why = "no decoder for the picture's codec";
+            return false;
+        }
+        decoder = avcodec_alloc_context3(codec);
+        if (!decoder || avcodec_parameters_to_context(decoder, s->codecpar) < 0) {
+            why = "cannot set up the picture's decoder";
+            return false;
+        }
+        decoder->thread_count = 1;
+        decoder->pkt_timebase = s->time_base;
+        if (const int r = avcodec_open2(decoder, codec, nullptr); r < 0) {
+            why = "cannot open the picture's decoder: " + avError(r);
+            return false;
+        }
+        return true;
+    }
+
+    /// Seeks so that the next decoded frames lead up to `target`.
+    bool seekTo(std::int64_t target)
+    {
+        ++seeks;
+        if (av_seek_frame(format, videoStream, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(format, videoStream, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+            return false;
+        avcodec_flush_buffers(decoder);
+        lastPts = AV_NOPTS_VALUE;
+        decoderDrained = false;
+        return true;
+    }
+
+    /// The next frame in presentation order into `frame`; false at the end or
+    /// on an error (lastError says which).
+    bool decodeNext()
+    {
+        for (;;) {
+            const int r = avcodec_receive_frame(decoder, frame);
+            if (r == 0) {
+                std::int64_t t = frame->best_effort_timestamp;
+                if (t == AV_NOPTS_VALUE)
+                    t = frame->pts;
+                lastPts = t;
+                return true;
+            }
+            if (r == AVERROR_EOF) {
+                lastError = path + ": the picture ends early";
+                return false;
+            }
+            if (r != AVERROR(EAGAIN)) {
+                lastError = path + ": cannot decode a frame: " + avError(r);
+                return false;
+            }
+            if (decoderDrained) {
+                lastError = path + ": the picture ends early";
+                return false;
+            }
+            // Feed one more packet of the picture's stream.
+            for (;;) {
+                const int read = av_read_frame(format, packet);
+                if (read < 0) {
+                    avcodec_send_packet(decoder, nullptr);
+                    decoderDrained = true;
+                    break;
+                }
+                if (packet->stream_index != videoStream) {
+                    av_packet_unref(packet);
+                    continue;
+                }
+                const int sent = avcodec_send_packet(decoder, packet);
+                av_packet_unref(packet);
+                if (sent < 0 && sent != AVERROR(EAGAIN)) {
+                    lastError = path + ": cannot decode a frame: " + avError(sent);
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+
+    std::int32_t convert(std::shared_ptr<KWBitmap>& out)
+    {
+        const AVPixelFormat target = depth > 8 ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
+        if (frame->width != static_cast<int>(width) || frame->height != static_cast<int>(height)) {
+            lastError = path + ": a frame's size differs from the stream's";
+            return kFLErrBadData;
+        }
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            frame->width, frame->height, target, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+            nullptr, nullptr);
+        if (!scaler) {
+            lastError = path + ": cannot convert the frame's pixel format";
+            return kFLErrBadData;
+        }
+        // The matrix and range the stream states; unstated: by picture height.
+        int matrix = SWS_CS_ITU601;
+        switch (frame->colorspace) {
+        case AVCOL_SPC_BT709: matrix = SWS_CS_ITU709; break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: matrix = SWS_CS_BT2020; break;
+        case AVCOL_SPC_SMPTE240M: matrix = SWS_CS_SMPTE240M; break;
+        case AVCOL_SPC_FCC: matrix = SWS_CS_FCC; break;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: matrix = SWS_CS_ITU601; break;
+        default: matrix = height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601; break;
+        }
+        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+        const bool rgbSource = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
+        if (!rgbSource) {
+            int* inv = nullptr;
+            int* table = nullptr;
+            int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+            sws_getColorspaceDetails(scaler, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
+            sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(matrix), 1,
+                brightness, contrast, saturation);
+        }
+        KWColorSpaceHandle space = KWColorSpaceCache::sRGB();
+        if (!rgbSource)
+            space = frame->color_trc == AVCOL_TRC_IEC61966_2_1 ? KWColorSpaceCache::sRGB()
+                                                                : KWColorSpaceCache::rec709();
+        std::shared_ptr<KWBitmap> bitmap;
+        try {
+            bitmap = std::make_shared<KWBitmap>(static_cast<int>(width), static_cast<int>(height),
+                depth > 8 ? KWPixelFormat::kRGBA16 : KWPixelFormat::kRGBA8, space, false);
+        } catch (const KWException& e) {
+            lastError = path + ": " + e.message().toUTF8();
+            return kFLErrTooLarge;
+        }
+        std::uint8_t* planes[4] = {static_cast<std::uint8_t*>(bitmap->getData()), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(bitmap->getBytesPerRow()), 0, 0, 0};
+        if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
+            lastError = path + ": cannot convert the frame";
+            return kFLErrBadData;
+        }
+        out = std::move(bitmap);
+        return kFLNoErr;
+    }
+};
+
+bool FLMovieClip::isMovieData(const void* data, std::size_t size)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    if (!b || size < 12)
+        return false;
+    auto is = [&](std::size_t at, const char* tag) { return size >= at + 4 && std::memcmp(b + at, tag, 4) == 0; };
+    return is(4, "ftyp") || is(4, "moov") || is(4, "mdat") || is(4, "wide") || is(4, "free") || is(4, "skip") ||
+           (b[0] == 0x1A && b[1] == 0x45 && b[2] == 0xDF && b[3] == 0xA3) || (is(0, "RIFF") && (is(8, "AVI ") || is(8, "WAVE"))) ||
+           (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) || is(0, "caff") || is(0, "fLaC") || is(0, "OggS") ||
+           is(0, "ID3\x03") || is(0, "ID3\x04") || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) ||
+           (b[0] == 0x06 && b[1] == 0x0E && b[2] == 0x2B && b[3] == 0x34);
+}
+
+std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLMovieClip>& clip,
+                               std::string* reason)
+{
+    clip.reset();
+    auto state = std::make_unique<State>();
+    state->limits = limits;
+    state->path = url.getPath().toUTF8();
+    const std::string& path = state->path;
+    auto fail = [&](std::int32_t code, const std::string& why) {
+        if (reason)
+            *reason = path + ": " + why;
+        return code;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(kFLErrFileNotFound, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(kFLErrFileNotFound, "not a regular file");
+
+    av_log_set_level(AV_LOG_QUIET);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&options, "probesize", "5000000", 0);
+    av_dict_set(&options, "analyzeduration", "5000000", 0);
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set(&options, "use_absolute_path", "0", 0);
+    // The "file:" prefix keeps a path with a colon from naming a protocol.
+    const std::string location = "file:" + path;
+    const int opened = avformat_open_input(&state->format, location.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return fail(opened == AVERROR_INVALIDDATA ? kFLErrUnsupportedFormat : kFLErrBadData,
+            "not a movie or audio file this reader knows (" + avError(opened) + ")");
+    AVFormatContext* format = state->format;
+    if (format->nb_streams > kMaxStreams)
+        return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxStreams) + " streams");
+    if (const int r = avformat_find_stream_info(format, nullptr); r < 0)
+        return fail(kFLErrBadData, "cannot read the streams: " + avError(r));
+    if (format->nb_streams > kMaxStreams)
+        return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxStreams) + " streams");
+    state->formatName = format->iformat && format->iformat->long_name ? format->iformat->long_name : "movie";
+
+    // The picture: the best stream that is not cover art.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            s->discard = s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        state->videoStream = best;
+        AVStream* s = format->streams[best];
+        const AVCodecParameters* p = s->codecpar;
+        if (p->width <= 0 || p->height <= 0)
+            return fail(kFLErrBadData, "the picture has no size");
+        const auto w = static_cast<std::uint32_t>(p->width);
+        const auto h = static_cast<std::uint32_t>(p->height);
+        if (w > limits.maxSide || h > limits.maxSide || std::uint64_t(w) * h > limits.maxPixels)
+            return fail(kFLErrTooLarge, "the picture (" + std::to_string(w) + " x " + std::to_string(h) +
+                                            ") exceeds the size limit");
+        state->width = w;
+        state->height = h;
+        state->timeBase = s->time_base;
+        AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = AVRational{30, 1};
+        av_reduce(&rate.num, &rate.den, rate.num, rate.den, INT32_MAX);
+        state->rate = rate;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(p->format));
+        if (desc) {
+            state->alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+            state->depth = desc->comp[0].depth > 8 ? 16 : 8;
+        }
+        if (p->bits_per_raw_sample > 8)
+            state->depth = 16;
+        const AVRational sar = s->sample_aspect_ratio.num > 0 ? s->sample_aspect_ratio : p->sample_aspect_ratio;
+        state->pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+        switch (p->field_order) {
+        case AV_FIELD_TT:
+        case AV_FIELD_TB: state->fieldMode = 1; break;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT: state->fieldMode = 2; break;
+        default: state->fieldMode = 0; break;
+        }
+        for (int k = 0; k < s->nb_side_data; ++k)
+            if (s->side_data[k].type == AV_PKT_DATA_SPHERICAL)
+                state->spherical = true;
+        state->videoCodec = codecDisplayName(p->codec_id);
+        const char* matrix = av_color_space_name(p->color_space);
+        state->colourDescription = p->color_space == AVCOL_SPC_UNSPECIFIED || !matrix
+            ? std::string(h >= 720 ? "bt709 (assumed)" : "smpte170m (assumed)")
+            : std::string(matrix);
+        std::string why;
+        if (!state->openDecoder(why))
+            return fail(kFLErrUnsupportedFormat, why);
+    }
+
+    // Audio decoders, one per track.
+    struct Decoding {
+        AVCodecContext* context = nullptr;
+        std::size_t track = 0;
+    };
+    std::vector<Decoding> audio(format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+        if (!codec)
+            continue;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c || avcodec_parameters_to_context(c, s->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0 ||
+            c->ch_layout.nb_channels <= 0 || c->ch_layout.nb_channels > 64 || c->sample_rate <= 0) {
+            avcodec_free_context(&c);
+            continue;
+        }
+        c->pkt_timebase = s->time_base;
+        AudioTrack t;
+        t.stream = static_cast<int>(i);
+        t.codec = codecDisplayName(s->codecpar->codec_id);
+        t.channels = c->ch_layout.nb_channels;
+        t.sampleRate = c->sample_rate;
+        t.bytesPerSample = static_cast<std::uint32_t>(
+            s->codecpar->bits_per_raw_sample > 0 ? (s->codecpar->bits_per_raw_sample + 7) / 8
+                                                 : av_get_bytes_per_sample(c->sample_fmt));
+        for (int ch = 0; ch < t.channels; ++ch) {
+            const AVChannel id = av_channel_layout_channel_from_index(&c->ch_layout, static_cast<unsigned>(ch));
+            const std::uint32_t position = speakerPosition(id);
+            t.positions.push_back(position);
+            t.names.push_back(speakerName(position, id));
+        }
+        t.samples.resize(static_cast<std::size_t>(t.channels));
+        audio[i] = {c, state->tracks.size()};
+        state->tracks.push_back(std::move(t));
+    }
+
+    // One pass over the packets: the picture's frame times, and the sound
+    // decoded in full (the decoders drop the encoder's delay themselves).
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* decoded = av_frame_alloc();
+    std::uint64_t audioSamples = 0;
+    std::string audioError;
+    auto drain = [&](Decoding& d) {
+        AudioTrack& t = state->tracks[d.track];
+        while (avcodec_receive_frame(d.context, decoded) == 0) {
+            const int n = decoded->nb_samples;
+            audioSamples += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(t.channels);
+            if (audioSamples > kMaxAudioSamples) {
+                audioError = "the sound is longer than the limit";
+                av_frame_unref(decoded);
+                return;
+            }
+            const AVSampleFormat f = static_cast<AVSampleFormat>(decoded->format);
+            const bool planar = av_sample_fmt_is_planar(f);
+            const int channels = std::min(t.channels, decoded->ch_layout.nb_channels);
+            for (int ch = 0; ch < channels; ++ch) {
+                std::vector<float>& out = t.samples[static_cast<std::size_t>(ch)];
+                for (int k = 0; k < n; ++k) {
+                    const int plane = planar ? ch : 0;
+                    const int index = planar ? k : k * decoded->ch_layout.nb_channels + ch;
+                    const std::uint8_t* base = decoded->extended_data[plane];
+                    float v = 0.0f;
+                    switch (av_get_packed_sample_fmt(f)) {
+                    case AV_SAMPLE_FMT_U8: v = (base[index] - 128) / 128.0f; break;
+                    case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const std::int16_t*>(base)[index] / 32768.0f; break;
+                    case AV_SAMPLE_FMT_S32:
+                        v = static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[index] / 2147483648.0);
+                        break;
+                    case AV_SAMPLE_FMT_S64:
+                        v = static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
+                                               9223372036854775808.0);
+                        break;
+                    case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float*>(base)[index]; break;
+                    case AV_SAMPLE_FMT_DBL: v = static_cast<float>(reinterpret_cast<const double*>(base)[index]); break;
+                    default: break;
+                    }
+                    out.push_back(v);
+                }
+            }
+            for (int ch = channels; ch < t.channels; ++ch)
+                t.samples[static_cast<std::size_t>(ch)].resize(t.samples[0].size(), 0.0f);
+            av_frame_unref(decoded);
+        }
+    };
+    while (audioError.empty() && av_read_frame(format, packet) >= 0) {
+        const int si = packet->stream_index;
+        if (si == state->videoStream) {
+            // Packets an edit list cuts away decode but are never shown.
+            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                state->pts.push_back(packet->pts);
+                state->endPts = std::max(state->endPts, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+            }
+        } else if (si >= 0 && static_cast<unsigned>(si) < audio.size() && audio[static_cast<std::size_t>(si)].context) {
+            Decoding& d = audio[static_cast<std::size_t>(si)];
+            if (avcodec_send_packet(d.context, packet) >= 0)
+                drain(d);
+        }
+        av_packet_unref(packet);
+    }
+    for (Decoding& d : audio)
+        if (d.context) {
+            avcodec_send_packet(d.context, nullptr);
+            drain(d);
+            avcodec_free_context(&d.context);
+        }
+    av_frame_free(&decoded);
+    av_packet_free(&packet);
+    if (!audioError.empty())
+        return fail(kFLErrTooLarge, audioError);
+
+    if (state->videoStream >= 0) {
+        std::sort(state->pts.begin(), state->pts.end());
+        state->pts.erase(std::unique(state->pts.begin(), state->pts.end()), state->pts.end());
+        if (state->pts.empty())
+            return fail(kFLErrBadData, "the picture has no frames");
+        // Frames at one constant step give the exact rate, whatever the
+        // container's average says.
+        if (state->pts.size() >= 2) {
+            const std::int64_t step = state->pts[1] - state->pts[0];
+            bool constant = step > 0;
+            for (std::size_t k = 2; constant && k < state->pts.size(); ++k)
+                constant = state->pts[k] - state->pts[k - 1] == step;
+            if (constant) {
+                AVRational exact{0, 1};
+                if (av_reduce(&exact.num, &exact.den, state->timeBase.den, std::int64_t(state->timeBase.num) * step,
+                        INT32_MAX) &&
+                    exact.num > 0 && exact.den > 0)
+                    state->rate = exact;
+            }
+        }
+        // The last frame lasts one frame at the stream's rate when its packet
+        // states no duration.
+        const std::int64_t oneFrame = std::max<std::int64_t>(1,
+            mulDivFloor(1, std::int64_t(state->rate.den) * state->timeBase.den,
+                std::int64_t(state->rate.num) * state->timeBase.num));
+        state->endPts = std::max(state->endPts, state->pts.back() + oneFrame);
+        state->packet = av_packet_alloc();
+        state->frame = av_frame_alloc();
+        if (!state->packet || !state->frame)
+            return fail(kFLErrTooLarge, "out of memory");
+        state->seekTo(state->pts.front());
+        state->seeks = 0;
+    } else if (state->tracks.empty()) {
+        return fail(kFLErrUnsupportedFormat, "neither picture nor sound this reader can decode");
+    }
+    clip.reset(new FLMovieClip(url, std::move(state)));
+    if (reason)
+        reason->clear();
+    return kFLNoErr;
+}
+
+FLMovieClip::FLMovieClip(const KWURL& url, std::unique_ptr<State> state) : FLClip(url), _state(std::move(state)) {}
+
+FLMovieClip::~FLMovieClip() = default;
+
+std::string FLMovieClip::getFormatName() const { return _state->formatName; }
+
+std::string FLMovieClip::getCodecName() const
+{
+    return _state->videoStream >= 0 ? _state->videoCodec : std::string();
+}
+
+std::uint32_t FLMovieClip::getComponentDepth() const { return _state->videoStream >= 0 ? _state->depth : 0; }
+
+std::int32_t FLMovieClip::getAlphaType() const { return _state->alpha ? 1 : 0; }
+
+bool FLMovieClip::is360() const { return _state->spherical; }
+
+std::string FLMovieClip::getColorSpaceDescription() const { return _state->colourDescription; }
+
+std::int32_t FLMovieClip::getVideoDescription(FLVideoDescription& description) const
+{
+    if (_state->videoStream < 0)
+        return kFLErrNoSuchItem;
+    description = FLVideoDescription{};
+    description.width = _state->width;
+    description.height = _state->height;
+    description.layerCount = 1;
+    description.frameCount = _state->pts.size();
+    description.displayFrameRate = av_q2d(_state->rate);
+    description.pixelAspectRatio = _state->pixelAspect;
+    description.fieldRenderingMode = _state->fieldMode;
+    description.duration = _state->pts.size();
+    return kFLNoErr;
+}
+
+std::int32_t FLMovieClip::getLayerDescription(std::int32_t layer, FLLayerDescription& description) const
+{
+    if (_state->videoStream < 0 || (layer != 0 && layer != 1))
+        return kFLErrNoSuchItem;
+    description = FLLayerDescription{};
+    description.width = _state->width;
+    description.height = _state->height;
+    if (layer == 1)
+        description.name = getShortName().toUTF8();
+    return kFLNoErr;
+}
+
+CMTime FLMovieClip::getFrameDuration() const
+{
+    if (_state->videoStream < 0)
+        return CMTimeMake(1, 30);
+    return CMTimeMake(_state->rate.den, _state->rate.num);
+}
+
+std::int64_t FLMovieClip::getFrameRateNumerator() const { return _state->videoStream >= 0 ? _state->rate.num : 0; }
+
+std::int64_t FLMovieClip::getFrameRateDenominator() const { return _state->videoStream >= 0 ? _state->rate.den : 1; }
+
+CMTime FLMovieClip::getDuration() const
+{
+    const State& s = *_state;
+    if (s.videoStream >= 0) {
+        // In the stream's time base, at most 2^31 ticks a second.
+        const std::int64_t ticks = s.endPts - s.start();
+        if (s.timeBase.num == 1 && s.timeBase.den > 0)
+            return CMTimeMake(ticks, s.timeBase.den);
+        return CMTimeMakeWithSeconds(static_cast<double>(ticks) * av_q2d(s.timeBase), 600000);
+    }
+    if (!s.tracks.empty())
+        return CMTimeMake(static_cast<std::int64_t>(s.tracks[0].samples.empty() ? 0 : s.tracks[0].samples[0].size()),
+            s.tracks[0].sampleRate);
+    return kCMTimeZero;
+}
+
+std::uint64_t FLMovieClip::frameIndexAt(CMTime time) const
+{
+    const State& s = *_state;
+    if (s.pts.empty() || time.timescale <= 0 || !(time.flags & kCMTimeFlags_Valid))
+        return 0;
+    // time in the stream's ticks, rounded down, exactly.
+    const std::int64_t ticks = mulDivFloor(time.value, s.timeBase.den, std::int64_t(time.timescale) * s.timeBase.num);
+    const std::int64_t at = s.start() + ticks;
+    const auto it = std::upper_bound(s.pts.begin(), s.pts.end(), at);
+    if (it == s.pts.begin())
+        return 0;
+    return static_cast<std::uint64_t>(it - s.pts.begin() - 1);
+}
+
+std::int32_t FLMovieClip::getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap)
+{
+    if (_state->videoStream < 0) {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        _state->lastError = _state->path + ": the file has no picture";
+        return kFLErrNoSuchItem;
+    }
+    return getFrameAtIndex(frameIndexAt(time), bitmap);
+}
+
+std::int32_t FLMovieClip::getFrameAtIndex(std::uint64_t index, std::shared_ptr<KWBitmap>& bitmap)
+{
+    State& s = *_state;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.videoStream < 0) {
+        s.lastError = s.path + ": the file has no picture";
+        return kFLErrNoSuchItem;
+    }
+    index = std::min<std::uint64_t>(index, s.pts.size() - 1);
+    const std::int64_t target = s.pts[index];
+    // In order when the target lies after the last decoded frame and no
+    // further than the next few frames; otherwise seek.
+    const bool ahead = s.lastPts != AV_NOPTS_VALUE && target > s.lastPts &&
+                       (std::lower_bound(s.pts.begin(), s.pts.end(), s.lastPts) - s.pts.begin()) + 16 >=
+                           static_cast<std::ptrdiff_t>(index);
+    const bool fresh = s.lastPts == AV_NOPTS_VALUE && s.seeks == 0 && index < 16;
+    if (!ahead && !fresh) {
+        if (!s.seekTo(target)) {
+            s.lastError = s.path + ": cannot seek to frame " + std::to_string(index);
+            return kFLErrBadData;
+        }
+    }
+    for (int tries = 0;; ++tries) {
+        if (!s.decodeNext()) {
+            // Force a clean state for the next request.
+            s.lastPts = AV_NOPTS_VALUE;
+            s.seeks += 1;
+            s.seekTo(s.pts.front());
+            return kFLErrBadData;
+        }
+        if (s.lastPts >= target) {
+            const std::int32_t code = s.convert(bitmap);
+            if (code == kFLNoErr)
+                s.lastError.clear();
+            return code;
+        }
+        if (tries > 100000) {
+            s.lastError = s.path + ": frame " + std::to_string(index) + " not found";
+            return kFLErrBadData;
+        }
+    }
+}
+
+std::string FLMovieClip::getLastError() const
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _state->lastError;
+}
+
+void FLMovieClip::makeIdle()
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    sws_freeContext(_state->scaler);
+    _state->scaler = nullptr;
+}
+
+std::uint64_t FLMovieClip::getSeekCount() const
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _state->seeks;
+}
+
+std::uint32_t FLMovieClip::getAudioTrackCount() const { return static_cast<std::uint32_t>(_state->tracks.size()); }
+
+std::int32_t FLMovieClip::getAudioDescription(std::uint32_t track, FLAudioDescription& description) const
+{
+    if (track >= _state->tracks.size())
+        return kFLErrNoSuchItem;
+    const AudioTrack& t = _state->tracks[track];
+    description = FLAudioDescription{};
+    description.channels = static_cast<std::uint32_t>(t.channels);
+    description.sampleRate = t.sampleRate;
+    description.bytesPerSample = t.bytesPerSample;
+    description.sampleCount = t.samples.empty() ? 0 : t.samples[0].size();
+    return kFLNoErr;
+}
+
+std::string FLMovieClip::getAudioChannelName(std::uint32_t track, std::uint32_t channel) const
+{
+    if (track >= _state->tracks.size() || channel >= _state->tracks[track].names.size())
+        return {};
+    return _state->tracks[track].names[channel];
+}
+
+std::uint32_t FLMovieClip::getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const
+{
+    if (track >= _state->tracks.size() || channel >= _state->tracks[track].positions.size())
+        return kFLSpeakerUnknown;
+    return _state->tracks[track].positions[channel];
+}
+
+std::string FLMovieClip::getAudioCodecName(std::uint32_t track) const
+{
+    return track < _state->tracks.size() ? _state->tracks[track].codec : std::string();
+}
+
+namespace {
+
+/// Samples [first, first + count) of one channel at `outRate`, resampled from
+/// `in` at `inRate` through libswresample. The converter starts at a source
+/// sample that falls on an output sample, at least kResampleLead samples
+/// before the block (or at 0), so the block depends only on its bounds.
+bool resampleChannel(const std::vector<float>& in, int inRate, int outRate, std::uint64_t first, std::uint64_t count,
+                     std::vector<float>& out)
+{
+    out.assign(count, 0.0f);
+    if (count == 0)
+        return true;
+    if (inRate == outRate) {
+        std::copy(in.begin() + static_cast<std::ptrdiff_t>(first),
+            in.begin() + static_cast<std::ptrdiff_t>(first + count), out.begin());
+        return true;
+    }
+    const std::int64_t g = std::gcd(inRate, outRate);
+    const std::int64_t outStep = outRate / g; // outputs per whole-sample alignment
+    const std::int64_t inStep = inRate / g;
+    const std::int64_t leadOut = mulDivFloor(kResampleLead, outRate, inRate) + 1;
+    std::int64_t o0 = static_cast<std::int64_t>(first) - leadOut;
+    o0 = o0 <= 0 ? 0 : (o0 / outStep) * outStep;
+    const std::int64_t s0 = o0 / outStep * inStep;
+    const std::int64_t drop = static_cast<std::int64_t>(first) - o0;
+
+    SwrContext* swr = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, outRate, &mono, AV_SAMPLE_FMT_FLT, inRate, 0, nullptr) <
+            0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        return false;
+    }
+    const std::int64_t wanted = drop + static_cast<std::int64_t>(count);
+    std::vector<float> produced;
+    produced.reserve(static_cast<std::size_t>(wanted) + 64);
+    std::vector<float> buffer(8192);
+    std::int64_t pos = s0;
+    const std::int64_t total = static_cast<std::int64_t>(in.size());
+    bool flushed = false;
+    while (static_cast<std::int64_t>(produced.size()) < wanted && !flushed) {
+        const std::uint8_t* inData = nullptr;
+        int inCount = 0;
+        if (pos < total) {
+            inCount = static_cast<int>(std::min<std::int64_t>(2048, total - pos));
+            inData = reinterpret_cast<const std::uint8_t*>(in.data() + pos);
+            pos += inCount;
+        } else {
+            flushed = true;
+        }
+        std::uint8_t* outData = reinterpret_cast<std::uint8_t*>(buffer.data());
+        const int n = swr_convert(swr, &outData, static_cast<int>(buffer.size()), inData ? &inData : nullptr, inCount);
+        if (n < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        produced.insert(produced.end(), buffer.begin(), buffer.begin() + n);
+    }
+    swr_free(&swr);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::size_t at = static_cast<std::size_t>(drop) + k;
+        if (at < produced.size())
+            out[k] = produced[at];
+    }
+    return true;
+}
+
+} // namespace
+
+std::int32_t FLMovieClip::getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
+                                   std::vector<std::vector<float>>& buffers)
+{
+    State& s = *_state;
+    if (s.tracks.empty())
+        return kFLErrNoSuchItem;
+    std::vector<const AudioTrack*> tracks;
+    if (request.layout == FLAudioRequest::kSplitAllTracks) {
+        for (const AudioTrack& t : s.tracks)
+            tracks.push_back(&t);
+    } else {
+        if (request.track >= s.tracks.size())
+            return kFLErrNoSuchItem;
+        tracks.push_back(&s.tracks[request.track]);
+    }
+    std::vector<std::vector<float>> result;
+    for (const AudioTrack* t : tracks) {
+        const int outRate = request.sampleRate > 0 && std::isfinite(request.sampleRate) && request.sampleRate < 1e7
+                                ? static_cast<int>(std::lround(request.sampleRate))
+                                : t->sampleRate;
+        const std::uint64_t sourceCount = t->samples.empty() ? 0 : t->samples[0].size();
+        // E = floor(S × out / in + 1e-7) samples in all.
+        const std::uint64_t total = static_cast<std::uint64_t>(std::floor(
+            static_cast<double>(sourceCount) * outRate / t->sampleRate + 1e-7));
+        const std::uint64_t n = first >= total ? 0 : std::min(count, total - first);
+        std::vector<std::vector<float>> channels(static_cast<std::size_t>(t->channels));
+        for (int ch = 0; ch < t->channels; ++ch)
+            if (!resampleChannel(t->samples[static_cast<std::size_t>(ch)], t->sampleRate, outRate, first, n,
+                    channels[static_cast<std::size_t>(ch)])) {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                s.lastError = s.path + ": cannot resample the sound";
+                return kFLErrBadData;
+            }
+        if (request.layout == FLAudioRequest::kSplitAllTracks) {
+            for (auto& c : channels)
+                result.push_back(std::move(c));
+        } else {
+            std::vector<float> interleaved(n * static_cast<std::size_t>(t->channels));
+            for (std::uint64_t k = 0; k < n; ++k)
+                for (int ch = 0; ch < t->channels; ++ch)
+                    interleaved[k * static_cast<std::size_t>(t->channels) + static_cast<std::size_t>(ch)] =
+                        channels[static_cast<std::size_t>(ch)][k];
+            result.push_back(std::move(interleaved));
+        }
+    }
+    buffers = std::move(result);
+    return kFLNoErr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <imageio/ImageIOExport.h>
+#include <imageio/KWImageHeader.h>
+#include <imageio/KWImageLimits.h>
+
+#include <kernwell/KWBitmap.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// Reads still images of every format the image layer knows, choosing the
+/// decoder by the file's content, never its name.
+///
+/// Depths are kept: 8-bit files give 8-bit bitmaps, 16-bit files 16-bit ones,
+/// half and float files half or float ones (straight alpha throughout). Each
+/// bitmap carries the colour space its file states (an embedded ICC profile,
+/// PNG sRGB, gAMA and cHRM chunks, OpenEXR chromaticities), else sRGB for
+/// integer colour, linear Rec. 709 for floating point and the cache's grey
+/// space for grey. A layered still (PSD) decodes as its merged picture.
+///
+/// Errors: KWUnsupportedOperationException for a format or a variant of one
+/// that is not read; KWOutOfMemoryException for a file or picture beyond the
+/// limits (checked on the header, before any pixel is decoded); KWIOException
+/// for damaged or truncated data (the message says why).
+class IO_EXPORT KWImageReader {
+public:
+    /// The format the bytes start with; kUnknown when none.
+    static KWImageFormat detect(const void* data, std::size_t size);
+    /// Display name of a format ("PNG", "JPEG", "TIFF", "OpenEXR", "PSD").
+    static std::string formatName(KWImageFormat format);
+
+    /// The header, read without decoding pixels.
+    static KWImageHeader probe(const void* data, std::size_t size);
+    /// Throws KWOutOfMemoryException when the header is beyond the limits,
+    /// KWIOException when the picture is empty.
+    static void checkLimits(const KWImageHeader& header, const KWImageLimits& limits);
+    /// Probes, checks the limits, then decodes.
+    static std::shared_ptr<KWBitmap> decode(const void* data, std::size_t size,
+                                            const KWImageLimits& limits = KWImageLimits());
+
+    /// The file's bytes. KWIOException when it cannot be read or is not a
+    /// regular file; KWOutOfMemoryException when larger than maxFileBytes.
+    static std::vector<unsigned char> readFile(const std::string& path, const KWImageLimits& limits);
+};

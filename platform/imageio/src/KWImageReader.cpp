@@ -1,0 +1,130 @@
+#include <imageio/KWImageReader.h>
+
+#include "KWCodecs.h"
+
+#include <imageio/KWImageIO.h>
+#include <imageio/KWPSDReader.h>
+
+#include <kernwell/KWException.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <sys/stat.h>
+
+KWImageFormat KWImageReader::detect(const void* data, std::size_t size)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    if (!b)
+        return KWImageFormat::kUnknown;
+    if (KWImageIO::isPNG(data, size))
+        return KWImageFormat::kPNG;
+    if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return KWImageFormat::kJPEG;
+    if (size >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                         (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+        return KWImageFormat::kTIFF;
+    if (size >= 4 && b[0] == 0x76 && b[1] == 0x2F && b[2] == 0x31 && b[3] == 0x01)
+        return KWImageFormat::kOpenEXR;
+    if (KWPSDReader::isPSD(data, size))
+        return KWImageFormat::kPSD;
+    return KWImageFormat::kUnknown;
+}
+
+std::string KWImageReader::formatName(KWImageFormat format)
+{
+    switch (format) {
+    case KWImageFormat::kPNG: return "PNG";
+    case KWImageFormat::kJPEG: return "JPEG";
+    case KWImageFormat::kTIFF: return "TIFF";
+    case KWImageFormat::kOpenEXR: return "OpenEXR";
+    case KWImageFormat::kPSD: return "PSD";
+    case KWImageFormat::kUnknown: break;
+    }
+    return {};
+}
+
+KWImageHeader KWImageReader::probe(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    switch (detect(data, size)) {
+    case KWImageFormat::kPNG: {
+        const KWImageIO::PNGHeader png = KWImageIO::probePNG(data, size);
+        KWImageHeader header;
+        header.format = KWImageFormat::kPNG;
+        header.width = png.width;
+        header.height = png.height;
+        header.colour = png.colour;
+        header.alpha = png.alpha;
+        header.channels = (png.colour ? 3u : 1u) + (png.alpha ? 1u : 0u);
+        header.bitsPerComponent = static_cast<std::uint32_t>(png.bitDepth);
+        return header;
+    }
+    case KWImageFormat::kJPEG: return kwcodec::probeJPEG(bytes, size);
+    case KWImageFormat::kTIFF: return kwcodec::probeTIFF(bytes, size);
+    case KWImageFormat::kOpenEXR: return kwcodec::probeEXR(bytes, size);
+    case KWImageFormat::kPSD: {
+        // Structure only: the header and the layer records, no pixels.
+        KWImageLimits unbounded;
+        unbounded.maxSide = KWPSDReader::kMaxSide;
+        unbounded.maxPixels = std::uint64_t(KWPSDReader::kMaxSide) * KWPSDReader::kMaxSide;
+        unbounded.maxLayers = KWPSDReader::kMaxLayers;
+        const KWPSDReader reader(data, size, unbounded);
+        return reader.getHeader();
+    }
+    case KWImageFormat::kUnknown: break;
+    }
+    KW_THROW(KWUnsupportedOperationException, "not an image file this reader knows");
+}
+
+void KWImageReader::checkLimits(const KWImageHeader& header, const KWImageLimits& limits)
+{
+    if (header.width == 0 || header.height == 0)
+        KW_THROW(KWIOException, "the picture is empty");
+    if (header.width > limits.maxSide || header.height > limits.maxSide ||
+        std::uint64_t(header.width) * std::uint64_t(header.height) > limits.maxPixels)
+        KW_THROW(KWOutOfMemoryException,
+            KWString::ssprintf("the picture (%u x %u) exceeds the size limit", header.width, header.height));
+    if (header.layerCount > limits.maxLayers)
+        KW_THROW(KWOutOfMemoryException, KWString::ssprintf("%u layers exceed the limit", header.layerCount));
+}
+
+std::shared_ptr<KWBitmap> KWImageReader::decode(const void* data, std::size_t size, const KWImageLimits& limits)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const KWImageFormat format = detect(data, size);
+    if (format == KWImageFormat::kPSD) {
+        const KWPSDReader reader(data, size, limits);
+        return reader.decodeComposite();
+    }
+    checkLimits(probe(data, size), limits);
+    switch (format) {
+    case KWImageFormat::kPNG: return KWImageIO::decodePNG(data, size);
+    case KWImageFormat::kJPEG: return kwcodec::decodeJPEG(bytes, size);
+    case KWImageFormat::kTIFF: return kwcodec::decodeTIFF(bytes, size);
+    case KWImageFormat::kOpenEXR: return kwcodec::decodeEXR(bytes, size);
+    default: break;
+    }
+    KW_THROW(KWUnsupportedOperationException, "not an image file this reader knows");
+}
+
+std::vector<unsigned char> KWImageReader::readFile(const std::string& path, const KWImageLimits& limits)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": " + std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": not a regular file"));
+    if (static_cast<std::uint64_t>(st.st_size) > limits.maxFileBytes)
+        KW_THROW(KWOutOfMemoryException,
+            KWString::fromUTF8(path + ": the file is larger than " + std::to_string(limits.maxFileBytes) + " bytes"));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": cannot be opened for reading"));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(in.gcount()) != bytes.size())
+        KW_THROW(KWIOException, KWString::fromUTF8(path + ": cannot be read completely"));
+    return bytes;
+}

@@ -1,0 +1,366 @@
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLMovieClip.h>
+#include <footloom/FLResult.h>
+
+#include "platform/runtime/fixtures/TempFolder.h"
+
+#include <kernwell/KWBitmap.h>
+
+#include <support/MediaFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace mediafixtures;
+using rt::test::TempFolder;
+
+namespace {
+
+std::shared_ptr<FLMovieClip> openMovie(const std::string& path)
+{
+    std::shared_ptr<FLClip> clip;
+    std::string reason;
+    EXPECT_EQ(FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip, nullptr, true, &reason),
+        kFLNoErr)
+        << reason;
+    auto movie = std::dynamic_pointer_cast<FLMovieClip>(clip);
+    EXPECT_TRUE(movie) << path << " did not open as a movie";
+    return movie;
+}
+
+int shownFrame(FLMovieClip& clip, CMTime t)
+{
+    std::shared_ptr<KWBitmap> b;
+    if (clip.getFrameAsBitmap(t, FLFrameRequest{}, b) != kFLNoErr)
+        return -1;
+    const int bytes = b->getChannelOrder() == KWPixelFormat::kRGBA16 ? 2 : 1;
+    return frameNumber(static_cast<const std::uint8_t*>(b->getData()), b->getBytesPerRow(), bytes);
+}
+
+std::vector<unsigned char> pixels(const KWBitmap& b)
+{
+    const auto* p = static_cast<const unsigned char*>(b.getData());
+    return std::vector<unsigned char>(p, p + b.getBytesPerRow() * static_cast<std::size_t>(b.getHeight()));
+}
+
+} // namespace
+
+TEST(FLMovieClip, FrameAtTimeOnBoundariesBeforeStartAndPastEnd)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        MovieSpec spec;
+    };
+    MovieSpec at24;
+    at24.rate = {24, 1};
+    MovieSpec at25;
+    at25.rate = {25, 1};
+    at25.codec = "ffv1";
+    at25.container = "matroska";
+    MovieSpec ntsc;
+    ntsc.rate = {30000, 1001};
+    const Case cases[] = {{"24.mov", at24}, {"25.mkv", at25}, {"2997.mov", ntsc}};
+    for (const Case& c : cases) {
+        const std::string path = temp / c.name;
+        writeMovie(path, c.spec);
+        const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+        ASSERT_TRUE(clip);
+        const std::int64_t num = c.spec.rate.num, den = c.spec.rate.den;
+        EXPECT_EQ(clip->getFrameRateNumerator(), num) << c.name;
+        EXPECT_EQ(clip->getFrameRateDenominator(), den) << c.name;
+        EXPECT_EQ(clip->getFrameCount(), 12u) << c.name;
+        EXPECT_EQ(CMTimeCompare(clip->getFrameDuration(), CMTimeMake(den, static_cast<std::int32_t>(num))), 0);
+        // Frame k starts at k × den / num seconds; times as exact fractions.
+        const auto at = [&](std::int64_t frames, std::int64_t offset) {
+            return CMTimeMake(frames * den * 1000 + offset, static_cast<std::int32_t>(num * 1000));
+        };
+        const struct {
+            CMTime time;
+            int frame;
+        } table[] = {
+            {at(0, 0), 0}, {at(1, 0), 1}, {at(1, -1), 0}, {at(5, 0), 5}, {at(5, 1), 5}, {at(6, -1), 5},
+            {at(11, 0), 11}, {at(12, 0), 11}, {at(500, 0), 11}, {CMTimeMake(-1, 600), 0}, {CMTimeMake(-5, 1), 0},
+        };
+        for (const auto& row : table)
+            EXPECT_EQ(shownFrame(*clip, row.time), row.frame)
+                << c.name << " at " << row.time.value << "/" << row.time.timescale;
+        // 29.97: twelve frames last 12 × 1001 / 30000 s.
+        EXPECT_NEAR(CMTimeGetSeconds(clip->getDuration()), 12.0 * den / num, 1e-9) << c.name;
+    }
+}
+
+TEST(FLMovieClip, RandomAndBackwardReadsEqualReadsInOrder)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        MovieSpec spec;
+        bool lossless;
+    };
+    MovieSpec png;
+    png.frames = 20;
+    MovieSpec ffv1 = png;
+    ffv1.codec = "ffv1";
+    ffv1.container = "matroska";
+    MovieSpec h264 = png;
+    h264.codec = "libx264";
+    h264.container = "mp4";
+    h264.rate = {30000, 1001};
+    MovieSpec prores = png;
+    prores.codec = "prores_ks";
+    prores.alpha = true;
+    prores.frames = 8;
+    const Case cases[] = {{"png.mov", png, true}, {"ffv1.mkv", ffv1, true}, {"h264.mp4", h264, false},
+        {"prores.mov", prores, false}};
+    for (const Case& c : cases) {
+        const std::string path = temp / c.name;
+        writeMovie(path, c.spec);
+        const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+        ASSERT_TRUE(clip);
+        const int frames = c.spec.frames;
+        EXPECT_EQ(clip->getFrameCount(), static_cast<std::uint64_t>(frames)) << c.name;
+        EXPECT_EQ(clip->getFrameRateNumerator(), c.spec.rate.num) << c.name;
+        EXPECT_EQ(clip->getFrameRateDenominator(), c.spec.rate.den) << c.name;
+        std::vector<std::vector<unsigned char>> inOrder;
+        for (int n = 0; n < frames; ++n) {
+            std::shared_ptr<KWBitmap> b;
+            ASSERT_EQ(clip->getFrameAtIndex(static_cast<std::uint64_t>(n), b), kFLNoErr) << c.name << " " << n;
+            ASSERT_EQ(frameNumber(static_cast<const std::uint8_t*>(b->getData()), b->getBytesPerRow(),
+                          b->getChannelOrder() == KWPixelFormat::kRGBA16 ? 2 : 1),
+                n)
+                << c.name;
+            inOrder.push_back(pixels(*b));
+        }
+        EXPECT_EQ(clip->getSeekCount(), 0u) << c.name << ": reading in order never seeks";
+        std::vector<int> order(static_cast<std::size_t>(frames));
+        for (int n = 0; n < frames; ++n)
+            order[static_cast<std::size_t>(n)] = frames - 1 - n;
+        std::mt19937 shuffle(7);
+        std::vector<int> random = order;
+        std::shuffle(random.begin(), random.end(), shuffle);
+        order.insert(order.end(), random.begin(), random.end());
+        for (int n : order) {
+            std::shared_ptr<KWBitmap> b;
+            ASSERT_EQ(clip->getFrameAtIndex(static_cast<std::uint64_t>(n), b), kFLNoErr) << c.name << " " << n;
+            EXPECT_EQ(frameNumber(static_cast<const std::uint8_t*>(b->getData()), b->getBytesPerRow(),
+                          b->getChannelOrder() == KWPixelFormat::kRGBA16 ? 2 : 1),
+                n)
+                << c.name;
+            // The same decoder state on every road: byte-identical even for
+            // lossy codecs, since each frame decodes from its key frame.
+            EXPECT_TRUE(pixels(*b) == inOrder[static_cast<std::size_t>(n)]) << c.name << " frame " << n;
+        }
+    }
+}
+
+TEST(FLMovieClip, DepthAlphaAndPictureFacts)
+{
+    TempFolder temp;
+    MovieSpec prores;
+    prores.codec = "prores_ks";
+    prores.alpha = true;
+    prores.frames = 2;
+    writeMovie(temp / "p.mov", prores);
+    const std::shared_ptr<FLMovieClip> deep = openMovie(temp / "p.mov");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->getComponentDepth(), 16u);
+    EXPECT_EQ(deep->getAlphaType(), 1);
+    EXPECT_EQ(deep->getCodecName(), "Apple ProRes");
+    std::shared_ptr<KWBitmap> b;
+    ASSERT_EQ(deep->getFrameAtIndex(0, b), kFLNoErr);
+    EXPECT_EQ(b->getChannelOrder(), KWPixelFormat::kRGBA16);
+    EXPECT_FALSE(b->isPremultiplied());
+    // Straight alpha: the gradient area's alpha is 64 + x % 128 at 8 bits.
+    const auto* row = reinterpret_cast<const std::uint16_t*>(b->getRowAddress(40));
+    EXPECT_NEAR(row[10 * 4 + 3] / 257.0, 74.0, 2.0);
+
+    MovieSpec plain;
+    plain.frames = 2;
+    writeMovie(temp / "8.mov", plain);
+    const std::shared_ptr<FLMovieClip> eight = openMovie(temp / "8.mov");
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->getComponentDepth(), 8u);
+    EXPECT_EQ(eight->getAlphaType(), 0);
+    FLVideoDescription video;
+    ASSERT_EQ(eight->getVideoDescription(video), kFLNoErr);
+    EXPECT_EQ(video.width, 256u);
+    EXPECT_EQ(video.height, 64u);
+    EXPECT_EQ(video.fieldRenderingMode, 0u);
+    EXPECT_DOUBLE_EQ(video.pixelAspectRatio, 1.0);
+    EXPECT_EQ(eight->getAudioTrackCount(), 0u);
+    EXPECT_EQ(eight->getMediaID().size(), 16u);
+}
+
+TEST(FLMovieClip, SoundTracksChannelsAndExactCounts)
+{
+    TempFolder temp;
+    MovieSpec movie;
+    movie.frames = 4;
+    movie.audio = {{"stereo", 48000, "pcm_s16le", 9600}, {"stereo", 48000, "pcm_s16le", 9600},
+        {"5.1(side)", 48000, "pcm_s16le", 9600}};
+    writeMovie(temp / "sound.mov", movie);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(temp / "sound.mov");
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->getAudioTrackCount(), 3u);
+    const std::uint32_t positions[6] = {1, 2, 3, 4, 5, 6};
+    const char* names[6] = {"Left", "Right", "Centre", "LFE", "Left Surround", "Right Surround"};
+    for (std::uint32_t ch = 0; ch < 6; ++ch) {
+        EXPECT_EQ(clip->getAudioChannelSpeakerPosition(2, ch), positions[ch]);
+        EXPECT_EQ(clip->getAudioChannelName(2, ch), names[ch]);
+    }
+    EXPECT_EQ(clip->getAudioChannelSpeakerPosition(0, 1), 2u);
+    EXPECT_EQ(clip->getAudioChannelSpeakerPosition(3, 0), 0u);
+    FLAudioDescription d;
+    ASSERT_EQ(clip->getAudioDescription(2, d), kFLNoErr);
+    EXPECT_EQ(d.channels, 6u);
+    EXPECT_EQ(d.sampleCount, 9600u);
+    EXPECT_EQ(clip->getAudioDescription(3, d), kFLErrNoSuchItem);
+
+    // Split: one buffer per channel of every track, in order.
+    FLAudioRequest split;
+    split.layout = FLAudioRequest::kSplitAllTracks;
+    std::vector<std::vector<float>> buffers;
+    ASSERT_EQ(clip->getAudio(100, 50, split, buffers), kFLNoErr);
+    ASSERT_EQ(buffers.size(), 10u);
+    for (std::size_t b = 0; b < buffers.size(); ++b) {
+        const int channel = static_cast<int>(b < 4 ? b % 2 : b - 4);
+        ASSERT_EQ(buffers[b].size(), 50u);
+        for (int k = 0; k < 50; ++k)
+            EXPECT_NEAR(buffers[b][static_cast<std::size_t>(k)], sineSample(channel, 100 + k, 48000), 1.0 / 16384)
+                << b << " " << k;
+    }
+    // Interleaved: the request's track.
+    FLAudioRequest one;
+    one.track = 1;
+    ASSERT_EQ(clip->getAudio(9590, 50, one, buffers), kFLNoErr);
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(buffers[0].size(), 20u) << "a block past the end is cut at the end";
+    EXPECT_NEAR(buffers[0][1], sineSample(1, 9590, 48000), 1.0 / 16384);
+}
+
+TEST(FLMovieClip, AudioFilesInEveryCodecAndResampledBlocks)
+{
+    TempFolder temp;
+    const struct {
+        const char* name;
+        const char* container;
+        const char* codec;
+        double tolerance;
+        bool exactCount;
+    } cases[] = {
+        {"s16.wav", "wav", "pcm_s16le", 1.0 / 16384, true},
+        {"s24.wav", "wav", "pcm_s24le", 1e-6, true},
+        {"f32.wav", "wav", "pcm_f32le", 1e-7, true},
+        {"flac.flac", "flac", "flac", 1.0 / 16384, true},
+        {"aac.m4a", "mp4", "aac", 0.05, false},
+    };
+    const int written = 44100 / 2 + 17;
+    for (const auto& c : cases) {
+        MovieSpec spec;
+        spec.container = c.container;
+        spec.codec.clear();
+        spec.audio = {{"stereo", 44100, c.codec, written}};
+        writeMovie(temp / c.name, spec);
+        const std::shared_ptr<FLMovieClip> clip = openMovie(temp / c.name);
+        ASSERT_TRUE(clip);
+        EXPECT_FALSE(clip->hasVideo());
+        FLAudioDescription d;
+        ASSERT_EQ(clip->getAudioDescription(0, d), kFLNoErr);
+        if (c.exactCount)
+            EXPECT_EQ(d.sampleCount, static_cast<std::uint64_t>(written)) << c.name;
+        else
+            EXPECT_TRUE(d.sampleCount >= static_cast<std::uint64_t>(written) && d.sampleCount < written + 1024u)
+                << c.name << ": " << d.sampleCount;
+        // The sound starts where it was written (the encoder's delay removed).
+        FLAudioRequest own;
+        std::vector<std::vector<float>> block;
+        ASSERT_EQ(clip->getAudio(1000, 64, own, block), kFLNoErr);
+        for (int k = 0; k < 64; ++k)
+            EXPECT_NEAR(block[0][static_cast<std::size_t>(2 * k)], sineSample(0, 1000 + k, 44100), c.tolerance) << c.name;
+
+        // At 48 kHz: E = floor(S × 48000 / 44100 + 1e-7) samples in all, and
+        // blocks in random order equal the same blocks in order.
+        FLAudioRequest at48;
+        at48.sampleRate = 48000;
+        const std::uint64_t S = d.sampleCount;
+        const std::uint64_t E = static_cast<std::uint64_t>(std::floor(static_cast<double>(S) * 48000 / 44100 + 1e-7));
+        std::vector<std::vector<float>> all;
+        ASSERT_EQ(clip->getAudio(0, E + 1000, at48, all), kFLNoErr);
+        EXPECT_EQ(all[0].size(), E * 2) << c.name;
+        const std::uint64_t blockSize = 4000;
+        std::vector<std::vector<float>> inOrder;
+        for (std::uint64_t first = 0; first < E; first += blockSize) {
+            ASSERT_EQ(clip->getAudio(first, blockSize, at48, block), kFLNoErr);
+            inOrder.push_back(block[0]);
+        }
+        std::vector<std::size_t> order(inOrder.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (std::size_t i : order) {
+            ASSERT_EQ(clip->getAudio(i * blockSize, blockSize, at48, block), kFLNoErr);
+            EXPECT_TRUE(block[0] == inOrder[i]) << c.name << " block " << i;
+        }
+        // A block matches the same samples of the whole within the
+        // converter's rounding.
+        for (std::size_t k = 0; k < inOrder[1].size(); k += 97)
+            EXPECT_NEAR(inOrder[1][k], all[0][blockSize * 2 + k], 1e-5) << c.name;
+        // And the resampled sine is still the sine, away from the ends.
+        for (std::uint64_t k = 2000; k < 2100; ++k)
+            EXPECT_NEAR(all[0][2 * k], sineSample(0, static_cast<long>(k), 48000), c.tolerance + 2e-3) << c.name;
+    }
+}
+
+TEST(FLMovieClip, UntrustedFilesFailCleanly)
+{
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 6;
+    writeMovie(temp / "good.mov", spec);
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(temp / "good.mov", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A cut file either refuses to open or fails frames; it never crashes.
+    for (std::size_t keep : {std::size_t(16), bytes.size() / 4, bytes.size() / 2, bytes.size() - 40}) {
+        const std::string path = temp / ("cut" + std::to_string(keep) + ".mov");
+        temp.write("cut" + std::to_string(keep) + ".mov", std::string(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+        std::shared_ptr<FLMovieClip> clip;
+        std::string reason;
+        if (FLMovieClip::open(KWURL(KWString::fromUTF8(path)), FLMediaLimits{}, clip, &reason) == kFLNoErr) {
+            for (std::uint64_t n = 0; n < 6; ++n) {
+                std::shared_ptr<KWBitmap> b;
+                clip->getFrameAtIndex(n, b);
+            }
+        } else {
+            EXPECT_NE(reason.find(path), std::string::npos) << reason;
+        }
+    }
+    FLMediaLimits narrow;
+    narrow.maxSide = 128;
+    std::shared_ptr<FLMovieClip> clip;
+    std::string reason;
+    EXPECT_EQ(FLMovieClip::open(KWURL(KWString::fromUTF8(temp / "good.mov")), narrow, clip, &reason), kFLErrTooLarge);
+    EXPECT_NE(reason.find("256 x 64"), std::string::npos) << reason;
+    EXPECT_EQ(FLMovieClip::open(KWURL(KWString::fromUTF8(temp / "none.mov")), FLMediaLimits{}, clip, &reason),
+        kFLErrFileNotFound);
+    // A container outside the list (here a raw H.264 stream) is refused.
+    MovieSpec raw;
+    raw.container = "h264";
+    raw.codec = "libx264";
+    raw.frames = 3;
+    writeMovie(temp / "raw.h264", raw);
+    EXPECT_NE(FLMovieClip::open(KWURL(KWString::fromUTF8(temp / "raw.h264")), FLMediaLimits{}, clip, &reason), kFLNoErr);
+    const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(KWURL(KWString::fromUTF8(temp / "good.mov")));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->isMovie());
+    EXPECT_TRUE(reader->isTimeBased());
+}

@@ -1,0 +1,256 @@
+#include <imageio/KWImageReader.h>
+#include <imageio/KWLoadBitmap.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+
+#include <support/ICCProfileFixture.h>
+#include <support/ImageFixtures.h>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace imagefixtures;
+
+namespace {
+
+class KWImageReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _dir = std::filesystem::temp_directory_path() / ("plexa-imagereader-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(_dir); }
+    std::string path(const std::string& name) const { return (_dir / name).string(); }
+
+    std::filesystem::path _dir;
+};
+
+template <typename T>
+T channel(const KWBitmap& b, int x, int y, int c)
+{
+    return reinterpret_cast<const T*>(b.getRowAddress(y))[x * b.getPixelFormat().getNumChannels() + c];
+}
+
+/// The red tone curve of a space's profile at v, read back through lcms.
+double redCurveAt(const KWColorSpaceHandle& space, double v)
+{
+    const std::vector<unsigned char> icc = space.getICCProfile();
+    cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(p, cmsSigRedTRCTag));
+    const double out = curve ? cmsEvalToneCurveFloat(curve, static_cast<float>(v)) : -1.0;
+    cmsCloseProfile(p);
+    return out;
+}
+
+} // namespace
+
+TEST_F(KWImageReaderTest, DetectsFormatsByContentNotName)
+{
+    writePNG16(path("a.jpg"), 4, 3, 3);
+    writeAll(path("b.png"), makeJPEG(16, 16, true));
+    writeTIFF(path("c.exr"), 5, 4, 3, 8, false, false);
+    writeEXR(path("d.tif"), 3, 2, true);
+    writeAll(path("e.bin"), PSDBuilder(2, 2, true, 8).build());
+    const struct {
+        const char* name;
+        KWImageFormat format;
+    } cases[] = {{"a.jpg", KWImageFormat::kPNG}, {"b.png", KWImageFormat::kJPEG}, {"c.exr", KWImageFormat::kTIFF},
+        {"d.tif", KWImageFormat::kOpenEXR}, {"e.bin", KWImageFormat::kPSD}};
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = readAll(path(c.name));
+        EXPECT_EQ(KWImageReader::detect(bytes.data(), bytes.size()), c.format) << c.name;
+        EXPECT_EQ(KWImageReader::probe(bytes.data(), bytes.size()).format, c.format) << c.name;
+    }
+    const unsigned char text[] = "hello, world";
+    EXPECT_EQ(KWImageReader::detect(text, sizeof text), KWImageFormat::kUnknown);
+    EXPECT_THROW(KWImageReader::probe(text, sizeof text), KWUnsupportedOperationException);
+}
+
+TEST_F(KWImageReaderTest, SixteenBitPNGKeepsEverySampleExactly)
+{
+    const struct {
+        int channels;
+        KWPixelFormat::ChannelOrder order;
+    } cases[] = {{1, KWPixelFormat::kGray16}, {2, KWPixelFormat::kGrayAlpha16}, {3, KWPixelFormat::kRGBA16},
+        {4, KWPixelFormat::kRGBA16}};
+    for (const auto& c : cases) {
+        writePNG16(path("deep.png"), 7, 5, c.channels);
+        const std::shared_ptr<KWBitmap> b = KWLoadBitmap(KWURL(KWString::fromUTF8(path("deep.png"))));
+        ASSERT_EQ(b->getChannelOrder(), c.order) << c.channels;
+        const int out = b->getPixelFormat().getNumChannels();
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                for (int k = 0; k < c.channels; ++k)
+                    ASSERT_EQ(channel<std::uint16_t>(*b, x, y, k == c.channels - 1 && c.channels % 2 == 0 ? out - 1 : k),
+                        sample16(x, y, k))
+                        << c.channels << " channels at " << x << "," << y << " channel " << k;
+                if (c.channels == 3) {
+                    ASSERT_EQ(channel<std::uint16_t>(*b, x, y, 3), 0xffff);
+                }
+            }
+        const std::vector<unsigned char> bytes = readAll(path("deep.png"));
+        EXPECT_EQ(KWImageReader::probe(bytes.data(), bytes.size()).bitsPerComponent, 16u);
+    }
+}
+
+TEST_F(KWImageReaderTest, PNGColourChunksTagTheBitmap)
+{
+    // sRGB chunk: the cache's sRGB. gAMA 1/2.2 with Rec. 709 chromaticities:
+    // a space whose curve is a 2.2 power. gAMA 1.0: linear.
+    const double rec709[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    writePNG8Tagged(path("srgb.png"), 4, 4, 0, nullptr, true);
+    EXPECT_EQ(KWLoadBitmap(KWURL(KWString::fromUTF8(path("srgb.png"))))->getColorSpace().getColorSpaceID(),
+        KWColorSpaceCache::kSRGB);
+    const struct {
+        double fileGamma;
+        double curveAtHalf;
+    } cases[] = {{1.0 / 2.2, std::pow(0.5, 2.2)}, {1.0, 0.5}, {1.0 / 1.8, std::pow(0.5, 1.8)}};
+    for (const auto& c : cases) {
+        writePNG8Tagged(path("g.png"), 4, 4, c.fileGamma, rec709, false);
+        const KWColorSpaceHandle space = KWLoadBitmap(KWURL(KWString::fromUTF8(path("g.png"))))->getColorSpace();
+        ASSERT_TRUE(space);
+        EXPECT_NEAR(redCurveAt(space, 0.5), c.curveAtHalf, 2e-3) << c.fileGamma;
+    }
+}
+
+TEST_F(KWImageReaderTest, JPEGDecodesWithinCodingErrorAndTakesItsProfile)
+{
+    const KWColorSpaceHandle adobe = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kAdobeRGB1998);
+    for (bool colour : {true, false}) {
+        const std::vector<unsigned char> jpeg =
+            makeJPEG(32, 24, colour, colour ? adobe.getICCProfile() : std::vector<unsigned char>());
+        const KWImageHeader header = KWImageReader::probe(jpeg.data(), jpeg.size());
+        EXPECT_EQ(header.width, 32u);
+        EXPECT_EQ(header.height, 24u);
+        EXPECT_EQ(header.colour, colour);
+        const std::shared_ptr<KWBitmap> b = KWImageReader::decode(jpeg.data(), jpeg.size());
+        ASSERT_EQ(b->getChannelOrder(), colour ? KWPixelFormat::kRGBA8 : KWPixelFormat::kGray8);
+        EXPECT_EQ(b->getColorSpace().getColorSpaceID(),
+            colour ? KWColorSpaceCache::kAdobeRGB1998 : KWColorSpaceCache::kLinearGray);
+        // Block centres of flat 8 x 8 blocks survive quality 95 within a few levels.
+        for (int by = 0; by < 3; ++by)
+            for (int bx = 0; bx < 4; ++bx)
+                for (int k = 0; k < (colour ? 3 : 1); ++k)
+                    EXPECT_NEAR(channel<std::uint8_t>(*b, bx * 8 + 4, by * 8 + 4, k), sample8(bx * 8, by * 8, k), 6)
+                        << bx << "," << by;
+    }
+    std::vector<unsigned char> cut = makeJPEG(32, 24, true);
+    cut.resize(cut.size() / 2);
+    EXPECT_THROW(KWImageReader::decode(cut.data(), cut.size()), KWIOException);
+}
+
+TEST_F(KWImageReaderTest, TIFFDepthsLayoutsAndTilesReadExactly)
+{
+    struct Case {
+        int samples, bits;
+        bool tiled, planar;
+        KWPixelFormat::ChannelOrder order;
+    };
+    const Case cases[] = {
+        {3, 8, false, false, KWPixelFormat::kRGBA8},
+        {4, 8, true, false, KWPixelFormat::kRGBA8},
+        {1, 8, false, false, KWPixelFormat::kGray8},
+        {2, 16, false, false, KWPixelFormat::kGrayAlpha16},
+        {3, 16, true, true, KWPixelFormat::kRGBA16},
+        {4, 16, false, true, KWPixelFormat::kRGBA16},
+        {3, 32, false, false, KWPixelFormat::kRGBAFloat},
+        {4, 32, true, false, KWPixelFormat::kRGBAFloat},
+        {1, 32, true, false, KWPixelFormat::kGrayFloat},
+    };
+    const int w = 21, h = 18; // partial tiles and a short last strip
+    for (const Case& c : cases) {
+        const std::string name = "t" + std::to_string(c.samples) + "_" + std::to_string(c.bits) +
+                                 (c.tiled ? "t" : "s") + (c.planar ? "p" : "c") + ".tif";
+        writeTIFF(path(name), w, h, c.samples, c.bits, c.tiled, c.planar);
+        const std::shared_ptr<KWBitmap> b = KWLoadBitmap(KWURL(KWString::fromUTF8(path(name))));
+        ASSERT_EQ(b->getChannelOrder(), c.order) << name;
+        const int out = b->getPixelFormat().getNumChannels();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c.samples; ++k) {
+                    const int at = (c.samples == 2 || c.samples == 4) && k == c.samples - 1 ? out - 1 : k;
+                    if (c.bits == 8)
+                        ASSERT_EQ(channel<std::uint8_t>(*b, x, y, at), sample8(x, y, k)) << name << " " << x << "," << y;
+                    else if (c.bits == 16)
+                        ASSERT_EQ(channel<std::uint16_t>(*b, x, y, at), sample16(x, y, k)) << name;
+                    else
+                        ASSERT_EQ(channel<float>(*b, x, y, at), sampleF(x, y, k)) << name;
+                }
+        const std::vector<unsigned char> bytes = readAll(path(name));
+        const KWImageHeader header = KWImageReader::probe(bytes.data(), bytes.size());
+        EXPECT_EQ(header.bitsPerComponent, static_cast<std::uint32_t>(c.bits));
+        EXPECT_EQ(header.floatingPoint, c.bits == 32);
+    }
+    const KWColorSpaceHandle adobe = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kAdobeRGB1998);
+    writeTIFF(path("icc.tif"), 4, 4, 3, 8, false, false, adobe.getICCProfile());
+    EXPECT_EQ(KWLoadBitmap(KWURL(KWString::fromUTF8(path("icc.tif"))))->getColorSpace().getColorSpaceID(),
+        KWColorSpaceCache::kAdobeRGB1998);
+}
+
+TEST_F(KWImageReaderTest, OpenEXRHalfAndFloatPixelsExactWithChromaticities)
+{
+    for (bool half : {true, false}) {
+        writeEXR(path("e.exr"), 9, 6, half);
+        const std::shared_ptr<KWBitmap> b = KWLoadBitmap(KWURL(KWString::fromUTF8(path("e.exr"))));
+        ASSERT_EQ(b->getChannelOrder(), half ? KWPixelFormat::kRGBAHalf : KWPixelFormat::kRGBAFloat);
+        EXPECT_EQ(b->getColorSpace().getColorSpaceID(), KWColorSpaceCache::kLinearRec709);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    if (half) {
+                        Imath::half v;
+                        v.setBits(channel<std::uint16_t>(*b, x, y, c));
+                        ASSERT_EQ(v.bits(), Imath::half(sampleF(x, y, c)).bits());
+                    } else {
+                        ASSERT_EQ(channel<float>(*b, x, y, c), sampleF(x, y, c));
+                    }
+                }
+    }
+    // Rec. 2020 primaries, linear.
+    const Imf::Chromaticities rec2020(Imath::V2f(0.708f, 0.292f), Imath::V2f(0.170f, 0.797f),
+        Imath::V2f(0.131f, 0.046f), Imath::V2f(0.3127f, 0.3290f));
+    writeEXR(path("wide.exr"), 2, 2, true, &rec2020);
+    const KWColorSpaceHandle space = KWLoadBitmap(KWURL(KWString::fromUTF8(path("wide.exr"))))->getColorSpace();
+    ASSERT_TRUE(space);
+    EXPECT_NE(space.getColorSpaceID(), KWColorSpaceCache::kLinearRec709);
+    EXPECT_NEAR(redCurveAt(space, 0.25), 0.25, 1e-3);
+    const std::vector<unsigned char> bytes = readAll(path("wide.exr"));
+    EXPECT_EQ(KWImageReader::probe(bytes.data(), bytes.size()).colourTag, "chromaticities");
+}
+
+TEST_F(KWImageReaderTest, LimitsRefuseBeforeDecodingAndDamageIsAnError)
+{
+    writeTIFF(path("big.tif"), 40, 30, 3, 8, false, false);
+    writeEXR(path("big.exr"), 40, 30, true);
+    writeAll(path("big.jpg"), makeJPEG(40, 30, true));
+    writePNG16(path("big.png"), 40, 30, 3);
+    KWImageLimits side;
+    side.maxSide = 39;
+    KWImageLimits pixels;
+    pixels.maxPixels = 40 * 30 - 1;
+    KWImageLimits bytes;
+    bytes.maxFileBytes = 10;
+    for (const char* name : {"big.tif", "big.exr", "big.jpg", "big.png"}) {
+        const std::vector<unsigned char> data = readAll(path(name));
+        EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), side), KWOutOfMemoryException) << name;
+        EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), pixels), KWOutOfMemoryException) << name;
+        EXPECT_THROW(KWImageReader::readFile(path(name), bytes), KWOutOfMemoryException) << name;
+        EXPECT_NO_THROW(KWImageReader::decode(data.data(), data.size())) << name;
+        // Cut short at several points: an error, never a crash or a success.
+        for (std::size_t keep : {std::size_t(12), data.size() / 3, data.size() - 9}) {
+            std::vector<unsigned char> cut(data.begin(), data.begin() + static_cast<long>(keep));
+            EXPECT_THROW(KWImageReader::decode(cut.data(), cut.size()), KWException) << name << " " << keep;
+        }
+    }
+    EXPECT_THROW(KWImageReader::readFile(path("none.png"), KWImageLimits()), KWIOException);
+    EXPECT_THROW(KWImageReader::readFile(_dir.string(), KWImageLimits()), KWIOException);
+}
