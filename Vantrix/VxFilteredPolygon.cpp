@@ -275,8 +275,31 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
     };
     auto p2 = [&](int i) { return FpVec{pos[static_cast<std::size_t>(i % n)].x, pos[static_cast<std::size_t>(i % n)].y}; };
     const double h = edgeWidth / 2.0, W = edgeWidth;
+    const auto softKind = [](int k) { return k == 0 || k == 1; };
+    // Where two soft edges meet at a corner sharper than a right angle but
+    // not so sharp that the edge nodes add a corner line (directions' dot
+    // product up to 0.2), both bands reach over the corner: there the
+    // edge-texture coordinates are the two edges' own ramps (s across the
+    // incoming edge, t across the outgoing one, carried on linearly and
+    // clamped by the texture), so the coverage is the product of the two
+    // edges' profiles, as the edge nodes compute it. The band of each such
+    // edge is split at its middle: the half at the corner carries the other
+    // edge's ramp in t. Sharper corners keep the square cap.
+    std::vector<char> sharp(static_cast<std::size_t>(n), 0);
+    for (int j = 0; j < n; ++j) {
+        const FpVec u = fp_unit(p2(j) - p2(j + n - 1)), w = fp_unit(p2(j + 1) - p2(j));
+        sharp[static_cast<std::size_t>(j)] =
+            softKind(kindOf((j + n - 1) % n)) && softKind(kindOf(j)) && fp_dot(u, w) < 0.0 && -fp_dot(u, w) <= 0.2;
+    }
+    // The ramp of edge e (vertex e to e + 1) at X: o on its outer border,
+    // i on its inner one.
+    const auto ramp = [&](int e, FpVec X) {
+        const FpVec a = p2(e), d = fp_unit(p2(e + 1) - a);
+        const double inward = -fp_dot(fp_nrm(d), X - a);
+        return o + (inward + h) / W * (in - o);
+    };
     int aIdx = -1;
-    FpVec cPrev;
+    FpVec aPrev, cPrev;
     std::vector<int> inner;
     for (int k = 0; k <= n; ++k) {
         const FpVec P = p2(k + 1);
@@ -319,11 +342,49 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
             if (a != 2) {
                 if (unfilter)
                     st.unfilter(*this, fp_nrm(u).x, fp_nrm(u).y);
-                const int c1 = add(g, st, at(cPrev), o, in);
-                const int q1 = add(g, st, at(Q), o, in);
-                tri(g, aIdx, c1, eIdx);
-                tri(g, c1, q1, eIdx);
-                if (b != 2) {
+                const int e = k % n, start = k % n, end = (k + 1) % n;
+                const bool sharpStart = sharp[static_cast<std::size_t>(start)] != 0;
+                const bool sharpEnd = sharp[static_cast<std::size_t>(end)] != 0;
+                if (!sharpStart && !sharpEnd) {
+                    const int c1 = add(g, st, at(cPrev), o, in);
+                    const int q1 = add(g, st, at(Q), o, in);
+                    tri(g, aIdx, c1, eIdx);
+                    tri(g, c1, q1, eIdx);
+                } else {
+                    const FpVec Am = 0.5 * (aPrev + E), Cm = 0.5 * (cPrev + Q);
+                    // The inner fan passes through the split point too, so
+                    // that no pixel centre falls between it and the band.
+                    inner.insert(inner.end() - 1, add(g, st, at(Am), in, in));
+                    // Four corners of one half: inner, outer at its start,
+                    // outer, inner at its end.
+                    auto half = [&](FpVec i0, FpVec o0, FpVec o1, FpVec i1, int other) {
+                        int v[4];
+                        const FpVec X[4] = {i0, o0, o1, i1};
+                        const double sOld[4] = {in, o, o, in};
+                        for (int q = 0; q < 4; ++q)
+                            v[q] = other < 0 ? add(g, st, at(X[q]), sOld[q], in)
+                                             : add(g, st, at(X[q]), ramp(e, X[q]), ramp(other, X[q]));
+                        tri(g, v[0], v[1], v[3]);
+                        tri(g, v[1], v[2], v[3]);
+                    };
+                    half(aPrev, cPrev, Cm, Am, sharpStart ? (e + n - 1) % n : -1);
+                    half(Am, Cm, Q, E, sharpEnd ? (e + 1) % n : -1);
+                }
+                if (b != 2 && sharpEnd) {
+                    if (unfilter) {
+                        const FpVec d = fp_nrm(u + w);
+                        st.unfilter(*this, d.x, d.y);
+                    }
+                    // The corner out to where the two outer borders meet.
+                    const int w0 = (k + 1) % n;
+                    const FpVec M = P + m;
+                    const int q2 = add(g, st, at(Q), ramp(e, Q), ramp(w0, Q));
+                    const int mi = add(g, st, at(M), ramp(e, M), ramp(w0, M));
+                    const int ci = add(g, st, at(C), ramp(e, C), ramp(w0, C));
+                    const int ei = add(g, st, at(E), ramp(e, E), ramp(w0, E));
+                    tri(g, q2, mi, ei);
+                    tri(g, ei, mi, ci);
+                } else if (b != 2) {
                     if (unfilter) {
                         const FpVec d = fp_nrm(u + w);
                         st.unfilter(*this, d.x, d.y);
@@ -348,6 +409,7 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
         if (unfilter)
             st.reset();
         aIdx = eIdx;
+        aPrev = E;
         cPrev = C;
     }
     for (std::size_t k = 1; k + 1 < inner.size(); ++k)

@@ -156,11 +156,11 @@ TEST_F(VxAgentGoldenGL, GLRenders)
             continue; // the processor's render is written
         compareWithGolden(*render(renderer.get(), node.get()),
                           std::string("agent_") + crop.name + (ownGolden ? "_gl" : ""));
-        // The picture, its transform and the crop are drawn by GL; only the
-        // rasterised polygon crop takes the tile path.
+        // The picture, its transform and the rasterised crop with its edge
+        // texture are all drawn by GL.
         const NBGLRenderer::Stats stats = renderer->GetLastStats();
         EXPECT_GE(stats.programPages + stats.selfDrawnPages, 3) << crop.name;
-        EXPECT_LE(stats.tilePathPages, 2) << crop.name; // the crop and its edge texture
+        EXPECT_EQ(stats.tilePathPages, 0) << crop.name;
     }
 }
 
