@@ -43,6 +43,9 @@ struct VX_EXPORT VxFilteredPolygon_Geometry {
     NBArray<float> origins;
     NBArray<float> scales;
     NBArray<float> offsets;
+    /// A factor of the coverage per vertex: 1, but across the corner line of
+    /// a sharp corner its ramp (the rasterizer sends it as the colour).
+    NBArray<float> factors;
 
     int vertexCount() const { return static_cast<int>(positions.GetCount() / 3); }
 };
@@ -123,6 +126,11 @@ public:
     bool textureTransform = true;
 
 private:
+    /// Multiplies the coverage by the ramp of a corner line (a x + b y + c
+    /// inside, unit normal) across its band, splitting the triangles at the
+    /// ramp's samples so that the factor is exact between them; nothing is
+    /// left beyond the band's outer border.
+    void applyCornerLine(VxFilteredPolygon_Geometry& g, double a, double b, double c) const;
     /// Lines and thicknesses shared by both edge nodes.
     void edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& thickness) const;
 };

@@ -97,22 +97,40 @@ TEST(VxFilteredPolygon, SquareBandsInsetByHalfTheWidthWithMiters)
     EXPECT_EQ(g.indices.GetCount(), 3u * (4 * 2 + 4 * 2 + 2));
 }
 
-TEST(VxFilteredPolygon, SharpCornersGetSquareCaps)
+TEST(VxFilteredPolygon, SharpCornersReachToWhereTheOuterBordersMeetAndTakeTheCornerLine)
 {
     VxFilteredPolygon fp;
+    // A kite with an 80-degree corner at the origin (no corner line) and a
+    // 40-degree one at (30, 0) (a corner line).
+    const double t = std::tan(40.0 * M_PI / 180);
+    const double yb = 10 * t;
+    const double xr = 10 + yb / std::tan(20.0 * M_PI / 180);
     VxFilteredPolygon_Geometry g;
-    // Right angle at the origin, 45° at the two others.
-    fp.makeGeometry(g, fpPoints({{0, 0}, {0, 10}, {10, 0}}), {}, false, false);
-    int outerCorners = 0;
+    std::vector<Vec3> pos = fpPoints({{0, 0}, {10, -yb}, {xr, 0}, {10, yb}});
+    std::vector<int32_t> k = {0, 0, 0, 0};
+    VxFilteredPolygon::make_clockwise(pos, k);
+    fp.makeGeometry(g, pos, k, false, false);
+    const double reach = 0.85 / std::sin(40.0 * M_PI / 180); // where the outer borders meet
+    bool meeting = false;
     for (const FpVertex& v : fpVertices(g))
-        if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter)) {
-            ++outerCorners;
-            double nearest = 1e9;
-            for (auto [px, py] : std::initializer_list<std::pair<double, double>>{{0.0, 0.0}, {0.0, 10.0}, {10.0, 0.0}})
-                nearest = std::min(nearest, std::hypot(v.x - px, v.y - py));
-            EXPECT_LE(nearest, 0.85 * std::sqrt(2.0) + 1e-4); // a miter would reach 2.2
+        meeting = meeting || (fpNear(v.x, -reach) && fpNear(v.y, 0) && fpNear(v.s, kOuter) && fpNear(v.t, kOuter));
+    EXPECT_TRUE(meeting);
+    // Nothing is drawn beyond the corner line's band past (xr, 0), and the
+    // vertices across it carry its ramp.
+    bool ramp = false;
+    for (std::size_t i = 0; i + 2 < g.indices.GetCount(); i += 3)
+        for (int c = 0; c < 3; ++c) {
+            const int v = g.indices[i + c];
+            if (g.indices[i] == g.indices[i + 1] && g.indices[i] == g.indices[i + 2])
+                continue;
+            EXPECT_LE(g.positions[3 * v], xr + 0.85 + 1e-4);
+            const float f = g.factors[v];
+            EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
+            ramp = ramp || (f > 0.01f && f < 0.99f);
+            if (g.positions[3 * v] < xr - 0.85 - 1e-4)
+                EXPECT_EQ(f, 1.0f);
         }
-    EXPECT_EQ(outerCorners, 1 + 2 + 2);
+    EXPECT_TRUE(ramp);
 }
 
 TEST(VxFilteredPolygon, SoftBandStopsCleanlyAtAHardEdge)
@@ -568,7 +586,7 @@ std::vector<L> cpuLines(const std::vector<Vec3>& p, const std::vector<int>& kind
 }
 
 struct Tri {
-    double x[3], y[3], s[3], t[3];
+    double x[3], y[3], s[3], t[3], f[3];
 };
 
 std::vector<Tri> glTris(const VxFilteredPolygon& fp, std::vector<Vec3> pos, std::vector<int32_t> k)
@@ -585,6 +603,7 @@ std::vector<Tri> glTris(const VxFilteredPolygon& fp, std::vector<Vec3> pos, std:
             t.y[c] = g.positions[3 * v + 1];
             t.s[c] = g.texCoords[2 * v];
             t.t[c] = g.texCoords[2 * v + 1];
+            t.f[c] = g.factors[v];
         }
         out.push_back(t);
     }
@@ -604,7 +623,8 @@ double glCover(const Model& m, const std::vector<Tri>& tris, double x, double y)
             continue;
         double s = l0 * t.s[0] + l1 * t.s[1] + l2 * t.s[2];
         double tt = l0 * t.t[0] + l1 * t.t[1] + l2 * t.t[2];
-        return m.lin(s - 0.5) * m.lin(tt - 0.5);
+        const double f = l0 * t.f[0] + l1 * t.f[1] + l2 * t.f[2];
+        return m.lin(s - 0.5) * m.lin(tt - 0.5) * f;
     }
     return 0;
 }
@@ -720,40 +740,41 @@ TEST(VxFilteredPolygonCorners, TheIdealKernelFallsAcrossAnEdgeAsTheProfile)
         EXPECT_NEAR(idealCover(kern, half, d, 0), cpuCover(m, half, d, 0), 2.1 / 255) << d;
 }
 
-TEST(VxFilteredPolygonCorners, BandsAndEdgeNodesCoverCornersAlikeUpToTheCornerLine)
+TEST(VxFilteredPolygonCorners, BandsAndEdgeNodesCoverSharpCornersAlike)
 {
-    // Right angles and corners a little sharper, where the edge nodes add no
-    // corner line: both are the product of the two edges' profiles.
-    for (double deg : {79.0, 81.7, 85.0, 90.0}) {
-        const CornerErrors e = cornerErrors(deg);
-        EXPECT_LT(e.apart, 0.1) << deg;
-        EXPECT_LT(e.cpu, 8.0) << deg;
+    // Right angles and sharper corners, with and without the edge nodes'
+    // corner line (directions' dot product above 0.2, below about 78
+    // degrees): the product of the edges' profiles and the line's ramp.
+    // Against the ideal, the corner line halves the error of the plain
+    // product at 30 degrees (41/255).
+    struct Case {
+        double degrees, ideal; // the largest difference from the ideal, in 1/255
+    };
+    for (const Case& k : {Case{30, 24}, Case{55, 10}, Case{70, 18}, Case{79, 8}, Case{81.7, 7}, Case{90, 4.5}}) {
+        const CornerErrors e = cornerErrors(k.degrees);
+        EXPECT_LT(e.apart, 0.1) << k.degrees;
+        EXPECT_LT(e.cpu, k.ideal) << k.degrees;
     }
 }
 
-TEST(VxFilteredPolygonCorners, EachConstructionIsCloserToTheIdealWhereTheOtherStillDiffers)
+TEST(VxFilteredPolygonCorners, BluntCornersStillDifferAndTheMiterIsCloserToTheIdeal)
 {
-    // Sharper corners: the edge nodes' corner line beats the band geometry's
-    // square cap. Blunt corners: the miter beats the product of profiles,
-    // which darkens both edges near the corner.
-    struct Case {
-        double degrees;
-        bool cpuCloser;
-    };
-    for (const Case& k : {Case{30, true}, Case{55, true}, Case{120, false}, Case{150, false}}) {
-        const CornerErrors e = cornerErrors(k.degrees);
-        EXPECT_EQ(e.cpu < e.gl, k.cpuCloser) << k.degrees << ": " << e.cpu << " against " << e.gl;
-        EXPECT_GT(e.apart, 2.0) << k.degrees;
+    // Past a right angle the band geometry closes the corner with a miter,
+    // while the product of the edge nodes darkens both edges near it.
+    for (double deg : {100.0, 120.0, 150.0}) {
+        const CornerErrors e = cornerErrors(deg);
+        EXPECT_LT(e.gl, e.cpu) << deg;
+        EXPECT_GT(e.apart, 1.0) << deg;
     }
 }
 
 class VxFilteredPolygonCornersGL : public plexa::test::GLContextTest {};
 
-TEST_F(VxFilteredPolygonCornersGL, CropsOfCornersWithoutACornerLineMatchOnBothRenderers)
+TEST_F(VxFilteredPolygonCornersGL, CropsOfSharpCornersMatchOnBothRenderers)
 {
     NBRef<NBNode> white(new NBSolidColor(1.0f, 1.0f, 1.0f, 1.0f));
     const NBRect rect = NBRectMake4i(4, 0, 24, 22);
-    for (double deg : {79.0, 81.7, 85.0, 90.0}) {
+    for (double deg : {30.0, 55.0, 79.0, 81.7, 90.0}) {
         SCOPED_TRACE(deg);
         VxImagePolygon shape;
         for (const Vec3& v : wedge(deg))
