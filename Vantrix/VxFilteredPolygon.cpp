@@ -293,19 +293,32 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
     auto p2 = [&](int i) { return FpVec{pos[static_cast<std::size_t>(i % n)].x, pos[static_cast<std::size_t>(i % n)].y}; };
     const double h = edgeWidth / 2.0, W = edgeWidth;
     const auto softKind = [](int k) { return k == 0 || k == 1; };
-    // Where two soft edges meet at a corner sharper than a right angle, both
-    // bands reach over the corner: there the edge-texture coordinates are
-    // the two edges' own ramps (s across the incoming edge, t across the
-    // outgoing one, carried on linearly and clamped by the texture), so the
-    // coverage is the product of the two edges' profiles, as the edge nodes
-    // compute it. The band of each such edge is split at its middle: the
-    // half at the corner carries the other edge's ramp in t. A corner the
-    // edge nodes cut with a corner line gets the same cut afterwards.
+    // Where two soft edges meet, both bands reach over the corner, and the
+    // edge nodes multiply the two edges' profiles there. The geometry does
+    // the same: near such a corner the edge-texture coordinates are the two
+    // edges' own ramps (s across the incoming edge, t across the outgoing
+    // one, carried on linearly and clamped by the texture), out to where
+    // the outer borders meet. The band of each such edge is split at its
+    // middle: the half at the corner carries the other edge's ramp in t.
+    // That needs the other edge's ramp to be full at the middle; a corner
+    // too blunt for its edges' lengths keeps the miter or the square cap.
+    // A corner the edge nodes cut with a corner line gets the same cut
+    // afterwards.
     std::vector<char> sharp(static_cast<std::size_t>(n), 0);
     for (int j = 0; j < n; ++j) {
-        const FpVec u = fp_unit(p2(j) - p2(j + n - 1)), w = fp_unit(p2(j + 1) - p2(j));
-        sharp[static_cast<std::size_t>(j)] =
-            softKind(kindOf((j + n - 1) % n)) && softKind(kindOf(j)) && fp_dot(u, w) < 0.0;
+        const FpVec P = p2(j), du = P - p2(j + n - 1), dw = p2(j + 1) - P;
+        const FpVec u = fp_unit(du), w = fp_unit(dw);
+        if (!softKind(kindOf((j + n - 1) % n)) || !softKind(kindOf(j)) || fp_dot(u, w) >= 1.0 - 1e-9)
+            continue;
+        // Inward distances from the two edges' lines.
+        const auto fromU = [&](FpVec X) { return -fp_dot(fp_nrm(u), X - P); };
+        const auto fromW = [&](FpVec X) { return -fp_dot(fp_nrm(w), X - P); };
+        const FpVec midU = P - (0.5 * fp_len(du)) * u, midW = P + (0.5 * fp_len(dw)) * w;
+        bool full = true;
+        for (double side : {-h, h}) {
+            full = full && fromW(midU + side * fp_nrm(u)) >= h && fromU(midW + side * fp_nrm(w)) >= h;
+        }
+        sharp[static_cast<std::size_t>(j)] = full;
     }
     // The ramp of edge e (vertex e to e + 1) at X: o on its outer border,
     // i on its inner one.

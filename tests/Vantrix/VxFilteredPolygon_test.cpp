@@ -83,8 +83,10 @@ TEST(VxFilteredPolygon, SquareBandsInsetByHalfTheWidthWithMiters)
     for (const FpVertex& v : fpVertices(g)) {
         if (fpNear(v.s, kInner) && fpNear(v.t, kInner)) {
             ++inner;
-            EXPECT_TRUE(fpNear(v.x, 0.85) || fpNear(v.x, 9.15)) << v.x;
-            EXPECT_TRUE(fpNear(v.y, 0.85) || fpNear(v.y, 9.15)) << v.y;
+            // On the inset square's border.
+            const bool onX = fpNear(v.x, 0.85) || fpNear(v.x, 9.15), onY = fpNear(v.y, 0.85) || fpNear(v.y, 9.15);
+            EXPECT_TRUE((onX && v.y > 0.85 - 1e-4 && v.y < 9.15 + 1e-4) || (onY && v.x > 0.85 - 1e-4 && v.x < 9.15 + 1e-4))
+                << v.x << ", " << v.y;
         }
         if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter)) {
             ++miter;
@@ -92,9 +94,10 @@ TEST(VxFilteredPolygon, SquareBandsInsetByHalfTheWidthWithMiters)
             EXPECT_TRUE(fpNear(v.y, -0.85) || fpNear(v.y, 10.85)) << v.y;
         }
     }
-    EXPECT_EQ(inner, 5); // one per step
-    EXPECT_EQ(miter, 4); // one miter point per right-angle corner
-    EXPECT_EQ(g.indices.GetCount(), 3u * (4 * 2 + 4 * 2 + 2));
+    EXPECT_GE(inner, 5 + 4); // one per step, and where each band is split
+    EXPECT_EQ(miter, 4);     // one miter point per right-angle corner
+    // Two halves of two triangles per band, two per corner, the inner fan.
+    EXPECT_EQ(g.indices.GetCount(), 3u * (4 * 4 + 4 * 2 + 6));
 }
 
 TEST(VxFilteredPolygon, SharpCornersReachToWhereTheOuterBordersMeetAndTakeTheCornerLine)
@@ -740,32 +743,44 @@ TEST(VxFilteredPolygonCorners, TheIdealKernelFallsAcrossAnEdgeAsTheProfile)
         EXPECT_NEAR(idealCover(kern, half, d, 0), cpuCover(m, half, d, 0), 2.1 / 255) << d;
 }
 
-TEST(VxFilteredPolygonCorners, BandsAndEdgeNodesCoverSharpCornersAlike)
+TEST(VxFilteredPolygonCorners, BandsAndEdgeNodesCoverCornersAlike)
 {
-    // Right angles and sharper corners, with and without the edge nodes'
-    // corner line (directions' dot product above 0.2, below about 78
-    // degrees): the product of the edges' profiles and the line's ramp.
-    // Against the ideal, the corner line halves the error of the plain
-    // product at 30 degrees (41/255).
+    // Corners with and without the edge nodes' corner line (directions' dot
+    // product above 0.2, below about 78 degrees): the product of the edges'
+    // profiles and the line's ramp. Against the ideal, the corner line
+    // halves the error of the plain product at 30 degrees (41/255); blunt
+    // corners come out darker than the ideal near the corner, where both
+    // profiles fall (the miter the band geometry had was within 16/255 at
+    // 150 degrees).
     struct Case {
         double degrees, ideal; // the largest difference from the ideal, in 1/255
     };
-    for (const Case& k : {Case{30, 24}, Case{55, 10}, Case{70, 18}, Case{79, 8}, Case{81.7, 7}, Case{90, 4.5}}) {
+    for (const Case& k : {Case{30, 24}, Case{55, 10}, Case{70, 18}, Case{79, 8}, Case{81.7, 7}, Case{90, 4.5},
+                          Case{120, 21}, Case{150, 42}}) {
         const CornerErrors e = cornerErrors(k.degrees);
         EXPECT_LT(e.apart, 0.1) << k.degrees;
         EXPECT_LT(e.cpu, k.ideal) << k.degrees;
     }
 }
 
-TEST(VxFilteredPolygonCorners, BluntCornersStillDifferAndTheMiterIsCloserToTheIdeal)
+TEST(VxFilteredPolygonCorners, ABluntCornerBetweenShortEdgesKeepsTheMiter)
 {
-    // Past a right angle the band geometry closes the corner with a miter,
-    // while the product of the edge nodes darkens both edges near it.
-    for (double deg : {100.0, 120.0, 150.0}) {
-        const CornerErrors e = cornerErrors(deg);
-        EXPECT_LT(e.gl, e.cpu) << deg;
-        EXPECT_GT(e.apart, 1.0) << deg;
-    }
+    // Turned by 10 degrees between edges 4 pixels long: the outgoing edge's
+    // ramp is not full at the middle of the incoming band, so the corner
+    // keeps the miter of texture corners (o, o) of the other corners' kind.
+    VxFilteredPolygon fp;
+    VxFilteredPolygon_Geometry g;
+    const double c = std::cos(10.0 * M_PI / 180), s = std::sin(10.0 * M_PI / 180);
+    std::vector<Vec3> pos = fpPoints({{0, 0}, {4, 0}, {4 + 4 * c, 4 * s}, {4 + 4 * c, 30}, {0, 30}});
+    std::vector<int32_t> k(5, 0);
+    VxFilteredPolygon::make_clockwise(pos, k);
+    fp.makeGeometry(g, pos, k, false, false);
+    const double px = 4, py = 0;
+    int miters = 0;
+    for (const FpVertex& v : fpVertices(g))
+        if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter) && std::hypot(v.x - px, v.y - py) < 1.0)
+            ++miters;
+    EXPECT_EQ(miters, 1);
 }
 
 class VxFilteredPolygonCornersGL : public plexa::test::GLContextTest {};
