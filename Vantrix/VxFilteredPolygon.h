@@ -74,7 +74,10 @@ public:
     /// The polygon's coverage as a mask.
     NBRef<VxNbEdgeMask> makeEdgeMask() const;
     /// The band geometry of positions with kinds; throws KWException
-    /// ("unknown edge type") for a kind other than 0, 1, 2.
+    /// ("unknown edge type") for a kind other than 0, 1, 2. Its coverage
+    /// equals the edge nodes': near a corner of two soft edges the texture
+    /// coordinates are the two edges' ramps, and a corner line's ramp is in
+    /// `factors` (which `drawPolygon` does not send).
     void makeGeometry(VxFilteredPolygon_Geometry& g, const std::vector<Vec3>& positions,
                       const std::vector<int32_t>& kinds, bool unfilter, bool normalizedTexCoords) const;
 
