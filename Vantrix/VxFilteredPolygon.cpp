@@ -314,10 +314,11 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
         const auto fromU = [&](FpVec X) { return -fp_dot(fp_nrm(u), X - P); };
         const auto fromW = [&](FpVec X) { return -fp_dot(fp_nrm(w), X - P); };
         const FpVec midU = P - (0.5 * fp_len(du)) * u, midW = P + (0.5 * fp_len(dw)) * w;
-        bool full = true;
-        for (double side : {-h, h}) {
+        // The outer borders must meet within the miter's reach, too.
+        const double miter = fp_len((h / (1.0 + fp_dot(u, w))) * fp_nrm(u + w));
+        bool full = miter <= std::min(fp_len(du), fp_len(dw));
+        for (double side : {-h, h})
             full = full && fromW(midU + side * fp_nrm(u)) >= h && fromU(midW + side * fp_nrm(w)) >= h;
-        }
         sharp[static_cast<std::size_t>(j)] = full;
     }
     // The ramp of edge e (vertex e to e + 1) at X: o on its outer border,
