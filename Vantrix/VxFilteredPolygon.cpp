@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -183,8 +185,22 @@ NBRef<NBGLNode> VxFilteredPolygon::makeRasterizer(const NBTransform* textureTran
     node->nbglTexCoordArray(2, g.texCoords.GetData(), count);
     std::vector<unsigned> indices;
     indices.reserve(g.indices.GetCount());
-    for (std::size_t i = 0; i < g.indices.GetCount(); ++i)
-        indices.push_back(static_cast<unsigned>(g.indices[i]));
+    for (std::size_t i = 0; i + 2 < g.indices.GetCount(); i += 3) {
+        if (g.indices[i] == g.indices[i + 1] && g.indices[i] == g.indices[i + 2])
+            continue;
+        for (std::size_t k = i; k < i + 3; ++k)
+            indices.push_back(static_cast<unsigned>(g.indices[k]));
+    }
+    // The corner lines' ramps travel as the vertices' colour.
+    bool ramps = false;
+    for (std::size_t i = 0; i < g.factors.GetCount(); ++i)
+        ramps = ramps || g.factors[i] != 1.0f;
+    std::vector<float> colours;
+    if (ramps)
+        for (std::size_t i = 0; i < g.factors.GetCount(); ++i)
+            colours.insert(colours.end(), 4, g.factors[i]);
+    if (ramps)
+        node->nbglColorArray(colours.data(), count);
     if (!indices.empty())
         node->nbglDrawElements(NBGLNode::kTriangles, indices.data(), static_cast<int>(indices.size()));
     return node;
@@ -233,6 +249,7 @@ int VxFilteredPolygon::add(VxFilteredPolygon_Geometry& g, const VxFilteredPolygo
     g.positions.Append(0.5f);
     g.texCoords.Append(static_cast<float>(u));
     g.texCoords.Append(static_cast<float>(v));
+    g.factors.Append(1.0f);
     for (int k = 0; k < 2; ++k) {
         g.origins.Append(s.origin[k]);
         g.scales.Append(s.scale[k]);
@@ -275,8 +292,44 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
     };
     auto p2 = [&](int i) { return FpVec{pos[static_cast<std::size_t>(i % n)].x, pos[static_cast<std::size_t>(i % n)].y}; };
     const double h = edgeWidth / 2.0, W = edgeWidth;
+    const auto softKind = [](int k) { return k == 0 || k == 1; };
+    // Where two soft edges meet, both bands reach over the corner, and the
+    // edge nodes multiply the two edges' profiles there. The geometry does
+    // the same: near such a corner the edge-texture coordinates are the two
+    // edges' own ramps (s across the incoming edge, t across the outgoing
+    // one, carried on linearly and clamped by the texture), out to where
+    // the outer borders meet. The band of each such edge is split at its
+    // middle: the half at the corner carries the other edge's ramp in t.
+    // That needs the other edge's ramp to be full at the middle; a corner
+    // too blunt for its edges' lengths keeps the miter or the square cap.
+    // A corner the edge nodes cut with a corner line gets the same cut
+    // afterwards.
+    std::vector<char> sharp(static_cast<std::size_t>(n), 0);
+    for (int j = 0; j < n; ++j) {
+        const FpVec P = p2(j), du = P - p2(j + n - 1), dw = p2(j + 1) - P;
+        const FpVec u = fp_unit(du), w = fp_unit(dw);
+        if (!softKind(kindOf((j + n - 1) % n)) || !softKind(kindOf(j)) || fp_dot(u, w) >= 1.0 - 1e-9)
+            continue;
+        // Inward distances from the two edges' lines.
+        const auto fromU = [&](FpVec X) { return -fp_dot(fp_nrm(u), X - P); };
+        const auto fromW = [&](FpVec X) { return -fp_dot(fp_nrm(w), X - P); };
+        const FpVec midU = P - (0.5 * fp_len(du)) * u, midW = P + (0.5 * fp_len(dw)) * w;
+        // The outer borders must meet within the miter's reach, too.
+        const double miter = fp_len((h / (1.0 + fp_dot(u, w))) * fp_nrm(u + w));
+        bool full = miter <= std::min(fp_len(du), fp_len(dw));
+        for (double side : {-h, h})
+            full = full && fromW(midU + side * fp_nrm(u)) >= h && fromU(midW + side * fp_nrm(w)) >= h;
+        sharp[static_cast<std::size_t>(j)] = full;
+    }
+    // The ramp of edge e (vertex e to e + 1) at X: o on its outer border,
+    // i on its inner one.
+    const auto ramp = [&](int e, FpVec X) {
+        const FpVec a = p2(e), d = fp_unit(p2(e + 1) - a);
+        const double inward = -fp_dot(fp_nrm(d), X - a);
+        return o + (inward + h) / W * (in - o);
+    };
     int aIdx = -1;
-    FpVec cPrev;
+    FpVec aPrev, cPrev;
     std::vector<int> inner;
     for (int k = 0; k <= n; ++k) {
         const FpVec P = p2(k + 1);
@@ -319,11 +372,49 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
             if (a != 2) {
                 if (unfilter)
                     st.unfilter(*this, fp_nrm(u).x, fp_nrm(u).y);
-                const int c1 = add(g, st, at(cPrev), o, in);
-                const int q1 = add(g, st, at(Q), o, in);
-                tri(g, aIdx, c1, eIdx);
-                tri(g, c1, q1, eIdx);
-                if (b != 2) {
+                const int e = k % n, start = k % n, end = (k + 1) % n;
+                const bool sharpStart = sharp[static_cast<std::size_t>(start)] != 0;
+                const bool sharpEnd = sharp[static_cast<std::size_t>(end)] != 0;
+                if (!sharpStart && !sharpEnd) {
+                    const int c1 = add(g, st, at(cPrev), o, in);
+                    const int q1 = add(g, st, at(Q), o, in);
+                    tri(g, aIdx, c1, eIdx);
+                    tri(g, c1, q1, eIdx);
+                } else {
+                    const FpVec Am = 0.5 * (aPrev + E), Cm = 0.5 * (cPrev + Q);
+                    // The inner fan passes through the split point too, so
+                    // that no pixel centre falls between it and the band.
+                    inner.insert(inner.end() - 1, add(g, st, at(Am), in, in));
+                    // Four corners of one half: inner, outer at its start,
+                    // outer, inner at its end.
+                    auto half = [&](FpVec i0, FpVec o0, FpVec o1, FpVec i1, int other) {
+                        int v[4];
+                        const FpVec X[4] = {i0, o0, o1, i1};
+                        const double sOld[4] = {in, o, o, in};
+                        for (int q = 0; q < 4; ++q)
+                            v[q] = other < 0 ? add(g, st, at(X[q]), sOld[q], in)
+                                             : add(g, st, at(X[q]), ramp(e, X[q]), ramp(other, X[q]));
+                        tri(g, v[0], v[1], v[3]);
+                        tri(g, v[1], v[2], v[3]);
+                    };
+                    half(aPrev, cPrev, Cm, Am, sharpStart ? (e + n - 1) % n : -1);
+                    half(Am, Cm, Q, E, sharpEnd ? (e + 1) % n : -1);
+                }
+                if (b != 2 && sharpEnd) {
+                    if (unfilter) {
+                        const FpVec d = fp_nrm(u + w);
+                        st.unfilter(*this, d.x, d.y);
+                    }
+                    // The corner out to where the two outer borders meet.
+                    const int w0 = (k + 1) % n;
+                    const FpVec M = P + m;
+                    const int q2 = add(g, st, at(Q), ramp(e, Q), ramp(w0, Q));
+                    const int mi = add(g, st, at(M), ramp(e, M), ramp(w0, M));
+                    const int ci = add(g, st, at(C), ramp(e, C), ramp(w0, C));
+                    const int ei = add(g, st, at(E), ramp(e, E), ramp(w0, E));
+                    tri(g, q2, mi, ei);
+                    tri(g, ei, mi, ci);
+                } else if (b != 2) {
                     if (unfilter) {
                         const FpVec d = fp_nrm(u + w);
                         st.unfilter(*this, d.x, d.y);
@@ -348,10 +439,130 @@ void VxFilteredPolygon::makeGeometry(VxFilteredPolygon_Geometry& g, const std::v
         if (unfilter)
             st.reset();
         aIdx = eIdx;
+        aPrev = E;
         cPrev = C;
     }
     for (std::size_t k = 1; k + 1 < inner.size(); ++k)
         tri(g, inner[0], inner[k], inner[k + 1]);
+    // The corner lines of the edge nodes, with their rule.
+    for (int j = 0; j < n; ++j) {
+        if (kindOf((j + n - 1) % n) != 0 || kindOf(j) != 0)
+            continue;
+        const FpVec pj = p2(j);
+        FpVec d1 = pj - p2(j + n - 1), d2 = pj - p2(j + 1);
+        if (fp_len(d1) >= 1e-7)
+            d1 = fp_unit(d1);
+        if (fp_len(d2) >= 1e-7)
+            d2 = fp_unit(d2);
+        if (!(fp_dot(d1, d2) > 0.2))
+            continue;
+        const FpVec nrm = fp_unit(FpVec{-(d1.x + d2.x), -(d1.y + d2.y)});
+        applyCornerLine(g, nrm.x, nrm.y, -(nrm.x * pj.x + nrm.y * pj.y));
+    }
+}
+
+void VxFilteredPolygon::applyCornerLine(VxFilteredPolygon_Geometry& g, double a, double b, double c) const
+{
+    const NBRef<NBArray<float>> profile = fp_sharedProfile(0);
+    const int samples = static_cast<int>(profile->GetCount());
+    const double W = edgeWidth, h = W / 2.0, step = W / (samples - 1);
+    const auto dist = [&](int v) { return a * g.positions[3 * v] + b * g.positions[3 * v + 1] + c; };
+    // The ramp, linear between its samples as the edge nodes read it.
+    const auto ramp = [&](double d) {
+        const double q = std::clamp((d + h) / step, 0.0, double(samples - 1));
+        const int k = std::min(static_cast<int>(q), samples - 2);
+        const float* f = profile->GetData();
+        return f[k] + (q - k) * (f[k + 1] - f[k]);
+    };
+    // A new vertex between u and v where the distance is d (the pair taken
+    // in a fixed order, so that both triangles of an edge make the same).
+    std::map<std::tuple<int, int, int>, int> made;
+    const auto between = [&](int u, int v, int cut) {
+        if (u > v)
+            std::swap(u, v);
+        const auto key = std::make_tuple(u, v, cut);
+        if (auto it = made.find(key); it != made.end())
+            return it->second;
+        const double du = dist(u), dv = dist(v), d = -h + cut * step;
+        const double t = (d - du) / (dv - du);
+        const int i = g.vertexCount();
+        auto mix = [&](NBArray<float>& arr, int width) {
+            for (int k = 0; k < width; ++k)
+                arr.Append(static_cast<float>(arr[width * u + k] + t * (arr[width * v + k] - arr[width * u + k])));
+        };
+        mix(g.positions, 3);
+        mix(g.texCoords, 2);
+        mix(g.origins, 2);
+        mix(g.scales, 2);
+        mix(g.offsets, 2);
+        mix(g.factors, 1);
+        made.emplace(key, i);
+        return i;
+    };
+    std::vector<int> kept;
+    const std::size_t count = g.indices.GetCount();
+    for (std::size_t t = 0; t + 2 < count; t += 3) {
+        const int v[3] = {g.indices[t], g.indices[t + 1], g.indices[t + 2]};
+        double lo = dist(v[0]), hi = lo;
+        for (int k = 1; k < 3; ++k) {
+            lo = std::min(lo, dist(v[k]));
+            hi = std::max(hi, dist(v[k]));
+        }
+        if (lo >= h || hi <= -h) {
+            if (lo >= h)
+                for (int k = 0; k < 3; ++k)
+                    kept.push_back(v[k]);
+            continue;
+        }
+        // Cut the triangle into the pieces between successive samples.
+        const int first = std::max(0, static_cast<int>(std::floor((lo + h) / step)));
+        const int last = std::min(samples - 1, static_cast<int>(std::ceil((hi + h) / step)));
+        std::vector<int> poly(v, v + 3);
+        for (int cut = first; cut <= last && !poly.empty(); ++cut) {
+            const double d = -h + cut * step;
+            std::vector<int> below, above;
+            for (std::size_t k = 0; k < poly.size(); ++k) {
+                const int p = poly[k], q = poly[(k + 1) % poly.size()];
+                const double dp = dist(p), dq = dist(q);
+                (dp < d ? below : above).push_back(p);
+                if ((dp < d) != (dq < d)) {
+                    const int x = between(p, q, cut);
+                    below.push_back(x);
+                    above.push_back(x);
+                }
+            }
+            // Below the first cut nothing is covered.
+            if (cut > 0 && below.size() >= 3)
+                for (std::size_t k = 1; k + 1 < below.size(); ++k) {
+                    kept.push_back(below[0]);
+                    kept.push_back(below[k]);
+                    kept.push_back(below[k + 1]);
+                }
+            poly = above.size() >= 3 ? above : std::vector<int>{};
+        }
+        for (std::size_t k = 1; k + 1 < poly.size(); ++k) {
+            kept.push_back(poly[0]);
+            kept.push_back(poly[k]);
+            kept.push_back(poly[k + 1]);
+        }
+    }
+    // The array only grows: what is left over becomes empty triangles of
+    // vertex 0, which cover nothing (and the rasterizer leaves out).
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (k < count)
+            g.indices[k] = kept[k];
+        else
+            g.indices.Append(kept[k]);
+    }
+    for (std::size_t k = kept.size(); k < count; ++k)
+        g.indices[k] = 0;
+    // Every vertex within the band takes the ramp once (a vertex made here
+    // carries its ends' factors before the ramp, as its ends do).
+    for (int i = 0; i < g.vertexCount(); ++i) {
+        const double d = dist(i);
+        if (d < h)
+            g.factors[i] = static_cast<float>(g.factors[i] * ramp(d));
+    }
 }
 
 void VxFilteredPolygon::drawPolygon()

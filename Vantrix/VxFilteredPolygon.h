@@ -43,6 +43,9 @@ struct VX_EXPORT VxFilteredPolygon_Geometry {
     NBArray<float> origins;
     NBArray<float> scales;
     NBArray<float> offsets;
+    /// A factor of the coverage per vertex: 1, but across the corner line of
+    /// a sharp corner its ramp (the rasterizer sends it as the colour).
+    NBArray<float> factors;
 
     int vertexCount() const { return static_cast<int>(positions.GetCount() / 3); }
 };
@@ -71,7 +74,10 @@ public:
     /// The polygon's coverage as a mask.
     NBRef<VxNbEdgeMask> makeEdgeMask() const;
     /// The band geometry of positions with kinds; throws KWException
-    /// ("unknown edge type") for a kind other than 0, 1, 2.
+    /// ("unknown edge type") for a kind other than 0, 1, 2. Its coverage
+    /// equals the edge nodes': near a corner of two soft edges the texture
+    /// coordinates are the two edges' ramps, and a corner line's ramp is in
+    /// `factors` (which `drawPolygon` does not send).
     void makeGeometry(VxFilteredPolygon_Geometry& g, const std::vector<Vec3>& positions,
                       const std::vector<int32_t>& kinds, bool unfilter, bool normalizedTexCoords) const;
 
@@ -123,6 +129,11 @@ public:
     bool textureTransform = true;
 
 private:
+    /// Multiplies the coverage by the ramp of a corner line (a x + b y + c
+    /// inside, unit normal) across its band, splitting the triangles at the
+    /// ramp's samples so that the factor is exact between them; nothing is
+    /// left beyond the band's outer border.
+    void applyCornerLine(VxFilteredPolygon_Geometry& g, double a, double b, double c) const;
     /// Lines and thicknesses shared by both edge nodes.
     void edgeLines(NBArray<NBVec3f>& lines, std::vector<float>& thickness) const;
 };

@@ -2,10 +2,10 @@
 // pulled as an object-space source through a root agent (turned by 30
 // degrees, scaled by 1.5, pixel aspect 2, moved to the middle), cut by a
 // pixel-aligned rectangle and by a triangle of clip planes, rendered to
-// 160 x 120 by the processor and the GL renderer. Each render must stay within
-// 2/255 per channel of its PNG in tests/data/Vantrix/golden, with at most
-// 0.5 % of the pixels off by more than 1/255. PLEXA_UPDATE_GOLDEN=1 writes the
-// PNGs again after a deliberate change.
+// 160 x 120 by the processor and the GL renderer. Both renders must stay
+// within 2/255 per channel of one PNG in tests/data/Vantrix/golden, with at
+// most 0.1 % of the pixels off by more than 1/255. PLEXA_UPDATE_GOLDEN=1
+// writes the PNGs again (from the processor) after a deliberate change.
 
 #include "VxAgentTestSupport.h"
 
@@ -148,19 +148,14 @@ TEST_F(VxAgentGoldenGL, GLRenders)
         VxRenderParameters p;
         NBRef<NBNode> node = pull(renderer.get(), source, crop, p);
         ASSERT_TRUE(node) << crop.name;
-        // The triangle keeps a golden of its own on GL: at its sharp corner
-        // the band geometry's square cap covers otherwise than the edge
-        // nodes, whose corner line it has no counterpart of (up to 11/255).
-        const bool ownGolden = std::string(crop.name) == "triangle";
-        if (plexa::test::updatingGoldenImages() && !ownGolden)
+        if (plexa::test::updatingGoldenImages())
             continue; // the processor's render is written
-        compareWithGolden(*render(renderer.get(), node.get()),
-                          std::string("agent_") + crop.name + (ownGolden ? "_gl" : ""));
-        // The picture, its transform and the crop are drawn by GL; only the
-        // rasterised polygon crop takes the tile path.
+        compareWithGolden(*render(renderer.get(), node.get()), std::string("agent_") + crop.name);
+        // The picture, its transform and the rasterised crop with its edge
+        // texture are all drawn by GL.
         const NBGLRenderer::Stats stats = renderer->GetLastStats();
         EXPECT_GE(stats.programPages + stats.selfDrawnPages, 3) << crop.name;
-        EXPECT_LE(stats.tilePathPages, 2) << crop.name; // the crop and its edge texture
+        EXPECT_EQ(stats.tilePathPages, 0) << crop.name;
     }
 }
 

@@ -9,9 +9,14 @@
 #include <Vantrix/VxNbEdgeMask.h>
 
 #include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxCropToPolygon.h>
 #include <Vantrix/VxEdgeTexture.h>
 
 #include <kernwell/KWException.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBGLNode.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/VertexAttributeHandle.h>
 
@@ -78,8 +83,10 @@ TEST(VxFilteredPolygon, SquareBandsInsetByHalfTheWidthWithMiters)
     for (const FpVertex& v : fpVertices(g)) {
         if (fpNear(v.s, kInner) && fpNear(v.t, kInner)) {
             ++inner;
-            EXPECT_TRUE(fpNear(v.x, 0.85) || fpNear(v.x, 9.15)) << v.x;
-            EXPECT_TRUE(fpNear(v.y, 0.85) || fpNear(v.y, 9.15)) << v.y;
+            // On the inset square's border.
+            const bool onX = fpNear(v.x, 0.85) || fpNear(v.x, 9.15), onY = fpNear(v.y, 0.85) || fpNear(v.y, 9.15);
+            EXPECT_TRUE((onX && v.y > 0.85 - 1e-4 && v.y < 9.15 + 1e-4) || (onY && v.x > 0.85 - 1e-4 && v.x < 9.15 + 1e-4))
+                << v.x << ", " << v.y;
         }
         if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter)) {
             ++miter;
@@ -87,27 +94,46 @@ TEST(VxFilteredPolygon, SquareBandsInsetByHalfTheWidthWithMiters)
             EXPECT_TRUE(fpNear(v.y, -0.85) || fpNear(v.y, 10.85)) << v.y;
         }
     }
-    EXPECT_EQ(inner, 5); // one per step
-    EXPECT_EQ(miter, 4); // one miter point per right-angle corner
-    EXPECT_EQ(g.indices.GetCount(), 3u * (4 * 2 + 4 * 2 + 2));
+    EXPECT_GE(inner, 5 + 4); // one per step, and where each band is split
+    EXPECT_EQ(miter, 4);     // one miter point per right-angle corner
+    // Two halves of two triangles per band, two per corner, the inner fan.
+    EXPECT_EQ(g.indices.GetCount(), 3u * (4 * 4 + 4 * 2 + 6));
 }
 
-TEST(VxFilteredPolygon, SharpCornersGetSquareCaps)
+TEST(VxFilteredPolygon, SharpCornersReachToWhereTheOuterBordersMeetAndTakeTheCornerLine)
 {
     VxFilteredPolygon fp;
+    // A kite with an 80-degree corner at the origin (no corner line) and a
+    // 40-degree one at (30, 0) (a corner line).
+    const double t = std::tan(40.0 * M_PI / 180);
+    const double yb = 10 * t;
+    const double xr = 10 + yb / std::tan(20.0 * M_PI / 180);
     VxFilteredPolygon_Geometry g;
-    // Right angle at the origin, 45° at the two others.
-    fp.makeGeometry(g, fpPoints({{0, 0}, {0, 10}, {10, 0}}), {}, false, false);
-    int outerCorners = 0;
+    std::vector<Vec3> pos = fpPoints({{0, 0}, {10, -yb}, {xr, 0}, {10, yb}});
+    std::vector<int32_t> k = {0, 0, 0, 0};
+    VxFilteredPolygon::make_clockwise(pos, k);
+    fp.makeGeometry(g, pos, k, false, false);
+    const double reach = 0.85 / std::sin(40.0 * M_PI / 180); // where the outer borders meet
+    bool meeting = false;
     for (const FpVertex& v : fpVertices(g))
-        if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter)) {
-            ++outerCorners;
-            double nearest = 1e9;
-            for (auto [px, py] : std::initializer_list<std::pair<double, double>>{{0.0, 0.0}, {0.0, 10.0}, {10.0, 0.0}})
-                nearest = std::min(nearest, std::hypot(v.x - px, v.y - py));
-            EXPECT_LE(nearest, 0.85 * std::sqrt(2.0) + 1e-4); // a miter would reach 2.2
+        meeting = meeting || (fpNear(v.x, -reach) && fpNear(v.y, 0) && fpNear(v.s, kOuter) && fpNear(v.t, kOuter));
+    EXPECT_TRUE(meeting);
+    // Nothing is drawn beyond the corner line's band past (xr, 0), and the
+    // vertices across it carry its ramp.
+    bool ramp = false;
+    for (std::size_t i = 0; i + 2 < g.indices.GetCount(); i += 3)
+        for (int c = 0; c < 3; ++c) {
+            const int v = g.indices[i + c];
+            if (g.indices[i] == g.indices[i + 1] && g.indices[i] == g.indices[i + 2])
+                continue;
+            EXPECT_LE(g.positions[3 * v], xr + 0.85 + 1e-4);
+            const float f = g.factors[v];
+            EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
+            ramp = ramp || (f > 0.01f && f < 0.99f);
+            if (g.positions[3 * v] < xr - 0.85 - 1e-4)
+                EXPECT_EQ(f, 1.0f);
         }
-    EXPECT_EQ(outerCorners, 1 + 2 + 2);
+    EXPECT_TRUE(ramp);
 }
 
 TEST(VxFilteredPolygon, SoftBandStopsCleanlyAtAHardEdge)
@@ -490,3 +516,295 @@ TEST_F(VxFilteredPolygonGL, DrawRectCoversTheRectangleWithSoftOrHardEdges)
 }
 
 } // namespace
+
+// Corners of soft edges: the band geometry and the edge nodes modelled in
+// double precision, against the ideal coverage (the outline filtered by the
+// round kernel whose fall across a straight edge is the band's profile).
+namespace vxfilteredpolygon_corners {
+
+using Vec3 = KWVector3<double>;
+
+struct Model {
+    std::vector<double> f; // the 64-sample profile, outside to inside
+    Model()
+    {
+        for (int i = 0; i < 64; ++i)
+            f.push_back(VxEdgeTexture::eval((62 - i) * 2.0 / 61, 2.0, VxEdgeTexture::erfc_filter));
+    }
+    // Linear interpolation at a sample position, clamped to the ends.
+    double lin(double p) const
+    {
+        p = std::clamp(p, 0.0, 63.0);
+        const int k = std::min(int(p), 62);
+        return f[k] + (p - k) * (f[k + 1] - f[k]);
+    }
+};
+
+struct L {
+    double a, b, c, th;
+};
+
+// CPU: product of line profiles.
+double cpuCover(const Model& m, const std::vector<L>& lines, double x, double y)
+{
+    double v = 1;
+    for (const L& l : lines) {
+        const double d = l.a * x + l.b * y + l.c, t = l.th / 2;
+        if (d > t)
+            continue;
+        if (d < -t)
+            return 0;
+        if (l.th == 0)
+            return 0;
+        v *= m.lin((d + t) * 63 / l.th);
+    }
+    return v;
+}
+
+std::vector<L> cpuLines(const std::vector<Vec3>& p, const std::vector<int>& kinds, double W, double cornerDot)
+{
+    // Clockwise in the sense of signed_area > 0.
+    std::vector<L> out;
+    const size_t n = p.size();
+    double area = VxFilteredPolygon::signed_area(p);
+    const double s = area > 0 ? 1 : -1;
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        double a = s * (p[j].y - p[i].y), b = s * (p[i].x - p[j].x);
+        double len = std::hypot(a, b);
+        double c = s * -(p[i].y * (p[i].x - p[j].x) + p[i].x * (p[j].y - p[i].y));
+        out.push_back({a / len, b / len, c / len, kinds[i] == 0 ? W : 0});
+        if (kinds[i] == 0 && kinds[j] == 0) {
+            const Vec3& pk = p[(j + 1) % n];
+            double d1x = p[j].x - p[i].x, d1y = p[j].y - p[i].y, d2x = p[j].x - pk.x, d2y = p[j].y - pk.y;
+            double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+            d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
+            if (d1x * d2x + d1y * d2y > cornerDot) {
+                double ca = -(d1x + d2x), cb = -(d1y + d2y), cl = std::hypot(ca, cb);
+                out.push_back({ca / cl, cb / cl, -(ca * p[j].x + cb * p[j].y) / cl, W});
+            }
+        }
+    }
+    return out;
+}
+
+struct Tri {
+    double x[3], y[3], s[3], t[3], f[3];
+};
+
+std::vector<Tri> glTris(const VxFilteredPolygon& fp, std::vector<Vec3> pos, std::vector<int32_t> k)
+{
+    VxFilteredPolygon::make_clockwise(pos, k);
+    VxFilteredPolygon_Geometry g;
+    fp.makeGeometry(g, pos, k, false, false);
+    std::vector<Tri> out;
+    for (size_t i = 0; i + 2 < g.indices.GetCount(); i += 3) {
+        Tri t;
+        for (int c = 0; c < 3; ++c) {
+            int v = g.indices[i + c];
+            t.x[c] = g.positions[3 * v];
+            t.y[c] = g.positions[3 * v + 1];
+            t.s[c] = g.texCoords[2 * v];
+            t.t[c] = g.texCoords[2 * v + 1];
+            t.f[c] = g.factors[v];
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+double glCover(const Model& m, const std::vector<Tri>& tris, double x, double y)
+{
+    for (const Tri& t : tris) {
+        double d = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+        if (std::fabs(d) < 1e-12)
+            continue;
+        double l1 = ((x - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (y - t.y[0])) / d;
+        double l2 = ((t.x[1] - t.x[0]) * (y - t.y[0]) - (x - t.x[0]) * (t.y[1] - t.y[0])) / d;
+        double l0 = 1 - l1 - l2;
+        if (l0 < -1e-12 || l1 < -1e-12 || l2 < -1e-12)
+            continue;
+        double s = l0 * t.s[0] + l1 * t.s[1] + l2 * t.s[2];
+        double tt = l0 * t.t[0] + l1 * t.t[1] + l2 * t.t[2];
+        const double f = l0 * t.f[0] + l1 * t.f[1] + l2 * t.f[2];
+        return m.lin(s - 0.5) * m.lin(tt - 0.5) * f;
+    }
+    return 0;
+}
+
+// The isotropic kernel whose half-plane response is the band's profile: the
+// profile falls as a Gaussian truncated to the band, of density
+// exp(-a x^2) on |x| < h; its inverse Abel transform is
+// k(r) = sqrt(pi a) exp(-a r^2) erf(sqrt(a (h^2 - r^2))) + exp(-a h^2) / sqrt(h^2 - r^2).
+// G(r) is the kernel's mass within radius r, per radian, normalised.
+struct Kernel {
+    double h, a;
+    std::vector<double> G;
+    static constexpr int N = 20000;
+    explicit Kernel(double W) : h(W / 2), a(2.25 / (h * h))
+    {
+        G.assign(N + 1, 0.0);
+        // The first term by the midpoint rule; the second in closed form.
+        double acc = 0;
+        const double dr = h / N;
+        for (int i = 0; i < N; ++i) {
+            const double r = (i + 0.5) * dr;
+            acc += std::sqrt(M_PI * a) * std::exp(-a * r * r) * std::erf(std::sqrt(a * (h * h - r * r))) * r * dr;
+            const double r1 = (i + 1) * dr;
+            G[i + 1] = acc + std::exp(-a * h * h) * (h - std::sqrt(std::max(0.0, h * h - r1 * r1)));
+        }
+        const double total = G[N];
+        for (double& g : G)
+            g /= total * 2 * M_PI;
+    }
+    double mass(double r) const
+    {
+        if (r <= 0)
+            return 0;
+        if (r >= h)
+            return G[N];
+        const double p = r / h * N;
+        const int i = std::min(int(p), N - 1);
+        return G[i] + (p - i) * (G[i + 1] - G[i]);
+    }
+};
+
+// The ideal coverage of a convex outline (clockwise lines a x + b y + c >= 0
+// inside, unit normals) at (x, y): the kernel's mass inside it.
+double idealCover(const Kernel& k, const std::vector<L>& edges, double x, double y)
+{
+    const int M = 7200;
+    double sum = 0;
+    for (int i = 0; i < M; ++i) {
+        const double phi = (i + 0.5) * 2 * M_PI / M, dx = std::cos(phi), dy = std::sin(phi);
+        double r0 = 0, r1 = k.h;
+        for (const L& l : edges) {
+            const double d = l.a * x + l.b * y + l.c, s = l.a * dx + l.b * dy;
+            // d + r s >= 0
+            if (std::fabs(s) < 1e-15) {
+                if (d < 0)
+                    r1 = -1;
+                continue;
+            }
+            const double r = -d / s;
+            if (s > 0)
+                r0 = std::max(r0, r);
+            else
+                r1 = std::min(r1, r);
+        }
+        if (r1 > r0)
+            sum += k.mass(r1) - k.mass(r0);
+    }
+    return sum * 2 * M_PI / M;
+}
+
+
+/// A wedge of the given angle with its apex at (10.3, 10.4), opening to +x.
+std::vector<Vec3> wedge(double degrees)
+{
+    const double a = degrees * M_PI / 180 / 2, r = 40;
+    return {Vec3(10.3, 10.4, 0), Vec3(10.3 + r * std::cos(a), 10.4 - r * std::sin(a), 0),
+            Vec3(10.3 + r * std::cos(a), 10.4 + r * std::sin(a), 0)};
+}
+
+struct CornerErrors {
+    double cpu = 0, gl = 0, apart = 0; // largest differences, in 1/255
+};
+
+/// Both constructions and the ideal at sample points around the apex.
+CornerErrors cornerErrors(double degrees)
+{
+    const Model m;
+    const double W = 1.7;
+    const std::vector<Vec3> p = wedge(degrees);
+    const std::vector<int> kinds = {0, 0, 0};
+    const VxFilteredPolygon fp;
+    const std::vector<L> lines = cpuLines(p, kinds, W, 0.2), edges = cpuLines(p, kinds, W, 2.0);
+    const std::vector<Tri> tris = glTris(fp, p, {0, 0, 0});
+    const Kernel kern(W);
+    CornerErrors e;
+    for (int iy = 0; iy < 12; ++iy)
+        for (int ix = 0; ix < 16; ++ix) {
+            const double x = 7 + ix * 0.37 + 0.013, y = 8 + iy * 0.41 + 0.017;
+            const double I = idealCover(kern, edges, x, y), c = cpuCover(m, lines, x, y), g = glCover(m, tris, x, y);
+            e.cpu = std::max(e.cpu, 255 * std::fabs(c - I));
+            e.gl = std::max(e.gl, 255 * std::fabs(g - I));
+            e.apart = std::max(e.apart, 255 * std::fabs(c - g));
+        }
+    return e;
+}
+
+TEST(VxFilteredPolygonCorners, TheIdealKernelFallsAcrossAnEdgeAsTheProfile)
+{
+    const Model m;
+    const Kernel kern(1.7);
+    const std::vector<L> half = {{1, 0, 0, 1.7}};
+    for (double d = -1; d <= 1; d += 0.01)
+        EXPECT_NEAR(idealCover(kern, half, d, 0), cpuCover(m, half, d, 0), 2.1 / 255) << d;
+}
+
+TEST(VxFilteredPolygonCorners, BandsAndEdgeNodesCoverCornersAlike)
+{
+    // Corners with and without the edge nodes' corner line (directions' dot
+    // product above 0.2, below about 78 degrees): the product of the edges'
+    // profiles and the line's ramp. Against the ideal, the corner line
+    // halves the error of the plain product at 30 degrees (41/255); blunt
+    // corners come out darker than the ideal near the corner, where both
+    // profiles fall (the miter the band geometry had was within 16/255 at
+    // 150 degrees).
+    struct Case {
+        double degrees, ideal; // the largest difference from the ideal, in 1/255
+    };
+    for (const Case& k : {Case{30, 24}, Case{55, 10}, Case{70, 18}, Case{79, 8}, Case{81.7, 7}, Case{90, 4.5},
+                          Case{120, 21}, Case{150, 42}}) {
+        const CornerErrors e = cornerErrors(k.degrees);
+        EXPECT_LT(e.apart, 0.1) << k.degrees;
+        EXPECT_LT(e.cpu, k.ideal) << k.degrees;
+    }
+}
+
+TEST(VxFilteredPolygonCorners, ABluntCornerBetweenShortEdgesKeepsTheMiter)
+{
+    // Turned by 10 degrees between edges 4 pixels long: the outgoing edge's
+    // ramp is not full at the middle of the incoming band, so the corner
+    // keeps the miter of texture corners (o, o) of the other corners' kind.
+    VxFilteredPolygon fp;
+    VxFilteredPolygon_Geometry g;
+    const double c = std::cos(10.0 * M_PI / 180), s = std::sin(10.0 * M_PI / 180);
+    std::vector<Vec3> pos = fpPoints({{0, 0}, {4, 0}, {4 + 4 * c, 4 * s}, {4 + 4 * c, 30}, {0, 30}});
+    std::vector<int32_t> k(5, 0);
+    VxFilteredPolygon::make_clockwise(pos, k);
+    fp.makeGeometry(g, pos, k, false, false);
+    const double px = 4, py = 0;
+    int miters = 0;
+    for (const FpVertex& v : fpVertices(g))
+        if (fpNear(v.s, kOuter) && fpNear(v.t, kOuter) && std::hypot(v.x - px, v.y - py) < 1.0)
+            ++miters;
+    EXPECT_EQ(miters, 1);
+}
+
+class VxFilteredPolygonCornersGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxFilteredPolygonCornersGL, CropsOfSharpCornersMatchOnBothRenderers)
+{
+    NBRef<NBNode> white(new NBSolidColor(1.0f, 1.0f, 1.0f, 1.0f));
+    const NBRect rect = NBRectMake4i(4, 0, 24, 22);
+    for (double deg : {30.0, 55.0, 79.0, 81.7, 90.0}) {
+        SCOPED_TRACE(deg);
+        VxImagePolygon shape;
+        for (const Vec3& v : wedge(deg))
+            shape.append(v, 0);
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+        NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+        NBRef<NBNode> onGL = cropToPolygon(gl.get(), white, shape, true, false, false);
+        NBRef<NBNode> onCPU = cropToPolygon(cpu.get(), white, shape, true, false, false);
+        ASSERT_NE(dynamic_cast<NBGLNode*>(onGL.get()), nullptr);
+        ASSERT_EQ(std::string(onCPU->GetClassName()), "VxNbEdge");
+        const vxnodetest::Pixels g = vxnodetest::renderPixels(gl.get(), onGL.get(), rect);
+        const vxnodetest::Pixels c = vxnodetest::renderPixels(cpu.get(), onCPU.get(), rect);
+        EXPECT_LT(vxnodetest::maxDifference(g, c), 0.5f / 255);
+    }
+}
+
+} // namespace vxfilteredpolygon_corners

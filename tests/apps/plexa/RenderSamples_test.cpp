@@ -43,10 +43,7 @@ protected:
 TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor)
 {
     // One golden image each, written from the GL frame in update mode; the
-    // processor's frame (--cpu) meets the same image. depth3d is compared on
-    // GL only: the corners of its cut shards are covered otherwise by the
-    // band geometry GL rasterises than by the processor's edge nodes (one
-    // pixel 5/255 apart).
+    // processor's frame (--cpu) meets the same image.
     for (const char* name : {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
@@ -54,7 +51,7 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
         const std::string out = _folder + "/" + name + ".png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0").exitCode, 0);
         expectGoldenFile(out, golden);
-        if (plexa::test::updatingGoldenImages() || std::string(name) == "depth3d")
+        if (plexa::test::updatingGoldenImages())
             continue;
         const std::string cpu = _folder + "/" + name + "-cpu.png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu").exitCode,

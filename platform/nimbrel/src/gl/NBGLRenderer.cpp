@@ -122,6 +122,17 @@ int internalFormatOf(NBFormat f)
     }
 }
 
+// Pages of the half formats are held as single floats: the GL converts to
+// half floats by truncating (llvmpipe: 0.99999994 becomes 0.99951172), so an
+// opaque layer one float step below 1 would let the layer below it show,
+// where the processor rounds its half pages to nearest. Output textures keep
+// the format asked for.
+int pageInternalFormatOf(NBFormat f)
+{
+    const int internal = internalFormatOf(f);
+    return internal == GL_RGBA16F ? GL_RGBA32F : internal;
+}
+
 void setSamplingDefaults(unsigned name)
 {
     glBindTexture(GL_TEXTURE_2D, name);
@@ -172,10 +183,10 @@ public:
             return nullptr;
         NBRef<PageTexture> t = NBMakeRef<PageTexture>();
         t->handle = Rasterine::createTextureFromPool(
-            *gl, Rasterine::TextureDescription(GL_TEXTURE_2D, rect.Width(), rect.Height(), internalFormatOf(format)));
+            *gl, Rasterine::TextureDescription(GL_TEXTURE_2D, rect.Width(), rect.Height(), pageInternalFormatOf(format)));
         t->name = t->handle.getName();
         t->target = GL_TEXTURE_2D;
-        t->internalFormat = static_cast<unsigned>(internalFormatOf(format));
+        t->internalFormat = static_cast<unsigned>(pageInternalFormatOf(format));
         t->format = format;
         t->rect = rect;
         t->offsetX = -rect.x0;

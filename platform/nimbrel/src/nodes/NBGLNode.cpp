@@ -224,9 +224,12 @@ void NBGLNode::nbglDrawElements(int mode, const unsigned* indices, int count)
             continue; // an index past the arrays draws nothing
         const float* p = &_vertexArray[static_cast<std::size_t>(i) * _vertexSize];
         const bool hasT = static_cast<std::size_t>(i + 1) * _texSize <= _texArray.size();
+        NBVec4f c = _color;
+        if (_colorArrayOn && static_cast<std::size_t>(i + 1) * 4 <= _colorArray.size())
+            c = NBVec4f{_colorArray[4 * i], _colorArray[4 * i + 1], _colorArray[4 * i + 2], _colorArray[4 * i + 3]};
         vs.push_back(transformed(p[0], p[1], hasT ? _texArray[static_cast<std::size_t>(i) * _texSize] : 0.0f,
                                  hasT && _texSize > 1 ? _texArray[static_cast<std::size_t>(i) * _texSize + 1] : 0.0f,
-                                 _color));
+                                 c));
     }
     emit(mode, vs);
 }

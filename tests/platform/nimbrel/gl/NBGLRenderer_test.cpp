@@ -281,6 +281,31 @@ TEST_F(NBGLRendererTest, HalfFloatPagesRoundLikeTheCPU)
     EXPECT_LE(maxError(g, c), 2e-3f) << worstPixel(g, c);
 }
 
+TEST_F(NBGLRendererTest, AnOpaqueLayerOnHalfFloatPagesHidesTheOneBelow)
+{
+    // A layer one float step below opaque over green, every intermediate
+    // result in half floats: the processor rounds the layer's alpha to 1,
+    // and the GL must not let the green through either (a truncating
+    // conversion to half floats keeps 0.99951172, 0.05 % of the green).
+    const float almost = std::nextafter(1.0f, 0.0f);
+    NBRef<NBGLBlend> over = NBMakeRef<NBGLBlend>();
+    over->SetParameter(0, kNBBlendOver, 0, 0, 0);
+    over->SetInput(0, NBMakeRef<NBSolidColor>(0.0f, 1.0f, 0.0f, 1.0f));
+    over->SetInput(1, NBMakeRef<NBSolidColor>(0.0f, 0.0f, almost, almost));
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    cpu->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+    const NBRect r{0, 0, 6, 4};
+    for (const Image& got : {renderGL(over.get(), r, gl.get()), render(over.get(), r, cpu.get())})
+        for (const NBVec4f& p : got.px) {
+            EXPECT_LE(p.y, 1e-6f);
+            EXPECT_NEAR(p.z, 1.0f, 1e-6f);
+            EXPECT_NEAR(p.w, 1.0f, 1e-6f);
+        }
+    EXPECT_GE(gl->GetLastStats().programPages, 1);
+}
+
 TEST(NBGLRendererThreads, RenderersOnTheirOwnThreadsUseTheirOwnContexts)
 {
     std::string why;

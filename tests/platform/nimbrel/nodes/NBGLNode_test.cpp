@@ -168,24 +168,31 @@ TEST_P(NBGLNodeTest, VertexColoursAreInterpolatedAtPixelCentres)
 {
     const float xy[6] = {1, 1, 15, 2, 3, 14};
     const float rgba[12] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
-    NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
-    g->nbglEnableClientState(NBGLNode::kVertexArray);
-    g->nbglEnableClientState(NBGLNode::kColorArray);
-    g->nbglVertexArray(2, xy, 3);
-    g->nbglColorArray(rgba, 3);
-    g->nbglDrawArrays(NBGLNode::kTriangles, 0, 3);
-    const Image out = draw(g.get(), NBRectMake4i(0, 0, 16, 16));
-    const Contour tri{{1, 1}, {15, 2}, {3, 14}};
-    const double area = (15.0 - 1) * (14 - 1) - (2.0 - 1) * (3 - 1);
-    EXPECT_LE(nbtest::maxError(out, [&](int x, int y) {
-                  if (windingAt(tri, x, y) == 0)
-                      return NBVec4f{};
-                  const double px = x + 0.5, py = y + 0.5;
-                  const double b = ((px - 1) * (14 - 1) - (py - 1) * (3 - 1)) / area;
-                  const double c = ((15.0 - 1) * (py - 1) - (2.0 - 1) * (px - 1)) / area;
-                  return NBVec4f{static_cast<float>(1 - b - c), static_cast<float>(b), static_cast<float>(c), 1.0f};
-              }),
-              1e-5f);
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "drawn by indices" : "drawn from the arrays");
+        NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
+        g->nbglEnableClientState(NBGLNode::kVertexArray);
+        g->nbglEnableClientState(NBGLNode::kColorArray);
+        g->nbglVertexArray(2, xy, 3);
+        g->nbglColorArray(rgba, 3);
+        const unsigned indices[3] = {0, 1, 2};
+        if (indexed)
+            g->nbglDrawElements(NBGLNode::kTriangles, indices, 3);
+        else
+            g->nbglDrawArrays(NBGLNode::kTriangles, 0, 3);
+        const Image out = draw(g.get(), NBRectMake4i(0, 0, 16, 16));
+        const Contour tri{{1, 1}, {15, 2}, {3, 14}};
+        const double area = (15.0 - 1) * (14 - 1) - (2.0 - 1) * (3 - 1);
+        EXPECT_LE(nbtest::maxError(out, [&](int x, int y) {
+                      if (windingAt(tri, x, y) == 0)
+                          return NBVec4f{};
+                      const double px = x + 0.5, py = y + 0.5;
+                      const double b = ((px - 1) * (14 - 1) - (py - 1) * (3 - 1)) / area;
+                      const double c = ((15.0 - 1) * (py - 1) - (2.0 - 1) * (px - 1)) / area;
+                      return NBVec4f{static_cast<float>(1 - b - c), static_cast<float>(b), static_cast<float>(c), 1.0f};
+                  }),
+                  1e-5f);
+    }
 }
 
 TEST_P(NBGLNodeTest, OverlappingTrianglesOfOnePrimitiveDrawTheFirstOnly)
