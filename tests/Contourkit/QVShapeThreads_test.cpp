@@ -26,13 +26,12 @@ TEST(QVShapeThreads, readersAndAnEditorShareOneShape)
     animation->setKeyframe(CMTimeMake(0, 1), 100);
     animation->setKeyframe(CMTimeMake(8, 1), 300);
 
-    std::atomic<bool> stop{false};
     std::atomic<int> finiteFailures{0};
     std::atomic<long> queries{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 4; ++r) {
         readers.emplace_back([&, r] {
-            for (int round = 0; round < 60 && !stop.load(); ++round) {
+            for (int round = 0; round < 60; ++round) {
                 for (int k = 0; k < 8; ++k) {
                     QVShapeRenderState state(CMTimeMake(k, 1));
                     state.alternateSet = (r % 2) == 1;
@@ -53,7 +52,7 @@ TEST(QVShapeThreads, readersAndAnEditorShareOneShape)
             }
         });
     }
-    // The editor: a bounded number of edits, whatever the readers do.
+    // The editor: a bounded number of edits while the readers make theirs.
     for (int edit = 0; edit < 200; ++edit) {
         const QVVertex2D v = shape.getCurve()->getVertex(0);
         shape.setVertexValue(v, kCMTimeZero, edit % 7, edit % 5);
@@ -66,11 +65,11 @@ TEST(QVShapeThreads, readersAndAnEditorShareOneShape)
             shape.deleteVertex(added);
         }
     }
-    stop.store(true);
     for (std::thread& t : readers)
         t.join();
     EXPECT_EQ(finiteFailures.load(), 0);
-    EXPECT_GT(queries.load(), 0);
+    // Every reader makes all its queries, however the threads interleave.
+    EXPECT_EQ(queries.load(), 4 * 60 * 8);
     EXPECT_EQ(shape.getCurve()->getNumberOfVertices(), 4u);
 }
 
