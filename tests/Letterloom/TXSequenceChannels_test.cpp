@@ -247,7 +247,13 @@ TEST_F(TXSequenceChannelsTest, ATextLayerKeepsItsSetAfterTheSequenceChannelAndOn
     const auto at = std::find(children.begin(), children.end(), object.getChildWithID(TXTextLayout::kSequenceID));
     ASSERT_LE(at + 7, children.end());
     const std::vector<QVChannelBase*> after(at + 1, at + 7);
-    EXPECT_EQ(ids(after), ids(layer->getSequenceChannels().getChannels()));
+    const auto& set = layer->getSequenceChannels().getChannels();
+    ASSERT_EQ(set.size(), 7u) << "six folders and the default material's";
+    EXPECT_EQ(ids(after), ids(std::vector<QVChannelBase*>(set.begin(), set.begin() + 6)));
+    // The default material's folder carries the first material sequence ID
+    // and stands in the object folder.
+    EXPECT_EQ(set[6]->getID(), 2000u);
+    EXPECT_EQ(set[6]->getParent(), &object);
     for (QVChannelBase* folder : after)
         EXPECT_EQ(folder->testFlag(kQVChannelFlagNotSaved), folder->getID() != 1046) << folder->getID();
     // A copy holds one set, its own.
@@ -256,6 +262,10 @@ TEST_F(TXSequenceChannelsTest, ATextLayerKeepsItsSetAfterTheSequenceChannelAndOn
     for (QVChannelBase* child : copy->getObjectFolder().getChildren())
         formats += child->getID() == 1000;
     EXPECT_EQ(formats, 1u);
+    std::size_t materials = 0;
+    for (QVChannelBase* child : copy->getObjectFolder().getChildren())
+        materials += child->getID() == 2000;
+    EXPECT_EQ(materials, 1u);
     EXPECT_EQ(copy->getSequenceChannels().getFolder(0)->getParent(), &copy->getObjectFolder());
 }
 

@@ -3,9 +3,8 @@
 // damaged files repaired and reported; the repairs of files of older format
 // versions.
 //
-// A style writes its own element header. Styles here are a small style of
-// the test's own with a registered factory, so that the layer's writing and
-// reading of style elements are exercised as they are with any style.
+// Styles are the text styles the application's factory makes: each writes
+// its own element, and the layer hands the element's content back to it.
 
 #include "TextLayerFixture.h"
 
@@ -16,7 +15,6 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
-#include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -41,40 +39,6 @@
 
 namespace txtextlayoutfile_test {
 
-class TestStyleFactory;
-
-// A style that writes the header of its element: name, identifier and the
-// file's number of its factory.
-class TestStyle : public TXTextStyle {
-public:
-    TestStyle(QVFactory* factory, const KWString& name, std::uint32_t id) : TXTextStyle(name, id)
-    {
-        setFactory(factory);
-    }
-    void writeHeader(KWSerializerWriteStream& stream, bool) override
-    {
-        stream.startElement(77);
-        stream.writeAttribute(110, getName());
-        stream.writeAttribute(111, getInstanceID());
-        stream.writeAttribute(113, getFactory()->fileRefID());
-    }
-};
-
-class TestStyleFactory : public QVStyleFactory {
-public:
-    static constexpr KWUUID kClassID{0x7E57DA7Au, 0x51E011EEu, 0x9A000000u, 0x00000001u};
-    TestStyleFactory() : QVStyleFactory(kClassID, kClassID, 0) {}
-    QVStyle* createStyle(const KWString& name, std::uint32_t id) override { return new TestStyle(this, name, id); }
-    QVStyle* createStyleCopy(QVStyle*, std::uint32_t) override { return nullptr; }
-    QVStyle* createStyleInstance(QVStyle*) override { return nullptr; }
-};
-
-TestStyleFactory& testStyleFactory()
-{
-    static TestStyleFactory* const factory = new TestStyleFactory;
-    return *factory;
-}
-
 struct Piece {
     std::uint32_t start;
     std::uint32_t length;
@@ -89,8 +53,6 @@ std::ostream& operator<<(std::ostream& out, const Piece& run)
 
 class TXTextLayoutFileTest : public txtest::TextLayerFixture {
 protected:
-    TXTextLayoutFileTest() { QVFactories::getInstance().addFactory(&testStyleFactory()); }
-
     /// A document holding one text layer with text, made by the import.
     TXTextInput& layerWith(QVDocument& document, const std::string& text)
     {
@@ -98,7 +60,7 @@ protected:
         return *textLayers(document).back();
     }
 
-    /// Gives the layer the styles named, each a test style, and runs of
+    /// Gives the layer the styles named, each a new text style, and runs of
     /// them: (start, length, index into names).
     static void setStyles(TXTextLayout& layer, const std::vector<std::string>& names,
                           const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::size_t>>& runs)
@@ -108,7 +70,7 @@ protected:
             layer.removeStyle(std::static_pointer_cast<QVStyle>(style));
         std::vector<std::shared_ptr<TXTextStyle>> styles;
         for (const std::string& name : names) {
-            auto style = std::make_shared<TestStyle>(&testStyleFactory(), KWString(name), 0);
+            std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString(name), 0);
             style->setFont(KWString(name == "B" ? "Times-Roman" : "Helvetica"));
             layer.addStyle(style, true);
             styles.push_back(style);
@@ -308,10 +270,11 @@ TEST_F(TXTextLayoutFileTest, ReadingReplacesTheFirstStyleAndAppendsTheOthers)
     QVDocument& reread = read(xml);
     const TXTextInput& back = *textLayers(reread)[0];
     ASSERT_EQ(back.getStyleList().size(), 3u);
-    // The first is the layer's own style under the file's name and ID.
-    EXPECT_EQ(dynamic_cast<TestStyle*>(back.getStyleList()[0].get()), nullptr);
-    EXPECT_NE(dynamic_cast<TestStyle*>(back.getStyleList()[1].get()), nullptr);
+    // The layer's own style took the first one's name and ID: three styles,
+    // not the new layer's default and three more.
     EXPECT_EQ(back.getStyleList()[0]->getName(), KWString("A"));
+    EXPECT_EQ(std::to_string(back.getStyleList()[0]->getInstanceID()), styleID(xml, "A"));
+    EXPECT_EQ(back.getStyleList()[1]->getName(), KWString("B"));
     EXPECT_EQ(std::to_string(back.getStyleList()[2]->getInstanceID()), styleID(xml, "C"));
 }
 
