@@ -27,13 +27,16 @@ TEST_F(InfoTextCommandTest, TheTextSampleListsItsStylesRunsAndParagraphs)
     EXPECT_EQ(json.exitCode, 0) << json.output;
     for (const char* part : {"\"texts\": [", "\"string\": \"Name\\tRole\\tYear\\nAda\\tEngineer\\t1843\\nGrace",
                              "\"fontAsked\": \"Helvetica\"", "\"match\": \"substitution\"", "\"runs\": [{\"style\": ",
-                             "{\"position\": 300, \"type\": 3}", "\"kernings\": 2", "\"missingFonts\": []"})
+                             "{\"position\": 300, \"type\": 3}", "\"kernings\": 2", "\"missingFonts\": []",
+                             "\"fontAsked\": \"Times-Roman\", \"faceFound\": \"NimbusRoman-Regular\"",
+                             "\"offset\": 15, \"length\": 18}"})
         EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
 
     const plexatest::PlexaRun text = plexatest::runPlexa("info " + quoted(sample()));
     EXPECT_EQ(text.exitCode, 0) << text.output;
     EXPECT_NE(text.output.find("Text layers:\n"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("paragraphs: 3, tab stops: 7, kernings: 2"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("runs: 0+15 style "), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("font \"Helvetica\" -> \"NimbusSans-Regular\" (substitution)"), std::string::npos)
         << text.output;
 }
