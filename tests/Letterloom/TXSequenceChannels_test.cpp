@@ -9,6 +9,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -187,6 +191,28 @@ TEST_F(TXSequenceChannelsTest, AMaterialAddedAtTheFrontPushesTheOthersBack)
     EXPECT_FALSE(set.isMaterialEnabled(5));
     EXPECT_TRUE(set.getFolder(6)->testFlag(0x200000000ull));
     EXPECT_EQ(set.getFolder(6)->getParent(), &_owner);
+}
+
+TEST_F(TXSequenceChannelsTest, AMaterialsFolderIsItsSequenceIDWithAFolderPerLayer)
+{
+    TXSequenceChannels set(&_owner, 328);
+    QVLayeredMaterial material(nullptr, KWString("Glass"), 0);
+    material.sequenceIDChannel().setValue(kCMTimeZero, 2200.0);
+    material.appendLayer(
+        new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Base"), 11));
+    material.appendLayer(
+        new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Coat"), 12));
+    set.addMaterialChannels(&material, 0);
+    QVChannelFolder* folder = set.getFolder(6);
+    ASSERT_NE(dynamic_cast<QVLayeredMaterialSequenceFolder*>(folder), nullptr);
+    EXPECT_EQ(folder->getID(), 2200u);
+    EXPECT_EQ(folder->getName(), KWString("Glass"));
+    ASSERT_EQ(folder->getNumberOfChildren(), material.getNumberOfLayers());
+    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i) {
+        EXPECT_EQ(folder->getChild(i)->getName(), material.getLayer(i)->getName()) << i;
+        EXPECT_EQ(folder->getChild(i)->getID(), material.getLayer(i)->getID()) << i;
+    }
+    EXPECT_FALSE(set.isMaterialEnabled(0));
 }
 
 TEST_F(TXSequenceChannelsTest, LayerFoldersMoveBeforeOrAfterAndOtherPlacementsChangeNothing)

@@ -15,12 +15,16 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
@@ -68,6 +72,9 @@ protected:
         layer.clearStyleRunsWithoutAbort();
         for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(layer.getStyleList()))
             layer.removeStyle(std::static_pointer_cast<QVStyle>(style));
+        // The new first style brings its materials' folders.
+        while (layer.getSequenceChannels().getNumberOfMaterialFolders() > 0)
+            layer.getSequenceChannels().removeMaterialChannelsAtIndex(0);
         std::vector<std::shared_ptr<TXTextStyle>> styles;
         for (const std::string& name : names) {
             std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString(name), 0);
@@ -290,6 +297,69 @@ TEST_F(TXTextLayoutFileTest, AStyleOfAnUnknownFactoryIsSkippedAndReported)
     EXPECT_EQ(back.getStyleList().size(), 1u);
     EXPECT_EQ(runsOf(back), (std::vector<Piece>{{0, 1, "A"}, {1, 2, "A"}}));
     EXPECT_EQ(problems(reread).size(), 2u);
+}
+
+TEST_F(TXTextLayoutFileTest, ReadStylesGetTheirMaterialsAndTheLayerTheFirstStylesFolders)
+{
+    auto materialFolders = [](const TXTextLayout& layer) {
+        std::vector<std::uint32_t> ids;
+        for (std::size_t i = 0; i < layer.getSequenceChannels().getNumberOfMaterialFolders(); ++i)
+            ids.push_back(layer.getSequenceChannels().getFolder(TXSequenceChannels::kFixedFolderCount + i)->getID());
+        return ids;
+    };
+    auto sequenceID = [](const TXTextStyle& style) {
+        return style.getMaterials().front()->sequenceIDChannel().getValueAsDouble(kCMTimeZero);
+    };
+    for (const bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        QVDocument& document = currentDocument();
+        TXTextInput& layer = layerWith(document, "abcdef");
+        setStyles(layer, {"A", "B"}, {{0, 3, 0}, {3, 3, 1}});
+        EXPECT_EQ(materialFolders(layer), std::vector<std::uint32_t>{2000});
+        QVChannelBase* reflectivity = nullptr;
+        for (const auto& style : layer.getStyleList()) {
+            style->set3D(threeD);
+            for (QVMaterialBase* material : style->getMaterials())
+                material->deselect();
+        }
+        if (threeD) {
+            // An older file's reflectivity: shown, and not at its default.
+            QVChannelFolder& environment =
+                layer.getStyleList()[0]->getQV3DExtrusionProperties()->getEnvironmentFolder();
+            reflectivity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
+            ASSERT_NE(reflectivity, nullptr);
+            reflectivity->setFlag(kQVChannelFlagHidden, false);
+            dynamic_cast<QVChannel&>(*reflectivity).setValue(kCMTimeZero, 20.0);
+            environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID)
+                ->setFlag(kQVChannelFlagHidden, true);
+        }
+        QVDocument& reread = read(save(document));
+        const TXTextInput& back = *textLayers(reread)[0];
+        ASSERT_EQ(back.getStyleList().size(), 2u);
+        // Every style has its material (2D files carry none, so loading gives
+        // each its default one, all under one sequence ID; a 3D file keeps
+        // its own); the layer holds the first style's folders only.
+        for (const auto& style : back.getStyleList())
+            ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+        EXPECT_EQ(sequenceID(*back.getStyleList()[0]), 2000.0);
+        EXPECT_EQ(sequenceID(*back.getStyleList()[1]), threeD ? 0.0 : 2000.0);
+        EXPECT_EQ(materialFolders(back), std::vector<std::uint32_t>{2000});
+        EXPECT_TRUE(back.getStyleList()[0]->getMaterials().front()->isSelected());
+        std::size_t inObjectFolder = 0;
+        for (QVChannelBase* child : const_cast<TXTextInput&>(back).getObjectFolder().getChildren())
+            inObjectFolder += dynamic_cast<QVLayeredMaterialSequenceFolder*>(child) != nullptr;
+        EXPECT_EQ(inObjectFolder, 1u);
+        if (threeD) {
+            QVChannelFolder& environment =
+                back.getStyleList()[0]->getQV3DExtrusionProperties()->getEnvironmentFolder();
+            QVChannelBase* read = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
+            EXPECT_TRUE(read->testFlag(kQVChannelFlagHidden));
+            EXPECT_EQ(dynamic_cast<QVChannel&>(*read).getValueAsDouble(kCMTimeZero), 50.0);
+            EXPECT_FALSE(environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID)
+                             ->testFlag(kQVChannelFlagHidden));
+        }
+        EXPECT_EQ(problems(reread), std::vector<std::string>());
+    }
 }
 
 TEST_F(TXTextLayoutFileTest, TheSourceObjectRequestFollowsALeadingMarker)
