@@ -168,6 +168,12 @@ TXSequenceChannels::TXSequenceChannels(QVChannelFolder* parent, std::uint32_t) :
 TXSequenceChannels::TXSequenceChannels(const TXSequenceChannels& source, QVChannelFolder* parent) : _parent(parent)
 {
     build(&source);
+    // A copied owner's folder holds copies of the source's material folders
+    // already; the set makes its own, so those go.
+    if (_parent)
+        for (QVChannelBase* child : std::vector<QVChannelBase*>(_parent->getChildren()))
+            if (dynamic_cast<QVLayeredMaterialSequenceFolder*>(child) && IsMaterialSequenceFolder(child))
+                _parent->deleteDescendant(child);
     std::vector<QVChannelBase*> list;
     list.assign(source._channels.begin(), source._channels.end());
     copyMaterialSequenceFolders(list);
@@ -587,9 +593,7 @@ void TXSequenceChannels::addMaterialChannels(QVMaterialBase* material, std::size
         std::uint32_t id = 0;
         if (auto* sequenceID = dynamic_cast<QVChannel*>(layered->getRootChannel()->getChildWithID(2)))
             id = static_cast<std::uint32_t>(sequenceID->getValueAsDouble(kCMTimeZero));
-        auto* made = new QVLayeredMaterialSequenceFolder(nullptr, layered->getName(), id);
-        if (_parent)
-            _parent->push_back(made);
+        QVLayeredMaterialSequenceFolder* made = layered->makeSequenceChannelFolder(_parent, id);
         made->enable(false, false);
         made->setFlags(made->getFlags() | kScMaterialFolderFlags);
         folder = made;

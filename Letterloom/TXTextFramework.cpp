@@ -89,10 +89,13 @@ bool txDescribeTextLayer(QVSceneNode& node, QVTextLayerDescription& out)
         QVTextLayerDescription::Style entry;
         entry.id = style->getInstanceID();
         entry.name = style->getName().toUTF8();
-        entry.fontAsked = style->getFontName().toUTF8();
+        // The name as the file asks it: the validated name would already be
+        // the default font's for a name no face answers.
+        const KWString asked = style->getFontChannel().getFontName();
+        entry.fontAsked = asked.toUTF8();
         TXFontMatch match = TXFontMatch::kNone;
         if (fonts)
-            if (std::shared_ptr<QVFontFace> face = fonts->getFontFace(style->getFontName(), &match))
+            if (std::shared_ptr<QVFontFace> face = fonts->getFontFace(asked, &match))
                 entry.faceFound = face->getSaveName().toUTF8();
         entry.match = txMatchName(match);
         entry.size = style->getSize();

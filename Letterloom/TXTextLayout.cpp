@@ -515,8 +515,9 @@ void TXTextLayout::addStyle(const std::shared_ptr<TXTextStyle>& style, bool assi
         (*same)->copyStyle(*style);
         return;
     }
-    // Materials join the sequence channels with the first style; styles
-    // carry no materials yet.
+    // The first style's materials get their per-glyph channel sets.
+    if (_styleList.empty())
+        addMaterialChannelSets(*style);
     _styleList.push_back(style);
     QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
 }
@@ -571,8 +572,13 @@ void TXTextLayout::cloneBehaviorsEffects(const QVSceneNode& node, std::uint32_t 
             removeStyle(style);
         _styleList.clear();
         clearStyleRuns();
-        for (const auto& style : source._styleList)
+        for (const auto& style : source._styleList) {
+            // The first style's materials bring their own channel sets.
+            if (style == source._styleList.front())
+                while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+                    _sequenceChannels.removeMaterialChannelsAtIndex(0);
             addStyle(std::make_shared<TXTextStyle>(*style), false);
+        }
         for (const auto& run : source._styleRuns) {
             auto copy = std::make_unique<TXTextStyleRun>(*run);
             if (run->style)

@@ -554,6 +554,12 @@ private:
     std::size_t tabParagraphIndex(std::uint64_t offset) const;
     void forSelectedParagraphs(const std::function<void(TXParagraphStyle&)>& edit);
     /// Reports a repair of the reading with the load (line 0: none).
+    /// Replaces the material channel sets and the materials' sequence folders
+    /// with those of the first style's materials.
+    void rebuildMaterialSequenceFolders();
+    /// Gives every material of the style without a sequence ID the next free
+    /// one and adds its per-glyph channel set.
+    void addMaterialChannelSets(TXTextStyle& style);
     void noteRepair(std::uint64_t line, const KWString& text);
     /// The runs as the repairs of reading leave them.
     void repairStyleRuns();

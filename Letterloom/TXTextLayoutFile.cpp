@@ -5,10 +5,14 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXTextStyle_Factory.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVStyleFactory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -21,6 +25,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
@@ -175,14 +180,12 @@ void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool f
     }
     if (!isTextGenerator()) {
         for (const auto& run : _styleRuns) {
-            if (run->length == 0 && !_hostFlag)
+            if (run->getLength() == 0 && !_hostFlag)
                 continue;
-            if (std::find(written.begin(), written.end(), run->style.get()) == written.end())
+            if (std::find(written.begin(), written.end(), run->getStyle().get()) == written.end())
                 continue;
-            stream.startElement(kTxStyleRunTag);
-            stream.writeAttribute(kTxRunStyleAttr, run->style ? run->style->getInstanceID() : 0u);
-            stream.writeAttribute(kTxRunOffsetAttr, run->start);
-            stream.writeAttribute(kTxRunLengthAttr, run->length);
+            run->writeHeader(stream, false);
+            run->writeBody(stream, false, true, flag3);
             stream.endElement();
         }
         for (const auto& [location, value] : _kernings) {
@@ -247,11 +250,13 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
         stream.getAttributeAsString(element, kTxStyleNameAttr, name);
         stream.getAttributeAsUInt32(element, kTxStyleIDAttr, id);
         auto* factory = dynamic_cast<QVStyleFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
-        if (!factory) {
+        // A text layer holds text styles only: a style of any other kind
+        // would leave its runs without attributes to lay out.
+        if (!factory || !dynamic_cast<TXTextStyle_Factory*>(factory)) {
             QVScene* scene = getScene() ? getScene() : QVScene::getSceneBeingRead();
             if (scene)
                 scene->noteSkippedElement(element.getLineNumber(),
-                                          KWString::ssprintf("a style of the text layer \"%s\" names no style "
+                                          KWString::ssprintf("a style of the text layer \"%s\" names no text style "
                                                              "factory and was left out",
                                                              getName().toUTF8().c_str()));
             stream.skip();
@@ -263,15 +268,14 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
             style = _styleList.front();
             removeStyle(std::static_pointer_cast<QVStyle>(style));
             clearStyleRunsWithoutAbort();
+            if (getScene())
+                style->unregisterAllMaterials();
             style->getRootChannel()->setID(id);
             style->setName(name, false);
             QVChannelBase::updateIDGenerator(id);
             style->assignUniqueIDsToAllMaterials();
-        } else if (QVStyle* made = factory->createStyle(name, id)) {
-            if (auto* text = dynamic_cast<TXTextStyle*>(made))
-                style.reset(text);
-            else
-                delete made;
+        } else {
+            style = TXTextStyle::create(name, id);
         }
         if (style) {
             if (replacing) {
@@ -280,7 +284,7 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
                 clearStyleRunsWithoutAbort();
             }
             addStyle(style, false);
-            stream.pushHandler(style.get());
+            stream.pushHandler(style->getSerializer());
             if (replacing)
                 while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
                     _sequenceChannels.removeMaterialChannelsAtIndex(0);
@@ -354,7 +358,10 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
             _readFirstUnknownStyleRunLine = element.getLineNumber();
         if (_readStyleRunsLine == 0)
             _readStyleRunsLine = element.getLineNumber();
-        _styleRuns.push_back(std::make_unique<TXTextStyleRun>(std::move(style), offset, length));
+        auto run = std::make_unique<TXTextStyleRun>();
+        run->setStyle(std::move(style));
+        run->setRange(offset, length);
+        _styleRuns.push_back(std::move(run));
         break;
     }
     case kTxLegacyObjectTag: ++_legacyObjectCounter; break;
@@ -383,16 +390,15 @@ void TXTextLayout::repairStyleRuns()
         if (_styleRuns.empty())
             return;
         _styleRuns.resize(1);
-        _styleRuns.front()->start = 0;
-        _styleRuns.front()->length = getLength();
+        _styleRuns.front()->setRange(0, getLength());
         return;
     }
     // A run naming no style of the layer takes the style before it.
     std::shared_ptr<TXTextStyle> previous = _styleList.empty() ? nullptr : _styleList.front();
     for (const auto& run : _styleRuns) {
-        if (!run->style)
-            run->style = previous;
-        previous = run->style;
+        if (!run->getStyle())
+            run->setStyle(previous);
+        previous = run->getStyle();
     }
     if (_readUnknownStyleRuns > 0)
         noteRepair(_readFirstUnknownStyleRunLine,
@@ -411,7 +417,7 @@ void TXTextLayout::repairStyleRuns()
     for (std::size_t i = 0; i < _styleRuns.size(); ++i) {
         std::unique_ptr<TXTextStyleRun>& run = _styleRuns[i];
         const bool last = i + 1 == _styleRuns.size();
-        std::uint64_t end = static_cast<std::uint64_t>(run->start) + run->length;
+        std::uint64_t end = static_cast<std::uint64_t>(run->getOffset()) + run->getLength();
         end = std::clamp(end, at, length);
         if (last)
             end = length;
@@ -421,13 +427,13 @@ void TXTextLayout::repairStyleRuns()
             ++dropped;
             // The last run's end goes to the run kept before it.
             if (last)
-                runs.back()->length = static_cast<std::uint32_t>(length - runs.back()->start);
+                runs.back()->setRange(runs.back()->getOffset(),
+                                      static_cast<std::uint32_t>(length - runs.back()->getOffset()));
             continue;
         }
-        if (run->start != start32 || run->length != length32)
+        if (run->getOffset() != start32 || run->getLength() != length32)
             ++moved;
-        run->start = start32;
-        run->length = length32;
+        run->setRange(start32, length32);
         at = end;
         runs.push_back(std::move(run));
     }
@@ -455,8 +461,7 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
         if (QVScene* scene = getScene())
             scene->incNum3DTextObjects();
     // 3. The material channel sets follow the first style's materials.
-    while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
-        _sequenceChannels.removeMaterialChannelsAtIndex(0);
+    rebuildMaterialSequenceFolders();
     // 4.
     QVLockingElement::parseEnd(stream);
     // 5. Runs cover the string.
@@ -497,10 +502,34 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
             spacing->setFlag(kQVChannelFlagNotSaved);
         }
     }
-    // 13 and 15: the lighting switches show for extruded text only.
+    // 13. An older file kept the environment's reflectivity on the style.
+    // Only a specular material layer could take it over, and none of the
+    // layer kinds made so far is one: the value is reset and hidden.
     bool extruded = false;
-    for (const auto& style : _styleList)
+    for (const auto& style : _styleList) {
         extruded = extruded || style->is3D();
+        QV3DExtrusionProperties* extrusion = style->getQV3DExtrusionProperties();
+        if (!extrusion)
+            continue;
+        QVChannelFolder& environment = extrusion->getEnvironmentFolder();
+        QVChannelBase* intensity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID);
+        QVChannelBase* reflectivity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
+        for (std::size_t m = 0; m < style->getNumberOfMaterials(); ++m) {
+            if (intensity)
+                intensity->setFlag(kQVChannelFlagHidden, false);
+            if (reflectivity) {
+                reflectivity->reset();
+                reflectivity->setFlag(kQVChannelFlagHidden);
+            }
+        }
+    }
+    // 14. The first style always has a selected material.
+    if (!_styleList.empty()) {
+        const std::shared_ptr<TXTextStyle>& first = _styleList.front();
+        if (first->getNumberOfMaterials() == 0 || first->selectedMaterials().empty())
+            first->selectMaterialAtIndex(0);
+    }
+    // 15. The lighting switches show for extruded text only.
     for (const char* key : {"Channel Material Specularity Toggle", "Channel Material Shininess Index"})
         if (QVChannelBase* channel = txFindByName(getLightingFolder(), QVLocalizedString(key)))
             channel->setFlag(0x400000, extruded);
@@ -508,6 +537,37 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     updateDisplayString(kCMTimeZero);
     _layoutDirty = true;
     return true;
+}
+
+void TXTextLayout::addMaterialChannelSets(TXTextStyle& style)
+{
+    for (QVMaterialBase* material : style.getMaterials()) {
+        QVChannelUint32& id = material->sequenceIDChannel();
+        if (id.getValueAsDouble(kCMTimeZero) == 0.0) {
+            id.setValueAndIgnoreRecordOption(kCMTimeZero,
+                                             static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
+            id.setDefaultToCurrentValue();
+        }
+        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+    }
+}
+
+void TXTextLayout::rebuildMaterialSequenceFolders()
+{
+    while (_sequenceChannels.getNumberOfMaterialFolders() > 0)
+        _sequenceChannels.removeMaterialChannelsAtIndex(0);
+    // Sequence folders of materials that came in with the layer's channels
+    // are made anew from the materials.
+    QVChannelFolder& object = getObjectFolder();
+    for (QVChannelBase* child : std::vector<QVChannelBase*>(object.getChildren()))
+        if (dynamic_cast<QVLayeredMaterialSequenceFolder*>(child) && IsMaterialSequenceFolder(child)) {
+            object.removeDescendant(child);
+            delete child;
+        }
+    if (_styleList.empty())
+        return;
+    for (QVMaterialBase* material : _styleList.front()->getMaterials())
+        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
 }
 
 // --- Completion ------------------------------------------------------------------------------------------
@@ -544,6 +604,22 @@ void TXTextLayout::didFinishLoadingIntoScene()
     updateDisplayString(kCMTimeZero);
     validateStyleRunAndParagraphRanges();
     setATSUSoftLineBreaks();
+    // A file from before materials: every style gets its default material,
+    // all of them under one sequence ID.
+    if (!_styleList.empty() && _styleList.front()->getNumberOfMaterials() == 0) {
+        const std::uint32_t sequenceID = NextAvailableMaterialSequenceID(_sequenceChannels);
+        for (const auto& style : _styleList) {
+            style->addDefaultMaterial();
+            style->registerAllMaterials();
+            if (style->getNumberOfMaterials() == 0)
+                continue;
+            QVChannelUint32& id = style->getMaterials().front()->sequenceIDChannel();
+            id.setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(sequenceID));
+            id.setDefaultToCurrentValue();
+        }
+        for (QVMaterialBase* material : _styleList.front()->getMaterials())
+            _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+    }
     {
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
         for (const auto& paragraph : _paragraphStyles)
@@ -562,9 +638,10 @@ void TXTextLayout::validateStyleRunAndParagraphRanges()
         paragraphs += paragraph->getLength();
     std::uint64_t runs = 0;
     for (const auto& run : _styleRuns)
-        runs += run->length;
+        runs += run->getLength();
     if (!_styleRuns.empty() && runs < paragraphs)
-        _styleRuns.back()->length += static_cast<std::uint32_t>(paragraphs - runs);
+        _styleRuns.back()->setRange(_styleRuns.back()->getOffset(),
+                                    _styleRuns.back()->getLength() + static_cast<std::uint32_t>(paragraphs - runs));
 }
 
 void TXTextLayout::centerAnchorPoint(double v, bool flag)

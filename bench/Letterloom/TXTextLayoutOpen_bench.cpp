@@ -8,6 +8,12 @@
 //   to a handler that takes nothing from it.
 // Goal: TextDocumentOpen at least half the MB/s of TextBareRead
 // (bytes_per_second of the same run).
+// Measured with whole styles in the file, on a shared machine under load:
+// 16.4 against 41.7 MB/s, 0.39 of the baseline (0.26 before styles wrote
+// their channels, which read faster per byte than the layer's own work).
+// The rest is spread thin: allocation and copies of channel trees, UTF-8 to
+// UTF-16 conversions, the scene's identifier and dependency bookkeeping for
+// every style and material, and font lookups of each style's name.
 //
 // The project: 200 root text layers, each with a random string of 6 to 12
 // lines of 20 to 60 characters (letters, digits, spaces and tabs), one to

@@ -9,6 +9,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -189,6 +193,28 @@ TEST_F(TXSequenceChannelsTest, AMaterialAddedAtTheFrontPushesTheOthersBack)
     EXPECT_EQ(set.getFolder(6)->getParent(), &_owner);
 }
 
+TEST_F(TXSequenceChannelsTest, AMaterialsFolderIsItsSequenceIDWithAFolderPerLayer)
+{
+    TXSequenceChannels set(&_owner, 328);
+    QVLayeredMaterial material(nullptr, KWString("Glass"), 0);
+    material.sequenceIDChannel().setValue(kCMTimeZero, 2200.0);
+    material.appendLayer(
+        new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Base"), 11));
+    material.appendLayer(
+        new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Coat"), 12));
+    set.addMaterialChannels(&material, 0);
+    QVChannelFolder* folder = set.getFolder(6);
+    ASSERT_NE(dynamic_cast<QVLayeredMaterialSequenceFolder*>(folder), nullptr);
+    EXPECT_EQ(folder->getID(), 2200u);
+    EXPECT_EQ(folder->getName(), KWString("Glass"));
+    ASSERT_EQ(folder->getNumberOfChildren(), material.getNumberOfLayers());
+    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i) {
+        EXPECT_EQ(folder->getChild(i)->getName(), material.getLayer(i)->getName()) << i;
+        EXPECT_EQ(folder->getChild(i)->getID(), material.getLayer(i)->getID()) << i;
+    }
+    EXPECT_FALSE(set.isMaterialEnabled(0));
+}
+
 TEST_F(TXSequenceChannelsTest, LayerFoldersMoveBeforeOrAfterAndOtherPlacementsChangeNothing)
 {
     struct Case {
@@ -247,7 +273,13 @@ TEST_F(TXSequenceChannelsTest, ATextLayerKeepsItsSetAfterTheSequenceChannelAndOn
     const auto at = std::find(children.begin(), children.end(), object.getChildWithID(TXTextLayout::kSequenceID));
     ASSERT_LE(at + 7, children.end());
     const std::vector<QVChannelBase*> after(at + 1, at + 7);
-    EXPECT_EQ(ids(after), ids(layer->getSequenceChannels().getChannels()));
+    const auto& set = layer->getSequenceChannels().getChannels();
+    ASSERT_EQ(set.size(), 7u) << "six folders and the default material's";
+    EXPECT_EQ(ids(after), ids(std::vector<QVChannelBase*>(set.begin(), set.begin() + 6)));
+    // The default material's folder carries the first material sequence ID
+    // and stands in the object folder.
+    EXPECT_EQ(set[6]->getID(), 2000u);
+    EXPECT_EQ(set[6]->getParent(), &object);
     for (QVChannelBase* folder : after)
         EXPECT_EQ(folder->testFlag(kQVChannelFlagNotSaved), folder->getID() != 1046) << folder->getID();
     // A copy holds one set, its own.
@@ -256,6 +288,10 @@ TEST_F(TXSequenceChannelsTest, ATextLayerKeepsItsSetAfterTheSequenceChannelAndOn
     for (QVChannelBase* child : copy->getObjectFolder().getChildren())
         formats += child->getID() == 1000;
     EXPECT_EQ(formats, 1u);
+    std::size_t materials = 0;
+    for (QVChannelBase* child : copy->getObjectFolder().getChildren())
+        materials += child->getID() == 2000;
+    EXPECT_EQ(materials, 1u);
     EXPECT_EQ(copy->getSequenceChannels().getFolder(0)->getParent(), &copy->getObjectFolder());
 }
 

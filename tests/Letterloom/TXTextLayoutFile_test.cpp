@@ -3,9 +3,8 @@
 // damaged files repaired and reported; the repairs of files of older format
 // versions.
 //
-// A style writes its own element header. Styles here are a small style of
-// the test's own with a registered factory, so that the layer's writing and
-// reading of style elements are exercised as they are with any style.
+// Styles are the text styles the application's factory makes: each writes
+// its own element, and the layer hands the element's content back to it.
 
 #include "TextLayerFixture.h"
 
@@ -16,13 +15,16 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
-#include <Talvex/Application/QVStyleFactory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
@@ -41,40 +43,6 @@
 
 namespace txtextlayoutfile_test {
 
-class TestStyleFactory;
-
-// A style that writes the header of its element: name, identifier and the
-// file's number of its factory.
-class TestStyle : public TXTextStyle {
-public:
-    TestStyle(QVFactory* factory, const KWString& name, std::uint32_t id) : TXTextStyle(name, id)
-    {
-        setFactory(factory);
-    }
-    void writeHeader(KWSerializerWriteStream& stream, bool) override
-    {
-        stream.startElement(77);
-        stream.writeAttribute(110, getName());
-        stream.writeAttribute(111, getInstanceID());
-        stream.writeAttribute(113, getFactory()->fileRefID());
-    }
-};
-
-class TestStyleFactory : public QVStyleFactory {
-public:
-    static constexpr KWUUID kClassID{0x7E57DA7Au, 0x51E011EEu, 0x9A000000u, 0x00000001u};
-    TestStyleFactory() : QVStyleFactory(kClassID, kClassID, 0) {}
-    QVStyle* createStyle(const KWString& name, std::uint32_t id) override { return new TestStyle(this, name, id); }
-    QVStyle* createStyleCopy(QVStyle*, std::uint32_t) override { return nullptr; }
-    QVStyle* createStyleInstance(QVStyle*) override { return nullptr; }
-};
-
-TestStyleFactory& testStyleFactory()
-{
-    static TestStyleFactory* const factory = new TestStyleFactory;
-    return *factory;
-}
-
 struct Piece {
     std::uint32_t start;
     std::uint32_t length;
@@ -89,8 +57,6 @@ std::ostream& operator<<(std::ostream& out, const Piece& run)
 
 class TXTextLayoutFileTest : public txtest::TextLayerFixture {
 protected:
-    TXTextLayoutFileTest() { QVFactories::getInstance().addFactory(&testStyleFactory()); }
-
     /// A document holding one text layer with text, made by the import.
     TXTextInput& layerWith(QVDocument& document, const std::string& text)
     {
@@ -98,7 +64,7 @@ protected:
         return *textLayers(document).back();
     }
 
-    /// Gives the layer the styles named, each a test style, and runs of
+    /// Gives the layer the styles named, each a new text style, and runs of
     /// them: (start, length, index into names).
     static void setStyles(TXTextLayout& layer, const std::vector<std::string>& names,
                           const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::size_t>>& runs)
@@ -106,9 +72,12 @@ protected:
         layer.clearStyleRunsWithoutAbort();
         for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(layer.getStyleList()))
             layer.removeStyle(std::static_pointer_cast<QVStyle>(style));
+        // The new first style brings its materials' folders.
+        while (layer.getSequenceChannels().getNumberOfMaterialFolders() > 0)
+            layer.getSequenceChannels().removeMaterialChannelsAtIndex(0);
         std::vector<std::shared_ptr<TXTextStyle>> styles;
         for (const std::string& name : names) {
-            auto style = std::make_shared<TestStyle>(&testStyleFactory(), KWString(name), 0);
+            std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString(name), 0);
             style->setFont(KWString(name == "B" ? "Times-Roman" : "Helvetica"));
             layer.addStyle(style, true);
             styles.push_back(style);
@@ -308,10 +277,11 @@ TEST_F(TXTextLayoutFileTest, ReadingReplacesTheFirstStyleAndAppendsTheOthers)
     QVDocument& reread = read(xml);
     const TXTextInput& back = *textLayers(reread)[0];
     ASSERT_EQ(back.getStyleList().size(), 3u);
-    // The first is the layer's own style under the file's name and ID.
-    EXPECT_EQ(dynamic_cast<TestStyle*>(back.getStyleList()[0].get()), nullptr);
-    EXPECT_NE(dynamic_cast<TestStyle*>(back.getStyleList()[1].get()), nullptr);
+    // The layer's own style took the first one's name and ID: three styles,
+    // not the new layer's default and three more.
     EXPECT_EQ(back.getStyleList()[0]->getName(), KWString("A"));
+    EXPECT_EQ(std::to_string(back.getStyleList()[0]->getInstanceID()), styleID(xml, "A"));
+    EXPECT_EQ(back.getStyleList()[1]->getName(), KWString("B"));
     EXPECT_EQ(std::to_string(back.getStyleList()[2]->getInstanceID()), styleID(xml, "C"));
 }
 
@@ -327,6 +297,69 @@ TEST_F(TXTextLayoutFileTest, AStyleOfAnUnknownFactoryIsSkippedAndReported)
     EXPECT_EQ(back.getStyleList().size(), 1u);
     EXPECT_EQ(runsOf(back), (std::vector<Piece>{{0, 1, "A"}, {1, 2, "A"}}));
     EXPECT_EQ(problems(reread).size(), 2u);
+}
+
+TEST_F(TXTextLayoutFileTest, ReadStylesGetTheirMaterialsAndTheLayerTheFirstStylesFolders)
+{
+    auto materialFolders = [](const TXTextLayout& layer) {
+        std::vector<std::uint32_t> ids;
+        for (std::size_t i = 0; i < layer.getSequenceChannels().getNumberOfMaterialFolders(); ++i)
+            ids.push_back(layer.getSequenceChannels().getFolder(TXSequenceChannels::kFixedFolderCount + i)->getID());
+        return ids;
+    };
+    auto sequenceID = [](const TXTextStyle& style) {
+        return style.getMaterials().front()->sequenceIDChannel().getValueAsDouble(kCMTimeZero);
+    };
+    for (const bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        QVDocument& document = currentDocument();
+        TXTextInput& layer = layerWith(document, "abcdef");
+        setStyles(layer, {"A", "B"}, {{0, 3, 0}, {3, 3, 1}});
+        EXPECT_EQ(materialFolders(layer), std::vector<std::uint32_t>{2000});
+        QVChannelBase* reflectivity = nullptr;
+        for (const auto& style : layer.getStyleList()) {
+            style->set3D(threeD);
+            for (QVMaterialBase* material : style->getMaterials())
+                material->deselect();
+        }
+        if (threeD) {
+            // An older file's reflectivity: shown, and not at its default.
+            QVChannelFolder& environment =
+                layer.getStyleList()[0]->getQV3DExtrusionProperties()->getEnvironmentFolder();
+            reflectivity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
+            ASSERT_NE(reflectivity, nullptr);
+            reflectivity->setFlag(kQVChannelFlagHidden, false);
+            dynamic_cast<QVChannel&>(*reflectivity).setValue(kCMTimeZero, 20.0);
+            environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID)
+                ->setFlag(kQVChannelFlagHidden, true);
+        }
+        QVDocument& reread = read(save(document));
+        const TXTextInput& back = *textLayers(reread)[0];
+        ASSERT_EQ(back.getStyleList().size(), 2u);
+        // Every style has its material (2D files carry none, so loading gives
+        // each its default one, all under one sequence ID; a 3D file keeps
+        // its own); the layer holds the first style's folders only.
+        for (const auto& style : back.getStyleList())
+            ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+        EXPECT_EQ(sequenceID(*back.getStyleList()[0]), 2000.0);
+        EXPECT_EQ(sequenceID(*back.getStyleList()[1]), threeD ? 0.0 : 2000.0);
+        EXPECT_EQ(materialFolders(back), std::vector<std::uint32_t>{2000});
+        EXPECT_TRUE(back.getStyleList()[0]->getMaterials().front()->isSelected());
+        std::size_t inObjectFolder = 0;
+        for (QVChannelBase* child : const_cast<TXTextInput&>(back).getObjectFolder().getChildren())
+            inObjectFolder += dynamic_cast<QVLayeredMaterialSequenceFolder*>(child) != nullptr;
+        EXPECT_EQ(inObjectFolder, 1u);
+        if (threeD) {
+            QVChannelFolder& environment =
+                back.getStyleList()[0]->getQV3DExtrusionProperties()->getEnvironmentFolder();
+            QVChannelBase* read = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
+            EXPECT_TRUE(read->testFlag(kQVChannelFlagHidden));
+            EXPECT_EQ(dynamic_cast<QVChannel&>(*read).getValueAsDouble(kCMTimeZero), 50.0);
+            EXPECT_FALSE(environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID)
+                             ->testFlag(kQVChannelFlagHidden));
+        }
+        EXPECT_EQ(problems(reread), std::vector<std::string>());
+    }
 }
 
 TEST_F(TXTextLayoutFileTest, TheSourceObjectRequestFollowsALeadingMarker)

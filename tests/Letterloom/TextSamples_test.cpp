@@ -121,6 +121,15 @@ TEST_F(TextSamplesTest, TheSampleReadsAndWritesBackToTheSameBytes)
     EXPECT_EQ(layers[0]->getParagraphStyles().size(), 3u);
     EXPECT_EQ(layers[0]->getParagraphStyles()[2]->getTabs().size(), 3u);
     EXPECT_EQ(layers[0]->getKernings().size(), 2u);
+    ASSERT_EQ(layers[0]->getStyleList().size(), 2u);
+    ASSERT_EQ(layers[0]->getStyleRuns().size(), 3u);
+    const std::uint32_t expected[3][3] = {{0, 0, 15}, {1, 15, 18}, {0, 33, layers[0]->getLength() - 33}};
+    for (int i = 0; i < 3; ++i) {
+        const TXTextStyleRun& run = *layers[0]->getStyleRuns()[i];
+        EXPECT_EQ(run.getStyle(), layers[0]->getStyleList()[expected[i][0]]) << "run " << i;
+        EXPECT_EQ(run.getOffset(), expected[i][1]) << "run " << i;
+        EXPECT_EQ(run.getLength(), expected[i][2]) << "run " << i;
+    }
     EXPECT_EQ(save(document), committed);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace infotextcommandtest {
@@ -26,15 +27,45 @@ TEST_F(InfoTextCommandTest, TheTextSampleListsItsStylesRunsAndParagraphs)
     EXPECT_EQ(json.exitCode, 0) << json.output;
     for (const char* part : {"\"texts\": [", "\"string\": \"Name\\tRole\\tYear\\nAda\\tEngineer\\t1843\\nGrace",
                              "\"fontAsked\": \"Helvetica\"", "\"match\": \"substitution\"", "\"runs\": [{\"style\": ",
-                             "{\"position\": 300, \"type\": 3}", "\"kernings\": 2", "\"missingFonts\": []"})
+                             "{\"position\": 300, \"type\": 3}", "\"kernings\": 2", "\"missingFonts\": []",
+                             "\"fontAsked\": \"Times-Roman\", \"faceFound\": \"NimbusRoman-Regular\"",
+                             "\"offset\": 15, \"length\": 18}"})
         EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
 
     const plexatest::PlexaRun text = plexatest::runPlexa("info " + quoted(sample()));
     EXPECT_EQ(text.exitCode, 0) << text.output;
     EXPECT_NE(text.output.find("Text layers:\n"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("paragraphs: 3, tab stops: 7, kernings: 2"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("runs: 0+15 style "), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("font \"Helvetica\" -> \"NimbusSans-Regular\" (substitution)"), std::string::npos)
         << text.output;
+}
+
+TEST_F(InfoTextCommandTest, AFontNoFaceAnswersExitsOneWithItsLine)
+{
+    // The sample with its first style's font renamed: only the fallback
+    // answers that name.
+    std::string xml = plexatest::contents(sample());
+    const std::string asked = "<font>Helvetica</font>";
+    std::size_t renamed = 0;
+    for (std::size_t at = xml.find(asked); at != std::string::npos; at = xml.find(asked, at + 1), ++renamed)
+        xml.replace(at, asked.size(), "<font>NoSuchFont</font>");
+    ASSERT_GT(renamed, 0u) << "the sample names no Helvetica";
+    const std::string file = _folder + "/missing-font.plxn";
+    std::ofstream(file, std::ios::binary) << xml;
+
+    const plexatest::PlexaRun errors = plexatest::runPlexa("info " + quoted(file), true);
+    EXPECT_EQ(errors.exitCode, 1) << errors.output;
+    EXPECT_NE(errors.output.find("plexa: " + file + ": font \"NoSuchFont\" not installed, using \"NimbusSans-Regular\"\n"),
+              std::string::npos)
+        << errors.output;
+
+    const plexatest::PlexaRun json = plexatest::runPlexa("info --json " + quoted(file));
+    EXPECT_EQ(json.exitCode, 1) << json.output;
+    for (const char* part : {"\"fontAsked\": \"NoSuchFont\"", "\"match\": \"fallback\"", "\"missingFonts\": [{"})
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+    // The second style's font is still found by its own name.
+    EXPECT_NE(json.output.find("\"fontAsked\": \"Times-Roman\""), std::string::npos) << json.output;
 }
 
 TEST_F(InfoTextCommandTest, ConvertKeepsTextLayersWhole)
