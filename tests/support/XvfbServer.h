@@ -13,11 +13,9 @@
 #include <string>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace uitest {
 
@@ -46,17 +44,23 @@ public:
             error = "cannot make a pipe for Xvfb";
             return false;
         }
-        // The write end goes to the child as descriptor 3 (not close-on-exec there).
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const std::string fd = "3";
-        const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-dpi", "96", "-noreset", nullptr};
-        const int rc = ::posix_spawn(&_pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        // The write end goes to the child as descriptor 3. The child is
+        // told to end with this process, so that a test that crashes or is
+        // killed leaves no server behind.
+        const pid_t parent = ::getpid();
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::dup2(fds[1], 3);
+            const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "1280x800x24",
+                                  "-nolisten", "tcp", "-dpi", "96", "-noreset", nullptr};
+            ::execv(program.c_str(), const_cast<char**>(argv));
+            ::_exit(127);
+        }
         ::close(fds[1]);
-        if (rc != 0) {
+        if (_pid < 0) {
             ::close(fds[0]);
             _pid = -1;
             error = "cannot start " + program;

@@ -18,7 +18,14 @@ void GLView::reshape(int w, int h)
 
 void GLView::viewDidMoveToWindow()
 {
-    if (window() && !_peer)
+    // Out of its window the view has no surface: the peer goes, and a new
+    // one (with a new context) comes in the next window.
+    if (!window()) {
+        _peer.reset();
+        _prepared = false;
+        return;
+    }
+    if (!_peer)
         _peer = window()->application().backend().makeGLViewPeer(*this);
     if (_peer)
         _peer->setSwapInterval(_swapInterval);
