@@ -61,7 +61,7 @@ QFont toQ(const Font& f, const QPaintDevice* device)
     return q;
 }
 
-QFont fontFor(const TextAttributes& a, const QPaintDevice* device)
+QFont makeFont(const TextAttributes& a, const QPaintDevice* device)
 {
     QFont q = toQ(a.font, device);
     if (a.kern != 0)
@@ -72,7 +72,31 @@ QFont fontFor(const TextAttributes& a, const QPaintDevice* device)
 
 } // namespace
 
-QtPainter::QtPainter(QPainter* qp) : _qp(qp)
+// Runs of text mostly share their font: the last one made is kept.
+struct QtPainter::FontCache {
+    bool valid = false;
+    Font font;
+    double kern = 0;
+    bool underline = false;
+    int dpi = 0;
+    QFont qfont;
+
+    const QFont& get(const TextAttributes& a, const QPaintDevice* device)
+    {
+        const int d = device ? device->logicalDpiY() : 0;
+        if (!valid || !(font == a.font) || kern != a.kern || underline != a.underline || dpi != d) {
+            qfont = makeFont(a, device);
+            font = a.font;
+            kern = a.kern;
+            underline = a.underline;
+            dpi = d;
+            valid = true;
+        }
+        return qfont;
+    }
+};
+
+QtPainter::QtPainter(QPainter* qp) : _qp(qp), _fonts(std::make_unique<FontCache>())
 {
     _qp->setRenderHint(QPainter::Antialiasing, true);
     _qp->setRenderHint(QPainter::TextAntialiasing, true);
@@ -210,11 +234,13 @@ void QtPainter::drawText(const std::string& utf8, const Rect& box, const TextAtt
 {
     if (box.isEmpty())
         return;
-    const QFont font = fontFor(a, _qp->device());
-    const QFontMetricsF metrics(font, _qp->device());
+    const QFont& font = _fonts->get(a, _qp->device());
     QString text = QString::fromStdString(utf8);
-    if (a.lineBreak == LineBreak::truncateTail && metrics.horizontalAdvance(text) > box.width())
-        text = metrics.elidedText(text, Qt::ElideRight, box.width());
+    if (a.lineBreak == LineBreak::truncateTail) {
+        const QFontMetricsF metrics(font, _qp->device());
+        if (metrics.horizontalAdvance(text) > box.width())
+            text = metrics.elidedText(text, Qt::ElideRight, box.width());
+    }
     const int align = (a.alignment == TextAlignment::centre  ? Qt::AlignHCenter
                        : a.alignment == TextAlignment::right ? Qt::AlignRight
                                                              : Qt::AlignLeft) |
@@ -226,7 +252,10 @@ void QtPainter::drawText(const std::string& utf8, const Rect& box, const TextAtt
         _qp->scale(1, -1);
     }
     const QRectF r(box.minX(), box.minY() - a.baselineOffset, box.width(), box.height());
-    _qp->setClipRect(QRectF(box.minX(), box.minY(), box.width(), box.height()), Qt::IntersectClip);
+    // QPainter clips text to its rectangle when the text does not fit; a
+    // moved baseline or a shadow can leave that rectangle, so clip to the box.
+    if (a.baselineOffset != 0 || a.shadowColor.alpha > 0)
+        _qp->setClipRect(QRectF(box.minX(), box.minY(), box.width(), box.height()), Qt::IntersectClip);
     _qp->setFont(font);
     if (a.shadowColor.alpha > 0) {
         _qp->setPen(toQ(a.shadowColor));
@@ -239,7 +268,7 @@ void QtPainter::drawText(const std::string& utf8, const Rect& box, const TextAtt
 
 void QtPainter::drawText(const std::string& utf8, Point baseline, const TextAttributes& a)
 {
-    const QFont font = fontFor(a, _qp->device());
+    const QFont& font = _fonts->get(a, _qp->device());
     const QString text = QString::fromStdString(utf8);
     _qp->save();
     if (yUp(_qp)) {
@@ -259,8 +288,7 @@ void QtPainter::drawText(const std::string& utf8, Point baseline, const TextAttr
 
 TextMetrics QtPainter::measureText(const std::string& utf8, const TextAttributes& a) const
 {
-    const QFont font = fontFor(a, _qp->device());
-    const QFontMetricsF metrics(font, _qp->device());
+    const QFontMetricsF metrics(_fonts->get(a, _qp->device()), _qp->device());
     return {metrics.horizontalAdvance(QString::fromStdString(utf8)), metrics.ascent(), metrics.descent()};
 }
 

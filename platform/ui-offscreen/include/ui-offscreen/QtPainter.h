@@ -3,6 +3,7 @@
 #include <ui-offscreen/OffscreenExport.h>
 #include <ui/Painter.h>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -54,7 +55,9 @@ private:
         std::vector<double> dash;
         double dashPhase = 0;
     };
+    struct FontCache;
     QPainter* _qp;
+    std::unique_ptr<FontCache> _fonts; // the last font made, by its attributes
     State _state;
     std::vector<State> _stack;
 };
