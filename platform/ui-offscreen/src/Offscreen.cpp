@@ -9,6 +9,8 @@
 
 #include <kernwell/KWException.h>
 #include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Menu.h>
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -176,6 +178,32 @@ void drag(Window& window, Point from, Point to, int steps, ModifierFlags modifie
                                     {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, modifiers));
     }
     window.sendEvent(mouseEvent(EventType::leftMouseUp, to, modifiers));
+}
+
+void advance(Application& app, double ms)
+{
+    auto* loop = dynamic_cast<rt::ManualLoop*>(&app.loop());
+    if (!loop)
+        throw KWException("offscreen::advance needs a manual main loop");
+    loop->advance(ms / 1000.0);
+    // A copy: drawing may open or close windows.
+    const std::vector<Window*> windows = app.windows();
+    for (Window* w : windows)
+        w->displayIfNeeded();
+}
+
+bool chooseMenuItem(Application& app, const std::string& command)
+{
+    Menu* menu = app.mainMenu();
+    MenuItem* item = menu ? menu->itemWithCommand(command) : nullptr;
+    if (!item)
+        return false;
+    if (!app.validateAction(command, item->target(), item)) {
+        item->setEnabled(false);
+        return false;
+    }
+    item->setEnabled(true);
+    return app.sendAction(command, item->target(), item);
 }
 
 bool writePNG(const Image& image, const std::string& path)

@@ -1,4 +1,5 @@
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
@@ -91,6 +92,25 @@ bool Application::validateAction(const std::string& command, Responder* target, 
 {
     Responder* r = targetForAction(command, target);
     return r && r->validate(command, item);
+}
+
+void Application::pushCursor(const std::string& name)
+{
+    _cursorStack.push_back(name);
+    setCursor(name);
+}
+
+void Application::popCursor()
+{
+    if (!_cursorStack.empty())
+        _cursorStack.pop_back();
+    setCursor(_cursorStack.empty() ? std::string() : _cursorStack.back());
+}
+
+void Application::setCursor(const std::string& name)
+{
+    _cursor = name;
+    _backend.setCursor(name);
 }
 
 void Application::updateMenus()

@@ -211,6 +211,7 @@ double Window::backingScale() const { return _peer ? _peer->backingScale() : 1; 
 
 void Window::viewNeedsDisplay(const Rect& rect)
 {
+    _needsDisplay = _needsDisplay.united(rect);
     if (_peer)
         _peer->invalidate(rect);
 }
@@ -219,12 +220,18 @@ void Window::displayNow(const Rect& rect)
 {
     if (_peer)
         _peer->displayNow(rect);
+    if (rect.united(_needsDisplay) == rect)
+        _needsDisplay = Rect();
 }
 
 void Window::displayIfNeeded()
 {
-    if (_peer && _content->needsDisplay())
-        _peer->displayNow(_content->dirtyRect());
+    if (_needsDisplay.isEmpty())
+        return;
+    const Rect r = _needsDisplay;
+    _needsDisplay = Rect();
+    if (_peer)
+        _peer->displayNow(r);
 }
 
 Panel::Panel(Application& app, const Rect& frame, WindowStyle style) : Window(app, frame, style) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace ui {
+class Application;
 class Window;
 }
 
@@ -63,6 +64,16 @@ UI_OFFSCREEN_EXPORT Event keyEvent(EventType type, const std::string& characters
 UI_OFFSCREEN_EXPORT void click(Window& window, Point location, ModifierFlags modifiers = 0);
 /// A press at `from`, drags through `steps` evenly spaced points to `to`, a release there.
 UI_OFFSCREEN_EXPORT void drag(Window& window, Point from, Point to, int steps = 4, ModifierFlags modifiers = 0);
+
+/// Moves the main loop (a rt::ManualLoop) on by `ms` milliseconds, running
+/// what falls due, then draws every window of the application that needs it.
+/// @throws KWException when the main loop is not a manual loop.
+UI_OFFSCREEN_EXPORT void advance(Application& app, double ms);
+
+/// Chooses the item of the application's main menu that sends `command`,
+/// as a click on it would: false when no item sends it or when its target
+/// does not enable it now.
+UI_OFFSCREEN_EXPORT bool chooseMenuItem(Application& app, const std::string& command);
 
 /// PNG files of images (for goldens and for looking at results).
 UI_OFFSCREEN_EXPORT bool writePNG(const Image& image, const std::string& path);

@@ -53,6 +53,13 @@ public:
     /// Brings the main menu's items' enabled states up to date.
     void updateMenus();
 
+    /// The cursor stack: the top one shows (the arrow when empty).
+    void pushCursor(const std::string& name);
+    void popCursor();
+    /// Sets the shown cursor without touching the stack (cursor rectangles).
+    void setCursor(const std::string& name);
+    const std::string& currentCursor() const { return _cursor; }
+
     /// Whether the space bar is held (views that pan with it ask).
     bool isSpaceDown() const { return _spaceDown; }
     void setSpaceDown(bool down) { _spaceDown = down; }
@@ -70,6 +77,8 @@ private:
     Window* _main = nullptr;
     std::shared_ptr<Menu> _mainMenu;
     bool _spaceDown = false;
+    std::vector<std::string> _cursorStack;
+    std::string _cursor;
 };
 
 } // namespace ui

@@ -83,6 +83,8 @@ public:
     double backingScale() const;
     /// Draws what needs drawing now.
     void displayIfNeeded();
+    /// The part of the window (window coordinates) its views have marked.
+    const Rect& needsDisplayRect() const { return _needsDisplay; }
     WindowPeer* peer() const { return _peer.get(); }
 
     /// Hooks of the window's owner.
@@ -107,6 +109,7 @@ private:
     Responder* _firstResponder = nullptr;
     View* _capture = nullptr;
     bool _visible = false;
+    Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).
     std::vector<std::pair<View*, int>> _inside;
 };
