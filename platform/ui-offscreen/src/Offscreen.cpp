@@ -33,7 +33,8 @@ void startGui()
     static int argc = 1;
     static char name[] = "plexa";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
 }
 
 namespace {

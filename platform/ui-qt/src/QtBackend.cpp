@@ -88,7 +88,8 @@ StartError startApplication(int& argc, char** argv)
 
     // The application lives as long as the process: widgets, fonts and
     // contexts may be released during exit after any scope would end.
-    new QApplication(argc, argv);
+    static QApplication* application = nullptr;
+    application = new QApplication(argc, argv);
 
     QOpenGLContext* share = QOpenGLContext::globalShareContext();
     if (!share)
