@@ -1,0 +1,82 @@
+#pragma once
+
+#include <ui-offscreen/OffscreenExport.h>
+#include <ui/Backend.h>
+#include <ui/Event.h>
+#include <ui/Image.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+class Application;
+class Window;
+}
+
+namespace ui::offscreen {
+
+/// Starts QtGui on the offscreen platform (no display server) when it has
+/// not started; every use of the back-end calls it. The platform is forced
+/// to "offscreen" whatever QT_QPA_PLATFORM says.
+UI_OFFSCREEN_EXPORT void startGui();
+
+/// Windows in memory. Screens: one of 1280 × 800 points at 1x unless set.
+class UI_OFFSCREEN_EXPORT Backend final : public ui::Backend {
+public:
+    Backend();
+    ~Backend() override;
+    std::unique_ptr<WindowPeer> makeWindowPeer(Window& window) override;
+    std::unique_ptr<GLViewPeer> makeGLViewPeer(GLView& view) override;
+    std::vector<Screen> screens() const override { return _screens; }
+    void setScreens(std::vector<Screen> screens) { _screens = std::move(screens); }
+    void setCursor(const std::string& name) override { _cursor = name; }
+    const std::string& cursor() const { return _cursor; }
+    std::string name() const override { return "offscreen"; }
+    /// Pixels per point of the windows made after this call.
+    void setBackingScale(double scale) { _scale = scale; }
+
+private:
+    std::vector<Screen> _screens;
+    std::string _cursor;
+    double _scale = 1;
+};
+
+/// The window drawn into an image of its content size times `scale`: the
+/// background colour, then every view (GL views composited in their place).
+/// Clears the views' dirty marks.
+UI_OFFSCREEN_EXPORT Image renderToImage(Window& window, double scale = 1);
+
+/// What the offscreen peer records about its window.
+struct PeerState {
+    bool visible = false;
+    std::string title;
+    int displays = 0;      // synchronous draws done
+    Rect pendingDirty;     // invalidated, not drawn yet
+};
+UI_OFFSCREEN_EXPORT const PeerState& peerState(const Window& window);
+
+/// Building events in window coordinates.
+UI_OFFSCREEN_EXPORT Event mouseEvent(EventType type, Point location, ModifierFlags modifiers = 0, int clickCount = 1);
+UI_OFFSCREEN_EXPORT Event keyEvent(EventType type, const std::string& characters, ModifierFlags modifiers = 0,
+                                   const std::string& charactersIgnoringModifiers = {});
+/// A press and release at one point.
+UI_OFFSCREEN_EXPORT void click(Window& window, Point location, ModifierFlags modifiers = 0);
+/// A press at `from`, drags through `steps` evenly spaced points to `to`, a release there.
+UI_OFFSCREEN_EXPORT void drag(Window& window, Point from, Point to, int steps = 4, ModifierFlags modifiers = 0);
+
+/// Moves the main loop (a rt::ManualLoop) on by `ms` milliseconds, running
+/// what falls due, then draws every window of the application that needs it.
+/// @throws KWException when the main loop is not a manual loop.
+UI_OFFSCREEN_EXPORT void advance(Application& app, double ms);
+
+/// Chooses the item of the application's main menu that sends `command`,
+/// as a click on it would: false when no item sends it or when its target
+/// does not enable it now.
+UI_OFFSCREEN_EXPORT bool chooseMenuItem(Application& app, const std::string& command);
+
+/// PNG files of images (for goldens and for looking at results).
+UI_OFFSCREEN_EXPORT bool writePNG(const Image& image, const std::string& path);
+UI_OFFSCREEN_EXPORT Image readPNG(const std::string& path);
+
+} // namespace ui::offscreen

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <ui-qt/UiQtExport.h>
+#include <ui/Backend.h>
+#include <ui/Image.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+class Window;
+}
+
+namespace ui::qt {
+
+/// What starting the toolkit found wrong; empty when it started.
+struct StartError {
+    std::string message;
+    explicit operator bool() const { return !message.empty(); }
+};
+
+/// Starts Qt Widgets for real windows, in the order OpenGL sharing needs:
+/// Qt on EGL under X11 (QT_XCB_GL_INTEGRATION=xcb_egl unless the user set
+/// it; GLX contexts cannot share with the EGL contexts of render workers),
+/// one share group for every context, a default surface format of OpenGL
+/// 4.5 compatibility profile with the deprecated functions (immediate mode
+/// and selection picking need them), depth 24 and stencil 8; then the
+/// application; then Qt's global share context becomes Rasterine's master
+/// context (not owned) before any other context is made. Answers why it
+/// could not: no display, or an EGL interface or extension missing (the
+/// caller exits with status 3). argc and argv must outlive the application.
+UI_QT_EXPORT StartError startApplication(int& argc, char** argv);
+/// Whether startApplication has succeeded in this process.
+UI_QT_EXPORT bool applicationStarted();
+/// Runs the toolkit's event loop until quit; answers its exit code.
+UI_QT_EXPORT int exec();
+UI_QT_EXPORT void quit(int code = 0);
+/// Handles the events waiting now (and those they post) and returns.
+UI_QT_EXPORT void processEvents();
+
+/// Real windows: each window is a top-level widget that draws its view tree;
+/// each GL view is a QOpenGLWidget placed over its rectangle.
+class UI_QT_EXPORT QtBackend final : public ui::Backend {
+public:
+    QtBackend();
+    ~QtBackend() override;
+    std::unique_ptr<WindowPeer> makeWindowPeer(Window& window) override;
+    std::unique_ptr<GLViewPeer> makeGLViewPeer(GLView& view) override;
+    std::vector<Screen> screens() const override;
+    void setCursor(const std::string& name) override;
+    std::string name() const override { return "qt"; }
+};
+
+/// Waits (handling events) until the window is shown on the screen and every
+/// part of it has drawn at least once; false when that does not happen
+/// within `timeoutMs` milliseconds (a server that never maps the window).
+UI_QT_EXPORT bool waitUntilDrawn(Window& window, int timeoutMs = 30000);
+/// The window's pixels as the screen shows them (through the display
+/// server), in its content size times the backing scale.
+UI_QT_EXPORT Image grabWindow(Window& window);
+/// How many times the window has painted.
+UI_QT_EXPORT int paintCount(const Window& window);
+
+} // namespace ui::qt

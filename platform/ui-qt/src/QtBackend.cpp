@@ -1,0 +1,477 @@
+// epoxy's GL headers must come before the toolkit's, which include GL/gl.h.
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <ui-qt/QtBackend.h>
+
+#include <ui-offscreen/QtPainter.h>
+#include <ui/Application.h>
+#include <ui/GLView.h>
+#include <ui/MainThread.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWException.h>
+#include <rasterine/Context.h>
+#include <runtime/Log.h>
+#include <runtime/MainLoop.h>
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/qopenglcontext_platform.h>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtGui/QSurfaceFormat>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtOpenGLWidgets/QOpenGLWidget>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ui::qt {
+
+namespace {
+
+bool gStarted = false;
+
+bool hasExtension(const char* list, const char* name)
+{
+    if (!list)
+        return false;
+    const std::size_t n = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+            return true;
+    return false;
+}
+
+bool envSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+} // namespace
+
+StartError startApplication(int& argc, char** argv)
+{
+    requireMainThread("qt::startApplication");
+    if (gStarted)
+        return {};
+    if (QCoreApplication::instance())
+        return {"another toolkit application runs in this process"};
+    const std::string platform = envSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && platform != "offscreen")
+        return {"no display (set DISPLAY, or run under xvfb-run)"};
+    // GLX contexts cannot share objects with EGL contexts: Qt must use EGL
+    // under X11 too. A value the user set is kept.
+    if (!envSet("QT_XCB_GL_INTEGRATION"))
+        ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(4, 5);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    // Without it Mesa answers a 4.5 request with a core profile, where
+    // immediate mode draws nothing and selection picking finds no hit.
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    // The application lives as long as the process: widgets, fonts and
+    // contexts may be released during exit after any scope would end.
+    static QApplication* application = nullptr;
+    application = new QApplication(argc, argv);
+
+    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    if (!share)
+        return {"the toolkit made no shared OpenGL context (Qt::AA_ShareOpenGLContexts)"};
+    auto* egl = share->nativeInterface<QNativeInterface::QEGLContext>();
+    if (!egl)
+        return {"the toolkit's OpenGL context is not an EGL context (QNativeInterface::QEGLContext is missing; "
+                "QT_XCB_GL_INTEGRATION=" +
+                std::string(std::getenv("QT_XCB_GL_INTEGRATION") ? std::getenv("QT_XCB_GL_INTEGRATION") : "") + ")"};
+    EGLDisplay display = egl->display();
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    for (const char* needed : {"EGL_KHR_surfaceless_context", "EGL_KHR_no_config_context"})
+        if (!hasExtension(extensions, needed))
+            return {std::string("the toolkit's EGL display lacks ") + needed};
+    try {
+        Rasterine::ContextPtr master = Rasterine::adoptNativeContext(display, egl->nativeContext(), false);
+        Rasterine::setMasterContext(master);
+        Rasterine::setMasterContextFactory([master] { return master; });
+    } catch (const std::exception& e) {
+        return {std::string("the toolkit's OpenGL context cannot be shared: ") + e.what()};
+    }
+    gStarted = true;
+    return {};
+}
+
+bool applicationStarted() { return gStarted; }
+
+int exec() { return QApplication::exec(); }
+
+void quit(int code) { QCoreApplication::exit(code); }
+
+void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+namespace {
+
+ModifierFlags modifiersOf(Qt::KeyboardModifiers m)
+{
+    ModifierFlags f = 0;
+    if (m & Qt::ShiftModifier)
+        f |= kShiftKeyMask;
+    if (m & Qt::ControlModifier)
+        f |= kCommandKeyMask;
+    if (m & Qt::AltModifier)
+        f |= kOptionKeyMask;
+    if (m & Qt::MetaModifier)
+        f |= kControlKeyMask;
+    if (m & Qt::KeypadModifier)
+        f |= kNumericPadKeyMask;
+    return f;
+}
+
+double timestampOf(const QInputEvent* e)
+{
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        return loop->now();
+    return e->timestamp() / 1000.0;
+}
+
+char32_t specialKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: return kUpArrowKey;
+    case Qt::Key_Down: return kDownArrowKey;
+    case Qt::Key_Left: return kLeftArrowKey;
+    case Qt::Key_Right: return kRightArrowKey;
+    case Qt::Key_Insert: return kInsertKey;
+    case Qt::Key_Delete: return kDeleteFunctionKey;
+    case Qt::Key_Home: return kHomeKey;
+    case Qt::Key_End: return kEndKey;
+    case Qt::Key_PageUp: return kPageUpKey;
+    case Qt::Key_PageDown: return kPageDownKey;
+    case Qt::Key_Backspace: return kDeleteCharacter;
+    case Qt::Key_Escape: return kEscapeCharacter;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kReturnCharacter;
+    case Qt::Key_Tab: return kTabCharacter;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+            return kF1Key + static_cast<char32_t>(key - Qt::Key_F1);
+        return 0;
+    }
+}
+
+void placeGLChildren(QWidget* top);
+
+class WindowWidget final : public QWidget {
+public:
+    explicit WindowWidget(ui::Window& w) : _window(w)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        const Rect& f = w.frame();
+        setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
+                    static_cast<int>(f.height()));
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        placeGLChildren(this); // GL views follow their views' frames
+        QPainter qp(this);
+        const Color& bg = _window.backgroundColor();
+        QColor background;
+        background.setRgbF(static_cast<float>(bg.red), static_cast<float>(bg.green), static_cast<float>(bg.blue),
+                           static_cast<float>(bg.alpha));
+        qp.fillRect(e->rect(), background);
+        const QRect r = e->rect();
+        dispatchGuarded([&] {
+            QtPainter painter(&qp);
+            _window.contentView()->drawTree(painter, Rect(r.x(), r.y(), r.width(), r.height()));
+        });
+        _window.contentView()->clearNeedsDisplay();
+        ++paints;
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, 1); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, 2); }
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, 1); }
+    void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false, false, 0); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        Event ev;
+        ev.type = EventType::scrollWheel;
+        ev.modifierFlags = modifiersOf(e->modifiers());
+        ev.timestamp = timestampOf(e);
+        ev.locationInWindow = {e->position().x(), e->position().y()};
+        const QPoint pixels = e->pixelDelta();
+        if (!pixels.isNull()) {
+            ev.deltaX = pixels.x();
+            ev.deltaY = pixels.y();
+        } else {
+            ev.deltaX = e->angleDelta().x() / 120.0;
+            ev.deltaY = e->angleDelta().y() / 120.0;
+        }
+        ev.phase = e->phase() == Qt::ScrollBegin    ? ScrollPhase::began
+                   : e->phase() == Qt::ScrollUpdate ? ScrollPhase::changed
+                   : e->phase() == Qt::ScrollEnd    ? ScrollPhase::ended
+                                                    : ScrollPhase::none;
+        _window.sendEvent(ev);
+    }
+    void keyPressEvent(QKeyEvent* e) override { key(e, EventType::keyDown); }
+    void keyReleaseEvent(QKeyEvent* e) override { key(e, EventType::keyUp); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        const Rect& f = _window.frame();
+        if (f.width() != width() || f.height() != height())
+            dispatchGuarded([&] { _window.setFrame(Rect(f.minX(), f.minY(), width(), height())); });
+    }
+    void closeEvent(QCloseEvent*) override
+    {
+        dispatchGuarded([&] {
+            if (_window.willClose)
+                _window.willClose();
+        });
+    }
+
+private:
+    void mouse(QMouseEvent* e, bool down, bool up, int clicks)
+    {
+        Event ev;
+        const Qt::MouseButton b = e->button();
+        const Qt::MouseButtons held = e->buttons();
+        if (down || up) {
+            if (b == Qt::LeftButton)
+                ev.type = down ? EventType::leftMouseDown : EventType::leftMouseUp;
+            else if (b == Qt::RightButton)
+                ev.type = down ? EventType::rightMouseDown : EventType::rightMouseUp;
+            else
+                ev.type = down ? EventType::otherMouseDown : EventType::otherMouseUp;
+            ev.clickCount = clicks;
+        } else if (held & Qt::LeftButton) {
+            ev.type = EventType::leftMouseDragged;
+        } else if (held & Qt::RightButton) {
+            ev.type = EventType::rightMouseDragged;
+        } else if (held != Qt::NoButton) {
+            ev.type = EventType::otherMouseDragged;
+        } else {
+            ev.type = EventType::mouseMoved;
+        }
+        ev.buttonNumber = b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0;
+        ev.modifierFlags = modifiersOf(e->modifiers());
+        ev.timestamp = timestampOf(e);
+        ev.locationInWindow = {e->position().x(), e->position().y()};
+        _window.sendEvent(ev);
+    }
+
+    void key(QKeyEvent* e, EventType type)
+    {
+        Event ev;
+        // A modifier key alone changes the flags; it types nothing.
+        const int k0 = e->key();
+        const bool modifierKey = k0 == Qt::Key_Shift || k0 == Qt::Key_Control || k0 == Qt::Key_Alt ||
+                                 k0 == Qt::Key_Meta || k0 == Qt::Key_CapsLock || k0 == Qt::Key_AltGr;
+        ev.type = modifierKey ? EventType::flagsChanged : type;
+        ev.modifierFlags = modifiersOf(e->modifiers());
+        ev.timestamp = timestampOf(e);
+        ev.isARepeat = e->isAutoRepeat();
+        ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
+        if (modifierKey) {
+            // no characters
+        } else if (char32_t special = specialKey(e->key())) {
+            ev.characters = ev.charactersIgnoringModifiers = utf8(special);
+        } else {
+            ev.characters = e->text().toStdString();
+            // The key's own character: Qt names letters in upper case.
+            const int k = e->key();
+            if (k >= 0x20 && k < 0x7f)
+                ev.charactersIgnoringModifiers = std::string(1, static_cast<char>(QChar(k).toLower().unicode()));
+            else
+                ev.charactersIgnoringModifiers = ev.characters;
+        }
+        _window.sendEvent(ev);
+    }
+
+    ui::Window& _window;
+};
+
+class QtWindowPeer final : public WindowPeer {
+public:
+    explicit QtWindowPeer(ui::Window& w) : widget(new WindowWidget(w)) {}
+    ~QtWindowPeer() override { delete widget; }
+    void setFrame(const Rect& f) override
+    {
+        widget->setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
+                            static_cast<int>(f.height()));
+    }
+    void setTitle(const std::string& title) override { widget->setWindowTitle(QString::fromStdString(title)); }
+    void show() override { widget->show(); }
+    void hide() override { widget->hide(); }
+    void invalidate(const Rect& r) override { widget->update(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect()); }
+    void displayNow(const Rect& r) override
+    {
+        if (widget->isVisible())
+            widget->repaint(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+    }
+    double backingScale() const override { return widget->devicePixelRatioF(); }
+
+    WindowWidget* widget;
+};
+
+class GLWidget final : public QOpenGLWidget {
+public:
+    GLWidget(GLView& view, QWidget* parent) : QOpenGLWidget(parent), _view(view) { place(); }
+    void place()
+    {
+        const Rect r = _view.convertRectToWindow(_view.bounds());
+        setGeometry(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+        setVisible(!_view.isHiddenOrHasHiddenAncestor());
+    }
+    int frames = 0;
+
+protected:
+    void initializeGL() override
+    {
+        dispatchGuarded([&] {
+            auto* egl = context()->nativeInterface<QNativeInterface::QEGLContext>();
+            if (!egl)
+                throw KWException("a GL view's context is not an EGL context");
+            _adopted = Rasterine::adoptNativeContext(egl->display(), egl->nativeContext(), false);
+        });
+    }
+    void paintGL() override
+    {
+        const double dpr = devicePixelRatioF();
+        dispatchGuarded([&] {
+            _view.renderFrame(static_cast<int>(std::lround(width() * dpr)), static_cast<int>(std::lround(height() * dpr)));
+        });
+        ++frames;
+    }
+
+private:
+    GLView& _view;
+    Rasterine::ContextPtr _adopted;
+};
+
+void placeGLChildren(QWidget* top)
+{
+    for (GLWidget* gl : top->findChildren<GLWidget*>(Qt::FindDirectChildrenOnly))
+        gl->place();
+}
+
+class QtGLViewPeer final : public GLViewPeer {
+public:
+    QtGLViewPeer(GLView& view, QWidget* parent) : widget(new GLWidget(view, parent)) {}
+    // The window's widget deletes its children when it goes first.
+    ~QtGLViewPeer() override { delete widget.data(); }
+    bool makeCurrent() override
+    {
+        if (!widget || !widget->context())
+            return false;
+        widget->makeCurrent();
+        return true;
+    }
+    void doneCurrent() override
+    {
+        if (widget)
+            widget->doneCurrent();
+    }
+    void setSwapInterval(int) override {}
+    unsigned framebuffer() const override { return widget ? widget->defaultFramebufferObject() : 0; }
+    QPointer<GLWidget> widget;
+};
+
+} // namespace
+
+QtBackend::QtBackend()
+{
+    if (!gStarted)
+        throw KWException("the Qt back-end needs qt::startApplication first");
+}
+
+QtBackend::~QtBackend() = default;
+
+std::unique_ptr<WindowPeer> QtBackend::makeWindowPeer(Window& window) { return std::make_unique<QtWindowPeer>(window); }
+
+std::unique_ptr<GLViewPeer> QtBackend::makeGLViewPeer(GLView& view)
+{
+    auto* peer = view.window() ? dynamic_cast<QtWindowPeer*>(view.window()->peer()) : nullptr;
+    if (!peer)
+        return nullptr;
+    return std::make_unique<QtGLViewPeer>(view, peer->widget);
+}
+
+std::vector<Screen> QtBackend::screens() const
+{
+    std::vector<Screen> out;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry(), v = s->availableGeometry();
+        out.push_back({Rect(g.x(), g.y(), g.width(), g.height()), Rect(v.x(), v.y(), v.width(), v.height()),
+                       s->devicePixelRatio()});
+    }
+    return out;
+}
+
+void QtBackend::setCursor(const std::string&) {}
+
+namespace {
+QtWindowPeer& peerOf(const Window& w)
+{
+    auto* peer = dynamic_cast<QtWindowPeer*>(w.peer());
+    if (!peer)
+        throw KWIllegalArgumentException("the window is not a Qt window");
+    return *peer;
+}
+
+bool allDrawn(QWidget* top)
+{
+    if (static_cast<WindowWidget*>(top)->paints == 0)
+        return false;
+    for (GLWidget* gl : top->findChildren<GLWidget*>())
+        if (gl->isVisible() && gl->frames == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+bool waitUntilDrawn(Window& window, int timeoutMs)
+{
+    QtWindowPeer& peer = peerOf(window);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QWindow* handle = peer.widget->windowHandle();
+        if (handle && handle->isExposed() && allDrawn(peer.widget))
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return false;
+}
+
+Image grabWindow(Window& window)
+{
+    QtWindowPeer& peer = peerOf(window);
+    QScreen* screen = peer.widget->screen();
+    const QImage grabbed = screen->grabWindow(peer.widget->winId()).toImage().convertToFormat(QImage::Format_RGBA8888);
+    Image out(grabbed.width(), grabbed.height(), peer.widget->devicePixelRatioF());
+    for (int y = 0; y < grabbed.height(); ++y)
+        std::memcpy(out.row(y), grabbed.constScanLine(y), static_cast<std::size_t>(grabbed.width()) * 4);
+    return out;
+}
+
+int paintCount(const Window& window) { return peerOf(window).widget->paints; }
+
+} // namespace ui::qt

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <ui/Responder.h>
+#include <ui/UiExport.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt {
+class MainLoop;
+}
+
+namespace ui {
+
+class Backend;
+class Menu;
+class MenuItem;
+class Window;
+
+/// The interface of the process: the back-end, the main loop, the window
+/// list with the key and main windows, the main menu and the end of the
+/// responder chain. One exists at a time; it is made on the main thread.
+class UI_EXPORT Application : public Responder {
+public:
+    Application(Backend& backend, rt::MainLoop& loop);
+    ~Application() override;
+
+    /// The application, or null when none exists.
+    static Application* shared();
+
+    Backend& backend() const { return _backend; }
+    rt::MainLoop& loop() const { return _loop; }
+
+    const std::vector<Window*>& windows() const { return _windows; }
+    Window* keyWindow() const { return _key; }
+    Window* mainWindow() const { return _main; }
+    /// Makes w the key window (and the main window when it can be one).
+    void makeKey(Window* w);
+
+    Menu* mainMenu() const { return _mainMenu.get(); }
+    void setMainMenu(std::shared_ptr<Menu> menu) { _mainMenu = std::move(menu); }
+
+    /// The responder that would perform the command: `target` when given,
+    /// else along the key window's chain (first responder … window), then
+    /// the main window's chain when it is another window, then the
+    /// application and its next responders. Null when none answers.
+    Responder* targetForAction(const std::string& command, Responder* target = nullptr) const;
+    /// Performs the command on its target; false when none answers.
+    bool sendAction(const std::string& command, Responder* target, void* sender);
+    /// Whether the command is enabled for the item (its target validates it).
+    bool validateAction(const std::string& command, Responder* target, MenuItem* item) const;
+    /// Brings the main menu's items' enabled states up to date.
+    void updateMenus();
+
+    /// The cursor stack: the top one shows (the arrow when empty).
+    void pushCursor(const std::string& name);
+    void popCursor();
+    /// Sets the shown cursor without touching the stack (cursor rectangles).
+    void setCursor(const std::string& name);
+    const std::string& currentCursor() const { return _cursor; }
+
+    /// Whether the space bar is held (views that pan with it ask).
+    bool isSpaceDown() const { return _spaceDown; }
+    void setSpaceDown(bool down) { _spaceDown = down; }
+
+    // Called by windows.
+    void addWindow(Window* w);
+    void removeWindow(Window* w);
+    void windowOrderedOut(Window* w);
+
+private:
+    Backend& _backend;
+    rt::MainLoop& _loop;
+    std::vector<Window*> _windows;
+    Window* _key = nullptr;
+    Window* _main = nullptr;
+    std::shared_ptr<Menu> _mainMenu;
+    bool _spaceDown = false;
+    std::vector<std::string> _cursorStack;
+    std::string _cursor;
+};
+
+} // namespace ui

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <ui/Geometry.h>
+#include <ui/UiExport.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class GLView;
+class Window;
+
+/// The native side of a window, made by the back-end.
+class UI_EXPORT WindowPeer {
+public:
+    virtual ~WindowPeer();
+    virtual void setFrame(const Rect& frame) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    /// A part of the window (window coordinates) must be drawn again.
+    virtual void invalidate(const Rect& rect) = 0;
+    /// Draws the dirty part of the window (at least `rect`) before returning.
+    virtual void displayNow(const Rect& rect) = 0;
+    virtual double backingScale() const = 0;
+};
+
+/// The native side of a GL view: its context and drawing surface.
+class UI_EXPORT GLViewPeer {
+public:
+    virtual ~GLViewPeer();
+    /// Makes the view's context current on the calling (main) thread.
+    virtual bool makeCurrent() = 0;
+    virtual void doneCurrent() = 0;
+    virtual void setSwapInterval(int interval) = 0;
+    /// The framebuffer the view draws into (never assume 0).
+    virtual unsigned framebuffer() const = 0;
+};
+
+/// A display screen: its frame, the part windows may use, and pixels per point.
+struct Screen {
+    Rect frame;
+    Rect visibleFrame;
+    double backingScale = 1;
+};
+
+/// Makes native peers for the toolkit-neutral objects.
+class UI_EXPORT Backend {
+public:
+    virtual ~Backend();
+    virtual std::unique_ptr<WindowPeer> makeWindowPeer(Window& window) = 0;
+    virtual std::unique_ptr<GLViewPeer> makeGLViewPeer(GLView& view) = 0;
+    virtual std::vector<Screen> screens() const = 0;
+    /// Shows the named cursor (empty: the arrow).
+    virtual void setCursor(const std::string& name) = 0;
+    /// The back-end's name ("offscreen", "qt").
+    virtual std::string name() const = 0;
+};
+
+} // namespace ui

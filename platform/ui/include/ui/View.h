@@ -1,0 +1,133 @@
+#pragma once
+
+#include <ui/Geometry.h>
+#include <ui/Responder.h>
+#include <ui/UiExport.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Painter;
+class Window;
+
+/// Options of a tracking area.
+using TrackingOptions = unsigned;
+inline constexpr TrackingOptions kTrackMouseEnteredAndExited = 0x01;
+inline constexpr TrackingOptions kTrackMouseMoved = 0x02;
+inline constexpr TrackingOptions kTrackCursorUpdate = 0x04;
+
+struct TrackingArea {
+    Rect rect; // in the view's bounds coordinates
+    TrackingOptions options = 0;
+    int tag = 0;
+};
+
+/// A rectangle of a window that draws itself and receives the events inside
+/// it. The frame is in the superview's coordinates; the bounds are the view's
+/// own, of the frame's size, with an origin that can move (scrolling). Views
+/// are flipped by default: y grows downwards from the top edge.
+class UI_EXPORT View : public Responder {
+public:
+    explicit View(const Rect& frame = Rect());
+    ~View() override;
+
+    const Rect& frame() const { return _frame; }
+    void setFrame(const Rect& frame);
+    Rect bounds() const { return Rect(_boundsOrigin.x, _boundsOrigin.y, _frame.width(), _frame.height()); }
+    void setBoundsOrigin(Point origin);
+    virtual bool isFlipped() const { return true; }
+    bool isHidden() const { return _hidden; }
+    void setHidden(bool hidden);
+    /// Whether the view fills its bounds completely when it draws.
+    virtual bool isOpaque() const { return false; }
+    /// Hidden itself or under a hidden superview.
+    bool isHiddenOrHasHiddenAncestor() const;
+
+    View* superview() const { return _superview; }
+    Window* window() const { return _window; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return _subviews; }
+    /// Adds `view` on top of the others (removing it from any other superview).
+    void addSubview(std::shared_ptr<View> view);
+    void removeFromSuperview();
+    bool isDescendantOf(const View* ancestor) const;
+
+    /// Marks (part of) the view as needing drawing: the window draws it in a
+    /// coming pass.
+    void setNeedsDisplay();
+    void setNeedsDisplayInRect(const Rect& rect);
+    bool needsDisplay() const { return !_dirty.isEmpty(); }
+    Rect dirtyRect() const { return _dirty; }
+    /// Draws the view and its subviews now, through the window's back-end.
+    void display();
+
+    /// Draws the view's content; `dirty` (bounds coordinates) bounds what must
+    /// be drawn. The default draws nothing.
+    virtual void draw(Painter& painter, const Rect& dirty);
+    /// Draws this view and then its subviews, with `painter` set to the
+    /// superview's coordinates on entry. Back-ends call it on the content view.
+    void drawTree(Painter& painter, const Rect& dirtyInSuperview);
+    /// Clears the dirty marks of this view and its subviews.
+    void clearNeedsDisplay();
+
+    /// The deepest visible view under p (p in the superview's coordinates), or null.
+    virtual View* hitTest(Point p);
+    /// Maps between this view's bounds coordinates and the window's (or,
+    /// with a view, that view's) coordinates.
+    Point convertToWindow(Point p) const;
+    Point convertFromWindow(Point p) const;
+    Point convertTo(Point p, const View* other) const;
+    Point convertFrom(Point p, const View* other) const;
+    Rect convertRectToWindow(const Rect& r) const;
+    Rect convertRectFromWindow(const Rect& r) const;
+
+    /// Pixels per point of the window (1 without one).
+    double backingScale() const;
+    /// A point moved to the centre of the device pixel holding it: at 1x,
+    /// floor(v + 1e-7) + 0.5 in window coordinates.
+    Point backingAlignedPoint(Point p) const;
+
+    /// Cursor rectangles: reset asks the view to add them again.
+    virtual void resetCursorRects() {}
+    void addCursorRect(const Rect& rect, const std::string& cursorName);
+    void discardCursorRects() { _cursorRects.clear(); }
+    /// The cursor of the last cursor rectangle holding p (bounds
+    /// coordinates), or empty.
+    std::string cursorAt(Point p) const;
+
+    int addTrackingArea(const Rect& rect, TrackingOptions options);
+    void removeTrackingArea(int tag);
+    const std::vector<TrackingArea>& trackingAreas() const { return _tracking; }
+
+    void setToolTip(std::string tip) { _toolTip = std::move(tip); }
+    const std::string& toolTip() const { return _toolTip; }
+
+    /// Called when the view moves into or out of a window.
+    virtual void viewDidMoveToWindow() {}
+    virtual void frameDidChange(const Rect& /*old*/) {}
+
+private:
+    friend class Window;
+    void setWindow(Window* window);
+    void propagateDirty(const Rect& rectInBounds);
+
+    struct CursorRect {
+        Rect rect;
+        std::string cursor;
+    };
+    Rect _frame;
+    Point _boundsOrigin;
+    bool _hidden = false;
+    View* _superview = nullptr;
+    Window* _window = nullptr;
+    std::vector<std::shared_ptr<View>> _subviews;
+    Rect _dirty;
+    std::vector<CursorRect> _cursorRects;
+    std::vector<TrackingArea> _tracking;
+    int _nextTrackingTag = 1;
+    std::string _toolTip;
+};
+
+} // namespace ui

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <ui/Color.h>
+#include <ui/Event.h>
+#include <ui/Geometry.h>
+#include <ui/Responder.h>
+#include <ui/UiExport.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Application;
+class View;
+class WindowPeer;
+
+/// Window style bits.
+using WindowStyle = unsigned;
+inline constexpr WindowStyle kBorderlessWindowMask = 0;
+inline constexpr WindowStyle kTitledWindowMask = 1 << 0;
+inline constexpr WindowStyle kClosableWindowMask = 1 << 1;
+inline constexpr WindowStyle kMiniaturizableWindowMask = 1 << 2;
+inline constexpr WindowStyle kResizableWindowMask = 1 << 3;
+inline constexpr WindowStyle kUtilityWindowMask = 1 << 4;
+inline constexpr WindowStyle kNonactivatingPanelMask = 1 << 7;
+
+/// A window: a content view of the window's size, a first responder, and
+/// the events of its views. Made and used on the main thread; it joins the
+/// application's window list while it lives.
+class UI_EXPORT Window : public Responder {
+public:
+    /// `frame`: the content rectangle on the screen (origin at the top left of
+    /// the screen, y down).
+    Window(Application& app, const Rect& frame, WindowStyle style = kTitledWindowMask | kClosableWindowMask |
+                                                                         kMiniaturizableWindowMask | kResizableWindowMask);
+    ~Window() override;
+
+    Application& application() const { return _app; }
+    WindowStyle style() const { return _style; }
+    const Rect& frame() const { return _frame; }
+    void setFrame(const Rect& frame);
+    Size contentSize() const { return _frame.size; }
+    const std::string& title() const { return _title; }
+    void setTitle(std::string title);
+
+    /// What the window shows where its views draw nothing.
+    const Color& backgroundColor() const { return _background; }
+    void setBackgroundColor(const Color& c) { _background = c; }
+
+    View* contentView() const { return _content.get(); }
+    /// Replaces the content view; it takes the window's size.
+    void setContentView(std::shared_ptr<View> view);
+
+    void show();
+    void orderOut();
+    bool isVisible() const { return _visible; }
+    /// Closes the window: the will-close hook runs, then it is ordered out.
+    void close();
+
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    void makeKeyAndOrderFront();
+    virtual bool canBecomeKeyWindow() const { return true; }
+    virtual bool canBecomeMainWindow() const { return true; }
+    virtual bool isPanel() const { return false; }
+
+    Responder* firstResponder() const { return _firstResponder; }
+    /// Makes r (a view of the window, the window itself, or null for the
+    /// window) the first responder when the current one resigns and r accepts.
+    bool makeFirstResponder(Responder* r);
+
+    /// Delivers an event to the window's views: mouse-downs to the view under
+    /// the pointer, drags and the mouse-up to the view that had the mouse-down,
+    /// keys to the first responder (key equivalents of the main menu first),
+    /// enter/exit/moved to the tracking areas. An exception a handler throws
+    /// is logged and goes no further.
+    void sendEvent(const Event& e);
+    /// The view that had the last mouse-down until the mouse is up.
+    View* mouseCapture() const { return _capture; }
+
+    double backingScale() const;
+    /// Draws what needs drawing now.
+    void displayIfNeeded();
+    /// The part of the window (window coordinates) its views have marked.
+    const Rect& needsDisplayRect() const { return _needsDisplay; }
+    WindowPeer* peer() const { return _peer.get(); }
+
+    /// Hooks of the window's owner.
+    std::function<void()> willClose;
+    std::function<void(Size)> didResize;
+
+    // Called by views.
+    void viewNeedsDisplay(const Rect& rectInWindow);
+    void displayNow(const Rect& rectInWindow);
+    void viewWillLeave(View* view);
+
+private:
+    void updateTracking(const Event& e);
+
+    Application& _app;
+    WindowStyle _style;
+    Rect _frame;
+    std::string _title;
+    Color _background = Color::bytes(38, 38, 38);
+    std::shared_ptr<View> _content;
+    std::unique_ptr<WindowPeer> _peer;
+    Responder* _firstResponder = nullptr;
+    View* _capture = nullptr;
+    bool _visible = false;
+    Rect _needsDisplay;
+    // The tracking areas the pointer is inside: (view, tag).
+    std::vector<std::pair<View*, int>> _inside;
+};
+
+/// A floating panel (palettes, heads-up displays).
+class UI_EXPORT Panel : public Window {
+public:
+    Panel(Application& app, const Rect& frame, WindowStyle style = kTitledWindowMask | kUtilityWindowMask);
+    bool isPanel() const override { return true; }
+    bool isFloating() const { return _floating; }
+    void setFloating(bool f) { _floating = f; }
+    /// A panel that takes the keyboard only when a view in it needs it.
+    bool becomesKeyOnlyIfNeeded() const { return _keyOnlyIfNeeded; }
+    void setBecomesKeyOnlyIfNeeded(bool b) { _keyOnlyIfNeeded = b; }
+    bool canBecomeMainWindow() const override { return false; }
+
+private:
+    bool _floating = true;
+    bool _keyOnlyIfNeeded = false;
+};
+
+} // namespace ui

@@ -1,0 +1,137 @@
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/MainThread.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWException.h>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+Application* gShared = nullptr;
+}
+
+Application::Application(Backend& backend, rt::MainLoop& loop) : _backend(backend), _loop(loop)
+{
+    requireMainThread("Application");
+    if (gShared)
+        throw KWException("an interface application exists already");
+    gShared = this;
+}
+
+Application::~Application()
+{
+    if (gShared == this)
+        gShared = nullptr;
+}
+
+Application* Application::shared() { return gShared; }
+
+void Application::addWindow(Window* w) { _windows.push_back(w); }
+
+void Application::removeWindow(Window* w)
+{
+    _windows.erase(std::remove(_windows.begin(), _windows.end(), w), _windows.end());
+    windowOrderedOut(w);
+}
+
+void Application::windowOrderedOut(Window* w)
+{
+    if (_key == w)
+        _key = nullptr;
+    if (_main == w)
+        _main = nullptr;
+}
+
+void Application::makeKey(Window* w)
+{
+    if (w && !w->canBecomeKeyWindow())
+        return;
+    _key = w;
+    if (w && w->canBecomeMainWindow())
+        _main = w;
+}
+
+namespace {
+Responder* alongWindow(Window* w, const std::string& command)
+{
+    if (!w)
+        return nullptr;
+    Responder* start = w->firstResponder() ? w->firstResponder() : w;
+    if (Responder* r = start->targetForCommand(command))
+        return r;
+    // A first responder whose chain does not reach its window (a detached
+    // view): the window's own chain still counts.
+    return start == w ? nullptr : w->targetForCommand(command);
+}
+} // namespace
+
+Responder* Application::targetForAction(const std::string& command, Responder* target) const
+{
+    if (target)
+        return target->respondsToCommand(command) ? target : nullptr;
+    if (Responder* r = alongWindow(_key, command))
+        return r;
+    if (_main != _key)
+        if (Responder* r = alongWindow(_main, command))
+            return r;
+    return const_cast<Application*>(this)->targetForCommand(command);
+}
+
+bool Application::sendAction(const std::string& command, Responder* target, void* sender)
+{
+    requireMainThread("Application::sendAction");
+    Responder* r = targetForAction(command, target);
+    return r && r->perform(command, sender);
+}
+
+bool Application::validateAction(const std::string& command, Responder* target, MenuItem* item) const
+{
+    Responder* r = targetForAction(command, target);
+    return r && r->validate(command, item);
+}
+
+void Application::pushCursor(const std::string& name)
+{
+    _cursorStack.push_back(name);
+    setCursor(name);
+}
+
+void Application::popCursor()
+{
+    if (!_cursorStack.empty())
+        _cursorStack.pop_back();
+    setCursor(_cursorStack.empty() ? std::string() : _cursorStack.back());
+}
+
+void Application::setCursor(const std::string& name)
+{
+    _cursor = name;
+    _backend.setCursor(name);
+}
+
+void Application::updateMenus()
+{
+    if (!_mainMenu)
+        return;
+    // Each item's target, or the chain as sendAction walks it.
+    struct Walk {
+        const Application& app;
+        void operator()(Menu& m) const
+        {
+            for (const auto& item : m.items()) {
+                if (item->submenu())
+                    (*this)(*item->submenu());
+                if (item->isSeparator() || item->command().empty())
+                    continue;
+                item->setEnabled(app.validateAction(item->command(), item->target(), item.get()));
+            }
+        }
+    };
+    Walk{*this}(*_mainMenu);
+}
+
+} // namespace ui

@@ -1,0 +1,9 @@
+#include <ui/Backend.h>
+
+namespace ui {
+
+WindowPeer::~WindowPeer() = default;
+GLViewPeer::~GLViewPeer() = default;
+Backend::~Backend() = default;
+
+} // namespace ui

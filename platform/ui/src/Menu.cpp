@@ -1,0 +1,100 @@
+#include <ui/Menu.h>
+#include <ui/Responder.h>
+
+#include <cctype>
+
+namespace ui {
+
+std::shared_ptr<MenuItem> MenuItem::separator()
+{
+    auto item = std::make_shared<MenuItem>("", "");
+    item->_separator = true;
+    item->_enabled = false;
+    return item;
+}
+
+MenuItem::MenuItem(std::string title, std::string command, std::string keyEquivalent, ModifierFlags modifiers)
+    : _title(std::move(title)), _command(std::move(command)), _key(std::move(keyEquivalent)), _modifiers(modifiers)
+{
+}
+
+Menu::Menu(std::string title) : _title(std::move(title)) {}
+
+MenuItem& Menu::addItem(std::shared_ptr<MenuItem> item)
+{
+    _items.push_back(std::move(item));
+    return *_items.back();
+}
+
+MenuItem& Menu::addItem(std::string title, std::string command, std::string key, ModifierFlags modifiers)
+{
+    return addItem(std::make_shared<MenuItem>(std::move(title), std::move(command), std::move(key), modifiers));
+}
+
+void Menu::insertItem(std::shared_ptr<MenuItem> item, std::size_t index)
+{
+    if (index > _items.size())
+        index = _items.size();
+    _items.insert(_items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+}
+
+MenuItem* Menu::itemWithCommand(const std::string& command) const
+{
+    for (const auto& item : _items) {
+        if (!item->isSeparator() && item->command() == command)
+            return item.get();
+        if (item->submenu())
+            if (MenuItem* found = item->submenu()->itemWithCommand(command))
+                return found;
+    }
+    return nullptr;
+}
+
+MenuItem* Menu::itemWithTag(long tag) const
+{
+    for (const auto& item : _items)
+        if (!item->isSeparator() && item->tag() == tag)
+            return item.get();
+    return nullptr;
+}
+
+namespace {
+std::string lowered(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+} // namespace
+
+MenuItem* Menu::itemForKeyEquivalent(const Event& e) const
+{
+    if (e.type != EventType::keyDown)
+        return nullptr;
+    const ModifierFlags flags = e.modifierFlags & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask);
+    const std::string key = lowered(e.charactersIgnoringModifiers);
+    for (const auto& item : _items) {
+        if (!item->isSeparator() && !item->keyEquivalent().empty() && lowered(item->keyEquivalent()) == key &&
+            item->keyEquivalentModifiers() == flags)
+            return item.get();
+        if (item->submenu())
+            if (MenuItem* found = item->submenu()->itemForKeyEquivalent(e))
+                return found;
+    }
+    return nullptr;
+}
+
+void Menu::update(Responder* chain)
+{
+    for (const auto& item : _items) {
+        if (item->submenu())
+            item->submenu()->update(chain);
+        if (item->isSeparator() || item->command().empty())
+            continue;
+        Responder* target = item->target() ? item->target() : (chain ? chain->targetForCommand(item->command()) : nullptr);
+        item->setEnabled(target && target->validate(item->command(), item.get()));
+    }
+}
+
+} // namespace ui

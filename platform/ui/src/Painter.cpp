@@ -1,0 +1,7 @@
+#include <ui/Painter.h>
+
+namespace ui {
+
+Painter::~Painter() = default;
+
+} // namespace ui

@@ -1,0 +1,263 @@
+#include <ui/MainThread.h>
+#include <ui/Painter.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWException.h>
+
+#include <algorithm>
+
+namespace ui {
+
+View::View(const Rect& frame) : _frame(frame) { requireMainThread("View"); }
+
+View::~View()
+{
+    for (auto& sub : _subviews) {
+        sub->_superview = nullptr;
+        sub->setWindow(nullptr);
+    }
+}
+
+void View::setFrame(const Rect& frame)
+{
+    requireMainThread("View::setFrame");
+    if (frame == _frame)
+        return;
+    const Rect old = _frame;
+    if (_superview)
+        _superview->setNeedsDisplayInRect(old);
+    _frame = frame;
+    setNeedsDisplay();
+    frameDidChange(old);
+}
+
+void View::setBoundsOrigin(Point origin)
+{
+    if (origin == _boundsOrigin)
+        return;
+    _boundsOrigin = origin;
+    setNeedsDisplay();
+}
+
+void View::setHidden(bool hidden)
+{
+    if (hidden == _hidden)
+        return;
+    _hidden = hidden;
+    if (_superview)
+        _superview->setNeedsDisplayInRect(_frame);
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const
+{
+    for (const View* v = this; v; v = v->_superview)
+        if (v->_hidden)
+            return true;
+    return false;
+}
+
+void View::addSubview(std::shared_ptr<View> view)
+{
+    requireMainThread("View::addSubview");
+    if (!view || view.get() == this || isDescendantOf(view.get()))
+        throw KWIllegalArgumentException("a view cannot hold itself or an ancestor");
+    view->removeFromSuperview();
+    view->_superview = this;
+    view->setNextResponder(this);
+    _subviews.push_back(view);
+    view->setWindow(_window);
+    view->setNeedsDisplay();
+}
+
+void View::removeFromSuperview()
+{
+    requireMainThread("View::removeFromSuperview");
+    View* parent = _superview;
+    if (!parent)
+        return;
+    parent->setNeedsDisplayInRect(_frame);
+    // Keep this alive while it leaves its parent's list.
+    std::shared_ptr<View> keep;
+    auto it = std::find_if(parent->_subviews.begin(), parent->_subviews.end(),
+                           [this](const std::shared_ptr<View>& v) { return v.get() == this; });
+    if (it != parent->_subviews.end()) {
+        keep = *it;
+        parent->_subviews.erase(it);
+    }
+    _superview = nullptr;
+    setNextResponder(nullptr);
+    setWindow(nullptr);
+}
+
+bool View::isDescendantOf(const View* ancestor) const
+{
+    for (const View* v = this; v; v = v->_superview)
+        if (v == ancestor)
+            return true;
+    return false;
+}
+
+void View::setWindow(Window* window)
+{
+    if (_window != window) {
+        if (_window)
+            _window->viewWillLeave(this);
+        _window = window;
+        viewDidMoveToWindow();
+    }
+    for (auto& sub : _subviews)
+        sub->setWindow(window);
+}
+
+void View::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
+
+void View::setNeedsDisplayInRect(const Rect& rect)
+{
+    const Rect r = rect.intersection(bounds());
+    if (r.isEmpty())
+        return;
+    _dirty = _dirty.united(r);
+    propagateDirty(r);
+}
+
+void View::propagateDirty(const Rect& r)
+{
+    if (_window)
+        _window->viewNeedsDisplay(convertRectToWindow(r));
+}
+
+void View::display()
+{
+    requireMainThread("View::display");
+    if (_window)
+        _window->displayNow(convertRectToWindow(bounds()));
+}
+
+void View::draw(Painter&, const Rect&) {}
+
+void View::drawTree(Painter& painter, const Rect& dirtyInSuperview)
+{
+    if (_hidden)
+        return;
+    const Rect visible = dirtyInSuperview.intersection(_frame);
+    if (visible.isEmpty())
+        return;
+    painter.save();
+    painter.clipRect(_frame);
+    // Superview coordinates → bounds coordinates (flipped views keep y down;
+    // an unflipped view measures y up from its bottom edge).
+    if (isFlipped()) {
+        painter.translate(_frame.minX() - _boundsOrigin.x, _frame.minY() - _boundsOrigin.y);
+    } else {
+        painter.translate(_frame.minX() - _boundsOrigin.x, _frame.maxY() + _boundsOrigin.y);
+        painter.scale(1, -1);
+    }
+    Rect dirty = visible.offsetBy(-_frame.minX() + _boundsOrigin.x, -_frame.minY() + _boundsOrigin.y);
+    if (!isFlipped())
+        dirty = bounds(); // drawn whole: the dirty part is measured from the top
+    draw(painter, dirty);
+    for (const auto& sub : _subviews)
+        sub->drawTree(painter, dirty);
+    painter.restore();
+}
+
+void View::clearNeedsDisplay()
+{
+    _dirty = Rect();
+    for (auto& sub : _subviews)
+        sub->clearNeedsDisplay();
+}
+
+View* View::hitTest(Point p)
+{
+    if (_hidden || !_frame.contains(p))
+        return nullptr;
+    Point local{p.x - _frame.minX() + _boundsOrigin.x,
+                isFlipped() ? p.y - _frame.minY() + _boundsOrigin.y : _frame.maxY() - p.y + _boundsOrigin.y};
+    for (auto it = _subviews.rbegin(); it != _subviews.rend(); ++it)
+        if (View* hit = (*it)->hitTest(local))
+            return hit;
+    return this;
+}
+
+Point View::convertToWindow(Point p) const
+{
+    for (const View* v = this; v; v = v->_superview) {
+        p = {p.x - v->_boundsOrigin.x + v->_frame.minX(),
+             v->isFlipped() ? p.y - v->_boundsOrigin.y + v->_frame.minY() : v->_frame.maxY() - (p.y - v->_boundsOrigin.y)};
+    }
+    return p;
+}
+
+Point View::convertFromWindow(Point p) const
+{
+    std::vector<const View*> chain;
+    for (const View* v = this; v; v = v->_superview)
+        chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const View* v = *it;
+        p = {p.x - v->_frame.minX() + v->_boundsOrigin.x,
+             v->isFlipped() ? p.y - v->_frame.minY() + v->_boundsOrigin.y : v->_frame.maxY() - p.y + v->_boundsOrigin.y};
+    }
+    return p;
+}
+
+Point View::convertTo(Point p, const View* other) const
+{
+    const Point w = convertToWindow(p);
+    return other ? other->convertFromWindow(w) : w;
+}
+
+Point View::convertFrom(Point p, const View* other) const
+{
+    const Point w = other ? other->convertToWindow(p) : p;
+    return convertFromWindow(w);
+}
+
+Rect View::convertRectToWindow(const Rect& r) const
+{
+    const Point a = convertToWindow(r.origin), b = convertToWindow({r.maxX(), r.maxY()});
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
+Rect View::convertRectFromWindow(const Rect& r) const
+{
+    const Point a = convertFromWindow(r.origin), b = convertFromWindow({r.maxX(), r.maxY()});
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
+double View::backingScale() const { return _window ? _window->backingScale() : 1; }
+
+Point View::backingAlignedPoint(Point p) const
+{
+    const double s = backingScale();
+    const Point w = convertToWindow(p);
+    const Point aligned{alignToPixelCentre(w.x * s) / s, alignToPixelCentre(w.y * s) / s};
+    return convertFromWindow(aligned);
+}
+
+void View::addCursorRect(const Rect& rect, const std::string& cursorName) { _cursorRects.push_back({rect, cursorName}); }
+
+std::string View::cursorAt(Point p) const
+{
+    for (auto it = _cursorRects.rbegin(); it != _cursorRects.rend(); ++it)
+        if (it->rect.contains(p))
+            return it->cursor;
+    return {};
+}
+
+int View::addTrackingArea(const Rect& rect, TrackingOptions options)
+{
+    const int tag = _nextTrackingTag++;
+    _tracking.push_back({rect, options, tag});
+    return tag;
+}
+
+void View::removeTrackingArea(int tag)
+{
+    _tracking.erase(std::remove_if(_tracking.begin(), _tracking.end(), [tag](const TrackingArea& a) { return a.tag == tag; }),
+                    _tracking.end());
+}
+
+} // namespace ui

@@ -1,0 +1,239 @@
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/MainThread.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWException.h>
+
+#include <algorithm>
+
+namespace ui {
+
+Window::Window(Application& app, const Rect& frame, WindowStyle style) : _app(app), _style(style), _frame(frame)
+{
+    requireMainThread("Window");
+    _content = std::make_shared<View>(Rect(0, 0, frame.width(), frame.height()));
+    _content->setNextResponder(this);
+    _content->setWindow(this);
+    _peer = app.backend().makeWindowPeer(*this);
+    _app.addWindow(this);
+}
+
+Window::~Window()
+{
+    _app.removeWindow(this);
+    if (_content)
+        _content->setWindow(nullptr);
+    _peer.reset();
+}
+
+void Window::setFrame(const Rect& frame)
+{
+    requireMainThread("Window::setFrame");
+    const bool resized = frame.size != _frame.size;
+    _frame = frame;
+    if (_peer)
+        _peer->setFrame(frame);
+    if (resized) {
+        _content->setFrame(Rect(0, 0, frame.width(), frame.height()));
+        if (didResize)
+            didResize(frame.size);
+    }
+}
+
+void Window::setTitle(std::string title)
+{
+    _title = std::move(title);
+    if (_peer)
+        _peer->setTitle(_title);
+}
+
+void Window::setContentView(std::shared_ptr<View> view)
+{
+    requireMainThread("Window::setContentView");
+    if (!view)
+        throw KWIllegalArgumentException("a window needs a content view");
+    if (_content) {
+        _content->setWindow(nullptr);
+        _content->setNextResponder(nullptr);
+    }
+    view->removeFromSuperview();
+    _content = std::move(view);
+    _content->setFrame(Rect(0, 0, _frame.width(), _frame.height()));
+    _content->setNextResponder(this);
+    _content->setWindow(this);
+    _content->setNeedsDisplay();
+}
+
+void Window::show()
+{
+    requireMainThread("Window::show");
+    _visible = true;
+    if (_peer)
+        _peer->show();
+}
+
+void Window::orderOut()
+{
+    _visible = false;
+    if (_peer)
+        _peer->hide();
+    _app.windowOrderedOut(this);
+}
+
+void Window::close()
+{
+    if (willClose)
+        willClose();
+    orderOut();
+}
+
+bool Window::isKeyWindow() const { return _app.keyWindow() == this; }
+bool Window::isMainWindow() const { return _app.mainWindow() == this; }
+
+void Window::makeKeyAndOrderFront()
+{
+    show();
+    _app.makeKey(this);
+}
+
+bool Window::makeFirstResponder(Responder* r)
+{
+    if (r == _firstResponder)
+        return true;
+    if (r && r != this && !r->acceptsFirstResponder())
+        return false;
+    if (_firstResponder && !_firstResponder->resignFirstResponder())
+        return false;
+    _firstResponder = r == this ? nullptr : r;
+    if (_firstResponder && !_firstResponder->becomeFirstResponder())
+        _firstResponder = nullptr;
+    return true;
+}
+
+void Window::viewWillLeave(View* view)
+{
+    if (_firstResponder == view)
+        _firstResponder = nullptr;
+    if (_capture == view)
+        _capture = nullptr;
+    _inside.erase(std::remove_if(_inside.begin(), _inside.end(), [view](const auto& p) { return p.first == view; }),
+                  _inside.end());
+}
+
+void Window::sendEvent(const Event& e)
+{
+    requireMainThread("Window::sendEvent");
+    dispatchGuarded([&] {
+        if (e.isMouseDown()) {
+            View* hit = _content->hitTest(e.locationInWindow);
+            _capture = hit;
+            if (hit) {
+                if (hit->acceptsFirstResponder())
+                    makeFirstResponder(hit);
+                hit->dispatch(e);
+            }
+        } else if (e.isMouseDrag()) {
+            if (_capture)
+                _capture->dispatch(e);
+        } else if (e.isMouseUp()) {
+            View* target = _capture;
+            _capture = nullptr;
+            if (target)
+                target->dispatch(e);
+        } else if (e.type == EventType::mouseMoved) {
+            updateTracking(e);
+        } else if (e.type == EventType::scrollWheel) {
+            if (View* hit = _content->hitTest(e.locationInWindow))
+                hit->dispatch(e);
+        } else if (e.type == EventType::keyDown) {
+            if (e.modifierFlags & (kCommandKeyMask | kControlKeyMask))
+                if (Menu* menu = _app.mainMenu())
+                    if (MenuItem* item = menu->itemForKeyEquivalent(e)) {
+                        _app.sendAction(item->command(), item->target(), item);
+                        return;
+                    }
+            (_firstResponder ? _firstResponder : static_cast<Responder*>(this))->dispatch(e);
+        } else {
+            (_firstResponder ? _firstResponder : static_cast<Responder*>(this))->dispatch(e);
+        }
+    });
+}
+
+namespace {
+void collectTracking(View* v, Point inSuper, std::vector<std::pair<View*, int>>& out, std::vector<View*>& views)
+{
+    if (v->isHidden())
+        return;
+    const Point local = v->convertFromWindow(v->superview() ? v->superview()->convertToWindow(inSuper) : inSuper);
+    for (const TrackingArea& a : v->trackingAreas())
+        if (a.rect.contains(local)) {
+            out.emplace_back(v, a.tag);
+            views.push_back(v);
+        }
+    for (const auto& sub : v->subviews())
+        collectTracking(sub.get(), local, out, views);
+}
+} // namespace
+
+void Window::updateTracking(const Event& e)
+{
+    std::vector<std::pair<View*, int>> now;
+    std::vector<View*> views;
+    collectTracking(_content.get(), e.locationInWindow, now, views);
+    const auto previous = _inside;
+    _inside = now;
+    for (const auto& p : previous)
+        if (std::find(now.begin(), now.end(), p) == now.end()) {
+            Event x = e;
+            x.type = EventType::mouseExited;
+            p.first->dispatch(x);
+        }
+    for (const auto& p : now)
+        if (std::find(previous.begin(), previous.end(), p) == previous.end()) {
+            Event x = e;
+            x.type = EventType::mouseEntered;
+            p.first->dispatch(x);
+        }
+    std::vector<View*> moved;
+    for (const auto& p : now)
+        for (const TrackingArea& a : p.first->trackingAreas())
+            if (a.tag == p.second && (a.options & kTrackMouseMoved) &&
+                std::find(moved.begin(), moved.end(), p.first) == moved.end()) {
+                moved.push_back(p.first);
+                p.first->dispatch(e);
+            }
+}
+
+double Window::backingScale() const { return _peer ? _peer->backingScale() : 1; }
+
+void Window::viewNeedsDisplay(const Rect& rect)
+{
+    _needsDisplay = _needsDisplay.united(rect);
+    if (_peer)
+        _peer->invalidate(rect);
+}
+
+void Window::displayNow(const Rect& rect)
+{
+    if (_peer)
+        _peer->displayNow(rect);
+    if (rect.united(_needsDisplay) == rect)
+        _needsDisplay = Rect();
+}
+
+void Window::displayIfNeeded()
+{
+    if (_needsDisplay.isEmpty())
+        return;
+    const Rect r = _needsDisplay;
+    _needsDisplay = Rect();
+    if (_peer)
+        _peer->displayNow(r);
+}
+
+Panel::Panel(Application& app, const Rect& frame, WindowStyle style) : Window(app, frame, style) {}
+
+} // namespace ui

@@ -1,0 +1,233 @@
+#include "support/DrawingScene.h"
+#include "support/XvfbServer.h"
+
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/GLView.h>
+#include <ui/Window.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <runtime/ManualLoop.h>
+
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QSurfaceFormat>
+#include <QtGui/qopenglcontext_platform.h>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace ui;
+
+// Kept first: once the toolkit has started in a process it stays started.
+TEST(QtStart, WithoutADisplayItSaysSoAndStartsNothing)
+{
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    if (qt::applicationStarted())
+        FAIL() << "the toolkit started before this test; run it in its own process (ctest does)";
+    static int argc = 1;
+    static char name[] = "ui-qt_tests";
+    static char* argv[] = {name, nullptr};
+    const qt::StartError error = qt::startApplication(argc, argv);
+    EXPECT_EQ(error.message, "no display (set DISPLAY, or run under xvfb-run)");
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    rt::MainLoop::install(nullptr);
+}
+
+class QtWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const qt::StartError error = qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        backend = std::make_unique<qt::QtBackend>();
+    }
+    void TearDown() override
+    {
+        backend.reset();
+        rt::MainLoop::install(nullptr);
+    }
+
+    static uitest::XvfbServer* server;
+    rt::ManualLoop loop;
+    std::unique_ptr<qt::QtBackend> backend;
+};
+uitest::XvfbServer* QtWindowTest::server = nullptr;
+
+int differing(const Image& a, const Image& b, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const std::uint8_t* p = a.row(y) + x * 4;
+            const std::uint8_t* q = b.row(y) + x * 4;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > tolerance) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST_F(QtWindowTest, TheToolkitRunsOnEGLWithItsShareContextAsTheMaster)
+{
+    EXPECT_STREQ(std::getenv("QT_XCB_GL_INTEGRATION"), "xcb_egl");
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    const QSurfaceFormat f = QSurfaceFormat::defaultFormat();
+    EXPECT_EQ(f.profile(), QSurfaceFormat::CompatibilityProfile);
+    EXPECT_TRUE(f.testOption(QSurfaceFormat::DeprecatedFunctions));
+    EXPECT_EQ(f.depthBufferSize(), 24);
+    EXPECT_EQ(f.stencilBufferSize(), 8);
+    ASSERT_NE(Rasterine::masterContext(), nullptr);
+    auto* egl = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QEGLContext>();
+    ASSERT_NE(egl, nullptr);
+    EXPECT_EQ(Rasterine::masterContext()->nativeHandle(), egl->nativeContext());
+}
+
+TEST_F(QtWindowTest, AWindowShowsTheSamePixelsAsTheOffscreenDrawing)
+{
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 240, 170));
+    w.contentView()->addSubview(std::make_shared<uitest::DrawingScene>(Rect(0, 0, 240, 170)));
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w)) << "the window was never exposed and drawn";
+    const Image shown = qt::grabWindow(w);
+    ASSERT_EQ(shown.pixelWidth(), 240);
+    ASSERT_EQ(shown.pixelHeight(), 170);
+    const Image golden = offscreen::readPNG((std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "drawing.png").string());
+    ASSERT_FALSE(golden.isNull());
+    EXPECT_EQ(differing(shown, golden, 0), 0);
+}
+
+TEST_F(QtWindowTest, ClicksAndKeysReachTheViewsAsInterfaceEvents)
+{
+    struct Target : View {
+        using View::View;
+        bool acceptsFirstResponder() const override { return true; }
+        void mouseDown(const Event& e) override { log.push_back("down " + std::to_string(int(e.locationInWindow.x)) + " " + std::to_string(e.clickCount)); }
+        void mouseUp(const Event&) override { log.push_back("up"); }
+        void keyDown(const Event& e) override
+        {
+            log.push_back("key " + e.charactersIgnoringModifiers + (e.modifierFlags & kCommandKeyMask ? " cmd" : ""));
+        }
+        std::vector<std::string> log;
+    };
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto target = std::make_shared<Target>(Rect(100, 0, 100, 100));
+    w.contentView()->addSubview(target);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(150, 40));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40)); // outside the target
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Up);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"down 150 1", "up", "key a cmd", "key \xEF\x9C\x80"}));
+}
+
+// A texture filled on a render worker's own context, drawn by a GL view in
+// its QOpenGLWidget: the contexts share their objects.
+struct TextureView : GLView {
+    using GLView::GLView;
+    unsigned texture = 0;
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        gl.viewport(0, 0, pixelWidth(), pixelHeight());
+        gl.clearColor(0, 0, 0, 1);
+        gl.clear(0x4000); // GL_COLOR_BUFFER_BIT
+        gl.enable(0x0DE1); // GL_TEXTURE_2D
+        gl.bindTexture(0x0DE1, texture);
+        gl.color4f(1, 1, 1, 1);
+        gl.begin(0x0007); // GL_QUADS: the left half of the view
+        gl.texCoord2f(0, 0);
+        gl.vertex2f(-1, -1);
+        gl.texCoord2f(1, 0);
+        gl.vertex2f(0, -1);
+        gl.texCoord2f(1, 1);
+        gl.vertex2f(0, 1);
+        gl.texCoord2f(0, 1);
+        gl.vertex2f(-1, 1);
+        gl.end();
+        gl.disable(0x0DE1);
+        gl.bindTexture(0x0DE1, 0);
+    }
+};
+
+TEST_F(QtWindowTest, AGLViewDrawsATextureMadeOnARenderWorkersContext)
+{
+    unsigned texture = 0;
+    std::string failure;
+    std::thread worker([&] {
+        try {
+            Rasterine::PerThreadContextSentry current;
+            Rasterine::GL gl;
+            gl.genTextures(1, &texture);
+            gl.bindTexture(0x0DE1, texture);
+            gl.texParameteri(0x0DE1, 0x2801, 0x2600); // min filter: nearest
+            gl.texParameteri(0x0DE1, 0x2800, 0x2600); // mag filter: nearest
+            const unsigned char pixels[16] = {30, 200, 120, 255, 30, 200, 120, 255, 30, 200, 120, 255, 30, 200, 120, 255};
+            gl.texImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, pixels); // RGBA8 from RGBA bytes
+            gl.bindTexture(0x0DE1, 0);
+            gl.finish();
+            if (gl.getError() != 0)
+                failure = "GL error on the worker";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        Rasterine::releasePerThreadContext();
+    });
+    worker.join();
+    ASSERT_EQ(failure, "");
+    ASSERT_NE(texture, 0u);
+
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 160, 100));
+    auto view = std::make_shared<TextureView>(Rect(20, 10, 120, 80));
+    view->texture = texture;
+    w.contentView()->addSubview(view);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w)) << "the GL view never drew";
+    const Image shown = qt::grabWindow(w);
+    auto rgb = [&](int x, int y) {
+        const std::uint8_t* p = shown.row(y) + x * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(rgb(50, 50), (std::array<int, 3>{30, 200, 120}));  // left half of the view: the texture
+    EXPECT_EQ(rgb(110, 50), (std::array<int, 3>{0, 0, 0}));      // right half: the clear colour
+    EXPECT_EQ(rgb(5, 5), (std::array<int, 3>{38, 38, 38}));      // outside the view: the window
+    EXPECT_NE(view->framebuffer(), 0u);
+}
+
+} // namespace

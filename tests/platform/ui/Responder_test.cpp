@@ -1,0 +1,196 @@
+#include "FakeBackend.h"
+
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace ui;
+
+struct Recorder : View {
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const Event& e) override { log.push_back("down " + std::to_string(int(e.locationInWindow.x))); }
+    void mouseDragged(const Event& e) override { log.push_back("drag " + std::to_string(int(e.locationInWindow.x))); }
+    void mouseUp(const Event&) override { log.push_back("up"); }
+    void mouseEntered(const Event&) override { log.push_back("entered"); }
+    void mouseExited(const Event&) override { log.push_back("exited"); }
+    void keyDown(const Event& e) override
+    {
+        if (e.characters == "!")
+            throw std::runtime_error("bang");
+        log.push_back("key " + e.characters);
+    }
+    std::vector<std::string> log;
+};
+
+Event mouse(EventType t, double x, double y)
+{
+    Event e;
+    e.type = t;
+    e.locationInWindow = {x, y};
+    return e;
+}
+
+class ResponderTest : public ::testing::Test {
+protected:
+    void SetUp() override { rt::MainLoop::install(&loop); }
+    void TearDown() override { rt::MainLoop::install(nullptr); }
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+};
+
+TEST_F(ResponderTest, ActionsGoToTheKeyWindowThenTheMainWindowThenTheApplication)
+{
+    Application app(backend, loop);
+    Window main(app, Rect(0, 0, 100, 100));
+    Panel panel(app, Rect(0, 0, 50, 50));
+    auto field = std::make_shared<Recorder>(Rect(0, 0, 10, 10));
+    panel.contentView()->addSubview(field);
+    main.makeKeyAndOrderFront();
+    panel.makeKeyAndOrderFront(); // a panel becomes key, never main
+    ASSERT_EQ(app.keyWindow(), &panel);
+    ASSERT_EQ(app.mainWindow(), &main);
+    panel.makeFirstResponder(field.get());
+
+    std::vector<std::string> calls;
+    main.addCommand("save:", [&](void*) { calls.push_back("main save"); });
+    app.addCommand("save:", [&](void*) { calls.push_back("app save"); });
+    app.addCommand("quit:", [&](void*) { calls.push_back("app quit"); });
+    field->addCommand("copy:", [&](void*) { calls.push_back("field copy"); });
+    panel.addCommand("copy:", [&](void*) { calls.push_back("panel copy"); });
+
+    EXPECT_TRUE(app.sendAction("copy:", nullptr, nullptr));
+    EXPECT_TRUE(app.sendAction("save:", nullptr, nullptr));
+    EXPECT_TRUE(app.sendAction("quit:", nullptr, nullptr));
+    EXPECT_FALSE(app.sendAction("paste:", nullptr, nullptr));
+    // An explicit target that does not answer is not replaced by the chain.
+    EXPECT_FALSE(app.sendAction("quit:", &main, nullptr));
+    EXPECT_EQ(calls, (std::vector<std::string>{"field copy", "main save", "app quit"}));
+}
+
+TEST_F(ResponderTest, MenusAreEnabledByTheirTargetsValidation)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 100, 100));
+    w.makeKeyAndOrderFront();
+    bool canUndo = false;
+    w.addCommand("undo:", [](void*) {}, [&](MenuItem* item) {
+        item->setTitle(canUndo ? "Undo Move" : "Undo");
+        return canUndo;
+    });
+    w.addCommand("selectAll:", [](void*) {});
+    auto menu = std::make_shared<Menu>();
+    auto edit = std::make_shared<Menu>("Edit");
+    edit->addItem("Undo", "undo:", "z", kCommandKeyMask);
+    edit->addItem(MenuItem::separator());
+    edit->addItem("Select All", "selectAll:", "a", kCommandKeyMask);
+    edit->addItem("Paste", "paste:", "v", kCommandKeyMask);
+    menu->addItem("Edit", "").setSubmenu(edit);
+    app.setMainMenu(menu);
+
+    app.updateMenus();
+    EXPECT_FALSE(menu->itemWithCommand("undo:")->isEnabled());
+    EXPECT_TRUE(menu->itemWithCommand("selectAll:")->isEnabled());
+    EXPECT_FALSE(menu->itemWithCommand("paste:")->isEnabled());
+    canUndo = true;
+    app.updateMenus();
+    EXPECT_TRUE(menu->itemWithCommand("undo:")->isEnabled());
+    EXPECT_EQ(menu->itemWithCommand("undo:")->title(), "Undo Move");
+}
+
+TEST_F(ResponderTest, KeyEquivalentsOfTheMainMenuComeBeforeTheFirstResponder)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 100, 100));
+    w.makeKeyAndOrderFront();
+    auto v = std::make_shared<Recorder>(Rect(0, 0, 50, 50));
+    w.contentView()->addSubview(v);
+    w.makeFirstResponder(v.get());
+    int selected = 0;
+    w.addCommand("selectAll:", [&](void*) { ++selected; });
+    auto menu = std::make_shared<Menu>();
+    menu->addItem("Select All", "selectAll:", "a", kCommandKeyMask);
+    app.setMainMenu(menu);
+
+    Event key;
+    key.type = EventType::keyDown;
+    key.characters = key.charactersIgnoringModifiers = "a";
+    key.modifierFlags = kCommandKeyMask;
+    w.sendEvent(key);
+    key.modifierFlags = 0;
+    w.sendEvent(key);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(v->log, (std::vector<std::string>{"key a"}));
+}
+
+TEST_F(ResponderTest, DragsAndTheMouseUpGoToTheViewThatHadTheMouseDown)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto left = std::make_shared<Recorder>(Rect(0, 0, 100, 100));
+    auto right = std::make_shared<Recorder>(Rect(100, 0, 100, 100));
+    w.contentView()->addSubview(left);
+    w.contentView()->addSubview(right);
+    w.sendEvent(mouse(EventType::leftMouseDown, 10, 10));
+    w.sendEvent(mouse(EventType::leftMouseDragged, 150, 10));
+    w.sendEvent(mouse(EventType::leftMouseUp, 150, 10));
+    EXPECT_EQ(left->log, (std::vector<std::string>{"down 10", "drag 150", "up"}));
+    EXPECT_TRUE(right->log.empty());
+    EXPECT_EQ(w.firstResponder(), left.get());
+    EXPECT_EQ(w.mouseCapture(), nullptr);
+}
+
+TEST_F(ResponderTest, TrackingAreasSeeTheMouseEnterAndLeaveOnce)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto v = std::make_shared<Recorder>(Rect(50, 0, 100, 100));
+    w.contentView()->addSubview(v);
+    v->addTrackingArea(Rect(0, 0, 20, 20), kTrackMouseEnteredAndExited);
+    for (double x : {10.0, 55.0, 60.0, 80.0, 65.0, 10.0})
+        w.sendEvent(mouse(EventType::mouseMoved, x, 5));
+    EXPECT_EQ(v->log, (std::vector<std::string>{"entered", "exited", "entered", "exited"}));
+}
+
+TEST_F(ResponderTest, AnExceptionInAHandlerIsLoggedAndStopsThere)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 100, 100));
+    auto v = std::make_shared<Recorder>(Rect(0, 0, 50, 50));
+    w.contentView()->addSubview(v);
+    w.makeFirstResponder(v.get());
+    rt::LogCapture capture;
+    Event key;
+    key.type = EventType::keyDown;
+    key.characters = key.charactersIgnoringModifiers = "!";
+    EXPECT_NO_THROW(w.sendEvent(key));
+    EXPECT_TRUE(capture.contains("interface event failed: bang"));
+    key.characters = key.charactersIgnoringModifiers = "b";
+    w.sendEvent(key);
+    EXPECT_EQ(v->log, (std::vector<std::string>{"key b"}));
+}
+
+TEST_F(ResponderTest, EventTypesAndModifierBitsKeepTheirNumbers)
+{
+    EXPECT_EQ(int(EventType::leftMouseDown), 1);
+    EXPECT_EQ(int(EventType::rightMouseUp), 4);
+    EXPECT_EQ(int(EventType::leftMouseDragged), 6);
+    EXPECT_EQ(int(EventType::keyDown), 10);
+    EXPECT_EQ(int(EventType::flagsChanged), 12);
+    EXPECT_EQ(int(EventType::otherMouseDown), 25);
+    EXPECT_EQ(kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask, 0x1e0000u);
+    EXPECT_EQ(utf8(kUpArrowKey), "\xEF\x9C\x80");
+    EXPECT_EQ(utf8(kPageDownKey), "\xEF\x9C\xAD");
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "FakeBackend.h"
+
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <kernwell/KWException.h>
+#include <runtime/ManualLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace ui;
+
+struct Unflipped : View {
+    using View::View;
+    bool isFlipped() const override { return false; }
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { rt::MainLoop::install(&loop); }
+    void TearDown() override { rt::MainLoop::install(nullptr); }
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+};
+
+TEST_F(ViewTest, ConvertsThroughFlippedUnflippedAndScrolledViews)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto outer = std::make_shared<View>(Rect(10, 20, 200, 100));
+    auto inner = std::make_shared<Unflipped>(Rect(5, 10, 50, 40));
+    w.contentView()->addSubview(outer);
+    outer->addSubview(inner);
+
+    struct Case {
+        const View* view;
+        Point local;
+        Point window;
+    };
+    const Case cases[] = {
+        {outer.get(), {0, 0}, {10, 20}},
+        {outer.get(), {3, 4}, {13, 24}},
+        // y up from the bottom edge of the unflipped view (its bottom is at 20 + 10 + 40).
+        {inner.get(), {0, 0}, {15, 70}},
+        {inner.get(), {2, 40}, {17, 30}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.view->convertToWindow(c.local), c.window);
+        EXPECT_EQ(c.view->convertFromWindow(c.window), c.local);
+    }
+
+    // Scrolling the outer view by (0, 30) moves its content up by 30.
+    outer->setBoundsOrigin({0, 30});
+    EXPECT_EQ(outer->convertToWindow({0, 30}), (Point{10, 20}));
+    EXPECT_EQ(inner->convertToWindow({0, 0}), (Point{15, 40}));
+}
+
+TEST_F(ViewTest, HitTestFindsTheTopmostVisibleViewAndSkipsHiddenOnes)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto a = std::make_shared<View>(Rect(0, 0, 100, 100));
+    auto b = std::make_shared<View>(Rect(50, 50, 100, 100));
+    w.contentView()->addSubview(a);
+    w.contentView()->addSubview(b);
+    EXPECT_EQ(w.contentView()->hitTest({60, 60}), b.get());
+    EXPECT_EQ(w.contentView()->hitTest({10, 10}), a.get());
+    EXPECT_EQ(w.contentView()->hitTest({100, 100}), b.get()); // a's far edge is not a's
+    b->setHidden(true);
+    EXPECT_EQ(w.contentView()->hitTest({60, 60}), a.get());
+    EXPECT_EQ(w.contentView()->hitTest({399, 299}), w.contentView());
+    EXPECT_EQ(w.contentView()->hitTest({400, 10}), nullptr);
+}
+
+TEST_F(ViewTest, BackingAlignedPointsSitOnPixelCentres)
+{
+    struct Case {
+        double scale;
+        double in;
+        double out;
+    };
+    const Case cases[] = {
+        {1, 10.0, 10.5},
+        {1, 10.99, 10.5},
+        {1, 11.0 - 1e-9, 11.5}, // a rounding error below an integer counts as the integer
+        {1, -0.25, -0.5},
+        {2, 10.0, 10.25},
+        {2, 10.6, 10.75},
+    };
+    for (const Case& c : cases) {
+        backend.scale = c.scale;
+        Application app(backend, loop);
+        Window w(app, Rect(0, 0, 100, 100));
+        EXPECT_DOUBLE_EQ(w.contentView()->backingAlignedPoint({c.in, c.in}).x, c.out) << c.scale << " " << c.in;
+    }
+}
+
+TEST_F(ViewTest, DirtyRectanglesReachTheWindowInWindowCoordinates)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto v = std::make_shared<View>(Rect(100, 50, 40, 30));
+    w.contentView()->addSubview(v);
+    auto* peer = static_cast<uitest::FakePeer*>(w.peer());
+    w.contentView()->clearNeedsDisplay();
+    peer->dirty = Rect();
+
+    v->setNeedsDisplayInRect(Rect(10, 10, 100, 5)); // clipped to the view's bounds
+    EXPECT_EQ(v->dirtyRect(), Rect(10, 10, 30, 5));
+    EXPECT_EQ(peer->dirty, Rect(110, 60, 30, 5));
+    v->display();
+    EXPECT_EQ(peer->displays, 1);
+}
+
+TEST_F(ViewTest, AViewCannotHoldItsAncestor)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 100, 100));
+    auto a = std::make_shared<View>(Rect(0, 0, 10, 10));
+    auto b = std::make_shared<View>(Rect(0, 0, 5, 5));
+    a->addSubview(b);
+    EXPECT_THROW(b->addSubview(a), KWIllegalArgumentException);
+    EXPECT_THROW(a->addSubview(a), KWIllegalArgumentException);
+}
+
+TEST_F(ViewTest, CursorRectsAnswerTheLastRectHoldingThePoint)
+{
+    View v(Rect(0, 0, 100, 100));
+    v.addCursorRect(Rect(0, 0, 100, 100), "arrow");
+    v.addCursorRect(Rect(10, 10, 20, 20), "JXCursorMove");
+    EXPECT_EQ(v.cursorAt({15, 15}), "JXCursorMove");
+    EXPECT_EQ(v.cursorAt({50, 50}), "arrow");
+    EXPECT_EQ(v.cursorAt({150, 50}), "");
+}
+
+TEST_F(ViewTest, CallsOffTheMainThreadThrow)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 100, 100));
+    bool threw = false;
+    std::thread t([&] {
+        try {
+            w.contentView()->setNeedsDisplay();
+            w.contentView()->display();
+        } catch (const KWException&) {
+            threw = true;
+        }
+    });
+    t.join();
+    EXPECT_TRUE(threw);
+}
+
+} // namespace
