@@ -260,7 +260,7 @@ int QVXCopyDocument(QVXDocumentRef* source, QVXDocumentRef** out)
         return 0;
     qvx::EngineLock lock;
     try {
-        auto* document = new QVDocument(*source->document, true);
+        auto* document = new QVDocument(*source->document, false);
         auto* handle = new QVXDocumentRef;
         handle->document = document;
         *out = handle;
