@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace qvxrenderinterface_test {
@@ -347,6 +348,20 @@ TEST(QVXFieldModeTest, SceneFieldOrdersBecomeHostFieldModes)
     const std::pair<unsigned, int> rows[] = {{0, 0}, {1, 3}, {2, 4}, {3, 0}, {4000000000u, 0}};
     for (const auto& [scene, host] : rows)
         EXPECT_EQ(QVXGetFieldRenderingModeForReelbase(scene), host) << scene;
+}
+
+TEST(QVXThreadRendererTest, EachThreadHasASlotOfItsOwn)
+{
+    auto* mine = reinterpret_cast<NBRenderer*>(static_cast<std::uintptr_t>(0x4000));
+    EXPECT_EQ(QVXGetThreadRenderer(), nullptr);
+    QVXSetThreadRenderer(mine);
+    NBRenderer* seenElsewhere = mine;
+    std::thread other([&] { seenElsewhere = QVXGetThreadRenderer(); });
+    other.join();
+    EXPECT_EQ(seenElsewhere, nullptr);
+    EXPECT_EQ(QVXGetThreadRenderer(), mine);
+    QVXSetThreadRenderer(nullptr);
+    EXPECT_EQ(QVXGetThreadRenderer(), nullptr);
 }
 
 TEST_F(QVXRenderInterfaceTest, FrameCallsWithoutDocumentOrSceneAnswerSeven)
