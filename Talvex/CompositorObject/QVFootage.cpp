@@ -76,6 +76,12 @@ std::int32_t QVFootage::getAudioTracks() const
     return static_cast<std::int32_t>(_clip->getAudioTrackCount());
 }
 
+void QVFootage::makeClipIdle()
+{
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->makeIdle();
+}
+
 std::int32_t QVFootage::openMedia(const KWURL& url)
 {
     std::shared_ptr<FLClip> clip;

@@ -60,6 +60,9 @@ public:
     /// clip's. The switches are accepted for callers that pass them.
     void setClip(std::shared_ptr<FLClip> clip, bool notify = true, bool updateDuration = true, bool flag = false);
     const std::shared_ptr<FLClip>& getClip() const { return _clip; }
+    /// Lets the bound clip close its decoders and drop its caches until
+    /// frames are asked for again (FLClip::makeIdle); nothing without a clip.
+    void makeClipIdle();
     const KWURL& getURL() const { return _url; }
     void setURL(const KWURL& url) { _url = url; }
     /// True while no clip is bound (the file was not found or not read).

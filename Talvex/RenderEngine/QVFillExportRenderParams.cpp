@@ -62,7 +62,8 @@ bool threeState(std::uint32_t mode, bool viewer)
 void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int quality, bool fields, float scaleX,
                               float scaleY, int depth, const KWColorSpaceHandle& outputSpace,
                               const KWColorSpaceHandle& workingSpace, int imageType,
-                              const VxRenderingTechnology& technology, int virtualScreen, QVRenderParams& params)
+                              const VxRenderingTechnology& technology, int virtualScreen, QVRenderParams& params,
+                              bool encodingDocument)
 {
     QVScene* scene = document.getScene();
     if (!scene)
@@ -129,7 +130,7 @@ void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int qual
     QVExportSettings exportSettings;
     scene->getExportSettings(exportSettings);
 
-    if (quality < 0) {
+    if (quality < 0 && encodingDocument) {
         const QVExportQuality exportQuality = exportSettings.getRenderQuality();
         if (exportQuality == kQVExportQualityBest) {
             params.setRenderQuality(static_cast<QVQuality>(viewer.getRenderQuality()));
@@ -165,14 +166,14 @@ void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int qual
                                exportSettings.getFieldRenderingMode() == 2);
     }
 
-    // The camera.
+    // The camera: only documents rendered as an export take one.
     const std::uint32_t camera = exportSettings.getCamera();
-    if (camera < 11) {
+    if (encodingDocument && camera < 11) {
         if (const std::uint32_t id = scene->getActiveCamera(time)) {
             if (auto* node = dynamic_cast<QVCamera*>(scene->getNode(id)))
                 params.setCamera(KWPtr<VxCamera>(node->cameraAtTime(time)));
         }
-    } else if (camera != 20) {
+    } else if (encodingDocument && camera != 20) {
         // The viewer's own camera (20) exists only with an interface.
         if (dynamic_cast<QVCamera*>(scene->getNode(camera))) {
             KWPtr<QVSceneCamera> sceneCamera(new QVSceneCamera(scene, camera));

@@ -37,9 +37,13 @@ struct CMTime;
 ///   camera looking from that node; the 3D grid is switched off.
 /// - the 360 switch of the render state from the scene settings.
 /// Nothing is done when the document has no scene.
+///
+/// encodingDocument false fills the parameters as for a document that a
+/// host renders for itself: quality from the host table alone (a negative
+/// quality as draft) and no camera (the camera of params is left as it is).
 QV_EXPORT void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int quality, bool fields,
                                         float scaleX, float scaleY, int depth,
                                         const KWColorSpaceHandle& outputSpace,
                                         const KWColorSpaceHandle& workingSpace, int imageType,
                                         const VxRenderingTechnology& technology, int virtualScreen,
-                                        QVRenderParams& params);
+                                        QVRenderParams& params, bool encodingDocument = true);

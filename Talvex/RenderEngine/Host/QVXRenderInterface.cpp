@@ -1,0 +1,422 @@
+// The host render interface: the engine's start and stop, the render-engine
+// lock and the document calls.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/RenderEngine/Host/QVXRecentScenes.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
+#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWTimer.h>
+#include <kernwell/KWURL.h>
+#include <rasterine/RSContext.h>
+#include <reelbase/RBPMRSimpleTimer.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// C hosts pass times in the C record of the interface header.
+static_assert(sizeof(QVXTimeLayout) == sizeof(CMTime) && alignof(QVXTimeLayout) == alignof(CMTime));
+static_assert(offsetof(QVXTimeLayout, value) == offsetof(CMTime, value));
+static_assert(offsetof(QVXTimeLayout, timescale) == offsetof(CMTime, timescale));
+static_assert(offsetof(QVXTimeLayout, flags) == offsetof(CMTime, flags));
+static_assert(offsetof(QVXTimeLayout, epoch) == offsetof(CMTime, epoch));
+static_assert(QVX_TIME_VALID == kCMTimeFlags_Valid);
+
+namespace {
+
+constexpr int kVersion = 0x20000;
+constexpr std::uint64_t kAudioCacheBytes = 1048576;
+
+/// Whether the initialisers started the engine (or found it running).
+std::atomic<bool> gInitialised{false};
+/// The application object the engine made itself (null when it found one).
+QVApplication* gOwnApplication = nullptr;
+/// Documents loaded from files and not yet freed with the purge flag.
+std::atomic<std::int32_t> gDocumentCount{0};
+
+/// The document type of a loaded file, from its path.
+QVDocumentType documentTypeForPath(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (extension == "plxe")
+        return kQVDocumentTypeEffect;
+    if (extension == "plxt")
+        return kQVDocumentTypeTransition;
+    if (extension == "plxi")
+        return kQVDocumentTypeTitle;
+    if (path.find("Generators.localized") != std::string_view::npos)
+        return kQVDocumentTypeGenerator;
+    return kQVDocumentTypeComposition;
+}
+
+void processPendingNotifications(QVDocument& document)
+{
+    if (QVNotificationManager* notifications = document.getNotificationManager())
+        notifications->processNotifications();
+}
+
+/// Stops the load timer on every way out and tells the host core.
+class LoadTimer {
+public:
+    LoadTimer() { RBPMRSimpleTimerStart(&_timer); }
+    ~LoadTimer()
+    {
+        RBPMRSimpleTimerStopAndReportElapsedTime(&_timer, "Plexa Effect", "QVXLoadDocument", "milliseconds",
+                                                 1000.0);
+    }
+    LoadTimer(const LoadTimer&) = delete;
+    LoadTimer& operator=(const LoadTimer&) = delete;
+
+private:
+    RBPMRSimpleTimer _timer{};
+};
+
+/// Every footage item among node's descendants, in descendant order.
+void idleFootage(QVSceneNode& node)
+{
+    for (auto it = node.begin_descendants(); it != node.end_descendants(); ++it) {
+        QVSceneNode* child = *it;
+        if (!child)
+            continue;
+        if (auto* footage = dynamic_cast<QVFootage*>(child))
+            footage->makeClipIdle();
+        idleFootage(*child);
+    }
+}
+
+void deleteDocument(QVDocument* document)
+{
+    if (!document)
+        return;
+    if (QVScene* scene = document->getScene())
+        QVXRecentScenes::shared().forget(scene);
+    if (theApp)
+        theApp->documentWillDie(document);
+    delete document;
+}
+
+} // namespace
+
+namespace qvx {
+
+EngineLock::EngineLock()
+{
+    QVX_getRenderEngineMutex()->lock();
+}
+
+EngineLock::~EngineLock()
+{
+    QVX_getRenderEngineMutex()->unlock();
+}
+
+} // namespace qvx
+
+KWRecursiveMutex* QVX_getRenderEngineMutex()
+{
+    // Never destroyed: hosts may call from threads that outlive static
+    // destruction.
+    static KWRecursiveMutex* const mutex = new KWRecursiveMutex;
+    return mutex;
+}
+
+// ---- the engine ----
+
+int QVXInitialize(void)
+{
+    return QVXInitializeWithDelegateAndBundlePath(nullptr);
+}
+
+int QVXInitializeWithPath(void)
+{
+    return QVXInitializeWithDelegateAndBundlePath(nullptr);
+}
+
+int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate)
+{
+    try {
+        QVCacheManager::setHosted(true);
+        RSInitRSContext();
+        RSInitTextures();
+    } catch (...) {
+        return 2;
+    }
+    if (gInitialised.load())
+        return 0;
+    if (theApp) {
+        // Inside the application, which made its object and its modes.
+        gInitialised.store(true);
+        return 0;
+    }
+    QVApplication* application = nullptr;
+    try {
+        application = new QVApplication(hostDelegate);
+        theApp = application;
+        application->noUI = true;
+        application->hosted = true;
+        application->initialize();
+        {
+            qvx::ThreadContextScope context;
+            QVCacheManager::Instance()->setAudioCache(kAudioCacheBytes);
+        }
+    } catch (...) {
+        if (theApp == application)
+            theApp = nullptr;
+        delete application;
+        return 2;
+    }
+    gOwnApplication = application;
+    gInitialised.store(true);
+    return 0;
+}
+
+void QVXCleanup(void)
+{
+    if (!gInitialised.load())
+        return;
+    // Only the object the engine made: an application that hosts the engine
+    // keeps its own.
+    if (gOwnApplication) {
+        if (theApp == gOwnApplication)
+            theApp = nullptr;
+        delete gOwnApplication;
+        gOwnApplication = nullptr;
+        RSCleanupRSContext();
+    }
+    gInitialised.store(false);
+}
+
+int QVXVersion(void)
+{
+    return kVersion;
+}
+
+void QVXSetLoadCallbackPtr(void* callback)
+{
+    if (theApp)
+        theApp->loadCallback = callback;
+}
+
+void QVXSetCacheControl(void) {}
+
+void QVXGetReferencedMedia(void) {}
+
+int QVXIsFloatRenderingAvailable(void)
+{
+    qvx::ThreadContextScope context;
+    return 1;
+}
+
+// ---- documents ----
+
+int QVXNewDocument(QVXDocumentRef** out)
+{
+    if (!out)
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        qvx::ThreadContextScope context;
+        qvx::RenderEngineFlagScope flag;
+        auto* document = new QVDocument(false);
+        if (theApp)
+            theApp->setCurrentDoc(document);
+        auto* handle = new QVXDocumentRef;
+        handle->document = document;
+        processPendingNotifications(*document);
+        *out = handle;
+        return 0;
+    } catch (...) {
+        return 4;
+    }
+}
+
+int QVXCopyDocument(QVXDocumentRef* source, QVXDocumentRef** out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    if (!qvx::hasDocument(source))
+        return 0;
+    qvx::EngineLock lock;
+    try {
+        auto* document = new QVDocument(*source->document, false);
+        auto* handle = new QVXDocumentRef;
+        handle->document = document;
+        *out = handle;
+    } catch (...) {
+        *out = nullptr;
+    }
+    return 0;
+}
+
+int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeconds, int hostProjectWidth,
+                    int hostProjectHeight)
+{
+    LoadTimer timer;
+    if (out)
+        *out = nullptr;
+    if (loadSeconds)
+        *loadSeconds = 0.0;
+    if (!out || !filePath)
+        return 7;
+    qvx::EngineLock lock;
+    QVDocument* document = nullptr;
+    try {
+        qvx::ThreadContextScope context;
+        qvx::RenderEngineFlagScope flag;
+        if (theApp)
+            theApp->setPerThreadCurrentDoc(theApp->getCurrentDoc());
+        document = new QVDocument(false);
+        if (theApp)
+            theApp->setCurrentDoc(document);
+        if (QVScene* scene = document->getScene()) {
+            scene->getSettings().setHostAppProjectWidth(hostProjectWidth);
+            scene->getSettings().setHostAppProjectHeight(hostProjectHeight);
+        }
+        document->setDocumentType(documentTypeForPath(filePath));
+
+        KWTimer stopwatch;
+        stopwatch.start();
+        bool opened = false;
+        try {
+            opened = document->open(KWURL(KWString::fromUTF8(filePath)));
+        } catch (...) {
+            opened = false;
+        }
+        stopwatch.stop();
+        if (loadSeconds)
+            *loadSeconds = stopwatch.elapsedSeconds();
+        if (theApp)
+            theApp->setPerThreadCurrentDoc(nullptr);
+        if (!opened) {
+            // Nothing refers to the document any more.
+            deleteDocument(document);
+            return 4;
+        }
+        gDocumentCount.fetch_add(1);
+        auto* handle = new QVXDocumentRef;
+        handle->document = document;
+        document = nullptr;
+        processPendingNotifications(*handle->document);
+        *out = handle;
+        return 0;
+    } catch (...) {
+        if (theApp)
+            theApp->setPerThreadCurrentDoc(nullptr);
+        if (document)
+            deleteDocument(document);
+        return 4;
+    }
+}
+
+int QVXOpenDocumentMedia(QVXDocumentRef* doc)
+{
+    if (!qvx::hasDocument(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        QVScene* scene = doc->document->getScene();
+        if (!scene)
+            return 1;
+        return scene->openMedia() != 0 ? 1 : 0;
+    } catch (...) {
+        return 4;
+    }
+}
+
+int QVXCloseDocumentMedia(QVXDocumentRef* doc)
+{
+    if (!qvx::hasDocument(doc))
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        if (QVScene* scene = doc->document->getScene()) {
+            for (auto it = scene->begin_descendants(); it != scene->end_descendants(); ++it) {
+                if (auto* media = dynamic_cast<QVFootageLayer*>(*it)) {
+                    idleFootage(*media);
+                    break;
+                }
+            }
+        }
+        return 1;
+    } catch (...) {
+        return 4;
+    }
+}
+
+int QVXSaveDocument(QVXDocumentRef* doc, const char* filePath)
+{
+    if (!qvx::hasDocument(doc) || !filePath)
+        return 7;
+    qvx::EngineLock lock;
+    try {
+        const KWURL url(KWString::fromUTF8(filePath));
+        return doc->document->save(url, url) ? 0 : 7;
+    } catch (const KWIOException&) {
+        // The file could not be written: the save failed.
+        return 7;
+    } catch (...) {
+        return 4;
+    }
+}
+
+void QVXFreeDocument(QVXDocumentRef* doc, int freeDocument, int purgeWhenLast)
+{
+    if (!doc)
+        return;
+    qvx::EngineLock lock;
+    {
+        qvx::ThreadContextScope context;
+        try {
+            delete doc->sceneRenderer;
+            doc->sceneRenderer = nullptr;
+            // The mixer reads the document's audio tracks: it goes first.
+            delete doc->audioMixer;
+            doc->audioMixer = nullptr;
+            if (freeDocument)
+                deleteDocument(doc->document);
+        } catch (...) {
+        }
+        delete doc;
+        try {
+            QVCacheManager::Instance()->clearAudioCache();
+            QVCacheManager::Instance()->setAudioCache(kAudioCacheBytes);
+        } catch (...) {
+        }
+        context.release();
+    }
+    try {
+        if (purgeWhenLast && gDocumentCount.fetch_sub(1) == 1)
+            RSPurgeAll();
+    } catch (...) {
+    }
+}
+
+int QVXSetAbortFunction(QVXDocumentRef* doc, int (*abortFunction)(void))
+{
+    if (!qvx::hasDocument(doc))
+        return 7;
+    doc->abortFunction.store(abortFunction);
+    return 0;
+}

@@ -1,0 +1,146 @@
+#ifndef TALVEX_QVX_RENDER_INTERFACE_H
+#define TALVEX_QVX_RENDER_INTERFACE_H
+
+/*
+ * The render engine's host interface, in C: a host program starts the
+ * engine, loads a template or project document, asks for frames and frees
+ * everything again, without the application's interface.
+ *
+ * Our Linux ABI: a file URL is a UTF-8 path; a colour space is a colour
+ * space cache identifier (1 linear Rec. 709, 3 sRGB, 4 Rec. 709, ...; 0 the
+ * scene's working space); times are CMTime with the layout of the engine's
+ * own rational time.
+ *
+ * Result codes: 0 success; 1 the media failed or were idled; 2 the engine
+ * could not start; 4 a document operation failed; 7 an invalid argument (null
+ * handle, handle without document or scene, a save that failed); 9 a render
+ * failed; 11 nothing was rendered.
+ *
+ * No call lets an exception reach the host. Records handed out are freed
+ * only by the matching free call. Document, media and frame calls hold one
+ * process-wide recursive lock, so frames of all documents render one at a
+ * time; QVXCleanup, QVXSetAbortFunction, QVXSetLoadCallbackPtr, QVXVersion
+ * and the free calls of records take no lock.
+ */
+
+#include <stdint.h>
+
+#if defined(__cplusplus)
+#include <cmtime/CMTime.h>
+#endif
+
+#define QVX_EXPORT __attribute__((visibility("default")))
+
+#if defined(__cplusplus)
+extern "C" {
+#endif
+
+/* The layout of CMTime: a value in units of 1/timescale seconds, flags (bit 0
+ * valid) and a loop epoch. C hosts see CMTime as this record. */
+struct QVXTimeLayout {
+    int64_t value;
+    int32_t timescale;
+    uint32_t flags;
+    int64_t epoch;
+};
+#if !defined(__cplusplus)
+typedef struct QVXTimeLayout CMTime;
+#endif
+
+#define QVX_TIME_VALID 1u
+
+/* A document handle; its fields are the engine's own. */
+typedef struct QVXDocumentRef QVXDocumentRef;
+
+/* A frame in main memory: 8, 16 or 32 bits per channel, channels alpha
+ * first (alpha, red, green, blue) at 8 bits, premultiplied; rows bytesPerRow
+ * apart from the frame's bottom row up (the GL order the engine renders in).
+ * Valid until QVXFreeBitmap. */
+typedef struct _QVXBitmap {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerChannel;
+    int32_t channels;
+    int32_t bytesPerRow;
+    void* pixels;
+    void* holder; /* keeps the pixels alive; the engine's own */
+} _QVXBitmap;
+
+/* A frame in a rectangle texture of the engine's shared GL context. Valid
+ * until QVXFreeTexture. */
+typedef struct _QVXTexture {
+    int32_t width;
+    int32_t height;
+    uint32_t textureName;
+    void* holder; /* keeps the texture alive; the engine's own */
+} _QVXTexture;
+
+/* Render quality: 0 draft, 1 normal, 2 best; any other value as 0. */
+typedef int QVXRenderQuality;
+/* Field rendering: 0 progressive, other values fields. */
+typedef int QVXFieldRenderingMode;
+/* Depth: 0 8 bits, 1 16-bit half float, 2 32-bit float; others 8 bits. */
+typedef int QVXRenderDepth;
+/* Render type: 0 on the processor into memory, 1 on the GPU into a texture. */
+typedef int QVXRenderType;
+
+/* --- The engine ------------------------------------------------------------ */
+
+/* Start the engine: 0, or 2 when it could not start (it may be retried).
+ * Starting twice is harmless. The delegate is the host's application
+ * delegate object (may be null). */
+QVX_EXPORT int QVXInitialize(void);
+QVX_EXPORT int QVXInitializeWithPath(void);
+QVX_EXPORT int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate);
+/* Stops the engine the initialisers started; nothing before that. */
+QVX_EXPORT void QVXCleanup(void);
+/* 0x20000. */
+QVX_EXPORT int QVXVersion(void);
+QVX_EXPORT void QVXSetLoadCallbackPtr(void* callback);
+QVX_EXPORT void QVXSetCacheControl(void);
+QVX_EXPORT void QVXGetReferencedMedia(void);
+QVX_EXPORT int QVXIsFloatRenderingAvailable(void);
+
+/* --- Documents --------------------------------------------------------------- */
+
+QVX_EXPORT int QVXNewDocument(QVXDocumentRef** out);
+/* Always 0; *out is null when the copy failed or there was nothing to copy. */
+QVX_EXPORT int QVXCopyDocument(QVXDocumentRef* source, QVXDocumentRef** out);
+/* Loads the file at the UTF-8 path: 0, or 4 with *out null. *loadSeconds
+ * (when given) holds the time the reading took, also on failure. */
+QVX_EXPORT int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeconds,
+                               int hostProjectWidth, int hostProjectHeight);
+QVX_EXPORT int QVXOpenDocumentMedia(QVXDocumentRef* doc);
+/* 1 when it runs through. */
+QVX_EXPORT int QVXCloseDocumentMedia(QVXDocumentRef* doc);
+/* 0, 7 when the save failed, 4 when it threw. */
+QVX_EXPORT int QVXSaveDocument(QVXDocumentRef* doc, const char* filePath);
+/* Frees the handle (and the document with freeDocument); with purgeWhenLast
+ * the GL resources are purged once the last loaded document is freed. */
+QVX_EXPORT void QVXFreeDocument(QVXDocumentRef* doc, int freeDocument, int purgeWhenLast);
+/* The function every render of the document polls; non-zero stops it. Safe
+ * while another thread renders the document. */
+QVX_EXPORT int QVXSetAbortFunction(QVXDocumentRef* doc, int (*abortFunction)(void));
+
+/* --- Frames ---------------------------------------------------------------------- */
+
+/* One frame: type 0 fills *outBitmap, 1 fills *outTexture. 0, 7, or 9 (a
+ * failed bitmap render still hands out an opaque red frame of the scene's
+ * size). */
+QVX_EXPORT int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRenderDepth depth,
+                           int outputSpace, int workingSpace, float scaleX, float scaleY, CMTime time,
+                           QVXRenderType type, _QVXBitmap** outBitmap, _QVXTexture** outTexture);
+QVX_EXPORT int QVXGetFrameAsBitmap(QVXDocumentRef* doc, QVXRenderQuality quality, int fields,
+                                   QVXRenderDepth depth, int outputSpace, int workingSpace, float scaleX,
+                                   float scaleY, CMTime time, _QVXBitmap** out);
+QVX_EXPORT int QVXGetFrameAsTexture(QVXDocumentRef* doc, QVXRenderQuality quality, int fields,
+                                    QVXRenderDepth depth, int outputSpace, int workingSpace, float scaleX,
+                                    float scaleY, CMTime time, _QVXTexture** out);
+QVX_EXPORT void QVXFreeBitmap(_QVXBitmap* record);
+QVX_EXPORT void QVXFreeTexture(_QVXTexture* record);
+
+#if defined(__cplusplus)
+} /* extern "C" */
+#endif
+
+#endif /* TALVEX_QVX_RENDER_INTERFACE_H */

@@ -1,0 +1,89 @@
+#pragma once
+
+// The typed part of the host render interface: calls that pass engine types
+// (graph nodes, renderers, render parameters, matrices), exported under their
+// C++ names. The C part is QVXRenderInterface.h.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <nimbrel/core/NBRef.h>
+
+#include <map>
+
+class GLRenderer;
+class KWColorSpaceHandle;
+class KWRecursiveMutex;
+class NBNode;
+class NBRenderer;
+class QVRenderParams;
+class QVScene;
+class RBSVContext;
+
+/// The process-wide recursive lock of the interface, made on first use and
+/// never destroyed.
+QV_EXPORT KWRecursiveMutex* QVX_getRenderEngineMutex();
+
+/// Fills params for one request of the document: conservative cache mode;
+/// memory relief above 3 GiB of resident memory (unless skipMemoryCheck);
+/// the recent-scene list (a scene not among the last 8 prepared gives its
+/// GPU resources back); the handle's scene renderer on first use; the
+/// document's render settings (an encoding-application document takes its
+/// quality and camera from the export settings, any other the quality
+/// table and no camera).
+/// @throws KWIllegalArgumentException for a handle without document or scene.
+QV_EXPORT void QVX_prepareForRender(void* doc, CMTime time, QVXRenderQuality quality, bool fields, float scaleX,
+                                    float scaleY, QVXRenderDepth depth, const KWColorSpaceHandle& outputSpace,
+                                    const KWColorSpaceHandle& workingSpace, QVXRenderType type,
+                                    bool skipMemoryCheck, int virtualScreen, QVRenderParams& params);
+
+/// The image graph of the scene (an empty node without a renderer or after
+/// an abort). The renderer: the given one, else the thread's slot, else a
+/// CPU renderer for a CPU request, else the GL renderer; a renderer that
+/// is not a GL renderer turns a GPU request into a CPU one. Its output
+/// format (property 19) sets the depth: 23 8 bits, 26 16 bits, 27 32 bits.
+QV_EXPORT NBRef<NBNode> QVXGetRenderGraph(QVScene* scene, QVRenderParams params, RBSVContext* context,
+                                          GLRenderer& sceneRenderer, bool applyExportColorMode,
+                                          NBRenderer* renderer);
+
+/// The depth a renderer's output format (its property 19) gives the
+/// parameters: 23 8 bits (pixel format 5), 26 16-bit half float (13), 27
+/// 32-bit float (16); any other keeps the bit depth with pixel format 3.
+QV_EXPORT void QVX_setDepthFromOutputFormat(int outputFormat, QVRenderParams& params);
+
+/// The graph of a frame with host inputs, handed to the host. 0, 7 (null
+/// handle, handle without document or scene), 9 (failure). Only the keys
+/// present in the maps are read; the maps are left as they are.
+QV_EXPORT int QVXGetFrameAsNimbrelNodeWithInputs(
+    void* doc, CMTime time, const std::map<unsigned, NBRef<NBNode>>& inputs,
+    const std::map<unsigned, unsigned>& inputIDs, const std::map<unsigned, KWRect<double>>& inputRects,
+    const std::map<unsigned, KWMatrix44Tmpl<double>>& inputTransforms, QVXRenderQuality quality,
+    QVXFieldRenderingMode fieldMode, float scaleX, float scaleY, float hostPixelAspectRatio, signed char cropToFrame,
+    const KWMatrix44Tmpl<double>& hostTransform, QVXRenderDepth depth, RBSVContext* context, NBRenderer* renderer,
+    NBRef<NBNode>& out);
+
+/// The graph of a frame without host inputs. 0, 7, 9.
+QV_EXPORT int QVXGetFrameAsNimbrelNode(void* doc, CMTime time, QVXRenderQuality quality,
+                                       QVXFieldRenderingMode fieldMode, float scaleX, float scaleY,
+                                       const KWMatrix44Tmpl<double>& hostTransform, QVXRenderDepth depth,
+                                       RBSVContext* context, NBRenderer* unusedRenderer, NBRef<NBNode>& out);
+
+/// A frame whose host input 0 is input, rendered on renderer into a bitmap
+/// record (freed with QVXFreeBitmap). 0, 7, 11 (nothing rendered), 9.
+QV_EXPORT int QVXGetFrameAsCGImageWithInput(void* doc, CMTime time, NBRef<NBNode>& input, KWRect<double> inputRect,
+                                            KWMatrix44Tmpl<double> inputPixelTransform, QVXRenderQuality quality,
+                                            QVXFieldRenderingMode fieldMode, float scaleX, float scaleY,
+                                            float hostPixelAspectRatio, signed char unusedFlag,
+                                            const KWMatrix44Tmpl<double>& hostTransform, QVXRenderDepth depth,
+                                            RBSVContext* context, NBRenderer* renderer, _QVXBitmap** out);
+
+/// The calling thread's renderer slot (null clears it; the renderer is not
+/// owned).
+QV_EXPORT void QVXSetThreadRenderer(NBRenderer* renderer);
+QV_EXPORT NBRenderer* QVXGetThreadRenderer();
+
+/// The scene's field order as the host's field mode: 1 gives 3, 2 gives 4,
+/// others 0.
+QV_EXPORT int QVXGetFieldRenderingModeForReelbase(unsigned sceneFieldMode);

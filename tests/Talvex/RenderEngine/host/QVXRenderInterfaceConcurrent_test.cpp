@@ -1,0 +1,112 @@
+// The host render interface on several host threads: two threads render two
+// documents while a third keeps setting their abort functions (which never
+// ask for a stop). Every frame renders whole, and the same frame of each
+// document comes out the same every time.
+
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
+
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qvxrenderinterfaceconcurrent_test {
+
+std::string sample(const char* name)
+{
+    return std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/" + name;
+}
+
+int neverAbort()
+{
+    return 0;
+}
+
+int neverAbortEither()
+{
+    return 0;
+}
+
+/// The bytes of a frame record.
+std::vector<unsigned char> bytesOf(const _QVXBitmap& frame)
+{
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < frame.height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(frame.pixels) + y * frame.bytesPerRow;
+        bytes.insert(bytes.end(), row, row + 4 * frame.width);
+    }
+    return bytes;
+}
+
+TEST(QVXRenderInterfaceConcurrentTest, TwoHostThreadsRenderWhileAThirdSetsTheirAbortFunctions)
+{
+    const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    ASSERT_EQ(QVXInitialize(), 0);
+    QVXDocumentRef* documents[2] = {nullptr, nullptr};
+    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &documents[0], nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(sample("render/layers2d.plxn").c_str(), &documents[1], nullptr, 0, 0), 0);
+
+    constexpr int kFrames = 3;
+    std::atomic<int> rendering{2};
+    int results[2][kFrames] = {};
+    std::vector<unsigned char> frames[2][kFrames];
+    std::vector<std::thread> hosts;
+    for (int d = 0; d < 2; ++d) {
+        hosts.emplace_back([&, d] {
+            for (int i = 0; i < kFrames; ++i) {
+                CMTime time{};
+                time.value = 5 * i;
+                time.timescale = 30;
+                time.flags = QVX_TIME_VALID;
+                _QVXBitmap* frame = nullptr;
+                results[d][i] = QVXGetFrameAsBitmap(documents[d], 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame);
+                if (frame)
+                    frames[d][i] = bytesOf(*frame);
+                QVXFreeBitmap(frame);
+            }
+            rendering.fetch_sub(1);
+        });
+    }
+    std::thread setter([&] {
+        int round = 0;
+        while (rendering.load() > 0) {
+            for (QVXDocumentRef* doc : documents)
+                EXPECT_EQ(QVXSetAbortFunction(doc, (round & 1) ? &neverAbort : &neverAbortEither), 0);
+            ++round;
+            std::this_thread::yield();
+        }
+    });
+    for (std::thread& host : hosts)
+        host.join();
+    setter.join();
+
+    // Each frame again on this thread alone: the same bytes.
+    for (int d = 0; d < 2; ++d) {
+        for (int i = 0; i < kFrames; ++i) {
+            EXPECT_EQ(results[d][i], 0) << d << " " << i;
+            CMTime time{};
+            time.value = 5 * i;
+            time.timescale = 30;
+            time.flags = QVX_TIME_VALID;
+            _QVXBitmap* frame = nullptr;
+            ASSERT_EQ(QVXGetFrameAsBitmap(documents[d], 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), 0);
+            EXPECT_EQ(bytesOf(*frame), frames[d][i]) << d << " " << i;
+            QVXFreeBitmap(frame);
+        }
+    }
+    QVXFreeDocument(documents[0], 1, 1);
+    QVXFreeDocument(documents[1], 1, 1);
+    QVXCleanup();
+    rt::Interaction::install(nullptr);
+    rt::Log::setSink(sink);
+}
+
+} // namespace qvxrenderinterfaceconcurrent_test
