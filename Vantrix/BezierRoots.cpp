@@ -73,7 +73,18 @@ bool solveAnalytic(const ScalarBezier& curve, KWArray<double>& roots)
         return true;
     if (n > 5)
         return false;
-    const MPoly<double, double> p = curve.poly();
+    // The power form as `poly` computes it, on the stack: this runs for every
+    // scan-line crossing, and the binomials up to degree 4 are a table.
+    static constexpr int kBinomial[5][5] = {
+        {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
+    const int deg = n - 1;
+    double p[5] = {};
+    for (int i = 0; i <= deg; ++i)
+        for (int j = 0; j <= deg - i; ++j) {
+            const double sign = (j % 2) ? -1.0 : 1.0;
+            p[i + j] += curve.c[i] * (static_cast<double>(kBinomial[deg][i]) *
+                                      static_cast<double>(kBinomial[deg - i][j]) * sign);
+        }
     int count = 0;
     double found[4];
     switch (n) {
