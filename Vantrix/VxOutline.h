@@ -1,0 +1,268 @@
+#pragma once
+
+#include <Vantrix/VantrixExport.h>
+
+#include <kernwell/KWArray.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+
+#include <iosfwd>
+
+class VxOutline;
+class VxLoop;
+class VxEdgePtr;
+
+/// A functor over point indices: edges hand it each of their indices to
+/// read or rewrite.
+class VX_EXPORT VxIndexOperator {
+public:
+    virtual ~VxIndexOperator();
+    virtual void operator()(int& index) = 0;
+};
+
+/// Renumbers indices after a point was removed: those at or above the
+/// deleted index move down by one.
+class VX_EXPORT IndexDeleteOperator : public VxIndexOperator {
+public:
+    explicit IndexDeleteOperator(int deleted) : _deleted(deleted) {}
+    void operator()(int& index) override;
+
+private:
+    int _deleted;
+};
+
+/// Renumbers indices when point `from` merges into point `to` and is then
+/// removed; `changed` tells whether an index of the visited edge moved.
+class VX_EXPORT IndexMergeOperator : public VxIndexOperator {
+public:
+    IndexMergeOperator(int from, int to) : _from(from), _to(to) {}
+    void operator()(int& index) override;
+
+    bool changed = false;
+
+private:
+    int _from;
+    int _to;
+};
+
+/// An edge of an outline between two of its points, by index, linked to
+/// the edges before and after it in its loop.
+class VX_EXPORT VxEdge {
+public:
+    virtual ~VxEdge();
+
+    virtual int startIndex() const { return _start; }
+    virtual int endIndex() const { return _end; }
+    /// The positions of the start and the end among the edge's own points.
+    virtual int startPoint() const = 0;
+    virtual int endPoint() const = 0;
+    /// The start and end coordinates in the outline's point list.
+    virtual KWVector2<double>& start() const;
+    virtual KWVector2<double>& end() const;
+    virtual VxEdge* prevEdge() const { return _prev; }
+    virtual VxEdge* nextEdge() const { return _next; }
+    /// The outline's only edge ending where this one starts (null for none
+    /// or several), and the only one starting where this one ends.
+    virtual VxEdge* findPrevEdge() const;
+    virtual VxEdge* findNextEdge() const;
+    virtual int numPoints() const = 0;
+    virtual KWVector2<double> point(int p) const = 0;
+    virtual int pointIndex(int p) const = 0;
+    /// Whether the index is one of the edge's points (control points too).
+    virtual bool usesPoint(int index) const;
+    virtual KWVector2<double> interpolate(double t) const = 0;
+    virtual KWVector2<double> deriv(double t) const = 0;
+    /// The unit tangent at t (the derivative when it has no length).
+    virtual KWVector2<double> tangent(double t) const;
+    /// Issues the edge's vertices (the caller opens the primitive).
+    virtual void draw() const = 0;
+    virtual void print(std::ostream& out) const = 0;
+    virtual void visitPointIndices(VxIndexOperator& op) = 0;
+
+    /// Links e as the next edge; returns the old next, which loses its
+    /// link back. `setPrev` is the mirror.
+    VxEdge* setNext(VxEdge* e);
+    VxEdge* setPrev(VxEdge* e);
+    /// Inserts e after (before) this edge, in this edge's loop and outline.
+    void spliceNext(VxEdge* e);
+    void splicePrev(VxEdge* e);
+
+    VxLoop* loop() const { return _loop; }
+    void setLoop(VxLoop* loop) { _loop = loop; }
+    VxOutline* outline() const { return _outline; }
+    void setOutline(VxOutline* outline) { _outline = outline; }
+    void setStartIndex(int index) { _start = index; }
+    void setEndIndex(int index) { _end = index; }
+
+protected:
+    VxEdge() = default;
+    VxEdge(VxOutline* outline, int start, int end) : _start(start), _end(end), _outline(outline) {}
+
+    int _start = -1;
+    int _end = -1;
+    VxEdge* _prev = nullptr;
+    VxEdge* _next = nullptr;
+    VxLoop* _loop = nullptr;
+    VxOutline* _outline = nullptr;
+
+    friend class VxOutline;
+};
+
+/// A straight edge.
+class VX_EXPORT VxLineEdge : public VxEdge {
+public:
+    VxLineEdge() = default;
+    VxLineEdge(VxOutline* outline, int start, int end) : VxEdge(outline, start, end) {}
+
+    int startPoint() const override { return 0; }
+    int endPoint() const override { return 1; }
+    int numPoints() const override { return 2; }
+    /// @throws KWIllegalArgumentException "VxLineEdge::point(int p)"
+    KWVector2<double> point(int p) const override;
+    /// @throws KWIllegalArgumentException "VxLineEdge::pointIndex(int p)"
+    int pointIndex(int p) const override;
+    KWVector2<double> interpolate(double t) const override;
+    KWVector2<double> deriv(double t) const override;
+    void draw() const override;
+    /// "line(s [x,y],e [x,y])"
+    void print(std::ostream& out) const override;
+    void visitPointIndices(VxIndexOperator& op) override;
+};
+
+/// A quadratic Bézier edge with a control point.
+class VX_EXPORT VxQuadEdge : public VxEdge {
+public:
+    VxQuadEdge() = default;
+    VxQuadEdge(VxOutline* outline, int start, int control, int end) : VxEdge(outline, start, end), _control(control)
+    {
+    }
+
+    int controlIndex() const { return _control; }
+    void setControlIndex(int index) { _control = index; }
+
+    int startPoint() const override { return 0; }
+    int endPoint() const override { return 2; }
+    int numPoints() const override { return 3; }
+    /// @throws KWIllegalArgumentException "VxQuadEdge::point(int p)"
+    KWVector2<double> point(int p) const override;
+    /// @throws KWIllegalArgumentException "VxQuadEdge::pointIndex(int p)"
+    int pointIndex(int p) const override;
+    bool usesPoint(int index) const override;
+    KWVector2<double> interpolate(double t) const override;
+    KWVector2<double> deriv(double t) const override;
+    /// 41 vertices at t = 0, 0.025, … 1.
+    void draw() const override;
+    /// "quad(s [x,y],c [x,y],e [x,y])"
+    void print(std::ostream& out) const override;
+    void visitPointIndices(VxIndexOperator& op) override;
+
+private:
+    int _control = -1;
+};
+
+/// A chain of edges, open or closed, placed in the hierarchy of the
+/// outline's loops (outer contours, holes, islands).
+class VX_EXPORT VxLoop {
+public:
+    VxEdge* head = nullptr;
+    KWArray<VxLoop*> children;
+    VxLoop* parent = nullptr;
+    bool closed = false;
+    VxOutline* outline = nullptr;
+    int depth = 1;
+};
+
+/// A non-owning handle on an edge; dereferencing a null one throws
+/// KWNullPointerException.
+class VX_EXPORT VxEdgePtr {
+public:
+    VxEdgePtr(VxEdge* edge = nullptr) : _edge(edge) {}
+    VxEdge* operator->() const;
+    VxEdge& operator*() const;
+    VxEdge* get() const { return _edge; }
+    explicit operator bool() const { return _edge != nullptr; }
+    bool operator==(const VxEdgePtr& other) const { return _edge == other._edge; }
+
+private:
+    VxEdge* _edge;
+};
+
+/// A non-owning handle on a loop with the loop operations (no null check).
+class VX_EXPORT VxLoopPtr {
+public:
+    VxLoopPtr(VxLoop* loop = nullptr) : _loop(loop) {}
+    VxLoop* operator->() const { return _loop; }
+    VxLoop* get() const { return _loop; }
+    explicit operator bool() const { return _loop != nullptr; }
+
+    /// The head when closed, else the earliest edge of the chain.
+    VxEdge* edge() const;
+    /// Recomputes the closed flag by walking the chain from the head.
+    void checkClosed() const;
+    /// The box of every point of every edge, walking round from the first
+    /// edge. @throws KWNullPointerException on an open loop.
+    KWRect<double> bounds() const;
+    /// Places the loop under `parent` (depth parent's + 1) or at depth 0.
+    /// @throws KWException "VxLoopPtr::setParent: circular" for a cycle in
+    /// the parent's chain (the depth is set by then).
+    void setParent(const VxLoopPtr& parent) const;
+
+private:
+    VxLoop* _loop;
+};
+
+/// The index of the point two edges share at their ends, else -1.
+VX_EXPORT int sharedPoint(const VxEdgePtr& a, const VxEdgePtr& b);
+
+/// A planar shape: points, edges between them by index, and the loops the
+/// edges chain into. Owns its edges and loops.
+class VX_EXPORT VxOutline {
+public:
+    VxOutline() = default;
+    virtual ~VxOutline();
+    VxOutline(const VxOutline&) = delete;
+    VxOutline& operator=(const VxOutline&) = delete;
+
+    KWArray<KWVector2<double>> points;
+    KWArray<VxEdge*> edges;
+    KWArray<VxLoop*> loops;
+    /// Filled rather than outlined drawing.
+    bool fill = false;
+
+    int addPoint(const KWVector2<double>& p);
+    int addLine(int start, int end);
+    int addQuad(int start, int control, int end);
+    /// Links the edge to its neighbours by index, puts it in a loop (a new
+    /// one when it has no neighbour with one) and appends it; returns its
+    /// position in the edge list.
+    int insertEdgeRef(VxEdge* edge);
+
+    int numPoints() const { return points.count(); }
+    int numEdges() const { return edges.count(); }
+    int numLoops() const { return loops.count(); }
+    VxEdge* edge(int position) const { return edges[position]; }
+    VxLoop* loop(int position) const { return loops[position]; }
+
+    /// The only edge starting at index (null for none or several); the
+    /// position of the first match goes to `position` either way.
+    VxEdge* getEdgeWithStart(int index, int* position = nullptr) const;
+    VxEdge* getEdgeWithEnd(int index) const;
+    /// Every edge starting or ending at the index, in list order.
+    void getEdgesForPoint(int index, KWArray<VxEdgePtr>& out) const;
+    /// False (rect untouched) without points.
+    bool bbox(KWRect<double>& rect) const;
+
+    void deleteEdge(int position);
+    void deletePoint(int index);
+    /// Merges point `from` into `to`, relinks the edges that changed and
+    /// returns the merged point's final index.
+    int mergePoint(int from, int to);
+    /// Removes every occurrence of the loop from the list (edges untouched).
+    void deleteLoop(VxLoop* loop);
+    /// Empties the loop list.
+    void findLoops();
+    void makeLoops() {}
+
+private:
+    VxLoop* newLoop(VxEdge* head);
+};
