@@ -1,6 +1,10 @@
 #include <Vantrix/VxOutline.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWPolynomialRoots.h>
+
+#include <cmath>
+#include <limits>
 
 #include <rasterine/GL.h>
 
@@ -79,13 +83,91 @@ VxEdge* VxEdge::findNextEdge() const { return _outline ? _outline->getEdgeWithSt
 
 bool VxEdge::usesPoint(int index) const { return index == startIndex() || index == endIndex(); }
 
+namespace {
+
+// 1e-7 held in single precision.
+constexpr double kTolerance = 1.0000000116860974e-7;
+
+double cross(const KWVector2<double>& a, const KWVector2<double>& b) { return a.x * b.y - a.y * b.x; }
+
+int bend(const KWVector2<double>& P, const KWVector2<double>& T, float tolerance)
+{
+    const float c = static_cast<float>(cross(P, T));
+    if (c > -tolerance && c < tolerance)
+        return 0;
+    if (c < 0)
+        return 1;
+    if (c > 0)
+        return -1;
+    throw KWIllegalArgumentException("NaN");
+}
+
+} // namespace
+
 KWVector2<double> VxEdge::tangent(double t) const
 {
     KWVector2<double> d = deriv(t);
     const double len = d.length();
-    if (len != 0)
+    if (!(std::fabs(len) < kTolerance))
         d /= len;
     return d;
+}
+
+KWVector2<double> VxEdge::normal(double t) const
+{
+    const KWVector2<double> v = tangent(t);
+    return {v.y, -v.x};
+}
+
+KWVector2<double> VxEdge::dnormal(double t) const
+{
+    const KWVector2<double> v = dtangent(t);
+    return {v.y, -v.x};
+}
+
+void VxEdge::setStartDeriv(const KWVector2<double>&)
+{
+    throw KWUnsupportedOperationException("not implemented yet");
+}
+
+void VxEdge::setEndDeriv(const KWVector2<double>&) { throw KWUnsupportedOperationException("not implemented yet"); }
+
+int VxEdge::startBend(float tolerance) const
+{
+    if (!_prev)
+        return 2;
+    return bend(_prev->tangent(1), tangent(0), tolerance);
+}
+
+int VxEdge::endBend(float tolerance) const
+{
+    if (!_next)
+        return 2;
+    return bend(tangent(1), _next->tangent(0), tolerance);
+}
+
+bool VxEdge::continuousWith(const VxEdgePtr& other) const
+{
+    if (other.get() == this)
+        return true;
+    for (const VxEdge* e = this;;) {
+        if (e->endBend(1e-5f) != 0)
+            break;
+        e = e->_next;
+        if (!e || e == this)
+            return false;
+        if (e == other.get())
+            return true;
+    }
+    for (const VxEdge* e = this;;) {
+        if (e->startBend(1e-5f) != 0)
+            return false;
+        e = e->_prev;
+        if (!e || e == this)
+            return false;
+        if (e == other.get())
+            return true;
+    }
 }
 
 VxEdge* VxEdge::setNext(VxEdge* e)
@@ -164,8 +246,48 @@ int VxLineEdge::pointIndex(int p) const
     throw KWIllegalArgumentException("VxLineEdge::pointIndex(int p)");
 }
 
-KWVector2<double> VxLineEdge::interpolate(double t) const { return start() * (1 - t) + end() * t; }
+KWVector2<double> VxLineEdge::interpolate(double t) const { return start() + (end() - start()) * t; }
 KWVector2<double> VxLineEdge::deriv(double) const { return end() - start(); }
+
+bool VxLineEdge::foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& out, double& t) const
+{
+    const KWVector2<double> S = start(), D = end() - S;
+    t = (p - S).dot(D) / D.length2();
+    out = S + D * t;
+    return tmin <= t && t <= tmax;
+}
+
+double VxLineEdge::distanceToPoint(const KWVector2<double>& p, double& t) const
+{
+    const KWVector2<double> S = start(), E = end();
+    const double L = (E - S).length();
+    const KWVector2<double> d = (E - S) / L;
+    const double g = (p - S).dot(d);
+    if (g < 0) {
+        t = 0;
+        return (p - S).length();
+    }
+    if ((p - E).dot(d) > 0) {
+        t = 1;
+        return (p - E).length();
+    }
+    t = g / L;
+    return (S + d * g - p).length();
+}
+
+bool VxLineEdge::intersectsCircle(const KWVector2<double>& c, double r) const
+{
+    const KWVector2<double> S = start(), E = end(), D = E - S;
+    const double L = D.length();
+    const KWVector2<double> f = std::fabs(L) <= kTolerance ? D : D / L;
+    if (f.dot(c - S) < 0)
+        return (c - S).length2() <= r * r;
+    if (f.dot(c - E) > 0)
+        return (c - E).length2() <= r * r;
+    return (D.x * (S.y - c.y) - D.y * (S.x - c.x)) / L <= r;
+}
+
+void VxLineEdge::findMaxCurvature(KWArray<double>& list) const { list.resize(0, list.capacity()); }
 
 void VxLineEdge::draw() const
 {
@@ -219,8 +341,136 @@ KWVector2<double> VxQuadEdge::interpolate(double t) const
 
 KWVector2<double> VxQuadEdge::deriv(double t) const
 {
-    const KWVector2<double> c = point(1);
-    return (c - start()) * (2 * (1 - t)) + (end() - c) * (2 * t);
+    const KWVector2<double> S = start(), C = point(1), E = end();
+    return (S * (t - 1) + C * (1 - 2 * t) + E * t) * 2.0;
+}
+
+KWVector2<double> VxQuadEdge::dtangent(double t) const
+{
+    const KWVector2<double> D = deriv(t);
+    const KWVector2<double> A = (start() - point(1) * 2.0 + end()) * 2.0;
+    const double h = D.x, l = D.y, m = D.length();
+    const double k = ((-h / m) * A.y + (l / m) * A.x) / m;
+    return KWVector2<double>(l, -h) * (k / m);
+}
+
+double VxQuadEdge::curvature(double t) const
+{
+    const KWVector2<double> d1 = deriv(t);
+    const KWVector2<double> d2 = (start() - point(1) * 2.0 + end()) * 2.0;
+    const double m = d1.length();
+    return -cross(d1, d2) / (m * m * m);
+}
+
+double VxQuadEdge::dcurvature(double t) const
+{
+    const KWVector2<double> d1 = deriv(t);
+    const KWVector2<double> d2 = (start() - point(1) * 2.0 + end()) * 2.0;
+    const double m = d1.length();
+    return 3 * cross(d1, d2) * d1.dot(d2) / (m * m * m * m * m);
+}
+
+void VxQuadEdge::findMaxCurvature(KWArray<double>& list) const
+{
+    list.resize(0, list.capacity());
+    const KWVector2<double> S = start(), C = point(1), E = end();
+    const KWVector2<double> a = S - C * 2.0 + E;
+    if (a.x == 0 && a.y == 0)
+        return;
+    const double u = -a.dot(C - S) / a.length2();
+    if (0 < u && u < 1) {
+        if (curvature(u) != 0)
+            append(list, u);
+    } else if (u < 0) {
+        if (startBend(1e-5f) == 0 && _prev && curvature(0) > _prev->curvature(1))
+            append(list, 0.0);
+    } else if (u > 1) {
+        if (endBend(1e-5f) == 0 && _next && curvature(1) > _next->curvature(0))
+            append(list, 1.0);
+    }
+}
+
+double VxQuadEdge::distanceToPoint(const KWVector2<double>& p, double& t, double tmin, double tmax,
+                                   bool includeEnds) const
+{
+    // (B(t) − p)·B′(t) with B = a t² + b t + S, a = S − 2C + E, b = 2(C − S).
+    const KWVector2<double> S = start(), C = point(1), E = end();
+    const KWVector2<double> a = S - C * 2.0 + E, b = (C - S) * 2.0, c = S - p;
+    double candidates[6];
+    int n = 0;
+    if (includeEnds) {
+        candidates[n++] = 0;
+        candidates[n++] = 1;
+    }
+    int count = 0;
+    double roots[4];
+    solveCubic(2 * a.dot(a), 3 * a.dot(b), b.dot(b) + 2 * a.dot(c), b.dot(c), &count, roots);
+    for (int i = 0; i < count && n < 6; ++i)
+        candidates[n++] = roots[i];
+    double best = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < n; ++i) {
+        const double u = candidates[i];
+        if (u < tmin || u > tmax)
+            continue;
+        const double d2 = (interpolate(u) - p).length2();
+        if (std::isnan(best) || d2 < best) {
+            best = d2;
+            t = u;
+        }
+    }
+    return std::sqrt(best);
+}
+
+double VxQuadEdge::distanceToPoint(const KWVector2<double>& p, double& t) const
+{
+    return distanceToPoint(p, t, 0, 1, true);
+}
+
+bool VxQuadEdge::foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& out, double& t) const
+{
+    const double d = distanceToPoint(p, t, tmin, tmax, false);
+    if (!std::isfinite(d))
+        return false;
+    out = interpolate(t);
+    return 0 <= t && t <= 1;
+}
+
+bool VxQuadEdge::intersectsCircle(const KWVector2<double>& c, double r) const
+{
+    double t = 0;
+    return distanceToPoint(c, t) <= r;
+}
+
+namespace {
+
+// The crossing of the line through p with direction d and the line through
+// a and b; false when they are parallel within 1e-7.
+bool crossLines(const KWVector2<double>& p, const KWVector2<double>& d, const KWVector2<double>& a,
+                const KWVector2<double>& b, KWVector2<double>& out)
+{
+    const KWVector2<double> e = b - a;
+    const double det = cross(d, e);
+    if (std::fabs(det) <= 1e-7)
+        return false;
+    const double s = cross(a - p, e) / det;
+    out = p + d * s;
+    return true;
+}
+
+} // namespace
+
+void VxQuadEdge::setStartDeriv(const KWVector2<double>& d)
+{
+    KWVector2<double> c;
+    if (crossLines(start(), d, point(1), end(), c))
+        _outline->points[_control] = c;
+}
+
+void VxQuadEdge::setEndDeriv(const KWVector2<double>& d)
+{
+    KWVector2<double> c;
+    if (crossLines(end(), d, start(), point(1), c))
+        _outline->points[_control] = c;
 }
 
 void VxQuadEdge::draw() const

@@ -72,11 +72,43 @@ public:
     virtual bool usesPoint(int index) const;
     virtual KWVector2<double> interpolate(double t) const = 0;
     virtual KWVector2<double> deriv(double t) const = 0;
-    /// The unit tangent at t (the derivative when it has no length).
+    /// The unit tangent at t (the derivative itself when shorter than 1e-7).
     virtual KWVector2<double> tangent(double t) const;
+    /// The derivative of the unit tangent.
+    virtual KWVector2<double> dtangent(double t) const = 0;
     /// Issues the edge's vertices (the caller opens the primitive).
     virtual void draw() const = 0;
     virtual void print(std::ostream& out) const = 0;
+
+    /// The nearest point over [tmin, tmax] (a line: the perpendicular foot
+    /// on the infinite line); whether it is usable.
+    virtual bool foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& foot,
+                      double& t) const = 0;
+    /// The distance from p to the edge, ends included; t receives the
+    /// parameter of the nearest point.
+    virtual double distanceToPoint(const KWVector2<double>& p, double& t) const = 0;
+    virtual bool intersectsCircle(const KWVector2<double>& centre, double radius) const = 0;
+    /// Signed curvature (positive where the edge turns clockwise) and its
+    /// derivative.
+    virtual double curvature(double t) const = 0;
+    virtual double dcurvature(double t) const = 0;
+    /// Replaces `list` with the parameters where the curvature peaks.
+    virtual void findMaxCurvature(KWArray<double>& list) const = 0;
+    /// Moves a quadratic's control point so that the start (end) tangent
+    /// follows d. @throws KWUnsupportedOperationException for a line.
+    virtual void setStartDeriv(const KWVector2<double>& d);
+    virtual void setEndDeriv(const KWVector2<double>& d);
+    /// The tangent turned clockwise, (y, −x), and its derivative.
+    virtual KWVector2<double> normal(double t) const;
+    virtual KWVector2<double> dnormal(double t) const;
+    /// The turn at the joint with the previous (next) edge: 0 smooth within
+    /// the tolerance, 1 a right turn, −1 a left turn, 2 no neighbour.
+    /// @throws KWIllegalArgumentException "NaN"
+    virtual int startBend(float tolerance) const;
+    virtual int endBend(float tolerance) const;
+    /// Whether other is reached from this edge through smooth joints only.
+    virtual bool continuousWith(const VxEdgePtr& other) const;
+    virtual bool isLinear() const { return numPoints() == 2; }
     virtual void visitPointIndices(VxIndexOperator& op) = 0;
 
     /// Links e as the next edge; returns the old next, which loses its
@@ -123,9 +155,17 @@ public:
     int pointIndex(int p) const override;
     KWVector2<double> interpolate(double t) const override;
     KWVector2<double> deriv(double t) const override;
+    KWVector2<double> dtangent(double) const override { return {}; }
     void draw() const override;
     /// "line(s [x,y],e [x,y])"
     void print(std::ostream& out) const override;
+    bool foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& foot,
+              double& t) const override;
+    double distanceToPoint(const KWVector2<double>& p, double& t) const override;
+    bool intersectsCircle(const KWVector2<double>& centre, double radius) const override;
+    double curvature(double) const override { return 0; }
+    double dcurvature(double) const override { return 0; }
+    void findMaxCurvature(KWArray<double>& list) const override;
     void visitPointIndices(VxIndexOperator& op) override;
 };
 
@@ -150,11 +190,26 @@ public:
     bool usesPoint(int index) const override;
     KWVector2<double> interpolate(double t) const override;
     KWVector2<double> deriv(double t) const override;
+    KWVector2<double> dtangent(double t) const override;
     /// 41 vertices at t = 0, 0.025, … 1.
     void draw() const override;
     /// "quad(s [x,y],c [x,y],e [x,y])"
     void print(std::ostream& out) const override;
+    bool foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& foot,
+              double& t) const override;
+    double distanceToPoint(const KWVector2<double>& p, double& t) const override;
+    bool intersectsCircle(const KWVector2<double>& centre, double radius) const override;
+    double curvature(double t) const override;
+    double dcurvature(double t) const override;
+    void findMaxCurvature(KWArray<double>& list) const override;
+    void setStartDeriv(const KWVector2<double>& d) override;
+    void setEndDeriv(const KWVector2<double>& d) override;
     void visitPointIndices(VxIndexOperator& op) override;
+    /// The nearest point over [tmin, tmax] among the stationary points of
+    /// the distance (and the ends when `includeEnds`); not a number, t
+    /// untouched, when there is none.
+    virtual double distanceToPoint(const KWVector2<double>& p, double& t, double tmin, double tmax,
+                                   bool includeEnds) const;
 
 private:
     int _control = -1;
