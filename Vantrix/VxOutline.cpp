@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
 
 #include <rasterine/GL.h>
 
+#include <istream>
 #include <ostream>
 
 namespace {
@@ -777,3 +780,230 @@ void VxOutline::findLoops()
         delete l;
     loops.resize(0, loops.capacity());
 }
+
+// ---------------------------------------------------------------- stream
+
+void VxLineEdge::serialize(VxOutputStream& out)
+{
+    out.token("VxLineEdge").token("(");
+    write(out, _start);
+    write(out, _end);
+    out.token(")");
+}
+
+VxSerializable* VxLineEdge::create(VxInputStream& in)
+{
+    std::unique_ptr<VxLineEdge> e(new VxLineEdge);
+    in.token("(");
+    read(in, e->_start);
+    read(in, e->_end);
+    in.token(")");
+    return e.release();
+}
+
+void VxQuadEdge::serialize(VxOutputStream& out)
+{
+    out.token("VxQuadEdge").token("(");
+    write(out, _start);
+    write(out, _end);
+    write(out, _control);
+    out.token(")");
+}
+
+VxSerializable* VxQuadEdge::create(VxInputStream& in)
+{
+    std::unique_ptr<VxQuadEdge> e(new VxQuadEdge);
+    in.token("(");
+    read(in, e->_start);
+    read(in, e->_end);
+    read(in, e->_control);
+    in.token(")");
+    return e.release();
+}
+
+void VxLoop::serialize(VxOutputStream& out)
+{
+    out.token("VxLoop").token("(");
+    write(out, 2);
+    write(out, depth);
+    writeObject(out, head);
+    out.token(closed ? "true" : "false");
+    writeObject(out, parent);
+    out.token(")");
+}
+
+VxSerializable* VxLoop::create(VxInputStream& in)
+{
+    std::unique_ptr<VxLoop> loop(new VxLoop);
+    in.token("(");
+    int version = 0;
+    read(in, version);
+    if (version > 1)
+        read(in, loop->depth);
+    VxEdge* head = nullptr;
+    read(in, head);
+    read(in, loop->closed);
+    VxLoop* parent = nullptr;
+    read(in, parent);
+    in.token(")");
+    loop->parent = parent;
+    if (parent)
+        append(parent->children, loop.get());
+    return loop.release();
+}
+
+void VxOutline::serialize(VxOutputStream& out)
+{
+    out.token("VxOutline");
+    write(out, 1);
+    out.newline();
+    out.token("points");
+    out.newline();
+    for (const KWVector2<double>& p : points) {
+        write(out, p);
+        out.newline();
+    }
+    out.token("endpoints");
+    out.newline();
+    out.token("loops");
+    out.newline();
+    for (VxLoop* loop : loops) {
+        writeObject(out, loop);
+        out.newline();
+        VxEdge* first = VxLoopPtr(loop).edge();
+        for (VxEdge* e = first; e;) {
+            writeObject(out, e);
+            out.newline();
+            e = e->nextEdge();
+            if (e == first)
+                break;
+        }
+        out.token("endedges");
+        out.newline();
+    }
+    out.token("endloops");
+    out.newline();
+    out.token("end_VxOutline");
+    out.newline();
+}
+
+namespace {
+
+// The next line of a section: false at its end keyword; blank lines are
+// skipped and the stream is left at the start of the line otherwise.
+bool nextItem(VxInputStream& in, const char* endKeyword)
+{
+    std::istream& s = in.stream();
+    while (true) {
+        const std::streampos position = s.tellg();
+        const VxString line = in.getline();
+        if (line.str().empty()) {
+            if (s.fail())
+                throw KWException("eof");
+            continue;
+        }
+        if (line.str() == endKeyword)
+            return false;
+        s.clear();
+        s.seekg(position);
+        return true;
+    }
+}
+
+} // namespace
+
+VxOutline* VxOutline::create(VxInputStream& in)
+{
+    const std::map<int, VxSerializable*> before = in.objects();
+    std::unique_ptr<VxOutline> outline(new VxOutline);
+    try {
+        int version = 0;
+        read(in, version);
+        if (version != 1)
+            throw KWIOException(KWString(VxString::format("unsupported version %d", version).c_str()));
+        in.token("points");
+        while (nextItem(in, "endpoints")) {
+            KWVector2<double> p;
+            read(in, p);
+            outline->addPoint(p);
+        }
+        in.token("loops");
+        while (nextItem(in, "endloops")) {
+            VxLoop* loop = nullptr;
+            read(in, loop);
+            if (!loop)
+                throw KWNullPointerException(false);
+            for (VxLoop* placed : outline->loops)
+                if (placed == loop)
+                    throw KWIOException("loop listed twice");
+            loop->outline = outline.get();
+            append(outline->loops, loop);
+            loop->head = nullptr;
+            VxEdge* last = nullptr;
+            while (nextItem(in, "endedges")) {
+                VxEdge* edge = nullptr;
+                read(in, edge);
+                if (!edge)
+                    throw KWNullPointerException(false);
+                for (VxEdge* placed : outline->edges)
+                    if (placed == edge)
+                        throw KWIOException("edge listed twice");
+                edge->_outline = outline.get();
+                edge->_loop = loop;
+                append(outline->edges, edge);
+                if (last) {
+                    last->_next = edge;
+                    edge->_prev = last;
+                } else {
+                    loop->head = edge;
+                }
+                last = edge;
+            }
+            if (loop->closed) {
+                if (!last)
+                    throw KWNullPointerException(false);
+                loop->head->_prev = last;
+                last->_next = loop->head;
+            }
+        }
+        in.token("end_VxOutline");
+    } catch (...) {
+        // Free what this read made: objects the outline holds go with it,
+        // the others (read but never placed) one by one.
+        std::set<VxSerializable*> owned;
+        for (VxEdge* e : outline->edges)
+            owned.insert(e);
+        for (VxLoop* l : outline->loops)
+            owned.insert(l);
+        std::set<VxSerializable*> made;
+        for (const auto& [id, object] : in.objects())
+            if (!before.count(id) || before.at(id) != object)
+                made.insert(object);
+        for (VxSerializable* object : made) {
+            in.forget(object);
+            if (!owned.count(object))
+                delete object;
+        }
+        outline.reset();
+        throw;
+    }
+    return outline.release();
+}
+
+namespace {
+
+VxSerializable* createOutline(VxInputStream& in) { return VxOutline::create(in); }
+
+// Registers the outline classes with the object stream when the renderer
+// loads.
+struct VxOutline_Factories {
+    VxOutline_Factories()
+    {
+        VxInputStream::registerFactory("VxLineEdge", &VxLineEdge::create);
+        VxInputStream::registerFactory("VxQuadEdge", &VxQuadEdge::create);
+        VxInputStream::registerFactory("VxLoop", &VxLoop::create);
+        VxInputStream::registerFactory("VxOutline", &createOutline);
+    }
+} gOutlineFactories;
+
+} // namespace

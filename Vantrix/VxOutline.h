@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxDataStream.h>
 
 #include <kernwell/KWArray.h>
 #include <kernwell/KWRect.h>
@@ -47,9 +48,9 @@ private:
 
 /// An edge of an outline between two of its points, by index, linked to
 /// the edges before and after it in its loop.
-class VX_EXPORT VxEdge {
+class VX_EXPORT VxEdge : public VxSerializable {
 public:
-    virtual ~VxEdge();
+    ~VxEdge() override;
 
     virtual int startIndex() const { return _start; }
     virtual int endIndex() const { return _end; }
@@ -157,6 +158,9 @@ public:
     KWVector2<double> deriv(double t) const override;
     KWVector2<double> dtangent(double) const override { return {}; }
     void draw() const override;
+    /// "VxLineEdge ( start end )"
+    void serialize(VxOutputStream& out) override;
+    static VxSerializable* create(VxInputStream& in);
     /// "line(s [x,y],e [x,y])"
     void print(std::ostream& out) const override;
     bool foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& foot,
@@ -193,6 +197,9 @@ public:
     KWVector2<double> dtangent(double t) const override;
     /// 41 vertices at t = 0, 0.025, … 1.
     void draw() const override;
+    /// "VxQuadEdge ( start end control )"
+    void serialize(VxOutputStream& out) override;
+    static VxSerializable* create(VxInputStream& in);
     /// "quad(s [x,y],c [x,y],e [x,y])"
     void print(std::ostream& out) const override;
     bool foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& foot,
@@ -217,8 +224,14 @@ private:
 
 /// A chain of edges, open or closed, placed in the hierarchy of the
 /// outline's loops (outer contours, holes, islands).
-class VX_EXPORT VxLoop {
+class VX_EXPORT VxLoop : public VxSerializable {
 public:
+    /// "VxLoop ( 2 depth head closed parent )"
+    void serialize(VxOutputStream& out) override;
+    /// Reads a loop record (version 1 has no depth); the head is read but
+    /// left for the outline reader to set.
+    static VxSerializable* create(VxInputStream& in);
+
     VxEdge* head = nullptr;
     KWArray<VxLoop*> children;
     VxLoop* parent = nullptr;
@@ -271,10 +284,10 @@ VX_EXPORT int sharedPoint(const VxEdgePtr& a, const VxEdgePtr& b);
 
 /// A planar shape: points, edges between them by index, and the loops the
 /// edges chain into. Owns its edges and loops.
-class VX_EXPORT VxOutline {
+class VX_EXPORT VxOutline : public VxSerializable {
 public:
     VxOutline() = default;
-    virtual ~VxOutline();
+    ~VxOutline() override;
     VxOutline(const VxOutline&) = delete;
     VxOutline& operator=(const VxOutline&) = delete;
 
@@ -317,6 +330,13 @@ public:
     /// Empties the loop list.
     void findLoops();
     void makeLoops() {}
+
+    /// Writes the outline record: points, then each loop with its edges.
+    void serialize(VxOutputStream& out) override;
+    /// Reads an outline record after its class name. A stream that places
+    /// an edge or a loop twice is refused with KWIOException; on any
+    /// failure everything the read made is freed.
+    static VxOutline* create(VxInputStream& in);
 
 private:
     VxLoop* newLoop(VxEdge* head);

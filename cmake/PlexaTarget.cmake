@@ -41,6 +41,7 @@ set(PLEXA_UNITY_EXCLUDE
   VxOutline.cpp                     # kTolerance, cross, append (VxExtrudeProfile.cpp, CubicToQuads.cpp)
   VxExtrudeProfile.cpp              # kTolerance, V2 (VxOutline.cpp, CubicToQuads.cpp)
   CubicToQuads.cpp                  # cross, collinear, quad (VxOutline.cpp)
+  VxDataStream.cpp                  # stream helpers with common names (quoted, skipBlanks)
   # The autosave vault and its tests: path and file helpers with common names.
   QVAutosaveVault.cpp
   QVObjCDocumentAutosave.cpp
