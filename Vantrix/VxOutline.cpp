@@ -1,12 +1,17 @@
 #include <Vantrix/VxOutline.h>
 
+#include <Vantrix/BezierRoots.h>
+
 #include <kernwell/KWException.h>
 #include <kernwell/KWPolynomialRoots.h>
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <memory>
+#include <numbers>
 #include <set>
+#include <vector>
 
 #include <rasterine/GL.h>
 
@@ -1007,3 +1012,311 @@ struct VxOutline_Factories {
 } gOutlineFactories;
 
 } // namespace
+
+// ---------------------------------------------------------------- operations
+
+void VxLoopPtr::limitMitre(VxEdgePtr current, VxEdgePtr next, VxCornerStyle style) const
+{
+    const double L1 = std::sqrt(0.5 * (current->deriv(1).length2() + (current->end() - current->start()).length2()));
+    const double L2 = std::sqrt(0.5 * (next->deriv(0).length2() + (next->end() - next->start()).length2()));
+    const double t1 = std::max(1 - 0.1 / std::max(1e-4, L1), 0.5);
+    const double t2 = std::min(0.1 / std::max(1e-4, L2), 0.5);
+    const KWVector2<double> A = current->interpolate(t1), B = next->interpolate(t2);
+    VxOutline* outline = _loop->outline;
+    const int a = outline->addPoint(A);
+    const int b = outline->addPoint(B);
+    if (style == kVxCornerNone || style == kVxCornerCut) {
+        current->setEndIndex(a);
+        next->setStartIndex(b);
+        current->spliceNext(new VxLineEdge(nullptr, a, b));
+    } else if (style == kVxCornerRound) {
+        const int corner = current->endIndex();
+        current->setEndIndex(a);
+        next->setStartIndex(b);
+        current->spliceNext(new VxQuadEdge(nullptr, a, corner, b));
+    }
+}
+
+void VxLoopPtr::sand(VxCornerStyle style) const
+{
+    VxEdge* head = _loop->head;
+    if (!head)
+        return;
+    VxEdge* current = head;
+    VxEdge* next = current->nextEdge();
+    while (next) {
+        const int b = current->endBend(1e-5f);
+        if (style == kVxCornerNone && b == 1) {
+            if (current->end() == next->start()) {
+                const KWVector2<double> back = current->start() - current->end();
+                const KWVector2<double> on = next->end() - next->start();
+                double a1 = std::atan2(back.y, back.x), a2 = std::atan2(on.y, on.x);
+                if (a1 < 0)
+                    a1 += 2 * std::numbers::pi;
+                if (a2 < 0)
+                    a2 += 2 * std::numbers::pi;
+                double angle = std::max(a1, a2) - std::min(a1, a2);
+                if (angle > std::numbers::pi)
+                    angle = 2 * std::numbers::pi - angle;
+                if (angle < std::numbers::pi / 2)
+                    limitMitre(current, next, kVxCornerNone);
+            }
+        } else if (style != kVxCornerNone && b != 0) {
+            limitMitre(current, next, style);
+        }
+        current = next;
+        if (current == head)
+            break;
+        next = current->nextEdge();
+    }
+}
+
+void VxOutline::sand(VxCornerStyle style)
+{
+    for (int i = 0; i < loops.count(); ++i)
+        VxLoopPtr(loops[i]).sand(style);
+}
+
+namespace {
+
+bool hasChild(const VxLoop* loop, const VxLoop* child)
+{
+    for (const VxLoop* c : loop->children)
+        if (c == child)
+            return true;
+    return false;
+}
+
+bool isAncestor(const VxLoop* candidate, const VxLoop* loop)
+{
+    // Bounded walk: a chain longer than every loop there is holds a cycle.
+    int steps = 0;
+    for (const VxLoop* p = loop; p && steps < 1 << 20; p = p->parent, ++steps)
+        if (p == candidate)
+            return true;
+    return false;
+}
+
+struct HierarchyFailed {};
+
+} // namespace
+
+void VxOutline::buildLoopHierarchy()
+{
+    struct Candidate {
+        int loop;
+        KWRect<double> box;
+    };
+    std::vector<Candidate> candidates;
+    double xmin = 1e10, xmax = -1e10;
+    for (int i = 0; i < loops.count(); ++i) {
+        VxLoop* loop = loops[i];
+        if (!loop->head || !loop->closed)
+            continue;
+        const KWRect<double> box = VxLoopPtr(loop).bounds();
+        candidates.push_back({i, box});
+        xmin = std::min(xmin, box.x);
+        xmax = std::max(xmax, box.x + box.width);
+    }
+    const double pad = 0.25 * (xmax - xmin);
+    const double x0 = xmin - pad, x1 = xmax + pad;
+
+    struct Event {
+        int loop;
+        double position;
+    };
+    bool failed = false;
+    try {
+        for (const Candidate& g : candidates) {
+            const double y = g.box.y + 0.5 * g.box.height + 0.01 * g.box.height;
+            const KWVector2<double> scan[2] = {{x0, y}, {x1, y}};
+            std::vector<Event> events;
+            auto add = [&](int loop, double position) {
+                if (!events.empty() && std::fabs(position - events.back().position) < 1e-7)
+                    return;
+                events.push_back({loop, position});
+            };
+            for (const Candidate& c : candidates) {
+                if (!(c.box.y <= y && y <= c.box.y + c.box.height))
+                    continue;
+                VxEdge* first = VxLoopPtr(loops[c.loop]).edge();
+                VxEdgePtr e(first);
+                do {
+                    if (e->numPoints() == 3) {
+                        QuadBezier q;
+                        for (int k = 0; k < 3; ++k)
+                            q.c[k] = e->point(k);
+                        const double lo = std::min({q.c[0].y, q.c[1].y, q.c[2].y});
+                        const double hi = std::max({q.c[0].y, q.c[1].y, q.c[2].y});
+                        if (lo <= y && y <= hi) {
+                            std::vector<double> hits;
+                            VxBezier::intersectLineAndBezier(scan, q, hits);
+                            for (double h : hits)
+                                add(c.loop, h);
+                        }
+                    } else if (e->numPoints() == 2) {
+                        const KWVector2<double> S = e->start(), E = e->end();
+                        if (S.y != E.y) {
+                            const double u = (y - S.y) / (E.y - S.y);
+                            if (u >= 0 && u <= 1) {
+                                const double x = S.x + u * (E.x - S.x);
+                                add(c.loop, (x - x0) / (x1 - x0));
+                            }
+                        }
+                    } else {
+                        throw KWUnsupportedOperationException("not implemented yet", "VxOutline", 2217);
+                    }
+                    e = VxEdgePtr(e->nextEdge());
+                } while (e.get() != first);
+            }
+            if (events.size() % 2)
+                continue;
+            std::stable_sort(events.begin(), events.end(),
+                             [](const Event& a, const Event& b) { return a.position < b.position; });
+            std::vector<int> stack;
+            std::vector<char> inside(static_cast<size_t>(loops.count()), 0);
+            for (const Event& ev : events) {
+                const int o = ev.loop;
+                const int top = stack.empty() ? -1 : stack.back();
+                if (o != top && top != -1 && !inside[o]) {
+                    VxLoop* lo = loops[o];
+                    VxLoop* lt = loops[top];
+                    if (hasChild(lo, lt))
+                        throw HierarchyFailed();
+                    if (!hasChild(lt, lo)) {
+                        // Linking o under one of its own descendants would
+                        // close a cycle: the nesting is inconsistent.
+                        if (isAncestor(lo, lt))
+                            throw HierarchyFailed();
+                        VxLoopPtr(lo).setParent(VxLoopPtr(lt));
+                    }
+                }
+                if (o == top && top != -1 && inside[o])
+                    stack.pop_back();
+                else if (!inside[o])
+                    stack.push_back(o);
+                inside[o] ^= 1;
+            }
+        }
+        for (VxLoop* loop : loops) {
+            if (loop->parent && !hasChild(loop->parent, loop))
+                throw HierarchyFailed();
+            for (VxLoop* child : loop->children)
+                if (child->parent != loop)
+                    throw HierarchyFailed();
+        }
+    } catch (const HierarchyFailed&) {
+        failed = true;
+    }
+    if (failed)
+        for (VxLoop* loop : loops) {
+            VxLoopPtr(loop).setParent(VxLoopPtr());
+            loop->children.resize(0, loop->children.capacity());
+        }
+    fixupLoopOrientations();
+}
+
+void convertFromLoopToBezier(VxLoop* loop, KWArray<PlaneBezier>& curves)
+{
+    VxEdge* head = loop->head;
+    VxEdgePtr e(head);
+    do {
+        PlaneBezier curve;
+        curve.c.resize(e->numPoints());
+        for (int k = 0; k < e->numPoints(); ++k)
+            curve.c[k] = e->point(k);
+        append(curves, curve);
+        e = VxEdgePtr(e->nextEdge());
+    } while (e.get() != head);
+}
+
+int winding(const KWArray<PlaneBezier>& curves, int depth)
+{
+    const int n = curves.count();
+    std::vector<std::array<double, 4>> boxes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        boxes[static_cast<size_t>(i)] = curves[i].derivative().bounds();
+    std::vector<std::array<double, 4>> curveBoxes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        curveBoxes[static_cast<size_t>(i)] = curves[i].bounds();
+    for (int i = 0; i < n; ++i) {
+        const std::array<double, 4>& db = boxes[static_cast<size_t>(i)];
+        if (db[2] <= 0 && 0 <= db[3])
+            continue;
+        const KWVector2<double> d = curves[i].derivative()(0.5);
+        if (std::fabs(d.y) < 1e-7)
+            continue;
+        const KWVector2<double> P = curves[i](0.5);
+        bool decides = true;
+        for (int j = 0; j < n && decides; ++j) {
+            if (j == i)
+                continue;
+            const std::array<double, 4>& b = curveBoxes[static_cast<size_t>(j)];
+            if (b[2] <= P.y && P.y <= b[3] && b[0] <= P.x)
+                decides = false;
+        }
+        if (decides)
+            return d.y > 0 ? 1 : -1;
+    }
+    if (depth < 1)
+        return 0;
+    KWArray<PlaneBezier> halves;
+    for (int i = 0; i < n; ++i) {
+        PlaneBezier left, right;
+        curves[i].subdivide(0.5, left, right);
+        append(halves, left);
+        append(halves, right);
+    }
+    return winding(halves, depth - 1);
+}
+
+void VxOutline::fixupLoopOrientations()
+{
+    for (VxLoop* loop : loops) {
+        KWArray<PlaneBezier> curves;
+        convertFromLoopToBezier(loop, curves);
+        if (winding(curves, 5) != -1)
+            continue;
+        VxEdge* first = VxLoopPtr(loop).edge();
+        VxEdge* e = first;
+        do {
+            VxEdge* next = e->_next;
+            std::swap(e->_prev, e->_next);
+            std::swap(e->_start, e->_end);
+            e = next;
+        } while (e && e != first);
+    }
+}
+
+void VxOutline::roundedRectangle(double w, double h, double r)
+{
+    for (VxEdge* e : edges)
+        delete e;
+    for (VxLoop* l : loops)
+        delete l;
+    edges.resize(0, edges.capacity());
+    loops.resize(0, loops.capacity());
+    points.resize(0, points.capacity());
+    const double W = w / 2, H = h / 2;
+    const KWVector2<double> pts[12] = {{-W, H - r}, {-W, H},      {r - W, H},  {W - r, H},
+                                       {W, H},      {W, H - r},   {W, r - H},  {W, -H},
+                                       {W - r, -H}, {r - W, -H},  {-W, -H},    {-W, r - H}};
+    for (const KWVector2<double>& p : pts)
+        addPoint(p);
+    for (int k = 0; k < 12; k += 3) {
+        insertEdgeRef(new VxQuadEdge(this, k, k + 1, k + 2));
+        insertEdgeRef(new VxLineEdge(this, k + 2, (k + 3) % 12));
+    }
+}
+
+void VxProfile::joints(KWArray<double>& list) const
+{
+    std::vector<double> xs;
+    for (const KWVector2<double>& p : points)
+        xs.push_back(p.x);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    list.resize(0, list.capacity());
+    for (double x : xs)
+        append(list, x);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Vantrix/Bezier.h>
 #include <Vantrix/VantrixExport.h>
 #include <Vantrix/VxDataStream.h>
 
@@ -12,6 +13,15 @@
 class VxOutline;
 class VxLoop;
 class VxEdgePtr;
+
+/// How `sand` treats a sharp corner: 1 a quadratic edge with the old corner
+/// as control point, 2 a straight cut; 0 cuts only corners sharper than a
+/// right angle.
+enum VxCornerStyle : int {
+    kVxCornerNone = 0,
+    kVxCornerRound = 1,
+    kVxCornerCut = 2,
+};
 
 /// A functor over point indices: edges hand it each of their indices to
 /// read or rewrite.
@@ -274,6 +284,11 @@ public:
     /// @throws KWException "VxLoopPtr::setParent: circular" for a cycle in
     /// the parent's chain (the depth is set by then).
     void setParent(const VxLoopPtr& parent) const;
+    /// Treats every corner of the loop that is not smooth.
+    void sand(VxCornerStyle style) const;
+    /// Cuts the corner between current and next about 0.1 units from it
+    /// along each edge (never past either edge's middle).
+    void limitMitre(VxEdgePtr current, VxEdgePtr next, VxCornerStyle style) const;
 
 private:
     VxLoop* _loop;
@@ -281,6 +296,21 @@ private:
 
 /// The index of the point two edges share at their ends, else -1.
 VX_EXPORT int sharedPoint(const VxEdgePtr& a, const VxEdgePtr& b);
+
+/// Appends one curve per edge of the loop, from its head round to it.
+/// @throws KWNullPointerException for an open loop.
+VX_EXPORT void convertFromLoopToBezier(VxLoop* loop, KWArray<PlaneBezier>& curves);
+/// +1 when the curves run clockwise with y up, −1 counter-clockwise, 0 when
+/// `depth` halvings do not decide.
+VX_EXPORT int winding(const KWArray<PlaneBezier>& curves, int depth);
+
+/// A bevel profile's points, for the insets where its pieces meet.
+class VX_EXPORT VxProfile {
+public:
+    KWArray<KWVector2<double>> points;
+    /// The distinct first coordinates of the points, ascending.
+    void joints(KWArray<double>& list) const;
+};
 
 /// A planar shape: points, edges between them by index, and the loops the
 /// edges chain into. Owns its edges and loops.
@@ -330,6 +360,21 @@ public:
     /// Empties the loop list.
     void findLoops();
     void makeLoops() {}
+
+    /// Sands every loop (see VxLoopPtr::sand).
+    void sand(VxCornerStyle style);
+    /// Finds which closed loop lies inside which by scan lines and sets
+    /// parents, children and depths (all flattened to depth 0 when the
+    /// nesting is inconsistent), then fixes the orientations.
+    /// @throws KWUnsupportedOperationException "not implemented yet" for an
+    /// edge of neither two nor three points.
+    void buildLoopHierarchy();
+    /// Reverses every loop that runs counter-clockwise (y up).
+    /// @throws KWNullPointerException for an open loop.
+    void fixupLoopOrientations();
+    /// Replaces the content by one closed clockwise loop: a w × h rectangle
+    /// centred on the origin with corners of radius r.
+    void roundedRectangle(double w, double h, double r);
 
     /// Writes the outline record: points, then each loop with its edges.
     void serialize(VxOutputStream& out) override;
