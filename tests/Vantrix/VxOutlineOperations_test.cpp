@@ -89,6 +89,23 @@ TEST(VxOutlineOperations, ScanThroughASharedVertex)
     EXPECT_EQ(o.loop(1)->depth, 2);
 }
 
+TEST(VxOutlineOperations, OverlappingLoopsThatWouldNestInACycleAreFlattened)
+{
+    // Three overlapping parallelograms whose scan lines put the second
+    // under the first, the third under the second and then the first under
+    // the third: each link alone is consistent, together they form a cycle.
+    VxOutline o;
+    addPolygon(o, {{10, 8}, {17, 8}, {13, 14}, {6, 14}});
+    addPolygon(o, {{7, 7}, {9, 7}, {15, 15}, {13, 15}});
+    addPolygon(o, {{8, 6}, {12, 6}, {15, 11}, {11, 11}});
+    o.buildLoopHierarchy();
+    for (VxLoop* loop : o.loops) {
+        EXPECT_EQ(loop->parent, nullptr);
+        EXPECT_EQ(loop->depth, 0);
+        EXPECT_EQ(loop->children.count(), 0);
+    }
+}
+
 TEST(VxOutlineOperations, WindingOfCircles)
 {
     // Four quads round the unit circle, counter-clockwise and clockwise.
