@@ -42,6 +42,7 @@ set(PLEXA_UNITY_EXCLUDE
   VxExtrudeProfile.cpp              # kTolerance, V2 (VxOutline.cpp, CubicToQuads.cpp)
   CubicToQuads.cpp                  # cross, collinear, quad (VxOutline.cpp)
   VxDataStream.cpp                  # stream helpers with common names (quoted, skipBlanks)
+  VxPrimitiveTessellate.cpp         # push, addPoint, Segment
   # The autosave vault and its tests: path and file helpers with common names.
   QVAutosaveVault.cpp
   QVObjCDocumentAutosave.cpp
