@@ -38,6 +38,11 @@ set(PLEXA_UNITY_EXCLUDE
   QVExportSettings.cpp              # writeFlag (QVSceneSettings.cpp)
   QVMotionPathCurveNode.cpp         # kEpsilon, kParameterScale (QVMotionPathBehavior.cpp)
   QVWriteOnBehavior.cpp             # kHiddenFlag, kSpeedTags, text (QVMotionPathBehavior.cpp)
+  VxOutline.cpp                     # kTolerance, cross, append (VxExtrudeProfile.cpp, CubicToQuads.cpp)
+  VxExtrudeProfile.cpp              # kTolerance, V2 (VxOutline.cpp, CubicToQuads.cpp)
+  CubicToQuads.cpp                  # cross, collinear, quad (VxOutline.cpp)
+  VxDataStream.cpp                  # stream helpers with common names (quoted, skipBlanks)
+  VxPrimitiveTessellate.cpp         # push, addPoint, Segment
   # The autosave vault and its tests: path and file helpers with common names.
   QVAutosaveVault.cpp
   QVObjCDocumentAutosave.cpp

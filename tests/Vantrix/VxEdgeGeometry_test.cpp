@@ -1,0 +1,149 @@
+// Geometry of outline edges: curvature and its peaks, nearest points,
+// circle tests, bends at joints, smooth connection and control-point moves.
+
+#include <Vantrix/VxOutline.h>
+
+#include <kernwell/KWException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vxedgegeometry_test {
+
+using V2 = KWVector2<double>;
+
+TEST(VxEdgeGeometry, QuadCurvature)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(1, 1));
+    o.addPoint(V2(2, 0));
+    o.addQuad(0, 1, 2);
+    const VxEdge* q = o.edge(0);
+    EXPECT_GT(q->curvature(0.5), 0); // turns clockwise
+    // y = x − x²/2 at its vertex: curvature 1 (the sign says clockwise).
+    EXPECT_NEAR(q->curvature(0.5), 1, 1e-12);
+    KWArray<double> peaks;
+    q->findMaxCurvature(peaks);
+    ASSERT_EQ(peaks.count(), 1);
+    EXPECT_EQ(peaks[0], 0.5);
+    EXPECT_NEAR(q->dcurvature(0.5), 0, 1e-12);
+    // The tangent's derivative agrees with a difference quotient.
+    const V2 dt = q->dtangent(0.3);
+    const V2 fd = (q->tangent(0.3 + 1e-6) - q->tangent(0.3 - 1e-6)) / 2e-6;
+    EXPECT_NEAR(dt.x, fd.x, 1e-6);
+    EXPECT_NEAR(dt.y, fd.y, 1e-6);
+    EXPECT_EQ(q->normal(0.5), V2(0, -1));
+
+    // Control point on the chord's middle: straight, no peak.
+    VxOutline flat;
+    flat.addPoint(V2(0, 0));
+    flat.addPoint(V2(1, 1));
+    flat.addPoint(V2(2, 2));
+    flat.addQuad(0, 1, 2);
+    EXPECT_EQ(flat.edge(0)->curvature(0.3), 0);
+    flat.edge(0)->findMaxCurvature(peaks);
+    EXPECT_EQ(peaks.count(), 0);
+}
+
+TEST(VxEdgeGeometry, Distances)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(4, 0));
+    o.addPoint(V2(2, 2));
+    o.addLine(0, 1);
+    o.addQuad(1, 2, 0);
+    const VxEdge* line = o.edge(0);
+    double t = -1;
+    EXPECT_DOUBLE_EQ(line->distanceToPoint(V2(7, 4), t), 5);
+    EXPECT_EQ(t, 1);
+    EXPECT_DOUBLE_EQ(line->distanceToPoint(V2(1, -2), t), 2);
+    EXPECT_EQ(t, 0.25);
+    V2 foot;
+    EXPECT_FALSE(line->foot(V2(6, 1), 0, 1, foot, t));
+    EXPECT_EQ(foot, V2(6, 0));
+    // Beside the segment the test is a signed distance: below the line
+    // (right of its direction) it measures, above it always passes.
+    EXPECT_TRUE(line->intersectsCircle(V2(2, -0.5), 0.6));
+    EXPECT_FALSE(line->intersectsCircle(V2(2, -0.5), 0.4));
+    EXPECT_TRUE(line->intersectsCircle(V2(2, 5), 0.1));
+    // Beyond the ends it is the distance to the end point.
+    EXPECT_TRUE(line->intersectsCircle(V2(-0.3, 0.4), 0.5));
+    EXPECT_FALSE(line->intersectsCircle(V2(-0.3, 0.4), 0.49));
+
+    const auto* quad = static_cast<const VxQuadEdge*>(o.edge(1));
+    // The quad from (4,0) over (2,2) to (0,0): its top (2, 1) at t = 0.5.
+    EXPECT_NEAR(quad->distanceToPoint(V2(2, 3), t), 2, 1e-12);
+    EXPECT_NEAR(t, 0.5, 1e-12);
+    EXPECT_TRUE(quad->intersectsCircle(V2(2, 3), 2.0001));
+    t = 42;
+    EXPECT_TRUE(std::isnan(quad->distanceToPoint(V2(2, 3), t, 0.2, 0.3, false)));
+    EXPECT_EQ(t, 42);
+    EXPECT_TRUE(quad->foot(V2(2, 3), 0, 1, foot, t));
+    EXPECT_NEAR(foot.y, 1, 1e-12);
+}
+
+TEST(VxEdgeGeometry, BendsAndSmoothConnection)
+{
+    struct Case {
+        V2 c;
+        int bend;
+    };
+    // From (0,0) to (1,0), then on to c.
+    const Case cases[] = {{{2, 0}, 0}, {{1, 1}, -1}, {{1, -1}, 1}};
+    for (const Case& k : cases) {
+        VxOutline o;
+        o.addPoint(V2(0, 0));
+        o.addPoint(V2(1, 0));
+        o.addPoint(k.c);
+        o.addLine(0, 1);
+        o.addLine(1, 2);
+        EXPECT_EQ(o.edge(0)->endBend(1e-5f), k.bend);
+        EXPECT_EQ(o.edge(1)->startBend(1e-5f), k.bend);
+        EXPECT_EQ(o.edge(1)->endBend(1e-5f), 2);
+        EXPECT_EQ(o.edge(0)->startBend(1e-5f), 2);
+        EXPECT_EQ(o.edge(0)->continuousWith(VxEdgePtr(o.edge(1))), k.bend == 0);
+        EXPECT_EQ(o.edge(1)->continuousWith(VxEdgePtr(o.edge(0))), k.bend == 0);
+    }
+    VxOutline nan;
+    nan.addPoint(V2(0, 0));
+    nan.addPoint(V2(NAN, 0));
+    nan.addPoint(V2(2, 0));
+    nan.addLine(0, 1);
+    nan.addLine(1, 2);
+    try {
+        (void)nan.edge(0)->endBend(1e-5f);
+        ADD_FAILURE();
+    } catch (const KWIllegalArgumentException& e) {
+        EXPECT_EQ(e.message(), KWString("NaN"));
+    }
+}
+
+TEST(VxEdgeGeometry, MovingTheControlPoint)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(1, 1));
+    o.addPoint(V2(2, 0));
+    o.addQuad(0, 1, 2);
+    VxEdge* q = o.edge(0);
+    q->setStartDeriv(V2(1, 2)); // start tangent along (1, 2), end keeps (1, −1)
+    EXPECT_NEAR(o.points[1].x, 2.0 / 3, 1e-12);
+    EXPECT_NEAR(o.points[1].y, 4.0 / 3, 1e-12);
+    const V2 before = o.points[1];
+    q->setStartDeriv(o.points[1] - o.points[2]); // parallel to C − E: unchanged
+    EXPECT_EQ(o.points[1], before);
+    q->setEndDeriv(V2(1, -1));
+    EXPECT_NEAR((q->tangent(1) - V2(1, -1) / std::sqrt(2.0)).length(), 0, 1e-12);
+
+    VxOutline l;
+    l.addPoint(V2(0, 0));
+    l.addPoint(V2(1, 0));
+    l.addLine(0, 1);
+    EXPECT_THROW(l.edge(0)->setStartDeriv(V2(1, 0)), KWUnsupportedOperationException);
+    EXPECT_TRUE(l.edge(0)->isLinear());
+}
+
+} // namespace vxedgegeometry_test
