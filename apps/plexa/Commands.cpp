@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include <cmtime/CMTime.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +72,25 @@ int readJsonAndOperand(const char* commandName, int argc, char** argv, void (*pr
         return 2;
     }
     return -1;
+}
+
+std::string jsonExactNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string jsonTime(const CMTime& t)
+{
+    if (!CMTIME_IS_NUMERIC(t))
+        return "null";
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
+                  (long long)t.value, t.timescale);
+    return text;
 }
 
 std::string jsonText(const std::string& text)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+struct CMTime;
 class QVObjectManipulator;
 class QVScene;
 
@@ -65,5 +66,13 @@ void probeUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);
+
+/// A double for a JSON report with all 17 significant digits, so that it
+/// reads back bit for bit; null for a value JSON cannot carry.
+std::string jsonExactNumber(double value);
+
+/// A time for a JSON report: {"seconds": S, "value": "V/T"}; null for a time
+/// that is not a number (invalid or indefinite).
+std::string jsonTime(const CMTime& t);
 
 } // namespace plexa

@@ -65,19 +65,9 @@ std::string timeText(const CMTime& t)
     return text;
 }
 
-std::string timeJSON(const CMTime& t)
-{
-    if (!CMTIME_IS_NUMERIC(t))
-        return "null";
-    char text[128];
-    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
-                  (long long)t.value, t.timescale);
-    return text;
-}
-
 std::string rangeJSON(const KWTimeRange& range)
 {
-    return "{\"start\": " + timeJSON(range.start) + ", \"duration\": " + timeJSON(range.duration) + "}";
+    return "{\"start\": " + jsonTime(range.start) + ", \"duration\": " + jsonTime(range.duration) + "}";
 }
 
 std::string listText(const std::vector<std::string>& items)
@@ -309,7 +299,7 @@ void printSceneJSON(QVScene& scene)
 {
     const QVSceneDescription description = QVSceneDescription::describe(scene, true);
     std::printf("  \"scene\": {\n");
-    std::printf("    \"currentFrame\": %s,\n", timeJSON(scene.getCurrentTime()).c_str());
+    std::printf("    \"currentFrame\": %s,\n", jsonTime(scene.getCurrentTime()).c_str());
     std::printf("    \"timeRange\": %s,\n", rangeJSON(scene.getTimeRange()).c_str());
     std::printf("    \"playRange\": %s,\n", rangeJSON(scene.getPlayRange()).c_str());
     std::printf("    \"flags\": %u,\n", scene.getFlags());
@@ -318,7 +308,7 @@ void printSceneJSON(QVScene& scene)
     if (const QVTimeMarkerSet* markers = scene.getRootChannel()->getTimeMarkers())
         for (const QVTimeMarker& marker : *markers) {
             std::printf("%s{\"start\": %s, \"duration\": %s, \"label\": %s}", first ? "" : ", ",
-                        timeJSON(marker.range.start).c_str(), timeJSON(marker.range.duration).c_str(),
+                        jsonTime(marker.range.start).c_str(), jsonTime(marker.range.duration).c_str(),
                         jsonText(marker.label.toUTF8()).c_str());
             first = false;
         }

@@ -29,23 +29,6 @@ namespace plexa {
 
 namespace {
 
-std::string outlineNumber(double value)
-{
-    if (!std::isfinite(value))
-        return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-std::string outlineTime(const CMTime& t)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
-                  (long long)t.value, t.timescale);
-    return text;
-}
-
 enum class Sampling { Contour, Arc, Natural, Rounded };
 
 struct OutlineFrame {
@@ -221,21 +204,21 @@ int outlineCommand(int argc, char** argv)
         if (json) {
             std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"closed\": %s, \"convex\": %s, "
                         "\"selfIntersecting\": %s, \"counterClockwise\": %s, \"area\": %s, \"length\": %s,\n",
-                        first ? "" : ",", frame, outlineTime(global).c_str(), o.closed ? "true" : "false",
+                        first ? "" : ",", frame, jsonTime(global).c_str(), o.closed ? "true" : "false",
                         o.convex ? "true" : "false", o.selfIntersecting ? "true" : "false",
-                        o.counterClockwise ? "true" : "false", outlineNumber(o.area).c_str(),
-                        outlineNumber(o.length).c_str());
+                        o.counterClockwise ? "true" : "false", jsonExactNumber(o.area).c_str(),
+                        jsonExactNumber(o.length).c_str());
             std::printf("     \"bounds\": {\"x\": %s, \"y\": %s, \"width\": %s, \"height\": %s},\n",
-                        outlineNumber(o.bounds.x).c_str(), outlineNumber(o.bounds.y).c_str(),
-                        outlineNumber(o.bounds.width).c_str(), outlineNumber(o.bounds.height).c_str());
+                        jsonExactNumber(o.bounds.x).c_str(), jsonExactNumber(o.bounds.y).c_str(),
+                        jsonExactNumber(o.bounds.width).c_str(), jsonExactNumber(o.bounds.height).c_str());
             std::printf("     \"controlPolygon\": [");
             for (std::size_t i = 0; i < o.polygon.size(); ++i)
-                std::printf("%s[%s, %s]", i ? ", " : "", outlineNumber(o.polygon[i].x).c_str(),
-                            outlineNumber(o.polygon[i].y).c_str());
+                std::printf("%s[%s, %s]", i ? ", " : "", jsonExactNumber(o.polygon[i].x).c_str(),
+                            jsonExactNumber(o.polygon[i].y).c_str());
             std::printf("],\n     \"samples\": [");
             for (std::size_t i = 0; i < o.xs.size(); ++i)
-                std::printf("%s[%s, %s, %s]", i ? ", " : "", outlineNumber(o.xs[i]).c_str(),
-                            outlineNumber(o.ys[i]).c_str(), outlineNumber(o.params[i]).c_str());
+                std::printf("%s[%s, %s, %s]", i ? ", " : "", jsonExactNumber(o.xs[i]).c_str(),
+                            jsonExactNumber(o.ys[i]).c_str(), jsonExactNumber(o.params[i]).c_str());
             std::printf("]}");
         } else {
             std::printf("Frame %lld: %s%s%s, %s, area %.17g, length %.17g, %zu samples, bounds %.17g %.17g %.17g "

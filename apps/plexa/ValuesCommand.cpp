@@ -105,23 +105,6 @@ QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
     return at;
 }
 
-std::string number(double value)
-{
-    if (!std::isfinite(value))
-        return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-std::string timeJSON(const CMTime& t)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "{\"seconds\": %.17g, \"value\": \"%lld/%d\"}", CMTimeGetSeconds(t),
-                  (long long)t.value, t.timescale);
-    return text;
-}
-
 } // namespace
 
 QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key) { return findObject(scene, key); }
@@ -251,7 +234,7 @@ int valuesCommand(int argc, char** argv)
         const double value = channel->getValueAsDouble(local);
         if (json)
             std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"keyframed\": %s, \"value\": %s}", f == from ? "" : ",",
-                        f, timeJSON(t).c_str(), number(keyed).c_str(), number(value).c_str());
+                        f, jsonTime(t).c_str(), jsonExactNumber(keyed).c_str(), jsonExactNumber(value).c_str());
         else
             std::printf("%10lld %24.17g %24.17g\n", f, keyed, value);
     }
