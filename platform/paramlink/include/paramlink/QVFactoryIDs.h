@@ -83,6 +83,7 @@ inline constexpr KWUUID kChannelRotation3D = ownID(19);
 inline constexpr KWUUID kChannelShear = ownID(20);
 inline constexpr KWUUID kChannelGradientPositioned = ownID(40);
 inline constexpr KWUUID kChannelGradient = ownID(42);
+inline constexpr KWUUID kChannelBool3D = ownID(43);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -130,6 +131,7 @@ inline constexpr Entry kTable[] = {
     {"QVChannelScale3D", kChannelScale3D, kChannel3D},
     {"QVChannelPosition3D", kChannelPosition3D, kChannel3D},
     {"QVChannelRotation3D", kChannelRotation3D, kChannel3D},
+    {"QVChannelBool3D", kChannelBool3D, kCompoundChannel},
     {"QVChannelCrop", kChannelCrop, kCompoundChannel},
     {"QVChannelQuad", kChannelQuad, kCompoundChannel},
     {"QVChannelColorNoAlpha", kChannelColorNoAlpha, kCompoundChannel},
