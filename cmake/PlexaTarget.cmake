@@ -53,6 +53,10 @@ set(PLEXA_UNITY_EXCLUDE
   QVDocumentController_test.cpp
   # Tests whose fixtures and helpers share names with another test's.
   KWHashWriteStream_test.cpp        # Bytes (KWGetColorInColorSpace_test.cpp)
+  # The many-body state classes, kept out so that the core's batches stay as they are.
+  QVSimulatedObject.cpp
+  QVSimStateElement.cpp
+  QVSimStateArray.cpp
   # Edge-node tests, kept out so that the other tests' batches stay as they are.
   HLine_test.cpp
   VxEdgeTexture_test.cpp

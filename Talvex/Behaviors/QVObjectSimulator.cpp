@@ -1,5 +1,7 @@
 #include <Talvex/Behaviors/QVObjectSimulator.h>
 
+#include <cstring>
+
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVCollisionBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
@@ -719,6 +721,17 @@ double QVObjectSimulator::getProperyFromState(const CMTime& t, std::uint32_t p, 
     case 8:
     case 9: {
         const KWQuat<double>& q = s->orientation;
+        // The three rotation channels are read one after the other at one
+        // time: the angles of the last orientation decomposed on this thread
+        // answer the other two. The angles depend on the quaternion alone.
+        thread_local struct {
+            double q[4] = {0, 0, 0, 0};
+            double angles[3] = {0, 0, 0};
+            bool valid = false;
+        } last;
+        const double bits[4] = {q.w, q.x, q.y, q.z};
+        if (last.valid && std::memcmp(last.q, bits, sizeof bits) == 0)
+            return last.angles[p - 7];
         const double n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
         const double k = n > 0 ? 2.0 / n : 0.0;
         KWMatrix44Tmpl<double> m;
@@ -736,7 +749,12 @@ double QVObjectSimulator::getProperyFromState(const CMTime& t, std::uint32_t p, 
         params.rotationOrder = kRotationOrderZXY;
         if (!m.getTransformation(params))
             rt::Log::debug("Talvex/Behaviors/QVObjectSimulator: rotation decomposition failed");
-        return p == 7 ? params.rotationX : (p == 8 ? params.rotationY : params.rotationZ);
+        std::memcpy(last.q, bits, sizeof bits);
+        last.angles[0] = params.rotationX;
+        last.angles[1] = params.rotationY;
+        last.angles[2] = params.rotationZ;
+        last.valid = true;
+        return last.angles[p - 7];
     }
     case 10:
     case 11:

@@ -1,5 +1,8 @@
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 
+#include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/Behaviors/QVSimulationState.h>
+
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -51,6 +54,52 @@ bool QVSimulationBehavior::canAddToSceneNode(QVSceneNode* node)
 void QVSimulationBehavior::accumForces(QVSimulationState*, QVTransformNode*) {}
 
 void QVSimulationBehavior::accumInitialValues(QVSimulationState*, QVTransformNode*) {}
+
+namespace {
+
+/// Runs one element of array through a one-body operation as a state of its
+/// own and copies back what a behaviour may change.
+template <class Call>
+void throughState(QVSimStateArray& array, QVSimStateElement& e, Call call)
+{
+    QVSimulationState s;
+    s.position = e.position;
+    s.orientation = e.orientation;
+    s.velocity = e.velocity;
+    s.rotationalVelocity = e.rotationalVelocity;
+    s.angularVelocity = e.angularVelocity;
+    s.force = e.force;
+    s.torque = e.torque;
+    s.localPosition = e.localPosition;
+    s.time = array.time;
+    call(&s);
+    e.position = s.position;
+    e.orientation = s.orientation;
+    e.velocity = s.velocity;
+    e.rotationalVelocity = s.rotationalVelocity;
+    e.angularVelocity = s.angularVelocity;
+    e.force = s.force;
+    e.torque = s.torque;
+}
+
+} // namespace
+
+void QVSimulationBehavior::accumForces(QVSimStateArray* array, QVTransformNode* node)
+{
+    if (!array)
+        return;
+    for (QVSimStateElement& e : array->elements)
+        throughState(*array, e, [&](QVSimulationState* s) { accumForces(s, node); });
+}
+
+void QVSimulationBehavior::accumInitialValues(QVSimStateArray* array, int count, QVTransformNode* node)
+{
+    if (!array || count < 1)
+        return;
+    std::size_t left = static_cast<std::size_t>(count);
+    for (std::size_t i = array->elements.size(); i > 0 && left > 0; --i, --left)
+        throughState(*array, array->elements[i - 1], [&](QVSimulationState* s) { accumInitialValues(s, node); });
+}
 
 bool QVSimulationBehavior::affectsSelf() const { return true; }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+class QVSimStateArray;
 class QVSimulationState;
 class QVTransformNode;
 
@@ -45,9 +46,19 @@ public:
     /// Adds the behaviour's force and torque to the state's accumulators
     /// (never assigns them). Nothing here.
     virtual void accumForces(QVSimulationState* state, QVTransformNode* node);
+    /// The same for every body of a many-body system: here each element in
+    /// order goes through the one-body form as a state of its own (the
+    /// array's time, the element's fields) and gets back its position,
+    /// orientation, velocities, force and torque.
+    virtual void accumForces(QVSimStateArray* array, QVTransformNode* node);
     /// Adds what the behaviour gives a body once, when it becomes active.
     /// Nothing here.
     virtual void accumInitialValues(QVSimulationState* state, QVTransformNode* node);
+    /// The same for the count bodies a many-body system has just added (its
+    /// last elements): here those elements, from the last backwards and
+    /// never past the first, go through the one-body form as above. Nothing
+    /// for a count below 1.
+    virtual void accumInitialValues(QVSimStateArray* array, int count, QVTransformNode* node);
     /// Whether the behaviour acts on the node that carries it. True here.
     virtual bool affectsSelf() const;
     /// The node whose changes invalidate the simulations using the

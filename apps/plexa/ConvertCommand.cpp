@@ -5,6 +5,7 @@
 #include "OutputFolder.h"
 #include "HeadlessSession.h"
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -90,7 +91,7 @@ int convertCommand(int argc, char** argv)
         return 4;
     }
 
-    HeadlessSession session;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     QVDocument document(false);
     document.setLocalizesContent(false);
@@ -118,12 +119,17 @@ int convertCommand(int argc, char** argv)
     }
     if (!OutputFolder::prepareFor(out))
         return 4;
+    // The copy keeps the interface settings the file holds (its curve sets),
+    // which a run without interface leaves out of what it writes.
+    session.application()->noUI = false;
     try {
         document.save(KWURL(KWString(out)), KWURL(KWString(out)));
     } catch (const std::exception& error) {
+        session.application()->noUI = true;
         std::fprintf(stderr, "plexa: %s: %s\n", out, error.what());
         return 4;
     }
+    session.application()->noUI = true;
     return 0;
 }
 

@@ -257,7 +257,7 @@ int describeCommand(int argc, char** argv)
     if (const int exitCode = readJsonAndOperand("describe", argc, argv, &describeUsage, json, type); exitCode >= 0)
         return exitCode;
 
-    HeadlessSession session;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     std::string factoryName;
     QVFactory* factory = findType(type, factoryName);

@@ -510,7 +510,7 @@ int infoCommand(int argc, char** argv)
     if (const int exitCode = readJsonAndOperand("info", argc, argv, &infoUsage, json, file); exitCode >= 0)
         return exitCode;
 
-    HeadlessSession session;
+    HeadlessSession session(HeadlessSession::Application::headless);
 
     const KWURL url{KWString(file)};
     QVDocument document(false);

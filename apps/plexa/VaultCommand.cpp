@@ -150,7 +150,7 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
     }
     // The copy must read as a project before it stands in for one.
     {
-        HeadlessSession session;
+        HeadlessSession session(HeadlessSession::Application::headless);
         QVDocument document(false);
         document.setLocalizesContent(false);
         const bool opened = document.open(KWURL(KWString(path)));

@@ -20,6 +20,17 @@
 // rotation and the parent-space position in the recent state, and taking
 // the refresh check out of the per-sample path, is what would close most of
 // the remaining gap.
+//
+// Since then (RelWithDebInfo, shared cores under load): the three rotation
+// channels decompose the orientation once, the other two reusing the angles
+// of the same quaternion on their thread. The 12 channels at the next frame
+// take 9.1 to 9.8 µs on quiet runs (16.9 µs on a loaded one) against 1.0 µs
+// for 12 keyframed reads (9× to 10×, goal 3×); 300 frames 3.3 ms against
+// 1.1 to 1.4 ms bare. The step inside the next frame alone costs the bare
+// loop 3.6 µs, above the goal's 3 µs; what is left per channel is the
+// recursion record and the two cache-lock round trips of each read, which
+// one read of all twelve values per time (a batch answered from the recent
+// state) would take out.
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVBehaviorFactory.h>

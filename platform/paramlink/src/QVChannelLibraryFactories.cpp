@@ -2,6 +2,7 @@
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelAspectRatio.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
@@ -37,6 +38,7 @@ void QVRegisterChannelLibraryFactories()
     QVChannelEnumInterpMode_Factory::getInstance();
     getQVChannel2D_FactoryBase();
     getQVChannel3D_FactoryBase();
+    getQVChannelBool3D_FactoryBase();
     getQVChannelAngle_FactoryBase();
     getQVChannelAspectRatioFootage_FactoryBase();
     getQVChannelAspectRatio_FactoryBase();

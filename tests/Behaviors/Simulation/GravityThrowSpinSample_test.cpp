@@ -1,13 +1,19 @@
 // samples/behaviours/gravity-throw-spin.plxn: a layer of a 30 fps, 60-frame
 // project thrown at (60, 90) units a second for its first 31 frames, spun at
 // 90 degrees a second for the same frames, and pulled down by the default
-// gravity. PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is
+// gravity; a cube of the default size, turned to show three faces, sits in
+// the layer (made 3D, seen by a camera 600 in front) so that renders show
+// the motion. PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is
 // read back and its simulation checked against the motion worked out by hand.
 
 #include "Talvex/Behaviors/SimulationTestKit.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
+
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -19,6 +25,9 @@
 
 namespace bhsampletest {
 namespace {
+
+constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA20BA0u};
+constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
 
 using namespace simtest;
 
@@ -52,6 +61,26 @@ TEST_F(GravityThrowSpinSampleTest, TheSampleSimulatesAsWorkedOut)
     const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/gravity-throw-spin.plxn";
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
+        // A cube in the layer, so that renders show the layer's motion.
+        auto* cube = dynamic_cast<QVSceneNode*>(_app.createSceneNode(kPolyhedronClassID, KWString("Cube"), 0));
+        ASSERT_NE(cube, nullptr);
+        scene().setActiveLayer(layer());
+        scene().addNode(cube, KWString("Add"), QVScene::kAddNodeIntoActiveLayer, false, nullptr);
+        ASSERT_EQ(cube->getParent(), layer());
+        // Turned to show three faces, so that the layer's spin shows.
+        if (auto* element = dynamic_cast<QVElement*>(cube)) {
+            element->getRotationChannel().getX().setInitialValue(std::numbers::pi / 6);
+            element->getRotationChannel().getY().setInitialValue(std::numbers::pi / 4);
+        }
+        if (auto* generator = dynamic_cast<QVImageGenerator*>(cube))
+            generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
+        layer()->setTimeExtent(cube->getTimeExtent());
+        // Seen in 3D from 600 in front, as solids are drawn.
+        layer()->setDimensionType(QVGroup::kDimension3D, false);
+        auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
+        ASSERT_NE(camera, nullptr);
+        scene().addRootNodeBefore(camera, nullptr);
+        camera->setTranslation(0.0, 0.0, 600.0, kCMTimeZero);
         apply<QVGravityBehavior>(QVGravityBehavior_Factory::_instance, 0);
         auto* t = apply<QVThrowBehavior>(QVThrowBehavior_Factory::_instance, 31);
         t->getThrowVelocityChannel()->getX().setValue(kCMTimeZero, 60.0);

@@ -2,6 +2,7 @@
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelAspectRatio.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
@@ -172,6 +173,7 @@ void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
         [&] { return new QVChannelPosition3D("Position3D", folder, id, 0, 3); },
         [&] { return new QVChannelColorNoAlpha("ColorNoAlpha", folder, id, 0, 5); },
         [&] { return new QVChannelColor("Color", folder, id, 0, 6); },
+        [&] { return new QVChannelBool3D(true, false, true, "Bool3D", folder, id, 0); },
     };
     double base = 1;
     for (const auto& make : makers) {

@@ -2,6 +2,8 @@
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelCrop.h>
@@ -98,6 +100,12 @@ const std::vector<Compound>& compounds()
          {{"X", 1, kSub, typeid(QVChannelDouble)},
           {"Y", 2, kSub, typeid(QVChannelDouble)},
           {"Z", 3, kSub, typeid(QVChannelDouble)}}},
+        {"Bool3D",
+         [](QVChannelFolder* p) { return new QVChannelBool3D("C", p, 9, 0); },
+         QVFactoryIDs::kChannelBool3D,
+         {{"X", 1, kSub, typeid(QVChannelBool)},
+          {"Y", 2, kSub, typeid(QVChannelBool)},
+          {"Z", 3, kSub, typeid(QVChannelBool)}}},
         {"Shear",
          [](QVChannelFolder* p) { return new QVChannelShear("C", p, 9, 0, 2); },
          QVFactoryIDs::kChannelShear,
@@ -224,6 +232,36 @@ TEST(QVCompoundChannels, ComponentValues)
     EXPECT_EQ(t, 4.5);
     EXPECT_EQ(crop.getLeft().getValueAsDouble(kCMTimeZero), 1.25);
     EXPECT_EQ(crop.getTop().getID(), QVChannelCrop::kTopID);
+}
+
+TEST(QVCompoundChannels, AxisSwitchesReadAsBooleansAndAsAMask)
+{
+    QVChannelBool3D axes(true, true, false, "Axes", nullptr, 406, 0);
+    bool x = false, y = false, z = true;
+    axes.getValue(kCMTimeZero, x, y, z);
+    EXPECT_TRUE(x);
+    EXPECT_TRUE(y);
+    EXPECT_FALSE(z);
+    EXPECT_EQ(axes.getZ().getDefaultValue(), 0);
+    EXPECT_EQ(axes.getX().getDefaultValue(), 1) << "the values given are the defaults, too";
+
+    // Keys hold their value; the mask is 1 for on and 0 for off.
+    axes.getZ().getCurve()->setKeyframe(sec(1), 1.0);
+    axes.getX().getCurve()->setKeyframe(sec(1), 0.0);
+    KWVector3<double> mask;
+    axes.getValue(sec(1.5), mask);
+    EXPECT_EQ(mask.x, 0.0);
+    EXPECT_EQ(mask.y, 1.0);
+    EXPECT_EQ(mask.z, 1.0);
+
+    QVChannelBool3D plain("Plain", nullptr, 1, 0);
+    plain.setValue(kCMTimeZero, false, true, false);
+    plain.getValue(kCMTimeZero, mask);
+    EXPECT_EQ(mask.x, 0.0);
+    EXPECT_EQ(mask.y, 1.0);
+    plain.setDefaultValue(true, false, true);
+    EXPECT_EQ(plain.getZ().getDefaultValue(), 1);
+    EXPECT_EQ(plain.getY().getInitialValue(), 1) << "the current value stays";
 }
 
 TEST(QVCompoundChannels, ScaleComponentsAreFactorsShownInPercent)

@@ -86,6 +86,7 @@ inline constexpr KWUUID kChannelGradient = ownID(42);
 inline constexpr KWUUID kChannelPercentOverRange = ownID(43);
 inline constexpr KWUUID kChannel2DOverRange = ownID(44);
 inline constexpr KWUUID kChannelDiscreteColor = ownID(45);
+inline constexpr KWUUID kChannelBool3D = ownID(46);
 inline constexpr KWUUID kChannelFontBase{0x9026A736u, 0x271811D7u, 0xAEB70003u, 0x9366FB58u};
 /// The curve channel, base of shape outlines.
 inline constexpr KWUUID kChannelCurve{0x724E1DD9u, 0xDF92476Eu, 0xB39A5BDAu, 0xFAA94DA0u};
@@ -136,6 +137,7 @@ inline constexpr Entry kTable[] = {
     {"QVChannelScale3D", kChannelScale3D, kChannel3D},
     {"QVChannelPosition3D", kChannelPosition3D, kChannel3D},
     {"QVChannelRotation3D", kChannelRotation3D, kChannel3D},
+    {"QVChannelBool3D", kChannelBool3D, kCompoundChannel},
     {"QVChannelCrop", kChannelCrop, kCompoundChannel},
     {"QVChannelQuad", kChannelQuad, kCompoundChannel},
     {"QVChannelColorNoAlpha", kChannelColorNoAlpha, kCompoundChannel},

@@ -1,0 +1,5 @@
+#include <Talvex/Behaviors/QVSimulatedObject.h>
+
+QVSimulatedObject::~QVSimulatedObject() = default;
+
+QVSimulatedObject* QVSimulatedObject::clone() const { return nullptr; }
