@@ -162,10 +162,13 @@ endfunction()
 # The test executables share one precompiled header of GoogleTest, GoogleMock
 # and the standard headers, made by the first test executable.
 
-# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...])
+# plexa_test(<name> SOURCES ... LIBS ... [PRIVATE_INCLUDE ...] [OWN_PCH])
 #   One GoogleTest executable; its cases are discovered when ctest runs.
+#   OWN_PCH gives it a precompiled header of its own, for an executable whose
+#   libraries change the code model (Qt asks its users for -fPIC, which clang
+#   refuses to mix with the shared header's).
 function(plexa_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;LIBS;PRIVATE_INCLUDE" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDE} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main plexa_warnings)
@@ -176,7 +179,9 @@ function(plexa_test name)
   plexa_unity(${name})
   if(PLEXA_PRECOMPILED_HEADERS)
     get_property(_owner GLOBAL PROPERTY PLEXA_TEST_PCH_OWNER)
-    if(_owner)
+    if(A_OWN_PCH)
+      target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> ${PLEXA_PCH_STD})
+    elseif(_owner)
       target_precompile_headers(${name} REUSE_FROM ${_owner})
     else()
       target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> ${PLEXA_PCH_STD})

@@ -21,6 +21,12 @@ endif()
 string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 
+# Every target is compiled and linked threaded: libraries such as OpenEXR
+# ask for -pthread on their users, and clang refuses a shared precompiled
+# header built without it.
+add_compile_options(-pthread)
+add_link_options(-pthread)
+
 add_library(plexa_warnings INTERFACE)
 target_compile_options(plexa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 

@@ -243,7 +243,7 @@ TEST_P(NBGLNodeTest, PolygonsCoverThePixelsTheirWindingCountGives)
     // the page (a fifth of a pixel or more from every centre; beyond the
     // largest viewport a centre exactly on an edge may go either way).
     const Contour huge{{-60000.5, -59997.7}, {60000.5, 60003.3}, {-60000.5, 60003.3}};
-    for (const auto& [name, c] : std::vector<std::pair<const char*, Contour>>{{"concave star", star},
+    for (const auto& [name, contour] : std::vector<std::pair<const char*, Contour>>{{"concave star", star},
                                                                               {"pentagram", pentagram},
                                                                               {"twice round", twice},
                                                                               {"figure of eight", figureEight},
@@ -251,6 +251,7 @@ TEST_P(NBGLNodeTest, PolygonsCoverThePixelsTheirWindingCountGives)
                                                                               {"triangle through centres", triangle},
                                                                               {"far larger than the page", huge}}) {
         SCOPED_TRACE(name);
+        const Contour& c = contour;
         const NBVec4f colour{0.25f, 0.5f, 0.75f, 1.0f};
         NBRef<NBGLNode> g = polygon(c, colour);
         const Image out = draw(g.get(), NBRectMake4i(0, 0, 32, 32));
