@@ -7,6 +7,7 @@
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
+#include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -14,7 +15,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <footloom/FLFrameRequest.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -45,6 +51,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace txtextstyle_test {
 
@@ -617,6 +624,84 @@ TEST_F(TXTextStyleTest, TheManagersDefaultStyleHasAFont)
     ASSERT_TRUE(style);
     EXPECT_FALSE(style->isMissingFont());
     EXPECT_EQ(style->getName(), QVLocalizedString("Text Style Name"));
+}
+
+namespace {
+
+// Records the objects it is told are going.
+class DeletionRecorder : public QVBehavior {
+public:
+    DeletionRecorder() : QVBehavior(nullptr, KWString("Recorder"), 0) {}
+    void willDeleteObject(QVObjectManipulator* object) override { told.push_back(object); }
+    std::vector<QVObjectManipulator*> told;
+};
+
+class FlagRecorder : public QVCPPObserver {
+public:
+    void notify(unsigned int flags) override { all |= flags; }
+    unsigned int all = 0;
+};
+
+} // namespace
+
+TEST_F(TXTextStyleTest, AnAdoptedStyleTellsItsLayerAndTheEditorThatItGoes)
+{
+    struct Case {
+        const char* what;
+        bool adopted;
+        bool preview;
+        bool noAbort;
+        bool told;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"adopted", true, false, false, true, true},
+        {"adopted, no abort", true, false, true, true, true},
+        {"a preview", true, true, false, true, false},
+        {"a copy naming the layer", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _owned.push_back(std::make_unique<QVDocument>(true));
+        QVDocument& document = *_owned.back();
+        _app.setCurrentDoc(&document);
+        importInto(document, {writeFile(std::string("s") + std::to_string(&c - cases) + ".txt", "text")});
+        ASSERT_EQ(textLayers(document).size(), 1u);
+        TXTextInput& layer = *textLayers(document).front();
+        auto* recorder = new DeletionRecorder();
+        layer.addBehavior(recorder, nullptr);
+        FlagRecorder flags;
+        document.getNotificationManager()->addCPPObserver(&flags, 0);
+        document.getNotificationManager()->processNotifications();
+        flags.all = 0;
+
+        auto style = std::make_shared<TXTextStyle>(*layer.getStyleList().front());
+        EXPECT_EQ(style->getTextLayer(), &layer);  // a copy names its source's layer
+        if (c.adopted)
+            style->setTextLayer(&layer);
+        style->setPreviewStyle(c.preview);
+        if (c.noAbort)
+            style->setNoAbort();
+        const QVObjectManipulator* going = style.get();
+        style.reset();
+        document.getNotificationManager()->processNotifications();
+
+        EXPECT_EQ(recorder->told.size(), c.told ? 1u : 0u);
+        if (!recorder->told.empty())
+            EXPECT_EQ(recorder->told.front(), going);
+        EXPECT_EQ((flags.all & kQVNotifyTextEdit) != 0, c.posted);
+        document.getNotificationManager()->removeCPPObserver(&flags);
+    }
+}
+
+TEST_F(TXTextStyleTest, ABehaviourChangingStateIsAlwaysAccepted)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("b.txt", "text")});
+    TXTextStyle& style = *textLayers(document).front()->getStyleList().front();
+    DeletionRecorder other;
+    EXPECT_TRUE(style.behaviorChangedState(&other));
+    EXPECT_TRUE(style.behaviorChangedState(nullptr));
 }
 
 } // namespace txtextstyle_test
