@@ -14,6 +14,9 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <footloom/FLFrameRequest.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <nimbrel/queue/NBUserJob.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -47,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -702,6 +706,38 @@ TEST_F(TXTextStyleTest, ABehaviourChangingStateIsAlwaysAccepted)
     DeletionRecorder other;
     EXPECT_TRUE(style.behaviorChangedState(&other));
     EXPECT_TRUE(style.behaviorChangedState(nullptr));
+}
+
+TEST_F(TXTextStyleTest, AnAdoptedStyleCancelsRunningEvaluationJobsUnlessToldNotTo)
+{
+    for (const bool noAbort : {false, true}) {
+        SCOPED_TRACE(noAbort ? "no abort" : "abort");
+        QVDocument& document = currentDocument();
+        importInto(document, {writeFile(std::string("j") + (noAbort ? "1" : "0") + ".txt", "text")});
+        TXTextInput& layer = *textLayers(document).front();
+        auto style = std::make_shared<TXTextStyle>(*layer.getStyleList().front());
+        style->setTextLayer(&layer);
+        if (noAbort)
+            style->setNoAbort();
+
+        // A job that runs until the test lets it finish.
+        std::promise<void> running, release;
+        std::shared_future<void> released = release.get_future().share();
+        NBRef<NBUserJob> job = NBMakeRef<NBUserJob>();
+        job->SetNotifyFunc([&running, released](NBUserJob* j) {
+            if (j->GetState() != NBUserJob::kStateExecuting)
+                return;
+            running.set_value();
+            released.wait();
+        });
+        ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID), 0);
+        running.get_future().wait();
+        style.reset();
+        EXPECT_EQ(job->IsCancelled(), !noAbort);
+        release.set_value();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
+    RSNBRenderQueue::shutdown();
 }
 
 } // namespace txtextstyle_test
