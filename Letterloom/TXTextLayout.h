@@ -515,6 +515,17 @@ public:
     void centerAnchorPoint(double v, bool flag);
     /// The four margin channels' current values become their defaults.
     void setMarginDefaults();
+    /// Whether the line path's keys carry normals: false without X keys,
+    /// else true when some key of X, Y or Z at an X key's index has a
+    /// normal of magnitude at least 1e-7.
+    bool isPathNormalInitialized() const;
+    /// Gives the keys of the line and the loop path their normals.
+    void initializeNormals();
+    /// Gives every key of a path position its normal: the path's direction
+    /// at the key (from its neighbours) turned a quarter turn about Z,
+    /// one component on each of the X, Y and Z keys at the same index;
+    /// (0, 1, 0) where the path does not move.
+    static void initializeNormalsForPath(QVChannelPosition3D& path);
 
     /// 0 nothing to adjust yet, 1 the baselines of old paragraph text are
     /// adjusted once at the next alignment, 2 nothing left to adjust.

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 const KWScope TXLayoutScope[] = {
@@ -489,6 +490,13 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     // 9.
     if (hasEnabledMasks() && !hasStencilMask())
         _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
+    // 10. The path components are continuous whatever the file said.
+    for (QVChannelPosition3D* path : {_linePath, _loopPath})
+        for (QVChannelDouble* component : {&path->getX(), &path->getY(), &path->getZ()})
+            component->setDiscrete(false);
+    // 11. Path keys before 3.2 had no normals; normals are not kept in files.
+    if (major < 3 || (major == 3 && minor < 2) || !isPathNormalInitialized())
+        initializeNormals();
     // 12. Line spacing moved from the layer to its paragraphs in 5.2.
     if (major < 5 || (major == 5 && minor <= 1)) {
         if (auto* spacing = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kLineSpacingID))) {
@@ -568,6 +576,63 @@ void TXTextLayout::rebuildMaterialSequenceFolders()
         return;
     for (QVMaterialBase* material : _styleList.front()->getMaterials())
         _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+}
+
+// --- Path normals ----------------------------------------------------------------------------------------
+
+bool TXTextLayout::isPathNormalInitialized() const
+{
+    const std::vector<QVKeyframe> x = _linePath->getX().getCurve()->getKeyframes();
+    if (x.empty())
+        return false;
+    const std::vector<QVKeyframe> y = _linePath->getY().getCurve()->getKeyframes();
+    const std::vector<QVKeyframe> z = _linePath->getZ().getCurve()->getKeyframes();
+    constexpr double kMinimum = 1e-7;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::abs(x[i].normal) >= kMinimum)
+            return true;
+        if (i < y.size() && std::abs(y[i].normal) >= kMinimum)
+            return true;
+        if (i < z.size() && std::abs(z[i].normal) >= kMinimum)
+            return true;
+    }
+    return false;
+}
+
+void TXTextLayout::initializeNormals()
+{
+    initializeNormalsForPath(*_linePath);
+    initializeNormalsForPath(*_loopPath);
+}
+
+void TXTextLayout::initializeNormalsForPath(QVChannelPosition3D& path)
+{
+    QVCurve* curves[3] = {path.getX().getCurve(), path.getY().getCurve(), path.getZ().getCurve()};
+    std::vector<QVKeyframe> keys[3];
+    for (int c = 0; c < 3; ++c)
+        keys[c] = curves[c]->getKeyframes();
+    const std::size_t count = keys[0].size();
+    // A component with fewer keys than X counts as still at its last key (or 0).
+    auto coordinate = [&](int c, std::size_t i) {
+        if (keys[c].empty())
+            return 0.0;
+        return keys[c][std::min(i, keys[c].size() - 1)].value;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t before = i == 0 ? 0 : i - 1;
+        const std::size_t after = i + 1 < count ? i + 1 : i;
+        const double tx = coordinate(0, after) - coordinate(0, before);
+        const double ty = coordinate(1, after) - coordinate(1, before);
+        const double length = std::hypot(tx, ty);
+        double normal[3] = {0.0, 1.0, 0.0};
+        if (length > 1e-12 && std::isfinite(length)) {
+            normal[0] = -ty / length;
+            normal[1] = tx / length;
+        }
+        for (int c = 0; c < 3; ++c)
+            if (i < keys[c].size())
+                curves[c]->setKeyframeNormal(keys[c][i].handle, normal[c]);
+    }
 }
 
 // --- Completion ------------------------------------------------------------------------------------------

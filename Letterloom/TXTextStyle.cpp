@@ -12,6 +12,10 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVCurrentThread.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -55,6 +59,7 @@
 #include <paramlink/QVCurveDouble.h>
 #include <paramlink/QVCurvePercent.h>
 #include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <rasterine/RSInfo.h>
 #include <runtime/Log.h>
 
@@ -63,6 +68,7 @@
 #include <limits>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 const KWUUID TXTextStyle::kFactoryID{0x044BEBA5u, 0xAD3211D7u, 0xAC9B0003u, 0x93833F6Au};
 
@@ -348,8 +354,20 @@ TXTextStyle::TXTextStyle(const TXTextStyle& source, QVSceneNode* sceneNode, std:
 
 TXTextStyle::~TXTextStyle()
 {
-    // Jobs and notifications belong to the render queue and the editor, which
-    // a style outside a layer never reached.
+    // Only a style its layer adopted reaches the render queue, the layer's
+    // behaviours and the editor; a copy still naming its source's layer may
+    // outlive that layer and touches nothing.
+    if (_textLayer && _adoptedBy == _textLayer) {
+        QVScene* scene = _textLayer->getScene();
+        if (!_noAbort)
+            RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, true);
+        for (QVBehavior* behavior : std::vector<QVBehavior*>(_textLayer->getBehaviors().begin(),
+                                                              _textLayer->getBehaviors().end()))
+            behavior->willDeleteObject(this);
+        if (theApp && !theApp->hosted && QVCurrentThread::getInstance()->isCurrentThread() && scene &&
+            scene->getHost() == 0 && !_isPreviewStyle)
+            scene->postNotification(kQVNotifyTextEdit);
+    }
     for (auto& shader : _gradientShaders)
         shader.reset();
     removeAllMaterials();
@@ -782,6 +800,19 @@ std::shared_ptr<QVFontFace> TXTextStyle::getFontFace()
         if (TXFontManager* fonts = TXFontManager::getInstance())
             _cachedFontFace = fonts->getFontFace(_font->getValidatedFontName());
     return _cachedFontFace;
+}
+
+bool TXTextStyle::behaviorChangedState(QVBehavior* behavior)
+{
+    // The rig library keeps no per-snapshot font channels: the font channel
+    // already holds what the rig chose, and only the face made from it is
+    // stale.
+    auto* rig = dynamic_cast<QVRigBehavior*>(behavior);
+    if (rig && rig->getChanBase() == _font) {
+        clearCachedFontFace();
+        updateFont();
+    }
+    return true;
 }
 
 void TXTextStyle::clearCachedFontFace()

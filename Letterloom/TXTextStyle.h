@@ -196,7 +196,12 @@ public:
     TXTextStyle(const TXTextStyle& source);
     /// A copy for `sceneNode`; `copyMode` goes to the base and every material.
     TXTextStyle(const TXTextStyle& source, QVSceneNode* sceneNode, std::uint32_t copyMode);
-    /// Deletes the gradient shaders and the materials.
+    /// Deletes the gradient shaders and the materials. A style its text
+    /// layer still holds first cancels the pending channel-evaluation jobs
+    /// (unless setNoAbort was called), tells the layer's behaviours that it
+    /// goes, and (on the main thread of a stand-alone application, in a
+    /// scene that is not hosted, for a style that is no preview) posts the
+    /// text-edit notification to the scene's document.
     ~TXTextStyle() override;
 
     /// The style's own shared pointer when shared pointers own it; else a
@@ -216,6 +221,10 @@ public:
     /// Text" for previews of the style; null without the application's text
     /// factories.
     QVSceneNode* getPreviewSceneNode() override;
+    /// A behaviour of the style's layer changed its state: when it is a rig
+    /// behaviour driving the font channel, the cached face is dropped and
+    /// the font made again from the channel. Always true.
+    virtual bool behaviorChangedState(QVBehavior* behavior);
     /// Gives a new style its first material: a layered material named by
     /// "Material Default Name", selected.
     void addDefaultMaterial();
@@ -248,7 +257,14 @@ public:
     void setPresetName(const KWString& name) { _presetName = name; }
 
     TXTextLayout* getTextLayer() const { return _textLayer; }
-    void setTextLayer(TXTextLayout* layer) { _textLayer = layer; }
+    /// A layer adopting the style sets itself, and clears it before it lets
+    /// the style go or is destroyed. A copy starts with its source's layer
+    /// but is not adopted until a layer sets it.
+    void setTextLayer(TXTextLayout* layer)
+    {
+        _textLayer = layer;
+        _adoptedBy = layer;
+    }
 
     // --- Font -----------------------------------------------------------------------------------
 
@@ -455,6 +471,7 @@ private:
     std::array<std::unique_ptr<QVGradientGroupShader>, kNumberOfAttributes> _gradientShaders;
     std::mutex _gradientMutex;
     TXTextLayout* _textLayer = nullptr;
+    TXTextLayout* _adoptedBy = nullptr;  // never copied: see setTextLayer
     std::uint32_t _copyFlags = kCopyAll;
     std::uint32_t _previewWidth = 0;
     std::uint32_t _previewHeight = 0;

@@ -27,11 +27,15 @@
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 #include <paramlink/QVFactories.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +410,103 @@ TEST_F(TXTextLayoutFileTest, CompletingALayerGivesPathZKeysAndMarginsTheirDefaul
     EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getDefaultValue(), -120.0);
     EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getDefaultValue(), 80.0);
     EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getDefaultValue(), 0.0);
+}
+
+namespace {
+
+QVChannelPosition3D& linePathOf(const TXTextLayout& layer)
+{
+    return *dynamic_cast<QVChannelPosition3D*>(layer.getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+}
+
+/// The normals of the keys of X, Y and Z, key by key.
+std::vector<std::array<double, 3>> normalsOf(QVChannelPosition3D& path)
+{
+    std::vector<std::array<double, 3>> out;
+    const std::vector<QVKeyframe> x = path.getX().getCurve()->getKeyframes();
+    const std::vector<QVKeyframe> y = path.getY().getCurve()->getKeyframes();
+    const std::vector<QVKeyframe> z = path.getZ().getCurve()->getKeyframes();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out.push_back({x[i].normal, i < y.size() ? y[i].normal : 0.0, i < z.size() ? z[i].normal : 0.0});
+    return out;
+}
+
+} // namespace
+
+TEST_F(TXTextLayoutFileTest, PathNormalsCountFromOneKeyWithANormalOfAtLeastATenMillionth)
+{
+    struct Case {
+        const char* what;
+        int keys;
+        int component;
+        double normal;
+        bool initialized;
+    };
+    const Case cases[] = {
+        {"no keys", 0, 0, 0.0, false},
+        {"keys without normals", 2, 0, 0.0, false},
+        {"a normal below the threshold", 2, 1, 9e-8, false},
+        {"a Y normal at the threshold", 2, 1, 1e-7, true},
+        {"a negative Z normal", 2, 2, -0.5, true},
+        {"an X normal", 1, 0, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        QVChannelPosition3D& path = linePathOf(*layer);
+        QVChannelDouble* components[3] = {&path.getX(), &path.getY(), &path.getZ()};
+        for (int k = 0; k < c.keys; ++k)
+            for (QVChannelDouble* component : components)
+                component->addKeypointAt(CMTimeMake(k, 1));
+        if (c.keys != 0) {
+            QVCurve& curve = *components[c.component]->getCurve();
+            curve.setKeyframeNormal(curve.getKeyframes().back().handle, c.normal);
+        }
+        EXPECT_EQ(layer->isPathNormalInitialized(), c.initialized);
+    }
+}
+
+TEST_F(TXTextLayoutFileTest, ReadPathsAreContinuousWithNormalsAcrossTheirKeys)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "along");
+    QVChannelPosition3D& path = linePathOf(layer);
+    const double points[3][2] = {{0, 0}, {10, 0}, {10, 10}};
+    for (int k = 0; k < 3; ++k) {
+        path.getX().addKeypointAt(CMTimeMake(k, 1));
+        path.getX().setValueAndIgnoreRecordOption(CMTimeMake(k, 1), points[k][0]);
+        path.getY().addKeypointAt(CMTimeMake(k, 1));
+        path.getY().setValueAndIgnoreRecordOption(CMTimeMake(k, 1), points[k][1]);
+    }
+    const std::string xml = save(document);
+    // Neither switch nor normals reach the file.
+    for (QVChannelDouble* component : {&path.getX(), &path.getY(), &path.getZ()})
+        component->setDiscrete(true);
+    TXTextLayout::initializeNormalsForPath(path);
+    EXPECT_TRUE(layer.isPathNormalInitialized());
+    EXPECT_EQ(save(document), xml);
+
+    const double h = std::sqrt(0.5);
+    const std::vector<std::array<double, 3>> expected = {{0, 1, 0}, {-h, h, 0}, {-1, 0, 0}};
+    for (const char* version : {"2.0", "3.1", "3.2", "5.10"}) {
+        SCOPED_TRACE(version);
+        const std::string text = std::regex_replace(xml, std::regex("<qvml version=\"[0-9.]+\">"),
+                                                    std::string("<qvml version=\"") + version + "\">",
+                                                    std::regex_constants::format_first_only);
+        QVDocument& reread = read(text);
+        ASSERT_EQ(textLayers(reread).size(), 1u);
+        QVChannelPosition3D& back = linePathOf(*textLayers(reread)[0]);
+        auto& loop =
+            *dynamic_cast<QVChannelPosition3D*>(textLayers(reread)[0]->getPathFolder().getChildWithID(TXTextLayout::kLoopPathID));
+        for (QVChannelPosition3D* p : {&back, &loop})
+            for (QVChannelDouble* component : {&p->getX(), &p->getY(), &p->getZ()})
+                EXPECT_FALSE(component->isDiscrete());
+        const std::vector<std::array<double, 3>> normals = normalsOf(back);
+        ASSERT_EQ(normals.size(), expected.size());
+        for (std::size_t i = 0; i < normals.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(normals[i][c], expected[i][c], 1e-12) << "key " << i << " component " << c;
+    }
 }
 
 TEST_F(TXTextLayoutFileTest, CentringTheAnchorKeepsTheTextInPlace)

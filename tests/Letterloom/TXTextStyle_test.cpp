@@ -7,14 +7,23 @@
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
+#include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <footloom/FLFrameRequest.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <nimbrel/queue/NBUserJob.h>
+#include <pictora/RSNBRenderQueue.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -41,10 +50,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace txtextstyle_test {
 
@@ -617,6 +628,116 @@ TEST_F(TXTextStyleTest, TheManagersDefaultStyleHasAFont)
     ASSERT_TRUE(style);
     EXPECT_FALSE(style->isMissingFont());
     EXPECT_EQ(style->getName(), QVLocalizedString("Text Style Name"));
+}
+
+namespace {
+
+// Records the objects it is told are going.
+class DeletionRecorder : public QVBehavior {
+public:
+    DeletionRecorder() : QVBehavior(nullptr, KWString("Recorder"), 0) {}
+    void willDeleteObject(QVObjectManipulator* object) override { told.push_back(object); }
+    std::vector<QVObjectManipulator*> told;
+};
+
+class FlagRecorder : public QVCPPObserver {
+public:
+    void notify(unsigned int flags) override { all |= flags; }
+    unsigned int all = 0;
+};
+
+} // namespace
+
+TEST_F(TXTextStyleTest, AnAdoptedStyleTellsItsLayerAndTheEditorThatItGoes)
+{
+    struct Case {
+        const char* what;
+        bool adopted;
+        bool preview;
+        bool noAbort;
+        bool told;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"adopted", true, false, false, true, true},
+        {"adopted, no abort", true, false, true, true, true},
+        {"a preview", true, true, false, true, false},
+        {"a copy naming the layer", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _owned.push_back(std::make_unique<QVDocument>(true));
+        QVDocument& document = *_owned.back();
+        _app.setCurrentDoc(&document);
+        importInto(document, {writeFile(std::string("s") + std::to_string(&c - cases) + ".txt", "text")});
+        ASSERT_EQ(textLayers(document).size(), 1u);
+        TXTextInput& layer = *textLayers(document).front();
+        auto* recorder = new DeletionRecorder();
+        layer.addBehavior(recorder, nullptr);
+        FlagRecorder flags;
+        document.getNotificationManager()->addCPPObserver(&flags, 0);
+        document.getNotificationManager()->processNotifications();
+        flags.all = 0;
+
+        auto style = std::make_shared<TXTextStyle>(*layer.getStyleList().front());
+        EXPECT_EQ(style->getTextLayer(), &layer);  // a copy names its source's layer
+        if (c.adopted)
+            style->setTextLayer(&layer);
+        style->setPreviewStyle(c.preview);
+        if (c.noAbort)
+            style->setNoAbort();
+        const QVObjectManipulator* going = style.get();
+        style.reset();
+        document.getNotificationManager()->processNotifications();
+
+        EXPECT_EQ(recorder->told.size(), c.told ? 1u : 0u);
+        if (!recorder->told.empty())
+            EXPECT_EQ(recorder->told.front(), going);
+        EXPECT_EQ((flags.all & kQVNotifyTextEdit) != 0, c.posted);
+        document.getNotificationManager()->removeCPPObserver(&flags);
+    }
+}
+
+TEST_F(TXTextStyleTest, ABehaviourChangingStateIsAlwaysAccepted)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("b.txt", "text")});
+    TXTextStyle& style = *textLayers(document).front()->getStyleList().front();
+    DeletionRecorder other;
+    EXPECT_TRUE(style.behaviorChangedState(&other));
+    EXPECT_TRUE(style.behaviorChangedState(nullptr));
+}
+
+TEST_F(TXTextStyleTest, AnAdoptedStyleCancelsRunningEvaluationJobsUnlessToldNotTo)
+{
+    for (const bool noAbort : {false, true}) {
+        SCOPED_TRACE(noAbort ? "no abort" : "abort");
+        QVDocument& document = currentDocument();
+        importInto(document, {writeFile(std::string("j") + (noAbort ? "1" : "0") + ".txt", "text")});
+        TXTextInput& layer = *textLayers(document).front();
+        auto style = std::make_shared<TXTextStyle>(*layer.getStyleList().front());
+        style->setTextLayer(&layer);
+        if (noAbort)
+            style->setNoAbort();
+
+        // A job that runs until the test lets it finish.
+        std::promise<void> running, release;
+        std::shared_future<void> released = release.get_future().share();
+        NBRef<NBUserJob> job = NBMakeRef<NBUserJob>();
+        job->SetNotifyFunc([&running, released](NBUserJob* j) {
+            if (j->GetState() != NBUserJob::kStateExecuting)
+                return;
+            running.set_value();
+            released.wait();
+        });
+        ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID), 0);
+        running.get_future().wait();
+        style.reset();
+        EXPECT_EQ(job->IsCancelled(), !noAbort);
+        release.set_value();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
+    RSNBRenderQueue::shutdown();
 }
 
 } // namespace txtextstyle_test

@@ -448,6 +448,8 @@ void QVChannel::setExtrapolation(std::uint32_t code, int side) { _curve->setExtr
 std::uint32_t QVChannel::getExtrapolation(int side) const { return _curve->getExtrapolation(side); }
 void QVChannel::setIsSpline(bool spline) { _curve->setIsSpline(spline); }
 bool QVChannel::isSpline() const { return _curve->isSpline(); }
+void QVChannel::setDiscrete(bool discrete) { _curve->setStepped(discrete); }
+bool QVChannel::isDiscrete() const { return _curve->isStepped(); }
 std::size_t QVChannel::getNumberOfKeyframes() const { return _curve->getNumberOfKeyframes(); }
 
 // ---- Curve-processing chain -------------------------------------------------------------------------------

@@ -681,6 +681,15 @@ bool QVCurve::setKeyframeInterpolation(std::uint64_t handle, std::uint32_t code)
     return true;
 }
 
+bool QVCurve::setKeyframeNormal(std::uint64_t handle, double normal)
+{
+    DataPtr cur = _state->load();
+    if (!std::isfinite(normal) || findHandle(cur->keys, handle) == cur->keys.size())
+        return false;
+    _state->edit([&](QVCurveData& d) { d.keys[findHandle(d.keys, handle)].normal = normal; });
+    return true;
+}
+
 bool QVCurve::moveValue(const CMTime& from, const CMTime& to)
 {
     DataPtr cur = _state->load();

@@ -250,3 +250,63 @@ TEST(QVCurveKeyEditing, channelForwarders)
     EXPECT_FALSE(channel.closeParametricCurve());
     EXPECT_EQ(channel.getNumberOfKeyframes(), 3u);
 }
+
+TEST(QVCurveKeyEditing, normalsStayWithTheirKeysAndStayOutOfFiles)
+{
+    QVChannelDouble channel(0.0, KWString("X"), nullptr, 7, 0);
+    channel.getCurve()->setKeyframe(wholeSec(1), 3);
+    channel.getCurve()->setKeyframe(wholeSec(2), 5);
+    const std::string before = channeltest::write(channel);
+    QVCurve& curve = *channel.getCurve();
+    const std::uint64_t key = curve.getKeyframes().front().handle;
+
+    struct Row {
+        std::string name;
+        std::uint64_t handle;
+        double normal;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"a normal", key, -0.75, true},
+        {"zero", key, 0.0, true},
+        {"not a number", key, std::numeric_limits<double>::quiet_NaN(), false},
+        {"infinite", key, std::numeric_limits<double>::infinity(), false},
+        {"no such key", 12345, 1.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(curve.setKeyframeNormal(key, 0.5));
+        EXPECT_EQ(curve.setKeyframeNormal(row.handle, row.normal), row.accepted);
+        QVKeyframe k;
+        ASSERT_TRUE(curve.getKeyframe(key, k));
+        EXPECT_EQ(k.normal, row.accepted ? row.normal : 0.5);
+    }
+    ASSERT_TRUE(curve.setKeyframeNormal(key, 0.25));
+    // Edits of the key's value and time keep it; the other key has none.
+    curve.setKeyframeValue(key, 4);
+    ASSERT_TRUE(curve.moveValue(wholeSec(1), wholeSec(0)));
+    const std::vector<QVKeyframe> keys = curve.getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].normal, 0.25);
+    EXPECT_EQ(keys[1].normal, 0.0);
+    ASSERT_TRUE(curve.moveValue(wholeSec(0), wholeSec(1)));
+    curve.setKeyframeValue(key, 3);
+    EXPECT_EQ(channeltest::write(channel), before);
+}
+
+TEST(QVCurveKeyEditing, aDiscreteChannelHoldsEachKeyAndIsNotWritten)
+{
+    QVChannelDouble channel(0.0, KWString("X"), nullptr, 7, 0);
+    channel.getCurve()->setKeyframe(wholeSec(0), 0);
+    channel.getCurve()->setKeyframe(wholeSec(2), 10);
+    const std::string before = channeltest::write(channel);
+    EXPECT_FALSE(channel.isDiscrete());
+    EXPECT_DOUBLE_EQ(channel.getValueAsDouble(wholeSec(1)), 5.0);
+    channel.setDiscrete(true);
+    EXPECT_TRUE(channel.isDiscrete());
+    EXPECT_DOUBLE_EQ(channel.getValueAsDouble(wholeSec(1)), 0.0);
+    EXPECT_DOUBLE_EQ(channel.getValueAsDouble(wholeSec(2)), 10.0);
+    EXPECT_EQ(channeltest::write(channel), before);
+    channel.setDiscrete(false);
+    EXPECT_DOUBLE_EQ(channel.getValueAsDouble(wholeSec(1)), 5.0);
+}

@@ -193,6 +193,11 @@ public:
     std::uint32_t getExtrapolation(int side) const;
     void setIsSpline(bool spline);
     bool isSpline() const;
+    /// A discrete channel holds each key's value up to the next key (its
+    /// curve is stepped, see QVCurve::isStepped). A setting of the owner,
+    /// made again after every read: not written to files.
+    void setDiscrete(bool discrete);
+    bool isDiscrete() const;
     std::size_t getNumberOfKeyframes() const;
 
     // --- Curve-processing chain -----------------------------------------------

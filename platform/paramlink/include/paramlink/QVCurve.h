@@ -140,6 +140,9 @@ public:
     bool setKeyframe(const QVKeyframe& key);
     bool setKeyframeValue(std::uint64_t handle, double value);
     bool setKeyframeInterpolation(std::uint64_t handle, std::uint32_t code);
+    /// Sets the normal of the key (see QVKeyframe::normal); false when the
+    /// curve has no such key or the normal is not finite.
+    bool setKeyframeNormal(std::uint64_t handle, double normal);
     /// Moves the key at `from` to `to` (replacing a key there); false when
     /// there is no key at `from`.
     bool moveValue(const CMTime& from, const CMTime& to);

@@ -40,6 +40,10 @@ struct QVKeyframe {
     double inTangentValue = 0;
     double outTangentTime = 0;
     double outTangentValue = 0;
+    /// The key's normal: one component of the direction across a path at
+    /// this key, set by the owner of a path position (0: none yet). Kept
+    /// with the key through edits and copies; not written to files.
+    double normal = 0;
     bool enabled = true;
     bool locked = false;
     /// Stable identity of the key across edits and moves (never 0).
