@@ -10,6 +10,19 @@
 // render the same time in each iteration, one after the other, so a change in
 // the machine's load reaches both; the counters give each path's mean wall
 // time per frame and their ratio.
+//
+// Measured (RelWithDebInfo, 15 shared cores at a load of about 14, three
+// repetitions of 792 frames at 640 x 360): job 21.8 to 27.7 ms wall per
+// frame, direct render 16.7 to 21.9 ms: 1.25x to 1.30x (median 1.29x), the
+// goal missed by about 5 ms a frame. Both paths do the same graph build and
+// the same llvmpipe render and read-back (most of the time, in llvmpipe's
+// own threads); the job adds two hand-offs to sleeping queue workers
+// (builder job to a worker, its render node to another) and the wake-up of
+// the waiting requester, which on the loaded machine show as the kernel's
+// wake-up and task-switch paths under pthread_cond_signal, plus a second
+// copy of the render parameters. Meeting 1.1x would take building and
+// rendering the frame on the builder's worker without a second hop, and
+// keeping a worker spinning briefly before it sleeps.
 
 #include "ProjectBenchKit.h"
 
