@@ -371,6 +371,12 @@ QVScene::~QVScene()
         setSceneBeingRead(nullptr);
     try {
         QVSceneList::instance()->removeScene(this);
+        // Simulators of nodes that outlive the scene let go of it now, so that
+        // they never reach back into a destroyed scene.
+        const std::vector<QVCPPObserver*> simulators = _simulators;
+        for (QVCPPObserver* observer : simulators)
+            if (auto* simulator = dynamic_cast<QVObjectSimulator*>(observer))
+                simulator->willRemoveFromScene(this);
         for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it)
             if (*it)
                 QVOpticalFlow::Analyzer::cancel(*it);
