@@ -162,7 +162,7 @@ int outlineCommand(int argc, char** argv)
     }
     const char* file = operands[0];
 
-    HeadlessSession session;
+    HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
     document.setLocalizesContent(false);
     const bool opened = document.open(KWURL{KWString(file)});
