@@ -5,10 +5,13 @@
 #include <string>
 
 struct CMTime;
+class QVDocument;
 class QVObjectManipulator;
 class QVScene;
 
 namespace plexa {
+
+class HeadlessSession;
 
 /// A subcommand: takes its own arguments (after the command name) and
 /// returns the exit code.
@@ -58,9 +61,13 @@ void collectUsage();
 int outlineCommand(int argc, char** argv);
 void outlineUsage();
 
-/// A scene node by its identifier or, failing that, by name (as `plexa
-/// values` finds its OBJECT); null when none.
-QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key);
+/// Opens the project FILE into document (inside a running headless session,
+/// whose interaction it ends) and finds in its scene the node KEY names, by
+/// identifier or, failing that, by name. Returns 0 with *object set, or
+/// reports on stderr and returns the exit code: 3 for a project it cannot
+/// read, 2 for no such object.
+int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
+                    QVObjectManipulator** object);
 int probeCommand(int argc, char** argv);
 void probeUsage();
 

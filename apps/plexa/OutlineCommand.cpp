@@ -164,19 +164,10 @@ int outlineCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL{KWString(file)});
-    session.endInteraction();
-    if (!opened) {
-        reportReadError(file, document);
-        return 3;
-    }
+    QVObjectManipulator* object = nullptr;
+    if (const int failed = openSceneObject(document, session, file, operands[1], &object))
+        return failed;
     QVScene* scene = document.getScene();
-    QVObjectManipulator* object = scene ? findSceneObject(*scene, operands[1]) : nullptr;
-    if (!object) {
-        std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, operands[1]);
-        return 2;
-    }
     auto* rotoshape = dynamic_cast<QVRotoshape*>(object);
     if (!rotoshape) {
         std::fprintf(stderr, "plexa: %s: \"%s\" is not a shape\n", file, operands[1]);

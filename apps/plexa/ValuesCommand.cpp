@@ -107,7 +107,24 @@ QVChannelBase* findChannel(QVChannelBase* root, const std::string& path)
 
 } // namespace
 
-QVObjectManipulator* findSceneObject(QVScene& scene, const std::string& key) { return findObject(scene, key); }
+int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
+                    QVObjectManipulator** object)
+{
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL{KWString(file)});
+    session.endInteraction();
+    if (!opened) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVScene* scene = document.getScene();
+    *object = scene ? findObject(*scene, key) : nullptr;
+    if (!*object) {
+        std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, key.c_str());
+        return 2;
+    }
+    return 0;
+}
 
 void valuesUsage()
 {
@@ -161,19 +178,10 @@ int valuesCommand(int argc, char** argv)
     HeadlessSession session(HeadlessSession::Application::headless);
 
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL{KWString(file)});
-    session.endInteraction();
-    if (!opened) {
-        reportReadError(file, document);
-        return 3;
-    }
+    QVObjectManipulator* object = nullptr;
+    if (const int failed = openSceneObject(document, session, file, operands[1], &object))
+        return failed;
     QVScene* scene = document.getScene();
-    QVObjectManipulator* object = scene ? findObject(*scene, operands[1]) : nullptr;
-    if (!object) {
-        std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file, operands[1]);
-        return 2;
-    }
     QVChannelBase* found = findChannel(object->getRootChannel(), operands[2]);
     auto* channel = dynamic_cast<QVChannel*>(found);
     if (!channel) {
