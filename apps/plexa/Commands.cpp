@@ -30,6 +30,8 @@ const Command kCommands[] = {
     {"outline", "report a shape's sampled outline frame by frame", &outlineCommand, &outlineUsage},
     {"probe", "report what media files hold: kind, format, size, frames, rate, layers, sound", &probeCommand,
      &probeUsage},
+    {"glyph", "report the outline loops the renderer builds of a font's glyphs, or draw them", &glyphCommand,
+     &glyphUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -70,6 +70,8 @@ int openSceneObject(QVDocument& document, HeadlessSession& session, const char* 
                     QVObjectManipulator** object);
 int probeCommand(int argc, char** argv);
 void probeUsage();
+int glyphCommand(int argc, char** argv);
+void glyphUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

@@ -1,0 +1,480 @@
+// plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--png OUT [--overwrite]]:
+// the outline loops the renderer builds of each character's glyph, their
+// text serialisation, or the filled outlines as a picture.
+
+#include "Commands.h"
+#include "RenderOutput.h"
+
+#include <Vantrix/VxDataStream.h>
+#include <Vantrix/VxGlyphOutline.h>
+#include <Vantrix/VxGlyphSource.h>
+#include <Vantrix/VxOutline.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <typeset/TSFont.h>
+#include <typeset/TSFontCatalog.h>
+#include <typeset/TSFontData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+constexpr double kMaxSize = 2000;
+constexpr std::size_t kMaxCharacters = 1000;
+
+std::string number(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g", v);
+    return buffer;
+}
+
+// The code points of UTF-8 text; false for malformed text.
+bool decodeUTF8(const std::string& text, std::vector<char32_t>& out)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::string encodeUTF8(char32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | cp >> 6);
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | cp >> 12);
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | cp >> 18);
+        s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+std::string codePointName(char32_t cp)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+    return buffer;
+}
+
+// One character's glyph and the outline built of it.
+struct GlyphReport {
+    char32_t character = 0;
+    std::uint16_t glyph = 0;
+    double advance = 0;
+    std::unique_ptr<VxOutline> outline;
+    std::string stream;
+    std::string error; // the build's failure; the outline then holds what was built
+};
+
+int loopIndex(const VxOutline& outline, const VxLoop* loop)
+{
+    for (int i = 0; i < outline.numLoops(); ++i)
+        if (outline.loop(i) == loop)
+            return i;
+    return -1;
+}
+
+// The edges of a loop, walked from its first edge (an open loop to its end).
+int loopEdges(const VxLoop* loop)
+{
+    const VxEdge* first = VxLoopPtr(const_cast<VxLoop*>(loop)).edge();
+    int n = 0;
+    for (const VxEdge* e = first; e; e = e->nextEdge()) {
+        ++n;
+        if (e->nextEdge() == first)
+            break;
+    }
+    return n;
+}
+
+// The box of a loop's points (control points included).
+KWRect<double> loopBounds(const VxLoop* loop)
+{
+    KWRect<double> box;
+    const VxEdge* first = VxLoopPtr(const_cast<VxLoop*>(loop)).edge();
+    for (const VxEdge* e = first; e; e = e->nextEdge()) {
+        for (int p = 0; p < e->numPoints(); ++p)
+            box |= e->point(p);
+        if (e->nextEdge() == first)
+            break;
+    }
+    return box;
+}
+
+std::string jsonRect(const KWRect<double>& r)
+{
+    return "{\"x\": " + jsonExactNumber(r.x) + ", \"y\": " + jsonExactNumber(r.y) +
+           ", \"width\": " + jsonExactNumber(r.width) + ", \"height\": " + jsonExactNumber(r.height) + "}";
+}
+
+std::string textRect(const KWRect<double>& r)
+{
+    return number(r.x) + " " + number(r.y) + " " + number(r.width) + " x " + number(r.height);
+}
+
+// Fills the loops of every glyph, even-odd as the outline's tessellation
+// does, into an 8-bit grey coverage picture, 4 × 4 samples a pixel.
+class Coverage {
+public:
+    Coverage(int width, int height) : _width(width), _height(height), _cover(std::size_t(width) * height, 0.0f) {}
+
+    // Adds one glyph placed with its origin at (x0, y0) of the picture (y
+    // down in the picture, up in the glyph).
+    void fill(const VxOutline& outline, double x0, double y0)
+    {
+        std::vector<std::pair<KWVector2<double>, KWVector2<double>>> segments;
+        for (const VxLoop* loop : outline.loops) {
+            const VxEdge* first = VxLoopPtr(const_cast<VxLoop*>(loop)).edge();
+            for (const VxEdge* e = first; e; e = e->nextEdge()) {
+                const int steps = e->isLinear() ? 1 : 16;
+                KWVector2<double> a = e->interpolate(0);
+                for (int s = 1; s <= steps; ++s) {
+                    const KWVector2<double> b = e->interpolate(static_cast<double>(s) / steps);
+                    segments.push_back({{x0 + a.x, y0 - a.y}, {x0 + b.x, y0 - b.y}});
+                    a = b;
+                }
+                if (e->nextEdge() == first)
+                    break;
+            }
+        }
+        std::vector<float> glyph(_cover.size(), 0.0f);
+        constexpr int kSub = 4;
+        std::vector<double> xs;
+        for (int row = 0; row < _height; ++row) {
+            for (int sub = 0; sub < kSub; ++sub) {
+                const double y = row + (sub + 0.5) / kSub;
+                xs.clear();
+                for (const auto& [a, b] : segments) {
+                    if ((a.y <= y) == (b.y <= y))
+                        continue;
+                    xs.push_back(a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x));
+                }
+                std::sort(xs.begin(), xs.end());
+                for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
+                    span(glyph, row, std::max(0.0, xs[k]), std::min<double>(_width, xs[k + 1]), 1.0 / kSub);
+            }
+        }
+        for (std::size_t i = 0; i < _cover.size(); ++i)
+            _cover[i] = std::min(1.0f, _cover[i] + glyph[i]);
+    }
+
+    // Black glyphs on white, opaque; the bitmap's first row is the bottom.
+    std::unique_ptr<KWBitmap> picture() const
+    {
+        auto result = std::make_unique<KWBitmap>(_width, _height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+        KWBitmap& bitmap = *result;
+        for (int y = 0; y < _height; ++y) {
+            unsigned char* row = bitmap.getRowAddress(_height - 1 - y);
+            for (int x = 0; x < _width; ++x) {
+                const float c = _cover[std::size_t(y) * _width + x];
+                const auto v = static_cast<unsigned char>(std::lround(255.0 * (1.0 - c)));
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
+                row[4 * x + 3] = 255;
+            }
+        }
+        return result;
+    }
+
+private:
+    void span(std::vector<float>& glyph, int row, double from, double to, double weight)
+    {
+        if (!(to > from))
+            return;
+        float* line = glyph.data() + std::size_t(row) * _width;
+        const int first = static_cast<int>(std::floor(from));
+        const int last = std::min(_width - 1, static_cast<int>(std::floor(to)));
+        for (int x = first; x <= last; ++x) {
+            const double covered = std::min<double>(x + 1, to) - std::max<double>(x, from);
+            if (covered > 0)
+                line[x] += static_cast<float>(covered * weight);
+        }
+    }
+
+    int _width;
+    int _height;
+    std::vector<float> _cover;
+};
+
+} // namespace
+
+void glyphUsage()
+{
+    std::printf(
+        "usage: plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--png OUT [--overwrite]]\n"
+        "\n"
+        "Builds the renderer's outline of each character's glyph in FONT (an installed\n"
+        "face's PostScript or family name, or a font file) at PT points (72 unless\n"
+        "given, at most 2000) and reports its loops: depth, parent, edges and bounds.\n"
+        "  --clipper    clean the glyph up with the polygon clipper (merges overlaps)\n"
+        "  --stream     also print each outline as the renderer's text object stream\n"
+        "  --png OUT    write the filled outlines, set along a line, as a PNG file\n"
+        "  --overwrite  replace OUT when it exists\n"
+        "  --json       one JSON object on standard output\n"
+        "Exit codes: 0 done; 1 a character without a glyph or a glyph that failed;\n"
+        "2 usage; 3 no such font or an unreadable font file; 4 OUT exists or cannot be written.\n");
+}
+
+int glyphCommand(int argc, char** argv)
+{
+    bool json = false, clipper = false, stream = false, overwrite = false;
+    const char* png = nullptr;
+    double size = 72;
+    std::vector<const char*> operands;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            glyphUsage();
+            return 0;
+        } else if (std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(arg, "--clipper") == 0) {
+            clipper = true;
+        } else if (std::strcmp(arg, "--stream") == 0) {
+            stream = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(arg, "--png") == 0 || std::strcmp(arg, "--size") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plexa: glyph: %s needs a value\n", arg);
+                glyphUsage();
+                return 2;
+            }
+            const char* value = argv[++i];
+            if (arg[2] == 'p') {
+                png = value;
+            } else {
+                char* end = nullptr;
+                size = std::strtod(value, &end);
+                if (end == value || *end != '\0' || !(size > 0) || size > kMaxSize) {
+                    std::fprintf(stderr, "plexa: glyph: --size takes a number of points above 0, at most 2000\n");
+                    return 2;
+                }
+            }
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "plexa: glyph: unexpected argument '%s'\n", arg);
+            glyphUsage();
+            return 2;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 2) {
+        glyphUsage();
+        return 2;
+    }
+    const std::string fontName = operands[0];
+    std::vector<char32_t> characters;
+    if (!decodeUTF8(operands[1], characters)) {
+        std::fprintf(stderr, "plexa: glyph: TEXT is not UTF-8\n");
+        return 2;
+    }
+    if (characters.empty() || characters.size() > kMaxCharacters) {
+        std::fprintf(stderr, "plexa: glyph: TEXT takes 1 to 1000 characters\n");
+        return 2;
+    }
+    if (png && !overwrite && std::filesystem::exists(png)) {
+        std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", png);
+        return 4;
+    }
+
+    // The face: by name from the catalogue, else a font file.
+    std::shared_ptr<TSFontData> data;
+    std::string postScriptName;
+    if (const std::shared_ptr<TSFont> font = TSFont::fontWithName(KWString(fontName), size)) {
+        data = font->data();
+        postScriptName = font->fontName().toUTF8();
+        if (font->match() == TSFontMatch::kSubstitution)
+            std::fprintf(stderr, "plexa: glyph: \"%s\" is not installed; its stand-in %s is used\n",
+                         fontName.c_str(), postScriptName.c_str());
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(fontName, ec)) {
+            std::fprintf(stderr, "plexa: glyph: no installed font answers \"%s\" and no such font file\n",
+                         fontName.c_str());
+            return 3;
+        }
+        data = TSFontData::forFile(fontName);
+        if (!data->isAvailable()) {
+            std::fprintf(stderr, "plexa: %s: %s\n", fontName.c_str(), data->loadError().c_str());
+            return 3;
+        }
+    }
+    if (!data->isAvailable()) {
+        std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), data->loadError().c_str());
+        return 3;
+    }
+
+    const VxFontGlyphSource source(data, size);
+    std::vector<GlyphReport> reports;
+    int problems = 0;
+    for (const char32_t ch : characters) {
+        GlyphReport r;
+        r.character = ch;
+        r.glyph = data->glyphForCharacter(ch);
+        r.advance = data->advance(r.glyph, size);
+        r.outline = std::make_unique<VxOutline>();
+        if (r.glyph == 0) {
+            ++problems;
+            std::fprintf(stderr, "plexa: glyph: %s has no glyph for %s\n", data->file().c_str(),
+                         codePointName(ch).c_str());
+        }
+        try {
+            VxGlyphOutline build(r.outline.get(), source, r.glyph, false, clipper, 0);
+        } catch (const KWException& e) {
+            ++problems;
+            r.error = e.what();
+            std::fprintf(stderr, "plexa: glyph: the outline of %s failed: %s\n", codePointName(ch).c_str(),
+                         e.what());
+        }
+        if (stream) {
+            std::ostringstream text;
+            VxOutputStream out(text);
+            writeObject(out, r.outline.get());
+            r.stream = text.str();
+        }
+        reports.push_back(std::move(r));
+    }
+
+    if (png) {
+        // The font's box across, the glyphs' own boxes along the line.
+        const KWRect<double> box = source.boundingBox();
+        constexpr int kMargin = 8;
+        double pen = 0, left = 0, right = 0;
+        for (const GlyphReport& r : reports) {
+            KWRect<double> b;
+            if (r.outline->bbox(b)) {
+                left = std::min(left, pen + b.x);
+                right = std::max(right, pen + b.x + b.width);
+            }
+            pen += r.advance;
+        }
+        right = std::max(right, pen);
+        const double w0 = std::ceil(right - left) + 2 * kMargin, h0 = std::ceil(box.height) + 2 * kMargin;
+        if (!(w0 * h0 <= 64.0 * 1024 * 1024) || w0 > 32768 || h0 > 32768) {
+            std::fprintf(stderr, "plexa: glyph: the picture would be %.0f x %.0f pixels; give a smaller --size\n", w0,
+                         h0);
+            return 2;
+        }
+        const int w = std::max(1, static_cast<int>(w0)), h = std::max(1, static_cast<int>(h0));
+        Coverage coverage(w, h);
+        double x = kMargin - left;
+        const double baseline = kMargin + box.y + box.height;
+        for (const GlyphReport& r : reports) {
+            coverage.fill(*r.outline, x, baseline);
+            x += r.advance;
+        }
+        try {
+            RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*coverage.picture(), RenderOutput::kOpaqueRGB));
+        } catch (const KWException& e) {
+            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, e.what());
+            return 4;
+        }
+    }
+
+    if (json) {
+        std::string out = "{\"font\": " + jsonText(postScriptName) + ", \"file\": " + jsonText(data->file()) +
+                          ", \"size\": " + jsonExactNumber(size) + ", \"clipper\": " + (clipper ? "true" : "false") +
+                          ", \"fontBox\": " + jsonRect(source.boundingBox()) + ", \"glyphs\": [";
+        for (std::size_t g = 0; g < reports.size(); ++g) {
+            const GlyphReport& r = reports[g];
+            const VxOutline& o = *r.outline;
+            out += g ? ", " : "";
+            out += "{\"character\": " + jsonText(encodeUTF8(r.character)) +
+                   ", \"codePoint\": " + std::to_string(static_cast<unsigned>(r.character)) +
+                   ", \"glyph\": " + std::to_string(r.glyph) + ", \"advance\": " + jsonExactNumber(r.advance) +
+                   ", \"points\": " + std::to_string(o.numPoints()) + ", \"edges\": " + std::to_string(o.numEdges());
+            if (!r.error.empty())
+                out += ", \"error\": " + jsonText(r.error);
+            out += ", \"loops\": [";
+            for (int l = 0; l < o.numLoops(); ++l) {
+                const VxLoop* loop = o.loop(l);
+                const int parent = loopIndex(o, loop->parent);
+                out += l ? ", " : "";
+                out += "{\"depth\": " + std::to_string(loop->depth) + ", \"parent\": " +
+                       (parent < 0 ? std::string("null") : std::to_string(parent)) +
+                       ", \"closed\": " + (loop->closed ? "true" : "false") +
+                       ", \"edges\": " + std::to_string(loopEdges(loop)) +
+                       ", \"bounds\": " + jsonRect(loopBounds(loop)) + "}";
+            }
+            out += "]";
+            if (stream)
+                out += ", \"stream\": " + jsonText(r.stream);
+            out += "}";
+        }
+        out += "]}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        std::printf("%s at %s pt%s\n", postScriptName.empty() ? data->file().c_str() : postScriptName.c_str(),
+                    number(size).c_str(), clipper ? ", clipper clean-up" : "");
+        for (const GlyphReport& r : reports) {
+            const VxOutline& o = *r.outline;
+            std::printf("%s '%s' glyph %u: advance %s, %d loop%s\n", codePointName(r.character).c_str(),
+                        encodeUTF8(r.character).c_str(), static_cast<unsigned>(r.glyph), number(r.advance).c_str(),
+                        o.numLoops(), o.numLoops() == 1 ? "" : "s");
+            for (int l = 0; l < o.numLoops(); ++l) {
+                const VxLoop* loop = o.loop(l);
+                const int parent = loopIndex(o, loop->parent);
+                std::printf("  loop %d: depth %d, parent %s, %d edges%s, bounds %s\n", l, loop->depth,
+                            parent < 0 ? "-" : std::to_string(parent).c_str(), loopEdges(loop),
+                            loop->closed ? "" : " (open)", textRect(loopBounds(loop)).c_str());
+            }
+            if (stream)
+                std::fputs(r.stream.c_str(), stdout);
+        }
+    }
+    return problems ? 1 : 0;
+}
+
+} // namespace plexa
