@@ -173,10 +173,13 @@ void VxGlyphOutline::cleanupIntersections(Path& path)
 {
     const std::vector<PrimSpan> spans = primSpans(path);
     const int count = static_cast<int>(spans.size());
+    // In a path closed on a repeated point the last primitive ends where the
+    // first starts: they are neighbours, and their meeting there no crossing.
+    const bool closedOnRepeat = oneVertexAtEnds(path);
     std::vector<IntersectionInfo> found;
     for (int i = 0; i < count; ++i) {
         for (int j = i + 1; j < count; ++j) {
-            if (j == i + 1)
+            if (j == i + 1 || (closedOnRepeat && i == 0 && j == count - 1))
                 continue;
             const PrimSpan& a = spans[static_cast<std::size_t>(i)];
             const PrimSpan& b = spans[static_cast<std::size_t>(j)];

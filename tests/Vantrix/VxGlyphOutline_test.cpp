@@ -331,8 +331,11 @@ TEST(VxGlyphOutline, ASegmentThroughAJointPullsTheJointBack)
     };
     std::vector<V2> crossed = touching;
     crossed.push_back({0, 5}); // line 4 also crosses line 0
+    std::vector<V2> closed = touching;
+    closed.push_back({0, 0}); // back to the start: lines 4 and 0 meet there
     const std::vector<Case> cases = {
         {"two crossings at a joint", touching, {4.95, 4.95}},
+        {"closed on a repeated point", closed, {4.95, 4.95}},
         {"a third crossing leaves the path", crossed, {5, 5}},
     };
     for (const Case& c : cases) {
