@@ -3,6 +3,8 @@
 
 #include "PlexaTestRun.h"
 
+#include <support/GoldenImage.h>
+
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <runtime/Json.h>
@@ -148,6 +150,27 @@ TEST_F(GlyphCommandTest, ThePictureFillsTheReportedLoops)
             EXPECT_GT(total, 0.5 * bounds(outer, "width") * bounds(outer, "height") -
                                  bounds(hole, "width") * bounds(hole, "height"));
         }
+    }
+}
+
+// The pictures of "Ag&8" in a face of quadratic outlines and, cleaned up by
+// the clipper, in one of cubic outlines, against their golden images
+// (tests/data/Vantrix/README.md says how they were made; the checks above
+// hold the picture to the loops independently).
+TEST_F(GlyphCommandTest, PicturesMatchTheirGoldenImages)
+{
+    struct Case {
+        const char* arguments;
+        const char* golden;
+    };
+    for (const Case& c : {Case{"'DejaVu Sans' 'Ag&8'", "glyph-Ag8-DejaVuSans.png"},
+                          Case{"NimbusSans-Regular 'Ag&8' --clipper", "glyph-Ag8-NimbusSans-clipper.png"}}) {
+        SCOPED_TRACE(c.arguments);
+        const std::string png = out(c.golden);
+        ASSERT_EQ(runPlexa(std::string("glyph ") + c.arguments + " --png '" + png + "'").exitCode, 0);
+        const std::string bytes = contents(png);
+        plexa::test::expectGoldenImage(KWImageIO::decodePNG(bytes.data(), bytes.size()),
+                                       std::string(PLEXA_TEST_DATA_DIR) + "/Vantrix/golden/" + c.golden, png);
     }
 }
 
