@@ -11,6 +11,7 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -203,26 +204,32 @@ double QVWriggleBehavior::solveNode(unsigned index, const CMTime& time, double e
     if (_hidden->getValueAsDouble(kCMTimeZero) != 0)
         p = KW_CMTimeSaferAdd(g, getRootChannel()->getTimeOffset());
 
-    std::uint64_t generation;
+    // The values read are those of this edit state: a cached result is good
+    // while no channel anywhere changed since it was computed.
+    const std::uint64_t values = QVChannel::valueGeneration();
+    std::uint64_t dirtied;
     {
         std::lock_guard<KWMutex> lock(_cacheMutex);
-        if (CMTimeCompare(time, _cacheTime) == 0 && CMTIME_IS_VALID(_cacheTime) && evalArg == _cacheExtra) {
+        if (CMTIME_IS_VALID(_cacheTime) && CMTimeCompare(time, _cacheTime) == 0 && evalArg == _cacheExtra &&
+            values == _cacheValues) {
             auto found = _cache.find(index);
             if (found != _cache.end() && found->second.valid && found->second.input == value)
                 return found->second.output;
         }
-        generation = _dirtyCount.load(std::memory_order_relaxed);
+        dirtied = _dirtyCount.load(std::memory_order_relaxed);
     }
     const double result = compute(index, g, p, evalArg, value);
     {
         std::lock_guard<KWMutex> lock(_cacheMutex);
         // A solve that began before an edit keeps its result to itself.
-        if (generation != _dirtyCount.load(std::memory_order_relaxed))
+        if (dirtied != _dirtyCount.load(std::memory_order_relaxed) || values != QVChannel::valueGeneration())
             return result;
-        if (!CMTIME_IS_VALID(_cacheTime) || CMTimeCompare(time, _cacheTime) != 0 || evalArg != _cacheExtra)
+        if (!CMTIME_IS_VALID(_cacheTime) || CMTimeCompare(time, _cacheTime) != 0 || evalArg != _cacheExtra ||
+            values != _cacheValues)
             _cache.clear();
         _cacheTime = time;
         _cacheExtra = evalArg;
+        _cacheValues = values;
         _cache[index] = Entry{true, value, result};
     }
     return result;

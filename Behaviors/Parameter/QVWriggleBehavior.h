@@ -24,7 +24,9 @@ class QVChannelSeed;
 /// Results are cached for one (local time, extra number) at a time under
 /// the behaviour's own mutex, never held while channels are read. Every
 /// dirty() empties the cache and counts; a solve that began under an older
-/// count does not store its result.
+/// count, or before any channel changed (QVChannel::valueGeneration), does
+/// not store its result, and a result is served only while no channel has
+/// changed since it was computed.
 ///
 /// Settings that a link or rig drives past their channels' ranges are held
 /// at evaluation: at most kMaxOctaves octaves.
@@ -131,6 +133,7 @@ private:
     KWMutex _cacheMutex;
     CMTime _cacheTime = kCMTimeInvalid;
     double _cacheExtra = -1;
+    std::uint64_t _cacheValues = 0;
     std::unordered_map<unsigned, Entry> _cache;
     std::atomic<std::uint64_t> _dirtyCount{0};
 };
