@@ -19,7 +19,7 @@ constexpr double kMinusLnFloor = 9.210340371976182; // −ln 0.0001
 QVExponentialBehavior::QVExponentialBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVRampBehavior(factory, name, objectID)
 {
-    getCurvatureChannel()->setFlag(kQVChannelFlagHidden, false);
+    getCurvatureChannel()->setFlag(kQVChannelFlagHidden);
     getCurvatureChannel()->saveStateAsDefault();
 }
 

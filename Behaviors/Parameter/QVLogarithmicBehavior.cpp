@@ -19,7 +19,7 @@ constexpr double kLn1000 = 6.907755278982137;
 QVLogarithmicBehavior::QVLogarithmicBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVRampBehavior(factory, name, objectID)
 {
-    getCurvatureChannel()->setFlag(kQVChannelFlagHidden, false);
+    getCurvatureChannel()->setFlag(kQVChannelFlagHidden);
     getCurvatureChannel()->saveStateAsDefault();
 }
 

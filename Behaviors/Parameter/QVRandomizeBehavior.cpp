@@ -6,7 +6,7 @@
 QVRandomizeBehavior::QVRandomizeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVWriggleBehavior(factory, name, objectID)
 {
-    getPhaseChannel()->setFlag(kQVChannelFlagHidden, false);
+    getPhaseChannel()->setFlag(kQVChannelFlagHidden);
     getPhaseChannel()->saveStateAsDefault();
     getOffsetChannel()->setDefaultValue(10);
     getOffsetChannel()->reset();
