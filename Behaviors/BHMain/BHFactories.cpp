@@ -17,6 +17,7 @@ QVStopBehavior_Factory* QVStopBehavior_Factory::_instance = nullptr;
 QVOscillateBehavior_Factory* QVOscillateBehavior_Factory::_instance = nullptr;
 QVWriggleBehavior_Factory* QVWriggleBehavior_Factory::_instance = nullptr;
 BHOvershootBehavior_Factory* BHOvershootBehavior_Factory::_instance = nullptr;
+QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
 QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
 QVClampBehavior_Factory* QVClampBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
@@ -68,6 +69,8 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVWriggleBehavior_Factory>(QVWriggleBehavior_Factory::_instance, row);
     case 41:
         return bhFromSlot<BHOvershootBehavior_Factory>(BHOvershootBehavior_Factory::_instance, row);
+    case 42:
+        return bhFromSlot<QVMidiBehavior_Factory>(QVMidiBehavior_Factory::_instance, row);
     case 45:
         return bhFromSlot<QVDiscreteBehavior_Factory>(QVDiscreteBehavior_Factory::_instance, row);
     case 46:

@@ -10,6 +10,7 @@
 #include "../Parameter/QVDiscreteBehavior.h"
 #include "../Parameter/QVExponentialBehavior.h"
 #include "../Parameter/QVLogarithmicBehavior.h"
+#include "../Parameter/QVMidiBehavior.h"
 #include "../Parameter/QVNegateBehavior.h"
 #include "../Parameter/QVOscillateBehavior.h"
 #include "../Parameter/QVRampBehavior.h"
@@ -129,6 +130,12 @@ class BH_EXPORT BHOvershootBehavior_Factory final : public BHBehaviorFactory<BHO
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static BHOvershootBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVMidiBehavior_Factory final : public BHBehaviorFactory<QVMidiBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVMidiBehavior_Factory* _instance;
 };
 
 class BH_EXPORT QVDiscreteBehavior_Factory final : public BHBehaviorFactory<QVDiscreteBehavior, QVBehaviorFactory, true> {
