@@ -212,9 +212,9 @@ double QVWriggleBehavior::solveNode(unsigned index, const CMTime& time, double e
         std::lock_guard<KWMutex> lock(_cacheMutex);
         if (CMTIME_IS_VALID(_cacheTime) && CMTimeCompare(time, _cacheTime) == 0 && evalArg == _cacheExtra &&
             values == _cacheValues) {
-            auto found = _cache.find(index);
-            if (found != _cache.end() && found->second.valid && found->second.input == value)
-                return found->second.output;
+            for (const Entry& entry : _cache)
+                if (entry.channel == index && entry.valid && entry.input == value)
+                    return entry.output;
         }
         dirtied = _dirtyCount.load(std::memory_order_relaxed);
     }
@@ -230,7 +230,13 @@ double QVWriggleBehavior::solveNode(unsigned index, const CMTime& time, double e
         _cacheTime = time;
         _cacheExtra = evalArg;
         _cacheValues = values;
-        _cache[index] = Entry{true, value, result};
+        Entry* slot = nullptr;
+        for (Entry& entry : _cache)
+            if (entry.channel == index)
+                slot = &entry;
+        if (!slot)
+            slot = &_cache.emplace_back();
+        *slot = Entry{index, true, value, result};
     }
     return result;
 }

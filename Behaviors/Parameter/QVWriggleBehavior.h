@@ -8,7 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 class QVChannelBool;
 class QVChannelDouble;
@@ -103,6 +103,7 @@ public:
 
 private:
     struct Entry {
+        unsigned channel = 0;
         bool valid = false;
         double input = 0;
         double output = 0;
@@ -134,6 +135,8 @@ private:
     CMTime _cacheTime = kCMTimeInvalid;
     double _cacheExtra = -1;
     std::uint64_t _cacheValues = 0;
-    std::unordered_map<unsigned, Entry> _cache;
+    // One entry per channel number; a few at most, so a vector that keeps
+    // its storage when emptied beats a map that allocates per time.
+    std::vector<Entry> _cache;
     std::atomic<std::uint64_t> _dirtyCount{0};
 };
