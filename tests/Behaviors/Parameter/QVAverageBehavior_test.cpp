@@ -88,3 +88,25 @@ TEST_F(AverageTest, WindowsPastTheirRangeAreHeldAndDisabledOnesPassThrough)
 
 } // namespace
 } // namespace bhparamtest
+
+namespace bhparamtest {
+namespace {
+
+TEST_F(AverageTest, WithoutASceneItIsServedInPlace)
+{
+    std::unique_ptr<QVBehavior> owned(QVAverageBehavior_Factory::_instance->createBehavior(KWString("A"), 0));
+    auto* b = dynamic_cast<QVAverageBehavior*>(owned.get());
+    QVCurveNodeParam p;
+    p.outputStep = p.inputStep = frame(1);
+    p.outputCount = p.inputCount = 4;
+    double buffer[4] = {1, 2, 3, 4};
+    p.output = p.input = buffer;
+    b->getNeededRange(0, &p);
+    EXPECT_EQ(p.input, p.output);
+    EXPECT_FALSE(p.ownsInput);
+    b->solveNode(0, p);
+    EXPECT_EQ(buffer[3], 4.0);
+}
+
+} // namespace
+} // namespace bhparamtest

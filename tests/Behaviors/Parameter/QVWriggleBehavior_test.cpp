@@ -203,3 +203,38 @@ TEST_F(WriggleTest, SettingsPastTheirRangesStayCheap)
 
 } // namespace
 } // namespace bhparamtest
+
+namespace bhparamtest {
+namespace {
+
+TEST_F(WriggleTest, OffsetScalesFromADoubleChannelsSpanAtFirst)
+{
+    auto* b = dynamic_cast<QVWriggleBehavior*>(QVWriggleBehavior_Factory::_instance->createBehavior(KWString("W"), 0));
+    std::unique_ptr<QVBehavior> owned(b);
+    EXPECT_EQ(b->getSliderRange(), 100.0);
+    b->conformToChannel(sliderChannel(0, 200), true);
+    EXPECT_EQ(b->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 200.0);
+    EXPECT_EQ(b->getSliderRange(), 200.0);
+    // An angle: a full turn on the slider, the amount in the angle's units.
+    b->conformToChannel(sliderChannel(-bhparam::kFloatMax, bhparam::kFloatMax, bhparam::kDegreesScale), true);
+    EXPECT_NEAR(b->getOffsetChannel()->getSliderMax(), 2 * M_PI, 1e-12);
+}
+
+TEST_F(WriggleTest, AStoredOffsetIsKeptOnLoad)
+{
+    QVWriggleBehavior* b = wriggle();
+    b->getOffsetChannel()->setValue(kCMTimeZero, 30);
+    std::string text = save(*_document);
+    QVDocument& kept = read(text);
+    QVWriggleBehavior* stored = nullptr;
+    for (QVSceneNode* node : kept.getScene()->getRootNodes())
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (auto* w = dynamic_cast<QVWriggleBehavior*>(behavior))
+                stored = w;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 30.0);
+    EXPECT_FALSE(stored->isOffsetFromFile());
+}
+
+} // namespace
+} // namespace bhparamtest
