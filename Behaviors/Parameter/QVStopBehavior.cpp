@@ -80,12 +80,18 @@ void QVStopBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
     param->inputOnOutputTimes = false;
 }
 
-double QVStopBehavior::heldInput(unsigned index) const
+double QVStopBehavior::heldInput(unsigned index, const QVCurveNodeParam& param) const
 {
     const CMTime localStart = bhparam::localTime(*this, getTimeExtent().start);
     QVChannel* channel = bhparam::channelFor(*this, index);
-    if (!channel)
-        return 0;
+    if (!channel) {
+        // Not attached: the input sample nearest the start, when the run
+        // holds one.
+        const double step = CMTimeGetSeconds(param.inputStep);
+        const double at = step > 0 ? std::floor(bhparam::secondsBetween(localStart, param.inputStart) / step + 0.5) : 0;
+        const double last = double(param.inputCount) - 1;
+        return param.input[std::size_t(at < 0 ? 0 : (at > last ? last : at))];
+    }
     const QVCurveNode* node = bhparam::nodeOf(*this, channel, index);
     return channel->getCurveValueForNode(localStart, channel->getCurveChain().previous(node));
 }
@@ -109,7 +115,7 @@ void QVStopBehavior::solveNode(unsigned index, QVCurveNodeParam& param)
                 // The whole output range was asked for: the value at the
                 // start comes from the chain before this node.
                 if (!haveHeld) {
-                    held = heldInput(index);
+                    held = heldInput(index, param);
                     haveHeld = true;
                 }
                 v = held;

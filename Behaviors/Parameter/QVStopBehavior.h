@@ -25,6 +25,7 @@ private:
     /// Active at scene time g and after the extent's start: the hold.
     bool holdsAt(const CMTime& g) const;
     /// The input at the extent's start, through the chain before this
-    /// behaviour's node on the channel with number index.
-    double heldInput(unsigned index) const;
+    /// behaviour's node on the channel with number index (unattached, the
+    /// input sample of the request nearest the start).
+    double heldInput(unsigned index, const QVCurveNodeParam& param) const;
 };

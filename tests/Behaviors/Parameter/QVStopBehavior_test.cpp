@@ -136,3 +136,30 @@ TEST_F(RemapTest, ReverseMirrorsTimeOverItsExtent)
 
 } // namespace
 } // namespace bhparamtest
+
+namespace bhparamtest {
+namespace {
+
+TEST_F(RemapTest, AnUnattachedStopHoldsTheInputNearestItsStart)
+{
+    std::unique_ptr<QVBehavior> owned(QVStopBehavior_Factory::_instance->createBehavior(KWString("S"), 0));
+    auto* b = dynamic_cast<QVStopBehavior*>(owned.get());
+    b->getRootChannel()->setTimeExtent(KWTimeRange(frame(2), frame(5)), true);
+    std::vector<double> in{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::vector<double> out(10, -1);
+    QVCurveNodeParam p;
+    p.outputStart = p.inputStart = kCMTimeZero;
+    p.outputStep = p.inputStep = frame(1);
+    p.outputCount = p.inputCount = 10;
+    p.output = out.data();
+    p.input = in.data();
+    b->solveNode(0, p);
+    // No scene, so no frame duration: the behaviour is active from its start
+    // to start + duration inclusive, and holds after frame 2 up to frame 7.
+    const std::vector<double> want{0, 1, 2, 2, 2, 2, 2, 2, 8, 9};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(out[i], want[i]) << i;
+}
+
+} // namespace
+} // namespace bhparamtest
