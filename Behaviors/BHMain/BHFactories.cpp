@@ -5,6 +5,21 @@
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
+QVRampBehavior_Factory* QVRampBehavior_Factory::_instance = nullptr;
+QVExponentialBehavior_Factory* QVExponentialBehavior_Factory::_instance = nullptr;
+QVLogarithmicBehavior_Factory* QVLogarithmicBehavior_Factory::_instance = nullptr;
+QVRateBehavior_Factory* QVRateBehavior_Factory::_instance = nullptr;
+QVAverageBehavior_Factory* QVAverageBehavior_Factory::_instance = nullptr;
+QVRandomizeBehavior_Factory* QVRandomizeBehavior_Factory::_instance = nullptr;
+QVReverseBehavior_Factory* QVReverseBehavior_Factory::_instance = nullptr;
+QVNegateBehavior_Factory* QVNegateBehavior_Factory::_instance = nullptr;
+QVStopBehavior_Factory* QVStopBehavior_Factory::_instance = nullptr;
+QVOscillateBehavior_Factory* QVOscillateBehavior_Factory::_instance = nullptr;
+QVWriggleBehavior_Factory* QVWriggleBehavior_Factory::_instance = nullptr;
+BHOvershootBehavior_Factory* BHOvershootBehavior_Factory::_instance = nullptr;
+QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
+QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
+QVClampBehavior_Factory* QVClampBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 
 namespace {
@@ -30,6 +45,36 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVSpinBehavior_Factory>(QVSpinBehavior_Factory::_instance, row);
     case 40:
         return bhFromSlot<QVAlignToBehavior_Factory>(QVAlignToBehavior_Factory::_instance, row);
+    case 19:
+        return bhFromSlot<QVRampBehavior_Factory>(QVRampBehavior_Factory::_instance, row);
+    case 20:
+        return bhFromSlot<QVExponentialBehavior_Factory>(QVExponentialBehavior_Factory::_instance, row);
+    case 21:
+        return bhFromSlot<QVLogarithmicBehavior_Factory>(QVLogarithmicBehavior_Factory::_instance, row);
+    case 22:
+        return bhFromSlot<QVRateBehavior_Factory>(QVRateBehavior_Factory::_instance, row);
+    case 24:
+        return bhFromSlot<QVAverageBehavior_Factory>(QVAverageBehavior_Factory::_instance, row);
+    case 25:
+        return bhFromSlot<QVRandomizeBehavior_Factory>(QVRandomizeBehavior_Factory::_instance, row);
+    case 26:
+        return bhFromSlot<QVReverseBehavior_Factory>(QVReverseBehavior_Factory::_instance, row);
+    case 27:
+        return bhFromSlot<QVNegateBehavior_Factory>(QVNegateBehavior_Factory::_instance, row);
+    case 28:
+        return bhFromSlot<QVStopBehavior_Factory>(QVStopBehavior_Factory::_instance, row);
+    case 29:
+        return bhFromSlot<QVOscillateBehavior_Factory>(QVOscillateBehavior_Factory::_instance, row);
+    case 36:
+        return bhFromSlot<QVWriggleBehavior_Factory>(QVWriggleBehavior_Factory::_instance, row);
+    case 41:
+        return bhFromSlot<BHOvershootBehavior_Factory>(BHOvershootBehavior_Factory::_instance, row);
+    case 42:
+        return bhFromSlot<QVMidiBehavior_Factory>(QVMidiBehavior_Factory::_instance, row);
+    case 45:
+        return bhFromSlot<QVDiscreteBehavior_Factory>(QVDiscreteBehavior_Factory::_instance, row);
+    case 46:
+        return bhFromSlot<QVClampBehavior_Factory>(QVClampBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

@@ -4,6 +4,21 @@
 
 #include "BHBehaviorFactory.h"
 
+#include "../Parameter/BHOvershootBehavior.h"
+#include "../Parameter/QVAverageBehavior.h"
+#include "../Parameter/QVClampBehavior.h"
+#include "../Parameter/QVDiscreteBehavior.h"
+#include "../Parameter/QVExponentialBehavior.h"
+#include "../Parameter/QVLogarithmicBehavior.h"
+#include "../Parameter/QVMidiBehavior.h"
+#include "../Parameter/QVNegateBehavior.h"
+#include "../Parameter/QVOscillateBehavior.h"
+#include "../Parameter/QVRampBehavior.h"
+#include "../Parameter/QVRandomizeBehavior.h"
+#include "../Parameter/QVRateBehavior.h"
+#include "../Parameter/QVReverseBehavior.h"
+#include "../Parameter/QVStopBehavior.h"
+#include "../Parameter/QVWriggleBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -41,6 +56,98 @@ class BH_EXPORT QVAlignToBehavior_Factory final : public BHBehaviorFactory<QVAli
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVBehaviorFactory*& _instance;
+};
+
+// Parameter rows: behaviours finish initialising once made.
+
+class BH_EXPORT QVRampBehavior_Factory final : public BHBehaviorFactory<QVRampBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRampBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVExponentialBehavior_Factory final : public BHBehaviorFactory<QVExponentialBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVExponentialBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVLogarithmicBehavior_Factory final : public BHBehaviorFactory<QVLogarithmicBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVLogarithmicBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRateBehavior_Factory final : public BHBehaviorFactory<QVRateBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRateBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAverageBehavior_Factory final : public BHBehaviorFactory<QVAverageBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAverageBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRandomizeBehavior_Factory final : public BHBehaviorFactory<QVRandomizeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRandomizeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVReverseBehavior_Factory final : public BHBehaviorFactory<QVReverseBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVReverseBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVNegateBehavior_Factory final : public BHBehaviorFactory<QVNegateBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVNegateBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVStopBehavior_Factory final : public BHBehaviorFactory<QVStopBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVStopBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVOscillateBehavior_Factory final : public BHBehaviorFactory<QVOscillateBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVOscillateBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVWriggleBehavior_Factory final : public BHBehaviorFactory<QVWriggleBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVWriggleBehavior_Factory* _instance;
+};
+
+class BH_EXPORT BHOvershootBehavior_Factory final : public BHBehaviorFactory<BHOvershootBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static BHOvershootBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVMidiBehavior_Factory final : public BHBehaviorFactory<QVMidiBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVMidiBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDiscreteBehavior_Factory final : public BHBehaviorFactory<QVDiscreteBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDiscreteBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVClampBehavior_Factory final : public BHBehaviorFactory<QVClampBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVClampBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

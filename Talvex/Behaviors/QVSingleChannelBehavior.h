@@ -113,6 +113,9 @@ public:
     const QVChannelInfo& getChannelInfo() const { return _channelInfo; }
     double getChannelScale() const { return _channelScale; }
     double getSliderRange() const { return _sliderRange; }
+    /// Sets the remembered slider range of the previous target (behaviours
+    /// that start from a range of their own).
+    void setSliderRange(double range) { _sliderRange = range; }
     const KWUUID& getAffectingFactory() const { return _affectingFactory; }
     const KWUUID& getAffectedChannelKind() const { return _affectedChannelKind; }
     const QVChannelRef* getPendingReference() const { return _pendingRef.get(); }

@@ -6,13 +6,13 @@ namespace KWMath {
 
 void easeInOut(double x, double easeIn, double easeOut, double start, double end, double* value, double* slope)
 {
-    bool inside = true;
+    // The slope is given on [0, 1], one-sided at the ends (the speed at
+    // which the curve leaves 0 and arrives at 1), and is 0 outside.
+    const bool inside = x >= 0 && x <= 1;
     if (!(x > 0)) { // also NaN
         x = 0;
-        inside = false;
     } else if (x >= 1) {
         x = 1;
-        inside = false;
     }
     double a = easeIn > 0 ? easeIn : 0;
     double b = easeOut > 0 ? easeOut : 0;
@@ -34,10 +34,10 @@ void easeInOut(double x, double easeIn, double easeOut, double start, double end
     double dg;
     if (x == 0) {
         g = 0;
-        dg = 0;
+        dg = a > 0 ? 0 : peak;
     } else if (x == 1) {
         g = 1;
-        dg = 0;
+        dg = b > 0 ? 0 : peak;
     } else if (x < a) {
         g = peak * x * x / (2 * a);
         dg = peak * x / a;

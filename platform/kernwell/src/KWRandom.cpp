@@ -1,5 +1,7 @@
 #include <kernwell/KWRandom.h>
 
+#include <cmath>
+
 std::array<std::uint32_t, 2> KWRandom::teaEncipher(const std::array<std::uint32_t, 4>& key, std::uint32_t v0,
                                                    std::uint32_t v1)
 {
@@ -33,4 +35,16 @@ double KWRandom::hashTEALattice(std::int32_t n, std::uint32_t octave, std::uint3
 {
     const auto words = tea32(static_cast<std::uint32_t>(n), octave, seed);
     return double(static_cast<std::int32_t>(words[0] ^ words[1])) / 2147483647.0;
+}
+
+std::uint32_t KWRandom::latticeIndex(double y)
+{
+    if (!std::isfinite(y))
+        return 0;
+    constexpr double kWrap = 4294967296.0;
+    // fmod of an integral double is exact.
+    double m = std::fmod(std::trunc(y), kWrap);
+    if (m < 0)
+        m += kWrap;
+    return static_cast<std::uint32_t>(m);
 }

@@ -85,3 +85,27 @@ TEST(KWMath, easeInOutEasesWhereAsked)
     KWMath::easeInOut(1e-9, 0.5, 0.5, 0, 1, nullptr, &slope);
     EXPECT_LT(slope, 1e-6);
 }
+
+TEST(KWMath, easeInOutGivesOneSidedSlopesAtTheEnds)
+{
+    // The speed leaving 0 and arriving at 1: the straight line's 1, the peak
+    // speed 2 / (2 − a − b) where that end is not eased, 0 where it is; and
+    // 0 only outside [0, 1].
+    struct Case {
+        double x, in, out, want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1},          {1, 0, 0, 1},           {1, 0.5, 0, 2 / 1.5}, {0, 0.5, 0, 0},
+        {0, 0, 0.5, 2 / 1.5},  {1, 0, 0.5, 0},         {1, 1, 0, 2},         {-0.5, 0, 0, 0},
+        {1.5, 0, 0, 0},        {0.5, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        double slope = -1;
+        KWMath::easeInOut(c.x, c.in, c.out, 0, 1, nullptr, &slope);
+        EXPECT_NEAR(slope, c.want, 1e-12) << "x " << c.x << " in " << c.in << " out " << c.out;
+    }
+    // The slope scales with the range.
+    double slope = 0;
+    KWMath::easeInOut(1, 0, 0, 10, 30, nullptr, &slope);
+    EXPECT_EQ(slope, 20);
+}

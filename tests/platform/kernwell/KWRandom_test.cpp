@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 TEST(KWRandomTest, CipherMatchesThePublishedZeroVector)
@@ -47,4 +49,32 @@ TEST(KWRandomTest, SignedLatticeShape)
     const double expected = double(static_cast<std::int32_t>(words[0] ^ words[1])) / 2147483647.0;
     EXPECT_LT(expected, 0.0);
     EXPECT_DOUBLE_EQ(KWRandom::hashTEALattice(0, 0, 0), expected);
+}
+
+TEST(KWRandom, latticeIndexTruncatesAndWraps)
+{
+    struct Case {
+        double y;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {0.0, 0u},
+        {2.75, 2u},
+        {-2.75, 0xFFFFFFFEu},           // −2 modulo 2^32
+        {2147483647.5, 0x7FFFFFFFu},    // the largest positive 32-bit value is unchanged
+        {2147483648.0, 0x80000000u},    // one past it wraps instead of overflowing
+        {4294967296.0 + 5.5, 5u},       // 2^32 + 5
+        {-4294967296.0 * 3 - 1, 0xFFFFFFFFu},
+        {std::ldexp(1.0, 60) + std::ldexp(1.0, 33) + std::ldexp(1.0, 20), 1u << 20},  // far past 2^32
+        {std::numeric_limits<double>::infinity(), 0u},
+        {-std::numeric_limits<double>::infinity(), 0u},
+        {std::numeric_limits<double>::quiet_NaN(), 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KWRandom::latticeIndex(c.y), c.want) << c.y;
+    // Below 2^31 it is the ordinary truncation.
+    for (double y : {-12345.9, -1.0, 0.999, 77.0, 1e9 + 0.5})
+        EXPECT_EQ(std::int32_t(KWRandom::latticeIndex(y)), std::int32_t(y)) << y;
+    // The next lattice point wraps too.
+    EXPECT_EQ(KWRandom::latticeIndex(4294967295.0) + 1u, 0u);
 }

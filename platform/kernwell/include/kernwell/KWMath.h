@@ -21,7 +21,10 @@ namespace KWMath {
 /// x is clamped to [0, 1] first (NaN counts as 0), so the answer always lies
 /// between start and end, is monotone in x, and is exactly start at 0 and
 /// end at 1. The value is written to `value` and the slope d value / dx to
-/// `slope` (0 outside (0, 1), where x was clamped); either may be null.
+/// `slope`: on [0, 1], at the ends the one-sided slope (the speed leaving 0
+/// and arriving at 1: 0 after an ease, the peak speed without one, so 1 for
+/// the straight line), and 0 outside [0, 1], where x was clamped; either
+/// may be null.
 KW_EXPORT void easeInOut(double x, double easeIn, double easeOut, double start, double end, double* value,
                          double* slope);
 

@@ -34,4 +34,10 @@ public:
     /// lattice index n, block (octave, seed), the XOR taken as signed and
     /// divided by 2147483647, so in [−1.0000000005, 1].
     static double hashTEALattice(std::int32_t n, std::uint32_t octave, std::uint32_t seed);
+    /// The lattice index of a noise coordinate y: y truncated toward zero in
+    /// double precision and taken modulo 2^32 (so indices past 32 bits wrap
+    /// instead of overflowing); a non-finite y gives 0. For |y| < 2^31 this
+    /// is the ordinary truncation to a 32-bit integer. The next lattice
+    /// point is the index + 1, modulo 2^32 as well.
+    static std::uint32_t latticeIndex(double y);
 };

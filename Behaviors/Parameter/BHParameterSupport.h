@@ -1,0 +1,79 @@
+#pragma once
+
+// What the parameter behaviours share: their time conventions (the affected
+// channel's time base, activity, frame offsets), the ease of Rate and Ramp,
+// taking over a target's display information, the Ramp-style and the
+// amplitude-style adaptation of value settings to a new target, and the
+// evaluation-time limits of settings that a link or rig can drive past the
+// ranges their channels keep.
+
+#include <Behaviors/BehaviorsExport.h>
+
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+
+#include <cmtime/CMTime.h>
+
+#include <cstdint>
+
+class QVChannel;
+class QVChannelBase;
+class QVChannelDouble;
+class QVChannelInfo;
+class QVCurveNode;
+
+namespace bhparam {
+
+/// The largest single-precision value: an unbounded slider end.
+inline constexpr double kFloatMax = 3.4028234663852886e38;
+/// 180 / π, the display scale of an angle shown in degrees.
+inline constexpr double kDegreesScale = 57.29577951308232;
+inline constexpr double kTwoPi = 6.283185307179586;
+
+/// Local time `t` of the affected channel as scene time (unchanged without
+/// a target).
+BH_EXPORT CMTime globalTime(const QVSingleChannelBehavior& behavior, const CMTime& t);
+/// Scene time `g` as the affected channel's local time.
+BH_EXPORT CMTime localTime(const QVSingleChannelBehavior& behavior, const CMTime& g);
+/// The behaviour's activity test with the options the parameter behaviours
+/// use (false, true, and the enabled test).
+BH_EXPORT bool isActive(const QVSingleChannelBehavior& behavior, const CMTime& g);
+/// The scene's time for `frames` frames (truncating, in the frame
+/// duration's time scale); zero without a scene.
+BH_EXPORT CMTime sceneFrames(const QVSingleChannelBehavior& behavior, double frames);
+/// One frame duration scaled by the real `frames`.
+BH_EXPORT CMTime scaledFrames(const QVSingleChannelBehavior& behavior, double frames);
+/// (1 − c) u + c (1 − cos πu) / 2.
+BH_EXPORT double ease(double u, double curvature);
+/// Seconds of a − b (saturating).
+BH_EXPORT double secondsBetween(const CMTime& a, const CMTime& b);
+
+/// `channel` shows values the way `info` describes (a private copy).
+BH_EXPORT void takeInfo(QVChannel* channel, const QVChannelInfo* info);
+/// Whether both slider ends of `info` are bounded.
+BH_EXPORT bool isBounded(const QVChannelInfo& info);
+
+/// The adaptation of a start and an end value to a new target: both take
+/// the information, are rescaled by the new slider range ÷ the remembered
+/// one (when both are bounded and the remembered one is not zero), and get
+/// sliders from 0 to the range (2π for an unbounded angle, 100 for other
+/// unbounded ones) and limits ± the target's value width.
+BH_EXPORT void adaptStartEnd(QVChannelDouble* start, QVChannelDouble* end, const QVChannelInfo* info,
+                             QVChannel* target, double rememberedRange);
+/// The adaptation of an amplitude-like setting (Oscillate's Amplitude,
+/// Wriggle's Offset): the information, a scale by the old ÷ new display
+/// scale and, unless the value came from a file, by the new ÷ remembered
+/// slider range; slider 0 to the range; the maximum raised to the range.
+BH_EXPORT void adaptAmplitude(QVChannel* amplitude, const QVChannelInfo* info, bool fromFile,
+                              double rememberedRange);
+
+/// The node of `behavior` in the chain of `channel` with number `index`.
+BH_EXPORT QVCurveNode* nodeOf(const QVSingleChannelBehavior& behavior, QVChannel* channel, unsigned index);
+/// The channel of the behaviour's target that carries its node with number
+/// `index` (the target itself or a channel inside the target folder).
+BH_EXPORT QVChannel* channelFor(const QVSingleChannelBehavior& behavior, unsigned index);
+
+/// A setting read as a count of loops or samples, limited to [low, high]
+/// (NaN gives `low`).
+BH_EXPORT double limited(double value, double low, double high);
+
+} // namespace bhparam

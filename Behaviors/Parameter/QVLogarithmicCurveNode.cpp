@@ -1,0 +1,41 @@
+#include "QVLogarithmicCurveNode.h"
+
+#include "QVLogarithmicBehavior.h"
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVCurveNodeParam.h>
+
+QVLogarithmicCurveNode::QVLogarithmicCurveNode(QVBehavior* behavior, QVChannel* channel)
+    : QVBehaviorCurveNode(behavior, channel), _typed(dynamic_cast<QVLogarithmicBehavior*>(behavior))
+{
+}
+
+QVLogarithmicCurveNode::~QVLogarithmicCurveNode() = default;
+
+double QVLogarithmicCurveNode::solveNode(const CMTime& t, double, double incoming)
+{
+    return _typed ? _typed->curveValue(t, incoming) : incoming;
+}
+
+void QVLogarithmicCurveNode::solveNode(QVCurveNodeParam& param)
+{
+    CMTime t = param.outputStart;
+    for (std::uint32_t i = 0; i < param.outputCount; ++i) {
+        const double in = i < param.inputCount ? param.input[i] : param.output[i];
+        param.output[i] = solveNode(t, 0, in);
+        t = KW_CMTimeSaferAdd(t, param.outputStep);
+    }
+}
+
+void QVLogarithmicCurveNode::getNeededRange(QVCurveNodeParam* param)
+{
+    if (_typed && getChannel())
+        _typed->getNeededRange(getChannel()->getID(), param);
+    else
+        QVBehaviorCurveNode::getNeededRange(param);
+}
+
+QVCurveNode* QVLogarithmicCurveNode::cloneNode() const { return new QVLogarithmicCurveNode(getBehavior(), getChannel()); }
+
+int QVLogarithmicCurveNode::compare(const QVCurveNode*) const { return 0; }

@@ -1,0 +1,244 @@
+// MIDI on position X through the MIDI layer's test driver: learning a note
+// and a controller, other notes ignored, Note Off, all 16 channels, two
+// messages in one packet, an overlong packet length, a source appearing
+// later, behaviours that hear nothing (outside a scene, without interface),
+// Scale and the extent, and deletion while messages arrive.
+
+#include "ParameterTestKit.h"
+
+#include <Behaviors/Parameter/BHMidiInput.h>
+#include <Behaviors/Parameter/QVMidiMainThreadObject.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <runtime/ManualLoop.h>
+#include <sonavel/SVMidiTestDriver.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace bhparamtest {
+namespace {
+
+class MidiBehaviorTest : public ParameterFixture {
+protected:
+    MidiBehaviorTest()
+    {
+        rt::MainLoop::install(&_loop);
+        BHMidiInput::shared().close();
+        auto driver = std::make_unique<SVMidiTestDriver>();
+        _midi = driver->control();
+        SVMidiInstallDriver(std::move(driver));
+        _keyboard = _midi->addSource();
+    }
+    ~MidiBehaviorTest() override
+    {
+        BHMidiInput::shared().close();
+        SVMidiInstallDriver(nullptr);
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVMidiBehavior* midi(double start = 0, double frames = 60)
+    {
+        return attach<QVMidiBehavior>(QVMidiBehavior_Factory::_instance, start, frames);
+    }
+    /// Plays `bytes` as one packet and lets the main thread take it.
+    void play(std::initializer_list<std::uint8_t> bytes, MIDIEndpointRef source = 0)
+    {
+        _midi->inject(source ? source : _keyboard, bytes);
+        _loop.runUntilIdle();
+    }
+
+    rt::ManualLoop _loop;
+    std::shared_ptr<SVMidiTestDriver::Control> _midi;
+    MIDIEndpointRef _keyboard = 0;
+};
+
+TEST_F(MidiBehaviorTest, LearnsANoteAndFollowsOnlyIt)
+{
+    positionX()->setValue(kCMTimeZero, 3.0);
+    QVMidiBehavior* b = midi();
+    EXPECT_TRUE(BHMidiInput::shared().isListening(b));
+    EXPECT_EQ(b->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), QVMidiBehavior::kLearn);
+    b->getScaleChannel()->setValue(kCMTimeZero, 10);
+    play({0x90, 60, 100});
+    EXPECT_EQ(b->getNoteChannel()->getValueAsDouble(kCMTimeZero), 60.0);
+    EXPECT_EQ(b->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 100 / 127.0, 1e-12);
+    EXPECT_NEAR(x(10), 3 + 10 * 100 / 127.0, 1e-12);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        double value;
+    };
+    const Case cases[] = {
+        {"another note", {0x90, 61, 50}, 100 / 127.0},
+        {"a controller of the same number", {0xB0, 60, 50}, 100 / 127.0},
+        {"key pressure", {0xA0, 60, 50}, 100 / 127.0},
+        {"note off", {0x80, 60, 64}, 0},
+        {"channel 16", {0x9F, 60, 127}, 1},
+        {"channel 2", {0x91, 60, 0}, 0},
+        {"channel 9", {0x98, 60, 64}, 64 / 127.0},
+        {"two messages in one packet: the last wins", {0x90, 60, 100, 0x90, 60, 20}, 20 / 127.0},
+        {"running status is not followed", {0x90, 60, 30, 60, 90}, 30 / 127.0},
+        {"a value byte missing", {0x90, 60}, 30 / 127.0},
+        {"note off needs no value", {0x80, 60}, 0},
+    };
+    for (const Case& c : cases) {
+        MIDIPacketList list;
+        list.add(0, c.bytes);
+        _midi->inject(_keyboard, list);
+        _loop.runUntilIdle();
+        EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), c.value, 1e-12) << c.what;
+        EXPECT_FALSE(b->getCachedState().pending) << c.what;
+    }
+    // Scale −1 inverts, 0 leaves the parameter, and outside the extent the
+    // parameter is its own whatever Value holds.
+    play({0x90, 60, 127});
+    b->getScaleChannel()->setValue(kCMTimeZero, -1);
+    EXPECT_NEAR(x(10), 2, 1e-12);
+    b->getScaleChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_EQ(x(10), 3.0);
+    b->getScaleChannel()->setValue(kCMTimeZero, 5);
+    EXPECT_EQ(x(60), 3.0);
+}
+
+TEST_F(MidiBehaviorTest, LearnsAControllerAndIgnoresItsNote)
+{
+    QVMidiBehavior* b = midi();
+    play({0xB3, 7, 127});
+    EXPECT_EQ(b->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(b->getNoteChannel()->getValueAsDouble(kCMTimeZero), 7.0);
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+    play({0x90, 7, 10});
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+    play({0xB0, 7, 0});
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    // Learning again once the user chose learn.
+    b->getNoteTypeChannel()->setValue(kCMTimeZero, QVMidiBehavior::kLearn);
+    x(5); // a solve re-arms learning
+    play({0x90, 62, 127});
+    EXPECT_EQ(b->getNoteChannel()->getValueAsDouble(kCMTimeZero), 62.0);
+    EXPECT_EQ(b->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+}
+
+TEST_F(MidiBehaviorTest, RecordsAtTheScenesCurrentTime)
+{
+    QVMidiBehavior* b = midi();
+    b->getValueChannel()->getCurve()->setKeyframe(frame(0), 0.0);
+    scene().setCurrentTime(frame(20));
+    play({0x90, 60, 127});
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(frame(20)), 1.0);
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(frame(0)), 0.0);
+}
+
+TEST_F(MidiBehaviorTest, AnOverlongPacketEndsTheWalk)
+{
+    QVMidiBehavior* b = midi();
+    MIDIPacketList list;
+    const std::uint8_t first[] = {0x90, 60, 64};
+    const std::uint8_t second[] = {0x90, 60, 127};
+    list.add(0, first);
+    list.add(0, second);
+    std::vector<std::uint8_t> bytes(list.bytes(), list.bytes() + list.size());
+    const std::uint16_t tooLong = 4000;
+    std::memcpy(&bytes[4 + 10 + 3 + 8], &tooLong, 2);
+    _midi->inject(_keyboard, MIDIPacketList::fromBytes(bytes));
+    _loop.runUntilIdle();
+    EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 64 / 127.0, 1e-12);
+}
+
+TEST_F(MidiBehaviorTest, ASourceAppearingLaterIsHeard)
+{
+    QVMidiBehavior* b = midi();
+    const MIDIEndpointRef later = _midi->addSource();
+    play({0x90, 40, 127}, later);
+    EXPECT_EQ(b->getNoteChannel()->getValueAsDouble(kCMTimeZero), 40.0);
+    EXPECT_EQ(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+}
+
+TEST_F(MidiBehaviorTest, BehavioursOutsideAScenesOrWithoutInterfaceHearNothing)
+{
+    // Made but never added: no input at all.
+    std::unique_ptr<QVBehavior> loose(QVMidiBehavior_Factory::_instance->createBehavior(KWString("Loose"), 0));
+    auto* outside = dynamic_cast<QVMidiBehavior*>(loose.get());
+    EXPECT_FALSE(BHMidiInput::shared().isListening(outside));
+    play({0x90, 60, 100});
+    EXPECT_FALSE(outside->getCachedState().pending);
+    EXPECT_EQ(outside->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), QVMidiBehavior::kLearn);
+    // A copy (the undo history keeps them) listens to nothing either.
+    QVMidiBehavior* inScene = midi();
+    std::unique_ptr<QVBehavior> copy(QVMidiBehavior_Factory::_instance->createBehaviorCopy(inScene, 2));
+    EXPECT_FALSE(BHMidiInput::shared().isListening(dynamic_cast<QVMidiBehavior*>(copy.get())));
+    // Removed from its node: deaf again.
+    layer()->removeBehavior(inScene);
+    EXPECT_FALSE(BHMidiInput::shared().isListening(inScene));
+    delete inScene;
+    // Without interface (plexa): the stored Value plays back.
+    _app.noUI = true;
+    QVMidiBehavior* headless = midi();
+    headless->getValueChannel()->setValue(kCMTimeZero, 0.5);
+    headless->getScaleChannel()->setValue(kCMTimeZero, 10);
+    play({0x90, 60, 127});
+    EXPECT_FALSE(BHMidiInput::shared().isListening(headless));
+    EXPECT_EQ(headless->getValueChannel()->getValueAsDouble(kCMTimeZero), 0.5);
+    EXPECT_EQ(x(3), 5.0);
+    _app.noUI = false;
+}
+
+TEST_F(MidiBehaviorTest, DeletionWhileMessagesArriveIsSafe)
+{
+    for (int round = 0; round < 20; ++round) {
+        QVMidiBehavior* b = midi();
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::thread player([&] {
+            while (!stop.load()) {
+                _midi->inject(_keyboard, {0x90, 60, std::uint8_t(sent.fetch_add(1) % 128)});
+            }
+        });
+        // Let some messages reach the main thread, then delete mid-stream.
+        while (sent.load() < 50)
+            std::this_thread::yield();
+        _loop.runOnePass();
+        layer()->removeBehavior(b);
+        delete b;
+        while (sent.load() < 100)
+            std::this_thread::yield();
+        stop.store(true);
+        player.join();
+        // Callbacks queued for the deleted behaviour find no owner.
+        _loop.runUntilIdle();
+        EXPECT_EQ(positionX()->getValueAsDouble(frame(5)), 0.0);
+        EXPECT_TRUE(layer()->getBehaviors().size() >= 1u); // the layer's own behaviours stay
+    }
+}
+
+TEST_F(MidiBehaviorTest, CopiesAndLoadsKeepTheLearntNote)
+{
+    QVMidiBehavior* b = midi();
+    play({0x90, 64, 127});
+    std::unique_ptr<QVBehavior> copy(QVMidiBehavior_Factory::_instance->createBehaviorCopy(b, 2));
+    auto* c = dynamic_cast<QVMidiBehavior*>(copy.get());
+    EXPECT_EQ(c->getCachedState().number, 64.0);
+    EXPECT_EQ(c->getCachedState().kind, 0);
+    // Assignment keeps the recorded Value of the one assigned to.
+    c->getValueChannel()->setValue(kCMTimeZero, 0.25);
+    *c = static_cast<const QVBehavior&>(*b);
+    EXPECT_EQ(c->getValueChannel()->getValueAsDouble(kCMTimeZero), 0.25);
+    // Saved and read back: the cached state comes from the stored channels.
+    const std::string text = save(*_document);
+    QVDocument& reopened = read(text);
+    QVMidiBehavior* loaded = nullptr;
+    for (QVSceneNode* node : reopened.getScene()->getRootNodes())
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (auto* m = dynamic_cast<QVMidiBehavior*>(behavior))
+                loaded = m;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getCachedState().number, 64.0);
+    EXPECT_EQ(loaded->getCachedState().kind, 0);
+    EXPECT_FALSE(loaded->getCachedState().pending);
+}
+
+} // namespace
+} // namespace bhparamtest
