@@ -278,7 +278,9 @@ void shFeather(const std::vector<V4>& q, ShSink& sink, VxTessellation& interior,
 void shLocalToDevice(KWMatrix44Tmpl<double>& m, KWMatrix44Tmpl<double>& inverse, bool& invertible)
 {
     vxLocalToDevice(m);
-    invertible = inverse.invert(m, 0.0);
+    // A model-view flat in z (a layer squashed onto its plane) has no full
+    // inverse; the shape's points then go back into its plane z = 0.
+    invertible = inverse.invert(m, 0.0) || inverse.planarInverseZ(m, 0.0);
 }
 
 } // namespace

@@ -250,32 +250,39 @@ TEST(VxShape, ImmediateFillSendsItsVerticesInTheShapesCoordinates)
     // Viewport 200 × 100 and a model-view that scales by 2 and moves by
     // (0.1, −0.2): the band is worked out in device pixels and every vertex
     // goes back through the inverse.
-    GLRecorder gl;
-    gl.answer(Rasterine::GLenums::kViewport, {0, 0, 200, 100});
-    gl.answer(Rasterine::GLenums::kModelviewMatrix, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.1, -0.2, 0, 1});
-    const std::vector<V2> local = {V2(-0.2, -0.1), V2(0.2, -0.1), V2(0.25, 0.2), V2(-0.1, 0.3)};
-    auto device = [](double x, double y) { return V2(100 * (2 * x + 0.1) + 100, 50 * (2 * y - 0.2) + 50); };
-    polygon(local).fill_strip(KWVector4<float>(1, 1, 1, 1));
-    ASSERT_TRUE(gl.balanced());
-    std::vector<V2> corners;
-    for (const V2& p : local)
-        corners.push_back(device(p.x, p.y));
-    NBRef<NBGLNode> node = NBMakeRef<NBGLNode>();
-    polygon(corners).fill(*node, KWWorkingColorVector(1, 1, 1, 1));
-    const auto recorded = gl.primitives();
-    const auto& prims = node->GetPrimitives();
-    ASSERT_EQ(recorded.size(), prims.size());
-    for (std::size_t k = 0; k < prims.size(); ++k) {
-        ASSERT_EQ(recorded[k].vertices.size(), prims[k].vertices.size()) << k;
-        const unsigned mode = recorded[k].mode == Rasterine::GLenums::kQuads ? unsigned(NBGLNode::kTriangleFan)
-                                                                             : recorded[k].mode;
-        EXPECT_EQ(mode, unsigned(prims[k].mode)) << k;
-        for (std::size_t v = 0; v < prims[k].vertices.size(); ++v) {
-            const auto& a = recorded[k].vertices[v].args;
-            ASSERT_EQ(a.size(), 4u);
-            const V2 d = device(a[0] / a[3], a[1] / a[3]);
-            EXPECT_NEAR(d.x, prims[k].vertices[v].x, 1e-3) << k << " " << v;
-            EXPECT_NEAR(d.y, prims[k].vertices[v].y, 1e-3) << k << " " << v;
+    // A model-view flat in z has no full inverse: the vertices go back into
+    // the plane z = 0.
+    for (double zScale : {1.0, 0.0}) {
+        SCOPED_TRACE(zScale);
+        GLRecorder gl;
+        gl.answer(Rasterine::GLenums::kViewport, {0, 0, 200, 100});
+        gl.answer(Rasterine::GLenums::kModelviewMatrix, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, zScale, 0, 0.1, -0.2, 0, 1});
+        const std::vector<V2> local = {V2(-0.2, -0.1), V2(0.2, -0.1), V2(0.25, 0.2), V2(-0.1, 0.3)};
+        auto device = [](double x, double y) { return V2(100 * (2 * x + 0.1) + 100, 50 * (2 * y - 0.2) + 50); };
+        polygon(local).fill_strip(KWVector4<float>(1, 1, 1, 1));
+        ASSERT_TRUE(gl.balanced());
+        std::vector<V2> corners;
+        for (const V2& p : local)
+            corners.push_back(device(p.x, p.y));
+        NBRef<NBGLNode> node = NBMakeRef<NBGLNode>();
+        polygon(corners).fill(*node, KWWorkingColorVector(1, 1, 1, 1));
+        const auto recorded = gl.primitives();
+        const auto& prims = node->GetPrimitives();
+        ASSERT_EQ(recorded.size(), prims.size());
+        for (std::size_t k = 0; k < prims.size(); ++k) {
+            ASSERT_EQ(recorded[k].vertices.size(), prims[k].vertices.size()) << k;
+            const unsigned mode = recorded[k].mode == Rasterine::GLenums::kQuads ? unsigned(NBGLNode::kTriangleFan)
+                                                                                 : recorded[k].mode;
+            EXPECT_EQ(mode, unsigned(prims[k].mode)) << k;
+            for (std::size_t v = 0; v < prims[k].vertices.size(); ++v) {
+                const auto& a = recorded[k].vertices[v].args;
+                ASSERT_EQ(a.size(), 4u);
+                const V2 d = device(a[0] / a[3], a[1] / a[3]);
+                if (zScale == 0.0)
+                    EXPECT_EQ(a[2], 0.0);
+                EXPECT_NEAR(d.x, prims[k].vertices[v].x, 1e-3) << k << " " << v;
+                EXPECT_NEAR(d.y, prims[k].vertices[v].y, 1e-3) << k << " " << v;
+            }
         }
     }
 }
