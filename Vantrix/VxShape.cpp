@@ -189,6 +189,8 @@ void shFeather(const std::vector<V4>& q, ShSink& sink, VxTessellation& interior,
     std::deque<std::array<double, 3>> stored;
     RSTesselator tessellator;
     tessellator.setNormal(0.0, 0.0, 1.0);
+    // Strips and fans as GLU makes them: the recording replays any primitive.
+    tessellator.setTrianglesOnly(false);
     tessellator.setBeginCallback([&](unsigned type) { interior.begin(type); });
     tessellator.setVertexCallback(
         [&](int k) { interior.vertex3dv(stored[static_cast<std::size_t>(k)].data()); });

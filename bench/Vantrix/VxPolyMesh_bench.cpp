@@ -4,6 +4,13 @@
 // glDrawElements on the same buffers with the same pointers set (goal:
 // within 1.1x). Both finish the GL work of every draw into a small
 // offscreen target on llvmpipe.
+//
+// Measured (llvmpipe machine shared by eight builds, load about 25): medians
+// of 139 to 152 ms against 139 to 158 ms for the bare draw, ratios 0.88x to
+// 1.10x over four runs; the draw's own work (the context's slot under its
+// spin lock, the colour, the determinant, putting the bindings back) is a
+// few microseconds, and the bare draw that also puts the bindings back
+// lands in the same range. Nearly all the time is llvmpipe's vertex work.
 
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxPolyMesh.h>

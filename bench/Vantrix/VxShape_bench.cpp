@@ -4,6 +4,12 @@
 // callbacks that only count (goal: within 1.5x). Contours are random star
 // polygons of 64 corners, a new one each iteration from a pool too large
 // for the caches to learn.
+//
+// Measured (llvmpipe machine shared by eight builds, load about 20): median
+// 37 µs against 34 µs, 1.09x. With the tessellator held to separate
+// triangles it was 1.7x: GLU's triangle output path emits three vertices a
+// triangle where fans and strips emit about one, so the recording takes
+// GLU's strips and fans as they come.
 
 #include <Vantrix/VxTessellation.h>
 
@@ -51,6 +57,7 @@ void BM_VxTessellationInterior(benchmark::State& state)
         std::deque<std::array<double, 3>> stored;
         RSTesselator t;
         t.setNormal(0, 0, 1);
+        t.setTrianglesOnly(false);
         t.setBeginCallback([&](unsigned type) { recorded.begin(type); });
         t.setVertexCallback([&](int k) { recorded.vertex3dv(stored[static_cast<std::size_t>(k)].data()); });
         t.beginPolygon();

@@ -114,9 +114,19 @@ TEST(VxShape, TenPixelSquareHasFourCornersFourBandsAndAnInteriorOf8_3)
     }
     double area = 0, x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
     for (std::size_t k = 8; k < prims.size(); ++k) {
-        ASSERT_EQ(prims[k].mode, NBGLNode::kTriangles);
-        for (std::size_t v = 0; v + 2 < prims[k].vertices.size(); v += 3)
-            area += triangleArea(prims[k].vertices[v], prims[k].vertices[v + 1], prims[k].vertices[v + 2]);
+        // The tessellator's triangles, strips or fans.
+        const auto& v = prims[k].vertices;
+        if (prims[k].mode == NBGLNode::kTriangles)
+            for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+                area += triangleArea(v[i], v[i + 1], v[i + 2]);
+        else if (prims[k].mode == NBGLNode::kTriangleStrip)
+            for (std::size_t i = 0; i + 2 < v.size(); ++i)
+                area += triangleArea(v[i], v[i + 1], v[i + 2]);
+        else if (prims[k].mode == NBGLNode::kTriangleFan)
+            for (std::size_t i = 1; i + 1 < v.size(); ++i)
+                area += triangleArea(v[0], v[i], v[i + 1]);
+        else
+            ADD_FAILURE() << "primitive " << prims[k].mode;
         for (const auto& v : prims[k].vertices) {
             EXPECT_EQ(v.color.w, 1.0f);
             x0 = std::min<double>(x0, v.x), x1 = std::max<double>(x1, v.x);
