@@ -5,7 +5,9 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWPolynomialRoots.h>
 
+#include <array>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <algorithm>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTesselator.h>
 
 #include <istream>
 #include <ostream>
@@ -1319,4 +1323,239 @@ void VxProfile::joints(KWArray<double>& list) const
     list.resize(0, list.capacity());
     for (double x : xs)
         append(list, x);
+}
+
+// --- Drawing -------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kOlCompile = 0x1300;
+
+// The vertices an edge gives a drawing: its start, and for a curve the
+// points at t = 0.2, 0.4, 0.6 and 0.8.
+template <class Emit>
+void olEdgeVertices(const VxEdge& e, Emit emit)
+{
+    emit(e.start());
+    if (e.numPoints() > 2)
+        for (double t = 0.2; t < 0.9; t += 0.2)
+            emit(e.interpolate(t));
+}
+
+template <class Emit>
+void olLoopVertices(VxLoop* loop, Emit emit)
+{
+    VxEdge* first = VxLoopPtr(loop).edge();
+    for (VxEdge* e = first; e;) {
+        olEdgeVertices(*e, emit);
+        e = e->nextEdge();
+        if (e == first)
+            break;
+    }
+}
+
+using Ol3 = std::array<double, 3>;
+
+Ol3 olCross(const Ol3& a, const Ol3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+KWVector2<double> olUnit(KWVector2<double> v)
+{
+    const double length = v.length();
+    if (length > 0)
+        v /= length;
+    return v;
+}
+
+KWVector2<double> olLeft(const KWVector2<double>& t) { return {-t.y, t.x}; }
+
+// The normal of a profile point with normal np at a place with tangent t,
+// X being the direction across the outline there.
+Ol3 olNormal(const KWVector2<double>& t, const KWVector2<double>& np, const KWVector2<double>& x)
+{
+    return olCross({t.x, t.y, 0.0}, {-np.y * x.x, -np.y * x.y, np.x});
+}
+
+std::ostream& olTriple(std::ostream& out, const Ol3& v)
+{
+    return out << "[" << v[0] << "," << v[1] << "," << v[2] << "]";
+}
+
+std::ostream& olPair(std::ostream& out, const KWVector2<double>& v) { return out << "[" << v.x << "," << v.y << "]"; }
+
+Ol3 olVertex(const KWVector2<double>& at, const KWVector2<double>& p, const KWVector2<double>& offset)
+{
+    return {at.x + p.x * offset.x, at.y + p.x * offset.y, p.y};
+}
+
+// Cuts the offset vector v from P where it crosses the line through J
+// along d: when the crossing lies strictly inside v and ahead of J.
+KWVector2<double> olCut(const KWVector2<double>& P, const KWVector2<double>& v, const KWVector2<double>& J,
+                        const KWVector2<double>& d, double* along = nullptr)
+{
+    const double denominator = v.x * d.y - v.y * d.x;
+    if (denominator == 0.0)
+        return v;
+    const KWVector2<double> w = J - P;
+    const double u = (w.x * d.y - w.y * d.x) / denominator;
+    const double s = (w.x * v.y - w.y * v.x) / denominator;
+    if (along)
+        *along = u;
+    if (u > 0.0 && u < 1.0 && s > 0.0)
+        return v * u;
+    return v;
+}
+
+} // namespace
+
+void begingl(int type) { Rasterine::GL().begin(static_cast<unsigned>(type)); }
+void vertex2dv(double* v) { Rasterine::GL().vertex2d(v[0], v[1]); }
+void endgl() { Rasterine::GL().end(); }
+
+unsigned VxOutline::tessellate()
+{
+    Rasterine::GL gl;
+    const unsigned list = gl.genLists(1);
+    gl.newList(list, kOlCompile);
+    if (fill) {
+        RSTesselator tessellator;
+        std::vector<std::array<double, 3>> vertices;
+        vertices.reserve(static_cast<std::size_t>(6 * std::max(numEdges(), 0)));
+        tessellator.setBeginCallback([](unsigned type) { begingl(static_cast<int>(type)); });
+        tessellator.setVertexCallback([&](int k) { vertex2dv(vertices[static_cast<std::size_t>(k)].data()); });
+        tessellator.setEndCallback([] { endgl(); });
+        tessellator.beginPolygon();
+        for (VxLoop* loop : loops) {
+            if (!loop->closed || !loop->head)
+                continue;
+            tessellator.beginContour();
+            olLoopVertices(loop, [&](const KWVector2<double>& p) {
+                vertices.push_back({p.x, p.y, 1.0});
+                tessellator.addVertex(p.x, p.y, 1.0, static_cast<int>(vertices.size() - 1));
+            });
+            tessellator.endContour();
+        }
+        tessellator.endPolygon();
+    } else {
+        for (VxLoop* loop : loops) {
+            gl.begin(Rasterine::GLenums::kLineLoop);
+            if (loop->head)
+                olLoopVertices(loop, [&](const KWVector2<double>& p) { gl.vertex2d(p.x, p.y); });
+            gl.end();
+        }
+    }
+    gl.endList();
+    return list;
+}
+
+void VxOutline::bevel(const KWVector2<double>& a, const KWVector2<double>& b, int debugPoint)
+{
+    const KWVector2<double> n(a.y - b.y, b.x - a.x);
+    bevel(a, n, b, n, debugPoint);
+}
+
+void VxOutline::bevel(const KWVector2<double>& a, const KWVector2<double>& na, const KWVector2<double>& b,
+                      const KWVector2<double>& nb, int debugPoint)
+{
+    Rasterine::GL gl;
+    const unsigned stripMode = fill ? Rasterine::GLenums::kQuadStrip : Rasterine::GLenums::kLineStrip;
+    const unsigned cornerMode = fill ? Rasterine::GLenums::kQuadStrip : Rasterine::GLenums::kLineLoop;
+    auto pair = [&](const Ol3& normal, const Ol3& vertex) {
+        gl.normal3d(normal[0], normal[1], normal[2]);
+        gl.vertex3d(vertex[0], vertex[1], vertex[2]);
+    };
+    // Both profile points at a place, normals from tangent t across x.
+    auto pairs = [&](const KWVector2<double>& at, const KWVector2<double>& offset, const KWVector2<double>& t,
+                     const KWVector2<double>& x) {
+        pair(olNormal(t, na, x), olVertex(at, a, offset));
+        pair(olNormal(t, nb, x), olVertex(at, b, offset));
+    };
+    for (VxLoop* loop : loops) {
+        VxEdge* first = VxLoopPtr(loop).edge();
+        if (!first)
+            continue;
+        bool firstVisit = true;
+        KWVector2<double> joint, startOffset, previousT1;
+        for (VxEdge* e = first; e && e->nextEdge();) {
+            VxEdge* n = e->nextEdge();
+            const KWVector2<double> E = e->end();
+            const KWVector2<double> T0 = olUnit(e->tangent(1.0));
+            const KWVector2<double> T1 = olUnit(n->tangent(0.0));
+            const double c = T0.x * T1.y - T0.y * T1.x;
+            const double d = T0.x * T1.x + T0.y * T1.y;
+            KWVector2<double> endOffset, nextStart;
+            const bool debug = e->endIndex() == debugPoint;
+            if (c < 0.01 && d <= 0.0) {
+                // A right turn of 90 degrees or more: a square corner piece.
+                endOffset = T0 + olLeft(T0);
+                nextStart = olLeft(T1) - T1;
+                const KWVector2<double> X = olUnit(endOffset);
+                gl.begin(cornerMode);
+                pairs(E, endOffset, T0, X);
+                pairs(E, nextStart, T0, X);
+                gl.end();
+            } else {
+                const double theta = std::acos(std::min(1.0, d));
+                const double scale = 1.0 / std::cos(theta / 2.0);
+                endOffset = olUnit(olLeft(T0) + olLeft(T1)) * scale;
+                nextStart = endOffset;
+                if (debug)
+                    std::cerr << "theta " << theta << " nsc " << scale << std::endl;
+            }
+            if (!firstVisit) {
+                const KWVector2<double> J = joint;
+                gl.begin(stripMode);
+                pairs(J, startOffset, previousT1, olLeft(previousT1));
+                if (debug) {
+                    const Ol3 p0{J.x, J.y, 0}, p1{E.x, E.y, 0};
+                    const Ol3 c0{startOffset.x, startOffset.y, 0}, c1{endOffset.x, endOffset.y, 0};
+                    const Ol3 n0 = olNormal(previousT1, na, olLeft(previousT1));
+                    const Ol3 n1 = olNormal(T0, na, olLeft(T0));
+                    std::cerr << "dot " << d << " z " << -c << std::endl;
+                    olTriple(olTriple(olTriple(std::cerr << " p0 ", p0) << " c0 ", c0) << " n0 ", n0) << std::endl;
+                    olTriple(olTriple(olTriple(std::cerr << " p1 ", p1) << " c1 ", c1) << " n1 ", n1) << std::endl;
+                    olTriple(olTriple(olTriple(std::cerr << " p1 ", p1) << " nc0 ", Ol3{nextStart.x, nextStart.y, 0})
+                                 << " nn0 ",
+                             olNormal(T1, na, olLeft(T1)))
+                        << std::endl;
+                    olPair(olTriple(std::cerr << " ua ", olVertex(J, a, startOffset)) << " norma ", na) << std::endl;
+                    olPair(olTriple(std::cerr << " ub ", olVertex(J, b, startOffset)) << " normb ", nb) << std::endl;
+                }
+                if (e->numPoints() > 2) {
+                    for (double t = 0.2; t < 0.9; t += 0.2) {
+                        const KWVector2<double> P = e->interpolate(t);
+                        const KWVector2<double> T = olUnit(e->tangent(t));
+                        const KWVector2<double> L = olLeft(T);
+                        double at = 0, bt = 0;
+                        KWVector2<double> va = olCut(P, L * a.x, J, startOffset, &at);
+                        va = olCut(P, va, E, endOffset);
+                        KWVector2<double> vb = olCut(P, L * b.x, J, startOffset, &bt);
+                        vb = olCut(P, vb, E, endOffset);
+                        pair(olNormal(T, na, L), {P.x + va.x, P.y + va.y, a.y});
+                        if (debug) {
+                            const Ol3 p1{J.x, J.y, 0}, pc{J.x + startOffset.x, J.y + startOffset.y, 0};
+                            olTriple(olTriple(olTriple(olTriple(std::cerr << "      p1 ", p1) << " p1+c1 ", pc) << " p ",
+                                              Ol3{P.x, P.y, 0})
+                                         << " p+ ",
+                                     Ol3{P.x + va.x, P.y + va.y, a.y})
+                                << " at " << at << " bt " << bt << std::endl;
+                        }
+                        pair(olNormal(T, nb, L), {P.x + vb.x, P.y + vb.y, b.y});
+                    }
+                }
+                pairs(E, endOffset, T0, olLeft(T0));
+                gl.end();
+            }
+            const bool cameRound = !firstVisit && e == first;
+            firstVisit = false;
+            joint = E;
+            startOffset = nextStart;
+            previousT1 = T1;
+            if (cameRound)
+                break;
+            e = n;
+        }
+    }
 }

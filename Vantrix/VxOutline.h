@@ -304,6 +304,11 @@ VX_EXPORT void convertFromLoopToBezier(VxLoop* loop, KWArray<PlaneBezier>& curve
 /// `depth` halvings do not decide.
 VX_EXPORT int winding(const KWArray<PlaneBezier>& curves, int depth);
 
+/// The display-list tessellator's callbacks: glBegin, glVertex2dv, glEnd.
+VX_EXPORT void begingl(int type);
+VX_EXPORT void vertex2dv(double* v);
+VX_EXPORT void endgl();
+
 /// A bevel profile's points, for the insets where its pieces meet.
 class VX_EXPORT VxProfile {
 public:
@@ -375,6 +380,22 @@ public:
     /// Replaces the content by one closed clockwise loop: a w × h rectangle
     /// centred on the origin with corners of radius r.
     void roundedRectangle(double w, double h, double r);
+
+    /// Compiles the outline into a new GL display list on the current
+    /// context and returns its name (the caller deletes it): with `fill`
+    /// set the closed loops tessellated into triangles (curved edges by
+    /// four samples between their ends), otherwise every loop as a line
+    /// loop through the same vertices.
+    unsigned tessellate();
+    /// Draws, in immediate mode, the band that the profile segment from a to
+    /// b (offset across the outline, depth; normals na and nb) sweeps along
+    /// every loop, quad strips with `fill` set, lines otherwise. Details of
+    /// the joint at the point debugPoint go to the standard error stream.
+    void bevel(const KWVector2<double>& a, const KWVector2<double>& na, const KWVector2<double>& b,
+               const KWVector2<double>& nb, int debugPoint);
+    /// The same with the segment's own normal (a.y − b.y, b.x − a.x) at both
+    /// ends.
+    void bevel(const KWVector2<double>& a, const KWVector2<double>& b, int debugPoint);
 
     /// Writes the outline record: points, then each loop with its edges.
     void serialize(VxOutputStream& out) override;

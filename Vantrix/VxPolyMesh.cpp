@@ -200,19 +200,32 @@ struct PmCache {
     }
 };
 
-// The caches live until the process ends and are never torn down: meshes
-// released during exit would reach base-library locks already gone.
-PmCache<PmSuperquadricKey>& pmSuperquadrics()
+// The caches live until the process-wide teardown, which takes them down
+// before the buffer pools (99 before 100): a cached mesh gives its sets
+// back to pools that still exist.
+struct PmCaches : KWSingleton {
+    PmCaches() : KWSingleton(99) {}
+    PmCache<PmSuperquadricKey> superquadrics;
+    PmCache<int> polyhedra;
+};
+
+PmCaches& pmCaches()
 {
-    static auto* cache = new PmCache<PmSuperquadricKey>();
-    return *cache;
+    static PmCaches* caches = new PmCaches();
+    return *caches;
 }
 
-PmCache<int>& pmPolyhedra()
-{
-    static auto* cache = new PmCache<int>();
-    return *cache;
-}
+PmCache<PmSuperquadricKey>& pmSuperquadrics() { return pmCaches().superquadrics; }
+PmCache<int>& pmPolyhedra() { return pmCaches().polyhedra; }
+
+// GL numbers the buffers and the draw pass.
+constexpr unsigned kPmArrayBuffer = 0x8892;
+constexpr unsigned kPmElementArrayBuffer = 0x8893;
+constexpr unsigned kPmDynamicDraw = 0x88E8;
+constexpr unsigned kPmNormalArray = 0x8075;
+constexpr unsigned kPmFrontFace = 0x0B46;
+constexpr unsigned kPmCW = 0x0900;
+constexpr unsigned kPmCCW = 0x0901;
 
 bool pmNearOne(double v) { return std::fabs(v - 1.0) <= 0.00001; }
 
@@ -220,9 +233,158 @@ double pmSigned(double c, double e) { return (c < 0 ? -1.0 : 1.0) * std::pow(std
 
 } // namespace
 
+// --- Buffers ---------------------------------------------------------------------------
+
+KWSpinLock VxPolyMeshBufferPool::_lock;
+
+void VxPolyMeshBuffer::bufferDataPad(Rasterine::GL& gl, unsigned target, std::uint64_t count, const void* data)
+{
+    if (capacity < count) {
+        std::uint64_t grown = capacity ? capacity : 128;
+        while (grown < count)
+            grown *= 2;
+        reallocate(gl, target, grown, nullptr);
+    }
+    subData(gl, target, count, data);
+}
+
+void VxPolyMeshBuffer::reallocate(Rasterine::GL& gl, unsigned target, std::uint64_t count, const void* data)
+{
+    cleanup();
+    unsigned name = 0;
+    gl.genBuffers(1, &name);
+    gl.bindBuffer(target, name);
+    gl.bufferData(target, static_cast<long>(count), data, kPmDynamicDraw);
+    capacity = count;
+    size = count;
+    handle = Rasterine::ObjectHandle(Rasterine::ObjectKind::buffer, name);
+}
+
+void VxPolyMeshBuffer::subData(Rasterine::GL& gl, unsigned target, std::uint64_t count, const void* data)
+{
+    gl.bindBuffer(target, handle.name());
+    // Nothing to write into a buffer that was never made (an empty mesh).
+    if (count > 0)
+        gl.bufferSubData(target, 0, static_cast<long>(count), data);
+    size = count;
+}
+
+void VxPolyMeshBuffer::cleanup()
+{
+    handle.reset();
+    capacity = 0;
+    size = 0;
+}
+
+std::shared_ptr<VxPolyMeshBuffers> VxPolyMeshBufferPool::getBuffers()
+{
+    std::lock_guard<KWSpinLock> guard(_lock);
+    std::shared_ptr<VxPolyMeshBuffers> set;
+    if (_free.empty()) {
+        set = std::make_shared<VxPolyMeshBuffers>();
+    } else {
+        set = std::move(_free.back());
+        _free.pop_back();
+    }
+    ++_handedOut;
+    return set;
+}
+
+void VxPolyMeshBufferPool::putBuffers(std::shared_ptr<VxPolyMeshBuffers> buffers)
+{
+    if (!buffers)
+        return;
+    std::lock_guard<KWSpinLock> guard(_lock);
+    _free.push_back(std::move(buffers));
+    --_handedOut;
+}
+
+std::size_t VxPolyMeshBufferPool::freeCount() const
+{
+    std::lock_guard<KWSpinLock> guard(_lock);
+    return _free.size();
+}
+
+std::int64_t VxPolyMeshBufferPool::handedOut() const
+{
+    std::lock_guard<KWSpinLock> guard(_lock);
+    return _handedOut;
+}
+
+VxPolyMeshBufferPoolAllContexts::VxPolyMeshBufferPoolAllContexts() : KWSingleton(100) {}
+VxPolyMeshBufferPoolAllContexts::~VxPolyMeshBufferPoolAllContexts() = default;
+
+VxPolyMeshBufferPoolAllContexts& VxPolyMeshBufferPoolAllContexts::all()
+{
+    // Deleted by the process-wide teardown, after the primitive caches.
+    static VxPolyMeshBufferPoolAllContexts* allContexts = new VxPolyMeshBufferPoolAllContexts();
+    return *allContexts;
+}
+
+std::shared_ptr<VxPolyMeshBufferPool> VxPolyMeshBufferPoolAllContexts::instance()
+{
+    return all()._instances.get();
+}
+
+VxPolyMesh::BufferPoolObject::BufferPoolObject(BufferPoolObject&& other) noexcept
+    : buffers(std::move(other.buffers)), pool(std::move(other.pool)), uploadedVersion(other.uploadedVersion)
+{
+    other.buffers.reset();
+    other.pool.reset();
+    other.uploadedVersion = -1;
+}
+
+VxPolyMesh::BufferPoolObject& VxPolyMesh::BufferPoolObject::operator=(BufferPoolObject&& other) noexcept
+{
+    if (this != &other) {
+        cleanup();
+        buffers = std::move(other.buffers);
+        pool = std::move(other.pool);
+        uploadedVersion = other.uploadedVersion;
+        other.buffers.reset();
+        other.pool.reset();
+        other.uploadedVersion = -1;
+    }
+    return *this;
+}
+
+VxPolyMesh::BufferPoolObject::~BufferPoolObject() { cleanup(); }
+
+void VxPolyMesh::BufferPoolObject::cleanup()
+{
+    if (buffers)
+        if (std::shared_ptr<VxPolyMeshBufferPool> owner = pool.lock())
+            owner->putBuffers(std::move(buffers));
+    // Without its pool (the process is ending) the set just goes; its GL
+    // names are deleted through their handles.
+    buffers.reset();
+    pool.reset();
+    uploadedVersion = -1;
+}
+
+// --- The mesh ------------------------------------------------------------------------
+
 VxPolyMesh::VxPolyMesh() = default;
-VxPolyMesh::VxPolyMesh(const VxPolyMesh& other) = default;
+
+VxPolyMesh::VxPolyMesh(const VxPolyMesh& other)
+    : VxSolid(other), points(other.points), normals(other.normals), triangles(other.triangles),
+      dataVersion(other.dataVersion), color(other.getColor())
+{
+}
+
 VxPolyMesh::~VxPolyMesh() = default;
+
+void VxPolyMesh::setColor(const KWVector4<float>& c)
+{
+    std::lock_guard<KWSpinLock> guard(colorLock);
+    color = c;
+}
+
+KWVector4<float> VxPolyMesh::getColor() const
+{
+    std::lock_guard<KWSpinLock> guard(colorLock);
+    return color;
+}
 
 std::uint32_t VxPolyMesh::addPoint(const KWVector3<float>& p)
 {
@@ -421,7 +583,7 @@ KWPtr<VxPolyMesh> VxPolyMesh::makePolyhedron(int faces)
         return cube(1.1547005383792517);
     const std::vector<Vec3d> corners = pmCorners(faces);
     if (corners.empty())
-        KW_THROW(KWUnsupportedOperationException, "not implemented yet");
+        throw KWUnsupportedOperationException("not implemented yet", "VxPolyMesh", 929);
     KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
     for (const std::vector<Vec3d>& face : pmConvexFaces(corners)) {
         if (face.size() == 5) {
@@ -443,7 +605,7 @@ KWPtr<VxPolyMesh> VxPolyMesh::makePolyhedron(int faces)
 KWPtr<VxPolyMesh> VxPolyMesh::polyhedron(int faces)
 {
     if (faces != 4 && faces != 6 && faces != 8 && faces != 12 && faces != 20)
-        KW_THROW(KWUnsupportedOperationException, "not implemented yet");
+        throw KWUnsupportedOperationException("not implemented yet", "VxPolyMesh", 929);
     return pmPolyhedra().get(faces, [faces]() { return makePolyhedron(faces); });
 }
 
@@ -523,20 +685,66 @@ VxRayHit VxPolyMesh::cast(const KWRay3<double>& ray, VxSceneInstance* instance)
     return result;
 }
 
+std::shared_ptr<VxPolyMeshBuffers> VxPolyMesh::buffersForCurrentContext()
+{
+    return perContext.get().buffers;
+}
+
+void VxPolyMesh::upload(Rasterine::GL& gl, BufferPoolObject& slot)
+{
+    VxPolyMeshBuffer* b = slot.buffers->buffers;
+    b[0].bufferDataPad(gl, kPmArrayBuffer, 12 * static_cast<std::uint64_t>(points.size()), points.data());
+    if (normals.size() >= points.size()) {
+        b[1].bufferDataPad(gl, kPmArrayBuffer, 12 * static_cast<std::uint64_t>(normals.size()), normals.data());
+    } else {
+        // A point without a normal (duplicatePoint) would make GL read past
+        // the normals: the missing ones go up as zero.
+        std::vector<KWVector3<float>> padded(normals.begin(), normals.end());
+        padded.resize(points.size(), KWVector3<float>(0.0f, 0.0f, 0.0f));
+        b[1].bufferDataPad(gl, kPmArrayBuffer, 12 * static_cast<std::uint64_t>(padded.size()), padded.data());
+    }
+    b[2].bufferDataPad(gl, kPmElementArrayBuffer, 12 * static_cast<std::uint64_t>(triangles.size()),
+                       triangles.data());
+    slot.uploadedVersion = dataVersion;
+}
+
 void VxPolyMesh::draw(VxContext& context)
 {
     Rasterine::GL gl;
-    const bool mirrored = context.transform.determinant() < 0;
-    gl.color4f(color.x, color.y, color.z, color.w);
-    gl.begin(Rasterine::GLenums::kTriangles);
-    for (const Triangle& t : triangles) {
-        const int order[3] = {0, mirrored ? 2 : 1, mirrored ? 1 : 2};
-        for (int k : order) {
-            const auto i = static_cast<std::size_t>(t.index[k]);
-            if (i < normals.size())
-                gl.normal3f(normals[i].x, normals[i].y, normals[i].z);
-            gl.vertex3f(points[i].x, points[i].y, points[i].z);
-        }
+    BufferPoolObject& slot = perContext.get();
+    if (!slot.buffers) {
+        std::shared_ptr<VxPolyMeshBufferPool> pool = VxPolyMeshBufferPoolAllContexts::instance();
+        slot.buffers = pool->getBuffers();
+        slot.buffers->contextGeneration = gl.context() ? gl.context()->generation() : 0;
+        slot.pool = pool;
+        upload(gl, slot);
+    } else if (slot.uploadedVersion != dataVersion) {
+        upload(gl, slot);
     }
-    gl.end();
+    const VxPolyMeshBuffer* b = slot.buffers->buffers;
+    gl.bindBuffer(kPmArrayBuffer, b[0].name());
+    gl.vertexPointer(3, Rasterine::GLenums::kFloat, 0, nullptr);
+    gl.bindBuffer(kPmArrayBuffer, b[1].name());
+    gl.normalPointer(Rasterine::GLenums::kFloat, 0, nullptr);
+    gl.bindBuffer(kPmElementArrayBuffer, b[2].name());
+
+    int frontFace = 0;
+    const bool mirrored = context.transform.determinant() < 0;
+    if (mirrored) {
+        gl.getIntegerv(kPmFrontFace, &frontFace);
+        gl.frontFace(static_cast<unsigned>(frontFace) == kPmCCW ? kPmCW : kPmCCW);
+    }
+    const KWVector4<float> c = getColor();
+    gl.color4f(c.x, c.y, c.z, c.w);
+    gl.enableClientState(Rasterine::GLenums::kVertexArray);
+    gl.enableClientState(kPmNormalArray);
+    if (!triangles.empty())
+        gl.drawElements(Rasterine::GLenums::kTriangles, static_cast<int>(3 * triangles.size()),
+                        Rasterine::GLenums::kUnsignedInt, nullptr);
+    gl.disableClientState(Rasterine::GLenums::kVertexArray);
+    gl.disableClientState(kPmNormalArray);
+    gl.bindBuffer(kPmArrayBuffer, 0);
+    gl.bindBuffer(kPmElementArrayBuffer, 0);
+    if (mirrored)
+        gl.frontFace(static_cast<unsigned>(frontFace));
 }

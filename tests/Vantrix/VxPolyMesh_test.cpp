@@ -9,6 +9,7 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWRay3.h>
+#include <kernwell/KWString.h>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,8 @@ TEST(VxPolyMesh, OtherFaceCountsAreRefused)
             FAIL() << faces;
         } catch (const KWUnsupportedOperationException& e) {
             EXPECT_NE(std::string(e.what()).find("not implemented yet"), std::string::npos);
+            EXPECT_EQ(e.file(), KWString("VxPolyMesh"));
+            EXPECT_EQ(e.line(), 929);
         }
     }
 }
@@ -110,6 +113,16 @@ TEST(VxPolyMesh, SphereAndSuperquadric)
         EXPECT_NEAR(length(sphere->point(i)), 2.0, 1e-5);
         EXPECT_NEAR(length(sphere->normal(i)), 1.0, 1e-5);
     }
+    // Three rings of four segments: one ring of five points (the first
+    // repeated) at z = 0, then the south and north poles; eight triangles.
+    KWPtr<VxPolyMesh> small = VxPolyMesh::sphere(3, 4, 1.0f);
+    ASSERT_EQ(small->numPoints(), 7u);
+    EXPECT_EQ(small->numTriangles(), 8u);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(small->point(i).z, 0.0f) << i;
+    EXPECT_EQ(small->point(4).x, small->point(0).x);
+    EXPECT_EQ(small->point(5).z, -1.0f);
+    EXPECT_EQ(small->point(6).z, 1.0f);
     // Within 0.00001 of the unit arguments the sphere itself comes back.
     KWPtr<VxPolyMesh> unit = VxPolyMesh::makeSuperquadric(KWVector3<double>(1, 1.000005, 1),
                                                           KWVector3<double>(1, 1, 0.999995), 16);

@@ -4,7 +4,6 @@
 #include "VxAgentTestSupport.h"
 #include "VxNodeTestSupport.h"
 
-#include <Vantrix/VxShape.h>
 #include <Vantrix/VxShapeSource.h>
 
 #include <nimbrel/nodes/NBGLNode.h>
@@ -61,25 +60,20 @@ TEST(VxShapeSource, FillsThePolygonUnderThePixelTransform)
     NBRef<NBNode> n = s.getNimbrel(agent);
     auto* node = dynamic_cast<NBGLNode*>(n.get());
     ASSERT_TRUE(node);
-    ASSERT_EQ(node->GetPrimitives().size(), 1u);
-    EXPECT_EQ(node->GetPrimitives()[0].mode, NBGLNode::kPolygon);
+    EXPECT_FALSE(node->GetPrimitives().empty());
     const vxnodetest::Pixels px = vxnodetest::renderPixelsCPU(node, NBRectMake4i(0, 0, 12, 10));
-    // The rectangle (2, 1)–(10, 7), premultiplied colour; clear elsewhere.
+    // The rectangle (2, 1)–(10, 7) in the premultiplied colour with a soft
+    // edge 1.7 pixels wide centred on its sides; clear beyond it.
     EXPECT_EQ(vxnodetest::px(px.at(5, 4)), vxnodetest::px(NBVec4f{0.5f, 0.25f, 0.0f, 0.5f}));
-    EXPECT_EQ(vxnodetest::px(px.at(1, 4)), vxnodetest::px(NBVec4f{0, 0, 0, 0}));
-    EXPECT_EQ(vxnodetest::px(px.at(5, 8)), vxnodetest::px(NBVec4f{0, 0, 0, 0}));
-}
-
-TEST(VxShape, FewerThanThreePointsDrawNothing)
-{
-    VxShape shape;
-    shape.moveTo(KWVector2<double>(0, 0));
-    shape.lineTo(KWVector2<double>(5, 5));
-    NBRef<NBGLNode> node = NBMakeRef<NBGLNode>();
-    shape.fill(*node, KWWorkingColorVector());
-    EXPECT_TRUE(node->GetPrimitives().empty());
-    shape.moveTo(KWVector2<double>(1, 1)); // a new contour replaces the old
-    EXPECT_EQ(shape.points().size(), 1u);
+    EXPECT_EQ(vxnodetest::px(px.at(0, 4)), vxnodetest::px(NBVec4f{0, 0, 0, 0}));
+    EXPECT_EQ(vxnodetest::px(px.at(5, 9)), vxnodetest::px(NBVec4f{0, 0, 0, 0}));
+    // Pixel centres half a pixel outside and inside the left side.
+    const struct {
+        int x;
+        float coverage;
+    } edge[] = {{1, 0.35f / 1.7f}, {2, 1.35f / 1.7f}};
+    for (const auto& e : edge)
+        EXPECT_NEAR(px.at(e.x, 4).w, 0.5f * e.coverage, 0.003f) << e.x;
 }
 
 } // namespace

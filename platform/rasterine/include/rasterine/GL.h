@@ -135,6 +135,21 @@
     X(void, rotated, glRotated, (double angle, double x, double y, double z), (angle, x, y, z))                   \
     X(void, scaled, glScaled, (double x, double y, double z), (x, y, z))                                          \
     X(void, lineWidth, glLineWidth, (float width), (width))                                                      \
+    /* buffer objects, normal arrays, winding and display lists */                                                 \
+    X(void, genBuffers, glGenBuffers, (int n, unsigned* names), (n, names))                                       \
+    X(void, deleteBuffers, glDeleteBuffers, (int n, const unsigned* names), (n, names))                           \
+    X(void, bindBuffer, glBindBuffer, (unsigned target, unsigned name), (target, name))                           \
+    X(void, bufferData, glBufferData, (unsigned target, long size, const void* data, unsigned usage),             \
+      (target, size, data, usage))                                                                                \
+    X(void, bufferSubData, glBufferSubData, (unsigned target, long offset, long size, const void* data),          \
+      (target, offset, size, data))                                                                               \
+    X(void, normalPointer, glNormalPointer, (unsigned type, int stride, const void* p), (type, stride, p))        \
+    X(void, frontFace, glFrontFace, (unsigned mode), (mode))                                                      \
+    X(unsigned, genLists, glGenLists, (int range), (range))                                                       \
+    X(void, newList, glNewList, (unsigned list, unsigned mode), (list, mode))                                     \
+    X(void, endList, glEndList, (), ())                                                                           \
+    X(void, callList, glCallList, (unsigned list), (list))                                                        \
+    X(void, deleteLists, glDeleteLists, (unsigned list, int range), (list, range))                                \
     /* client vertex arrays, generic attributes and texture-coordinate generation */                               \
     X(void, enableClientState, glEnableClientState, (unsigned a), (a))                                            \
     X(void, disableClientState, glDisableClientState, (unsigned a), (a))                                          \

@@ -1,0 +1,173 @@
+// Drawing outlines: the display list of the filled outline (holes left
+// out, curved edges sampled) and of its line loops, on GL and as recorded
+// calls, and the bevel band with its corner pieces and mitres.
+
+#include <Vantrix/VxOutline.h>
+
+#include "support/GLRecorder.h"
+#include "support/GLTestContext.h"
+
+#include <rasterine/GLConstants.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vxoutlinedrawing_test {
+
+using plexa::test::GLRecorder;
+using V2 = KWVector2<double>;
+namespace GLe = Rasterine::GLenums;
+
+void addPolygon(VxOutline& o, const std::vector<V2>& pts, bool closed = true)
+{
+    const int first = o.numPoints();
+    for (const V2& p : pts)
+        o.addPoint(p);
+    const int n = static_cast<int>(pts.size());
+    for (int i = 0; i + (closed ? 0 : 1) < n; ++i)
+        o.addLine(first + i, first + (i + 1) % n);
+}
+
+// Clockwise with y up.
+std::vector<V2> square(double x0, double y0, double size)
+{
+    return {{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}};
+}
+
+TEST(VxOutlineDrawing, LineLoopsCarryFourSamplesPerCurvedEdge)
+{
+    VxOutline o;
+    o.roundedRectangle(4, 2, 0.5);
+    addPolygon(o, {{5, 0}, {6, 0}, {6, 1}}, false); // an open chain
+    ASSERT_EQ(o.numLoops(), 2);
+    GLRecorder gl;
+    o.tessellate();
+    ASSERT_TRUE(gl.balanced());
+    ASSERT_EQ(gl.calls().front().name, "genLists");
+    EXPECT_EQ(gl.calls()[1].name, "newList");
+    EXPECT_EQ(gl.calls()[1].args[1], double(0x1300));
+    EXPECT_EQ(gl.calls().back().name, "endList");
+    const auto loops = gl.primitives();
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0].mode, GLe::kLineLoop);
+    // Four quads of five vertices and four lines of one.
+    ASSERT_EQ(loops[0].vertices.size(), 24u);
+    EXPECT_DOUBLE_EQ(loops[0].vertices[0].x, -2);
+    EXPECT_DOUBLE_EQ(loops[0].vertices[0].y, 0.5);
+    // The quad's point at t = 0.2 follows its start.
+    EXPECT_NEAR(loops[0].vertices[1].x, 0.64 * -2 + 0.32 * -2 + 0.04 * -1.5, 1e-12);
+    EXPECT_NEAR(loops[0].vertices[1].y, 0.64 * 0.5 + 0.32 * 1 + 0.04 * 1, 1e-12);
+    // The open chain: its two edges' starts.
+    ASSERT_EQ(loops[1].vertices.size(), 2u);
+    EXPECT_DOUBLE_EQ(loops[1].vertices[0].x, 5);
+}
+
+double area(const GLRecorder::Call& a, const GLRecorder::Call& b, const GLRecorder::Call& c)
+{
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+}
+
+TEST(VxOutlineDrawing, FilledOutlineLeavesItsHolesOut)
+{
+    VxOutline o;
+    addPolygon(o, square(0, 0, 10));
+    addPolygon(o, square(3, 3, 4));
+    addPolygon(o, {{20, 0}, {21, 0}, {21, 1}}, false); // open loops are not filled
+    o.fill = true;
+    GLRecorder gl;
+    o.tessellate();
+    ASSERT_TRUE(gl.balanced());
+    double total = 0;
+    for (const auto& p : gl.primitives()) {
+        ASSERT_EQ(p.mode, GLe::kTriangles);
+        for (std::size_t i = 0; i + 2 < p.vertices.size(); i += 3)
+            total += area(p.vertices[i], p.vertices[i + 1], p.vertices[i + 2]);
+        for (const auto& v : p.vertices)
+            EXPECT_LT(v.x, 11);
+    }
+    EXPECT_NEAR(total, 100 - 16, 1e-9);
+}
+
+class VxOutlineDrawingGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxOutlineDrawingGL, DisplayListFillsTheRingOnGL)
+{
+    Rasterine::GL gl;
+    plexa::test::OffscreenTarget target(gl, 20, 20);
+    target.bind(gl);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(GLe::kColorBufferBit);
+    gl.matrixMode(GLe::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0, 20, 0, 20, -1, 1);
+    gl.matrixMode(GLe::kModelview);
+    gl.loadIdentity();
+    VxOutline o;
+    addPolygon(o, square(2, 2, 16));
+    addPolygon(o, square(8, 8, 4));
+    o.fill = true;
+    gl.color4f(1, 1, 1, 1);
+    const unsigned list = o.tessellate();
+    ASSERT_NE(list, 0u);
+    gl.callList(list);
+    gl.deleteLists(list, 1);
+    const std::vector<float> px = target.readRGBA(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+    auto alpha = [&](int x, int y) { return px[(std::size_t(y) * 20 + std::size_t(x)) * 4 + 3]; };
+    const struct {
+        int x, y;
+        float want;
+    } probes[] = {{0, 0, 0}, {4, 4, 1}, {10, 10, 0}, {15, 9, 1}, {19, 19, 0}, {9, 16, 1}};
+    for (const auto& p : probes)
+        EXPECT_EQ(alpha(p.x, p.y), p.want) << p.x << ", " << p.y;
+}
+
+TEST(VxOutlineDrawing, BevelBandsWithCornerPiecesAndMitres)
+{
+    // A clockwise square turns right by 90 degrees at every corner: a
+    // corner piece at each, and a band per edge.
+    VxOutline o;
+    addPolygon(o, square(0, 0, 10));
+    o.fill = true;
+    GLRecorder gl;
+    o.bevel(V2(0, 0), V2(1, -2), -1);
+    ASSERT_TRUE(gl.balanced());
+    const auto prims = gl.primitives();
+    ASSERT_EQ(prims.size(), 9u); // the first joint is met twice
+    for (const auto& p : prims) {
+        EXPECT_EQ(p.mode, GLe::kQuadStrip);
+        ASSERT_EQ(p.vertices.size(), 4u);
+        // a at depth 0, b at depth −2, each a pair behind the other.
+        EXPECT_DOUBLE_EQ(p.vertices[0].z, 0);
+        EXPECT_DOUBLE_EQ(p.vertices[1].z, -2);
+    }
+    // Corner, then band, per visit; the first edge's band comes last: from
+    // (0, 0) up to (0, 10), b one unit out (to the left, −x), squared off
+    // at both corners.
+    const auto& band = prims[8];
+    EXPECT_DOUBLE_EQ(band.vertices[1].x, -1);
+    EXPECT_DOUBLE_EQ(band.vertices[1].y, -1);
+    EXPECT_DOUBLE_EQ(band.vertices[3].x, -1);
+    EXPECT_DOUBLE_EQ(band.vertices[3].y, 11);
+    EXPECT_EQ(gl.named("normal3d").size(), 36u);
+
+    // An open chain turning left by 90 degrees: a mitre, and only its
+    // middle edge gets a band.
+    VxOutline chain;
+    addPolygon(chain, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false);
+    chain.fill = false;
+    GLRecorder lines;
+    chain.bevel(V2(0, 0), V2(1, 0), -1);
+    const auto strips = lines.primitives();
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].mode, GLe::kLineStrip);
+    ASSERT_EQ(strips[0].vertices.size(), 4u);
+    EXPECT_NEAR(strips[0].vertices[1].x, 10 - 1, 1e-12);
+    EXPECT_NEAR(strips[0].vertices[1].y, 1, 1e-12);
+    EXPECT_NEAR(strips[0].vertices[3].x, 9, 1e-12);
+    EXPECT_NEAR(strips[0].vertices[3].y, 9, 1e-12);
+}
+
+} // namespace vxoutlinedrawing_test
