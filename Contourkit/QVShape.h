@@ -245,6 +245,9 @@ public:
     /// Appends the points in order (no per-point hook).
     void addVertices(const CMTime& t, const std::vector<KWVector2<double>>& points);
     QVVertex2D insertVertex(std::size_t index, const CMTime& t, double x, double y);
+    /// Inserts a point at (x, y) into the piece of the outline parameter
+    /// (QVChannelCurve::insertVertexAtParameter); didAddVertex is called.
+    QVVertex2D insertVertex(const CMTime& t, double x, double y, double parameter);
     void deleteVertex(const QVVertex2D& vertex);
     void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
     void setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x);

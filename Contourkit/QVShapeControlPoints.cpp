@@ -73,6 +73,18 @@ QVVertex2D QVShape::insertVertex(std::size_t index, const CMTime& t, double x, d
     return vertex;
 }
 
+QVVertex2D QVShape::insertVertex(const CMTime& t, double x, double y, double parameter)
+{
+    QVVertex2D vertex;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        vertex = _curve->insertVertexAtParameter(t, x, y, parameter);
+    }
+    didAddVertex(vertex);
+    setDirty(true, true);
+    return vertex;
+}
+
 void QVShape::deleteVertex(const QVVertex2D& vertex)
 {
     {

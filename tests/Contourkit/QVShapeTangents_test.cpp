@@ -226,6 +226,11 @@ TEST(QVShapeVertices, singlePointSetters)
     shape.getCurve()->getVertexValue(1, kCMTimeZero, x, y);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
+    // A point inserted at an outline parameter lands in that piece.
+    shape.setDirty(false, true);
+    const QVVertex2D inserted = shape.insertVertex(kCMTimeZero, 7, 8, 1.5);
+    EXPECT_EQ(shape.getCurve()->getVertexIndex(inserted), 2);
+    EXPECT_TRUE(shape.getMainRenderParams().contourDirty);
 }
 
 } // namespace qvshapetangents_test

@@ -235,6 +235,17 @@ QVVertex2D QVChannelCurve::insertVertex(std::size_t index, const CMTime& t, doub
     return {xFolder, yFolder};
 }
 
+QVVertex2D QVChannelCurve::insertVertexAtParameter(const CMTime& t, double x, double y, double parameter)
+{
+    const std::vector<std::size_t> enabled = getEnabledVerticesList(t);
+    if (!(parameter >= 0))
+        return std::isnan(parameter) ? appendVertex(t, x, y) : insertVertex(0, t, x, y);
+    const double rank = std::floor(parameter);
+    if (rank >= static_cast<double>(enabled.size()))
+        return appendVertex(t, x, y);
+    return insertVertex(enabled[static_cast<std::size_t>(rank)] + 1, t, x, y);
+}
+
 bool QVChannelCurve::deleteVertex(const QVVertex2D& vertex)
 {
     const int index = getVertexIndex(vertex);

@@ -384,4 +384,25 @@ TEST(QVChannelCurve, parameterNearestAPoint)
     EXPECT_FALSE(empty.getParameterU(kCMTimeZero, QVChannelCurve::kKindLinear, false, 0, 0, u, distance));
 }
 
+TEST(QVChannelCurve, insertingAtAnOutlineParameter)
+{
+    struct Case {
+        double parameter;
+        std::size_t index; // where the new point lands
+    };
+    // Points 0, 1 (disabled), 2, 3: the enabled ranks are 0, 1, 2 for
+    // points 0, 2, 3.
+    const Case cases[] = {{0.5, 1}, {1.0, 3}, {1.99, 3}, {2.5, 4}, {7, 4}, {-0.5, 0}, {NAN, 4}, {INFINITY, 4}};
+    for (const Case& c : cases) {
+        QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+        for (int i = 0; i < 4; ++i)
+            curve.appendVertex(kCMTimeZero, i, 0);
+        curve.enableVertex(1, kCMTimeZero, false);
+        const QVVertex2D v = curve.insertVertexAtParameter(kCMTimeZero, 9, 9, c.parameter);
+        EXPECT_EQ(curve.getNumberOfVertices(), 5u);
+        EXPECT_EQ(curve.getVertexIndex(v), int(c.index)) << c.parameter;
+        EXPECT_TRUE(curve.isVertexFlattened(c.index, kCMTimeZero)) << c.parameter;
+    }
+}
+
 } // namespace qvchannelcurve_test

@@ -113,6 +113,11 @@ public:
     QVVertex2D appendVertex(const CMTime& t, double x, double y);
     /// Inserts a point before `index` (appends beyond the end).
     QVVertex2D insertVertex(std::size_t index, const CMTime& t, double x, double y);
+    /// Inserts a point at (x, y) into the piece that the outline parameter
+    /// lies on at t: after the enabled point floor(parameter) (first for a
+    /// parameter below 0, appended past the last point or for a parameter
+    /// that is no number). Its tangents are 0.
+    QVVertex2D insertVertexAtParameter(const CMTime& t, double x, double y, double parameter);
     bool deleteVertex(const QVVertex2D& vertex);
     void deleteAllVertices();
 
