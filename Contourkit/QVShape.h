@@ -279,8 +279,9 @@ public:
     void validateSelection(std::vector<QVShapeOnScreenSelection>& list, const CMTime& t) const;
     void selectAllControlPoints(std::vector<QVShapeOnScreenSelection>& list) const;
     /// Sets the item's kind to 3 (output tangent) or 2 (input tangent) from
-    /// a drag towards (x, y).
-    void setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
+    /// a drag towards (x, y); answers the drag's dot product with the
+    /// outline's direction at the point (0 for a point that is gone).
+    double setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
 
     // Tangents of one item's point. An item whose point is gone does
     // nothing (callers run validateSelection first).

@@ -374,11 +374,11 @@ void QVShape::selectAllControlPoints(std::vector<QVShapeOnScreenSelection>& list
     }
 }
 
-void QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const
+double QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const
 {
     const int index = _curve->getVertexIndex(item.vertex);
     if (index < 0)
-        return;
+        return 0;
     const std::uint32_t kind = _curve->getCurveKind();
     const double u = _curve->getVertexParametricValue(static_cast<std::size_t>(index), t);
     double tmin = 0, tmax = 0;
@@ -396,6 +396,7 @@ void QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, do
         d = (b - a) / 2.0;
     const double s = (KWVector2<double>(x, y) - p).dot(d);
     item.kind = s >= -s ? QVShapeOnScreenSelection::kOutputTangent : QVShapeOnScreenSelection::kInputTangent;
+    return s;
 }
 
 // ---- Tangents ------------------------------------------------------------------------------
