@@ -453,6 +453,7 @@ void QVChannelCurve::saveTangents(std::size_t index, const CMTime& t)
     SavedTangents saved;
     getInputTangent(index, t, saved.in.x, saved.in.y);
     getOutputTangent(index, t, saved.out.x, saved.out.y);
+    saved.structure = _structure.load(std::memory_order_acquire);
     _savedTangents[x] = saved;
 }
 
@@ -460,7 +461,7 @@ bool QVChannelCurve::getSavedTangents(std::size_t index, KWVector2<double>& in, 
 {
     const QVChannelVertexFolder* x = folder(index, false);
     const auto it = x ? _savedTangents.find(x) : _savedTangents.end();
-    if (it == _savedTangents.end())
+    if (it == _savedTangents.end() || it->second.structure != _structure.load(std::memory_order_acquire))
         return false;
     in = it->second.in;
     out = it->second.out;

@@ -345,6 +345,10 @@ TEST(QVChannelCurve, alignTangentsTurnsThePartner)
     curve.deleteVertex(curve.getVertex(0));
     curve.appendVertex(kCMTimeZero, 1, 1);
     EXPECT_FALSE(curve.getSavedTangents(0, in, out));
+    // So does any change of the point list.
+    curve.saveTangents(0, kCMTimeZero);
+    curve.appendVertex(kCMTimeZero, 2, 2);
+    EXPECT_FALSE(curve.getSavedTangents(0, in, out));
 }
 
 TEST(QVChannelCurve, parameterNearestAPoint)

@@ -165,7 +165,8 @@ public:
     void weightTangents(std::size_t index, bool on);
     /// Remembers the point's tangents at t (before a drag).
     void saveTangents(std::size_t index, const CMTime& t);
-    /// The tangents saveTangents remembered for the point; false when none.
+    /// The tangents saveTangents remembered for the point; false when none,
+    /// or when points were added, deleted or reordered since.
     bool getSavedTangents(std::size_t index, KWVector2<double>& in, KWVector2<double>& out) const;
     /// Sets the end of the input (true) or output handle to (x, y), the
     /// tangent being the handle end minus the point; a joined partner
@@ -268,9 +269,11 @@ private:
     mutable KWHash128 _summaryHash;
     mutable std::size_t _summaryKeyframes = 0;
     // Tangents remembered by saveTangents, by the point's X folder (main
-    // thread, like every edit).
+    // thread, like every edit), with the point-list count they were taken
+    // at: any change of the list forgets them.
     struct SavedTangents {
         KWVector2<double> in, out;
+        std::uint64_t structure = 0;
     };
     std::map<const QVChannelVertexFolder*, SavedTangents> _savedTangents;
 };
