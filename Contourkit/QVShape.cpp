@@ -520,6 +520,7 @@ std::uint32_t QVShape::getCurveKind() const
 
 bool QVShape::isRect(const QVShapeRenderState& state) const
 {
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
     if (_curve->getNumberOfVertices() != 4)
         return false;
     double x[4], y[4];

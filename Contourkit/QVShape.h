@@ -35,6 +35,8 @@ class QVChannelPosition;
 class QVChannelShape;
 class QVChannelText;
 class QVChannelUint32;
+class NBGLNode;
+struct QVShapeVertexArrayData;
 
 /// A shape: a closed or open outline of animatable control points, drawn
 /// with a fill, an outline (stroke) and a soft edge, or used as a mask.
@@ -240,9 +242,16 @@ public:
     // --- Editing (main thread) --------------------------------------------------------------
 
     QVVertex2D addVertex(const CMTime& t, double x, double y);
+    /// Appends the points in order (no per-point hook).
+    void addVertices(const CMTime& t, const std::vector<KWVector2<double>>& points);
     QVVertex2D insertVertex(std::size_t index, const CMTime& t, double x, double y);
+    /// Inserts a point at (x, y) into the piece of the outline parameter
+    /// (QVChannelCurve::insertVertexAtParameter); didAddVertex is called.
+    QVVertex2D insertVertex(const CMTime& t, double x, double y, double parameter);
     void deleteVertex(const QVVertex2D& vertex);
     void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
+    void setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x);
+    void setVertexValueY(const QVVertex2D& vertex, const CMTime& t, double y);
     void setInputTangents(const QVVertex2D& vertex, const CMTime& t, double dx, double dy);
     void setOutputTangents(const QVVertex2D& vertex, const CMTime& t, double dx, double dy);
     bool isValidVertex(const QVVertex2D& vertex) const;
@@ -270,8 +279,51 @@ public:
     void validateSelection(std::vector<QVShapeOnScreenSelection>& list, const CMTime& t) const;
     void selectAllControlPoints(std::vector<QVShapeOnScreenSelection>& list) const;
     /// Sets the item's kind to 3 (output tangent) or 2 (input tangent) from
-    /// a drag towards (x, y).
-    void setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
+    /// a drag towards (x, y); answers the drag's dot product with the
+    /// outline's direction at the point (0 for a point that is gone).
+    double setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const;
+
+    // Tangents of one item's point. An item whose point is gone does
+    // nothing (callers run validateSelection first).
+
+    /// Sets the input (true) or output handle's end to (x, y); a joined
+    /// partner tangent follows (QVChannelCurve::setTangentHandle).
+    void setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input);
+    /// The handle end snapped to angle steps when `constrain`
+    /// (QVChannelCurve::setTangents45).
+    void setTangents45(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool constrain,
+                       bool input, double stepDegrees);
+    void breakTangents(const QVShapeOnScreenSelection& item, bool broken);
+    /// Aligns the other tangent to the dragged one: the input tangent for an
+    /// item of kind 2, else the output tangent.
+    void alignTangents(const QVShapeOnScreenSelection& item, const CMTime& t);
+    void weightTangents(const QVShapeOnScreenSelection& item, bool weighted);
+    void saveTangents(const QVShapeOnScreenSelection& item, const CMTime& t);
+    /// The outline parameter nearest the item's pick position (u, vertex
+    /// index + fraction) and the pick's distance from the outline (v); both
+    /// 0 without points.
+    void getParameterU(const QVShapeOnScreenSelection& item, const CMTime& t, double* u, double* v) const;
+
+    void biasSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double bias);
+    void offsetBiasSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double offset);
+    void breakTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool broken);
+    void alignTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t);
+    void weightTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool weighted);
+    /// Sets the first item's handle to (x, y) and moves the same handle of
+    /// every other selected point by as much.
+    void setTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double x, double y,
+                             bool input);
+    void offsetTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double dx,
+                                double dy, bool input);
+    /// Sets the first item's handle in angle steps; every other selected
+    /// point's handle takes the resulting tangent's direction and length.
+    void setTangents45Selected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double x,
+                               double y, bool constrain, bool input, double stepDegrees);
+    /// Adds the first item's tangent to (x, y), projects it to the nearest
+    /// angle step, writes the handle end back into x and y and sets it as
+    /// setTangents45Selected does. False for an empty list.
+    bool offsetTangents45Selected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double& x,
+                                  double& y, bool constrain, bool input, double stepDegrees);
     virtual void transformShape(const CMTime& t, const KWMatrix44Tmpl<double>& matrix,
                                 const KWVector2<double>& pivot);
 
@@ -357,6 +409,25 @@ public:
                         QVShapeContour& contour) const;
     bool checkSelfIntersection(const QVShapeRenderState& state, const QVShapeRenderParams& params,
                                QVShapeContour& contour) const;
+    // --- Geometric shapes and samples -------------------------------------------------
+
+    /// The outline's samples for the state (the rounded contour when the
+    /// set has a roundness and the shape is no ellipse).
+    void getSamples(const QVShapeRenderState& state, std::vector<double>& xs, std::vector<double>& ys);
+    /// The same samples mapped by the matrix as points (x, y, 0).
+    void getTransformedSamples(const QVShapeRenderState& state, std::vector<double>& xs, std::vector<double>& ys,
+                               std::vector<double>& zs, KWMatrix44Tmpl<double> matrix);
+    /// Turns an ellipse into a Bézier outline and a rectangle into a polygon
+    /// of its corners, closed and finished. Free outlines stay as they are.
+    void convertGeometricShapeToBezier(const QVShapeRenderState& state);
+    void setGeometricShapeRadius(const CMTime& t, double x, double y);
+    void setEllipseCurvature(const CMTime& t, double curvature);
+    void setRectangleRoundness(const CMTime& t, double roundness);
+
+    /// Records the data's primitives into the node: its texture coordinates
+    /// and vertices as the node's arrays, then every element in order.
+    static void drawVertexArrayList(NBGLNode* node, const QVShapeVertexArrayData& data);
+
     /// Bounds of the state's contour (its set's contour flag cleared).
     KWRect<double> calculateBounds(const QVShapeRenderState& state);
     /// The contour of the state under the lock.
@@ -403,6 +474,9 @@ private:
     void buildEllipseContour(const QVShapeRenderState& state, const QVShapeRenderParams& params,
                              QVShapeContour& contour, const KWMatrix44Tmpl<double>* matrix);
     void setKappaCurve(QVChannelShape& curve, const CMTime& t, double rx, double ry) const;
+    /// Appends the fitted Bézier outline through the samples (the samples
+    /// themselves when fewer than 5).
+    static void appendFittedCurve(QVChannelCurve& curve, const CMTime& t, std::vector<KWVector2<double>> points);
     void roundContour(const QVShapeRenderParams& params, QVShapeReparametrizedContour& contour, double step) const;
     void buildNaturalTable(QVShapeReparametrizedContour& contour) const;
     void snapToControlPoints(const QVShapeRenderState& state, const QVShapeRenderParams& params,

@@ -16,6 +16,8 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <kernwell/KWAlgorithm.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -49,12 +51,34 @@ QVVertex2D QVShape::addVertex(const CMTime& t, double x, double y)
     return vertex;
 }
 
+void QVShape::addVertices(const CMTime& t, const std::vector<KWVector2<double>>& points)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        for (const KWVector2<double>& p : points)
+            _curve->appendVertex(t, p.x, p.y);
+    }
+    setDirty(true, true);
+}
+
 QVVertex2D QVShape::insertVertex(std::size_t index, const CMTime& t, double x, double y)
 {
     QVVertex2D vertex;
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
         vertex = _curve->insertVertex(index, t, x, y);
+    }
+    didAddVertex(vertex);
+    setDirty(true, true);
+    return vertex;
+}
+
+QVVertex2D QVShape::insertVertex(const CMTime& t, double x, double y, double parameter)
+{
+    QVVertex2D vertex;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        vertex = _curve->insertVertexAtParameter(t, x, y, parameter);
     }
     didAddVertex(vertex);
     setDirty(true, true);
@@ -76,6 +100,24 @@ void QVShape::setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x
     const int index = _curve->getVertexIndex(vertex);
     if (index >= 0)
         _curve->setVertexValue(static_cast<std::size_t>(index), t, x, y);
+    setDirty(true, false);
+}
+
+void QVShape::setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    const int index = _curve->getVertexIndex(vertex);
+    if (index >= 0)
+        _curve->setVertexValueX(static_cast<std::size_t>(index), t, x);
+    setDirty(true, false);
+}
+
+void QVShape::setVertexValueY(const QVVertex2D& vertex, const CMTime& t, double y)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    const int index = _curve->getVertexIndex(vertex);
+    if (index >= 0)
+        _curve->setVertexValueY(static_cast<std::size_t>(index), t, y);
     setDirty(true, false);
 }
 
@@ -332,11 +374,11 @@ void QVShape::selectAllControlPoints(std::vector<QVShapeOnScreenSelection>& list
     }
 }
 
-void QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const
+double QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, double x, double y) const
 {
     const int index = _curve->getVertexIndex(item.vertex);
     if (index < 0)
-        return;
+        return 0;
     const std::uint32_t kind = _curve->getCurveKind();
     const double u = _curve->getVertexParametricValue(static_cast<std::size_t>(index), t);
     double tmin = 0, tmax = 0;
@@ -354,6 +396,277 @@ void QVShape::setTangentFlag(QVShapeOnScreenSelection& item, const CMTime& t, do
         d = (b - a) / 2.0;
     const double s = (KWVector2<double>(x, y) - p).dot(d);
     item.kind = s >= -s ? QVShapeOnScreenSelection::kOutputTangent : QVShapeOnScreenSelection::kInputTangent;
+    return s;
+}
+
+// ---- Tangents ------------------------------------------------------------------------------
+
+namespace {
+
+bool actsOnPoint(const QVShapeOnScreenSelection& item)
+{
+    return item.kind >= QVShapeOnScreenSelection::kControlPoint && item.kind <= QVShapeOnScreenSelection::kOutputTangent;
+}
+
+} // namespace
+
+void QVShape::setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (index >= 0)
+            _curve->setTangentHandle(static_cast<std::size_t>(index), t, x, y, input);
+    }
+    setDirty(true, true);
+}
+
+void QVShape::setTangents45(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y,
+                            bool constrain, bool input, double stepDegrees)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (index >= 0)
+            _curve->setTangents45(static_cast<std::size_t>(index), t, x, y, constrain ? 1.0 : 0.0,
+                                  input ? 1.0 : 0.0, stepDegrees);
+    }
+    setDirty(true, true);
+}
+
+void QVShape::breakTangents(const QVShapeOnScreenSelection& item, bool broken)
+{
+    const int index = _curve->getVertexIndex(item.vertex);
+    if (index >= 0)
+        _curve->breakTangents(static_cast<std::size_t>(index), broken);
+    setDirty(true, true);
+}
+
+void QVShape::alignTangents(const QVShapeOnScreenSelection& item, const CMTime& t)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (index >= 0)
+            _curve->alignTangents(static_cast<std::size_t>(index), t,
+                                  item.kind == QVShapeOnScreenSelection::kInputTangent);
+    }
+    setDirty(true, true);
+}
+
+void QVShape::weightTangents(const QVShapeOnScreenSelection& item, bool weighted)
+{
+    const int index = _curve->getVertexIndex(item.vertex);
+    if (index >= 0)
+        _curve->weightTangents(static_cast<std::size_t>(index), weighted);
+}
+
+void QVShape::saveTangents(const QVShapeOnScreenSelection& item, const CMTime& t)
+{
+    const int index = _curve->getVertexIndex(item.vertex);
+    if (index >= 0)
+        _curve->saveTangents(static_cast<std::size_t>(index), t);
+}
+
+void QVShape::getParameterU(const QVShapeOnScreenSelection& item, const CMTime& t, double* u, double* v) const
+{
+    double pu = 0, distance = 0;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        if (!_curve->getParameterU(t, getCurveKind(), _curve->isClosed(), item.pickX, item.pickY, pu, distance)) {
+            pu = 0;
+            distance = 0;
+        }
+    }
+    if (u)
+        *u = pu;
+    if (v)
+        *v = distance;
+}
+
+void QVShape::biasSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double bias)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        for (const QVShapeOnScreenSelection& item : list) {
+            const int index = _curve->getVertexIndex(item.vertex);
+            if (item.kind == QVShapeOnScreenSelection::kControlPoint && index >= 0)
+                _curve->biasVertex(static_cast<std::size_t>(index), t, bias);
+        }
+    }
+    setDirty(true, true);
+}
+
+void QVShape::offsetBiasSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double offset)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        for (const QVShapeOnScreenSelection& item : list) {
+            const int index = _curve->getVertexIndex(item.vertex);
+            if (item.kind == QVShapeOnScreenSelection::kControlPoint && index >= 0)
+                _curve->offsetBiasVertex(static_cast<std::size_t>(index), t, offset);
+        }
+    }
+    setDirty(true, true);
+}
+
+void QVShape::breakTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool broken)
+{
+    for (const QVShapeOnScreenSelection& item : list) {
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (actsOnPoint(item) && index >= 0)
+            _curve->breakTangents(static_cast<std::size_t>(index), broken);
+    }
+    setDirty(true, true);
+}
+
+void QVShape::alignTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t)
+{
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        for (const QVShapeOnScreenSelection& item : list) {
+            const int index = _curve->getVertexIndex(item.vertex);
+            if (actsOnPoint(item) && index >= 0)
+                _curve->alignTangents(static_cast<std::size_t>(index), t,
+                                      item.kind == QVShapeOnScreenSelection::kInputTangent);
+        }
+    }
+    setDirty(true, true);
+}
+
+void QVShape::weightTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool weighted)
+{
+    for (const QVShapeOnScreenSelection& item : list) {
+        const int index = _curve->getVertexIndex(item.vertex);
+        if (actsOnPoint(item) && index >= 0)
+            _curve->weightTangents(static_cast<std::size_t>(index), weighted);
+    }
+}
+
+namespace {
+
+// The end of the input or output handle of a point: the point plus the
+// tangent.
+KWVector2<double> handleEnd(const QVChannelCurve& curve, std::size_t index, const CMTime& t, bool input)
+{
+    KWVector2<double> p, d;
+    curve.getVertexValue(index, t, p.x, p.y);
+    if (input)
+        curve.getInputTangent(index, t, d.x, d.y);
+    else
+        curve.getOutputTangent(index, t, d.x, d.y);
+    return p + d;
+}
+
+} // namespace
+
+void QVShape::setTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double x,
+                                  double y, bool input)
+{
+    if (list.empty())
+        return;
+    const QVShapeOnScreenSelection& first = list.front();
+    const int firstIndex = _curve->getVertexIndex(first.vertex);
+    if (firstIndex < 0)
+        return;
+    KWVector2<double> delta;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        const KWVector2<double> h = handleEnd(*_curve, static_cast<std::size_t>(firstIndex), t, input);
+        delta = KWVector2<double>(x, y) - h;
+        _curve->setTangentHandle(static_cast<std::size_t>(firstIndex), t, x, y, input);
+    }
+    setDirty(true, true);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const QVShapeOnScreenSelection& item = list[i];
+        if (!actsOnPoint(item) || item.vertex == first.vertex)
+            continue;
+        {
+            std::lock_guard<KWRecursiveMutex> lock(_lock);
+            const int index = _curve->getVertexIndex(item.vertex);
+            if (index >= 0) {
+                const KWVector2<double> h = handleEnd(*_curve, static_cast<std::size_t>(index), t, input) + delta;
+                _curve->setTangentHandle(static_cast<std::size_t>(index), t, h.x, h.y, input);
+            }
+        }
+        setDirty(true, true);
+    }
+}
+
+void QVShape::offsetTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double dx,
+                                     double dy, bool input)
+{
+    if (list.empty())
+        return;
+    const int index = _curve->getVertexIndex(list.front().vertex);
+    if (index < 0)
+        return;
+    const KWVector2<double> h = handleEnd(*_curve, static_cast<std::size_t>(index), t, input);
+    setTangentsSelected(list, t, h.x + dx, h.y + dy, input);
+}
+
+void QVShape::setTangents45Selected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t, double x,
+                                    double y, bool constrain, bool input, double stepDegrees)
+{
+    if (list.empty())
+        return;
+    const QVShapeOnScreenSelection& first = list.front();
+    const int firstIndex = _curve->getVertexIndex(first.vertex);
+    if (firstIndex < 0)
+        return;
+    KWVector2<double> tangent;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(_lock);
+        const std::size_t i = static_cast<std::size_t>(firstIndex);
+        _curve->setTangents45(i, t, x, y, constrain ? 1.0 : 0.0, input ? 1.0 : 0.0, stepDegrees);
+        if (input)
+            _curve->getInputTangent(i, t, tangent.x, tangent.y);
+        else
+            _curve->getOutputTangent(i, t, tangent.x, tangent.y);
+    }
+    setDirty(true, true);
+    double angle = std::atan2(tangent.y, tangent.x);
+    if (std::fabs(tangent.x) < 1e-7)
+        angle = tangent.y <= 0 ? -M_PI / 2 : M_PI / 2;
+    const double length = tangent.length();
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        const QVShapeOnScreenSelection& item = list[k];
+        if (!actsOnPoint(item) || item.vertex == first.vertex)
+            continue;
+        {
+            std::lock_guard<KWRecursiveMutex> lock(_lock);
+            const int index = _curve->getVertexIndex(item.vertex);
+            if (index >= 0) {
+                KWVector2<double> p;
+                _curve->getVertexValue(static_cast<std::size_t>(index), t, p.x, p.y);
+                _curve->setTangentHandle(static_cast<std::size_t>(index), t, p.x + length * std::cos(angle),
+                                         p.y + length * std::sin(angle), input);
+            }
+        }
+        setDirty(true, true);
+    }
+}
+
+bool QVShape::offsetTangents45Selected(const std::vector<QVShapeOnScreenSelection>& list, const CMTime& t,
+                                       double& x, double& y, bool constrain, bool input, double stepDegrees)
+{
+    if (list.empty())
+        return false;
+    const int index = _curve->getVertexIndex(list.front().vertex);
+    if (index < 0)
+        return false;
+    KWVector2<double> p, tangent;
+    _curve->getVertexValue(static_cast<std::size_t>(index), t, p.x, p.y);
+    if (input)
+        _curve->getInputTangent(static_cast<std::size_t>(index), t, tangent.x, tangent.y);
+    else
+        _curve->getOutputTangent(static_cast<std::size_t>(index), t, tangent.x, tangent.y);
+    const KWVector2<double> projected =
+        KWAlgorithm::projectToAngleStep(KWVector2<double>(x, y) + tangent, tangent, stepDegrees);
+    x = projected.x + p.x;
+    y = projected.y + p.y;
+    setTangents45Selected(list, t, x, y, constrain, input, stepDegrees);
+    return true;
 }
 
 void QVShape::transformShape(const CMTime& t, const KWMatrix44Tmpl<double>& matrix, const KWVector2<double>& pivot)

@@ -17,6 +17,7 @@
 
 #include <kernwell/KWAlgorithm.h>
 #include <kernwell/KWCurveFit.h>
+#include <kernwell/KWVector3.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -290,6 +291,23 @@ void QVShape::buildEllipseContour(const QVShapeRenderState& state, const QVShape
     }
 }
 
+void QVShape::appendFittedCurve(QVChannelCurve& curve, const CMTime& t, std::vector<Vec> points)
+{
+    // The fitted list runs vertex, control, control, vertex, …: every third
+    // point is a vertex, the controls around it its tangents.
+    if (points.size() >= 5)
+        points = KWCurveFit::FitCurve(points, 0.1);
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; k += 3) {
+        const QVVertex2D v = curve.appendVertex(t, points[k].x, points[k].y);
+        const std::size_t index = static_cast<std::size_t>(curve.getVertexIndex(v));
+        if (k > 0)
+            curve.setInputTangent(index, t, points[k - 1].x - points[k].x, points[k - 1].y - points[k].y);
+        if (k + 1 < n)
+            curve.setOutputTangent(index, t, points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+    }
+}
+
 const QVShapeContour* QVShape::updateContour(const QVShapeRenderState& state, QVShapeRenderParams& params,
                                              const Matrix* matrix)
 {
@@ -409,19 +427,7 @@ void QVShape::updateReparametrizedContour(const QVShapeRenderState& state, QVSha
             std::vector<Vec> points;
             for (std::size_t i = 0; i < c->size(); ++i)
                 points.emplace_back(c->xs[i], c->ys[i]);
-            if (points.size() >= 5)
-                points = KWCurveFit::FitCurve(points, 0.1);
-            const std::size_t n = points.size();
-            for (std::size_t k = 0; k < n; k += 3) {
-                const QVVertex2D v = temporary.appendVertex(state.time, points[k].x, points[k].y);
-                const std::size_t index = static_cast<std::size_t>(temporary.getVertexIndex(v));
-                if (k > 0)
-                    temporary.setInputTangent(index, state.time, points[k - 1].x - points[k].x,
-                                              points[k - 1].y - points[k].y);
-                if (k + 1 < n)
-                    temporary.setOutputTangent(index, state.time, points[k + 1].x - points[k].x,
-                                               points[k + 1].y - points[k].y);
-            }
+            appendFittedCurve(temporary, state.time, std::move(points));
         }
         temporary.closeCurve();
         contour->position->generatePathFromShape(temporary, true, state.time, QVChannelCurve::kKindBezier);
@@ -806,6 +812,114 @@ const QVShapeContour* QVShape::getRenderContourWithRoundness(const QVShapeRender
     trimCache(_rounded, kRoundnessCacheSize);
     params.roundedDirty = false;
     return _rounded.front().get();
+}
+
+// ---- Geometric shapes and samples ------------------------------------------------------------------
+
+namespace {
+
+const QVShapeContour* sampledContour(QVShape& shape, const QVShapeRenderState& state, QVShapeRenderParams& params)
+{
+    if (shape.getInterpolation() == QVShape::kEllipse || params.roundness == 0)
+        return shape.getContour(state, params);
+    return shape.getRenderContourWithRoundness(state, params, nullptr);
+}
+
+} // namespace
+
+void QVShape::getSamples(const QVShapeRenderState& state, std::vector<double>& xs, std::vector<double>& ys)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    const QVShapeRenderState copy = state;
+    const QVShapeContour* contour = sampledContour(*this, copy, getCurrentRenderParams(copy));
+    xs = contour->xs;
+    ys = contour->ys;
+}
+
+void QVShape::getTransformedSamples(const QVShapeRenderState& state, std::vector<double>& xs,
+                                    std::vector<double>& ys, std::vector<double>& zs, Matrix matrix)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    const QVShapeRenderState copy = state;
+    const QVShapeContour* contour = sampledContour(*this, copy, getCurrentRenderParams(copy));
+    xs.clear();
+    ys.clear();
+    zs.clear();
+    const std::size_t n = contour->size();
+    xs.reserve(n);
+    ys.reserve(n);
+    zs.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const KWVector3<double> p = matrix.transform(KWVector3<double>(contour->xs[i], contour->ys[i], 0));
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+        zs.push_back(p.z);
+    }
+}
+
+void QVShape::convertGeometricShapeToBezier(const QVShapeRenderState& state)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    QVShapeRenderParams& params = getCurrentRenderParams(state);
+    validateChannels(state, params, false, true);
+    const std::int32_t kind = getInterpolation();
+    if (kind != kEllipse && kind != kRectangle)
+        return;
+    // The contour before anything changes (the fit follows its samples).
+    const QVShapeContour before = *getContour(state, params);
+    const double rx = params.ellipseRadiusX;
+    const double ry = params.ellipseRadiusY;
+    const double curvature = params.ellipseCurvature;
+    _curve->deleteAllVertices();
+    const CMTime& t = state.time;
+    if (kind == kEllipse) {
+        setInterpolation(kBezier);
+        _interpolation->setDefaultValue(kBezier);
+        _roundness->reset();
+        if (curvature < 0.01) {
+            const double corners[4][2] = {{-rx, ry}, {rx, ry}, {rx, -ry}, {-rx, -ry}};
+            for (const auto& c : corners)
+                _curve->appendVertex(t, c[0], c[1]);
+        } else if (curvature > 0.99) {
+            setKappaCurve(*_curve, t, rx, ry);
+        } else {
+            std::vector<Vec> points;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                points.emplace_back(before.xs[i], before.ys[i]);
+            appendFittedCurve(*_curve, t, std::move(points));
+        }
+    } else {
+        setInterpolation(kLinear);
+        _interpolation->setDefaultValue(kLinear);
+        const double corners[4][2] = {{-rx / 2, ry / 2}, {rx / 2, ry / 2}, {rx / 2, -ry / 2}, {-rx / 2, -ry / 2}};
+        for (const auto& c : corners)
+            _curve->appendVertex(t, c[0], c[1]);
+    }
+    setDirty(true, false);
+    closeCurve(t);
+    finishCurve(t, false);
+}
+
+void QVShape::setGeometricShapeRadius(const CMTime& t, double x, double y)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    _ellipseRadius->getX().setValue(t, x);
+    _ellipseRadius->getY().setValue(t, y);
+    setDirty(true, true);
+}
+
+void QVShape::setEllipseCurvature(const CMTime& t, double curvature)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    _ellipseCurvature->setValue(t, curvature);
+    setDirty(true, true);
+}
+
+void QVShape::setRectangleRoundness(const CMTime& t, double roundness)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    _roundness->setValue(t, roundness);
+    setDirty(true, true);
 }
 
 // ---- Area, winding, convexity, self-intersection -------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class NBRenderer;
+
 /// What a shape is evaluated for: one call of the drawing, bounds or
 /// outline code.
 ///
@@ -27,8 +29,10 @@ struct CK_EXPORT QVShapeRenderState {
     double scaleX = 1.0;
     double scaleY = 1.0;
     std::int32_t roundnessQuality = 2;
+    /// The image-graph renderer the drawing code looks edge textures up
+    /// for (none by default).
+    NBRenderer* renderer = nullptr;
     /// Filled by callers for the drawing code; the shape does not read them.
-    std::uint64_t renderer = 0;
     std::uint64_t word2 = 0;
     std::uint64_t word3 = 0;
     KWColorSpaceHandle colorSpace;

@@ -24,14 +24,14 @@ QVChannelFolder* withoutShapeRoot(QVChannelFolder& folder)
 } // namespace
 
 QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVElement(factory, name, objectID), _shape(this, &getObjectFolder(), QVYtShape::kShapeRootID)
+    : QVElement(factory, name, objectID), _shape(this, getRootChannel(), &getObjectFolder(), QVYtShape::kShapeRootID)
 {
     setUpShapeChannels();
 }
 
 QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
     : QVElement(source, copyFlags),
-      _shape(source._shape, this, withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID)
+      _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID)
 {
     setUpShapeChannels();
 }

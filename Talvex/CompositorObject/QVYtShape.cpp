@@ -6,6 +6,7 @@
 
 #include <Contourkit/QVChannelShape.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelScale3D.h>
@@ -26,20 +27,50 @@ void forEachShapeBehavior(const QVRotoshape* owner, F&& f)
 
 } // namespace
 
-QVYtShape::QVYtShape(QVRotoshape* owner, QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID)
+QVYtShape::QVYtShape(QVRotoshape* owner, QVChannelFolder* particleFolderParent, QVChannelFolder* shapeRootParent,
+                     std::uint32_t shapeRootID)
     : QVShape(shapeRootParent), _owner(owner)
 {
+    _particleFolder = new QVChannelFolder(nullptr, KWString("Particle Subobjects"), particleFolderParent,
+                                          kParticleFolderID, kQVChannelFlagHidden);
     getRootFolder()->setID(shapeRootID);
 }
 
-QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* shapeRootParent,
-                     std::uint32_t shapeRootID)
+QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
+                     QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID)
     : QVShape(other, shapeRootParent), _owner(owner)
 {
+    QVChannelBase* copied = particleFolderParent ? particleFolderParent->getChildWithID(kParticleFolderID) : nullptr;
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(copied)) {
+        _particleFolder = folder;
+    } else if (other._particleFolder) {
+        _particleFolder = static_cast<QVChannelFolder*>(other._particleFolder->clone());
+        if (particleFolderParent)
+            particleFolderParent->push_back(_particleFolder);
+    }
     getRootFolder()->setID(shapeRootID);
 }
 
-QVYtShape::~QVYtShape() = default;
+QVYtShape& QVYtShape::operator=(const QVYtShape& other)
+{
+    if (this == &other)
+        return *this;
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    QVShape::operator=(other);
+    if (_particleFolder && other._particleFolder)
+        _particleFolder->assign(other._particleFolder);
+    return *this;
+}
+
+QVYtShape::~QVYtShape()
+{
+    if (!_particleFolder)
+        return;
+    if (QVChannelFolder* parent = _particleFolder->getParent())
+        parent->deleteDescendant(_particleFolder);
+    else
+        delete _particleFolder;
+}
 
 void QVYtShape::didAddVertex(const QVVertex2D& vertex)
 {

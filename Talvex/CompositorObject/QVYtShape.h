@@ -12,17 +12,33 @@ class QVRotoshape;
 /// channels hang in the node's object folder under a shape root of its own
 /// identifier, and which tells the node and its shape behaviours about
 /// edits and asks the node for its scale, shear and placement.
+///
+/// Paint strokes drawn by particles keep the channels of their emitter in
+/// the shape's "Particle Subobjects" folder (channel 140, hidden), which
+/// hangs in the node's root channel. The emitter itself comes from a
+/// plug-in bundle; without one the folder stays empty and is kept only so
+/// that projects keep their layout.
 class QV_EXPORT QVYtShape : public QVShape {
 public:
     /// The shape root's identifier in a node's object folder.
     static constexpr std::uint32_t kShapeRootID = 353;
+    /// The particle folder's identifier in the node's root channel.
+    static constexpr std::uint32_t kParticleFolderID = 140;
 
-    QVYtShape(QVRotoshape* owner, QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID);
-    QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* shapeRootParent,
+    /// The particle folder goes into `particleFolderParent` (none when null),
+    /// the shape root into `shapeRootParent`.
+    QVYtShape(QVRotoshape* owner, QVChannelFolder* particleFolderParent, QVChannelFolder* shapeRootParent,
               std::uint32_t shapeRootID);
+    /// A copy of `other`. When `particleFolderParent` already holds a
+    /// particle folder (the node's copied root channel), that copy becomes
+    /// this shape's; otherwise other's folder is copied into it.
+    QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
+              QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID);
+    QVYtShape& operator=(const QVYtShape& other);
     ~QVYtShape() override;
 
     QVRotoshape* getOwner() const { return _owner; }
+    QVChannelFolder* getParticleFolder() const { return _particleFolder; }
 
     void didAddVertex(const QVVertex2D& vertex) override;
     void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection) override;
@@ -36,4 +52,5 @@ public:
 
 private:
     QVRotoshape* _owner;
+    QVChannelFolder* _particleFolder = nullptr; // owned by its parent when it has one
 };

@@ -432,8 +432,9 @@ TEST(QVShapeGeometry, tangentFlagFollowsTheDrag)
     };
     for (const Case& c : cases) {
         QVShapeOnScreenSelection item = all[c.point];
-        shape.setTangentFlag(item, kCMTimeZero, c.x, c.y);
+        const double s = shape.setTangentFlag(item, kCMTimeZero, c.x, c.y);
         EXPECT_EQ(item.kind, c.kind) << c.point << " " << c.x;
+        EXPECT_EQ(s >= 0, c.kind == 3) << c.point << " " << c.x;
     }
 }
 

@@ -16,8 +16,9 @@
 namespace qvshapethreads_test {
 
 // Render threads validate and query one animated shape at eight times
-// while the main thread edits its points and switches "Shape Closed". Each
-// reader holds the shape's lock while it reads a returned outline.
+// while the main thread edits its points and their tangents and switches
+// "Shape Closed". Each reader holds the shape's lock while it reads a
+// returned outline.
 TEST(QVShapeThreads, readersAndAnEditorShareOneShape)
 {
     shapetest::OwnedShape shape;
@@ -59,6 +60,13 @@ TEST(QVShapeThreads, readersAndAnEditorShareOneShape)
         if (edit % 10 == 0) {
             shape.getClosedChannel()->setValue(kCMTimeZero, (edit / 10) % 2);
             shape.syncCurveClosed();
+        }
+        if (edit % 5 == 0) {
+            // Handle drags of a selection, free and in angle steps.
+            std::vector<QVShapeOnScreenSelection> all;
+            shape.selectAllControlPoints(all);
+            shape.setTangentsSelected({all[1], all[3]}, kCMTimeZero, 100 + edit % 9, edit % 4, false);
+            shape.setTangents45Selected({all[2]}, kCMTimeZero, 110, 100 + edit % 11, true, true, 45);
         }
         if (edit % 25 == 0) {
             const QVVertex2D added = shape.addVertex(kCMTimeZero, 50, -20);

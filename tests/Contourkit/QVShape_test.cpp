@@ -170,6 +170,7 @@ TEST(QVShape, renderStateDefaults)
     EXPECT_FALSE(s.polygonFill);
     EXPECT_EQ(s.scaleX, 1);
     EXPECT_EQ(s.roundnessQuality, 2);
+    EXPECT_EQ(s.renderer, nullptr);
 }
 
 // What one validation raises, from a validated and cleaned set.

@@ -174,3 +174,24 @@ bool KWAlgorithm::isSimplePolygon(const std::vector<KWVector2<double>>& points)
         return false;
     return true;
 }
+
+KWVector2<double> KWAlgorithm::projectToAngleStep(const KWVector2<double>& v, const KWVector2<double>& current,
+                                                  double stepDegrees)
+{
+    const double length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!std::isfinite(length) || length < 1e-7)
+        return current;
+    if (!std::isfinite(stepDegrees) || !(stepDegrees > 0) || stepDegrees > 180)
+        stepDegrees = 45;
+    const double step = stepDegrees * M_PI / 180;
+    const double k = std::floor(std::atan2(v.y, v.x) / step + 0.5);
+    const double angle = k * step;
+    // Exact axes and diagonals for the usual steps (cos of π/2 is not 0).
+    double c = std::cos(angle), s = std::sin(angle);
+    if (std::fabs(c) < 1e-15)
+        c = 0;
+    if (std::fabs(s) < 1e-15)
+        s = 0;
+    const double along = v.x * c + v.y * s;
+    return {c * along, s * along};
+}

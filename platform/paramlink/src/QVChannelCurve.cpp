@@ -3,10 +3,12 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVFactoryIDs.h>
 
+#include <kernwell/KWAlgorithm.h>
 #include <kernwell/KWStreamElement.h>
 
 #include <algorithm>
@@ -126,6 +128,7 @@ bool QVChannelCurve::assign(const QVChannelBase* other)
     if (curve == this)
         return true;
     // The point lists may differ in length: take a copy of the other's.
+    _savedTangents.clear();
     if (_vertices)
         deleteDescendant(_vertices);
     _vertices = static_cast<QVChannelFolder*>(curve->_vertices->clone());
@@ -232,11 +235,23 @@ QVVertex2D QVChannelCurve::insertVertex(std::size_t index, const CMTime& t, doub
     return {xFolder, yFolder};
 }
 
+QVVertex2D QVChannelCurve::insertVertexAtParameter(const CMTime& t, double x, double y, double parameter)
+{
+    const std::vector<std::size_t> enabled = getEnabledVerticesList(t);
+    if (!(parameter >= 0))
+        return std::isnan(parameter) ? appendVertex(t, x, y) : insertVertex(0, t, x, y);
+    const double rank = std::floor(parameter);
+    if (rank >= static_cast<double>(enabled.size()))
+        return appendVertex(t, x, y);
+    return insertVertex(enabled[static_cast<std::size_t>(rank)] + 1, t, x, y);
+}
+
 bool QVChannelCurve::deleteVertex(const QVVertex2D& vertex)
 {
     const int index = getVertexIndex(vertex);
     if (index < 0)
         return false;
+    _savedTangents.erase(vertex.x);
     _vertices->deleteDescendant(vertex.y);
     _vertices->deleteDescendant(vertex.x);
     pointsChanged();
@@ -245,6 +260,7 @@ bool QVChannelCurve::deleteVertex(const QVVertex2D& vertex)
 
 void QVChannelCurve::deleteAllVertices()
 {
+    _savedTangents.clear();
     if (_vertices)
         _vertices->deleteAllDescendants();
     pointsChanged();
@@ -403,6 +419,200 @@ void QVChannelCurve::flatten(const CMTime& t)
         flattenVertex(i, t);
 }
 
+// ---- Tangent handles -------------------------------------------------------------------
+
+bool QVChannelCurve::areTangentsBroken(std::size_t index) const
+{
+    const QVChannelVertexFolder* x = folder(index, false);
+    return x && x->testFoldFlag(kQVFoldFlagTangentsBroken);
+}
+
+void QVChannelCurve::breakTangents(std::size_t index, bool on)
+{
+    if (QVChannelVertexFolder* x = folder(index, false))
+        x->setFoldFlag(kQVFoldFlagTangentsBroken, on);
+}
+
+bool QVChannelCurve::areTangentsWeighted(std::size_t index) const
+{
+    const QVChannelVertexFolder* x = folder(index, false);
+    return x && x->testFoldFlag(kQVFoldFlagTangentsWeighted);
+}
+
+void QVChannelCurve::weightTangents(std::size_t index, bool on)
+{
+    if (QVChannelVertexFolder* x = folder(index, false))
+        x->setFoldFlag(kQVFoldFlagTangentsWeighted, on);
+}
+
+void QVChannelCurve::saveTangents(std::size_t index, const CMTime& t)
+{
+    const QVChannelVertexFolder* x = folder(index, false);
+    if (!x)
+        return;
+    SavedTangents saved;
+    getInputTangent(index, t, saved.in.x, saved.in.y);
+    getOutputTangent(index, t, saved.out.x, saved.out.y);
+    saved.structure = _structure.load(std::memory_order_acquire);
+    _savedTangents[x] = saved;
+}
+
+bool QVChannelCurve::getSavedTangents(std::size_t index, KWVector2<double>& in, KWVector2<double>& out) const
+{
+    const QVChannelVertexFolder* x = folder(index, false);
+    const auto it = x ? _savedTangents.find(x) : _savedTangents.end();
+    if (it == _savedTangents.end() || it->second.structure != _structure.load(std::memory_order_acquire))
+        return false;
+    in = it->second.in;
+    out = it->second.out;
+    return true;
+}
+
+namespace {
+
+// The partner of a moved tangent at a joined point: opposite the moved one,
+// as long as it or (weighted) as its own saved or current length.
+KWVector2<double> partnerTangent(const KWVector2<double>& moved, const KWVector2<double>& partner,
+                                 const KWVector2<double>* savedPartner, bool weighted)
+{
+    const double length = moved.length();
+    const double own = weighted ? (savedPartner ? savedPartner->length() : partner.length()) : length;
+    return moved * (-own / length);
+}
+
+} // namespace
+
+void QVChannelCurve::alignTangents(std::size_t index, const CMTime& t, bool input)
+{
+    if (index >= getNumberOfVertices())
+        return;
+    KWVector2<double> in, out;
+    getInputTangent(index, t, in.x, in.y);
+    getOutputTangent(index, t, out.x, out.y);
+    const KWVector2<double>& master = input ? in : out;
+    if (!(master.length() >= 1e-7))
+        return;
+    KWVector2<double> savedIn, savedOut;
+    const bool saved = getSavedTangents(index, savedIn, savedOut);
+    const KWVector2<double> partner =
+        partnerTangent(master, input ? out : in, saved ? (input ? &savedOut : &savedIn) : nullptr,
+                       areTangentsWeighted(index));
+    if (input)
+        setOutputTangent(index, t, partner.x, partner.y);
+    else
+        setInputTangent(index, t, partner.x, partner.y);
+}
+
+void QVChannelCurve::setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input)
+{
+    if (index >= getNumberOfVertices())
+        return;
+    double px = 0, py = 0;
+    getVertexValue(index, t, px, py);
+    if (input)
+        setInputTangent(index, t, x - px, y - py);
+    else
+        setOutputTangent(index, t, x - px, y - py);
+    if (!areTangentsBroken(index))
+        alignTangents(index, t, input);
+}
+
+void QVChannelCurve::setTangents45(std::size_t index, const CMTime& t, double x, double y, double constrain,
+                                   double input, double stepDegrees)
+{
+    if (index >= getNumberOfVertices())
+        return;
+    const bool in = input != 0.0;
+    if (constrain != 0.0) {
+        double px = 0, py = 0;
+        getVertexValue(index, t, px, py);
+        const KWVector2<double> tangent(x - px, y - py);
+        const double length = tangent.length();
+        if (length >= 1e-7) {
+            const KWVector2<double> direction = KWAlgorithm::projectToAngleStep(tangent, tangent, stepDegrees);
+            const double dl = direction.length();
+            if (dl >= 1e-7) {
+                x = px + direction.x * (length / dl);
+                y = py + direction.y * (length / dl);
+            }
+        }
+    }
+    setTangentHandle(index, t, x, y, in);
+}
+
+bool QVChannelCurve::getParameterU(const CMTime& t, std::uint32_t kind, bool closed, double x, double y, double& u,
+                                   double& distance) const
+{
+    std::vector<double> params, xs, ys;
+    getCurve(t, kind, closed, nullptr, params, xs, ys);
+    const std::size_t n = xs.size();
+    if (n == 0)
+        return false;
+    const KWVector2<double> p(x, y);
+    // The range for the closed flag asked (not the curve's own state).
+    const std::size_t enabled = getEnabledVerticesList(t).size();
+    const double maximum = enabled < 2 ? 0 : static_cast<double>(closed ? enabled : enabled - 1);
+    // The nearest chord point gives the bracket, with the chords on either
+    // side; a golden-section search on the outline itself refines it.
+    const std::size_t last = closed && n > 1 ? n : n - 1; // sample index of the end
+    auto paramAt = [&](std::size_t k) { return k >= n ? maximum : params[k]; };
+    double best = (KWVector2<double>(xs[0], ys[0]) - p).length();
+    double bestU = params[0];
+    double bestLow = params[0], bestHigh = params[0];
+    for (std::size_t i = 0; i < last; ++i) {
+        const std::size_t j = (i + 1) % n;
+        const KWVector2<double> a(xs[i], ys[i]), b(xs[j], ys[j]);
+        const double pa = paramAt(i);
+        const double pb = paramAt(i + 1);
+        const KWVector2<double> ab = b - a;
+        const double l2 = ab.dot(ab);
+        double s = l2 > 0 ? (p - a).dot(ab) / l2 : 0;
+        s = std::clamp(s, 0.0, 1.0);
+        const double d = (a + ab * s - p).length();
+        if (d < best) {
+            best = d;
+            bestU = pa + (pb - pa) * s;
+            bestLow = paramAt(i > 0 ? i - 1 : 0);
+            bestHigh = paramAt(std::min(i + 2, last));
+        }
+    }
+    if (bestHigh > bestLow) {
+        auto at = [&](double v) {
+            double cx = 0, cy = 0;
+            getCurveValueWithParameter(t, kind, closed, v, cx, cy);
+            return (KWVector2<double>(cx, cy) - p).length();
+        };
+        const double g = 0.6180339887498949;
+        double lo = bestLow, hi = bestHigh;
+        double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
+        double fc = at(c), fd = at(d);
+        for (int k = 0; k < 60 && hi - lo > 1e-12; ++k) {
+            if (fc < fd) {
+                hi = d;
+                d = c;
+                fd = fc;
+                c = hi - g * (hi - lo);
+                fc = at(c);
+            } else {
+                lo = c;
+                c = d;
+                fc = fd;
+                d = lo + g * (hi - lo);
+                fd = at(d);
+            }
+        }
+        const double v = (lo + hi) / 2;
+        const double fv = at(v);
+        if (fv <= best) {
+            best = fv;
+            bestU = v;
+        }
+    }
+    u = bestU;
+    distance = best;
+    return true;
+}
+
 // ---- Outline state -------------------------------------------------------------------
 
 void QVChannelCurve::closeCurve() { _closed.store(true, std::memory_order_release); }
@@ -479,6 +689,7 @@ KWHash128 QVChannelCurve::getAnimationHash() const
 bool QVChannelCurve::parseEnd(KWSerializerReadStream& stream)
 {
     const bool ok = QVCompoundChannel::parseEnd(stream);
+    _savedTangents.clear();
     pointsChanged();
     return ok;
 }
@@ -489,6 +700,7 @@ void QVChannelCurve::reverseWindingOrder()
 {
     if (!_vertices)
         return;
+    _savedTangents.clear();
     std::vector<QVChannelBase*> children = _vertices->getChildren();
     for (QVChannelBase* child : children)
         _vertices->removeDescendant(child);

@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelText.h>
@@ -130,6 +131,8 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
         curve.setOutputTangent(0, kCMTimeZero, 10, 5);
         curve.setInputTangent(2, kCMTimeZero, -7, 3);
         curve.enableVertex(1, kCMTimeZero, kind != 3);
+        curve.breakTangents(1, true);
+        curve.weightTangents(2, true);
         // Animated points.
         QVCurve* x = curve.getVertex(2).x->getValueChannel()->getCurve();
         x->setKeyframe(kCMTimeZero, 50);
@@ -153,6 +156,63 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
     EXPECT_EQ(ox, 10);
     EXPECT_EQ(changed->getOutlineChannel().getNumberOfKeyframes(), 2u);
     EXPECT_FALSE(named(again, "Shape 3")->getOutlineChannel().isVertexEnabled(1, kCMTimeZero));
+    const QVChannelShape& read = changed->getOutlineChannel();
+    EXPECT_TRUE(read.areTangentsBroken(1));
+    EXPECT_FALSE(read.areTangentsWeighted(1));
+    EXPECT_FALSE(read.areTangentsBroken(2));
+    EXPECT_TRUE(read.areTangentsWeighted(2));
+    // One particle folder per shape, in the node's root channel, after
+    // reading too.
+    for (QVDocument* doc : {document.get(), &again}) {
+        QVRotoshape* node = named(*doc, "Shape 2");
+        ASSERT_NE(node, nullptr);
+        std::size_t folders = 0;
+        for (QVChannelBase* child : node->getRootChannel()->getChildren())
+            folders += child->getID() == QVYtShape::kParticleFolderID ? 1 : 0;
+        EXPECT_EQ(folders, 1u);
+        EXPECT_EQ(node->getShape().getParticleFolder()->getParent(), node->getRootChannel());
+    }
+}
+
+TEST_F(QVShapeFileTest, theParticleFolderOfNewAndCopiedShapes)
+{
+    setUpScene();
+    QVRotoshape* shape = addShape("Shape", QVShape::kLinear);
+    QVChannelFolder* folder = shape->getShape().getParticleFolder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->getName().toUTF8(), "Particle Subobjects");
+    EXPECT_EQ(folder->getID(), QVYtShape::kParticleFolderID);
+    EXPECT_TRUE(folder->testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(folder->getParent(), shape->getRootChannel());
+    EXPECT_EQ(folder->getNumberOfChildren(), 0u) << "no emitter without its plug-in";
+    folder->setFoldFlag(kQVFoldFlagCollapsed, true);
+    struct Case {
+        const char* name;
+        std::uint32_t copyFlags;
+    };
+    for (const Case& c : {Case{"plain copy", 0}, Case{"copy flags 0x20", 0x20}}) {
+        std::unique_ptr<QVRotoshape> copy(new QVRotoshape(*shape, c.copyFlags));
+        std::size_t folders = 0;
+        for (QVChannelBase* child : copy->getRootChannel()->getChildren())
+            folders += child->getID() == QVYtShape::kParticleFolderID ? 1 : 0;
+        EXPECT_EQ(folders, 1u) << c.name;
+        QVChannelFolder* copied = copy->getShape().getParticleFolder();
+        ASSERT_NE(copied, nullptr) << c.name;
+        EXPECT_NE(copied, folder) << c.name;
+        EXPECT_EQ(copied->getParent(), copy->getRootChannel()) << c.name;
+        EXPECT_TRUE(copied->testFoldFlag(kQVFoldFlagCollapsed)) << c.name;
+    }
+    // A shape of no node keeps its folder to itself.
+    {
+        QVYtShape loose(nullptr, nullptr, nullptr, QVYtShape::kShapeRootID);
+        ASSERT_NE(loose.getParticleFolder(), nullptr);
+        EXPECT_EQ(loose.getParticleFolder()->getParent(), nullptr);
+        QVYtShape copy(loose, nullptr, nullptr, nullptr, QVYtShape::kShapeRootID);
+        EXPECT_NE(copy.getParticleFolder(), loose.getParticleFolder());
+        copy = loose;
+        QVYtShape& alias = copy;
+        copy = alias;
+    }
 }
 
 // The outline command's fixture: a 100 × 50 rectangle and a closed flat

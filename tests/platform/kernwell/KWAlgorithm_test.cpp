@@ -172,4 +172,34 @@ TEST(KWCurveFit, everyPointLiesWithinTheTolerance)
     EXPECT_EQ(KWCurveFit::FitCurve({{1, 2}, {1, 2}, {3, 4}}, 0.1).size(), 4u);
 }
 
+TEST(KWAlgorithm, projectToAngleStep)
+{
+    const double c30 = std::cos(M_PI / 6);
+    struct Case {
+        KWVector2<double> v, current;
+        double step;
+        KWVector2<double> expected;
+    };
+    const Case cases[] = {
+        {{10, 3}, {7, 7}, 45, {10, 0}},
+        {{10, 9}, {7, 7}, 45, {9.5, 9.5}},       // (10 + 9)·√½ along the diagonal
+        {{-3, -10}, {7, 7}, 90, {0, -10}},
+        {{-3, -4}, {7, 7}, 90, {0, -4}},
+        {{-3, -4}, {7, 7}, NAN, {-3.5, -3.5}},  // a step that is no number is 45
+        {{-3, -4}, {7, 7}, 0, {-3.5, -3.5}},
+        {{-3, -4}, {7, 7}, 200, {-3.5, -3.5}},
+        {{3, 1}, {7, 7}, 30, {(3 * c30 + 0.5) * c30, (3 * c30 + 0.5) * 0.5}},
+        {{0, 0}, {7, 8}, 45, {7, 8}},            // no direction: the current tangent
+        {{1e-8, 0}, {7, 8}, 45, {7, 8}},
+        {{INFINITY, 1}, {7, 8}, 45, {7, 8}},
+    };
+    for (const Case& c : cases) {
+        const KWVector2<double> p = KWAlgorithm::projectToAngleStep(c.v, c.current, c.step);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-12) << c.v.x << "," << c.v.y << " step " << c.step;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-12) << c.v.x << "," << c.v.y << " step " << c.step;
+    }
+    // Axes come out exact, not with a cosine's rounding.
+    EXPECT_EQ(KWAlgorithm::projectToAngleStep({0.5, 10}, {}, 45).x, 0);
+}
+
 } // namespace kwalgorithm_test

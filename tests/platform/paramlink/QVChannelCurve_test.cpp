@@ -241,4 +241,172 @@ TEST(QVChannelPosition, pathFromAnOutlineResamplesAtEqualArcLength)
     EXPECT_LE(x.size(), (std::size_t(1) << 20) + 1);
 }
 
+// One point at (10, 10) with tangents (−5, 0) and (5, 0), its neighbours
+// around it.
+struct TangentCase {
+    const char* name;
+    bool broken, weighted, save;
+    bool input;
+    V handle;
+    V in, out;
+};
+
+TEST(QVChannelCurve, tangentHandlesOfJoinedBrokenAndWeightedPoints)
+{
+    const TangentCase cases[] = {
+        {"joined", false, false, false, false, {10, 20}, {0, -10}, {0, 10}},
+        {"joined by the input", false, false, false, true, {10, 0}, {0, -10}, {0, 10}},
+        {"weighted keeps the partner's length", false, true, false, false, {10, 20}, {0, -5}, {0, 10}},
+        {"weighted takes the saved length", false, true, true, false, {10, 20}, {0, -5}, {0, 10}},
+        {"broken", true, false, false, false, {10, 20}, {-1, 0}, {0, 10}},
+        {"handle on the point leaves the partner", false, false, false, false, {10, 10}, {-1, 0}, {0, 0}},
+    };
+    for (const TangentCase& c : cases) {
+        QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+        curve.appendVertex(kCMTimeZero, 0, 0);
+        curve.appendVertex(kCMTimeZero, 10, 10);
+        curve.appendVertex(kCMTimeZero, 30, 0);
+        curve.setInputTangent(1, kCMTimeZero, -5, 0);
+        curve.setOutputTangent(1, kCMTimeZero, 5, 0);
+        EXPECT_FALSE(curve.areTangentsBroken(1));
+        EXPECT_FALSE(curve.areTangentsWeighted(1));
+        curve.breakTangents(1, c.broken);
+        curve.weightTangents(1, c.weighted);
+        if (c.save)
+            curve.saveTangents(1, kCMTimeZero);
+        // The partner's current length differs from the saved one.
+        curve.setInputTangent(1, kCMTimeZero, -1, 0);
+        if (!c.save && c.weighted)
+            curve.setInputTangent(1, kCMTimeZero, -5, 0);
+        curve.setTangentHandle(1, kCMTimeZero, c.handle.x, c.handle.y, c.input);
+        V in, out;
+        curve.getInputTangent(1, kCMTimeZero, in.x, in.y);
+        curve.getOutputTangent(1, kCMTimeZero, out.x, out.y);
+        EXPECT_NEAR(in.x, c.in.x, 1e-12) << c.name;
+        EXPECT_NEAR(in.y, c.in.y, 1e-12) << c.name;
+        EXPECT_NEAR(out.x, c.out.x, 1e-12) << c.name;
+        EXPECT_NEAR(out.y, c.out.y, 1e-12) << c.name;
+        // Neither flag moves a tangent, and both go with copies.
+        QVChannelCurve copy(curve, nullptr);
+        EXPECT_EQ(copy.areTangentsBroken(1), c.broken) << c.name;
+        EXPECT_EQ(copy.areTangentsWeighted(1), c.weighted) << c.name;
+    }
+}
+
+TEST(QVChannelCurve, tangentsInAngleSteps)
+{
+    struct Case {
+        double x, y, constrain, input, step;
+        V in, out;
+    };
+    const double l = std::sqrt(109.0), d = std::sqrt(181.0 / 2);
+    const Case cases[] = {
+        {10, 3, 1, 0, 45, {-l, 0}, {l, 0}},
+        {10, 9, 1, 0, 45, {-d, -d}, {d, d}},
+        {10, 3, 0, 0, 45, {-10, -3}, {10, 3}},  // unconstrained: the handle as given
+        {3, 10, 1, 0, 90, {0, -l}, {0, l}},
+        {3, 10, 1, 1, 90, {0, l}, {0, -l}},     // the input tangent
+        {10, 9, 1, 0, -1, {-d, -d}, {d, d}},    // a step below 0 is 45
+    };
+    for (const Case& c : cases) {
+        QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+        curve.appendVertex(kCMTimeZero, 0, 0);
+        curve.setTangents45(0, kCMTimeZero, c.x, c.y, c.constrain, c.input, c.step);
+        V in, out;
+        curve.getInputTangent(0, kCMTimeZero, in.x, in.y);
+        curve.getOutputTangent(0, kCMTimeZero, out.x, out.y);
+        EXPECT_NEAR(in.x, c.in.x, 1e-12) << c.x << "," << c.y << " step " << c.step;
+        EXPECT_NEAR(in.y, c.in.y, 1e-12) << c.x << "," << c.y << " step " << c.step;
+        EXPECT_NEAR(out.x, c.out.x, 1e-12) << c.x << "," << c.y << " step " << c.step;
+        EXPECT_NEAR(out.y, c.out.y, 1e-12) << c.x << "," << c.y << " step " << c.step;
+    }
+}
+
+TEST(QVChannelCurve, alignTangentsTurnsThePartner)
+{
+    QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+    curve.appendVertex(kCMTimeZero, 0, 0);
+    curve.setInputTangent(0, kCMTimeZero, 0, 3);
+    curve.setOutputTangent(0, kCMTimeZero, 8, 0);
+    curve.weightTangents(0, true);
+    curve.alignTangents(0, kCMTimeZero, true);
+    V in, out;
+    curve.getOutputTangent(0, kCMTimeZero, out.x, out.y);
+    EXPECT_NEAR(out.x, 0, 1e-12);
+    EXPECT_NEAR(out.y, -8, 1e-12);
+    // A zero master changes nothing.
+    curve.setInputTangent(0, kCMTimeZero, 0, 0);
+    curve.alignTangents(0, kCMTimeZero, true);
+    curve.getOutputTangent(0, kCMTimeZero, out.x, out.y);
+    EXPECT_NEAR(out.y, -8, 1e-12);
+    // Deleting the point forgets what was saved for it.
+    curve.saveTangents(0, kCMTimeZero);
+    EXPECT_TRUE(curve.getSavedTangents(0, in, out));
+    curve.deleteVertex(curve.getVertex(0));
+    curve.appendVertex(kCMTimeZero, 1, 1);
+    EXPECT_FALSE(curve.getSavedTangents(0, in, out));
+    // So does any change of the point list.
+    curve.saveTangents(0, kCMTimeZero);
+    curve.appendVertex(kCMTimeZero, 2, 2);
+    EXPECT_FALSE(curve.getSavedTangents(0, in, out));
+}
+
+TEST(QVChannelCurve, parameterNearestAPoint)
+{
+    struct Case {
+        bool closed;
+        double x, y;
+        double u, distance;
+    };
+    const Case cases[] = {
+        {false, 50, 5, 0.5, 5},    {false, 105, 50, 1.5, 5}, {false, -10, 0, 0, 10},
+        {false, 100, 130, 2, 30},  {true, -3, 50, 3.5, 3},   {true, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+        for (const V& p : {V(0, 0), V(100, 0), V(100, 100), V(0, 100)})
+            curve.appendVertex(kCMTimeZero, p.x, p.y);
+        if (!c.closed)
+            curve.deleteVertex(curve.getVertex(3));
+        double u = -1, distance = -1;
+        ASSERT_TRUE(curve.getParameterU(kCMTimeZero, QVChannelCurve::kKindLinear, c.closed, c.x, c.y, u, distance));
+        EXPECT_NEAR(u, c.u, 1e-6) << c.x << "," << c.y;
+        EXPECT_NEAR(distance, c.distance, 1e-6) << c.x << "," << c.y;
+    }
+    // On a Bézier piece the answer is the outline's own parameter.
+    QVChannelCurve bent(nullptr, KWString("Curve"), nullptr, 1, 0);
+    bent.appendVertex(kCMTimeZero, 0, 0);
+    bent.appendVertex(kCMTimeZero, 100, 0);
+    bent.setOutputTangent(0, kCMTimeZero, 30, 60);
+    bent.setInputTangent(1, kCMTimeZero, -10, 40);
+    double x = 0, y = 0, u = 0, distance = 0;
+    bent.getCurveValueWithParameter(kCMTimeZero, QVChannelCurve::kKindBezier, false, 0.3, x, y);
+    ASSERT_TRUE(bent.getParameterU(kCMTimeZero, QVChannelCurve::kKindBezier, false, x, y, u, distance));
+    EXPECT_NEAR(u, 0.3, 1e-6);
+    EXPECT_NEAR(distance, 0, 1e-6);
+    QVChannelCurve empty(nullptr, KWString("Curve"), nullptr, 1, 0);
+    EXPECT_FALSE(empty.getParameterU(kCMTimeZero, QVChannelCurve::kKindLinear, false, 0, 0, u, distance));
+}
+
+TEST(QVChannelCurve, insertingAtAnOutlineParameter)
+{
+    struct Case {
+        double parameter;
+        std::size_t index; // where the new point lands
+    };
+    // Points 0, 1 (disabled), 2, 3: the enabled ranks are 0, 1, 2 for
+    // points 0, 2, 3.
+    const Case cases[] = {{0.5, 1}, {1.0, 3}, {1.99, 3}, {2.5, 4}, {7, 4}, {-0.5, 0}, {NAN, 4}, {INFINITY, 4}};
+    for (const Case& c : cases) {
+        QVChannelCurve curve(nullptr, KWString("Curve"), nullptr, 1, 0);
+        for (int i = 0; i < 4; ++i)
+            curve.appendVertex(kCMTimeZero, i, 0);
+        curve.enableVertex(1, kCMTimeZero, false);
+        const QVVertex2D v = curve.insertVertexAtParameter(kCMTimeZero, 9, 9, c.parameter);
+        EXPECT_EQ(curve.getNumberOfVertices(), 5u);
+        EXPECT_EQ(curve.getVertexIndex(v), int(c.index)) << c.parameter;
+        EXPECT_TRUE(curve.isVertexFlattened(c.index, kCMTimeZero)) << c.parameter;
+    }
+}
+
 } // namespace qvchannelcurve_test

@@ -35,4 +35,12 @@ KW_EXPORT bool findIntersection(const KWVector2<double>& a0, const KWVector2<dou
 /// orientation tests, so the answer does not depend on rounding.
 KW_EXPORT bool isSimplePolygon(const std::vector<KWVector2<double>>& points);
 
+/// The projection of v onto the nearest of the directions at multiples of
+/// stepDegrees from the x axis (45 when the step is not positive and
+/// finite, or above 180): that unit direction times v's component along it.
+/// A v shorter than 1e-7 (or not finite) has no direction and gives
+/// `current`.
+KW_EXPORT KWVector2<double> projectToAngleStep(const KWVector2<double>& v, const KWVector2<double>& current,
+                                               double stepDegrees);
+
 } // namespace KWAlgorithm

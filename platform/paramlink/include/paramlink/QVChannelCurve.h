@@ -8,6 +8,7 @@
 #include <kernwell/KWVector2.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +113,11 @@ public:
     QVVertex2D appendVertex(const CMTime& t, double x, double y);
     /// Inserts a point before `index` (appends beyond the end).
     QVVertex2D insertVertex(std::size_t index, const CMTime& t, double x, double y);
+    /// Inserts a point at (x, y) into the piece that the outline parameter
+    /// lies on at t: after the enabled point floor(parameter) (first for a
+    /// parameter below 0, appended past the last point or for a parameter
+    /// that is no number). Its tangents are 0.
+    QVVertex2D insertVertexAtParameter(const CMTime& t, double x, double y, double parameter);
     bool deleteVertex(const QVVertex2D& vertex);
     void deleteAllVertices();
 
@@ -140,6 +146,45 @@ public:
     bool isFlattened(const CMTime& t) const;
     void flattenVertex(std::size_t index, const CMTime& t);
     void flatten(const CMTime& t);
+
+    // --- Tangent handles ------------------------------------------------------------
+    //
+    // A point's two tangents are joined unless broken: moving one handle
+    // through setTangentHandle or setTangents45 turns the other to the
+    // opposite direction. An unweighted point's other tangent takes the
+    // moved one's length; a weighted one keeps its own length (the length
+    // saved by saveTangents when there is one). The low-level tangent
+    // setters above leave the other tangent alone. Broken and weighted are
+    // fold flags of the point's X folder, so they are saved and copied with
+    // it; a new point is joined and unweighted.
+
+    bool areTangentsBroken(std::size_t index) const;
+    /// Breaks (true) or joins the tangents; neither changes a tangent.
+    void breakTangents(std::size_t index, bool on);
+    bool areTangentsWeighted(std::size_t index) const;
+    void weightTangents(std::size_t index, bool on);
+    /// Remembers the point's tangents at t (before a drag).
+    void saveTangents(std::size_t index, const CMTime& t);
+    /// The tangents saveTangents remembered for the point; false when none,
+    /// or when points were added, deleted or reordered since.
+    bool getSavedTangents(std::size_t index, KWVector2<double>& in, KWVector2<double>& out) const;
+    /// Sets the end of the input (true) or output handle to (x, y), the
+    /// tangent being the handle end minus the point; a joined partner
+    /// follows.
+    void setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input);
+    /// Turns the other tangent opposite the input (true) or output tangent,
+    /// with its length as a joined partner's.
+    void alignTangents(std::size_t index, const CMTime& t, bool input);
+    /// Sets a handle end like setTangentHandle; when `constrain` is not 0
+    /// the tangent keeps its length and turns to the nearest multiple of
+    /// `stepDegrees` (45 when not positive and finite). `input` is 0.0 for
+    /// the output and anything else for the input tangent.
+    void setTangents45(std::size_t index, const CMTime& t, double x, double y, double constrain, double input,
+                       double stepDegrees);
+    /// The parameter of the outline point nearest (x, y) at t, and its
+    /// distance; false without points.
+    bool getParameterU(const CMTime& t, std::uint32_t kind, bool closed, double x, double y, double& u,
+                       double& distance) const;
 
     // --- Outline state --------------------------------------------------------------
 
@@ -223,6 +268,14 @@ private:
     mutable std::uint64_t _summaryStructure = 0;
     mutable KWHash128 _summaryHash;
     mutable std::size_t _summaryKeyframes = 0;
+    // Tangents remembered by saveTangents, by the point's X folder (main
+    // thread, like every edit), with the point-list count they were taken
+    // at: any change of the list forgets them.
+    struct SavedTangents {
+        KWVector2<double> in, out;
+        std::uint64_t structure = 0;
+    };
+    std::map<const QVChannelVertexFolder*, SavedTangents> _savedTangents;
 };
 
 /// The factory of QVChannelCurve.

@@ -85,3 +85,7 @@ inline constexpr std::uint32_t kQVFoldFlagUndoToParent = 0x100000;
 inline constexpr std::uint32_t kQVFoldFlagNotRetimed = 0x200000;
 inline constexpr std::uint32_t kQVFoldFlagNoIndent = 0x400000;
 inline constexpr std::uint32_t kQVFoldFlagKeepLabelWhenEmpty = 0x800000;
+/// On a curve point's X folder: its two tangents move independently.
+inline constexpr std::uint32_t kQVFoldFlagTangentsBroken = 0x1000000;
+/// On a curve point's X folder: a joined partner tangent keeps its length.
+inline constexpr std::uint32_t kQVFoldFlagTangentsWeighted = 0x2000000;
