@@ -9,6 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VX_DEFOCUS_SSE 1
+#endif
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -73,6 +78,53 @@ struct SummedArea {
 };
 
 thread_local SummedArea tSummedArea;
+
+/// The steps of one disk (`VxDepthDefocus::planDisk`), kept while pixels
+/// share their radius.
+struct DiskPlan {
+    struct Rim {
+        int dx, v;
+        float w;
+    };
+    struct Row {
+        int v, h;
+    };
+    int R = -1;
+    float r2min = -1, r2max = -1;
+    std::vector<Rim> rims;
+    std::vector<Row> rows;
+    double total = 0;
+
+    void make(int radius, float lo, float hi)
+    {
+        if (radius == R && lo == r2min && hi == r2max)
+            return;
+        R = radius;
+        r2min = lo;
+        r2max = hi;
+        rims.clear();
+        rows.clear();
+        total = 0;
+        VxDepthDefocus::planDisk(
+            R, lo, hi,
+            [&](int dx, int v, float w) {
+                rims.push_back({dx, v, w});
+                total += 2.0 * w;
+            },
+            [&](int v, float w) {
+                rims.push_back({0, v, w});
+                total += w;
+            },
+            [&](int v, int h) {
+                rows.push_back({v, h});
+                total += 2 * h + 1;
+            });
+        if (total == 0)
+            total = 1;
+    }
+};
+
+thread_local DiskPlan tDiskPlan;
 
 float circleRadius(const VxDofInfo&, float depth, const NBVec4f& focus, float cap)
 {
@@ -315,11 +367,11 @@ int VxDepthDefocus::RenderTile(NBTile* tile)
     const int H = std::max(1, std::min(margin, static_cast<int>(std::ceil(ProgramSlot(1).y + 0.5f))));
     SummedArea& sat = tSummedArea;
     sat.build(*tile, NBRectGrow(r, NBRectMake4i(-H, -H, H, H)));
-    double rowBuffer[4];
-    auto rowSum = [&](int j, int i0, int i1) -> const double* {
-        sat.rowSum(j, i0, i1, rowBuffer);
-        return rowBuffer;
-    };
+    DiskPlan& plan = tDiskPlan;
+    // Every read below lies within H of the tile, inside the rows held.
+    const NBVec4f* in = tile->input[0];
+    const long stride = tile->inputStride[0];
+    const int satRow = sat.width * 4;
     for (int y = r.y0; y < r.y1; ++y) {
         NBVec4f* out = tile->OutputRow(y);
         for (int x = r.x0; x < r.x1; ++x) {
@@ -327,7 +379,50 @@ int VxDepthDefocus::RenderTile(NBTile* tile)
             const int R = std::min(std::max(1, static_cast<int>(std::ceil(rho + 0.5f))), H);
             const float lo = std::max(0.0f, rho - 0.5f);
             const float hi = rho + 0.5f;
-            out[x - r.x0] = satDisk(x, y, R, lo * lo, hi * hi, pixel, rowSum);
+            plan.make(R, lo * lo, hi * hi);
+            const NBVec4f* centre = in + static_cast<long>(y - r.y0) * stride + (x - r.x0);
+            float fs[4] = {0, 0, 0, 0};
+#ifdef VX_DEFOCUS_SSE
+            __m128 acc = _mm_setzero_ps();
+            for (const DiskPlan::Rim& k : plan.rims) {
+                const NBVec4f* row = centre + k.v * stride;
+                const __m128 a = _mm_loadu_ps(&row[-k.dx].x);
+                const __m128 b = k.dx == 0 ? _mm_setzero_ps() : _mm_loadu_ps(&row[k.dx].x);
+                acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(k.w), _mm_add_ps(a, b)));
+            }
+            _mm_storeu_ps(fs, acc);
+#else
+            for (const DiskPlan::Rim& k : plan.rims) {
+                const NBVec4f* row = centre + k.v * stride;
+                const NBVec4f& a = row[-k.dx];
+                const NBVec4f b = k.dx == 0 ? NBVec4f{} : row[k.dx];
+                fs[0] += k.w * (a.x + b.x);
+                fs[1] += k.w * (a.y + b.y);
+                fs[2] += k.w * (a.z + b.z);
+                fs[3] += k.w * (a.w + b.w);
+            }
+#endif
+            double sum[4] = {fs[0], fs[1], fs[2], fs[3]};
+            const int cx = x - sat.area.x0;
+            for (const DiskPlan::Row& k : plan.rows) {
+                const int j = y + k.v - sat.area.y0;
+                const double* top = &sat.v[static_cast<std::size_t>(j) * satRow];
+                const double* bottom = top + satRow;
+                const int a = 4 * (cx - k.h), b = 4 * (cx + k.h + 1);
+#ifdef VX_DEFOCUS_SSE
+                for (int c = 0; c < 4; c += 2) {
+                    const __m128d v = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(bottom + b + c), _mm_loadu_pd(bottom + a + c)),
+                                                 _mm_sub_pd(_mm_loadu_pd(top + a + c), _mm_loadu_pd(top + b + c)));
+                    _mm_storeu_pd(sum + c, _mm_add_pd(_mm_loadu_pd(sum + c), v));
+                }
+#else
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += bottom[b + c] - bottom[a + c] - top[b + c] + top[a + c];
+#endif
+            }
+            const double t = plan.total;
+            out[x - r.x0] = NBVec4f{static_cast<float>(sum[0] / t), static_cast<float>(sum[1] / t),
+                                    static_cast<float>(sum[2] / t), static_cast<float>(sum[3] / t)};
         }
     }
     return 0;

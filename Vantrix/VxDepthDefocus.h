@@ -73,6 +73,14 @@ public:
     static NBVec4f satDisk(int x, int y, int R, float r2min, float r2max, Pixel&& pixel, RowSum&& rowSum,
                            std::vector<std::pair<int, int>>* rows = nullptr);
 
+    /// The disk of `satDisk` as steps that do not depend on the pixel:
+    /// `rim(dx, v, w)` adds w times the two pixels (±dx, v); `centre(v, w)`
+    /// adds w times pixel (0, v); `span(v, h)` adds the whole pixels −h … h
+    /// of row v; each adds its weight to the total.
+    template <class Rim, class Centre, class Span>
+    static void planDisk(int R, float r2min, float r2max, Rim&& rim, Centre&& centre, Span&& span,
+                         std::vector<std::pair<int, int>>* rows = nullptr);
+
 private:
     VxDofInfo _info;
     KWMatrix44Tmpl<double> _screenToEye;
@@ -83,82 +91,97 @@ private:
     int _sides = 3;
 };
 
-template <class Pixel, class RowSum>
-NBVec4f VxDepthDefocus::satDisk(int x, int y, int R, float r2min, float r2max, Pixel&& pixel, RowSum&& rowSum,
-                                std::vector<std::pair<int, int>>* rows)
+template <class Rim, class Centre, class Span>
+void VxDepthDefocus::planDisk(int R, float r2min, float r2max, Rim&& rim, Centre&& centre, Span&& span,
+                              std::vector<std::pair<int, int>>* rows)
 {
-    const float span = r2max - r2min;
+    const float span2 = r2max - r2min;
     auto weight = [&](int dx, int v) {
         const float q = static_cast<float>(dx * dx + v * v);
-        const float t = span > 0.0f ? (q - r2min) / span : (q > r2min ? 1.0f : 0.0f);
+        const float t = span2 > 0.0f ? (q - r2min) / span2 : (q > r2min ? 1.0f : 0.0f);
         return 1.0f - std::min(std::max(t, 0.0f), 1.0f);
     };
-    double sum[4] = {0, 0, 0, 0};
-    double total = 0;
     auto addRow = [&](int v, int h) {
         if (rows)
             rows->emplace_back(v, h);
         int left = h;
         if (weight(h, v) < 1.0f) {
             for (int dx = h; dx >= 1; --dx) {
-                const float w = weight(dx, v);
-                const NBVec4f a = pixel(x - dx, y + v);
-                const NBVec4f b = pixel(x + dx, y + v);
-                sum[0] += w * (double(a.x) + b.x);
-                sum[1] += w * (double(a.y) + b.y);
-                sum[2] += w * (double(a.z) + b.z);
-                sum[3] += w * (double(a.w) + b.w);
-                total += 2.0 * w;
+                rim(dx, v, weight(dx, v));
                 left = dx - 1;
                 if (dx == 1 || weight(dx - 1, v) >= 1.0f)
                     break;
             }
         }
-        if (left > 0) {
-            const double* s = rowSum(y + v, x - left, x + left);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += s[c];
-            total += 2 * left + 1;
+        if (left > 0)
+            span(v, left);
+        else
+            centre(v, weight(0, v));
+    };
+    addRow(0, R);
+    if (R <= 1)
+        return;
+    int X = R, Y = 0, S = 1 - R, V = -2 * R, A = 1;
+    bool first = true;
+    int prevX = 0, prevY = 0;
+    while (X > Y) {
+        const bool stepX = S >= 0;
+        if (stepX)
+            --X;
+        ++Y;
+        if ((first || stepX) && X > 0 && (first || X != prevY)) {
+            addRow(X, Y);
+            addRow(-X, Y);
+        }
+        if (Y != X && (first || Y != prevX)) {
+            addRow(Y, X);
+            addRow(-Y, X);
+        }
+        A += 2;
+        if (!stepX) {
+            S += A;
         } else {
-            const float w = weight(0, v);
+            S += V + 2 + A;
+            V += 2;
+        }
+        prevX = X;
+        prevY = Y;
+        first = false;
+    }
+}
+
+template <class Pixel, class RowSum>
+NBVec4f VxDepthDefocus::satDisk(int x, int y, int R, float r2min, float r2max, Pixel&& pixel, RowSum&& rowSum,
+                                std::vector<std::pair<int, int>>* rows)
+{
+    double sum[4] = {0, 0, 0, 0};
+    double total = 0;
+    planDisk(
+        R, r2min, r2max,
+        [&](int dx, int v, float w) {
+            const NBVec4f a = pixel(x - dx, y + v);
+            const NBVec4f b = pixel(x + dx, y + v);
+            sum[0] += w * (double(a.x) + b.x);
+            sum[1] += w * (double(a.y) + b.y);
+            sum[2] += w * (double(a.z) + b.z);
+            sum[3] += w * (double(a.w) + b.w);
+            total += 2.0 * w;
+        },
+        [&](int v, float w) {
             const NBVec4f c = pixel(x, y + v);
             sum[0] += w * double(c.x);
             sum[1] += w * double(c.y);
             sum[2] += w * double(c.z);
             sum[3] += w * double(c.w);
             total += w;
-        }
-    };
-    addRow(0, R);
-    if (R > 1) {
-        int X = R, Y = 0, S = 1 - R, V = -2 * R, A = 1;
-        bool first = true;
-        int prevX = 0, prevY = 0;
-        while (X > Y) {
-            const bool stepX = S >= 0;
-            if (stepX)
-                --X;
-            ++Y;
-            if ((first || stepX) && X > 0 && (first || X != prevY)) {
-                addRow(X, Y);
-                addRow(-X, Y);
-            }
-            if (Y != X && (first || Y != prevX)) {
-                addRow(Y, X);
-                addRow(-Y, X);
-            }
-            A += 2;
-            if (!stepX) {
-                S += A;
-            } else {
-                S += V + 2 + A;
-                V += 2;
-            }
-            prevX = X;
-            prevY = Y;
-            first = false;
-        }
-    }
+        },
+        [&](int v, int h) {
+            const double* s = rowSum(y + v, x - h, x + h);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += s[c];
+            total += 2 * h + 1;
+        },
+        rows);
     if (total == 0)
         total = 1;
     return NBVec4f{static_cast<float>(sum[0] / total), static_cast<float>(sum[1] / total),

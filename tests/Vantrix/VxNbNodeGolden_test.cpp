@@ -140,7 +140,7 @@ TEST_F(VxNbNodeGoldenGL, CheckerboardThroughTheSummedAreaDefocus)
     m[2][3] = kDepthRow[3];
     NBRef<VxDepthDefocus> n = VxDepthDefocus::buildGraph(sourceOf(board), info, m);
     auto want = [&](int x, int y) -> std::array<double, 4> {
-        const double px = x + 0.5, py = y + 0.5;
+        const double px = x + 0.5;
         const double d = kDepthRow[0] * px + kDepthRow[3];
         const double rho = std::min(std::max(d - 20, 0.0) * 12 / d, double(n->ProgramSlot(1).y));
         const double lo = std::max(0.0, rho - 0.5), hi = rho + 0.5;
