@@ -25,10 +25,11 @@ float VxNbDepthDefocusMP::Radius(const NBVec4f& p) const
 NBVec4f VxNbDepthDefocusMP::Shade(const NBTile& tile, const NBVec4f& p, const NBVec4f* in) const
 {
     const float r = Radius(p);
+    const bool linear = GetFilter(tile.Renderer()) > 0;
     NBVec4f sum{};
     for (int k = 0; k < 23; ++k) {
         const NBVec4f& tap = ProgramSlot(k);
-        const NBVec4f s = SampleInput(tile, 0, p.x + r * tap.x, p.y + r * tap.y);
+        const NBVec4f s = VxNbDepthMath::sampleTile(tile, 0, p.x + r * tap.x, p.y + r * tap.y, linear);
         sum = VxNodeMath::add(sum, VxNodeMath::mul(s, tap.w));
     }
     return VxNodeMath::add(sum, VxNodeMath::mul(ProgramSlot(23), in[1]));

@@ -53,7 +53,7 @@ NBVec4f VxNbDepthGaussianPlanar::Shade(const NBTile& tile, const NBVec4f& p, con
         const NBVec4f& o = ProgramSlot(k);
         const float ox = k == 1 ? o.z : o.x;
         const float oy = k == 1 ? o.w : o.y;
-        sum = VxNodeMath::add(sum, SampleInput(tile, 0, p.x + r * ox, p.y + r * oy));
+        sum = VxNodeMath::add(sum, VxNbDepthMath::sampleTile(tile, 0, p.x + r * ox, p.y + r * oy, GetFilter(tile.Renderer()) > 0));
     }
     return VxNodeMath::mul(sum, 0.125f);
 }
