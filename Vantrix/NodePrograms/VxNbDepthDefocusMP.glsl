@@ -1,4 +1,4 @@
-//!SIG 0x202 78 24 1 29 4 2 2
+//!SIG 0x202 78 24 1 30 4 2 2
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform highp vec4 nb_ProgramLocal0;

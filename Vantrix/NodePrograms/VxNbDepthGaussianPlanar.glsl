@@ -1,4 +1,4 @@
-//!SIG 0x0 30 8 1 14 4 1 1
+//!SIG 0x0 30 8 1 15 4 1 1
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;

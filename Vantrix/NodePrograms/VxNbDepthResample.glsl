@@ -1,4 +1,4 @@
-//!SIG 0xffff 52 8 1 7 10 1 8
+//!SIG 0xffff 52 8 1 15 10 1 8
 uniform defaultp sampler2D nb_Texture0;
 uniform defaultp sampler2D nb_Texture1;
 uniform defaultp sampler2D nb_Texture2;

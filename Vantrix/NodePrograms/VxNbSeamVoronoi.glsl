@@ -1,4 +1,4 @@
-//!SIG 0x101 20 1 0 4 6 2 1
+//!SIG 0x101 20 1 1 4 6 2 1
 uniform defaultp sampler2D nb_Texture0;
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;

@@ -1,4 +1,4 @@
-//!SIG 0x0 34 0 1 11 6 1 0
+//!SIG 0x0 34 0 2 11 6 1 0
 uniform highp vec4 nb_ProgramLocal0;
 uniform highp vec4 nb_ProgramLocal1;
 uniform highp vec4 nb_ProgramLocal2;
