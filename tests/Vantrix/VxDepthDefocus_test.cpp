@@ -263,6 +263,18 @@ TEST_F(VxDepthDefocusGL, DisksMatchTheProcessor)
                 EXPECT_EQ(gl->GetLastStats().tilePathPages, 0);
             }
         }
+    // Fewer than three sides: the pixel itself on both paths.
+    for (int sides : {2, 1, 0}) {
+        NBRef<VxDepthDefocus> n = VxDepthDefocus::buildGraph(sourceOf(in), focus(0), screenToEye());
+        n->SetIgnoreDepth(true);
+        n->SetStaticRadius(3);
+        n->SetNumberOfSides(sides);
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+        const Pixels gpu = renderPixels(gl.get(), n.get(), kArea);
+        EXPECT_LE(maxDifference(gpu, renderPixelsCPU(n.get(), kArea)), 1e-5f) << sides << " sides"; // llvmpipe's linear read at a texel centre
+        EXPECT_LE(maxDifference(gpu, renderPixelsCPU(sourceOf(in).get(), kArea)), 1e-5f) << sides << " sides";
+    }
     // The fixed apertures compile and run on GL; a flat image stays flat.
     for (int sides : {4, 24})
         for (bool direct : {true, false}) {

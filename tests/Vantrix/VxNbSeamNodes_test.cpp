@@ -379,8 +379,12 @@ TEST_F(VxNbSeamNodesGL, ProgramsMatchTheTilePaths)
         NBRef<VxNbProgramMaxBlend> mx = NBMakeRef<VxNbProgramMaxBlend>();
         mx->SetInput(0, sourceOf(a));
         mx->SetInput(1, sourceOf(b));
+        // Near edge 0 where w ≤ 0 (x > 31.7): 0/0 in the blur term on both paths.
+        NBRef<RadialMix> nearZero = dofMix<RadialMix>(sourceOf(a), sourceOf(b), sourceOf(r));
+        nearZero->SetDof(0, 0, 6, 0);
         const std::vector<NBRef<NBNode>> nodes = {
             gradientMix(sourceOf(a), sourceOf(b), sourceOf(r)),
+            nearZero,
             dofMix<RadialMix>(sourceOf(a), sourceOf(b), sourceOf(r)),
             dofMix<PlanarMix>(sourceOf(a), sourceOf(b), sourceOf(r)),
             mix,

@@ -37,6 +37,12 @@ highp float vxStraightstep(highp float a, highp float k, highp float n)
 void main()
 {
     highp vec4 p = vec4(nb_TexCoord0.xy, 0.0, 1.0);
+    // Fewer than three sides (2π / n above 2π / 3) make no polygon: the
+    // pixel itself, as on the processor.
+    if (!(nb_ProgramLocal7.x <= 2.1)) {
+        gl_FragColor = vxRead(p.xy);
+        return;
+    }
     highp float r = nb_ProgramLocal1.y;
     highp float start = r < 1.0 ? 0.0 : -ceil(r);
 #if VX_BILINEAR
