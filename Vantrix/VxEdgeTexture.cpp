@@ -3,6 +3,10 @@
 #include <Vantrix/NodePrograms/VxNodePrograms.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWMutex.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <rasterine/GL.h>
 #include <nimbrel/core/NBGeneratedNode.h>
 #include <nimbrel/core/NBTile.h>
 
@@ -69,18 +73,275 @@ private:
 
 } // namespace
 
-NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer*, int kernel)
+namespace {
+
+void checkKernel(int kernel)
 {
-    static std::mutex lock;
-    static std::array<NBRef<NBNode>, smoothStep + 1> nodes;
-    if (kernel < 0 || kernel > smoothStep)
+    if (kernel < VxEdgeTexture::linear || kernel > VxEdgeTexture::smoothStep)
         throw KWIllegalArgumentException("unknown edge kernel");
-    std::lock_guard<std::mutex> hold(lock);
-    NBRef<NBNode>& node = nodes[static_cast<std::size_t>(kernel)];
-    if (!node)
-        node = NBRef<NBNode>(new VxEdgeTextureNode(createArray(0, kernel)));
+}
+
+struct NodeEntry {
+    NBRef<NBNode> node;
+    NBRef<NBRenderer> renderer;
+    int property41 = 0;
+    int kernel = 0;
+    int serial = 0;
+};
+
+struct NodeCache {
+    std::array<NodeEntry, 4> entries;
+    int last = 0;
+    int serial = 1;
+};
+
+NodeCache& nodeCache()
+{
+    static NodeCache cache;
+    return cache;
+}
+
+struct TextureEntry {
+    Rasterine::TextureHandle texture;
+    int kernel = VxEdgeTexture::kNoKernel;
+    int age = 0;
+    int screen = -1;
+};
+
+struct TextureCache {
+    std::array<TextureEntry, 4> entries;
+    int last = 0;
+    int age = 0;
+};
+
+TextureCache& textureCache()
+{
+    static TextureCache cache;
+    return cache;
+}
+
+/// The virtual screen of a context: one screen here (every context of the
+/// process shares one device).
+int virtualScreen(const Rasterine::ContextPtr&) { return 0; }
+
+constexpr unsigned kTexture2D = 0x0DE1, kTextureRect = 0x84F5, kLuminance = 0x1909, kLuminance8 = 0x8040,
+                   kUnsignedByte = 0x1401, kUnpackAlignment = 0x0CF5;
+
+Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double R)
+{
+    Rasterine::GL gl;
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {target, N, N, int(kLuminance8)});
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(N) * static_cast<std::size_t>(N));
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            bytes[static_cast<std::size_t>(r) * N + c] = VxEdgeTexture::evalTexel8(r, c, N, R, kernel);
+    gl.bindTexture(target, t.getName());
+    gl.pixelStorei(kUnpackAlignment, 1);
+    gl.texSubImage2D(target, 0, 0, 0, N, N, kLuminance, kUnsignedByte, bytes.data());
+    gl.pixelStorei(kUnpackAlignment, 4);
+    gl.bindTexture(target, 0);
+    return t;
+}
+
+} // namespace
+
+KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
+{
+    // A function-local static: made once, race-free, on first use.
+    static KWRecursiveMutex lock;
+    return lock;
+}
+
+VxEdgeTexture::VxEdgeTexture(int kernel) : _kernel(kernel) {}
+
+VxEdgeTexture::~VxEdgeTexture() = default;
+
+VxEdgeTexture& VxEdgeTexture::getObject(int kernel)
+{
+    checkKernel(kernel);
+    // Filled once, all seven together, by the first caller.
+    static const std::array<VxEdgeTexture*, 7> table = [] {
+        std::array<VxEdgeTexture*, 7> t{};
+        for (int k = 0; k < 7; ++k)
+            t[static_cast<std::size_t>(k)] = new VxEdgeTexture(k);
+        return t;
+    }();
+    return *table[static_cast<std::size_t>(kernel)];
+}
+
+Rasterine::TextureHandle VxEdgeTexture::getInstance(int kernel) { return getObject(kernel).getTexture(); }
+
+Rasterine::TextureHandle VxEdgeTexture::getInstanceRect(int kernel) { return getObject(kernel).getTextureRect(); }
+
+Rasterine::TextureHandle VxEdgeTexture::makeTexture(unsigned target) const
+{
+    return uploadKernel(target, _kernel, _resolution, _radius);
+}
+
+Rasterine::TextureHandle VxEdgeTexture::getTexture()
+{
+    if (_texture.isNull())
+        _texture = makeTexture(kTexture2D);
+    return _texture;
+}
+
+Rasterine::TextureHandle VxEdgeTexture::getTextureRect()
+{
+    if (_textureRect.isNull())
+        _textureRect = makeTexture(kTextureRect);
+    return _textureRect;
+}
+
+void VxEdgeTexture::resetTexture()
+{
+    _texture = Rasterine::TextureHandle();
+    _textureRect = Rasterine::TextureHandle();
+}
+
+void VxEdgeTexture::setKernel(int kernel)
+{
+    if (kernel == _kernel)
+        return;
+    _kernel = kernel;
+    resetTexture();
+}
+
+double VxEdgeTexture::evalTexel(int row, int column, int N, double R, int kernel)
+{
+    const double s = R / (N - 3);
+    return eval((N - 2 - column) * s, R, kernel) * eval((N - 2 - row) * s, R, kernel);
+}
+
+unsigned char VxEdgeTexture::evalTexel8(int row, int column, int N, double R, int kernel)
+{
+    const double v = std::floor(evalTexel(row, column, N, R, kernel) * 255.0 + 0.5 + 1e-7);
+    return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+}
+
+NBRef<NBBitmap> VxEdgeTexture::createNimbrelBitmap(bool floats, int kernel, int N, double R)
+{
+    checkKernel(kernel);
+    NBRef<NBBitmap> b = NBMakeRef<NBBitmap>(NBRectMake4i(0, 0, N, N), floats ? kNBFormatRGBAFloat : kNBFormatRGBA8);
+    for (int r = 0; r < N; ++r) {
+        unsigned char* row = static_cast<unsigned char*>(b->GetData()) + static_cast<std::size_t>(r) * b->GetRowBytes();
+        for (int c = 0; c < N; ++c) {
+            if (floats) {
+                const float v = static_cast<float>(std::clamp(evalTexel(r, c, N, R, kernel), 0.0, 1.0));
+                float* p = reinterpret_cast<float*>(row) + 4 * c;
+                p[0] = p[1] = p[2] = p[3] = v;
+            } else {
+                const unsigned char v = evalTexel8(r, c, N, R, kernel);
+                row[4 * c] = row[4 * c + 1] = row[4 * c + 2] = row[4 * c + 3] = v;
+            }
+        }
+    }
+    return b;
+}
+
+NBRef<NBNode> VxEdgeTexture::createNimbrelNode(NBRenderer*, int kernel)
+{
+    checkKernel(kernel);
+    return NBRef<NBNode>(new VxEdgeTextureNode(createArray(0, kernel)));
+}
+
+Rasterine::TextureHandle VxEdgeTexture::createNimbrelTexture(const Rasterine::ContextPtr& context, int kernel, int size,
+                                                             double radius)
+{
+    checkKernel(kernel);
+    KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
+    TextureCache& cache = textureCache();
+    const int screen = virtualScreen(context);
+    for (int i = 0; i < 4; ++i) {
+        const int k = (cache.last + i) % 4;
+        TextureEntry& e = cache.entries[static_cast<std::size_t>(k)];
+        if (e.kernel == kernel && e.screen == screen) {
+            cache.last = k;
+            return e.texture;
+        }
+    }
+    Rasterine::TextureHandle made;
+    {
+        // Made with the context current; a context made current for this
+        // is left again afterwards.
+        const bool switchContext = context && !context->isCurrent() && context->makeCurrent();
+        made = uploadKernel(kTextureRect, kernel, size, radius);
+        if (switchContext)
+            Rasterine::Context::clearCurrent();
+    }
+    int victim = cache.last;
+    for (int i = 0; i < 4; ++i) {
+        const int k = (cache.last + i) % 4;
+        if (cache.entries[static_cast<std::size_t>(k)].age < cache.entries[static_cast<std::size_t>(victim)].age)
+            victim = k;
+    }
+    TextureEntry& e = cache.entries[static_cast<std::size_t>(victim)];
+    cache.last = victim;
+    e.age = ++cache.age;
+    e.texture = made;
+    e.kernel = kernel;
+    e.screen = screen;
+    return made;
+}
+
+NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer* renderer, int kernel)
+{
+    checkKernel(kernel);
+    if (!renderer) {
+        static std::mutex lock;
+        static std::array<NBRef<NBNode>, smoothStep + 1> nodes;
+        std::lock_guard<std::mutex> hold(lock);
+        NBRef<NBNode>& node = nodes[static_cast<std::size_t>(kernel)];
+        if (!node)
+            node = createNimbrelNode(nullptr, kernel);
+        return node;
+    }
+    KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
+    NodeCache& cache = nodeCache();
+    const int property41 = static_cast<int>(renderer->GetProperty(41));
+    for (int i = 0; i < 4; ++i) {
+        const int k = (cache.last + i) % 4;
+        const NodeEntry& e = cache.entries[static_cast<std::size_t>(k)];
+        if (e.renderer.get() == renderer && e.kernel == kernel && e.property41 == property41 && e.node) {
+            cache.last = k;
+            return e.node;
+        }
+    }
+    NBRef<NBNode> node = createNimbrelNode(renderer, kernel);
+    int chosen = -1;
+    for (int i = 0; i < 4; ++i) {
+        const int k = (cache.last + i) % 4;
+        const NodeEntry& e = cache.entries[static_cast<std::size_t>(k)];
+        if (e.renderer && e.renderer.get() != renderer)
+            continue;
+        if (chosen < 0 || e.serial < cache.entries[static_cast<std::size_t>(chosen)].serial)
+            chosen = k;
+    }
+    if (chosen < 0)
+        return node; // four other renderers hold the cache
+    NodeEntry& e = cache.entries[static_cast<std::size_t>(chosen)];
+    cache.last = chosen;
+    e.serial = cache.serial++;
+    e.renderer = NBRef<NBRenderer>(renderer);
+    e.property41 = property41;
+    e.kernel = kernel;
+    e.node = node;
     return node;
 }
+
+void VxEdgeTexture::clearNodeCacheForRenderer(NBRenderer* renderer)
+{
+    if (!renderer)
+        return;
+    KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
+    for (NodeEntry& e : nodeCache().entries)
+        if (e.renderer.get() == renderer) {
+            e.node = NBRef<NBNode>();
+            e.renderer = NBRef<NBRenderer>();
+            e.property41 = 0;
+        }
+}
+
+VxEdgeTextureFinalizer::~VxEdgeTextureFinalizer() { VxEdgeTexture::clearNodeCacheForRenderer(_renderer); }
 
 double VxEdgeTexture::eval(double d, double r, int kernel)
 {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxNbMixShader.h>
 
-#include <nimbrel/core/NBNode.h>
-
-/// mix(input 0, input 1, alpha of input 2): input 1 wins where input 2 is
-/// opaque. Its domain is input 0's united with input 1's cut to input 2's.
-class VX_EXPORT VxNbMix : public NBNode {
+/// mix(input 0, input 1, alpha of input 2) as the multi-blender uses it.
+/// Its domain is input 0's united with input 1's cut to the mask's (outside
+/// it the output is transparent); images 0 and 1 are asked for the area
+/// inside the union of their domains, the mask for the area itself.
+class VX_EXPORT VxNbMix : public VxNbMixShader {
 public:
     VxNbMix();
-    int RenderTile(NBTile* tile) override;
+    ~VxNbMix() override;
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
     const char* GetClassName() const override { return "VxNbMix"; }

@@ -23,6 +23,7 @@
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxEdgeTexture.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxNimbrel.h>
@@ -305,6 +306,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVScene* scene, QVRenderParams& params, N
 {
     selectVirtualScreen(params);
     FLClipFinalizer clipFinalizer(renderer);
+    VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     setAbort(abort, kSucceeded);
     if (params.getMotionBlur())
         return getFrameNodeWithMotionBlur(scene, params, renderer, abort);
@@ -591,6 +593,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
 {
     selectVirtualScreen(params);
     FLClipFinalizer clipFinalizer(renderer);
+    VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
     setAbort(abort, kSucceeded);
 
     KWRect<double> rect;

@@ -4,6 +4,7 @@
 // (embedded at build time from the *.glsl bodies beside this header) and the
 // four-float arithmetic their tile paths share. Internal to the renderer.
 
+#include <nimbrel/core/NBTile.h>
 #include <nimbrel/core/NBVec.h>
 
 #include <algorithm>
@@ -37,5 +38,30 @@ inline float safeWeight(float w)
 }
 /// x − floor(x), as GLSL's fract.
 inline float fractf(float v) { return v - std::floor(v); }
+
+/// The per-pixel loop of a tile path whose first `count` inputs are read at
+/// the pixel itself, for nodes whose regions may be smaller than the tile:
+/// each input pixel is read through `NBTile::InputPixel` (transparent outside
+/// the region held). `shade(p, in)` gives the output pixel at centre p.
+template <class Shade>
+int renderPixelAligned(NBTile* tile, int count, Shade&& shade)
+{
+    const NBRect r = tile->rect;
+    if (r.y0 >= r.y1)
+        return 0;
+    NBVec4f in[NBTile::kMaxInputs];
+    const int n = std::min(std::min(count, tile->numInputs), static_cast<int>(NBTile::kMaxInputs));
+    for (int i = n; i < count && i < NBTile::kMaxInputs; ++i)
+        in[i] = NBVec4f{};
+    for (int y = r.y0; y < r.y1; ++y) {
+        NBVec4f* out = tile->OutputRow(y);
+        for (int x = r.x0; x < r.x1; ++x) {
+            for (int i = 0; i < n; ++i)
+                in[i] = tile->InputPixel(i, x, y);
+            out[x - r.x0] = shade(NBVec4f{x + 0.5f, y + 0.5f, 0.0f, 1.0f}, in);
+        }
+    }
+    return 0;
+}
 
 } // namespace VxNodeMath

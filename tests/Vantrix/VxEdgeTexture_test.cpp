@@ -59,3 +59,164 @@ TEST_F(VxEdgeTextureGL, TheTextureNodeDrawsTheSameTexelsOnGL)
 }
 
 } // namespace vxedgetexture_test
+
+#include <Vantrix/VxGammaTexture.h>
+
+#include <nimbrel/core/NBOptions.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/RSTexture1D.h>
+
+#include <atomic>
+#include <thread>
+
+namespace vxedgetexture_test {
+
+/// A renderer whose property 41 can be changed.
+class PropertyRenderer : public NBCPURenderer {
+public:
+    std::atomic<int> edgePath{0};
+    int GetProperty(int property) const override
+    {
+        return property == kNBPropertyEdgeTexturePath ? edgePath.load() : NBCPURenderer::GetProperty(property);
+    }
+};
+
+TEST(VxEdgeTexture, ObjectsAndImages)
+{
+    VxEdgeTexture& e = VxEdgeTexture::getObject(VxEdgeTexture::erfc_filter);
+    EXPECT_EQ(&e, &VxEdgeTexture::getObject(VxEdgeTexture::erfc_filter));
+    EXPECT_EQ(e.getKernel(), VxEdgeTexture::erfc_filter);
+    EXPECT_EQ(e.getResolution(), 64);
+    EXPECT_EQ(e.getRadius(), 2.0);
+    EXPECT_THROW(VxEdgeTexture::getObject(7), KWIllegalArgumentException);
+    EXPECT_THROW(VxEdgeTexture::getObject(-1), KWIllegalArgumentException);
+    // Row 61, column 62: K(0) · K(2/61) = 0.99616 → 254.
+    const double k = VxEdgeTexture::eval(2.0 / 61, 2.0, VxEdgeTexture::erfc_filter);
+    EXPECT_NEAR(VxEdgeTexture::evalTexel(61, 62, 64, 2.0, VxEdgeTexture::erfc_filter), k, 1e-15);
+    EXPECT_EQ(VxEdgeTexture::evalTexel8(61, 62, 64, 2.0, VxEdgeTexture::erfc_filter), 254);
+    EXPECT_EQ(VxEdgeTexture::evalTexel8(62, 62, 64, 2.0, VxEdgeTexture::erfc_filter), 255);
+    for (bool floats : {false, true}) {
+        const NBRef<NBBitmap> b = VxEdgeTexture::createNimbrelBitmap(floats, VxEdgeTexture::erfc_filter, 64, 2.0);
+        EXPECT_EQ(b->GetRect(), NBRectMake4i(0, 0, 64, 64));
+        auto at = [&](int r, int c) {
+            const unsigned char* row = static_cast<const unsigned char*>(b->GetData()) + std::size_t(r) * b->GetRowBytes();
+            return floats ? reinterpret_cast<const float*>(row)[4 * c] : row[4 * c] / 255.0f;
+        };
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_EQ(at(0, i), 0.0f);
+            EXPECT_EQ(at(i, 1), 0.0f);
+        }
+        EXPECT_EQ(at(62, 62), 1.0f);
+        EXPECT_EQ(at(63, 63), 1.0f);
+        EXPECT_NEAR(at(61, 62), floats ? float(k) : 254 / 255.0f, 1e-7);
+    }
+}
+
+TEST(VxEdgeTexture, NodeCacheByRendererKernelAndProperty41)
+{
+    NBRef<PropertyRenderer> a = NBMakeRef<PropertyRenderer>();
+    NBRef<NBNode> n1 = VxEdgeTexture::getNimbrelNode(a.get(), VxEdgeTexture::erfc_filter);
+    EXPECT_EQ(VxEdgeTexture::getNimbrelNode(a.get(), VxEdgeTexture::erfc_filter), n1) << "cached";
+    NBRef<NBNode> other = VxEdgeTexture::getNimbrelNode(a.get(), VxEdgeTexture::linear);
+    EXPECT_NE(other, n1);
+    a->edgePath = 1;
+    NBRef<NBNode> n2 = VxEdgeTexture::getNimbrelNode(a.get(), VxEdgeTexture::erfc_filter);
+    EXPECT_NE(n2, n1) << "a change of property 41 rebuilds the entry";
+    EXPECT_EQ(VxEdgeTexture::getNimbrelNode(a.get(), VxEdgeTexture::erfc_filter), n2);
+    // Four renderers fill the cache; a fifth gets a node of its own each time.
+    std::vector<NBRef<PropertyRenderer>> rs;
+    for (int i = 0; i < 4; ++i)
+        rs.push_back(NBMakeRef<PropertyRenderer>());
+    VxEdgeTexture::clearNodeCacheForRenderer(a.get());
+    for (auto& r : rs)
+        VxEdgeTexture::getNimbrelNode(r.get(), VxEdgeTexture::erfc_filter);
+    NBRef<PropertyRenderer> fifth = NBMakeRef<PropertyRenderer>();
+    NBRef<NBNode> f1 = VxEdgeTexture::getNimbrelNode(fifth.get(), VxEdgeTexture::erfc_filter);
+    EXPECT_NE(VxEdgeTexture::getNimbrelNode(fifth.get(), VxEdgeTexture::erfc_filter), f1) << "the fifth is not cached";
+    NBRef<NBNode> kept = VxEdgeTexture::getNimbrelNode(rs[2].get(), VxEdgeTexture::erfc_filter);
+    EXPECT_EQ(VxEdgeTexture::getNimbrelNode(rs[2].get(), VxEdgeTexture::erfc_filter), kept);
+    {
+        VxEdgeTextureFinalizer done(rs[2].get());
+    }
+    EXPECT_NE(VxEdgeTexture::getNimbrelNode(rs[2].get(), VxEdgeTexture::erfc_filter), kept)
+        << "the finaliser dropped the renderer's entry";
+    EXPECT_EQ(kept->GetClassName(), std::string("VxEdgeTexture")) << "a node handed out outlives its entry";
+    for (auto& r : rs)
+        VxEdgeTexture::clearNodeCacheForRenderer(r.get());
+    // Without a renderer: one node per kernel per process.
+    EXPECT_EQ(VxEdgeTexture::getNimbrelNode(nullptr, 3), VxEdgeTexture::getNimbrelNode(nullptr, 3));
+    EXPECT_THROW(VxEdgeTexture::getNimbrelNode(a.get(), 9), KWIllegalArgumentException);
+}
+
+TEST(VxEdgeTexture, CachesFromFourThreadsWithFinalisers)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &mismatches] {
+            NBRef<PropertyRenderer> r = NBMakeRef<PropertyRenderer>();
+            for (int round = 0; round < 50; ++round) {
+                VxEdgeTextureFinalizer done(r.get());
+                const int kernel = (t + round) % 7;
+                NBRef<NBNode> n = VxEdgeTexture::getNimbrelNode(r.get(), kernel);
+                if (VxEdgeTexture::getNimbrelNode(r.get(), kernel) != n)
+                    ++mismatches;
+                r->edgePath = round % 2;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0) << "a renderer's second request within one build is a hit";
+}
+
+TEST(VxGammaTexture, RampValues)
+{
+    EXPECT_EQ(VxGammaTexture::texel(32, 64, 2.0), 66);
+    EXPECT_EQ(VxGammaTexture::texel(0, 64, 2.0), 0);
+    EXPECT_EQ(VxGammaTexture::texel(63, 64, 2.0), 255);
+    EXPECT_EQ(VxGammaTexture::texel(32, 64, 1.0), 130);
+    VxGammaTexture g;
+    EXPECT_EQ(g.getGamma(), 1.0);
+    EXPECT_EQ(g.getSize(), 64);
+}
+
+TEST_F(VxEdgeTextureGL, GLTexturesHoldTheKernelImage)
+{
+    Rasterine::GL gl;
+    VxEdgeTexture& e = VxEdgeTexture::getObject(VxEdgeTexture::erfc_filter);
+    const Rasterine::TextureHandle t = e.getTexture();
+    ASSERT_FALSE(t.isNull());
+    EXPECT_EQ(e.getTexture().getName(), t.getName()) << "made once";
+    std::vector<unsigned char> back(64 * 64, 7);
+    gl.bindTexture(0x0DE1, t.getName());
+    gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
+    gl.getTexImage(0x0DE1, 0, 0x1909 /* GL_LUMINANCE */, 0x1401, back.data());
+    gl.pixelStorei(0x0D05, 4);
+    gl.bindTexture(0x0DE1, 0);
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            ASSERT_EQ(back[std::size_t(r * 64 + c)], VxEdgeTexture::evalTexel8(r, c, 64, 2.0, VxEdgeTexture::erfc_filter))
+                << r << ", " << c;
+    EXPECT_FALSE(e.getTextureRect().isNull());
+    e.resetTexture();
+    // The texture cache: one texture per kernel and screen.
+    const Rasterine::TextureHandle c1 = VxEdgeTexture::createNimbrelTexture(contextPtr(), VxEdgeTexture::linear, 64, 2.0);
+    EXPECT_EQ(VxEdgeTexture::createNimbrelTexture(contextPtr(), VxEdgeTexture::linear, 64, 2.0).getName(), c1.getName());
+    for (int k = 0; k < 5; ++k)
+        VxEdgeTexture::createNimbrelTexture(contextPtr(), k + 2, 64, 2.0);
+    EXPECT_NE(VxEdgeTexture::createNimbrelTexture(contextPtr(), VxEdgeTexture::linear, 64, 2.0).getName(), c1.getName())
+        << "the oldest entry was replaced";
+    // The gamma ramp.
+    VxGammaTexture g;
+    g.setGamma(2.0);
+    const Rasterine::TextureHandle gt = g.getTexture();
+    g.setGamma(2.0);
+    EXPECT_EQ(g.getTexture().getName(), gt.getName()) << "the same gamma keeps the texture";
+    const std::vector<float> texels = RSTexture1D::make(gt)->readRGBA(gl);
+    ASSERT_EQ(texels.size(), 64u * 4);
+    EXPECT_EQ(std::lround(texels[32 * 4] * 255), 66);
+    EXPECT_EQ(std::lround(texels[32 * 4 + 3] * 255), 66);
+}
+
+} // namespace vxedgetexture_test

@@ -38,17 +38,19 @@ struct OutputTexture : NBGLTexture {};
 
 namespace {
 
-constexpr int kTexCoordSets = 6;
+constexpr int kTexCoordSets = 8;
 
 const char* const kVertexStage = R"(
 uniform vec4 nb_PageRect;
-uniform mat4 nb_TexMatrix[6];
+uniform mat4 nb_TexMatrix[8];
 varying vec4 nb_TexCoord0;
 varying vec4 nb_TexCoord1;
 varying vec4 nb_TexCoord2;
 varying vec4 nb_TexCoord3;
 varying vec4 nb_TexCoord4;
 varying vec4 nb_TexCoord5;
+varying vec4 nb_TexCoord6;
+varying vec4 nb_TexCoord7;
 void main()
 {
     vec4 p = vec4(gl_Vertex.xy, 0.0, 1.0);
@@ -59,6 +61,8 @@ void main()
     nb_TexCoord3 = nb_TexMatrix[3] * p;
     nb_TexCoord4 = nb_TexMatrix[4] * p;
     nb_TexCoord5 = nb_TexMatrix[5] * p;
+    nb_TexCoord6 = nb_TexMatrix[6] * p;
+    nb_TexCoord7 = nb_TexMatrix[7] * p;
 }
 )";
 

@@ -1,0 +1,11 @@
+//!SIG 0x303 3 2 0 0 2 2 2
+uniform defaultp sampler2D nb_Texture0;
+uniform defaultp sampler2D nb_Texture1;
+varying highp vec4 nb_TexCoord0;
+varying highp vec4 nb_TexCoord1;
+void main()
+{
+    highp vec4 r0 = texture2D(nb_Texture0, nb_TexCoord0.xy);
+    highp vec4 r1 = texture2D(nb_Texture1, nb_TexCoord1.xy);
+    gl_FragColor = vec4(r1.xyz, r0.w);
+}
