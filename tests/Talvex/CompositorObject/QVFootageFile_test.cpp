@@ -85,7 +85,7 @@ protected:
         EXPECT_NE(footage, nullptr);
         if (!footage)
             return 0;
-        EXPECT_EQ(footage->openMedia(url), 0);
+        EXPECT_EQ(footage->openURL(url), 0);
         EXPECT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
                                           QVScene::kFootageVisualAndAudio, kCMTimeZero, kCMTimeNegativeInfinity, 0,
                                           nullptr, false, nullptr));

@@ -56,7 +56,7 @@ public:
     std::int64_t getFrameRateNumerator() const;
     std::int64_t getFrameRateDenominator() const;
     /// The whole picture's length; the sound's without picture.
-    CMTime getDuration() const;
+    CMTime getDuration() const override;
     /// The frame shown at `time`.
     std::uint64_t frameIndexAt(CMTime time) const;
     std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
@@ -72,7 +72,7 @@ public:
     std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
     std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override;
     std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
-    std::string getAudioCodecName(std::uint32_t track) const;
+    std::string getAudioCodecName(std::uint32_t track) const override;
     std::int32_t getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
                           std::vector<std::vector<float>>& buffers) override;
 
