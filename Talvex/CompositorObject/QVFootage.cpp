@@ -218,7 +218,9 @@ void QVFootage::bindChannels()
     _summary = ftAdopt<QVChannelFolder>(root, kSummaryFolderID,
                                       [&] { return infoFolder(kSummaryFolderID, "Footage Inspector Summary"); });
     _replaceButton = ftAdopt<QVChannelButton>(root, kReplaceButtonID, [&] {
-        return new QVChannelButton(QVLocalizedString("Channel Do Footage Replace"), &root, kReplaceButtonID, 0);
+        // A button holds no value: it is not written to files.
+        return new QVChannelButton(QVLocalizedString("Channel Do Footage Replace"), &root, kReplaceButtonID,
+                                   kQVChannelFlagNotSaved);
     });
     _replaceButton->setCallback(&QVFootage::replaceCallbackStub, this);
     _openEXR = ftAdopt<QVChannelFolder>(root, kOpenEXRFolderID, [&] {

@@ -364,3 +364,36 @@ TEST(FLMovieClip, UntrustedFilesFailCleanly)
     EXPECT_TRUE(reader->isMovie());
     EXPECT_TRUE(reader->isTimeBased());
 }
+
+TEST(FLMovieClip, FieldOrderAndThe360TagComeFromTheContainer)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        const char* container;
+        int fieldOrder;
+        bool spherical;
+    };
+    const Case cases[] = {
+        {"progressive.mkv", "matroska", 0, false}, {"upper.mkv", "matroska", 1, false},
+        {"lower.mkv", "matroska", 2, false},       {"sphere.mkv", "matroska", 0, true},
+        {"flat.mov", "mov", 0, false},
+    };
+    for (const Case& c : cases) {
+        MovieSpec spec;
+        spec.container = c.container;
+        spec.codec = "ffv1";
+        spec.frames = 2;
+        spec.fieldOrder = c.fieldOrder;
+        spec.spherical = c.spherical;
+        const std::string path = temp / c.name;
+        writeMovie(path, spec);
+        const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+        ASSERT_TRUE(clip) << c.name;
+        FLVideoDescription description;
+        ASSERT_EQ(clip->getVideoDescription(description), kFLNoErr) << c.name;
+        EXPECT_EQ(description.fieldRenderingMode, static_cast<std::uint32_t>(c.fieldOrder)) << c.name;
+        EXPECT_EQ(clip->getFieldDominance(), static_cast<std::uint32_t>(c.fieldOrder)) << c.name;
+        EXPECT_EQ(clip->is360(), c.spherical) << c.name;
+    }
+}
