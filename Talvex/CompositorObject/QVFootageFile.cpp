@@ -13,6 +13,7 @@
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 
 #include <cctype>
 #include <cmath>
@@ -221,9 +222,14 @@ bool QVFootage::parseEnd(KWSerializerReadStream& stream)
 {
     const bool ended = QVSceneNode::parseEnd(stream);
     // The channels read are the user's interpretation: the media opened now
-    // keeps them (an item without a user frame rate takes the media's).
+    // keeps them (an item without a user frame rate, as files written
+    // before the rate was saved, takes the media's). The pixel aspect ratio
+    // every file holds wins either way.
     _initialised = true;
+    const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
     openMedia();
+    if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
+        _pixelAspectRatio->setValue(kCMTimeZero, aspect);
     return ended;
 }
 

@@ -575,7 +575,9 @@ void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
                 if (!element || element->getFootage() != this)
                     continue;
                 const KWTimeRange own = element->getTimeExtent();
-                if (CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration) < 1e-4)
+                // Elements as long as the media was follow it; trimmed ones keep
+                // their length.
+                if (std::fabs(CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration)) < 1e-4)
                     element->setTimeExtent(KWTimeRange(own.start, duration));
             }
             scene->endCaptureModifiedChannels();

@@ -20,14 +20,18 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelUint32.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -529,6 +533,112 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
         {QVLocalizedString("Channel Image Element Merged Layer").toUTF8(), 0}, {"Title", 3}, {"Background", 1}};
     EXPECT_EQ(items, expected);
     EXPECT_EQ(element->getLayerNumber(), 3);
+}
+
+} // namespace qvfootagemediatest
+
+namespace qvfootagemediatest {
+
+TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(30.0, false);
+    auto* footage = new QVFootage(nullptr, "movie", 6001);
+    scene.addRootNodeBefore(footage, nullptr);
+    footage->setClip(movie("/media/stretch.mov", 300, CMTimeMake(1, 30)));
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 10.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getCreationDuration()), 10.0, 1e-9);
+
+    struct Case {
+        double elementSeconds;
+        double afterSeconds;
+    };
+    // As long as the media: follows it; trimmed: keeps its length.
+    const Case cases[] = {{10.0, 12.0}, {4.0, 4.0}};
+    std::vector<QVImageElement*> elements;
+    std::uint32_t id = 6002;
+    for (const Case& c : cases) {
+        auto* element = new QVImageElement(nullptr, "element", id++);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600)));
+        elements.push_back(element);
+    }
+    scene.recalcDependencies();
+    footage->setUserFrameRate(25.0, false);
+    EXPECT_NEAR(seconds(footage->getDuration()), 12.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 12.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getCreationDuration()), 12.0, 1e-9);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        EXPECT_NEAR(seconds(elements[i]->getTimeExtent().duration), cases[i].afterSeconds, 1e-6) << i;
+}
+
+TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qvfootagemedia-open-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    struct Case {
+        std::string path;
+        bool opened;
+        bool codecMissing;
+    };
+    const Case cases[] = {
+        {PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", true, false},
+        {(folder / "gone.png").string(), false, false},
+        {(folder / "notes.txt").string(), false, true}, // no reader for it
+    };
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "open", 0);
+        const std::int32_t result = footage.openURL(KWURL(KWString(c.path)));
+        EXPECT_EQ(result == 0, c.opened) << c.path;
+        EXPECT_EQ(footage.getIsFileMissing(), !c.opened) << c.path;
+        EXPECT_EQ(footage.getIsCodecMissing(), c.codecMissing) << c.path;
+        EXPECT_EQ(footage.getMissingFileURL().toUTF8(), c.path);
+        EXPECT_EQ(footage.getFilename().toUTF8(), c.path);
+        if (c.opened) {
+            EXPECT_EQ(footage.getKindName(), QVLocalizedString("Media Info Still Image"));
+            EXPECT_TRUE(footage.isStill());
+            EXPECT_EQ(footage.getDepthName(), QVFootage::QTDepthToName(32));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+TEST(QVFootageMedia, ItemsCompareTheirInterpretationAndTheirMediasLocation)
+{
+    auto bound = [](const char* path) {
+        auto footage = std::make_unique<QVFootage>(nullptr, "item", 0);
+        if (path)
+            footage->setClip(movie(path, 10, CMTimeMake(1, 30)));
+        return footage;
+    };
+    EXPECT_TRUE(*bound(nullptr) == *bound(nullptr));
+    EXPECT_FALSE(*bound("/media/a.mov") == *bound(nullptr));
+    EXPECT_TRUE(*bound("/media/a.mov") == *bound("/media/a.mov"));
+    EXPECT_FALSE(*bound("/media/a.mov") == *bound("/media/b.mov"));
+    auto inverted = bound("/media/a.mov");
+    inverted->getInvertAlphaChannel().setValue(kCMTimeZero, 1.0);
+    EXPECT_FALSE(*inverted == *bound("/media/a.mov"));
+}
+
+TEST(QVFootageMedia, ANaturalDurationStoredAsAFrameCountBecomesTimeInItsScene)
+{
+    struct Case {
+        double sceneRate;
+        CMTime stored;
+        double seconds;
+    };
+    const Case cases[] = {{30.0, CMTimeMake(90, 1), 3.0}, {25.0, CMTimeMake(50, 1), 2.0}, {30.0, CMTimeMake(3, 2), 1.5}};
+    for (const Case& c : cases) {
+        QVScene scene(nullptr);
+        scene.getSettings().setFrameRate(c.sceneRate, false);
+        auto* footage = new QVFootage(nullptr, "counted", 0);
+        footage->setCreationDuration(c.stored);
+        scene.addRootNodeBefore(footage, nullptr);
+        EXPECT_NEAR(seconds(footage->getCreationDuration()), c.seconds, 1e-9) << c.sceneRate;
+    }
 }
 
 } // namespace qvfootagemediatest
