@@ -22,8 +22,10 @@
 /// 8-bit pictures give RGBA8 bitmaps, deeper ones RGBA16, with the colour
 /// matrix and range the stream states (unstated: Rec. 709 from 720 lines up,
 /// Rec. 601 below) and straight alpha. Each audio stream is a track; its
-/// sound is decoded once on opening (exact sample counts, the encoder's
-/// delay removed) and resampled per request.
+/// sound is decoded once on opening to count its samples exactly (the
+/// encoder's delay removed) and to index its frames, then streamed: each
+/// block is decoded again from a seek a few frames ahead of it and
+/// resampled, so no track is ever held whole.
 ///
 /// Files are untrusted input: only local files are read, only the container
 /// formats listed in kFormatWhitelist, no external data references, at most
