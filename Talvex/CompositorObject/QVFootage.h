@@ -4,14 +4,29 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWURL.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class FLClip;
+class KWColor;
 class KWSerializerReadStream;
 class QVChannelAspectRatioFootage;
+class QVChannelBase;
+class QVChannelBool;
+class QVChannelButton;
+class QVChannelColorNoAlpha;
+class QVChannelCrop;
+class QVChannelDouble;
+class QVChannelEnum;
+class QVChannelFolder;
+class QVChannelGammaFootage;
+class QVChannelUint32;
+class QVRenderParams;
 class KWSerializerWriteStream;
 class KWStreamElement;
 class QVRenderState;
@@ -21,73 +36,290 @@ template <class T> class KWRect;
 /// A media item of the project's media list.
 ///
 /// The item names a media file and holds the clip the media library opened
-/// for it. Without a clip the file counts as missing: the item then has one
-/// layer and one audio track, no frames and the pixel aspect ratio 1.
+/// for it. While no clip is bound, or the last open failed, the file counts
+/// as missing: the getters then answer from what the item remembers (the
+/// size and duration the file last had, "Missing Is Still") or fixed
+/// stand-ins (30 frames a second, one audio track at 44100 Hz).
 ///
-/// The user's interpretation of the media's pixels is a channel of its own:
-/// the pixel aspect ratio (kPixelAspectRatioID). Binding a clip that states
-/// its pixel aspect ratio sets the channel to it, unless the item was missing
-/// and had been bound before (the user's value then stays); a value of 0 or
-/// less means "as the media says".
+/// The user's interpretation of the media is kept in channels of the
+/// object folder: alpha handling, pixel aspect ratio (kPixelAspectRatioID),
+/// field dominance, pull-down, frame rate, crop, gamma, colour-space
+/// override, the fixed resolution and background of vector media and the
+/// OpenEXR tone mapping. Binding a clip adopts the media's own values,
+/// unless the item was missing and had been bound before (the user's values
+/// then stay).
 ///
 /// As an image node it renders its picture straight into the image graph
 /// (getNimbrelGraph); its bounds are the picture centred on the origin.
 class QV_EXPORT QVFootage : public QVSceneNode, public QVImageNode {
 public:
-    /// Channel identifiers.
+    /// Channel identifiers. The colour-space override shares identifier 101
+    /// and the alpha folder with the alpha type; it is created after it, so
+    /// files hold the alpha type first.
     enum : std::uint32_t {
+        kAlphaFolderID = 100,
+        kAlphaTypeID = 101,
+        kColorSpaceOverrideID = 101,
+        kAlphaColorID = 102,
+        kInvertAlphaID = 103,
         kPixelAspectRatioID = 104,
+        kFieldDominanceID = 105,
+        kPulldownID = 106,
+        kFrameRateID = 107,
+        kLinkedObjectsFolderID = 108,
+        kSummaryFolderID = 109,
+        kEndConditionID = 110,
+        kReverseID = 111,
+        kCropID = 112,
+        kFixedResolutionID = 113,
+        kFixedWidthID = 114,
+        kFixedHeightID = 115,
+        kUseBGColorID = 116,
+        kBGColorID = 117,
+        kReplaceButtonID = 118,
+        kOpenEXRFolderID = 119,
+        kEXRExposureID = 120,
+        kEXRDefogID = 121,
+        kEXRKneeLowID = 122,
+        kEXRKneeHighID = 123,
+        kGammaID = 124,
+        kEXRToneMapID = 125,
+        kMissingIsStillID = 128,
+    };
+
+    /// The name of the render parameter that overrides every item's field
+    /// order in a render.
+    static const char* const kFieldOrderOverride;
+    /// The gamma of pictures whose file states none: the working space's.
+    static constexpr double kWorkingGamma = 1.0;
+
+    /// One entry of the colour-space override table.
+    struct ColorSpaceOverride {
+        std::int32_t tag = 0;
+        const char* nameKey = "";
+        KWColorSpaceHandle space;
+        std::int32_t group = 0;
     };
 
     QVFootage(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVFootage(QVFootage& source, std::uint32_t copyFlags);
     ~QVFootage() override;
 
-    /// The number of layers of the footage's media (1 for a still image and
-    /// while no media is bound).
-    virtual std::int32_t getLayers() const;
-    /// The number of audio tracks of the footage (1 for a still and while no
-    /// media is bound).
-    virtual std::int32_t getAudioTracks() const;
+    /// The interpretation channels and the bound media of the two items
+    /// agree: two items without a clip are equal, an item with a clip never
+    /// equals one without, two with clips compare their clips' locations.
+    bool operator==(const QVFootage& other) const;
 
-    // --- Media ----------------------------------------------------------------------------
+    // --- Properties (the clip's, or the remembered ones while missing) ---------
 
-    /// Opens the file through the media manager and binds its clip; answers
-    /// the media library's status (0: opened). On failure the item keeps the
-    /// location and has no clip.
-    std::int32_t openMedia(const KWURL& url);
-    /// Binds an opened clip (null unbinds); the item's location becomes the
-    /// clip's. The switches are accepted for callers that pass them.
-    void setClip(std::shared_ptr<FLClip> clip, bool notify = true, bool updateDuration = true, bool flag = false);
-    const std::shared_ptr<FLClip>& getClip() const { return _clip; }
-    /// Lets the bound clip close its decoders and drop its caches until
-    /// frames are asked for again (FLClip::makeIdle); nothing without a clip.
-    void makeClipIdle();
-    const KWURL& getURL() const { return _url; }
+    /// The file's location as it was opened (a registered clip may carry
+    /// another); while missing, the location last tried.
+    KWURL getURL() const;
     void setURL(const KWURL& url) { _url = url; }
-    /// True while no clip is bound (the file was not found or not read).
-    bool getIsFileMissing() const;
-    /// Whether some object other than a footage layer depends on the item
-    /// (false outside a scene).
-    bool isInUse() const;
+    /// The file's name ("shot.png") and its full path; while missing, those
+    /// of the location last tried (which the missing-media search looks for).
+    KWString getShortFilename() const;
+    KWString getFilename() const;
+    /// The file's extension without the dot ("png").
+    KWString getExtension() const;
+    KWString getAsFileSystemString() const;
+    KWString getAsURLString() const;
+    KWString getFormatName() const;
+    KWString getCodecName() const;
+    /// "Image Sequence", "PDF", "QuickTime Movie", "Still Image" or
+    /// "QuickTime Audio" (localised); empty while missing.
+    KWString getKindName() const;
+    std::uint32_t getComponentDepth() const;
+    /// QTDepthToName of the clip's depth code (its component depth times
+    /// its channel count).
+    KWString getDepthName() const;
+    /// The localised name of a depth code; codes without a name of their
+    /// own give that of code 40.
+    static KWString QTDepthToName(std::uint32_t depth);
+    std::uint32_t getDisplayWidth() const;
+    std::uint32_t getDisplayHeight() const;
+    KWString getColorSpaceDescription() const;
+    /// The number of layers of the media (1 while missing).
+    virtual std::int32_t getLayers() const;
+    std::uint32_t getPages() const;
+    /// Layer i's name; the localised "Missing file" while missing.
+    KWString getLayerName(std::int32_t layer) const;
+    /// Layer i's flags (FLLayerDescription); 0 while missing.
+    std::uint32_t getLayerFlags(std::int32_t layer) const;
+    /// The clip's frames a second; 30 while missing.
+    double getFrameRate() const;
+    /// One frame's length; 1/30 s while missing.
+    CMTime getFrameDuration() const;
+    /// The clip's frame count; while missing, the remembered duration at 30
+    /// frames a second, rounded, at least 1.
+    std::uint64_t getFrames() const;
+    /// Whether the item stands for a single frame.
+    bool isSingleFrame() const;
     /// The pixel aspect ratio of the picture: the channel's value at time
     /// zero; when that is 0 or less, the clip's own (1 when the clip does not
     /// say). 1 while the file is missing.
     double getPixelAspectRatio() const;
     /// The pixel-aspect-ratio channel (not keyframable, always saved).
     QVChannelAspectRatioFootage& getPixelAspectRatioChannel() const { return *_pixelAspectRatio; }
-    /// The clip's frame count (1 for a still; 0 without clip).
-    std::uint64_t getFrames() const;
-    /// The file's name ("shot.png") and its full path.
-    KWString getShortFilename() const;
-    KWString getFilename() const;
-    /// The size of the texture that shows the request: the size of the
-    /// clip's picture. Leaves the rectangle as it is without picture.
-    void getTextureResolution(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
-    /// With true and a still, the two fixed-resolution parameters show;
-    /// otherwise they are hidden.
+    /// Bytes a second of the picture and every audio track.
+    double getDataRate() const;
+    /// The override colour space the user chose; none when unset, while
+    /// missing, or when the enumeration has no tags.
+    KWColorSpaceHandle getOverrideColorSpace() const;
+    static const std::vector<ColorSpaceOverride>& getColorSpaceOverrides();
+    /// The table's colour space of the tag; none for 0 or an unknown tag.
+    static KWColorSpaceHandle getOverrideColorSpaceFromTag(std::int32_t tag);
+    bool isResolutionIndependent() const;
+    bool isOpenEXR() const;
+    /// Whether the media is a still: the reader's answer (true without a
+    /// reader); while missing, "Missing Is Still".
+    bool isStill() const;
+    /// The number of audio tracks (1 while missing).
+    virtual std::int32_t getAudioTracks() const;
+    KWString getAudioCodecName(std::uint32_t track) const;
+    std::uint64_t getAudioSamples(std::uint32_t track) const;
+    std::uint32_t getAllAudioChannels() const;
+    std::uint32_t getAudioChannels(std::uint32_t track) const;
+    /// 44100 while missing.
+    double getAudioSampleRate(std::uint32_t track) const;
+    /// 1 while missing.
+    std::uint32_t getAudioBytesPerSample(std::uint32_t track) const;
+    std::int32_t getAlphaType() const;
+    bool hasAlpha() const { return getAlphaType() != 0; }
+    bool getInvertAlpha() const;
+    /// The field-dominance channel at time zero (the time is not used).
+    std::int32_t getFieldDominance(const CMTime& time = kCMTimeZero) const;
+    /// The render's kFieldOrderOverride parameter when it carries one (0 to
+    /// 2), else the channel's value.
+    std::int32_t getFieldDominanceWithOverride(const QVRenderParams& params) const;
+    /// The frame-rate channel: the user's rate, 0 until one is set.
+    double getUserFrameRate() const;
+    std::uint32_t getFixedWidth(const CMTime& time) const;
+    std::uint32_t getFixedHeight(const CMTime& time) const;
+    void getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const;
+    bool isRenderedAtFixedResolution() const;
+    void setIsRenderedAtFixedResolution(bool on);
+    void setFixedResolution(std::uint32_t width, std::uint32_t height, const CMTime& time);
+    bool useBGColor(const CMTime& time) const;
+    void getBGColor(KWColor& color, const CMTime& time) const;
+    /// True while no clip is bound or the last open failed.
+    bool getIsFileMissing() const { return _fileMissing; }
+    const KWString& getMissingFileURL() const { return _missingFileURL; }
+    bool getIsCodecMissing() const { return _codecMissing; }
+    bool getIsDZFileMissing() const { return _dropZoneFileMissing; }
+    bool getRequires32BitQT() const { return _requires32Bit; }
+    /// Set while reading a project for a host editing application: a
+    /// drop-zone placeholder is then not opened.
+    void setIsDropZoneMedia(bool on) { _dropZoneMedia = on; }
+    bool getIsDropZoneMedia() const { return _dropZoneMedia; }
+    /// Whether some object other than a footage layer depends on the item
+    /// (false outside a scene).
+    bool isInUse() const;
+    const KWString& getMediaID() const { return _mediaID; }
+    std::int32_t getModificationDate() const { return _modificationDate; }
+
+    /// The channels (each of the object folder, or of its sub-folders).
+    QVChannelEnum& getAlphaTypeChannel() const { return *_alphaType; }
+    QVChannelEnum& getColorSpaceOverrideChannel() const { return *_colorSpaceOverride; }
+    QVChannelColorNoAlpha& getAlphaColorChannel() const { return *_alphaColor; }
+    QVChannelBool& getInvertAlphaChannel() const { return *_invertAlpha; }
+    QVChannelEnum& getFieldDominanceChannel() const { return *_fieldDominance; }
+    QVChannelEnum& getPulldownChannel() const { return *_pulldown; }
+    QVChannelDouble& getFrameRateChannel() const { return *_frameRate; }
+    QVChannelCrop& getCropChannel() const { return *_crop; }
+    QVChannelBool& getFixedResolutionChannel() const { return *_fixedResolution; }
+    QVChannelUint32& getFixedWidthChannel() const { return *_fixedWidth; }
+    QVChannelUint32& getFixedHeightChannel() const { return *_fixedHeight; }
+    QVChannelBool& getUseBGColorChannel() const { return *_useBGColor; }
+    QVChannelColorNoAlpha& getBGColorChannel() const { return *_bgColor; }
+    QVChannelGammaFootage& getGammaChannel() const { return *_gamma; }
+    QVChannelBool& getMissingIsStillChannel() const { return *_missingIsStill; }
+    QVChannelFolder& getAlphaFolder() const { return *_alphaFolder; }
+    QVChannelButton& getReplaceButton() const { return *_replaceButton; }
+
+    // --- Media (QVFootageMedia.cpp) ---------------------------------------------
+
+    /// Opens the file through the media manager and binds its clip with
+    /// setClip (change flag true); answers the media library's status (0:
+    /// opened). On failure the item is missing and remembers the location; 1
+    /// (no reader) marks the codec as missing.
+    std::int32_t openURL(const KWURL& url, bool guessAlpha = false, bool gammaFromFile = false);
+    /// Finds and opens the media of an item read from a project: the stored
+    /// absolute location (a drop-zone placeholder's name opens the current
+    /// placeholder; media of the shared content folder and of the
+    /// application's bundle are looked for where they are now), then the
+    /// relative one. Nothing once the media was found or while a clip is
+    /// bound. Answers 1 when the last attempt failed, else 0.
+    std::int64_t openMedia() override;
+    /// The locations openMedia tries (the project reader sets them).
+    void setAbsoluteFileURL(const KWURL& url) { _absoluteURL = url; }
+    const KWURL& getAbsoluteFileURL() const { return _absoluteURL; }
+    void setRelativeFileURL(const KWURL& url) { _relativeFileURL = url; }
+    const KWURL& getRelativeFileURL() const { return _relativeFileURL; }
+    /// Binds an opened clip (null unbinds and leaves the item missing) and
+    /// adopts the media's interpretation into the channels, unless the item
+    /// was missing after having been bound (the user's values then stay).
+    /// `changeFlag` is passed to every channel change.
+    void setClip(std::shared_ptr<FLClip> clip, bool guessAlpha = true, bool gammaFromFile = true,
+                 bool changeFlag = false);
+    /// Binds a clip without touching any channel.
+    void setClipMinimal(std::shared_ptr<FLClip> clip);
+    const std::shared_ptr<FLClip>& getClip() const { return _clip; }
+    /// Lets the bound clip close its decoders and drop its caches until
+    /// frames are asked for again (FLClip::makeIdle); nothing without a clip.
+    void makeClipIdle();
+    void setCachingHint(bool hint);
+    /// Reads the clip's modification date; true when it changed.
+    bool updateModifiedDate();
+    /// Takes the clip's guess at its alpha into the alpha channels and hands
+    /// it back to the clip. Nothing while missing.
+    void guessAlphaFormat(bool changeFlag);
+    void setAlphaFormat(std::int32_t alphaType, const KWColor& matte, bool invert);
+    void setPixelAspectRatioFromFile(bool changeFlag);
+    void setGammaFromFile(bool changeFlag);
+    /// With true and a single-frame clip, the two fixed-resolution
+    /// parameters show; otherwise they are hidden.
     void showFixedResolutionParams(bool show);
-    bool getFixedResolutionParamsShown() const { return _fixedResolutionShown; }
+    bool getFixedResolutionParamsShown() const;
+    /// Asks every image element that shows the item to rebuild its layer
+    /// list.
+    void updateLayerChannels();
+    /// The replace button's action: asks the scene to reconnect the media.
+    void replaceCallback();
+    static void replaceCallbackStub(void* footage);
+
+    // --- Frame rates, durations and times (QVFootageMedia.cpp) ------------------
+
+    /// The media's length in seconds as the user frame rate sees it (a rate
+    /// just below a whole number counts as that number).
+    double getSeconds() const;
+    /// The media's length; while missing, the remembered duration at the
+    /// scene's rate (30 frames a second when the scene has none below 1).
+    CMTime getDuration() const;
+    /// ceil(getSeconds × the scene's frame rate), in frames (30 frames a
+    /// second outside a scene).
+    double getMaximumDuration() const;
+    /// 1 for a single frame; else as the const form, 1 outside a scene.
+    double getMaximumDuration();
+    CMTime getNaturalDuration() const;
+    /// 6 for a single-frame item, else 1.
+    std::uint32_t getNaturalDurationFlags() const { return isSingleFrame() ? 6u : 1u; }
+    /// The rate x as a rational: N × 1000/1001 over 256256 just below 24,
+    /// 30 or 60; else N × 256 / 256, N = x rounded; 0 below 0.5.
+    static CMTime getRateAsTime(double rate);
+    CMTime getFrameRateAsTime() const;
+    CMTime getUserFrameRateAsTime() const;
+    void setUserFrameRate(double rate, bool changeFlag);
+    void adjustDurationForChangedFrameRate(bool changeFlag);
+    /// The media time of a scene time: the time held to the item's extent,
+    /// scaled by R(user rate) / R(media rate).
+    void getFootageTime(const CMTime& sceneTime, CMTime& mediaTime) const;
+    void didAddToScene(QVScene* scene) override;
+    void didFinishLoadingIntoScene() override;
+    /// The natural duration: the item's length when created or last adjusted
+    /// to its frame rate.
+    const CMTime& getCreationDuration() const { return _naturalDuration; }
+    void setCreationDuration(const CMTime& duration) { _naturalDuration = duration; }
 
     // --- Project file (QVFootageFile.cpp) --------------------------------------------------
 
@@ -97,11 +329,13 @@ public:
     /// size and duration, then the scene-node body.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
-    /// Reads the locations: the absolute one first; while the media is still
-    /// missing, the relative one (resolved against the project file's folder)
-    /// is tried next. Each usable location is opened through the media
-    /// library; when none opens the item stays missing and keeps the location.
+    /// Reads the locations: the absolute one, and the relative one resolved
+    /// against the project file's folder; the item opens them at the end of
+    /// its body (openMedia). When none opens it stays missing and keeps the
+    /// location.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Opens the media the locations name (openMedia).
+    bool parseEnd(KWSerializerReadStream& stream) override;
     /// The location relative to the project file's folder as last read or
     /// written (empty when none).
     const KWString& getRelativeURL() const { return _relativeURL; }
@@ -110,8 +344,6 @@ public:
     /// media's path. Components compare without regard to case. Empty when
     /// the two share nothing or only the root.
     static KWString relativeLocation(const std::string& projectPath, const std::string& mediaPath);
-    /// The remembered pixel size and duration (seconds) of the media, kept
-    /// so that a project with missing media keeps its layout and timing.
     /// The picture size remembered for when the media is missing, as the
     /// file holds it; a side below 1 or beyond the media limits (or an area
     /// beyond them) reads as 256.
@@ -123,9 +355,16 @@ public:
 
     // --- Image node -----------------------------------------------------------------------
 
-    /// The picture centred on the origin (-w/2, -h/2, w, h); width and height
-    /// -1 (origin kept) without picture.
+    /// The picture (the requested layer's, the fixed size of a still, less
+    /// the crop) centred on the origin (-w/2, -h/2, w, h); width and height
+    /// -1 (origin kept) when nothing is left.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    void getBounds(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
+    void getDimensions(float& width, float& height, const QVRenderState& state) const;
+    void getDimensions(float& width, float& height, const QVRenderState& state, const FLFrameRequest& request) const;
+    /// The size of the texture that shows the request, without crop: the
+    /// source or fixed size as (0, 0, w, h).
+    void getTextureResolution(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
     double getPixelAspectRatioRN() override { return getPixelAspectRatio(); }
     /// The scene's working colour space (linear Rec. 709 outside a scene).
     KWColorSpaceHandle getWorkingColorSpace() const override;
@@ -145,22 +384,77 @@ private:
     void bindChannels();
     /// The pixel aspect ratio the clip states; 0 when it does not say.
     double clipPixelAspectRatio() const;
+    /// Whether a clip is bound and its file is there.
+    bool hasMedia() const { return _clip && !_fileMissing; }
+    /// The source size of the request's layer (the remembered one while
+    /// missing), then the fixed size of a still.
+    void sourceSize(double& width, double& height, const CMTime& time, const FLFrameRequest* request) const;
+    /// Media rate R(x) for the user's rate: a rate below 0.5, not finite or
+    /// negative counts as the clip's own.
+    double usableUserRate() const;
+    /// The scene to go by: the item's.
+    QVScene* sceneForRates() const;
+    /// Shows or hides a channel (the hidden flag), with the change flag.
+    static void show(QVChannelBase* channel, bool visible, bool changeFlag);
+    void rebuildColorSpaceOverrideItems();
+    /// Takes the step the media-opening of a project gives an open's result.
+    std::int32_t openCandidate(const std::string& path, bool gammaFromFile);
 
+    QVChannelFolder* _alphaFolder = nullptr;
+    QVChannelEnum* _alphaType = nullptr;
+    QVChannelColorNoAlpha* _alphaColor = nullptr;
+    QVChannelBool* _invertAlpha = nullptr;
     QVChannelAspectRatioFootage* _pixelAspectRatio = nullptr;
+    QVChannelEnum* _fieldDominance = nullptr;
+    QVChannelEnum* _pulldown = nullptr;
+    QVChannelDouble* _frameRate = nullptr;
+    QVChannelEnum* _endCondition = nullptr;
+    QVChannelBool* _reverse = nullptr;
+    QVChannelBool* _fixedResolution = nullptr;
+    QVChannelUint32* _fixedWidth = nullptr;
+    QVChannelUint32* _fixedHeight = nullptr;
+    QVChannelBool* _useBGColor = nullptr;
+    QVChannelColorNoAlpha* _bgColor = nullptr;
+    QVChannelCrop* _crop = nullptr;
+    QVChannelFolder* _linkedObjects = nullptr;
+    QVChannelFolder* _summary = nullptr;
+    QVChannelButton* _replaceButton = nullptr;
+    QVChannelFolder* _openEXR = nullptr;
+    QVChannelDouble* _exrExposure = nullptr;
+    QVChannelDouble* _exrDefog = nullptr;
+    QVChannelDouble* _exrKneeLow = nullptr;
+    QVChannelDouble* _exrKneeHigh = nullptr;
+    QVChannelDouble* _exrToneMap = nullptr;
+    QVChannelGammaFootage* _gamma = nullptr;
+    QVChannelEnum* _colorSpaceOverride = nullptr;
+    QVChannelBool* _missingIsStill = nullptr;
+
     KWURL _url;
     std::shared_ptr<FLClip> _clip;
     KWString _relativeURL;
+    KWURL _absoluteURL;
+    KWURL _relativeFileURL;
+    KWString _missingFileURL;
+    KWString _mediaID;
+    CMTime _naturalDuration = kCMTimeZero;
+    std::int32_t _modificationDate = 0;
     /// A remembered side held to what the media layer opens: below 1 or
     /// beyond its limits it reads as 256, and so do both sides when their
     /// area is beyond the limits.
     std::int32_t usableMissingSide(std::int32_t side) const;
 
-    std::int32_t _missingWidth = 0;
-    std::int32_t _missingHeight = 0;
+    std::int32_t _missingWidth = 256;
+    std::int32_t _missingHeight = 256;
     double _missingDuration = 0.0;
     /// No location of the file being read has given a usable path yet.
     bool _pathPending = true;
-    bool _fixedResolutionShown = false;
+    bool _fileMissing = true;
+    bool _mediaOpened = false;
+    bool _codecMissing = false;
+    bool _dropZoneFileMissing = false;
+    bool _dropZoneMedia = false;
+    bool _requires32Bit = false;
+    bool _frameRateApplied = false;
     /// A clip has been bound at least once (its interpretation adopted).
     bool _initialised = false;
 };

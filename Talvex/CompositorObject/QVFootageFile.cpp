@@ -13,6 +13,7 @@
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelAspectRatioFootage.h>
 
 #include <cctype>
 #include <cmath>
@@ -164,7 +165,7 @@ void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
     stream.pushScope(QVFootageScope);
     // The media's absolute location: the bound clip's, or the one a missing
     // item remembers.
-    const std::string media = (_clip ? _clip->getURL() : _url).getPath().toUTF8();
+    const std::string media = (hasMedia() ? _clip->getURL() : _url).getPath().toUTF8();
     stream.startElement(kFtPathURL);
     stream.writeValue(KWString(media));
     stream.endElement();
@@ -175,7 +176,7 @@ void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
     if (!project.empty() && !media.empty()) {
         // A missing item keeps the relative location it was read with: its
         // absolute one may be stale.
-        if (_clip || _relativeURL.empty()) {
+        if (hasMedia() || _relativeURL.empty()) {
             const KWString rel = relativeLocation(project, media);
             _relativeURL = rel.empty() ? KWString() : KWString(escapeLocation(rel.toUTF8()));
         }
@@ -187,7 +188,7 @@ void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
     }
     std::int32_t width = _missingWidth, height = _missingHeight;
     double duration = _missingDuration;
-    if (_clip) {
+    if (hasMedia()) {
         width = static_cast<std::int32_t>(_clip->getWidth());
         height = static_cast<std::int32_t>(_clip->getHeight());
         const CMTime frame = _clip->getFrameDuration();
@@ -211,7 +212,25 @@ bool QVFootage::parseBegin(KWSerializerReadStream& stream)
     const bool begun = QVSceneNode::parseBegin(stream);
     stream.pushScope(QVFootageScope);
     _pathPending = true;
+    _absoluteURL = KWURL();
+    _relativeFileURL = KWURL();
+    _mediaOpened = false;
     return begun;
+}
+
+bool QVFootage::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ended = QVSceneNode::parseEnd(stream);
+    // The channels read are the user's interpretation: the media opened now
+    // keeps them (an item without a user frame rate, as files written
+    // before the rate was saved, takes the media's). The pixel aspect ratio
+    // every file holds wins either way.
+    _initialised = true;
+    const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
+    openMedia();
+    if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
+        _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    return ended;
 }
 
 bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
@@ -222,7 +241,7 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
     switch (element.getTag()) {
     case kFtPathURL: {
         KWString value;
-        if ((_pathPending || getIsFileMissing()) && stream.getAsString(element, value)) {
+        if (_pathPending && stream.getAsString(element, value)) {
             std::string path = pathFromLocation(value.toUTF8());
             if (!path.empty()) {
                 // A location that is not absolute names a file beside the
@@ -233,8 +252,9 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
                 if (relative && !project.empty())
                     path = resolveBesideProject(project, path);
                 _pathPending = false;
-                if ((relative && project.empty()) || openMedia(KWURL(KWString(path))) != 0)
-                    _url = KWURL(KWString(path));
+                _url = KWURL(KWString(path));
+                if (!(relative && project.empty()))
+                    _absoluteURL = _url;
             }
         }
         break;
@@ -245,14 +265,10 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
         if (!project.empty() && stream.getAsString(element, value)) {
             const std::string rel = unescapeLocation(value.toUTF8());
             _relativeURL = value;
-            if (!rel.empty() && (_pathPending || getIsFileMissing())) {
-                const std::string absolute = resolveBesideProject(project, rel);
-                const KWURL before = _url;
-                _pathPending = false;
-                // Opening through the relative location wins; failing it,
-                // the absolute location read before is kept.
-                if (openMedia(KWURL(KWString(absolute))) != 0 && !before.isEmpty())
-                    _url = before;
+            if (!rel.empty()) {
+                _relativeFileURL = KWURL(KWString(resolveBesideProject(project, rel)));
+                if (_url.isEmpty())
+                    _url = _relativeFileURL;
             }
         }
         break;

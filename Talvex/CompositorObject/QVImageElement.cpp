@@ -169,31 +169,54 @@ QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
     _footage->setNode(footage);
+    updateLayerChannel(false);
     _layerNumber->setValue(kZero, layer < 0 ? 0.0 : static_cast<double>(layer), flag);
     dirty();
 }
 
+void QVImageElement::updateLayerChannel(bool show)
+{
+    QVFootage* footage = getFootage();
+    if (!footage || footage->getIsFileMissing())
+        return;
+    const bool locked = _layerNumber->testFlag(kQVChannelFlagLocked);
+    if (locked)
+        _layerNumber->setFlag(kQVChannelFlagLocked, false);
+    std::vector<QVLayerChannelItems::Layer> layers;
+    const std::int32_t count = footage->getLayers();
+    for (std::int32_t i = 1; i <= count; ++i)
+        layers.push_back({footage->getLayerName(i).toUTF8(), footage->getLayerFlags(i)});
+    // The saved value may be any number a file held.
+    const double saved = _layerNumber->getValueAsDouble(kZero);
+    const std::uint32_t value = std::isfinite(saved) && saved > 0.0
+                                    ? static_cast<std::uint32_t>(std::min(saved, 4294967295.0))
+                                    : 0u;
+    QVLayerChannelItems::List list =
+        QVLayerChannelItems::build(layers, value, QVLocalizedString("Channel Image Element Merged Layer").toUTF8(),
+                                   QVLocalizedString("Channel Image Element Missing Layer").toUTF8());
+    _layerNumber->setMax(static_cast<double>(list.maximum));
+    _layerNumber->setSliderMax(static_cast<double>(list.maximum));
+    (void)show;
+    _layerNumber->setFlag(kQVChannelFlagHidden, list.hidden);
+    _layerItems = std::move(list.items);
+    if (locked)
+        _layerNumber->setFlag(kQVChannelFlagLocked, true);
+}
+
 std::int32_t QVImageElement::getLayerNumber() const { return _layerNumber->getValueAsInt(kZero); }
 
-KWURL QVImageElement::getDefaultDropZoneMedia(int kind, bool)
+KWURL QVImageElement::getDefaultDropZoneMedia(int kind, bool title)
 {
-    const char* base = kind == kDropZoneTransitionA   ? "Drop Zone Transition A"
-                       : kind == kDropZoneTransitionB ? "Drop Zone Transition B"
-                                                      : "Drop Zone";
-    std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();
-    const std::string path = bundle ? bundle->pathForResource(base, "png") : std::string();
-    return KWURL(KWString(path));
+    return defaultDropZoneFootageForType(kind == kDropZoneTransitionA || kind == kDropZoneTransitionB ? kind
+                                                                                                      : kDropZonePlain,
+                                         title);
 }
 
 bool QVImageElement::isDefaultDropZoneFootage(const KWURL& url)
 {
-    if (url.isEmpty())
-        return false;
-    for (int kind : {kDropZonePlain, kDropZoneTransitionA, kDropZoneTransitionB}) {
-        const KWURL media = getDefaultDropZoneMedia(kind, false);
-        if (!media.isEmpty() && media == url)
+    for (int type : {kDropZonePlain, kDropZoneEffectSource, kDropZoneTransitionA, kDropZoneTransitionB})
+        if (isDefaultDropZoneFootageForType(url, type, false))
             return true;
-    }
     return false;
 }
 

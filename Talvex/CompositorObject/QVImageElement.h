@@ -2,11 +2,13 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVLayerChannelItems.h>
 
 #include <kernwell/KWURL.h>
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class KWHash128;
 class QVRenderGraphState;
@@ -79,6 +81,14 @@ public:
     /// Binds the footage and, for a layered file, the layer.
     void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
     std::int32_t getLayerNumber() const;
+    /// Rebuilds the layer channel's choices from the footage's layers: the
+    /// merged picture, the layers from the top down without group markers,
+    /// and the saved layer number when the footage no longer has it. Fewer
+    /// than two choices hide the channel. Nothing without footage or while
+    /// its file is missing. `show` announces the channel's showing.
+    void updateLayerChannel(bool show);
+    /// The layer channel's choices as last built (empty while hidden).
+    const std::vector<QVLayerChannelItems::Item>& getLayerItems() const { return _layerItems; }
     QVChanFootageRefWithPicker& getFootageChannel() const { return *_footage; }
     /// Whether the location is one of the built-in drop-zone placeholders.
     static bool isDefaultDropZoneFootage(const KWURL& url);
@@ -203,6 +213,7 @@ private:
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
     QVChannelUint32* _layerNumber = nullptr;
+    std::vector<QVLayerChannelItems::Item> _layerItems;
     QVChannelEnum* _retimeSampling = nullptr;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;

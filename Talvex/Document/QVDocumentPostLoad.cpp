@@ -47,7 +47,7 @@ void searchMissingMediaInFolder(QVScene& scene, const std::string& base)
             continue;
         const std::filesystem::path candidate = folder / footage->getShortFilename().toUTF8();
         if (std::filesystem::is_regular_file(candidate, error))
-            footage->openMedia(KWURL(KWString(candidate.string())));
+            footage->openURL(KWURL(KWString(candidate.string())));
     }
 }
 

@@ -2,13 +2,14 @@
 """Writes the placeholder images that new drop zones show until the user (or a
 host application) puts media in them:
 
-  Drop Zone.png                 plain drop zones, effect sources, title backgrounds
-  Drop Zone Transition A.png    the outgoing source of a transition
-  Drop Zone Transition B.png    the incoming source of a transition
+  Drop Zone.tiff                 plain drop zones, effect sources, title backgrounds
+  Drop Zone Transition A.tiff    the outgoing source of a transition
+  Drop Zone Transition B.tiff    the incoming source of a transition
 
-Each is 640 x 360, 8-bit RGBA: a dark field with a dashed frame and, for the
-transition sources, the letter of the source. Run from anywhere; the images
-are written beside this script. Only the standard library is used.
+Each is 640 x 360, 8-bit RGBA with straight alpha, Deflate-compressed in one
+strip per 64 rows: a dark field with a dashed frame and, for the transition sources,
+the letter of the source. Run from anywhere; the images are written beside
+this script. Only the standard library is used.
 """
 import os
 import struct
@@ -55,22 +56,64 @@ def image(letter=None):
     return pixels
 
 
-def png(pixels):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+def tiff(pixels):
+    """A little-endian baseline TIFF of RGBA rows."""
+    rows_per_strip = 64
+    strips = []
+    for top in range(0, HEIGHT, rows_per_strip):
+        rows = pixels[top:top + rows_per_strip]
+        strips.append(zlib.compress(b"".join(bytes(c for p in row for c in p) for row in rows), 9))
+    # Tags: (tag, type, count, value or None for out-of-line data)
+    SHORT, LONG = 3, 4
+    entries = 12
+    ifd_offset = 8
+    ifd_size = 2 + entries * 12 + 4
+    extra = ifd_offset + ifd_size
+    bits_offset = extra
+    extra += 8  # four SHORT bits-per-sample values
+    offsets_offset = extra
+    extra += 4 * len(strips)
+    counts_offset = extra
+    extra += 4 * len(strips)
+    data_offset = extra
+    strip_offsets = []
+    position = data_offset
+    for strip in strips:
+        strip_offsets.append(position)
+        position += len(strip)
 
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    def entry(tag, kind, count, value):
+        if kind == SHORT and count == 1:
+            return struct.pack("<HHIHH", tag, kind, count, value, 0)
+        return struct.pack("<HHII", tag, kind, count, value)
+
+    ifd = struct.pack("<H", entries)
+    ifd += entry(256, LONG, 1, WIDTH)                     # ImageWidth
+    ifd += entry(257, LONG, 1, HEIGHT)                    # ImageLength
+    ifd += entry(258, SHORT, 4, bits_offset)              # BitsPerSample
+    ifd += entry(259, SHORT, 1, 8)                        # Compression: Deflate
+    ifd += entry(262, SHORT, 1, 2)                        # Photometric: RGB
+    ifd += entry(273, LONG, len(strips), offsets_offset)  # StripOffsets
+    ifd += entry(277, SHORT, 1, 4)                        # SamplesPerPixel
+    ifd += entry(278, LONG, 1, rows_per_strip)            # RowsPerStrip
+    ifd += entry(279, LONG, len(strips), counts_offset)   # StripByteCounts
+    ifd += entry(284, SHORT, 1, 1)                        # PlanarConfiguration: chunky
+    ifd += entry(296, SHORT, 1, 1)                        # ResolutionUnit: none
+    ifd += entry(338, SHORT, 1, 2)                        # ExtraSamples: straight alpha
+    ifd += struct.pack("<I", 0)
+    out = b"II*\x00" + struct.pack("<I", ifd_offset) + ifd
+    out += struct.pack("<4H", 8, 8, 8, 8)
+    out += b"".join(struct.pack("<I", o) for o in strip_offsets)
+    out += b"".join(struct.pack("<I", len(s)) for s in strips)
+    out += b"".join(strips)
+    return out
 
 
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     for name, letter in (("Drop Zone", None), ("Drop Zone Transition A", "A"), ("Drop Zone Transition B", "B")):
-        with open(os.path.join(folder, name + ".png"), "wb") as out:
-            out.write(png(image(letter)))
+        with open(os.path.join(folder, name + ".tiff"), "wb") as out:
+            out.write(tiff(image(letter)))
 
 
 if __name__ == "__main__":

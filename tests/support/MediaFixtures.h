@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/spherical.h>
 #include <libswscale/swscale.h>
 }
 
@@ -43,6 +44,12 @@ struct MovieSpec {
     AVRational rate{24, 1};
     int frames = 12;
     bool alpha = false;
+    /// 0 progressive, 1 upper field first, 2 lower field first, stated in
+    /// the container.
+    int fieldOrder = 0;
+    /// Tags the picture as an equirectangular 360° one (the container's
+    /// spherical-video metadata, which the Matroska writer stores).
+    bool spherical = false;
     std::vector<AudioTrackSpec> audio;
 };
 
@@ -146,6 +153,18 @@ inline void writeMovie(const std::string& path, const MovieSpec& spec)
         check(avcodec_parameters_from_context(video.stream->codecpar, c), "video parameters");
         video.stream->time_base = c->time_base;
         video.stream->avg_frame_rate = spec.rate;
+        video.stream->codecpar->field_order =
+            spec.fieldOrder == 1 ? AV_FIELD_TT : spec.fieldOrder == 2 ? AV_FIELD_BB : AV_FIELD_PROGRESSIVE;
+        if (spec.spherical) {
+            std::size_t size = 0;
+            AVSphericalMapping* mapping = av_spherical_alloc(&size);
+            if (!mapping)
+                throw std::runtime_error("spherical metadata");
+            mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+            check(av_stream_add_side_data(video.stream, AV_PKT_DATA_SPHERICAL, reinterpret_cast<std::uint8_t*>(mapping),
+                                          size),
+                  "spherical side data");
+        }
     }
     for (const AudioTrackSpec& a : spec.audio) {
         const AVCodec* codec = avcodec_find_encoder_by_name(a.codec.c_str());

@@ -2,8 +2,12 @@
 
 #include <footloom/FLResult.h>
 
+#include <cmtime/CMTimeHelpers.h>
+
 #include <xxhash.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -67,4 +71,79 @@ std::string FLClip::getMediaID() const
 std::int32_t FLClip::getAudio(std::uint64_t, std::uint64_t, const FLAudioRequest&, std::vector<std::vector<float>>&)
 {
     return kFLErrNoSuchItem;
+}
+
+double FLClip::getFrameRate() const
+{
+    FLVideoDescription description;
+    if (getVideoDescription(description) != kFLNoErr)
+        return 0.0;
+    if (description.displayFrameRate > 0.0)
+        return description.displayFrameRate;
+    const double seconds = CMTimeGetSeconds(getFrameDuration());
+    return seconds > 0.0 ? 1.0 / seconds : 0.0;
+}
+
+bool FLClip::setFrameRate(double) { return false; }
+
+CMTime FLClip::getDuration() const
+{
+    const std::uint64_t frames = getFrameCount();
+    if (frames == 0)
+        return kCMTimeZero;
+    return KW_CMTimeMultiply64Divide64(getFrameDuration(), static_cast<std::int64_t>(frames), 1);
+}
+
+double FLClip::getSeconds() const { return CMTimeGetSeconds(getDuration()); }
+
+std::uint32_t FLClip::getFieldDominance() const
+{
+    FLVideoDescription description;
+    if (getVideoDescription(description) != kFLNoErr || description.fieldRenderingMode > 2)
+        return 0;
+    return description.fieldRenderingMode;
+}
+
+bool FLClip::isOverrideColorSpaceSupported(const KWColorSpaceHandle&) const { return hasVideo(); }
+
+std::int32_t FLClip::getModificationDate() const
+{
+    const std::string path = _url.getPath().toUTF8();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return 0;
+    const long long seconds = static_cast<long long>(st.st_mtim.tv_sec);
+    return static_cast<std::int32_t>(std::min<long long>(std::max<long long>(seconds, INT32_MIN), INT32_MAX));
+}
+
+std::int32_t FLClip::guessAlphaFormat(std::int32_t, AlphaFormat& format) const
+{
+    if (!hasVideo())
+        return kFLErrNoSuchItem;
+    format = AlphaFormat();
+    format.type = getAlphaType();
+    if (format.type < 0 || format.type > 3)
+        format.type = 0;
+    if (format.type == 3)
+        format.matte[0] = format.matte[1] = format.matte[2] = 1.0;
+    return kFLNoErr;
+}
+
+void FLClip::setAlphaFormat(std::int32_t, const AlphaFormat& format)
+{
+    std::lock_guard<std::mutex> lock(_alphaMutex);
+    _alphaFormat = format;
+    _alphaFormatSet = true;
+}
+
+FLClip::AlphaFormat FLClip::getAlphaFormat() const
+{
+    {
+        std::lock_guard<std::mutex> lock(_alphaMutex);
+        if (_alphaFormatSet)
+            return _alphaFormat;
+    }
+    AlphaFormat guessed;
+    guessAlphaFormat(0, guessed);
+    return guessed;
 }

@@ -35,8 +35,13 @@ const char* const FLMovieClip::kFormatWhitelist =
 namespace {
 
 constexpr unsigned kMaxStreams = 64;
-/// Decoded sound kept per clip, in float samples over all channels (1 GiB).
-constexpr std::uint64_t kMaxAudioSamples = std::uint64_t(1) << 28;
+/// Sound frames decoded, and dropped, before the first one a block uses
+/// after a seek: decoders that overlap frames or keep a bit reservoir give
+/// their exact output again from there on.
+constexpr std::size_t kAudioPreroll = 4;
+/// Source samples decoded past what a resampled block needs, so that the
+/// converter never runs short of input before the sound's true end.
+constexpr std::uint64_t kResampleTail = 4096;
 /// Source samples fed before a block, so that the resampler's filter has
 /// settled when the block starts; the output they make is dropped.
 constexpr std::int64_t kResampleLead = 64;
@@ -56,9 +61,65 @@ struct AudioTrack {
     std::uint32_t bytesPerSample = 0;
     std::vector<std::uint32_t> positions;
     std::vector<std::string> names;
-    /// Planar float samples, one vector per channel.
-    std::vector<std::vector<float>> samples;
+    /// Sample frames in the track, as the decoders give them (the encoder's
+    /// delay dropped).
+    std::uint64_t sampleCount = 0;
+    /// Per decoded frame of the opening pass, in order: its time stamp and
+    /// the index of its first sample. The sound is decoded again per block
+    /// from a seek a few frames ahead of it; it is never kept whole.
+    std::vector<std::int64_t> framePts;
+    std::vector<std::uint64_t> frameStart;
+    /// The time stamps rise strictly, so a frame decoded after a seek is
+    /// found by its stamp; otherwise blocks are decoded from the start.
+    bool seekable = true;
+    /// The block reader's decoder (under the state's audio lock).
+    AVCodecContext* decoder = nullptr;
 };
+
+/// Sample k of channel ch of a decoded frame, as a float.
+float frameSample(const AVFrame* frame, int ch, int k)
+{
+    const AVSampleFormat f = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(f);
+    const int plane = planar ? ch : 0;
+    const int index = planar ? k : k * frame->ch_layout.nb_channels + ch;
+    const std::uint8_t* base = frame->extended_data[plane];
+    switch (av_get_packed_sample_fmt(f)) {
+    case AV_SAMPLE_FMT_U8: return (base[index] - 128) / 128.0f;
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const std::int16_t*>(base)[index] / 32768.0f;
+    case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[index] / 2147483648.0);
+    case AV_SAMPLE_FMT_S64:
+        return static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
+                                  9223372036854775808.0);
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[index];
+    case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(base)[index]);
+    default: return 0.0f;
+    }
+}
+
+/// A decoded frame's time stamp.
+std::int64_t frameStamp(const AVFrame* frame)
+{
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+}
+
+/// Opens `path` as untrusted input: local files only, the listed
+/// containers, no external references.
+int openUntrustedInput(const std::string& path, const char* formats, AVFormatContext*& format)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", formats, 0);
+    av_dict_set(&options, "probesize", "5000000", 0);
+    av_dict_set(&options, "analyzeduration", "5000000", 0);
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set(&options, "use_absolute_path", "0", 0);
+    // The "file:" prefix keeps a path with a colon from naming a protocol.
+    const std::string location = "file:" + path;
+    const int opened = avformat_open_input(&format, location.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return opened;
+}
 
 std::uint32_t speakerPosition(enum AVChannel channel)
 {
@@ -154,9 +215,20 @@ struct FLMovieClip::State {
     std::string lastError;
     // Sound.
     std::vector<AudioTrack> tracks;
+    /// The block reader's own demuxer, apart from the picture's so that
+    /// reading sound never moves the picture's position; under audioMutex.
+    std::mutex audioMutex;
+    AVFormatContext* audioInput = nullptr;
+    AVPacket* audioPacket = nullptr;
+    AVFrame* audioFrame = nullptr;
 
     ~State()
     {
+        for (AudioTrack& t : tracks)
+            avcodec_free_context(&t.decoder);
+        av_frame_free(&audioFrame);
+        av_packet_free(&audioPacket);
+        avformat_close_input(&audioInput);
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -244,6 +316,145 @@ struct FLMovieClip::State {
                     lastError = path + ": cannot decode a frame: " + avError(sent);
                     return false;
                 }
+                break;
+            }
+        }
+    }
+
+    /// Opens the block reader's demuxer afresh, and every track's decoder
+    /// set up as in the opening pass. Under audioMutex.
+    bool openAudioInput(bool fresh)
+    {
+        if (audioInput && !fresh)
+            return true;
+        for (AudioTrack& t : tracks)
+            avcodec_free_context(&t.decoder);
+        avformat_close_input(&audioInput);
+        if (!audioPacket)
+            audioPacket = av_packet_alloc();
+        if (!audioFrame)
+            audioFrame = av_frame_alloc();
+        if (!audioPacket || !audioFrame || openUntrustedInput(path, kFormatWhitelist, audioInput) < 0)
+            return false;
+        if (audioInput->nb_streams > kMaxStreams || avformat_find_stream_info(audioInput, nullptr) < 0) {
+            avformat_close_input(&audioInput);
+            return false;
+        }
+        for (AudioTrack& t : tracks)
+            if (!openTrackDecoder(t))
+                return false;
+        for (unsigned i = 0; i < audioInput->nb_streams; ++i) {
+            AVStream* st = audioInput->streams[i];
+            st->discard = st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+        return true;
+    }
+
+    /// Track t's decoder, new, set up as in the opening pass.
+    bool openTrackDecoder(AudioTrack& t)
+    {
+        avcodec_free_context(&t.decoder);
+        if (!audioInput || t.stream < 0 || static_cast<unsigned>(t.stream) >= audioInput->nb_streams)
+            return false;
+        AVStream* st = audioInput->streams[t.stream];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!c || avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+            avcodec_free_context(&c);
+            return false;
+        }
+        c->pkt_timebase = st->time_base;
+        t.decoder = c;
+        return true;
+    }
+
+    /// Decodes track t's samples [from, to) into `out`, one vector per
+    /// channel. From a seek kAudioPreroll frames ahead of `from` when the
+    /// frames are indexed by time stamp, else (or when that fails) from the
+    /// start of the file. Under audioMutex.
+    bool readSound(AudioTrack& t, std::uint64_t from, std::uint64_t to, std::vector<std::vector<float>>& out)
+    {
+        out.assign(static_cast<std::size_t>(t.channels), std::vector<float>(static_cast<std::size_t>(to - from), 0.0f));
+        if (from >= to)
+            return true;
+        if (t.seekable && !t.frameStart.empty()) {
+            const auto at = std::upper_bound(t.frameStart.begin(), t.frameStart.end(), from);
+            const std::size_t k = static_cast<std::size_t>(at - t.frameStart.begin()) - 1;
+            if (k >= kAudioPreroll && openAudioInput(false) &&
+                av_seek_frame(audioInput, t.stream, t.framePts[k - kAudioPreroll], AVSEEK_FLAG_BACKWARD) >= 0) {
+                // A new decoder: a flushed one may keep state of what it
+                // decoded before, and a block must not depend on that.
+                if (openTrackDecoder(t) && decodeInto(t, from, to, out, true))
+                    return true;
+            }
+        }
+        // The decoders' state at the very start is only a fresh one's.
+        return openAudioInput(true) && decodeInto(t, from, to, out, false);
+    }
+
+    /// Reads track t's packets and copies the decoded samples that fall in
+    /// [from, to); frames are placed by their time stamp (`byStamp`) or by
+    /// counting from the start. False when the block is not covered whole.
+    bool decodeInto(AudioTrack& t, std::uint64_t from, std::uint64_t to, std::vector<std::vector<float>>& out,
+                    bool byStamp)
+    {
+        const std::uint64_t end = std::min(to, t.sampleCount);
+        std::uint64_t next = from; // the first sample not yet filled
+        std::uint64_t counted = 0; // by counting: the next frame's first sample
+        bool drained = false;
+        for (;;) {
+            const int r = avcodec_receive_frame(t.decoder, audioFrame);
+            if (r == 0) {
+                const std::uint64_t n = static_cast<std::uint64_t>(std::max(audioFrame->nb_samples, 0));
+                std::uint64_t start = counted;
+                counted += n;
+                if (byStamp) {
+                    const std::int64_t stamp = frameStamp(audioFrame);
+                    const auto found = std::lower_bound(t.framePts.begin(), t.framePts.end(), stamp);
+                    if (found == t.framePts.end() || *found != stamp) {
+                        av_frame_unref(audioFrame);
+                        continue;
+                    }
+                    start = t.frameStart[static_cast<std::size_t>(found - t.framePts.begin())];
+                }
+                if (start > next && next < end) { // a gap: the block is not what the file holds
+                    av_frame_unref(audioFrame);
+                    return false;
+                }
+                if (start + n > next && next < end) {
+                    const std::uint64_t stop = std::min(end, start + n);
+                    const int channels = std::min(t.channels, audioFrame->ch_layout.nb_channels);
+                    for (int ch = 0; ch < channels; ++ch) {
+                        std::vector<float>& dest = out[static_cast<std::size_t>(ch)];
+                        for (std::uint64_t i = next; i < stop; ++i)
+                            dest[static_cast<std::size_t>(i - from)] =
+                                frameSample(audioFrame, ch, static_cast<int>(i - start));
+                    }
+                    next = stop;
+                }
+                av_frame_unref(audioFrame);
+                if (next >= end)
+                    return true;
+                continue;
+            }
+            if (r == AVERROR_EOF || drained)
+                return next >= end;
+            if (r != AVERROR(EAGAIN))
+                return false;
+            for (;;) {
+                if (av_read_frame(audioInput, audioPacket) < 0) {
+                    avcodec_send_packet(t.decoder, nullptr);
+                    drained = true;
+                    break;
+                }
+                if (audioPacket->stream_index != t.stream) {
+                    av_packet_unref(audioPacket);
+                    continue;
+                }
+                const int sent = avcodec_send_packet(t.decoder, audioPacket);
+                av_packet_unref(audioPacket);
+                if (sent < 0 && sent != AVERROR(EAGAIN))
+                    continue; // a damaged packet: its samples stay missing
                 break;
             }
         }
@@ -342,17 +553,7 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         return fail(kFLErrFileNotFound, "not a regular file");
 
     av_log_set_level(AV_LOG_QUIET);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    av_dict_set(&options, "probesize", "5000000", 0);
-    av_dict_set(&options, "analyzeduration", "5000000", 0);
-    av_dict_set(&options, "enable_drefs", "0", 0);
-    av_dict_set(&options, "use_absolute_path", "0", 0);
-    // The "file:" prefix keeps a path with a colon from naming a protocol.
-    const std::string location = "file:" + path;
-    const int opened = avformat_open_input(&state->format, location.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = openUntrustedInput(path, kFormatWhitelist, state->format);
     if (opened < 0)
         return fail(opened == AVERROR_INVALIDDATA ? kFLErrUnsupportedFormat : kFLErrBadData,
             "not a movie or audio file this reader knows (" + avError(opened) + ")");
@@ -454,60 +655,28 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
             t.positions.push_back(position);
             t.names.push_back(speakerName(position, id));
         }
-        t.samples.resize(static_cast<std::size_t>(t.channels));
         audio[i] = {c, state->tracks.size()};
         state->tracks.push_back(std::move(t));
     }
 
     // One pass over the packets: the picture's frame times, and the sound
-    // decoded in full (the decoders drop the encoder's delay themselves).
+    // decoded once to count its samples exactly (the decoders drop the
+    // encoder's delay themselves) and to index its frames.
     AVPacket* packet = av_packet_alloc();
     AVFrame* decoded = av_frame_alloc();
-    std::uint64_t audioSamples = 0;
-    std::string audioError;
     auto drain = [&](Decoding& d) {
         AudioTrack& t = state->tracks[d.track];
         while (avcodec_receive_frame(d.context, decoded) == 0) {
-            const int n = decoded->nb_samples;
-            audioSamples += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(t.channels);
-            if (audioSamples > kMaxAudioSamples) {
-                audioError = "the sound is longer than the limit";
-                av_frame_unref(decoded);
-                return;
-            }
-            const AVSampleFormat f = static_cast<AVSampleFormat>(decoded->format);
-            const bool planar = av_sample_fmt_is_planar(f);
-            const int channels = std::min(t.channels, decoded->ch_layout.nb_channels);
-            for (int ch = 0; ch < channels; ++ch) {
-                std::vector<float>& out = t.samples[static_cast<std::size_t>(ch)];
-                for (int k = 0; k < n; ++k) {
-                    const int plane = planar ? ch : 0;
-                    const int index = planar ? k : k * decoded->ch_layout.nb_channels + ch;
-                    const std::uint8_t* base = decoded->extended_data[plane];
-                    float v = 0.0f;
-                    switch (av_get_packed_sample_fmt(f)) {
-                    case AV_SAMPLE_FMT_U8: v = (base[index] - 128) / 128.0f; break;
-                    case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const std::int16_t*>(base)[index] / 32768.0f; break;
-                    case AV_SAMPLE_FMT_S32:
-                        v = static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[index] / 2147483648.0);
-                        break;
-                    case AV_SAMPLE_FMT_S64:
-                        v = static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
-                                               9223372036854775808.0);
-                        break;
-                    case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float*>(base)[index]; break;
-                    case AV_SAMPLE_FMT_DBL: v = static_cast<float>(reinterpret_cast<const double*>(base)[index]); break;
-                    default: break;
-                    }
-                    out.push_back(v);
-                }
-            }
-            for (int ch = channels; ch < t.channels; ++ch)
-                t.samples[static_cast<std::size_t>(ch)].resize(t.samples[0].size(), 0.0f);
+            const std::int64_t stamp = frameStamp(decoded);
+            if (stamp == AV_NOPTS_VALUE || (!t.framePts.empty() && stamp <= t.framePts.back()))
+                t.seekable = false;
+            t.framePts.push_back(stamp);
+            t.frameStart.push_back(t.sampleCount);
+            t.sampleCount += static_cast<std::uint64_t>(std::max(decoded->nb_samples, 0));
             av_frame_unref(decoded);
         }
     };
-    while (audioError.empty() && av_read_frame(format, packet) >= 0) {
+    while (av_read_frame(format, packet) >= 0) {
         const int si = packet->stream_index;
         if (si == state->videoStream) {
             // Packets an edit list cuts away decode but are never shown.
@@ -530,8 +699,6 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         }
     av_frame_free(&decoded);
     av_packet_free(&packet);
-    if (!audioError.empty())
-        return fail(kFLErrTooLarge, audioError);
 
     if (state->videoStream >= 0) {
         std::sort(state->pts.begin(), state->pts.end());
@@ -643,7 +810,7 @@ CMTime FLMovieClip::getDuration() const
         return CMTimeMakeWithSeconds(static_cast<double>(ticks) * av_q2d(s.timeBase), 600000);
     }
     if (!s.tracks.empty())
-        return CMTimeMake(static_cast<std::int64_t>(s.tracks[0].samples.empty() ? 0 : s.tracks[0].samples[0].size()),
+        return CMTimeMake(static_cast<std::int64_t>(s.tracks[0].sampleCount),
             s.tracks[0].sampleRate);
     return kCMTimeZero;
 }
@@ -745,7 +912,7 @@ std::int32_t FLMovieClip::getAudioDescription(std::uint32_t track, FLAudioDescri
     description.channels = static_cast<std::uint32_t>(t.channels);
     description.sampleRate = t.sampleRate;
     description.bytesPerSample = t.bytesPerSample;
-    description.sampleCount = t.samples.empty() ? 0 : t.samples[0].size();
+    description.sampleCount = t.sampleCount;
     return kFLNoErr;
 }
 
@@ -770,30 +937,42 @@ std::string FLMovieClip::getAudioCodecName(std::uint32_t track) const
 
 namespace {
 
-/// Samples [first, first + count) of one channel at `outRate`, resampled from
-/// `in` at `inRate` through libswresample. The converter starts at a source
+/// Where the converter starts for output samples [first, ...): a source
 /// sample that falls on an output sample, at least kResampleLead samples
 /// before the block (or at 0), so the block depends only on its bounds.
-bool resampleChannel(const std::vector<float>& in, int inRate, int outRate, std::uint64_t first, std::uint64_t count,
-                     std::vector<float>& out)
+struct ResampleStart {
+    std::int64_t source = 0; // first source sample fed
+    std::int64_t drop = 0;   // outputs made before `first`, dropped
+};
+
+ResampleStart resampleStart(int inRate, int outRate, std::uint64_t first)
 {
-    out.assign(count, 0.0f);
-    if (count == 0)
-        return true;
-    if (inRate == outRate) {
-        std::copy(in.begin() + static_cast<std::ptrdiff_t>(first),
-            in.begin() + static_cast<std::ptrdiff_t>(first + count), out.begin());
-        return true;
-    }
     const std::int64_t g = std::gcd(inRate, outRate);
     const std::int64_t outStep = outRate / g; // outputs per whole-sample alignment
     const std::int64_t inStep = inRate / g;
     const std::int64_t leadOut = mulDivFloor(kResampleLead, outRate, inRate) + 1;
     std::int64_t o0 = static_cast<std::int64_t>(first) - leadOut;
     o0 = o0 <= 0 ? 0 : (o0 / outStep) * outStep;
-    const std::int64_t s0 = o0 / outStep * inStep;
-    const std::int64_t drop = static_cast<std::int64_t>(first) - o0;
+    return {o0 / outStep * inStep, static_cast<std::int64_t>(first) - o0};
+}
 
+/// Samples [first, first + count) of one channel at `outRate`, resampled
+/// through libswresample from the source samples in `in`, which start at
+/// source sample `inStart` (from resampleStart, or before it) and reach the
+/// sound's end or well past what the block needs.
+bool resampleChannel(const std::vector<float>& in, std::uint64_t inStart, int inRate, int outRate,
+                     std::uint64_t first, std::uint64_t count, std::vector<float>& out)
+{
+    out.assign(count, 0.0f);
+    if (count == 0)
+        return true;
+    if (inRate == outRate) {
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (first + k >= inStart && first + k - inStart < in.size())
+                out[k] = in[static_cast<std::size_t>(first + k - inStart)];
+        return true;
+    }
+    const ResampleStart at = resampleStart(inRate, outRate, first);
     SwrContext* swr = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, outRate, &mono, AV_SAMPLE_FMT_FLT, inRate, 0, nullptr) <
@@ -802,11 +981,15 @@ bool resampleChannel(const std::vector<float>& in, int inRate, int outRate, std:
         swr_free(&swr);
         return false;
     }
-    const std::int64_t wanted = drop + static_cast<std::int64_t>(count);
+    const std::int64_t wanted = at.drop + static_cast<std::int64_t>(count);
     std::vector<float> produced;
     produced.reserve(static_cast<std::size_t>(wanted) + 64);
     std::vector<float> buffer(8192);
-    std::int64_t pos = s0;
+    std::int64_t pos = at.source - static_cast<std::int64_t>(inStart);
+    if (pos < 0) {
+        swr_free(&swr);
+        return false;
+    }
     const std::int64_t total = static_cast<std::int64_t>(in.size());
     bool flushed = false;
     while (static_cast<std::int64_t>(produced.size()) < wanted && !flushed) {
@@ -829,9 +1012,9 @@ bool resampleChannel(const std::vector<float>& in, int inRate, int outRate, std:
     }
     swr_free(&swr);
     for (std::uint64_t k = 0; k < count; ++k) {
-        const std::size_t at = static_cast<std::size_t>(drop) + k;
-        if (at < produced.size())
-            out[k] = produced[at];
+        const std::size_t index = static_cast<std::size_t>(at.drop) + k;
+        if (index < produced.size())
+            out[k] = produced[index];
     }
     return true;
 }
@@ -844,9 +1027,9 @@ std::int32_t FLMovieClip::getAudio(std::uint64_t first, std::uint64_t count, con
     State& s = *_state;
     if (s.tracks.empty())
         return kFLErrNoSuchItem;
-    std::vector<const AudioTrack*> tracks;
+    std::vector<AudioTrack*> tracks;
     if (request.layout == FLAudioRequest::kSplitAllTracks) {
-        for (const AudioTrack& t : s.tracks)
+        for (AudioTrack& t : s.tracks)
             tracks.push_back(&t);
     } else {
         if (request.track >= s.tracks.size())
@@ -854,18 +1037,38 @@ std::int32_t FLMovieClip::getAudio(std::uint64_t first, std::uint64_t count, con
         tracks.push_back(&s.tracks[request.track]);
     }
     std::vector<std::vector<float>> result;
-    for (const AudioTrack* t : tracks) {
+    for (AudioTrack* t : tracks) {
         const int outRate = request.sampleRate > 0 && std::isfinite(request.sampleRate) && request.sampleRate < 1e7
                                 ? static_cast<int>(std::lround(request.sampleRate))
                                 : t->sampleRate;
-        const std::uint64_t sourceCount = t->samples.empty() ? 0 : t->samples[0].size();
+        const std::uint64_t sourceCount = t->sampleCount;
         // E = floor(S × out / in + 1e-7) samples in all.
         const std::uint64_t total = static_cast<std::uint64_t>(std::floor(
             static_cast<double>(sourceCount) * outRate / t->sampleRate + 1e-7));
         const std::uint64_t n = first >= total ? 0 : std::min(count, total - first);
+        // The source samples the block needs, decoded for this block alone.
+        std::uint64_t from = first, to = first + n;
+        if (outRate != t->sampleRate && n > 0) {
+            const ResampleStart at = resampleStart(t->sampleRate, outRate, first);
+            from = static_cast<std::uint64_t>(at.source);
+            const double needed = std::ceil(static_cast<double>(at.drop + static_cast<std::int64_t>(n)) *
+                                            t->sampleRate / outRate);
+            to = from + static_cast<std::uint64_t>(needed) + kResampleTail;
+        }
+        to = std::min(to, sourceCount);
+        from = std::min(from, to);
+        std::vector<std::vector<float>> source;
+        {
+            std::lock_guard<std::mutex> lock(s.audioMutex);
+            if (!s.readSound(*t, from, to, source)) {
+                std::lock_guard<std::mutex> stateLock(s.mutex);
+                s.lastError = s.path + ": cannot decode the sound";
+                return kFLErrBadData;
+            }
+        }
         std::vector<std::vector<float>> channels(static_cast<std::size_t>(t->channels));
         for (int ch = 0; ch < t->channels; ++ch)
-            if (!resampleChannel(t->samples[static_cast<std::size_t>(ch)], t->sampleRate, outRate, first, n,
+            if (!resampleChannel(source[static_cast<std::size_t>(ch)], from, t->sampleRate, outRate, first, n,
                     channels[static_cast<std::size_t>(ch)])) {
                 std::lock_guard<std::mutex> lock(s.mutex);
                 s.lastError = s.path + ": cannot resample the sound";

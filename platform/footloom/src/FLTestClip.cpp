@@ -6,6 +6,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 FLTestClip::FLTestClip(const KWURL& url) : FLClip(url) {}
@@ -46,10 +47,31 @@ std::int32_t FLTestClip::getVideoDescription(FLVideoDescription& description) co
     description.layerCount = _layers ? static_cast<std::uint32_t>(_layers->size()) : 1u;
     description.frameCount = _frameCount;
     const double seconds = CMTimeGetSeconds(_frameDuration);
-    description.displayFrameRate = seconds > 0 ? 1.0 / seconds : 0.0;
+    description.displayFrameRate = _displayRate > 0.0 ? _displayRate : seconds > 0 ? 1.0 / seconds : 0.0;
     description.pixelAspectRatio = _pixelAspectRatio;
+    description.fieldRenderingMode = _fieldDominance;
     description.duration = _frameCount;
     return kFLNoErr;
+}
+
+bool FLTestClip::setFrameRate(double rate)
+{
+    if (!std::isfinite(rate) || rate < 0.001)
+        return false;
+    _displayRate = rate;
+    return true;
+}
+
+bool FLTestClip::isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const
+{
+    if (!_hasVideo)
+        return false;
+    if (!_supportedSpaces)
+        return true;
+    for (int id : *_supportedSpaces)
+        if (KWColorSpaceHandle::isSameColorSpace(KWColorSpaceCache::getColorSpaceByID(id), space))
+            return true;
+    return false;
 }
 
 std::int32_t FLTestClip::getLayerDescription(std::int32_t layer, FLLayerDescription& description) const

@@ -85,7 +85,7 @@ protected:
         EXPECT_NE(footage, nullptr);
         if (!footage)
             return 0;
-        EXPECT_EQ(footage->openMedia(url), 0);
+        EXPECT_EQ(footage->openURL(url), 0);
         EXPECT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
                                           QVScene::kFootageVisualAndAudio, kCMTimeZero, kCMTimeNegativeInfinity, 0,
                                           nullptr, false, nullptr));
@@ -323,6 +323,38 @@ TEST_F(FootageFileTest, RememberedSizesAndDurationFromTheFileAreHeldToWhatMediaM
         EXPECT_EQ(footage->getMissingWidth(), c.wantWidth) << c.width << " x " << c.height;
         EXPECT_EQ(footage->getMissingHeight(), c.wantHeight) << c.width << " x " << c.height;
         EXPECT_EQ(footage->getMissingDuration(), c.wantDuration) << c.duration;
+    }
+}
+
+
+TEST_F(FootageFileTest, AlphaTypeAndColourSpaceOverrideKeepTheirOwnValuesThroughAFile)
+{
+    // Both are channel 101 of folder 100: the file holds the alpha type
+    // first, and reading gives each element back to its own channel.
+    const std::string project = _folder + "/alpha.plxn", media = _folder + "/still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const struct {
+        double alphaType;
+        double overrideTag;
+    } cases[] = {{2.0, 3.0}, {1.0, 0.0}, {0.0, 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alphaType);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        footage->getAlphaTypeChannel().setValue(kCMTimeZero, c.alphaType);
+        footage->getColorSpaceOverrideChannel().setValue(kCMTimeZero, c.overrideTag);
+        ASSERT_TRUE(resave(project));
+        const std::string text = readText(project);
+        const std::size_t alpha = text.find("name=\"Alpha Type\" id=\"101\"");
+        const std::size_t over = text.find("name=\"Override Color Space\" id=\"101\"");
+        ASSERT_NE(alpha, std::string::npos) << text;
+        ASSERT_NE(over, std::string::npos) << text;
+        EXPECT_LT(alpha, over);
+        QVFootage* again = open(project, id);
+        ASSERT_NE(again, nullptr);
+        EXPECT_DOUBLE_EQ(again->getAlphaTypeChannel().getValueAsDouble(kCMTimeZero), c.alphaType);
+        EXPECT_DOUBLE_EQ(again->getColorSpaceOverrideChannel().getValueAsDouble(kCMTimeZero), c.overrideTag);
     }
 }
 

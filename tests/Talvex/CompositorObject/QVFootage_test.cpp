@@ -115,14 +115,16 @@ TEST_F(FootageTest, RendersItsStillPremultipliedAndNotesTheClip)
     EXPECT_TRUE(seen == top || seen == bottom);
 }
 
-TEST_F(FootageTest, NoClipGivesNoGraphAndNoBounds)
+TEST_F(FootageTest, NoClipGivesNoGraphAndTheRememberedBounds)
 {
+    // A missing file keeps its place with the size it is remembered at
+    // (256 x 256 until a project says otherwise).
     QVFootage footage(nullptr, "missing", 0);
     KWRect<double> bounds(5, 6, 7, 8);
     footage.getBounds(&bounds, QVRenderState());
-    EXPECT_EQ(bounds.x, 5.0);
-    EXPECT_EQ(bounds.width, -1.0);
-    EXPECT_EQ(bounds.height, -1.0);
+    EXPECT_EQ(bounds.x, -128.0);
+    EXPECT_EQ(bounds.width, 256.0);
+    EXPECT_EQ(bounds.height, 256.0);
     QVRenderParams params;
     KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
     KWMatrix44Tmpl<double> transform;

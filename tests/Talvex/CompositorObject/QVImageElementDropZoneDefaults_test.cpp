@@ -1,6 +1,11 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <imageio/KWLoadBitmap.h>
+#include <kernwell/KWBitmap.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 TEST(QVImageElementDropZoneDefaults, NamesAndFilesOfEveryType)
 {
@@ -62,4 +67,32 @@ TEST(QVImageElementDropZoneDefaults, PlaceholderFilesAreRecognisedByTheirWholeNa
         EXPECT_EQ(QVImageElement::isDefaultDropZoneFootageForType(KWURL(KWString(c.path)), c.type, false),
             c.placeholder)
             << c.path << " type " << c.type;
+}
+
+TEST(QVImageElementDropZoneDefaults, ThePlaceholdersAreTIFFPicturesOfADashedFrame)
+{
+    // As make-drop-zone-placeholders.py draws them: 640 x 360, a dark field,
+    // a dashed frame 24 pixels in, the source's letter in the middle.
+    const struct {
+        int type;
+        bool letter;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    const unsigned char field[4] = {38, 38, 42, 255}, frame[4] = {120, 120, 128, 255}, letter[4] = {190, 190, 198, 255};
+    for (const auto& c : cases) {
+        const KWURL url = QVImageElement::defaultDropZoneFootageForType(c.type, false);
+        ASSERT_FALSE(url.isEmpty()) << c.type;
+        EXPECT_EQ(url.getFilename().toUTF8(), QVImageElement::defaultDropZoneFootageFilenameForType(c.type));
+        const std::shared_ptr<KWBitmap> bitmap = KWLoadBitmap(url);
+        ASSERT_TRUE(bitmap) << c.type;
+        ASSERT_EQ(bitmap->getWidth(), 640);
+        ASSERT_EQ(bitmap->getHeight(), 360);
+        ASSERT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kRGBA8);
+        auto at = [&](int x, int y) { return bitmap->getRowAddress(y) + 4 * x; };
+        EXPECT_EQ(std::memcmp(at(0, 0), field, 4), 0) << c.type;
+        EXPECT_EQ(std::memcmp(at(639, 359), field, 4), 0) << c.type;
+        EXPECT_EQ(std::memcmp(at(24, 24), frame, 4), 0) << c.type;       // a dash starts at the corner
+        EXPECT_EQ(std::memcmp(at(24 + 20, 24), field, 4), 0) << c.type;  // the gap after a 16-pixel dash
+        // The letters' middle column is set in row 0 of both glyphs.
+        EXPECT_EQ(std::memcmp(at(320 - 50 + 2 * 20 + 10, 180 - 70 + 10), letter, 4) == 0, c.letter) << c.type;
+    }
 }

@@ -53,7 +53,7 @@ protected:
         FLMediaManager::getInstance().registerClip(url, clip);
         _registered.push_back(url);
         auto* footage = make<QVFootage>(kFootageClass, name.c_str());
-        EXPECT_EQ(footage->openMedia(url), 0);
+        EXPECT_EQ(footage->openURL(url), 0);
         return footage;
     }
     static std::shared_ptr<FLTestClip> still(std::uint32_t width, std::uint32_t height, const std::string& name)
@@ -101,7 +101,7 @@ private:
 TEST_F(QVSceneImportTest, APngStillBecomesAnElementInANewLayer)
 {
     auto* footage = make<QVFootage>(kFootageClass, "blur.png");
-    ASSERT_EQ(footage->openMedia(KWURL(KWString(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png"))), 0);
+    ASSERT_EQ(footage->openURL(KWURL(KWString(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png"))), 0);
     ASSERT_TRUE(add(footage, kVisual, 0));
 
     auto* mediaList = dynamic_cast<QVFootageLayer*>(scene->getRootNodes().back());
@@ -124,7 +124,7 @@ TEST_F(QVSceneImportTest, APngStillBecomesAnElementInANewLayer)
 TEST_F(QVSceneImportTest, MissingMediaOrNothingToShowAddsNothing)
 {
     auto* missing = make<QVFootage>(kFootageClass, "gone.png");
-    EXPECT_NE(missing->openMedia(KWURL(KWString("/nonexistent/gone.png"))), 0);
+    EXPECT_NE(missing->openURL(KWURL(KWString("/nonexistent/gone.png"))), 0);
     EXPECT_FALSE(add(missing, kVisual, 0));
     auto empty = std::make_shared<FLTestClip>(KWURL(KWString("empty")));
     QVFootage* nothing = footageFor("empty", empty);

@@ -59,7 +59,7 @@ protected:
         FLMediaManager::getInstance().registerClip(url, clip);
         _registered.push_back(url);
         auto* footage = make<QVFootage>(qvcommandtest::kFootageClass, "still");
-        EXPECT_EQ(footage->openMedia(url), 0);
+        EXPECT_EQ(footage->openURL(url), 0);
         EXPECT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
                                           QVScene::kFootageVisual, kCMTimeZero, kCMTimeNegativeInfinity, 0,
                                           nullptr, false, nullptr));

@@ -338,7 +338,7 @@ protected:
             const KWURL url{KWString(media)};
             auto* footage = dynamic_cast<QVFootage*>(_app.createSceneNode(kFootageClassID, url.getFilename(), 0));
             ASSERT_NE(footage, nullptr);
-            ASSERT_EQ(footage->openMedia(url), 0) << media;
+            ASSERT_EQ(footage->openURL(url), 0) << media;
             ASSERT_TRUE(scene->addFootageNode(footage, group, KWVector2<float>(0.0f, 0.0f), true,
                                               QVScene::kFootageVisual, kCMTimeZero, kCMTimeNegativeInfinity, 0,
                                               nullptr, false, nullptr));

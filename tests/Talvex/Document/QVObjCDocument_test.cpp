@@ -456,7 +456,7 @@ TEST_F(QVObjCDocumentTest, ChangedMediaIsReopenedAndMissingMediaReported)
     QVScene* scene = document->getDocument()->getScene();
     auto* footage = dynamic_cast<QVFootage*>(_app.createSceneNode(footageClass, "shot", QVChannelBase::nextID()));
     ASSERT_NE(footage, nullptr);
-    ASSERT_EQ(footage->openMedia(url), 0);
+    ASSERT_EQ(footage->openURL(url), 0);
     scene->addNode(footage, "", 0, false, nullptr);
     int adjusted = 0;
     int cancels = 0;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <sched.h>
@@ -416,9 +417,20 @@ TEST_F(RenderNodeTest, TheFootageItemAndItsImageElementRenderTheStillInPlace)
 
 TEST_F(RenderNodeTest, AnObjectWithoutBoundsFailsItsFrameAndWritesNothing)
 {
-    // With its media gone the footage item comes back without a picture, so
-    // without bounds.
-    std::filesystem::remove(_still);
+    // A crop wider than the picture leaves the footage item nothing to show,
+    // so no bounds. (With its media gone it would keep the size it is
+    // remembered at.)
+    std::string text;
+    {
+        std::ifstream in(_project, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::regex left("(<parameter name=\"Crop\" id=\"112\"[^>]*>\\s*<parameter name=\"Left\" id=\"1\"[^>]*"
+                          "value=\")0(\")");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, left)) << text;
+    text = found.prefix().str() + found[1].str() + "100000" + found[2].str() + found.suffix().str();
+    std::ofstream(_project, std::ios::binary | std::ios::trunc) << text;
     std::string json, errors;
     EXPECT_EQ(runPlexa(render("--node " + node("QVFootage") + " -o " + quoted(out("f.png")) + " --json"), &json,
                        &errors),

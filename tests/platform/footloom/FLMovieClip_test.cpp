@@ -364,3 +364,73 @@ TEST(FLMovieClip, UntrustedFilesFailCleanly)
     EXPECT_TRUE(reader->isMovie());
     EXPECT_TRUE(reader->isTimeBased());
 }
+
+TEST(FLMovieClip, FieldOrderAndThe360TagComeFromTheContainer)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        const char* container;
+        int fieldOrder;
+        bool spherical;
+    };
+    const Case cases[] = {
+        {"progressive.mkv", "matroska", 0, false}, {"upper.mkv", "matroska", 1, false},
+        {"lower.mkv", "matroska", 2, false},       {"sphere.mkv", "matroska", 0, true},
+        {"flat.mov", "mov", 0, false},
+    };
+    for (const Case& c : cases) {
+        MovieSpec spec;
+        spec.container = c.container;
+        spec.codec = "ffv1";
+        spec.frames = 2;
+        spec.fieldOrder = c.fieldOrder;
+        spec.spherical = c.spherical;
+        const std::string path = temp / c.name;
+        writeMovie(path, spec);
+        const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+        ASSERT_TRUE(clip) << c.name;
+        FLVideoDescription description;
+        ASSERT_EQ(clip->getVideoDescription(description), kFLNoErr) << c.name;
+        EXPECT_EQ(description.fieldRenderingMode, static_cast<std::uint32_t>(c.fieldOrder)) << c.name;
+        EXPECT_EQ(clip->getFieldDominance(), static_cast<std::uint32_t>(c.fieldOrder)) << c.name;
+        EXPECT_EQ(clip->is360(), c.spherical) << c.name;
+    }
+}
+
+TEST(FLMovieClip, SoundIsReadApartFromThePicture)
+{
+    // Blocks of sound decoded between frames never move the picture's
+    // reading: frames in order still need no seek. Blocks anywhere in a
+    // long track read the sine that was written there.
+    TempFolder temp;
+    MovieSpec movie;
+    movie.frames = 12;
+    movie.audio = {{"stereo", 48000, "flac", 48000 * 6}};
+    writeMovie(temp / "both.mkv", [&] {
+        MovieSpec m = movie;
+        m.container = "matroska";
+        m.codec = "ffv1";
+        return m;
+    }());
+    const std::shared_ptr<FLMovieClip> clip = openMovie(temp / "both.mkv");
+    ASSERT_TRUE(clip);
+    FLAudioDescription d;
+    ASSERT_EQ(clip->getAudioDescription(0, d), kFLNoErr);
+    EXPECT_EQ(d.sampleCount, 48000u * 6);
+    const std::uint64_t starts[] = {48000 * 5 + 123, 7, 48000 * 3, 48000 * 6 - 40, 1024 * 50 + 1};
+    FLAudioRequest own;
+    for (int n = 0; n < 12; ++n) {
+        std::shared_ptr<KWBitmap> frame;
+        ASSERT_EQ(clip->getFrameAtIndex(static_cast<std::uint64_t>(n), frame), kFLNoErr) << n;
+        const std::uint64_t first = starts[static_cast<std::size_t>(n) % std::size(starts)];
+        std::vector<std::vector<float>> block;
+        ASSERT_EQ(clip->getAudio(first, 32, own, block), kFLNoErr) << first;
+        const std::size_t got = block[0].size() / 2;
+        EXPECT_EQ(got, std::min<std::uint64_t>(32, d.sampleCount - first)) << first;
+        for (std::size_t k = 0; k < got; ++k)
+            EXPECT_NEAR(block[0][2 * k + 1], sineSample(1, static_cast<long>(first + k), 48000), 1.0 / 16384)
+                << first << " + " << k;
+    }
+    EXPECT_EQ(clip->getSeekCount(), 0u);
+}

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class KWBitmap;
+class KWColorSpaceHandle;
 struct FLFrameRequest;
 
 /// One opened media file: its picture (size, layers, frames), its sound
@@ -82,6 +84,63 @@ public:
     /// nanoseconds (one line each). Empty when the file cannot be examined.
     std::string getMediaID() const;
 
+    /// Frames a second of the picture; 0 without picture.
+    virtual double getFrameRate() const;
+    /// Shows the frames at another rate (image sequences, whose files carry
+    /// none). False, nothing changed, where the rate is the media's own or
+    /// the value is not a usable rate.
+    virtual bool setFrameRate(double rate);
+    /// The whole length: frame count × frame duration; the sound's length
+    /// without picture.
+    virtual CMTime getDuration() const;
+    /// getDuration in seconds.
+    double getSeconds() const;
+    /// 0 progressive, 1 upper field first, 2 lower field first.
+    std::uint32_t getFieldDominance() const;
+    /// The gamma the file states; 0 when it does not say.
+    virtual double getGamma() const { return 0.0; }
+    /// Vector media drawn at any size (PDF pages).
+    virtual bool isResolutionIndependent() const { return false; }
+    /// A numbered sequence of stills (its URL in KWURL's sequence notation).
+    bool isImageSequence() const { return _url.isSequence(); }
+    /// An OpenEXR picture.
+    virtual bool isOpenEXR() const { return false; }
+    /// Pages of a document; 0 for other media.
+    virtual std::uint32_t getPageCount() const { return 0; }
+    /// Whether the clip's frame rate is the project's rather than its own.
+    virtual bool frameRateFollowsProject() const { return false; }
+    /// Whether a user gamma does not apply to its pixels.
+    virtual bool ignoresUserGamma() const { return false; }
+    /// Whether its pixels may be shown as if in `space` instead of the
+    /// space they state (true for every picture here).
+    virtual bool isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const;
+    /// The file's modification time in whole seconds (held to 32 bits);
+    /// 0 when the file cannot be examined.
+    std::int32_t getModificationDate() const;
+    /// Bytes a second of the picture and of one audio track, as stored;
+    /// 0 when unknown.
+    virtual double getVideoDataRate() const { return 0.0; }
+    virtual double getAudioDataRate(std::uint32_t) const { return 0.0; }
+    /// The name of an audio track's codec; empty when unknown or no such
+    /// track.
+    virtual std::string getAudioCodecName(std::uint32_t) const { return {}; }
+    /// How the clip's alpha is to be read: a type as getAlphaType numbers
+    /// them, the matte colour of types 2 and 3, and whether alpha is
+    /// inverted.
+    struct AlphaFormat {
+        std::int32_t type = 0;
+        double matte[3] = {0.0, 0.0, 0.0};
+        bool invert = false;
+    };
+    /// The clip's own guess for a layer: getAlphaType, black matte (white
+    /// for type 3), not inverted. kFLErrNoSuchItem without picture.
+    virtual std::int32_t guessAlphaFormat(std::int32_t layer, AlphaFormat& format) const;
+    /// The format the item chose, kept for frame requests.
+    void setAlphaFormat(std::int32_t layer, const AlphaFormat& format);
+    AlphaFormat getAlphaFormat() const;
+    /// Whether frames are likely to be asked for again soon; nothing here.
+    virtual void setCachingHint(bool) {}
+
     /// Called once per render build that read frames of this clip, when the
     /// build's FLClipFinalizer ends: the place to drop what only that build
     /// needed. Nothing here.
@@ -115,4 +174,7 @@ public:
 
 private:
     const KWURL _url;
+    mutable std::mutex _alphaMutex;
+    AlphaFormat _alphaFormat;
+    bool _alphaFormatSet = false;
 };

@@ -22,8 +22,10 @@
 /// 8-bit pictures give RGBA8 bitmaps, deeper ones RGBA16, with the colour
 /// matrix and range the stream states (unstated: Rec. 709 from 720 lines up,
 /// Rec. 601 below) and straight alpha. Each audio stream is a track; its
-/// sound is decoded once on opening (exact sample counts, the encoder's
-/// delay removed) and resampled per request.
+/// sound is decoded once on opening to count its samples exactly (the
+/// encoder's delay removed) and to index its frames, then streamed: each
+/// block is decoded again from a seek a few frames ahead of it and
+/// resampled, so no track is ever held whole.
 ///
 /// Files are untrusted input: only local files are read, only the container
 /// formats listed in kFormatWhitelist, no external data references, at most
@@ -56,7 +58,7 @@ public:
     std::int64_t getFrameRateNumerator() const;
     std::int64_t getFrameRateDenominator() const;
     /// The whole picture's length; the sound's without picture.
-    CMTime getDuration() const;
+    CMTime getDuration() const override;
     /// The frame shown at `time`.
     std::uint64_t frameIndexAt(CMTime time) const;
     std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
@@ -72,7 +74,7 @@ public:
     std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
     std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override;
     std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
-    std::string getAudioCodecName(std::uint32_t track) const;
+    std::string getAudioCodecName(std::uint32_t track) const override;
     std::int32_t getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
                           std::vector<std::vector<float>>& buffers) override;
 

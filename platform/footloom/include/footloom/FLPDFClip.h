@@ -25,7 +25,8 @@ public:
     ~FLPDFClip() override;
 
     std::string getFormatName() const override { return "PDF"; }
-    std::uint32_t getPageCount() const;
+    std::uint32_t getPageCount() const override;
+    bool isResolutionIndependent() const override { return true; }
     /// A page's crop box in points; false for a page that does not exist.
     bool getPageSize(std::uint32_t page, double& width, double& height) const;
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;

@@ -33,8 +33,8 @@ public:
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;
     /// Frames a second; values not finite or below 1/1000 are refused (false).
-    bool setFrameRate(double rate);
-    double getFrameRate() const;
+    bool setFrameRate(double rate) override;
+    double getFrameRate() const override;
     /// The file of frame index 0 .. frames − 1.
     KWURL getFrameURL(std::uint64_t index) const;
     /// Frame index floor(time × rate), held to the first and last frame.

@@ -37,6 +37,7 @@ public:
 
     /// "PNG", "JPEG", "TIFF", "OpenEXR" or "PSD".
     std::string getFormatName() const override { return _formatName; }
+    bool isOpenEXR() const override { return _formatName == "OpenEXR"; }
     /// What the file's header says (depth, channels, colour tag).
     const KWImageHeader& getImageHeader() const { return _header; }
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;

@@ -40,6 +40,15 @@ public:
     /// empty list makes a picture without layers.
     void setLayers(std::vector<FLLayerDescription> layers);
     void setAudioTracks(std::vector<AudioTrack> tracks) { _tracks = std::move(tracks); }
+    /// Facts of the picture a test sets; each stays at the clip's default
+    /// (none, 0, false) until set.
+    void setFieldDominance(std::uint32_t order) { _fieldDominance = order; }
+    void setGamma(double gamma) { _gamma = gamma; }
+    void setAlphaType(std::int32_t type) { _alphaType = type; }
+    void setResolutionIndependent(bool on) { _resolutionIndependent = on; }
+    /// Only these colour-space identifiers (KWColorSpaceCache) may override
+    /// the picture's; every one until set.
+    void setSupportedColorSpaces(std::vector<int> ids) { _supportedSpaces = std::move(ids); }
     /// Every later frame request fails with `code` (0 clears).
     void setFrameError(std::int32_t code, std::string reason);
 
@@ -50,6 +59,11 @@ public:
     std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
                                   std::shared_ptr<KWBitmap>& bitmap) override;
     std::string getLastError() const override;
+    bool setFrameRate(double rate) override;
+    double getGamma() const override { return _gamma; }
+    std::int32_t getAlphaType() const override { return _alphaType; }
+    bool isResolutionIndependent() const override { return _resolutionIndependent; }
+    bool isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const override;
 
     std::uint32_t getAudioTrackCount() const override { return static_cast<std::uint32_t>(_tracks.size()); }
     std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;
@@ -68,6 +82,12 @@ private:
     std::uint64_t _frameCount = 0;
     CMTime _frameDuration = CMTimeMake(1, 30);
     double _pixelAspectRatio = 1.0;
+    double _displayRate = 0.0;
+    std::uint32_t _fieldDominance = 0;
+    double _gamma = 0.0;
+    std::int32_t _alphaType = 0;
+    bool _resolutionIndependent = false;
+    std::optional<std::vector<int>> _supportedSpaces;
     std::optional<std::vector<FLLayerDescription>> _layers;
     std::vector<AudioTrack> _tracks;
     mutable std::mutex _mutex;

@@ -1,0 +1,644 @@
+// The footage item's properties, media binding, rates, durations and media
+// times, with the stand-in answers of a missing file.
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvfootagemediatest {
+
+std::shared_ptr<FLTestClip> movie(const char* path, std::uint64_t frames, CMTime frameDuration,
+                                  std::uint32_t width = 64, std::uint32_t height = 48)
+{
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString(path)));
+    clip->setVideo(width, height, frames, frameDuration);
+    return clip;
+}
+
+double seconds(const CMTime& t) { return CMTimeGetSeconds(t); }
+
+/// Binds a clip of `frames` frames at 30 a second, then loses its file: the
+/// item remembers the clip's duration.
+void bindThenLose(QVFootage& footage, std::uint64_t frames)
+{
+    footage.setClip(movie("/remembered/shot.mov", frames, CMTimeMake(1, 30)));
+    ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/shot.mov"))), 0);
+    ASSERT_TRUE(footage.getIsFileMissing());
+}
+
+TEST(QVFootageMedia, AMissingItemAnswersItsStandIns)
+{
+    QVFootage footage(nullptr, "missing", 0);
+    EXPECT_TRUE(footage.getIsFileMissing());
+    EXPECT_EQ(footage.getDisplayWidth(), 256u);
+    EXPECT_EQ(footage.getDisplayHeight(), 256u);
+    EXPECT_DOUBLE_EQ(footage.getPixelAspectRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(footage.getFrameRate(), 30.0);
+    EXPECT_EQ(footage.getFrameDuration(), CMTimeMake(1, 30));
+    EXPECT_EQ(footage.getAudioTracks(), 1);
+    EXPECT_EQ(footage.getAudioChannels(0), 0u);
+    EXPECT_EQ(footage.getAllAudioChannels(), 0u);
+    EXPECT_DOUBLE_EQ(footage.getAudioSampleRate(0), 44100.0);
+    EXPECT_EQ(footage.getAudioBytesPerSample(0), 1u);
+    EXPECT_EQ(footage.getAudioSamples(0), 0u);
+    EXPECT_EQ(footage.getLayers(), 1);
+    EXPECT_EQ(footage.getPages(), 0u);
+    EXPECT_EQ(footage.getComponentDepth(), 0u);
+    EXPECT_EQ(footage.getLayerName(1), QVLocalizedString("Missing file"));
+    EXPECT_EQ(footage.getLayerFlags(1), 0u);
+    EXPECT_TRUE(footage.getKindName().empty());
+    EXPECT_TRUE(footage.getDepthName().empty());
+    EXPECT_TRUE(footage.getFormatName().empty());
+    EXPECT_TRUE(footage.getCodecName().empty());
+    EXPECT_TRUE(footage.getColorSpaceDescription().empty());
+    EXPECT_DOUBLE_EQ(footage.getDataRate(), 0.0);
+    EXPECT_TRUE(footage.getOverrideColorSpace().isNull());
+    EXPECT_FALSE(footage.isResolutionIndependent());
+    EXPECT_FALSE(footage.isOpenEXR());
+    EXPECT_FALSE(footage.isStill());
+    EXPECT_EQ(footage.getFrames(), 1u);
+}
+
+TEST(QVFootageMedia, AMissingFileCountsItsRememberedDurationAtThirtyFrames)
+{
+    struct Case {
+        std::uint64_t frames; // of the clip it had
+        double seconds;
+        std::uint64_t counted;
+        bool single;
+    };
+    // 0 s is one frame; 10 s is 300; half a frame (1/60 s) rounds to 1.
+    const Case cases[] = {{0, 0.0, 1, true}, {300, 10.0, 300, false}, {1, 1.0 / 30.0, 1, true}};
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "item", 0);
+        bindThenLose(footage, c.frames);
+        EXPECT_NEAR(footage.getMissingDuration(), c.seconds, 1e-12) << c.frames;
+        EXPECT_EQ(footage.getFrames(), c.counted) << c.frames;
+        EXPECT_EQ(footage.isSingleFrame(), c.single) << c.frames;
+        EXPECT_EQ(footage.getNaturalDurationFlags(), c.single ? 6u : 1u) << c.frames;
+        EXPECT_DOUBLE_EQ(footage.getSeconds(), c.seconds) << c.frames;
+    }
+}
+
+TEST(QVFootageMedia, ABoundClipAnswersItsOwnFacts)
+{
+    QVFootage footage(nullptr, "bound", 0);
+    auto clip = movie("/media/a.mov", 48, CMTimeMake(1, 24), 320, 240);
+    clip->setAudioTracks({{{{"Left", 1}, {"Right", 2}}, 48000.0, 4, 96000}, {{{"Centre", 3}}, 44100.0, 2, 88200}});
+    footage.setClip(clip);
+    EXPECT_FALSE(footage.getIsFileMissing());
+    EXPECT_EQ(footage.getDisplayWidth(), 320u);
+    EXPECT_EQ(footage.getDisplayHeight(), 240u);
+    EXPECT_EQ(footage.getFrames(), 48u);
+    EXPECT_DOUBLE_EQ(footage.getFrameRate(), 24.0);
+    EXPECT_DOUBLE_EQ(footage.getUserFrameRate(), 24.0);
+    EXPECT_EQ(footage.getAudioTracks(), 2);
+    EXPECT_EQ(footage.getAudioChannels(0), 2u);
+    EXPECT_EQ(footage.getAllAudioChannels(), 3u);
+    EXPECT_DOUBLE_EQ(footage.getAudioSampleRate(1), 44100.0);
+    EXPECT_EQ(footage.getAudioSamples(1), 88200u);
+    EXPECT_EQ(footage.getMissingWidth(), 320);
+    EXPECT_DOUBLE_EQ(footage.getMissingDuration(), 2.0);
+    EXPECT_EQ(footage.getFormatName().toUTF8(), "Test");
+    EXPECT_DOUBLE_EQ(footage.getSeconds(), 2.0);
+    EXPECT_EQ(footage.getDuration(), CMTimeMake(48, 24));
+}
+
+TEST(QVFootageMedia, DepthCodesWithoutANameOfTheirOwnReadAsCode40)
+{
+    struct Case {
+        std::uint32_t depth;
+        const char* key;
+    };
+    const Case cases[] = {{0, "Media Info Depth 0"},       {24, "Media Info Depth 24"},
+                          {32, "Media Info Depth 32"},     {33, "Media Info Depth 40"},
+                          {1064, "Media Info Depth 1064"}, {4294967295u, "Media Info Depth 40"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVFootage::QTDepthToName(c.depth), QVLocalizedString(c.key)) << c.depth;
+    EXPECT_NE(QVFootage::QTDepthToName(33), QVFootage::QTDepthToName(32));
+}
+
+TEST(QVFootageMedia, TheOverrideMenuListsTheSpacesTheClipSupportsInGroups)
+{
+    QVFootage footage(nullptr, "menu", 0);
+    auto clip = movie("/media/menu.mov", 10, CMTimeMake(1, 25));
+    clip->setSupportedColorSpaces({KWColorSpaceCache::kRec709, KWColorSpaceCache::kSRGB});
+    footage.setClip(clip);
+    const QVChannelEnum& menu = footage.getColorSpaceOverrideChannel();
+    std::vector<std::string> items;
+    for (const KWString& item : menu.getStringList())
+        items.push_back(item.toUTF8());
+    const std::vector<std::string> expected = {
+        QVLocalizedString("Color Space None").toUTF8(), QVLocalizedString("Color Space Separator").toUTF8(),
+        QVLocalizedString("Color Space Rec. 709").toUTF8(), QVLocalizedString("Color Space Separator").toUTF8(),
+        QVLocalizedString("Color Space sRGB").toUTF8()};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(menu.getTags(), (std::vector<std::int32_t>{0, 0, 3, 0, 5}));
+
+    // The tag chosen names the table's space; tag 0 and unknown tags none.
+    footage.getColorSpaceOverrideChannel().setValue(kCMTimeZero, 5.0);
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(footage.getOverrideColorSpace(), KWColorSpaceCache::sRGB()));
+    EXPECT_TRUE(QVFootage::getOverrideColorSpaceFromTag(0).isNull());
+    EXPECT_TRUE(QVFootage::getOverrideColorSpaceFromTag(7).isNull());
+    EXPECT_EQ(QVFootage::getColorSpaceOverrides().size(), 6u);
+}
+
+TEST(QVFootageMedia, AlphaTypeAndOverrideShareTheirIdentifierInTheAlphaFolder)
+{
+    QVFootage footage(nullptr, "ids", 0);
+    QVChannelFolder& folder = footage.getAlphaFolder();
+    EXPECT_EQ(folder.getID(), 100u);
+    EXPECT_EQ(folder.getChildWithID(101, 0), &footage.getAlphaTypeChannel());
+    EXPECT_EQ(folder.getChildWithID(101, 1), &footage.getColorSpaceOverrideChannel());
+    // A copy keeps them apart.
+    QVFootage copy(footage, 0);
+    EXPECT_EQ(copy.getAlphaFolder().getChildWithID(101, 0), &copy.getAlphaTypeChannel());
+    EXPECT_EQ(copy.getAlphaFolder().getChildWithID(101, 1), &copy.getColorSpaceOverrideChannel());
+    EXPECT_NE(&copy.getAlphaTypeChannel(), &footage.getAlphaTypeChannel());
+}
+
+TEST(QVFootageMedia, RatesJustBelowAWholeNumberBecomeExactFractions)
+{
+    struct Case {
+        double rate;
+        CMTimeValue value;
+        CMTimeScale timescale;
+    };
+    const Case cases[] = {
+        {29.97, 7680000, 256256}, {23.976, 6144000, 256256}, {59.94, 15360000, 256256},
+        {30.0, 7680, 256},        {25.0, 6400, 256},         {24.5, 6400, 256},
+        {14.97, 3840, 256},       {0.4, 0, 256},             {std::nan(""), 0, 256},
+    };
+    for (const Case& c : cases) {
+        const CMTime r = QVFootage::getRateAsTime(c.rate);
+        EXPECT_EQ(r.value, c.value) << c.rate;
+        EXPECT_EQ(r.timescale, c.timescale) << c.rate;
+    }
+}
+
+TEST(QVFootageMedia, A2997MovieCountsItsSecondsAtThirtyAndScalesTimesToTheUserRate)
+{
+    QVFootage footage(nullptr, "ntsc", 0);
+    footage.setClip(movie("/media/ntsc.mov", 300, CMTimeMake(1001, 30000)));
+    EXPECT_NEAR(footage.getUserFrameRate(), 29.97002997, 1e-6);
+    EXPECT_DOUBLE_EQ(footage.getSeconds(), 10.0);
+    EXPECT_EQ(footage.getFrameRateAsTime(), CMTimeMake(7680000, 256256));
+    footage.setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(20, 1)));
+
+    struct Case {
+        double userRate;
+        CMTime scene;
+        double media; // seconds
+    };
+    const double to25 = (6400.0 / 256.0) / (7680000.0 / 256256.0);
+    const Case cases[] = {
+        {0.0, CMTimeMake(3, 1), 3.0},          // unset: the media's own
+        {25.0, CMTimeMake(3, 1), 3.0 * to25},  // the Part's example
+        {25.0, CMTimeMake(-5, 1), 0.0},        // before the start
+        {25.0, CMTimeMake(40, 1), 20.0 * to25}, // past the extent: its end
+        {0.2, CMTimeMake(3, 1), 3.0},          // below 0.5 a second: the media's own
+        {-25.0, CMTimeMake(3, 1), 3.0},
+        {std::numeric_limits<double>::infinity(), CMTimeMake(3, 1), 3.0},
+    };
+    for (const Case& c : cases) {
+        footage.getFrameRateChannel().setValue(kCMTimeZero, c.userRate);
+        CMTime media = kCMTimeInvalid;
+        footage.getFootageTime(c.scene, media);
+        EXPECT_NEAR(seconds(media), c.media, 1e-9) << c.userRate << " at " << seconds(c.scene);
+    }
+}
+
+TEST(QVFootageMedia, AUserRateUnlikeTheClipsLastsAsLongAsItPlays)
+{
+    struct Case {
+        double userRate;
+        double seconds; // of getDuration
+    };
+    // 240 frames at 23.976 play 240 / (6144000/256256) = 10.01 s.
+    const Case cases[] = {
+        {23.976, 240.0 * 256256.0 / 6144000.0},
+        {25.0, 9.6},
+        {30.0, 8.0},                // the clip's own
+        {0.3, 8.0},                 // unusable: the clip's own
+        {std::nan(""), 8.0},
+        {-24.0, 8.0},
+    };
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "rate", 0);
+        footage.setClip(movie("/media/rate.mov", 240, CMTimeMake(1, 30)));
+        footage.getFrameRateChannel().setValue(kCMTimeZero, c.userRate);
+        EXPECT_NEAR(seconds(footage.getDuration()), c.seconds, 1e-9) << c.userRate;
+        CMTime media = kCMTimeInvalid;
+        footage.setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+        footage.getFootageTime(CMTimeMake(8, 1), media);
+        EXPECT_TRUE(std::isfinite(seconds(media))) << c.userRate;
+    }
+}
+
+TEST(QVFootageMedia, AMissingFilesDurationGoesByTheSceneRateOrThirty)
+{
+    struct Case {
+        bool inScene;
+        double sceneRate;
+        CMTimeScale timescale;
+    };
+    const Case cases[] = {{false, 0.0, 30}, {true, 25.0, 25}, {true, 0.4, 30}};
+    for (const Case& c : cases) {
+        QVScene scene(nullptr);
+        scene.getSettings().setFrameRate(c.sceneRate, false);
+        auto* footage = new QVFootage(nullptr, "missing", 0);
+        if (c.inScene)
+            scene.addRootNodeBefore(footage, nullptr);
+        bindThenLose(*footage, 300);
+        const CMTime duration = footage->getDuration();
+        EXPECT_EQ(duration.timescale, c.timescale) << c.sceneRate;
+        EXPECT_NEAR(seconds(duration), 10.0, 1e-9) << c.sceneRate;
+        EXPECT_DOUBLE_EQ(static_cast<const QVFootage*>(footage)->getMaximumDuration(),
+                         std::ceil(10.0 * c.timescale))
+            << c.sceneRate;
+        if (!c.inScene)
+            delete footage;
+    }
+}
+
+TEST(QVFootageMedia, AClipWithoutPictureLeavesTheFixedSizeAlone)
+{
+    QVFootage footage(nullptr, "sound", 0);
+    const double width = footage.getFixedWidthChannel().getMax();
+    const double height = footage.getFixedHeightChannel().getMax();
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/sound.wav")));
+    clip->setAudioTracks({{{{"Left", 1}, {"Right", 2}}, 44100.0, 2, 44100}});
+    footage.setClip(clip);
+    EXPECT_FALSE(footage.getIsFileMissing());
+    EXPECT_DOUBLE_EQ(footage.getFixedWidthChannel().getMax(), width);
+    EXPECT_DOUBLE_EQ(footage.getFixedHeightChannel().getMax(), height);
+    // Nothing of the picture shows; its interpretation is reset.
+    EXPECT_TRUE(footage.getAlphaFolder().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(footage.getFieldDominanceChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(footage.getAlphaType(), 0);
+    EXPECT_DOUBLE_EQ(footage.getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), 1.0);
+}
+
+TEST(QVFootageMedia, BindingAStillLimitsTheFixedSizeToItsAspectRatio)
+{
+    struct Case {
+        std::uint32_t width, height;
+        double widthMax, heightMax;
+    };
+    const Case cases[] = {{1920, 1080, 8192, 4608}, {1080, 1920, 4608, 8192}, {100, 100, 8192, 8192}};
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "still", 0);
+        footage.setClip(movie("/media/still.png", 1, CMTimeMake(1, 30), c.width, c.height));
+        EXPECT_DOUBLE_EQ(footage.getFixedWidthChannel().getMax(), c.widthMax) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(footage.getFixedHeightChannel().getMax(), c.heightMax) << c.width << "x" << c.height;
+        EXPECT_EQ(footage.getFixedWidth(kCMTimeZero), c.width);
+        EXPECT_EQ(footage.getFixedHeight(kCMTimeZero), c.height);
+        EXPECT_TRUE(footage.getFixedResolutionParamsShown());
+    }
+}
+
+TEST(QVFootageMedia, ARemadeClipOfAMissingItemKeepsTheUsersInterpretation)
+{
+    QVFootage footage(nullptr, "kept", 0);
+    auto first = movie("/media/kept.mov", 50, CMTimeMake(1, 25));
+    first->setFieldDominance(1);
+    footage.setClip(first);
+    EXPECT_EQ(footage.getFieldDominance(), 1);
+    footage.getFieldDominanceChannel().setValue(kCMTimeZero, 2.0);
+    footage.getFrameRateChannel().setValue(kCMTimeZero, 24.0);
+    ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/kept.mov"))), 0);
+    footage.setClip(movie("/media/kept.mov", 50, CMTimeMake(1, 25)));
+    EXPECT_EQ(footage.getFieldDominance(), 2);
+    EXPECT_DOUBLE_EQ(footage.getUserFrameRate(), 24.0);
+    // A clip bound afresh (not missing) takes the media's again.
+    footage.setClip(movie("/media/other.mov", 50, CMTimeMake(1, 25)));
+    EXPECT_EQ(footage.getFieldDominance(), 0);
+    EXPECT_DOUBLE_EQ(footage.getUserFrameRate(), 25.0);
+}
+
+TEST(QVFootageMedia, GuessingTheAlphaSetsTypeMatteAndInvert)
+{
+    struct Case {
+        std::int32_t type;
+        float matte;
+    };
+    const Case cases[] = {{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}};
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "alpha", 0);
+        auto clip = movie("/media/alpha.mov", 10, CMTimeMake(1, 30));
+        clip->setAlphaType(c.type);
+        footage.setClip(clip, true, true, false);
+        EXPECT_EQ(footage.getAlphaType(), c.type);
+        EXPECT_EQ(footage.hasAlpha(), c.type != 0);
+        EXPECT_FLOAT_EQ(footage.getAlphaColorChannel().getColor(kCMTimeZero).getRed(), c.matte) << c.type;
+        EXPECT_FALSE(footage.getInvertAlpha());
+        EXPECT_EQ(clip->getAlphaFormat().type, c.type);
+    }
+}
+
+TEST(QVFootageMedia, TheFieldOrderOverrideOfARenderWinsOnlyWhenItIsThere)
+{
+    QVFootage footage(nullptr, "fields", 0);
+    auto clip = movie("/media/fields.mov", 10, CMTimeMake(1, 30));
+    clip->setFieldDominance(2);
+    footage.setClip(clip);
+    QVRenderParams bare;
+    EXPECT_EQ(footage.getFieldDominanceWithOverride(bare), 2);
+    QVRenderParams shared;
+    shared.setParameter("unrelated", nullptr);
+    if (shared.getSharedInfo()) {
+        std::int32_t upper = 1, bad = 7;
+        shared.setParameter(QVFootage::kFieldOrderOverride, &upper);
+        EXPECT_EQ(footage.getFieldDominanceWithOverride(shared), 1);
+        shared.setParameter(QVFootage::kFieldOrderOverride, &bad);
+        EXPECT_EQ(footage.getFieldDominanceWithOverride(shared), 2);
+    }
+}
+
+TEST(QVFootageMedia, BoundsAreTheCroppedPictureCentredOnTheOrigin)
+{
+    struct Case {
+        double left, right, bottom, top;
+        double width, height;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 64, 48},
+        {4.7, 10, 0, 8, 50, 40},  // crop values count in whole pixels
+        {32, 32, 0, 0, -1, -1},   // the whole width: nothing left
+        {0, 0, 30, 30, -1, -1},
+    };
+    QVRenderState state;
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "crop", 0);
+        footage.setClip(movie("/media/crop.mov", 10, CMTimeMake(1, 30)));
+        footage.getCropChannel().setValue(kCMTimeZero, c.left, c.right, c.bottom, c.top);
+        KWRect<double> rect(7, 7, 7, 7);
+        footage.getBounds(&rect, state);
+        EXPECT_DOUBLE_EQ(rect.width, c.width) << c.left << " " << c.right;
+        EXPECT_DOUBLE_EQ(rect.height, c.height) << c.left << " " << c.right;
+        if (c.width > 0) {
+            EXPECT_DOUBLE_EQ(rect.x, -c.width / 2);
+            EXPECT_DOUBLE_EQ(rect.y, -c.height / 2);
+        }
+        KWRect<double> texture;
+        footage.getTextureResolution(texture, state, FLFrameRequest());
+        EXPECT_DOUBLE_EQ(texture.width, 64.0);
+    }
+}
+
+TEST(QVFootageMedia, ASequenceTakesTheRateOfItsScene)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().width = 64;
+    scene.getSettings().height = 48;
+    scene.getSettings().setFrameRate(25.0, false);
+    auto* footage = new QVFootage(nullptr, "sequence", 0);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = movie("/media/shot[001-010].png", 10, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0);
+    EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
+    EXPECT_NEAR(footage->getSeconds(), 0.4, 1e-12);
+}
+
+TEST(QVFootageMedia, AProjectsMovedContentFolderIsSearchedForOldSharedMedia)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("qvfootagemedia-" + std::to_string(::getpid()));
+    fs::create_directories(root / "plexa" / "content");
+    const char* saved = std::getenv("XDG_DATA_DIRS");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_DATA_DIRS", root.c_str(), 1);
+    const std::string content = (root / "plexa" / "content").string();
+
+    struct Case {
+        std::string stored;
+        std::string registered; // where the media is now; empty: nowhere
+        bool found;
+    };
+    const Case cases[] = {
+        {"/Volumes/Old/Users/Shared/Plexa/Logos/a.png", content + "/Logos/a.png", true},
+        {"/Volumes/Old/Users/Shared/Plexa/Content.localized/b.png",
+         content + "/Content.localized/Template Media.localized/b.png", true},
+        {"/Volumes/Old/Users/Shared/Plexa/Content.localized/c.png", "", false},
+        {"/elsewhere/d.png", content + "/d.png", false},
+    };
+    for (const Case& c : cases) {
+        if (!c.registered.empty())
+            FLMediaManager::getInstance().registerClip(KWURL(KWString(c.registered)),
+                                                       movie(c.registered.c_str(), 1, CMTimeMake(1, 30)));
+        QVFootage footage(nullptr, "shared", 0);
+        footage.setAbsoluteFileURL(KWURL(KWString(c.stored)));
+        const std::int64_t failed = footage.openMedia();
+        EXPECT_EQ(!footage.getIsFileMissing(), c.found) << c.stored;
+        EXPECT_EQ(failed, c.found ? 0 : 1) << c.stored;
+        if (c.found)
+            EXPECT_EQ(footage.getFilename().toUTF8(), c.registered);
+        else
+            EXPECT_EQ(footage.getFilename().toUTF8(), c.stored);
+        // Found once, the item does not look again; a missing one does.
+        EXPECT_EQ(footage.openMedia(), c.found ? 0 : 1);
+        if (!c.registered.empty())
+            FLMediaManager::getInstance().unregisterClip(KWURL(KWString(c.registered)));
+    }
+    if (saved)
+        ::setenv("XDG_DATA_DIRS", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_DIRS");
+    fs::remove_all(root);
+}
+
+TEST(QVFootageMedia, ThePlaceholderOfADropZoneOpensFromTheBundle)
+{
+    struct Case {
+        const char* stored;
+        bool dropZoneMedia;
+        bool opened;
+        bool dropZoneFileMissing;
+    };
+    const Case cases[] = {
+        {"/old/install/Drop Zone.png", false, true, false},
+        {"/old/install/Drop Zone Transition B.tiff", false, true, false},
+        {"/old/install/Drop Zone.tiff", true, false, true}, // a host application's project
+        {"/projects/My Drop Zone.tiff", false, false, false},
+    };
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "zone", 0);
+        footage.setIsDropZoneMedia(c.dropZoneMedia);
+        footage.setAbsoluteFileURL(KWURL(KWString(c.stored)));
+        footage.openMedia();
+        EXPECT_EQ(!footage.getIsFileMissing(), c.opened) << c.stored;
+        EXPECT_EQ(footage.getIsDZFileMissing(), c.dropZoneFileMissing) << c.stored;
+        if (c.opened)
+            EXPECT_TRUE(QVImageElement::isDefaultDropZoneFootage(footage.getClip()->getURL())) << c.stored;
+    }
+}
+
+TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
+{
+    QVScene scene(nullptr);
+    auto* footage = new QVFootage(nullptr, "layered", 5001);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = movie("/media/layered.psd", 1, CMTimeMake(1, 30));
+    FLLayerDescription background, open, inside, close;
+    background.name = "Background";
+    open.flags = FLLayerDescription::kGroupStart;
+    inside.name = "Title";
+    close.name = "Group";
+    close.flags = FLLayerDescription::kGroupEnd;
+    clip->setLayers({background, open, inside, close});
+    footage->setClip(clip);
+    EXPECT_EQ(footage->getLayers(), 4);
+    EXPECT_EQ(footage->getLayerName(3).toUTF8(), "Title");
+    EXPECT_EQ(footage->getLayerFlags(4), FLLayerDescription::kGroupEnd);
+
+    auto* element = new QVImageElement(nullptr, "element", 5002);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 3);
+    std::vector<std::pair<std::string, std::int32_t>> items;
+    for (const QVLayerChannelItems::Item& item : element->getLayerItems())
+        if (!item.separator)
+            items.emplace_back(item.title, item.tag);
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {
+        {QVLocalizedString("Channel Image Element Merged Layer").toUTF8(), 0}, {"Title", 3}, {"Background", 1}};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(element->getLayerNumber(), 3);
+}
+
+} // namespace qvfootagemediatest
+
+namespace qvfootagemediatest {
+
+TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(30.0, false);
+    auto* footage = new QVFootage(nullptr, "movie", 6001);
+    scene.addRootNodeBefore(footage, nullptr);
+    footage->setClip(movie("/media/stretch.mov", 300, CMTimeMake(1, 30)));
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 10.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getCreationDuration()), 10.0, 1e-9);
+
+    struct Case {
+        double elementSeconds;
+        double afterSeconds;
+    };
+    // As long as the media: follows it; trimmed: keeps its length.
+    const Case cases[] = {{10.0, 12.0}, {4.0, 4.0}};
+    std::vector<QVImageElement*> elements;
+    std::uint32_t id = 6002;
+    for (const Case& c : cases) {
+        auto* element = new QVImageElement(nullptr, "element", id++);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600)));
+        elements.push_back(element);
+    }
+    scene.recalcDependencies();
+    footage->setUserFrameRate(25.0, false);
+    EXPECT_NEAR(seconds(footage->getDuration()), 12.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 12.0, 1e-9);
+    EXPECT_NEAR(seconds(footage->getCreationDuration()), 12.0, 1e-9);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        EXPECT_NEAR(seconds(elements[i]->getTimeExtent().duration), cases[i].afterSeconds, 1e-6) << i;
+}
+
+TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qvfootagemedia-open-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    struct Case {
+        std::string path;
+        bool opened;
+        bool codecMissing;
+    };
+    const Case cases[] = {
+        {PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", true, false},
+        {(folder / "gone.png").string(), false, false},
+        {(folder / "notes.txt").string(), false, true}, // no reader for it
+    };
+    for (const Case& c : cases) {
+        QVFootage footage(nullptr, "open", 0);
+        const std::int32_t result = footage.openURL(KWURL(KWString(c.path)));
+        EXPECT_EQ(result == 0, c.opened) << c.path;
+        EXPECT_EQ(footage.getIsFileMissing(), !c.opened) << c.path;
+        EXPECT_EQ(footage.getIsCodecMissing(), c.codecMissing) << c.path;
+        EXPECT_EQ(footage.getMissingFileURL().toUTF8(), c.path);
+        EXPECT_EQ(footage.getFilename().toUTF8(), c.path);
+        if (c.opened) {
+            EXPECT_EQ(footage.getKindName(), QVLocalizedString("Media Info Still Image"));
+            EXPECT_TRUE(footage.isStill());
+            EXPECT_EQ(footage.getDepthName(), QVFootage::QTDepthToName(32));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+TEST(QVFootageMedia, ItemsCompareTheirInterpretationAndTheirMediasLocation)
+{
+    auto bound = [](const char* path) {
+        auto footage = std::make_unique<QVFootage>(nullptr, "item", 0);
+        if (path)
+            footage->setClip(movie(path, 10, CMTimeMake(1, 30)));
+        return footage;
+    };
+    EXPECT_TRUE(*bound(nullptr) == *bound(nullptr));
+    EXPECT_FALSE(*bound("/media/a.mov") == *bound(nullptr));
+    EXPECT_TRUE(*bound("/media/a.mov") == *bound("/media/a.mov"));
+    EXPECT_FALSE(*bound("/media/a.mov") == *bound("/media/b.mov"));
+    auto inverted = bound("/media/a.mov");
+    inverted->getInvertAlphaChannel().setValue(kCMTimeZero, 1.0);
+    EXPECT_FALSE(*inverted == *bound("/media/a.mov"));
+}
+
+TEST(QVFootageMedia, ANaturalDurationStoredAsAFrameCountBecomesTimeInItsScene)
+{
+    struct Case {
+        double sceneRate;
+        CMTime stored;
+        double seconds;
+    };
+    const Case cases[] = {{30.0, CMTimeMake(90, 1), 3.0}, {25.0, CMTimeMake(50, 1), 2.0}, {30.0, CMTimeMake(3, 2), 1.5}};
+    for (const Case& c : cases) {
+        QVScene scene(nullptr);
+        scene.getSettings().setFrameRate(c.sceneRate, false);
+        auto* footage = new QVFootage(nullptr, "counted", 0);
+        footage->setCreationDuration(c.stored);
+        scene.addRootNodeBefore(footage, nullptr);
+        EXPECT_NEAR(seconds(footage->getCreationDuration()), c.seconds, 1e-9) << c.sceneRate;
+    }
+}
+
+} // namespace qvfootagemediatest
