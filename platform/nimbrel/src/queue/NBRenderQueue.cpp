@@ -398,6 +398,13 @@ void NBRenderQueue::Impl::workerLoop()
         }
         // The job is released here, after its last notification.
     }
+    // The worker's own context ends with it, while the thread still runs;
+    // a later worker makes its own.
+    if (tWorkerContext) {
+        Rasterine::releasePerThreadContext();
+        tWorkerContext = nullptr;
+    }
+    tWorkerContextTried = false;
     tQueueOfWorker = nullptr;
 }
 
