@@ -34,10 +34,12 @@
 #include <support/GoldenImage.h>
 
 #include <algorithm>
+#include <latch>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -280,6 +282,99 @@ TEST(QVSphere, DefaultIsTheUnitSphereScaledToOneHundred)
     EXPECT_EQ(h.mesh.get(),
               VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(0.5, 2, 1), 100).get());
     EXPECT_NE(h.mesh.get(), g.mesh.get());
+}
+
+// --- Builds at once ------------------------------------------------------------------------------
+//
+// Frames built at once (`plexa render --jobs`) place the same cached meshes.
+// No build writes them: each build's own geometry group carries the mesh's
+// place in its composite order. Under the thread sanitizer any write by one
+// build that the other reads or writes is reported, whatever the timing.
+
+/// What one build placed: the dump of its world and, for each object in the
+/// insertion group the solids went into, its composite order and, for a
+/// group, the object it holds.
+struct Placed {
+    std::string dump;
+    std::vector<std::int32_t> orders;
+    std::vector<const VxSceneObject*> held;
+};
+
+TEST(QVSolidBuilds, TwoBuildsAtOncePlaceTheSharedMeshesWithoutWritingThem)
+{
+    std::unique_ptr<QVPolyhedron> cube(make<QVPolyhedron>(kPolyhedronClass, "Cube"));
+    std::unique_ptr<QVSphere> ball(make<QVSphere>(kSphereClass, "Ball"));
+    const auto buildBoth = [&]() {
+        Build b;
+        cube->buildRenderGraph(b.params, b.builder, b.state);
+        ball->buildRenderGraph(b.params, b.builder, b.state);
+        Placed placed{b.builder.dump(), {}, {}};
+        const auto& children = b.builder.getCurrentInsertionGroup()->children();
+        for (int i = 0; i < children.count(); ++i) {
+            placed.orders.push_back(children[i]->compositeOrder);
+            const auto* group = dynamic_cast<const VxGroup*>(children[i].get());
+            placed.held.push_back(group && group->numChildren() == 1 ? group->child(0).get() : nullptr);
+        }
+        return placed;
+    };
+    // Groups the builder makes for itself dump as "auto".
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    // One build alone first: the meshes are cached and give what to match.
+    const Placed want = buildBoth();
+    const KWPtr<VxPolyMesh> cubeMesh = VxPolyMesh::polyhedron(6);
+    const KWPtr<VxPolyMesh> ballMesh =
+        VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(1, 1, 1), 100);
+    ASSERT_TRUE(cubeMesh->sharedBetweenBuilds);
+    ASSERT_TRUE(ballMesh->sharedBetweenBuilds);
+    ASSERT_EQ(want.held.size(), 4u) << "material, cube group, material, ball group";
+    EXPECT_EQ(want.held[1], cubeMesh.get());
+    EXPECT_EQ(want.held[3], ballMesh.get());
+    EXPECT_TRUE(std::is_sorted(want.orders.begin(), want.orders.end()));
+    EXPECT_NE(want.dump.find("co=shared"), std::string::npos) << want.dump;
+    const std::int32_t cubeOrder = cubeMesh->compositeOrder;
+    const std::int32_t ballOrder = ballMesh->compositeOrder;
+
+    constexpr int kRounds = 8;
+    std::latch start(2);
+    std::vector<Placed> got[2];
+    const auto worker = [&](int t) {
+        start.arrive_and_wait();
+        for (int r = 0; r < kRounds; ++r)
+            got[t].push_back(buildBoth());
+    };
+    std::thread first(worker, 0);
+    std::thread second(worker, 1);
+    first.join();
+    second.join();
+
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(got[t].size(), static_cast<std::size_t>(kRounds));
+        for (int r = 0; r < kRounds; ++r) {
+            SCOPED_TRACE(testing::Message() << "thread " << t << ", round " << r);
+            const Placed& p = got[t][static_cast<std::size_t>(r)];
+            EXPECT_EQ(p.dump, want.dump);
+            EXPECT_EQ(p.orders, want.orders);
+            EXPECT_EQ(p.held, want.held) << "the very same meshes";
+        }
+    }
+    EXPECT_EQ(cubeMesh->compositeOrder, cubeOrder) << "no build wrote the shared cube";
+    EXPECT_EQ(ballMesh->compositeOrder, ballOrder) << "no build wrote the shared sphere";
+}
+
+TEST(QVSolidBuilds, ACopyOfASharedMeshIsItsOwnAndTakesItsOrder)
+{
+    const KWPtr<VxPolyMesh> shared = VxPolyMesh::polyhedron(4);
+    ASSERT_TRUE(shared->sharedBetweenBuilds);
+    KWPtr<VxPolyMesh> copy(new VxPolyMesh(*shared));
+    EXPECT_FALSE(copy->sharedBetweenBuilds);
+    Build b;
+    const std::int32_t before = shared->compositeOrder;
+    b.builder.add2d(KWPtr<VxSceneObject>(shared));
+    b.builder.add2d(KWPtr<VxSceneObject>(copy));
+    EXPECT_EQ(shared->compositeOrder, before);
+    EXPECT_EQ(copy->compositeOrder, 2) << "the shared mesh used up order 1";
+    static_cast<VxSceneObject&>(*copy) = *shared;
+    EXPECT_FALSE(copy->sharedBetweenBuilds) << "assignment does not hand the mark on";
 }
 
 // --- Drawn ---------------------------------------------------------------------------------------
