@@ -34,7 +34,7 @@
 #include <support/GoldenImage.h>
 
 #include <algorithm>
-#include <latch>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -288,11 +288,17 @@ TEST(QVSphere, DefaultIsTheUnitSphereScaledToOneHundred)
 //
 // Frames built at once (`plexa render --jobs`) place the same cached meshes.
 // No build writes them: each build's own geometry group carries the mesh's
-// place in its composite order. Under the thread sanitizer any write by one
-// build that the other reads or writes is reported, whatever the timing.
+// place in its composite order.
+//
+// The second build starts once the first has placed its mesh, told only by
+// a relaxed flag, which orders nothing: neither build's accesses happen
+// before the other's, so the thread sanitizer reports any write by one to
+// what the other touches, however the threads are scheduled. The first
+// thread does nothing more until the second is done, and both builds are
+// looked at and dropped on the main thread after both threads have ended.
 
 /// What one build placed: the dump of its world and, for each object in the
-/// insertion group the solids went into, its composite order and, for a
+/// insertion group the solid went into, its composite order and, for a
 /// group, the object it holds.
 struct Placed {
     std::string dump;
@@ -300,65 +306,75 @@ struct Placed {
     std::vector<const VxSceneObject*> held;
 };
 
-TEST(QVSolidBuilds, TwoBuildsAtOncePlaceTheSharedMeshesWithoutWritingThem)
+Placed placedBy(const Build& b)
+{
+    Placed placed{b.builder.dump(), {}, {}};
+    const auto& children = b.builder.getCurrentInsertionGroup()->children();
+    for (int i = 0; i < children.count(); ++i) {
+        placed.orders.push_back(children[i]->compositeOrder);
+        const auto* group = dynamic_cast<const VxGroup*>(children[i].get());
+        placed.held.push_back(group && group->numChildren() == 1 ? group->child(0).get() : nullptr);
+    }
+    return placed;
+}
+
+TEST(QVSolidBuilds, TwoBuildsAtOncePlaceTheSharedMeshWithoutWritingIt)
 {
     std::unique_ptr<QVPolyhedron> cube(make<QVPolyhedron>(kPolyhedronClass, "Cube"));
     std::unique_ptr<QVSphere> ball(make<QVSphere>(kSphereClass, "Ball"));
-    const auto buildBoth = [&]() {
-        Build b;
-        cube->buildRenderGraph(b.params, b.builder, b.state);
-        ball->buildRenderGraph(b.params, b.builder, b.state);
-        Placed placed{b.builder.dump(), {}, {}};
-        const auto& children = b.builder.getCurrentInsertionGroup()->children();
-        for (int i = 0; i < children.count(); ++i) {
-            placed.orders.push_back(children[i]->compositeOrder);
-            const auto* group = dynamic_cast<const VxGroup*>(children[i].get());
-            placed.held.push_back(group && group->numChildren() == 1 ? group->child(0).get() : nullptr);
-        }
-        return placed;
+    struct Case {
+        const char* what;
+        QVElement* node;
+        KWPtr<VxPolyMesh> mesh;
+    };
+    const Case cases[] = {
+        {"a cube", cube.get(), VxPolyMesh::polyhedron(6)},
+        {"a sphere", ball.get(),
+         VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(1, 1, 1), 100)},
     };
     // Groups the builder makes for itself dump as "auto".
     VxGraphBuilder::reserveAutomaticCompositeOrders();
-    // One build alone first: the meshes are cached and give what to match.
-    const Placed want = buildBoth();
-    const KWPtr<VxPolyMesh> cubeMesh = VxPolyMesh::polyhedron(6);
-    const KWPtr<VxPolyMesh> ballMesh =
-        VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(1, 1, 1), 100);
-    ASSERT_TRUE(cubeMesh->sharedBetweenBuilds);
-    ASSERT_TRUE(ballMesh->sharedBetweenBuilds);
-    ASSERT_EQ(want.held.size(), 4u) << "material, cube group, material, ball group";
-    EXPECT_EQ(want.held[1], cubeMesh.get());
-    EXPECT_EQ(want.held[3], ballMesh.get());
-    EXPECT_TRUE(std::is_sorted(want.orders.begin(), want.orders.end()));
-    EXPECT_NE(want.dump.find("co=shared"), std::string::npos) << want.dump;
-    const std::int32_t cubeOrder = cubeMesh->compositeOrder;
-    const std::int32_t ballOrder = ballMesh->compositeOrder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.mesh->sharedBetweenBuilds);
+        // One build alone first: what both must match.
+        Build alone;
+        c.node->buildRenderGraph(alone.params, alone.builder, alone.state);
+        const Placed want = placedBy(alone);
+        ASSERT_EQ(want.held.size(), 2u) << "the material, then the geometry group";
+        EXPECT_EQ(want.held[1], c.mesh.get());
+        EXPECT_LT(want.orders[0], want.orders[1]);
+        EXPECT_NE(want.dump.find("co=shared"), std::string::npos) << want.dump;
+        const std::int32_t order = c.mesh->compositeOrder;
 
-    constexpr int kRounds = 8;
-    std::latch start(2);
-    std::vector<Placed> got[2];
-    const auto worker = [&](int t) {
-        start.arrive_and_wait();
-        for (int r = 0; r < kRounds; ++r)
-            got[t].push_back(buildBoth());
-    };
-    std::thread first(worker, 0);
-    std::thread second(worker, 1);
-    first.join();
-    second.join();
+        std::unique_ptr<Build> builds[2] = {std::make_unique<Build>(), std::make_unique<Build>()};
+        std::atomic<bool> placedFirst{false};
+        std::atomic<bool> placedSecond{false};
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            while (!flag.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        };
+        std::thread first([&] {
+            c.node->buildRenderGraph(builds[0]->params, builds[0]->builder, builds[0]->state);
+            placedFirst.store(true, std::memory_order_relaxed);
+            waitFor(placedSecond);
+        });
+        std::thread second([&] {
+            waitFor(placedFirst);
+            c.node->buildRenderGraph(builds[1]->params, builds[1]->builder, builds[1]->state);
+            placedSecond.store(true, std::memory_order_relaxed);
+        });
+        first.join();
+        second.join();
 
-    for (int t = 0; t < 2; ++t) {
-        ASSERT_EQ(got[t].size(), static_cast<std::size_t>(kRounds));
-        for (int r = 0; r < kRounds; ++r) {
-            SCOPED_TRACE(testing::Message() << "thread " << t << ", round " << r);
-            const Placed& p = got[t][static_cast<std::size_t>(r)];
-            EXPECT_EQ(p.dump, want.dump);
-            EXPECT_EQ(p.orders, want.orders);
-            EXPECT_EQ(p.held, want.held) << "the very same meshes";
+        for (const std::unique_ptr<Build>& b : builds) {
+            const Placed got = placedBy(*b);
+            EXPECT_EQ(got.dump, want.dump);
+            EXPECT_EQ(got.orders, want.orders);
+            EXPECT_EQ(got.held, want.held) << "the very same mesh";
         }
+        EXPECT_EQ(c.mesh->compositeOrder, order) << "no build wrote the shared mesh";
     }
-    EXPECT_EQ(cubeMesh->compositeOrder, cubeOrder) << "no build wrote the shared cube";
-    EXPECT_EQ(ballMesh->compositeOrder, ballOrder) << "no build wrote the shared sphere";
 }
 
 TEST(QVSolidBuilds, ACopyOfASharedMeshIsItsOwnAndTakesItsOrder)
