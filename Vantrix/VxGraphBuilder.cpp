@@ -180,7 +180,12 @@ void VxGraphBuilder::addChild(const KWPtr<VxSceneObject>& object)
 {
     if (!object)
         throw KWNullPointerException();
-    object->compositeOrder = getAndIncrementCompositeOrder();
+    // A shared object takes its place from the group that places it: the
+    // order it would have had is used up all the same, so every other
+    // object's order is what it would be without sharing.
+    const int order = getAndIncrementCompositeOrder();
+    if (!object->sharedBetweenBuilds)
+        object->compositeOrder = order;
     getCurrentInsertionGroup()->addChild(object);
 }
 

@@ -31,7 +31,9 @@ struct VX_EXPORT VxGraphBuilderGroup {
 /// Builds one frame's scene for the renderer from the stream of objects and
 /// groups a framework hands over while it walks its own scene graph.
 ///
-/// Every object receives a composite order in the order it was handed over.
+/// Every object receives a composite order in the order it was handed over,
+/// except an object shared between builds (VxSceneObject::sharedBetweenBuilds),
+/// which is placed as it is: the group holding it carries its place.
 /// Runs of consecutive 3D objects (add3d, add3dFilter) form a 3D partition:
 /// a scene of its own, rendered by one solid-renderer source and shown by one
 /// geode among the flat layers. Flat layers after a partition go into fresh
@@ -120,7 +122,8 @@ public:
     static constexpr std::int32_t kAutomaticCompositeOrders = 1000000;
     /// Raises the scene objects' process-wide composite-order counter to
     /// kAutomaticCompositeOrders when it is below, so that objects made from
-    /// now on dump as "auto". For tests and the command line.
+    /// now on dump as "auto". For tests and the command line. Objects shared
+    /// between builds dump their order as "shared".
     static void reserveAutomaticCompositeOrders();
     /// A text dump of the scene below root, one object a line, children two
     /// blanks further in: class, name, composite order, element identifier,

@@ -216,8 +216,10 @@ std::unique_ptr<SourceNode> describeSource(const VxImageSource* source, int dept
 void describeSceneObjectFields(const VxSceneObject& object, VxBlendMode defaultBlend, std::vector<Field>& fields)
 {
     fields.push_back(stringField("name", object.name.c_str()));
-    std::string order = compositeOrderText(object.compositeOrder);
-    std::string orderJson = order == "auto" ? jsonString(order) : order;
+    // A shared object's own order is the one it was made with, which no
+    // build gave it.
+    std::string order = object.sharedBetweenBuilds ? std::string("shared") : compositeOrderText(object.compositeOrder);
+    std::string orderJson = order == "auto" || order == "shared" ? jsonString(order) : order;
     if (object.compositeOrder2 != 0 || object.compositeOrder3 != 0) {
         order += "/" + std::to_string(object.compositeOrder2);
         if (object.reverseCompositeOrder2)

@@ -194,6 +194,7 @@ struct PmCache {
         // Built without the lock: two threads may build the same mesh, the
         // later store wins and each keeps the one it has.
         KWPtr<VxPolyMesh> mesh = make();
+        mesh->sharedBetweenBuilds = true;
         std::lock_guard<std::mutex> lock(mutex);
         meshes[key] = mesh;
         return mesh;

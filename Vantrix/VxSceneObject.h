@@ -28,7 +28,8 @@ using VxBlendMode = std::int32_t;
 /// A node of the scene description that the core and text frameworks build
 /// for each frame: groups, geodes, solids, lights and materials. Always held
 /// through KWPtr; used by one thread at a time (only the composite-order
-/// counter is shared between threads).
+/// counter is shared between threads), except objects marked
+/// sharedBetweenBuilds (cached geometry), which every build only reads.
 class VX_EXPORT VxSceneObject : public KWShared {
 public:
     /// An optional value: the value and whether it was set.
@@ -114,6 +115,28 @@ public:
     /// The producing scene element (core) and glyph number (text).
     std::uint32_t elementID[2] = {0, 0};
     std::int32_t compositeOrder;
+    /// A flag that stays with the object it is set on: copies start clear.
+    class SharedMark {
+    public:
+        SharedMark() = default;
+        SharedMark(const SharedMark&) {}
+        SharedMark& operator=(const SharedMark&) { return *this; }
+        SharedMark& operator=(bool on)
+        {
+            _on = on;
+            return *this;
+        }
+        operator bool() const { return _on; }
+
+    private:
+        bool _on = false;
+    };
+    /// Set once, before the object is handed to more than one build (cached
+    /// geometry): no build writes it, so frames built at once may place it.
+    /// Its place in a frame's composite order is that of the group that
+    /// places it, an object of that build; its own orders stay as made. A
+    /// copy is an object of its own and starts unmarked.
+    SharedMark sharedBetweenBuilds;
     std::int32_t compositeOrder2 = 0;
     std::int32_t compositeOrder3 = 0;
     bool reverseCompositeOrder2 = false;

@@ -43,6 +43,7 @@ enum QVDocumentType : std::uint32_t;
 class QVExportSettings;
 class QVGroup;
 class QVGuideSet;
+class QVNBAudioPrefetchJob;
 class QVPublishSettings;
 class QVRenderManager;
 class QVRenderState;
@@ -794,6 +795,12 @@ public:
     /// Opens the media of the nodes that show media; the answer of the last
     /// node asked (0 without one).
     std::int64_t openMedia();
+    /// The work of an audio prefetch job: with the job's track ID, that
+    /// audio track prefetches when it is enabled together with its parents
+    /// (0 for an unknown, disabled or non-audio object); with ID 0 every
+    /// enabled audio track in pre-order until one answers 1. Answers the
+    /// last track's answer (0 without one): 0 cached, 2 not every block.
+    std::int32_t prefetchAudio(QVNBAudioPrefetchJob* job);
     std::int64_t prerollBegin(const QVRenderParams& params, double rate, RBPrerollSync* sync);
     std::int64_t prerollEnd(const QVRenderParams& params);
     std::int64_t setRate(const QVRenderParams& params, double rate);

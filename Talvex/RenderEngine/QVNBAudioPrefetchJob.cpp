@@ -1,5 +1,7 @@
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+
 #include <pictora/RSNBRenderQueue.h>
 
 QVNBAudioPrefetchJob::QVNBAudioPrefetchJob(const CMTime& time, QVScene* scene, std::uint32_t trackID)
@@ -11,4 +13,14 @@ QVNBAudioPrefetchJob::QVNBAudioPrefetchJob(const CMTime& time, QVScene* scene, s
 
 QVNBAudioPrefetchJob::~QVNBAudioPrefetchJob() = default;
 
-void QVNBAudioPrefetchJob::executing() {}
+void QVNBAudioPrefetchJob::executing()
+{
+    if (_scene)
+        (void)_scene->prefetchAudio(this);
+}
+
+void QVNBAudioPrefetchJob::canceled()
+{
+    if (getClient())
+        getClient()->userJobCanceled(this);
+}

@@ -10,7 +10,9 @@
 class QVScene;
 
 /// Has the scene prefetch the audio at a time (of one track, or of every
-/// track for 0) on the prefetch queue, at priority 10. No client.
+/// track for 0) on the prefetch queue, at priority 10: the tracks' sample
+/// blocks from that time on go into the audio cache. No client: a cancelled
+/// job tells a client only when one was given.
 class QV_EXPORT QVNBAudioPrefetchJob : public QVNBUserJob {
 public:
     static constexpr int kPriority = 10;
@@ -18,9 +20,11 @@ public:
     QVNBAudioPrefetchJob(const CMTime& time, QVScene* scene, std::uint32_t trackID);
     ~QVNBAudioPrefetchJob() override;
 
-    /// The scene reads no audio ahead yet (footage audio is not decoded
-    /// here): nothing to prefetch.
+    /// QVScene::prefetchAudio with this job (nothing without a scene); its
+    /// answer is not used.
     void executing() override;
+    /// userJobCanceled to the client, when there is one.
+    void canceled() override;
 
     const CMTime& getTime() const { return _time; }
     QVScene* getScene() const { return _scene; }

@@ -507,7 +507,8 @@ TEST_F(VxGraphBuilderTest, dumpsShowEveryKindOfObject)
     EXPECT_EQ(b.dump(), VxGraphBuilder::dump(*b.worldRoot()));
 }
 
-// Orders from the process-wide counter print as "auto"; numbers keep six
+// Orders from the process-wide counter print as "auto", those of objects
+// shared between builds as "shared"; numbers keep six
 // significant digits and negative zero prints as 0; names are quoted.
 TEST_F(VxGraphBuilderTest, dumpsAreStableFromRunToRun)
 {
@@ -517,6 +518,7 @@ TEST_F(VxGraphBuilderTest, dumpsAreStableFromRunToRun)
         const char* name;
         const char* text;
         const char* json;
+        bool shared = false;
     };
     const Case cases[] = {
         {0, 1.0, "a", "BuilderLayer a co=0\n", "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"a\", "
@@ -529,11 +531,16 @@ TEST_F(VxGraphBuilderTest, dumpsAreStableFromRunToRun)
         {6, -0.0, "z", "BuilderLayer z co=6 opacity=0\n",
          "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"z\", \"co\": 6, \"opacity\": 0, "
          "\"children\": []}\n"},
+        // A shared object's own order is no build's.
+        {7, 1.0, "s", "BuilderLayer s co=shared\n",
+         "{\"kind\": \"vxgraphbuilder_test::BuilderLayer\", \"name\": \"s\", \"co\": \"shared\", \"children\": []}\n",
+         true},
     };
     for (const Case& c : cases) {
         BuilderLayer layer(c.name);
         layer.compositeOrder = c.order;
         layer.opacity = c.opacity;
+        layer.sharedBetweenBuilds = c.shared;
         std::string text = VxGraphBuilder::dump(layer);
         // The name is printed in quotes in the text form.
         text = std::regex_replace(text, std::regex("^vxgraphbuilder_test::BuilderLayer \"(.*)\" "),

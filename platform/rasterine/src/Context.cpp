@@ -637,6 +637,11 @@ Context* getPerThreadContext()
     return holder.context.get();
 }
 
+Context* findPerThreadContext()
+{
+    return perThread().context.get();
+}
+
 void releasePerThreadContext()
 {
     perThread().context.reset();

@@ -34,10 +34,12 @@
 #include <support/GoldenImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -280,6 +282,115 @@ TEST(QVSphere, DefaultIsTheUnitSphereScaledToOneHundred)
     EXPECT_EQ(h.mesh.get(),
               VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(0.5, 2, 1), 100).get());
     EXPECT_NE(h.mesh.get(), g.mesh.get());
+}
+
+// --- Builds at once ------------------------------------------------------------------------------
+//
+// Frames built at once (`plexa render --jobs`) place the same cached meshes.
+// No build writes them: each build's own geometry group carries the mesh's
+// place in its composite order.
+//
+// The second build starts once the first has placed its mesh, told only by
+// a relaxed flag, which orders nothing: neither build's accesses happen
+// before the other's, so the thread sanitizer reports any write by one to
+// what the other touches, however the threads are scheduled. The first
+// thread does nothing more until the second is done, and both builds are
+// looked at and dropped on the main thread after both threads have ended.
+
+/// What one build placed: the dump of its world and, for each object in the
+/// insertion group the solid went into, its composite order and, for a
+/// group, the object it holds.
+struct Placed {
+    std::string dump;
+    std::vector<std::int32_t> orders;
+    std::vector<const VxSceneObject*> held;
+};
+
+Placed placedBy(const Build& b)
+{
+    Placed placed{b.builder.dump(), {}, {}};
+    const auto& children = b.builder.getCurrentInsertionGroup()->children();
+    for (int i = 0; i < children.count(); ++i) {
+        placed.orders.push_back(children[i]->compositeOrder);
+        const auto* group = dynamic_cast<const VxGroup*>(children[i].get());
+        placed.held.push_back(group && group->numChildren() == 1 ? group->child(0).get() : nullptr);
+    }
+    return placed;
+}
+
+TEST(QVSolidBuilds, TwoBuildsAtOncePlaceTheSharedMeshWithoutWritingIt)
+{
+    std::unique_ptr<QVPolyhedron> cube(make<QVPolyhedron>(kPolyhedronClass, "Cube"));
+    std::unique_ptr<QVSphere> ball(make<QVSphere>(kSphereClass, "Ball"));
+    struct Case {
+        const char* what;
+        QVElement* node;
+        KWPtr<VxPolyMesh> mesh;
+    };
+    const Case cases[] = {
+        {"a cube", cube.get(), VxPolyMesh::polyhedron(6)},
+        {"a sphere", ball.get(),
+         VxPolyMesh::superquadric(KWVector3<double>(1, 1, 1), KWVector3<double>(1, 1, 1), 100)},
+    };
+    // Groups the builder makes for itself dump as "auto".
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.mesh->sharedBetweenBuilds);
+        // One build alone first: what both must match.
+        Build alone;
+        c.node->buildRenderGraph(alone.params, alone.builder, alone.state);
+        const Placed want = placedBy(alone);
+        ASSERT_EQ(want.held.size(), 2u) << "the material, then the geometry group";
+        EXPECT_EQ(want.held[1], c.mesh.get());
+        EXPECT_LT(want.orders[0], want.orders[1]);
+        EXPECT_NE(want.dump.find("co=shared"), std::string::npos) << want.dump;
+        const std::int32_t order = c.mesh->compositeOrder;
+
+        std::unique_ptr<Build> builds[2] = {std::make_unique<Build>(), std::make_unique<Build>()};
+        std::atomic<bool> placedFirst{false};
+        std::atomic<bool> placedSecond{false};
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            while (!flag.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        };
+        std::thread first([&] {
+            c.node->buildRenderGraph(builds[0]->params, builds[0]->builder, builds[0]->state);
+            placedFirst.store(true, std::memory_order_relaxed);
+            waitFor(placedSecond);
+        });
+        std::thread second([&] {
+            waitFor(placedFirst);
+            c.node->buildRenderGraph(builds[1]->params, builds[1]->builder, builds[1]->state);
+            placedSecond.store(true, std::memory_order_relaxed);
+        });
+        first.join();
+        second.join();
+
+        for (const std::unique_ptr<Build>& b : builds) {
+            const Placed got = placedBy(*b);
+            EXPECT_EQ(got.dump, want.dump);
+            EXPECT_EQ(got.orders, want.orders);
+            EXPECT_EQ(got.held, want.held) << "the very same mesh";
+        }
+        EXPECT_EQ(c.mesh->compositeOrder, order) << "no build wrote the shared mesh";
+    }
+}
+
+TEST(QVSolidBuilds, ACopyOfASharedMeshIsItsOwnAndTakesItsOrder)
+{
+    const KWPtr<VxPolyMesh> shared = VxPolyMesh::polyhedron(4);
+    ASSERT_TRUE(shared->sharedBetweenBuilds);
+    KWPtr<VxPolyMesh> copy(new VxPolyMesh(*shared));
+    EXPECT_FALSE(copy->sharedBetweenBuilds);
+    Build b;
+    const std::int32_t before = shared->compositeOrder;
+    b.builder.add2d(KWPtr<VxSceneObject>(shared));
+    b.builder.add2d(KWPtr<VxSceneObject>(copy));
+    EXPECT_EQ(shared->compositeOrder, before);
+    EXPECT_EQ(copy->compositeOrder, 2) << "the shared mesh used up order 1";
+    static_cast<VxSceneObject&>(*copy) = *shared;
+    EXPECT_FALSE(copy->sharedBetweenBuilds) << "assignment does not hand the mark on";
 }
 
 // --- Drawn ---------------------------------------------------------------------------------------

@@ -60,8 +60,7 @@ class QVNBBuilderJobTest : public RenderJobFixture {
 protected:
     QVNBBuilderJobTest() { QVCacheManager::Instance()->setImageCache(std::uint64_t(64) << 20); }
 
-    /// On the process's queue: its workers (and their GL contexts) live as
-    /// long as the process, as the shared GL renderer expects.
+    /// On the process's queue.
     void run(QVNBBuilderJob* job)
     {
         NBRef<QVNBBuilderJob> held(job);
@@ -365,6 +364,49 @@ TEST(QVRenderMetric, TheBuildMetricSpansTwentyMillisecondsInOpaqueRed)
     EXPECT_DOUBLE_EQ(metric.getMaximum(), 0.02);
     EXPECT_EQ(metric.getColor(), 0xff0000ffu);
     EXPECT_EQ(&QVRenderMetric::named("build"), &metric);
+}
+
+} // namespace builderjob_test
+
+namespace builderjob_test {
+
+TEST_F(QVNBBuilderJobTest, GLFramesRenderOnAfterAPrivateQueueAndItsWorkersAreGone)
+{
+    // Each private queue's worker makes its own GL context and takes it
+    // away when the queue is destroyed; the shared GL renderer must not
+    // draw in (or ask the screen of) a context whose worker has ended.
+    ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false)) << "no GL renderer (EGL surfaceless llvmpipe is needed)";
+    struct Case {
+        const char* queue;
+        int workers;
+    };
+    const Case cases[] = {{"private, one worker", 1}, {"another private, two workers", 2},
+                          {"a third private, one worker", 1}, {"the process queue", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const QVRenderParams params = frameParams(false, 0, KWPixelFormat::kARGB8);
+        NBRef<QVNBBuilderJob> job(
+            new QVNBBuilderJob(params, &scene(), kCMTimeZero, QVNBBuilderJob::kDontCare, tag(), client("first")));
+        if (c.workers > 0) {
+            NBRenderQueue queue(c.workers);
+            ASSERT_EQ(queue.EnqueueRenderJob(job.get()), 0);
+            queue.WaitUntilIdle();
+        } else {
+            run(job.get());
+        }
+        const std::vector<Answer> answers = log->take();
+        log->answers.clear();
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_TRUE(answers[0].result);
+        auto bitmap = std::dynamic_pointer_cast<KWBitmap>(answers[0].record->image);
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->getWidth(), kWidth);
+        const auto* p = static_cast<const unsigned char*>(bitmap->getData()) + 5 * bitmap->getBytesPerRow() + 4 * 7;
+        EXPECT_EQ(p[0], 255) << "alpha";
+        EXPECT_EQ(p[1], 255) << "red";
+        EXPECT_EQ(p[2], 0) << "green";
+        QVCacheManager::Instance()->removeImage(job->getCacheKey());
+    }
 }
 
 } // namespace builderjob_test

@@ -692,7 +692,6 @@ vec4 nb_sample(sampler2D t, vec4 slot, vec2 p, float linear)
 
 struct NBGLRenderer::Impl {
     Rasterine::ContextPtr given;
-    std::atomic<Rasterine::Context*> last{nullptr};
     mutable std::mutex statsMutex;
     Stats stats;
     std::mutex renderMutex;
@@ -702,7 +701,6 @@ struct NBGLRenderer::Impl {
 NBGLRenderer::NBGLRenderer(Rasterine::ContextPtr context) : _impl(std::make_unique<Impl>())
 {
     _impl->given = std::move(context);
-    _impl->last = _impl->given.get();
 }
 
 NBGLRenderer::~NBGLRenderer() = default;
@@ -721,7 +719,16 @@ int NBGLRenderer::GetProperty(int property) const
 
 bool NBGLRenderer::SupportsEdgeNodes() const { return false; }
 
-Rasterine::Context* NBGLRenderer::GetCurrentContext() const { return _impl->last.load(); }
+Rasterine::Context* NBGLRenderer::GetCurrentContext() const
+{
+    // Without a context of its own the renderer draws in the calling
+    // thread's: it remembers none, since a thread's context ends with it.
+    if (Rasterine::Context* given = _impl->given.get())
+        return given;
+    if (Rasterine::Context* current = Rasterine::currentContext())
+        return current;
+    return Rasterine::findPerThreadContext();
+}
 
 int NBGLRenderer::GetOwnership(const NBGLTexture* texture) const
 {
@@ -860,7 +867,6 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
         std::optional<Rasterine::CurrentContextSentry> sentry;
         if (!ctx->isCurrent())
             sentry.emplace(ctx);
-        _impl->last = ctx;
         Rasterine::GL gl;
         GLStateSaver saved;
 

@@ -398,6 +398,11 @@ void NBRenderQueue::Impl::workerLoop()
         }
         // The job is released here, after its last notification.
     }
+    // The worker's own context (made for its renders or by a job) ends with
+    // it, while the thread still runs; a later worker makes its own.
+    Rasterine::releasePerThreadContext();
+    tWorkerContext = nullptr;
+    tWorkerContextTried = false;
     tQueueOfWorker = nullptr;
 }
 

@@ -133,6 +133,9 @@ RS_EXPORT void setMasterContextFactory(MasterContextFactory factory);
 /// ends. Render workers and uploads use it.
 /// @throws KWException when no context can be made.
 RS_EXPORT Context* getPerThreadContext();
+/// The calling thread's own context when it has made one, else null (none
+/// is made).
+RS_EXPORT Context* findPerThreadContext();
 /// Destroys the calling thread's own context now, if it has one.
 RS_EXPORT void releasePerThreadContext();
 

@@ -370,3 +370,60 @@ TEST(NBGLRendererThreads, ARenderDoesNotHoldTheMutexAnAbortIsAskedUnder)
 }
 
 } // namespace nbglrenderer_test
+
+namespace nbglrenderer_test {
+
+TEST(NBGLRendererThreads, ARendererRemembersNoContextOfAThreadThatHasEnded)
+{
+    // One renderer without a context of its own serves threads that come
+    // and go (render-queue workers): each draws in its own context, and the
+    // context of a thread that has ended is never answered again.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    NBRef<NBBlur> b = NBMakeRef<NBBlur>(1.0f, 1.0f);
+    b->SetInput(0, source(randomImage(kImage, 14)));
+    const Image want = render(b.get(), kImage);
+    std::vector<std::uint64_t> generations;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::uint64_t generation = 0;
+        float error = INFINITY;
+        std::thread worker([&] {
+            NBRendererOutput out;
+            out.node = b;
+            out.rect = kImage;
+            out.format = kNBFormatRGBAFloat;
+            if (gl->RenderNode(out) != 0)
+                return;
+            Image got{kImage, std::vector<NBVec4f>(static_cast<std::size_t>(NBRectArea(kImage)))};
+            out.bitmap->ReadTile(kImage, got.px.data(), kImage.Width());
+            error = maxError(got, want);
+            if (Rasterine::Context* own = gl->GetCurrentContext())
+                generation = own->generation();
+            // The thread ends without releasing its context: its end does.
+        });
+        worker.join();
+        EXPECT_LE(error, 1e-5f);
+        ASSERT_NE(generation, 0u) << "the worker's renderer answers the worker's context";
+        for (std::uint64_t earlier : generations)
+            EXPECT_NE(generation, earlier) << "each thread draws in a context of its own";
+        generations.push_back(generation);
+        // A thread without a context gets none from the renderer, not the
+        // ended worker's.
+        Rasterine::Context* seen = nullptr;
+        Rasterine::Context* ownBefore = reinterpret_cast<Rasterine::Context*>(1);
+        int screen = -1;
+        std::thread asker([&] {
+            ownBefore = Rasterine::findPerThreadContext();
+            seen = gl->GetCurrentContext();
+            screen = gl->GetVirtualScreen();
+        });
+        asker.join();
+        EXPECT_EQ(ownBefore, nullptr);
+        EXPECT_EQ(seen, nullptr);
+        EXPECT_EQ(screen, 0);
+    }
+}
+
+} // namespace nbglrenderer_test

@@ -56,8 +56,9 @@ public:
     /// Edge nodes are not drawn on GL: the crop takes the rasterizer path.
     bool SupportsEdgeNodes() const override;
 
-    /// The context the renderer draws in (null until it has rendered when
-    /// none was given).
+    /// The context the renderer draws in on the calling thread: the one it
+    /// was given, else the thread's current context, else the thread's own
+    /// context once it has one (null before).
     Rasterine::Context* GetCurrentContext() const;
     /// The renderer's name ("GL").
     const char* GetName() const { return "GL"; }

@@ -1,0 +1,299 @@
+// Audio prefetch in a scene: which tracks a job reaches (one by ID, only when
+// it and its parents are enabled; every enabled track for ID 0, the last
+// answer standing), the blocks of 4096 frames it caches from its time at the
+// scene's rate, the blocks a track cannot read, and prefetch jobs on the
+// render queue, run or cancelled.
+
+#include "QVSceneCommandTestKit.h"
+
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Audio/QVAudioSampleSource.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
+
+#include <kernwell/KWAudioBuffer.h>
+#include <nimbrel/core/NBRef.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <nimbrel/queue/NBUserJob.h>
+#include <pictora/RSNBRenderQueue.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace qvcmdtest;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kChannels = 2;
+
+/// Sound for some tracks: frame f of track t holds t + f / 1e6 on channel 0
+/// and its negative on channel 1; any other track has none.
+class RampSource : public QVAudioSampleSource {
+public:
+    explicit RampSource(std::vector<std::uint32_t> tracks) : _tracks(std::move(tracks)) {}
+    bool addSamples(std::uint32_t trackID, std::int64_t first, std::uint32_t count, std::uint32_t channels,
+                    double, float* out) override
+    {
+        if (std::find(_tracks.begin(), _tracks.end(), trackID) == _tracks.end())
+            return false;
+        reads.fetch_add(1);
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (std::uint32_t c = 0; c < channels; ++c)
+                out[std::size_t(i) * channels + c] +=
+                    static_cast<float>((c == 0 ? 1.0 : -1.0) * (trackID + static_cast<double>(first + i) / 1e6));
+        return true;
+    }
+    static float expected(std::uint32_t trackID, std::uint64_t frame, std::uint32_t channel)
+    {
+        return static_cast<float>((channel == 0 ? 1.0 : -1.0) * (trackID + static_cast<double>(frame) / 1e6));
+    }
+    std::atomic<int> reads{0};
+
+private:
+    std::vector<std::uint32_t> _tracks;
+};
+
+class QVSceneAudioTest : public SceneCommandTest {
+protected:
+    void SetUp() override
+    {
+        scene->getSettings().audioSampleRate = kRate;
+        scene->getSettings().audioChannels = kChannels;
+        // In pre-order: a, then silent (no sound), then b.
+        a = addTrack("A");
+        silent = addTrack("Silent");
+        b = addTrack("B");
+        for (auto it = scene->begin_t<QVAudioMasterTrack>(); it != scene->end_t<QVAudioMasterTrack>(); ++it)
+            master = *it;
+        source = std::make_shared<RampSource>(std::vector<std::uint32_t>{a->getObjectID(), b->getObjectID()});
+        QVAudioMixer::setSampleSource(source);
+        QVCacheManager::Instance()->clearAudioCache();
+    }
+    void TearDown() override
+    {
+        QVAudioMixer::setSampleSource(nullptr);
+        QVCacheManager::Instance()->clearAudioCache();
+    }
+
+    QVAudioTrack* addTrack(const char* name)
+    {
+        auto* track = make<QVAudioTrack>(kCmdAudioTrackClass, name);
+        scene->addNode(track, KWString(), 0, true, nullptr);
+        return track;
+    }
+
+    /// The first frames of the blocks of the track in the audio cache, among
+    /// the first `blocks` blocks.
+    static std::vector<std::uint64_t> cachedBlocks(QVAudioTrack* track, std::uint64_t blocks = 12)
+    {
+        std::vector<std::uint64_t> out;
+        for (std::uint64_t i = 0; i < blocks; ++i) {
+            const std::uint64_t start = i * QVAudioTrack::kBlockFrames;
+            const KWHash128 key = track->getCacheHashKey(track->getTrackID(), track->getChannelID(), start,
+                                                         kChannels, kRate, false);
+            if (QVCacheManager::Instance()->getAudioForKey(key))
+                out.push_back(start);
+        }
+        return out;
+    }
+
+    static std::vector<std::uint64_t> blocksFrom(std::uint64_t first, std::uint64_t count)
+    {
+        std::vector<std::uint64_t> out;
+        for (std::uint64_t i = 0; i < count; ++i)
+            out.push_back((first + i) * QVAudioTrack::kBlockFrames);
+        return out;
+    }
+
+    QVAudioTrack* a = nullptr;
+    QVAudioTrack* silent = nullptr;
+    QVAudioTrack* b = nullptr;
+    QVAudioMasterTrack* master = nullptr;
+    std::shared_ptr<RampSource> source;
+};
+
+TEST_F(QVSceneAudioTest, AJobReachesTheTracksItNamesWhenTheyAndTheirParentsAreEnabled)
+{
+    ASSERT_NE(master, nullptr);
+    // 0.1 s at 48 kHz is frame 4800: the eight blocks of 32768 frames from
+    // there start at 4096 · 1 … 4096 · 8.
+    const CMTime time = CMTimeMake(1, 10);
+    const std::vector<std::uint64_t> eight = blocksFrom(1, 8);
+    const std::vector<std::uint64_t> none;
+    enum Change { kNothing, kDisableTrack, kDisableParent };
+    struct Case {
+        const char* what;
+        std::uint32_t id;
+        Change change;
+        std::int32_t answer;
+        std::vector<std::uint64_t> inA, inB;
+    };
+    const Case cases[] = {
+        {"one track by ID", a->getObjectID(), kNothing, 0, eight, none},
+        {"a track without sound", silent->getObjectID(), kNothing, 2, none, none},
+        {"a disabled track", a->getObjectID(), kDisableTrack, 0, none, none},
+        {"a track in a disabled parent", b->getObjectID(), kDisableParent, 0, none, none},
+        {"the master track is no audio track", master->getObjectID(), kNothing, 0, none, none},
+        {"an unknown ID", 0x7fff0000u, kNothing, 0, none, none},
+        // The silent track answers 2, but b answers last.
+        {"every enabled track", 0, kNothing, 0, eight, eight},
+        {"every enabled track but a", 0, kDisableTrack, 0, none, eight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVCacheManager::Instance()->clearAudioCache();
+        if (c.change == kDisableTrack)
+            a->disable(false);
+        if (c.change == kDisableParent)
+            b->getParent()->disable(false);
+        NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(time, scene.get(), c.id));
+        EXPECT_EQ(scene->prefetchAudio(job.get()), c.answer);
+        EXPECT_EQ(cachedBlocks(a), c.inA);
+        EXPECT_EQ(cachedBlocks(b), c.inB);
+        EXPECT_TRUE(cachedBlocks(silent).empty());
+        a->enable(false);
+        b->getParent()->enable(false);
+    }
+}
+
+TEST_F(QVSceneAudioTest, ATrackCachesTheBlocksFromTheJobsTimeAtTheScenesRate)
+{
+    struct Case {
+        const char* what;
+        CMTime time;
+        std::vector<std::uint64_t> blocks;
+    };
+    const Case cases[] = {
+        {"the start", kCMTimeZero, blocksFrom(0, 8)},
+        {"a block boundary: 4096 frames", CMTimeMake(4096, 48000), blocksFrom(1, 8)},
+        // Eight blocks from the block holding the first frame.
+        {"one frame later", CMTimeMake(4097, 48000), blocksFrom(1, 8)},
+        {"another timescale, truncated: 0.0854 s is frame 4099", CMTimeMake(854, 10000), blocksFrom(1, 8)},
+        {"the last frame of a block", CMTimeMake(8191, 48000), blocksFrom(1, 8)},
+        {"a time before the start reads from the first frame", CMTimeMake(-1, 1), blocksFrom(0, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVCacheManager::Instance()->clearAudioCache();
+        NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(c.time, scene.get(), a->getObjectID()));
+        EXPECT_EQ(a->prefetchAudio(job.get()), 0);
+        EXPECT_EQ(cachedBlocks(a, 16), c.blocks);
+    }
+    // Cached blocks are not read again.
+    const int reads = source->reads.load();
+    NBRef<QVNBAudioPrefetchJob> again(new QVNBAudioPrefetchJob(kCMTimeZero, scene.get(), a->getObjectID()));
+    EXPECT_EQ(a->prefetchAudio(again.get()), 0);
+    EXPECT_EQ(source->reads.load(), reads);
+    // Without a scene the job has nothing to do.
+    QVCacheManager::Instance()->clearAudioCache();
+    NBRef<QVNBAudioPrefetchJob> orphan(new QVNBAudioPrefetchJob(kCMTimeZero, nullptr, a->getObjectID()));
+    EXPECT_EQ(a->prefetchAudio(orphan.get()), 0);
+    EXPECT_TRUE(cachedBlocks(a).empty());
+}
+
+TEST_F(QVSceneAudioTest, ACacheEntryIsTheBlockHoldingTheFrameWithTheWantedPart)
+{
+    struct Case {
+        std::uint64_t start;
+        std::uint32_t count;
+        std::uint64_t block;
+        std::uint32_t offset, frames;
+    };
+    const Case cases[] = {
+        {5000, 10000, 4096, 904 * kChannels, 3192},
+        {5000, 100, 4096, 904 * kChannels, 100},
+        {8192, 4096, 8192, 0, 4096},
+        {8191, 4096, 4096, 4095 * kChannels, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::uint32_t offset = 7;
+        std::uint32_t frames = 7;
+        const std::shared_ptr<KWAudioBuffer> block = a->getCacheEntry(c.start, c.count, kChannels, kRate, &offset, &frames);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(frames, c.frames);
+        ASSERT_EQ(block->getFrameCount(), QVAudioTrack::kBlockFrames);
+        ASSERT_EQ(block->getChannelCount(), kChannels);
+        // The block's samples are the track's from the block's first frame.
+        const float* s = block->getSamples() + offset;
+        EXPECT_EQ(s[0], RampSource::expected(a->getObjectID(), c.start, 0));
+        EXPECT_EQ(s[1], RampSource::expected(a->getObjectID(), c.start, 1));
+        EXPECT_EQ(block->sample(0, 0), RampSource::expected(a->getObjectID(), c.block, 0));
+    }
+    std::uint32_t offset = 7;
+    std::uint32_t frames = 7;
+    EXPECT_FALSE(silent->getCacheEntry(5000, 10, kChannels, kRate, &offset, &frames));
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(frames, 0u);
+    EXPECT_FALSE(a->cacheSampleData(0, 4096, 0, kRate)) << "no channels";
+    EXPECT_FALSE(silent->cacheSampleData(0, 1, kChannels, kRate));
+    EXPECT_TRUE(a->cacheSampleData(0, 0, kChannels, kRate)) << "nothing asked, nothing missing";
+}
+
+TEST_F(QVSceneAudioTest, KeysTellTracksBlocksFormatsAndPeaksApart)
+{
+    const KWHash128 base = a->getCacheHashKey(0, 0, 4096, 2, kRate, false);
+    EXPECT_EQ(a->getCacheHashKey(0, 0, 4096, 2, kRate, false), base);
+    const KWHash128 others[] = {
+        b->getCacheHashKey(0, 0, 4096, 2, kRate, false),     a->getCacheHashKey(1, 0, 4096, 2, kRate, false),
+        a->getCacheHashKey(0, 1, 4096, 2, kRate, false),     a->getCacheHashKey(0, 0, 8192, 2, kRate, false),
+        a->getCacheHashKey(0, 0, 4096, 1, kRate, false),     a->getCacheHashKey(0, 0, 4096, 2, 44100.0, false),
+        a->getCacheHashKey(0, 0, 4096, 2, kRate, true),
+    };
+    for (const KWHash128& other : others)
+        EXPECT_NE(other, base);
+}
+
+/// Holds a queue's only worker until released.
+class BlockerJob : public NBUserJob {
+public:
+    explicit BlockerJob(std::shared_future<void> release)
+    {
+        SetQueueID(9);
+        SetPriority(100);
+        SetNotifyFunc([release](NBUserJob* job) {
+            if (job->GetState() == NBUserJob::kStateExecuting)
+                release.wait();
+        });
+    }
+};
+
+TEST_F(QVSceneAudioTest, AJobOnThePrefetchQueueFillsTheCacheAndACancelledOneReadsNothing)
+{
+    // Run: every enabled track's blocks from 0.1 s are cached.
+    {
+        NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(CMTimeMake(1, 10), scene.get(), 0));
+        EXPECT_EQ(job->GetQueueID(), RSNBRenderQueue::_prefetchQueueID);
+        EXPECT_EQ(job->GetPriority(), QVNBAudioPrefetchJob::kPriority);
+        ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_prefetchQueueID), 0);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        EXPECT_EQ(cachedBlocks(a), blocksFrom(1, 8));
+        EXPECT_EQ(cachedBlocks(b), blocksFrom(1, 8));
+    }
+    // Cancelled while it waits behind a busy worker: it never runs.
+    QVCacheManager::Instance()->clearAudioCache();
+    const int reads = source->reads.load();
+    NBRenderQueue single(1);
+    std::promise<void> release;
+    NBRef<BlockerJob> blocker(new BlockerJob(release.get_future().share()));
+    ASSERT_EQ(single.EnqueueUserJob(blocker.get()), 0);
+    NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(kCMTimeZero, scene.get(), a->getObjectID()));
+    ASSERT_EQ(single.EnqueueUserJob(job.get()), 0);
+    EXPECT_EQ(single.CancelUserJobs(RSNBRenderQueue::_prefetchQueueID, true), 1);
+    release.set_value();
+    single.WaitUntilIdle();
+    EXPECT_EQ(job->GetState(), NBUserJob::kStateCancelled);
+    EXPECT_EQ(source->reads.load(), reads);
+    EXPECT_TRUE(cachedBlocks(a).empty());
+}
+
+} // namespace
