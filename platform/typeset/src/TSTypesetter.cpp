@@ -471,6 +471,9 @@ void TSTypesetter::shape()
                                                      : ((item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR));
             hb_buffer_set_script(buffer, hb_script_from_string(uscript_getShortName(first.script), -1));
             hb_buffer_guess_segment_properties(buffer);
+            // Marks keep their own character index, as each character's
+            // glyph does in the layout's glyph objects.
+            hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
             hb_shape(face.font, buffer, features.data(), static_cast<unsigned>(features.size()));
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -485,8 +488,10 @@ void TSTypesetter::shape()
                 out.glyph = static_cast<std::uint16_t>(infos[g].codepoint);
                 out.cluster = cluster;
                 double ax = vertical ? -positions[g].y_advance : positions[g].x_advance;
-                double ox = vertical ? -positions[g].y_offset : positions[g].x_offset;
-                double oy = vertical ? positions[g].x_offset : positions[g].y_offset;
+                // Vertical text: the offsets only move the horizontal origin
+                // to the vertical one, which the vertical translation holds.
+                double ox = vertical ? 0.0 : positions[g].x_offset;
+                double oy = vertical ? 0.0 : positions[g].y_offset;
                 if (item.font.monospace && ax != 0.0)
                     ax = face.monospaceAdvance;
                 hb_glyph_extents_t extents{};

@@ -4,6 +4,8 @@
 // fitted greedily over those advances; caret orders from ubidi's levels.
 #include <typeset/TSTypesetter.h>
 
+#include "ShapingReference.h"
+
 #include <typeset/TSFontCatalog.h>
 
 #include <gtest/gtest.h>
@@ -18,71 +20,7 @@
 
 namespace {
 
-constexpr double kSize = 100.0;
-
-std::string dejaVuFile(const char* postScriptName)
-{
-    const TSFontFace* face = TSFontCatalog::shared().findPostScriptName(postScriptName);
-    if (!face) {
-        ADD_FAILURE() << "fonts-dejavu-core is not installed: no face " << postScriptName;
-        return {};
-    }
-    return face->file;
-}
-
-struct Reference {
-    std::vector<unsigned> glyphs;
-    std::vector<unsigned> clusters;
-    std::vector<double> advances;
-    std::vector<double> offsetsX;
-    std::vector<double> offsetsY;
-};
-
-/// hb_shape of the whole text with ligatures off; glyphs in logical order.
-Reference directShape(const std::u16string& text, hb_direction_t direction, const char* face = "DejaVuSans",
-                      double size = kSize)
-{
-    Reference out;
-    hb_blob_t* blob = hb_blob_create_from_file(dejaVuFile(face).c_str());
-    hb_face_t* hbFace = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(hbFace);
-    const unsigned upem = hb_face_get_upem(hbFace);
-    hb_font_set_scale(font, upem, upem);
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
-                        static_cast<int>(text.size()));
-    hb_buffer_set_direction(buffer, direction);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_feature_t features[3];
-    const char* tags[] = {"liga", "clig", "dlig"};
-    for (int i = 0; i < 3; ++i)
-        features[i] = {hb_tag_from_string(tags[i], -1), 0, 0, static_cast<unsigned>(-1)};
-    hb_shape(font, buffer, features, 3);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-    const double scale = size / upem;
-    for (unsigned g = 0; g < count; ++g) {
-        out.glyphs.push_back(info[g].codepoint);
-        out.clusters.push_back(info[g].cluster);
-        const bool vertical = HB_DIRECTION_IS_VERTICAL(direction);
-        out.advances.push_back((vertical ? -pos[g].y_advance : pos[g].x_advance) * scale);
-        out.offsetsX.push_back(pos[g].x_offset * scale);
-        out.offsetsY.push_back(pos[g].y_offset * scale);
-    }
-    if (HB_DIRECTION_IS_BACKWARD(direction)) {
-        std::reverse(out.glyphs.begin(), out.glyphs.end());
-        std::reverse(out.clusters.begin(), out.clusters.end());
-        std::reverse(out.advances.begin(), out.advances.end());
-        std::reverse(out.offsetsX.begin(), out.offsetsX.end());
-        std::reverse(out.offsetsY.begin(), out.offsetsY.end());
-    }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(hbFace);
-    hb_blob_destroy(blob);
-    return out;
-}
+using namespace tsref;
 
 /// The glyphs the cmap gives each character, and their nominal advances.
 std::pair<std::vector<unsigned>, double> nominal(const std::u16string& text)
@@ -202,7 +140,7 @@ TEST(TSTypesetter, ShapingIsReal)
     // attachment puts it.
     const Flat marked = logical(TSTypesetter(attributed(u"x\u0301")).createLine());
     ASSERT_EQ(marked.glyphs.size(), 2u);
-    EXPECT_EQ(marked.indices[1], 0) << "the mark joins the base's cluster";
+    EXPECT_EQ(marked.indices[1], 1) << "the mark keeps its own character";
     const Reference ref = directShape(u"x\u0301", HB_DIRECTION_LTR);
     ASSERT_EQ(ref.glyphs.size(), 2u);
     EXPECT_NE(ref.offsetsX[1], 0.0);
