@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QVLockingElement.h>
 
+#include <kernwell/KWBox.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
@@ -524,6 +525,11 @@ public:
 
     /// Stacks the lines and places every glyph for the state's time.
     int doMotionLayout(const QVRenderState& state);
+    /// The box of the stacked lines of the last layout (each line as high
+    /// as its ascender less its descender, as wide as its paragraph, stacked
+    /// by the line spacing); the caller's box stays as it was for an empty
+    /// string. z spans 0 for every paragraph with characters.
+    void getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset);
     /// The layer's line starts (lines 2, 3, ...) from the paragraphs.
     void updateLineBreaks();
     /// One break per paragraph end; the line count stays.

@@ -796,6 +796,54 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     return 0;
 }
 
+void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool)
+{
+    TxLock lock(getGroupMutex());
+    if (!box || getLength() == 0)
+        return;
+    const CMTime& time = state.getTime();
+    const bool crawl = getLayoutMethod() == kLayoutCrawl;
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    KWBox<double> result;
+    double cursor = 0.0, widths = 0.0;
+    unsigned n = 0;
+    for (const auto& paragraph : _paragraphStyles) {
+        const double s = paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing;
+        const double w = std::fabs(paragraph->getWidth());
+        const bool hasCharacters = paragraph->getLength() > 0;
+        for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
+            const double a = line.ascender, d = line.descender, h = std::fabs(a - d);
+            const bool firstLine = crawl || n == 0;
+            KWBox<double> piece;
+            if (!vertical) {
+                const double x = crawl ? widths : 0.0;
+                const double top = firstLine ? a : cursor;
+                piece = {x, x + w, top - h, top, 0.0, 0.0};
+            } else {
+                const double x0 = firstLine ? d : cursor;
+                const double y = crawl ? -widths : 0.0;
+                piece = {x0, x0 + h, y - w, y, 0.0, 0.0};
+            }
+            if (!hasCharacters)
+                piece.minZ = 3.4028234663852886e38, piece.maxZ = 0.0; // no characters: an empty z range
+            if (result.isEmpty())
+                result = piece;
+            else if (!piece.isEmpty())
+                result = {std::min(result.minX, piece.minX), std::max(result.maxX, piece.maxX),
+                          std::min(result.minY, piece.minY), std::max(result.maxY, piece.maxY),
+                          std::min(result.minZ, piece.minZ), std::max(result.maxZ, piece.maxZ)};
+            if (n == 0)
+                cursor = vertical ? cursor - (s - d) - (h + s) : cursor - (s - d);
+            else
+                cursor -= h + s;
+            ++n;
+        }
+        widths += paragraph->getWidth();
+    }
+    *box = result;
+}
+
 void TXTextLayout::updateLineBreaks()
 {
     TxLock lock(getGroupMutex());

@@ -51,6 +51,29 @@ struct ShapingFace {
 
 using FaceRef = std::shared_ptr<const ShapingFace>;
 
+/// Every installed file (and face index) of a PostScript name.
+std::vector<std::pair<std::string, int>> filesForPostScriptName(const KWString& name)
+{
+    std::vector<std::pair<std::string, int>> files;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.toUTF8().c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* path = nullptr;
+            int index = 0;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) == FcResultMatch && path) {
+                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+                files.emplace_back(reinterpret_cast<const char*>(path), index);
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return files;
+}
+
 /// The process's shaping faces by file and index, and the faces asked for
 /// by name; never emptied (a few dozen faces at most in practice).
 struct FaceCache {
@@ -78,15 +101,36 @@ struct FaceCache {
             return found->second;
         auto made = std::make_shared<ShapingFace>();
         made->postScriptName = face.postScriptName;
-        hb_blob_t* blob = hb_blob_create_from_file(face.file.c_str());
-        made->face = hb_face_create(blob, static_cast<unsigned>(face.index));
-        hb_blob_destroy(blob);
+        std::string file = face.file;
+        int index = face.index;
+        auto open = [&](const std::string& path, int i) {
+            hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+            hb_face_t* f = hb_face_create(blob, static_cast<unsigned>(i));
+            hb_blob_destroy(blob);
+            return f;
+        };
+        made->face = open(file, index);
+        if (hb_face_get_glyph_count(made->face) == 0) {
+            // A Type 1 file, which the shaper cannot read: the same face in
+            // another file (an OpenType one) when one is installed.
+            for (const auto& [path, i] : filesForPostScriptName(face.postScriptName)) {
+                hb_face_t* other = open(path, i);
+                if (hb_face_get_glyph_count(other) > 0) {
+                    hb_face_destroy(made->face);
+                    made->face = other;
+                    file = path;
+                    index = i;
+                    break;
+                }
+                hb_face_destroy(other);
+            }
+        }
         made->font = hb_font_create(made->face);
         const unsigned upem = hb_face_get_upem(made->face);
         made->unitsPerEm = upem > 0 ? upem : 1000.0;
         hb_font_set_scale(made->font, static_cast<int>(made->unitsPerEm), static_cast<int>(made->unitsPerEm));
         hb_font_make_immutable(made->font);
-        made->metrics = TSFontData::forFace(face)->metrics();
+        made->metrics = TSFontData::forFile(file, index)->metrics();
         hb_codepoint_t glyph = 0;
         if (hb_font_get_nominal_glyph(made->font, U' ', &glyph))
             made->spaceGlyph = static_cast<std::uint16_t>(glyph);
