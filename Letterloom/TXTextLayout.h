@@ -9,6 +9,7 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWVector3.h>
@@ -530,6 +531,16 @@ public:
     /// by the line spacing); the caller's box stays as it was for an empty
     /// string. z spans 0 for every paragraph with characters.
     void getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset);
+    /// The typographic box as a rectangle (x, y, width, height).
+    KWRect<double> getTypographicBounds(const QVRenderState& state);
+    /// The bounds of the word (the stretch of non-white-space characters)
+    /// that holds a character, from its glyphs' typographic or image boxes
+    /// at their positions of the last layout; cached per (word, kind) until
+    /// the next layout pass.
+    KWRect<double> getWordBounds(std::uint32_t charIndex, bool typographic);
+    /// The same for the line that holds the character at the time. A line
+    /// without a visible glyph takes its typographic box.
+    KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
     /// The layer's line starts (lines 2, 3, ...) from the paragraphs.
     void updateLineBreaks();
     /// One break per paragraph end; the line count stays.
@@ -736,6 +747,9 @@ private:
         std::vector<KWVector3<double>> rotations;
     };
     std::map<CMTime, TimeGlyphProperties> _glyphProperties;
+    /// Word and line bounds by (first character, typographic), emptied by
+    /// each layout pass.
+    std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
 
     TXChannelString* _string = nullptr;
     QVChannelEnum* _layoutMethod = nullptr;

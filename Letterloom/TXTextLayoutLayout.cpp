@@ -411,6 +411,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         }
     }
 
+    _wordBoundsCache.clear();
     doMotionLayout(state);
 
     updateLineBreaks();

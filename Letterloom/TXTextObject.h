@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QVFontFace;
+class QVRenderParams;
 class TXTextureGlyph;
 struct TXTextStyleRun;
 
@@ -64,6 +66,32 @@ public:
     bool isAllCapsEnabled() const;
     /// (0, 40 cos i, 40 sin i).
     static void getPathPosition(KWVector3<double>& out, std::uint32_t i);
+
+    // --- Transforms ---------------------------------------------------------------------------
+    //
+    // The glyph-to-layer matrix (y up, applied to column vectors, composed
+    // by right multiplication): position, pivot, sequence position, path
+    // rotation, rotation, slant, sequence scale, back from the pivot, scale,
+    // then the layer's own transform unless the render state is local only.
+
+    void getTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale,
+                            bool withScrollPositions, double offsetX, double offsetY,
+                            const KWMatrix44Tmpl<double>* parent) const;
+    /// The inverse of getTransformMatrix(m, params, withFormatScale, true,
+    /// 0, 0, none), built step by step from the inverse of each step.
+    void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale) const;
+    void getScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
+                  bool withFormatScale) const;
+    void getRotation(const CMTime& time, double* rx, double* ry, double* rz, bool withSequence) const;
+    /// The point of glyph space the glyph turns, slants and scales about, by
+    /// the layer's anchor point (glyph, word, line, all) and anchor position
+    /// (0 baseline, 1 centre, 2 typographic centre, 3 top, 4 left, 5 right),
+    /// plus the anchor point position.
+    void getPivot(double* px, double* py, double* pz, const CMTime& time) const;
+    /// The shear factor of a slant in degrees: the angle brought into
+    /// [0, π) (a − π·floor(a/π)), held at 89.7 degrees within 0.3 degrees of
+    /// a right angle; 0 for a slant that is not finite.
+    static double slantShearFactor(double degrees);
 
     bool isDiacritical = false;
     bool isWhiteSpace = false;
