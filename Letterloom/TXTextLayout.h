@@ -21,6 +21,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class KWURL;
@@ -729,7 +730,10 @@ private:
     double layerValue(std::uint32_t id, const CMTime& time) const;
 
     std::vector<std::shared_ptr<TXTextObject>> _textObjects;
-    std::map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
+    std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
+    /// Glyph objects of the paragraph being laid out, put into the vector
+    /// in one insertion when it is done.
+    std::vector<std::shared_ptr<TXTextObject>> _newTextObjects;
     KWHash128 _lastTextHash{};
     KWHash128 _lastStyleHash{};
     bool _lastStyleHashSet = false;

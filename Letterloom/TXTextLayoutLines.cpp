@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -73,9 +74,10 @@ void unite(KWRect<double>& into, const KWRect<double>& piece)
 }
 
 /// Twice the number of UTF-16 units glyph g stands for: up to the next
-/// larger string index of the run (left to right), or from the previous
-/// glyph's index (right to left, glyphs in visual order).
-unsigned numBytesForGlyph(const TSGlyphRun& run, std::size_t g)
+/// larger string index of the run (left to right; `sorted` holds the run's
+/// indices in increasing order), or from the previous glyph's index (right
+/// to left, glyphs in visual order).
+unsigned numBytesForGlyph(const TSGlyphRun& run, std::size_t g, const std::vector<std::int64_t>& sorted)
 {
     const std::int64_t v = run.stringIndices[g];
     const std::int64_t runEnd = run.range.end();
@@ -83,11 +85,28 @@ unsigned numBytesForGlyph(const TSGlyphRun& run, std::size_t g)
         const std::int64_t other = g > 0 ? run.stringIndices[g - 1] : runEnd;
         return static_cast<unsigned>(2 * std::llabs(other - v));
     }
-    std::int64_t b = runEnd;
-    for (std::int64_t index : run.stringIndices)
-        if (index > v && index < b)
-            b = index;
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), v);
+    const std::int64_t b = next == sorted.end() ? runEnd : std::min(*next, runEnd);
     return static_cast<unsigned>(2 * (b - v));
+}
+
+/// The PostScript name of the face a font name resolves to, remembered for
+/// the process once found.
+KWString cachedPostScriptName(const KWString& name)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::u16string, KWString> names;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto found = names.find(name.utf16()); found != names.end())
+            return found->second;
+    }
+    KWString resolved = resolvedPostScriptName(name);
+    if (!resolved.utf16().empty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        names.emplace(name.utf16(), resolved);
+    }
+    return resolved;
 }
 
 double trailingKerningWidth(const TSLine& line)
@@ -339,12 +358,17 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         style.pushDirectionalRun(static_cast<std::int64_t>(start), 0, true);
 
     const int method = getLayoutMethod();
+    _newTextObjects.clear();
     if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) {
         doParagraphLayout(style, text, display, typesetter, width, state);
     } else {
         doTypeLayout(whole1, style, text, display, typesetter, width, state);
         computeCaretInsertionInfo(whole1, style);
     }
+    const std::size_t at = std::min<std::size_t>(glyphBase, _textObjects.size());
+    _textObjects.insert(_textObjects.begin() + static_cast<std::ptrdiff_t>(at), _newTextObjects.begin(),
+                        _newTextObjects.end());
+    _newTextObjects.clear();
     style.dirty(false);
 }
 
@@ -479,12 +503,14 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
         unite(metrics.imageBounds, run.bounds);
         const auto& tm = run.textMatrix;
         const TSFontAttribute* requested = attributed.fontAt(run.range.location);
-        const KWString requestedName = requested ? resolvedPostScriptName(requested->name) : KWString();
+        const KWString requestedName = requested ? cachedPostScriptName(requested->name) : KWString();
+        std::vector<std::int64_t> sorted(run.stringIndices);
+        std::sort(sorted.begin(), sorted.end());
         const KWString& actualName = run.fontPostScriptName;
         const bool emoji = !emojiPostScriptName().utf16().empty() && actualName == emojiPostScriptName();
         for (std::size_t g = 0; g < run.glyphCount(); ++g) {
             const auto i = static_cast<std::uint32_t>(run.stringIndices[g]);
-            const std::uint32_t charCount = std::max(numBytesForGlyph(run, g) / 2, 0u);
+            const std::uint32_t charCount = numBytesForGlyph(run, g, sorted) / 2;
             const double w = run.advances[g][0];
             const double ascent = run.ascent;
             const double descent = run.descent + run.leading;
@@ -495,8 +521,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
             const double y = tm[1] * px + tm[3] * py + tm[5];
 
             auto object = std::make_shared<TXTextObject>(this, glyphIndex);
-            const std::size_t at = std::min<std::size_t>(glyphIndex, _textObjects.size());
-            _textObjects.insert(_textObjects.begin() + static_cast<std::ptrdiff_t>(at), object);
+            _newTextObjects.push_back(object);
             ++glyphIndex;
             const std::uint32_t charIndex = paragraphStart + i;
             TXTextStyleRun* styleRun = getStyleRunAtCharOffset(charIndex);
@@ -507,7 +532,8 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
             object->isLowercase = i < text.size() && TXCharacterSetIsLowercase(text[i]);
             object->charCount = charCount;
             object->charIndex = charIndex;
-            object->composedCharacter = getComposedCharacter(charIndex);
+            if (auto cluster = _composedCharacters.upper_bound(charIndex); cluster != _composedCharacters.begin())
+                object->composedCharacter = std::prev(cluster)->second;
             object->characters = KWString(display.substr(std::min<std::size_t>(i, display.size()), charCount));
             object->dirty();
             _textObjectForCharIndex[charIndex] = object;
@@ -533,7 +559,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
             bool substitute = false;
             if (!requestedName.utf16().empty() && requestedName != actualName)
                 substitute = true;
-            else if (emoji && !(runStyle && resolvedPostScriptName(runStyle->getFontName()) == actualName))
+            else if (emoji && !(runStyle && cachedPostScriptName(runStyle->getFontName()) == actualName))
                 substitute = true;
             object->setSubstituteFontID(0);
             if (substitute) {
@@ -664,9 +690,9 @@ void TXTextLayout::addCaretInsertionPoints(const TSLine& line, TXParagraphStyle&
         return false;
     };
     const std::vector<CaretEntry> entries = caretEntries(line, start, paragraphLTR, direction);
-    const std::u16string text = getSubString(static_cast<std::uint32_t>(style.getStart()),
-                                             static_cast<std::uint32_t>(style.getLength())).utf16();
-    const bool endsWithBreak = (!text.empty() && text.back() == u'\n') ||
+    const std::u16string& whole = _displayString.utf16();
+    const std::uint64_t last = style.getStart() + style.getLength();
+    const bool endsWithBreak = (style.getLength() > 0 && last <= whole.size() && whole[last - 1] == u'\n') ||
                                line.range().end() < static_cast<std::int64_t>(style.getLength());
     caretPoints(entries, paragraphLTR, style.getStart() + static_cast<std::uint64_t>(line.range().location),
                 static_cast<std::uint64_t>(line.range().length), endsWithBreak, points);
