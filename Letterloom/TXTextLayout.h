@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXColorConversionCache.h>
 #include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
@@ -482,6 +483,16 @@ public:
     /// "Text Layout Flatten"; true when a flag changed.
     bool updateHiddenChannels(bool announce) override;
 
+    // --- Render state and colours ----------------------------------------------------------------
+
+    using QVLockingElement::calcHashForState;
+    /// The node's state hash, then, under the layer's lock, every kerning
+    /// entry (offset, value) in offset order and the string.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The colour conversions of the layer's glyphs (see the class).
+    TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
+
     // --- Layout ----------------------------------------------------------------------------------
     //
     // Lazy: every reader of glyph positions, lines or bounds calls doLayout
@@ -729,6 +740,7 @@ private:
     bool runParagraphLoop(double width, const QVRenderState& state);
     double layerValue(std::uint32_t id, const CMTime& time) const;
 
+    TXColorConversionCache _colorConversions;
     std::vector<std::shared_ptr<TXTextObject>> _textObjects;
     std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
     /// Glyph objects of the paragraph being laid out, put into the vector
