@@ -13,6 +13,7 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
 #include <cmtime/CMTime.h>
@@ -545,6 +546,22 @@ public:
     void getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset);
     /// The typographic box as a rectangle (x, y, width, height).
     KWRect<double> getTypographicBounds(const QVRenderState& state);
+    /// The typographic rectangle of all lines into rect (left unchanged for
+    /// an empty string); with applyAlignmentOffset and the method's margins
+    /// cached, moved by the alignment offset.
+    void getTypographicBounds(KWRect<double>* rect, const QVRenderState& state, bool applyAlignmentOffset, bool);
+    /// Where the text block sits for the layout method: inside the margin
+    /// box at the top, middle or bottom for paragraph and scroll, ending at
+    /// the right margin on the bottom margin for crawl, 0 otherwise.
+    virtual void getAlignmentOffset(double& ax, double& ay, const QVRenderState& state);
+    /// The offset of one paragraph for its alignment (alignX and alignY: the
+    /// layer's offset, or -1 to compute it here).
+    void getAlignmentOffsetForParagraph(TXParagraphStyle* paragraph, double* ax, double* ay, int alignment, int method,
+                                        double alignX, double alignY);
+    /// The first paragraph's baseline segment.
+    void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
+    /// The union of the line image boxes, stacked.
+    KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
     /// The bounds of the word (the stretch of non-white-space characters)
     /// that holds a character, from its glyphs' typographic or image boxes
     /// at their positions of the last layout; cached per (word, kind) until

@@ -731,6 +731,9 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     const bool flattened = isFlattened();
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
 
+    double alignX = 0.0, alignY = 0.0;
+    getAlignmentOffset(alignX, alignY, state);
+
     std::vector<std::size_t> order(_paragraphStyles.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -753,7 +756,11 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
             stack -= vertical ? lines.front().maxGlyphAdvance : lines.front().ascender - previousDescender;
         }
         const double lineAdvance = (spacing + layerSpacing) * _blockMarginScale;
-        double ax = 0.0, ay = 0.0;
+        double ax = 0.0, ay = 0.0, cx = 0.0, cy = 0.0;
+        const int alignment = style.getAlignment();
+        getAlignmentOffsetForParagraph(&style, &ax, &ay, alignment, method, alignX, alignY);
+        if (alignment != 1)
+            getAlignmentOffsetForParagraph(&style, &cx, &cy, 1, method, alignX, alignY);
         if (crawl) {
             if (vertical)
                 ay -= widthsBefore;
@@ -812,7 +819,8 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
             positions[g] = {X, Y, z};
             object.basePosition = {X, Y, z};
             object.simulationRotation = {};
-            object.alignmentOffset[0] = object.alignmentOffset[1] = 0.0;
+            object.alignmentOffset[0] = alignment != 1 ? ax - cx : 0.0;
+            object.alignmentOffset[1] = alignment != 1 ? ay - cy : 0.0;
         }
         previousAdvance = lineAdvance;
         previousDescender = lines.empty() ? 0.0 : lines.back().descender;
@@ -958,4 +966,226 @@ unsigned TXTextLayout::getLine(std::uint64_t offset) const
             return i;
     }
     return static_cast<unsigned>(_lineCount - 1);
+}
+
+// --- Typographic bounds and alignment offsets ------------------------------------------------------
+
+void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderState& state, bool applyAlignmentOffset,
+                                        bool)
+{
+    TxLock lock(getGroupMutex());
+    if (!rect || getLength() == 0)
+        return;
+    KWBox<double> box;
+    getTypographicBox(&box, state, false);
+    if (box.minX > box.maxX || box.minY > box.maxY)
+        return;
+    *rect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
+    if (applyAlignmentOffset) {
+        const int method = getLayoutMethod();
+        const bool cached = (method == kLayoutParagraph && _marginCaches[kParagraphMargins].cached) ||
+                            (method == kLayoutScroll && _marginCaches[kScrollMargins].cached) ||
+                            (method == kLayoutCrawl && _marginCaches[kCrawlMargins].cached);
+        if (cached) {
+            double ax = 0.0, ay = 0.0;
+            getAlignmentOffset(ax, ay, state);
+            rect->x += ax;
+            rect->y += ay;
+        }
+    }
+}
+
+KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    const CMTime& time = state.getTime();
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    KWRect<double> result;
+    double b = 0.0;
+    bool firstWithLines = true;
+    for (const auto& paragraph : _paragraphStyles) {
+        const std::vector<TXLineMetrics>& lines = paragraph->getLineMetrics();
+        if (lines.empty())
+            continue;
+        const double g = paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing;
+        if (!firstWithLines)
+            b -= lines.front().ascender + g;
+        firstWithLines = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const KWRect<double>& image = lines[i].imageBounds;
+            if (!image.isEmpty())
+                unite(result, {image.x, image.y + b, image.width, image.height});
+            b += lines[i].descender;
+            if (i + 1 < lines.size())
+                b -= lines[i + 1].ascender + g;
+        }
+    }
+    return result;
+}
+
+void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    const int method = getLayoutMethod();
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    ax = ay = 0.0;
+    if (method != kLayoutParagraph && method != kLayoutScroll && method != kLayoutCrawl)
+        return;
+    // The style of the run at the start (the last run when none starts there).
+    const TXTextStyle* startStyle = nullptr;
+    for (const auto& run : _styleRuns)
+        if (run->start == 0 && run->length != 0) {
+            startStyle = run->getStyle().get();
+            break;
+        }
+    if (!startStyle && !_styleRuns.empty())
+        startStyle = _styleRuns.back()->getStyle().get();
+    const double styleSize = startStyle ? startStyle->getSize(kCMTimeZero) : 0.0;
+    const TXLineMetrics* firstLine = !_paragraphStyles.empty() && !_paragraphStyles.front()->getLineMetrics().empty()
+                                         ? &_paragraphStyles.front()->getLineMetrics().front()
+                                         : nullptr;
+    const double a0 = firstLine ? firstLine->ascender : styleSize;
+    if (method == kLayoutCrawl) {
+        double widths = 0.0, lowest = 0.0;
+        for (const auto& p : _paragraphStyles) {
+            widths += p->getWidth() * p->getLineCount();
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                lowest = std::min(lowest, m.descender);
+        }
+        if (_paragraphStyles.empty())
+            lowest = styleSize;
+        if (vertical) {
+            ax = right + lowest;
+            ay = top;
+        } else {
+            ax = right - widths;
+            ay = bottom - lowest;
+        }
+        return;
+    }
+    ax = vertical ? right : left;
+    KWRect<double> text;
+    getTypographicBounds(&text, state, false, false);
+    const double textExtent = vertical ? text.width : text.height;
+    const double boxExtent = vertical ? right - left : top - bottom;
+    const bool scrollEnabled = false;
+    const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
+    if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
+        if (_legacyBaselineState == 1) {
+            for (const auto& style : _styleList)
+                style->getBaselineChannel().setValueAndIgnoreRecordOption(
+                    kCMTimeZero, style->getBaselineChannel().getValueAsDouble(kCMTimeZero) + (a0 - styleSize));
+            _legacyBaselineState = 2;
+        }
+        if (!vertical) {
+            ay = top - a0;
+        } else {
+            ax = right - 0.5 * (firstLine ? firstLine->ascender - firstLine->descender : 0.0);
+            ay = top;
+        }
+        return;
+    }
+    const CMTime& time = state.getTime();
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    double h = 0.0;
+    for (const auto& p : _paragraphStyles) {
+        const double ps = p->getLineSpacingChannel().getValueAsDouble(time);
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + ps + layerSpacing;
+    }
+    if (!_paragraphStyles.empty()) {
+        if (h > 0.0)
+            h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time);
+        if (h <= 0.0)
+            h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time);
+    }
+    const std::u16string& whole = _displayString.utf16();
+    if (!whole.empty() && (whole.back() == u'\n' || whole.back() == u'\r') && !_textObjects.empty())
+        h += _textObjects.front()->typographicBounds.height;
+    const double box = vertical ? right - left : top - bottom;
+    if (verticalAlignment == 1) {
+        if (!vertical)
+            ay = top - a0 - 0.5 * box + 0.5 * h;
+        else
+            ay = top, ax = right - 0.5 * box + 0.5 * h - a0;
+    } else {
+        if (!vertical)
+            ay = top - a0 - box + h;
+        else
+            ay = top, ax = right - box + h - a0;
+    }
+}
+
+void TXTextLayout::getAlignmentOffsetForParagraph(TXParagraphStyle* paragraph, double* ax, double* ay, int alignment,
+                                                  int method, double alignX, double alignY)
+{
+    if (!paragraph || !ax || !ay)
+        return;
+    if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) {
+        if (alignX != -1.0 && alignY != -1.0) {
+            *ax = alignX;
+            *ay = alignY;
+        } else {
+            getAlignmentOffset(*ax, *ay, QVRenderState(kCMTimeZero));
+        }
+        return;
+    }
+    if (alignment == 0) {
+        *ax = 0.0;
+        return;
+    }
+    const double width = paragraph->getWidth();
+    if (method != kLayoutType) {
+        const double d = width - _maxLineWidth;
+        if (alignment == 1)
+            *ax = -0.5 * d;
+        else if (alignment == 2)
+            *ax = -d;
+        return;
+    }
+    if (alignment == 3 || alignment == 6) {
+        *ax = 0.0;
+        return;
+    }
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+    double& written = vertical ? *ay : *ax;
+    written = vertical ? width : -width;
+    if (alignment == 1 || alignment == 4)
+        written *= 0.5;
+}
+
+void TXTextLayout::getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState&)
+{
+    TxLock lock(getGroupMutex());
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+    const TXParagraphStyle* first = _paragraphStyles.empty() ? nullptr : _paragraphStyles.front().get();
+    const TXLineMetrics* line = first && !first->getLineMetrics().empty() ? &first->getLineMetrics().front() : nullptr;
+    const double o = vertical && line ? -0.5 * (line->ascender - line->descender) : 0.0;
+    auto at = [&](double along) {
+        return vertical ? KWVector2<double>(o, along) : KWVector2<double>(along, 0.0);
+    };
+    start = vertical ? KWVector2<double>(o, 0.0) : KWVector2<double>(o, 0.0);
+    if (!first) {
+        end = start;
+        return;
+    }
+    const double w = first->getWidth();
+    switch (first->getAlignment()) {
+    case 1:
+        start = at(-0.5 * w);
+        end = at(0.5 * w);
+        break;
+    case 2:
+        start = at(vertical ? w : -w);
+        end = at(0.0);
+        break;
+    default:
+        start = at(0.0);
+        end = at(w);
+        break;
+    }
 }

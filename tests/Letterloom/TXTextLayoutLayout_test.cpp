@@ -674,4 +674,69 @@ TEST_F(TXTextLayoutLayoutTest, GlyphObjectRules)
     EXPECT_EQ(p.z, 0.0);
 }
 
+TEST_F(TXTextLayoutLayoutTest, AlignmentOffsetsPlaceTheBlock)
+{
+    // Paragraph method, horizontal: top alignment puts the first baseline
+    // one ascender below the top margin, starting at the left margin.
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -50.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layout(*layer);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(ax, -50.0);
+    EXPECT_DOUBLE_EQ(ay, 80.0 - first.ascender);
+    const auto& a = *layer->getTextObjects().front();
+    EXPECT_NEAR(a.getPosition(kCMTimeZero).x, -50.0 + a.getLayoutRealPos(), 1e-9);
+    EXPECT_NEAR(a.getPosition(kCMTimeZero).y, 80.0 - first.ascender, 1e-9);
+
+    // Middle: the block's middle on the box's middle.
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    double h = 0.0;
+    const auto& ps = layer->getParagraphStyles();
+    for (const auto& p : ps)
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    h -= ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * h, 1e-9);
+
+    // Crawl: the text ends at the right margin, its lowest descender on the
+    // bottom margin.
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layout(*layer);
+    double widths = 0.0, lowest = 0.0;
+    for (const auto& p : ps) {
+        widths += p->getWidth() * p->getLineCount();
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            lowest = std::min(lowest, m.descender);
+    }
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, 199.0 - widths, 1e-9);
+    EXPECT_NEAR(ay, -20.0 - lowest, 1e-9);
+
+    // Type method: a right-aligned paragraph sits left of the origin by its
+    // width, a centred one by half; left and justified ones at 0.
+    auto typed = makeLayer(u"abc", TXTextLayout::kLayoutType);
+    layout(*typed);
+    TXParagraphStyle* p = typed->getParagraphStyles().front().get();
+    struct Case {
+        int alignment;
+        double ax;
+    };
+    for (const Case c : {Case{0, 0.0}, Case{1, -0.5 * p->getWidth()}, Case{2, -p->getWidth()}, Case{3, 0.0},
+                         Case{4, -0.5 * p->getWidth()}, Case{5, -p->getWidth()}, Case{6, 0.0}}) {
+        double x = 7.0, y = 7.0;
+        typed->getAlignmentOffsetForParagraph(p, &x, &y, c.alignment, TXTextLayout::kLayoutType, 0.0, 0.0);
+        EXPECT_NEAR(x, c.ax, 1e-12) << c.alignment;
+    }
+    // The first baseline runs along the paragraph's width.
+    KWVector2<double> start, end;
+    typed->getBaseline(start, end, QVRenderState(kCMTimeZero));
+    EXPECT_EQ(start.x, 0.0);
+    EXPECT_NEAR(end.x, p->getWidth(), 1e-12);
+}
+
 } // namespace txtextlayoutlayout_test
