@@ -93,6 +93,13 @@ public:
     /// a right angle; 0 for a slant that is not finite.
     static double slantShearFactor(double degrees);
 
+    /// The depth of the glyph's extrusion at the time: its style's depth,
+    /// plus what a sequence behaviour adds for this glyph through the
+    /// layer's "Text Sequence Channel 3D Extrusion" when that is enabled.
+    /// Reads only: render threads call it for glyphs in parallel. 0 without
+    /// a style run, a style or a layer.
+    double getExtrusionDepth(const CMTime& time) const;
+
     bool isDiacritical = false;
     bool isWhiteSpace = false;
     bool isLowSurrogate = false;

@@ -9,6 +9,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -387,6 +389,20 @@ void TXTextObject::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRend
     KWMatrix44Tmpl<double> inv;
     layout->getInvTransformMatrix(&inv, params.state);
     m = m * inv;
+}
+
+double TXTextObject::getExtrusionDepth(const CMTime& time) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (!style || !layout)
+        return 0.0;
+    const double depth = style->getExtrusionProperties().getDepthChannel().getValueAsDouble(time);
+    auto* sequence = dynamic_cast<QVChannel*>(sequenceChannel(layout, TXSequenceChannels::kExtrusionID));
+    if (!sequence || !sequence->isEnabled())
+        return depth;
+    // The sequence channel's part for this glyph on top of the style's
+    // depth, without writing the depth into the channel.
+    return depth + (sequence->getValueAsDouble(time, charIndex) - sequence->getCurveValue(time));
 }
 
 // --- Word and line bounds -----------------------------------------------------------------------

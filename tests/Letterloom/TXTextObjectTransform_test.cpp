@@ -5,11 +5,13 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -180,6 +182,33 @@ TEST_F(TXTextObjectTransformTest, WordAndLineBoundsFollowEachLayout)
     EXPECT_FALSE(spaces.isEmpty());
     EXPECT_TRUE(std::isfinite(spaces.y) && std::isfinite(spaces.height));
     EXPECT_LT(spaces.height, 1000.0);
+}
+
+TEST_F(TXTextObjectTransformTest, ExtrusionDepthReadsWithoutWriting)
+{
+    auto layer = makeLayer(u"3D", TXTextLayout::kLayoutType);
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    style->getExtrusionProperties().getDepthChannel().setValue(kCMTimeZero, 12.5);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    QVChannelBase* found = nullptr;
+    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
+        if (c && c->getID() == TXSequenceChannels::kExtrusionID)
+            found = c;
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
+            if (QVChannelBase* child = folder->getChildWithID(TXSequenceChannels::kExtrusionID))
+                found = child;
+    }
+    auto* sequence = dynamic_cast<QVChannel*>(found);
+    ASSERT_NE(sequence, nullptr);
+    for (bool enabled : {false, true}) {
+        sequence->enable(enabled, false);
+        const double before = sequence->getValueAsDouble(CMTimeMake(10, 30));
+        for (const auto& glyph : layer->getTextObjects())
+            EXPECT_DOUBLE_EQ(glyph->getExtrusionDepth(CMTimeMake(10, 30)), 12.5) << enabled;
+        EXPECT_EQ(sequence->getValueAsDouble(CMTimeMake(10, 30)), before) << "the sequence channel is not written";
+    }
+    TXTextObject orphan(nullptr, 0);
+    EXPECT_EQ(orphan.getExtrusionDepth(kCMTimeZero), 0.0);
 }
 
 } // namespace txtextobjecttransform_test
