@@ -439,6 +439,58 @@ TEST_F(TXTextLayoutLayoutTest, LinesStackDownByTheirSpacing)
     EXPECT_LT(first.descender, 0.0);
 }
 
+TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)
+{
+    auto layer = makeLayer(u"ab\ncd\n", TXTextLayout::kLayoutType);
+    KWBox<double> untouched(1, 2, 3, 4, 5, 6);
+    auto empty = makeLayer(u"", TXTextLayout::kLayoutType);
+    layout(*empty);
+    empty->getTypographicBox(&untouched, QVRenderState(kCMTimeZero), false);
+    EXPECT_EQ(untouched, (KWBox<double>(1, 2, 3, 4, 5, 6))) << "an empty string leaves the box";
+
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 3u);
+    const TXLineMetrics& l1 = p[0]->getLineMetrics().front();
+    const TXLineMetrics& l2 = p[1]->getLineMetrics().front();
+    const double g = p[0]->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    KWBox<double> box;
+    layer->getTypographicBox(&box, QVRenderState(kCMTimeZero), false);
+    // The second line's top lies at the first line's descender less the
+    // step; the empty last paragraph adds nothing.
+    EXPECT_NEAR(box.maxY, l1.ascender, 1e-9);
+    EXPECT_NEAR(box.minY, l1.descender - g - (l2.ascender - l2.descender), 1e-9);
+    EXPECT_NEAR(box.maxX - box.minX, std::max(p[0]->getWidth(), p[1]->getWidth()), 1e-9);
+}
+
+TEST_F(TXTextLayoutLayoutTest, CrawlsPutParagraphsOnOneLine)
+{
+    for (const std::u16string text : {std::u16string(u"ab\ncd\nef"), std::u16string(u"\u05D0\u05D1\n\u05D2\n\u05D3\u05D4")}) {
+        SCOPED_TRACE(utf8(text));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutCrawl, 300.0);
+        layout(*layer);
+        const auto& p = layer->getParagraphStyles();
+        const bool reversed = p.front()->isRightToLeft();
+        // Each paragraph starts where the ones placed before it end.
+        std::vector<std::size_t> order{0, 1, 2};
+        if (reversed)
+            std::reverse(order.begin(), order.end());
+        double before = 0.0;
+        double y = 0.0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const TXParagraphStyle& paragraph = *p[order[k]];
+            const TXTextObject& first = *layer->getTextObjects()[paragraph.getFirstGlyph()];
+            double ax = 0, ay = 0;
+            layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+            EXPECT_NEAR(first.getPosition(kCMTimeZero).x, ax + before + first.getLayoutRealPos(), 1e-9) << k;
+            if (k == 0)
+                y = first.getPosition(kCMTimeZero).y;
+            EXPECT_NEAR(first.getPosition(kCMTimeZero).y, y, 1e-9) << "one line";
+            before += paragraph.getWidth();
+        }
+    }
+}
+
 TEST_F(TXTextLayoutLayoutTest, LayoutIsLazy)
 {
     auto layer = makeLayer(u"aa\nbb\ncc", TXTextLayout::kLayoutParagraph, 200.0);
