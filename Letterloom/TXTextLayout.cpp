@@ -732,4 +732,8 @@ void TXTextLayout::dirty()
 {
     QVLockingElement::dirty();
     _layoutDirty = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
+        _boundsCache.clear();
+    }
 }

@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -570,6 +571,15 @@ public:
     /// The same for the line that holds the character at the time. A line
     /// without a visible glyph takes its typographic box.
     KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
+    /// The glyphs' image rectangles in the layer's space (white space with
+    /// no height; a final line feed adds the cursor rectangle of the new
+    /// line), whatever the paragraph box; cached for the last 5 times laid
+    /// out, under a mutex of its own, emptied by dirty(). (0, 0, -1, -1)
+    /// before the layer has finished initialising.
+    KWRect<double> getBoundsIgnoringParagraphMargins(const QVRenderState& state);
+    /// The rectangle of the cursor on the empty line after the line feed
+    /// of `glyph`.
+    KWRect<double> getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time);
     /// The layer's line starts (lines 2, 3, ...) from the paragraphs.
     void updateLineBreaks();
     /// One break per paragraph end; the line count stays.
@@ -607,6 +617,26 @@ public:
     double getInlineMarginScale() const { return _inlineMarginScale; }
     double getBlockMarginScale() const { return _blockMarginScale; }
     double getMaxLineWidth() const { return _maxLineWidth; }
+    // Hooks of scrolling, scaling to margins, text on a path and simulation
+    // layout, which the layout pass calls: until those are built they
+    // change nothing.
+
+    /// The scroll offset in pixels (0: no scrolling yet).
+    virtual double getScrollPositionInPixels() const { return 0.0; }
+    /// Whether scrolling moves the text (not yet: false).
+    virtual bool getEnableScroll() const { return false; }
+    /// The scale of scaling to both margins at a time (1: none yet).
+    virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
+    /// Scales the text to all four margins (nothing yet).
+    virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// Moves the glyphs onto the path (nothing yet).
+    virtual void performLayoutWithPath(const CMTime&) {}
+    /// Lets simulations move the glyphs (nothing yet).
+    virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
+    /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
+    /// line, 2 per paragraph (none yet).
+    virtual int getAdaptiveLineSpacingMode() const { return 0; }
+
     /// How many paragraph layouts the layer has run (diagnostics).
     std::uint64_t getParagraphLayoutCount() const { return _paragraphLayoutCount; }
 
@@ -758,6 +788,10 @@ private:
     double layerValue(std::uint32_t id, const CMTime& time) const;
 
     TXColorConversionCache _colorConversions;
+    /// The bounds that ignore the paragraph box by time in seconds, oldest
+    /// first.
+    std::recursive_mutex _boundsCacheMutex;
+    std::vector<std::pair<double, KWRect<double>>> _boundsCache;
     std::vector<std::shared_ptr<TXTextObject>> _textObjects;
     std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
     /// Glyph objects of the paragraph being laid out, put into the vector

@@ -334,7 +334,9 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     const bool marginMethod = isMarginMethod(method);
     if (_layoutDirty || isAnyParagraphDirty())
         _inlineMarginScale = _blockMarginScale = 1.0;
-    if (marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) {
+    if (scaleToMargins == 3 && marginMethod) {
+        // scaleToBothMargins below decides the scale.
+    } else if (marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) {
         _inlineMarginScale = _blockMarginScale = 1.0;
         setAllParagraphsDirty();
         _layoutDirty = true;
@@ -423,10 +425,15 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         }
     }
 
+    if (scaleToMargins == 3 && marginMethod)
+        scaleToBothMargins(state);
     _wordBoundsCache.clear();
     doMotionLayout(state);
+    (void)getAdaptiveLineSpacingMode();
 
     updateLineBreaks();
+    performLayoutWithPath(time);
+    performLayoutWithSimulationBehaviors(time);
     _layoutDirty = false;
     _displayStringDirty = false;
     for (const auto& paragraph : _paragraphStyles)

@@ -725,9 +725,16 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     const int method = getLayoutMethod();
     const bool crawl = method == kLayoutCrawl;
     const bool scrollOrCrawl = method == kLayoutScroll || crawl;
-    const double scroll = 0.0;
+    const double scroll = getEnableScroll() ? getScrollPositionInPixels() : 0.0;
     double stack = crawl ? 0.0 : scroll;
     double lineExtra = 0.0, paragraphExtra = 0.0;
+    if (!getEnableScroll()) {
+        const double credit = layerValue(kCreditScrollLineSpacingID, kCMTimeZero);
+        if (getAdaptiveLineSpacingMode() == 1)
+            lineExtra = credit;
+        else if (getAdaptiveLineSpacingMode() == 2)
+            paragraphExtra = credit;
+    }
     const bool flattened = isFlattened();
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
 
@@ -755,7 +762,7 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
             stack -= previousAdvance + lineExtra + paragraphExtra;
             stack -= vertical ? lines.front().maxGlyphAdvance : lines.front().ascender - previousDescender;
         }
-        const double lineAdvance = (spacing + layerSpacing) * _blockMarginScale;
+        const double lineAdvance = (spacing + layerSpacing) * _blockMarginScale * getBothMarginScale(time);
         double ax = 0.0, ay = 0.0, cx = 0.0, cy = 0.0;
         const int alignment = style.getAlignment();
         getAlignmentOffsetForParagraph(&style, &ax, &ay, alignment, method, alignX, alignY);

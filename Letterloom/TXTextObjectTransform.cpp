@@ -7,6 +7,7 @@
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -470,4 +471,87 @@ KWRect<double> TXTextLayout::getLineBounds(std::uint32_t charIndex, const CMTime
     if (bounds.isEmpty() && !typographic)
         bounds = collect(true);
     return bounds;
+}
+
+// --- Bounds that ignore the paragraph box -------------------------------------------------------
+
+KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time)
+{
+    TxLock lock(getGroupMutex());
+    const bool vertical = getDirectionChannel().getValueAsInt(kCMTimeZero) != 0;
+    TXParagraphStyle* paragraph = getParagraphStyleContainingOffset(glyph.charIndex);
+    double desc = paragraph && !paragraph->getLineMetrics().empty() ? paragraph->getLineMetrics().back().descender : 0.0;
+    double extent = vertical ? glyph.typographicBounds.width : glyph.typographicBounds.height;
+    const std::shared_ptr<TXTextStyle> style = glyph.styleRun ? glyph.styleRun->getStyle() : nullptr;
+    const int method = getLayoutMethod();
+    const bool scaleAffectsLayout = layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
+    if (style && method != kLayoutScroll && method != kLayoutCrawl && !scaleAffectsLayout) {
+        const double sy = componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0);
+        extent *= sy;
+        desc *= sy;
+    }
+    const double spacing =
+        (paragraph ? paragraph->getLineSpacingChannel().getValueAsDouble(time) : 0.0) * getBothMarginScale(time);
+    const KWVector3<double> p = glyph.getPosition(time);
+    if (vertical)
+        return {desc + (p.x - extent) - spacing, 0.0, extent, 1.0};
+    const double x = style ? componentOf(&style->getOffsetChannel(), 0, time, 0.0, 0.0) : 0.0;
+    return {x, desc + (p.y - extent) - spacing, 1.0, extent};
+}
+
+KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderState& state)
+{
+    const double key = CMTimeGetSeconds(state.getTime());
+    {
+        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
+        for (const auto& [time, rect] : _boundsCache)
+            if (time == key)
+                return rect;
+    }
+    TxLock lock(getGroupMutex());
+    if (!isFinishedInitializing())
+        return {};
+    doLayout(state);
+    QVRenderParams params;
+    params.setState(state);
+    params.state.setLocalOnly(true);
+    KWRect<double> result;
+    for (std::size_t g = 0; g < _textObjects.size(); ++g) {
+        const TXTextObject& o = *_textObjects[g];
+        if (!o.hasGlyph)
+            continue;
+        if (o.uniChar == u'\n' || o.uniChar == u'\r') {
+            if (g + 1 == _textObjects.size()) {
+                const KWRect<double> cursor = getCursorRectForNewline(o, state.getTime());
+                if (cursor.width > 0 && cursor.height > 0)
+                    unite(result, cursor);
+            }
+            continue;
+        }
+        KWRect<double> r = o.glyphBounds;
+        if (o.isWhiteSpace)
+            r.height = 0.0;
+        if (!(r.width > 0 && r.height > 0))
+            continue;
+        KWMatrix44Tmpl<double> m;
+        o.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& [px, py] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                                     {r.x + r.width, r.y + r.height}}) {
+            const double w = m(3, 0) * px + m(3, 1) * py + m(3, 3);
+            if (!(w != 0.0))
+                continue;
+            const double tx = (m(0, 0) * px + m(0, 1) * py + m(0, 3)) / w;
+            const double ty = (m(1, 0) * px + m(1, 1) * py + m(1, 3)) / w;
+            x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+        }
+        if (x1 > x0 && y1 > y0)
+            unite(result, {x0, y0, x1 - x0, y1 - y0});
+    }
+    std::lock_guard<std::recursive_mutex> cacheLock(_boundsCacheMutex);
+    std::erase_if(_boundsCache, [&](const auto& item) { return item.first == key; });
+    if (_boundsCache.size() >= 5)
+        _boundsCache.erase(_boundsCache.begin());
+    _boundsCache.emplace_back(key, result);
+    return result;
 }

@@ -211,4 +211,35 @@ TEST_F(TXTextObjectTransformTest, ExtrusionDepthReadsWithoutWriting)
     EXPECT_EQ(orphan.getExtrusionDepth(kCMTimeZero), 0.0);
 }
 
+TEST_F(TXTextObjectTransformTest, BoundsIgnoringTheParagraphBoxAreCachedByTime)
+{
+    auto layer = makeLayer(u"ab", TXTextLayout::kLayoutParagraph);
+    const QVRenderState t0(CMTimeMake(0, 30));
+    EXPECT_TRUE(layer->getBoundsIgnoringParagraphMargins(t0).isEmpty()) << "not initialised yet";
+    layer->didFinishInitializing(false);
+    const KWRect<double> first = layer->getBoundsIgnoringParagraphMargins(t0);
+    ASSERT_FALSE(first.isEmpty());
+    // An edit that does not dirty the layer still answers the cached
+    // rectangle for the same time; dirty() empties the cache.
+    layer->getStyleList().front()->setSize(48.0);
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(t0), first);
+    layer->dirty();
+    const KWRect<double> larger = layer->getBoundsIgnoringParagraphMargins(t0);
+    EXPECT_GT(larger.height, first.height * 1.5);
+    // Five times are kept: the sixth evicts the oldest.
+    layer->getStyleList().front()->setSize(24.0);
+    for (int t = 1; t <= 5; ++t)
+        layer->getBoundsIgnoringParagraphMargins(QVRenderState(CMTimeMake(t, 30)));
+    EXPECT_NE(layer->getBoundsIgnoringParagraphMargins(t0), larger) << "time 0 was evicted and measured again";
+
+    // A final line feed adds the cursor's rectangle on the new line.
+    auto fed = makeLayer(u"ab\n", TXTextLayout::kLayoutParagraph);
+    fed->didFinishInitializing(false);
+    const KWRect<double> withCursor = fed->getBoundsIgnoringParagraphMargins(t0);
+    auto plain = makeLayer(u"ab", TXTextLayout::kLayoutParagraph);
+    plain->didFinishInitializing(false);
+    const KWRect<double> without = plain->getBoundsIgnoringParagraphMargins(t0);
+    EXPECT_LT(withCursor.y, without.y);
+}
+
 } // namespace txtextobjecttransform_test
