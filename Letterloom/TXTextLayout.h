@@ -467,7 +467,31 @@ public:
     // --- Layout state -----------------------------------------------------------------------------
 
     int getLayoutMethod() const;
+    /// Switches the layout method. A margin method gets its cached margins
+    /// back, or the first time its defaults: paragraph the text's bounds
+    /// (300 wide from the style size for an empty string), scroll the
+    /// title-safe width over the frame height, crawl a line on the bottom
+    /// of the title-safe zone; type keeps one line per paragraph. Every
+    /// paragraph lays out again.
     void setLayoutMethod(int method);
+    /// The current margins into the cache of a margin method (whole
+    /// numbers, as the channels' integer read gives them).
+    void cacheMargins(int method);
+    /// The cached margins of a margin method back into the channels.
+    void setCachedMargins(int method);
+    void initializeScrollMargins();
+    void initializeTickerMargins();
+    /// Keeps left at or below right and bottom at or below top; with
+    /// setSliders the sliders span the margins exactly, else they only
+    /// widen.
+    void interlockMargins(bool setSliders);
+    void unlockMargins();
+    virtual void setParagraphBounds(const KWRect<double>& r);
+    virtual void getParagraphBounds(KWRect<double>& r) const;
+    bool isVerticalLayout() const;
+    /// Whether glyphs turn with the path.
+    bool alignToPath() const;
+    void invalidateLayout();
 
     const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginCaches[which]; }
     void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginCaches[which] = cache; }
@@ -612,7 +636,8 @@ public:
     KWVector3<double> getPathRotation(const CMTime& time, std::uint32_t glyph) const;
     void setPathRotation(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& rotation);
 
-    /// "Text Layout Flatten" at time zero.
+    /// A 2D layer in scroll or crawl layout, or with "Text Layout Flatten"
+    /// on.
     bool isFlattened() const;
     double getInlineMarginScale() const { return _inlineMarginScale; }
     double getBlockMarginScale() const { return _blockMarginScale; }

@@ -60,7 +60,13 @@ double TXTextLayout::layerValue(std::uint32_t id, const CMTime& time) const
     return channel ? channel->getValueAsDouble(time) : 0.0;
 }
 
-bool TXTextLayout::isFlattened() const { return _flatten && _flatten->getValueAsInt(kCMTimeZero) != 0; }
+bool TXTextLayout::isFlattened() const
+{
+    if (is3D())
+        return false;
+    const int method = getLayoutMethod();
+    return method == kLayoutScroll || method == kLayoutCrawl || (_flatten && _flatten->getValueAsInt(kCMTimeZero) != 0);
+}
 
 // --- Text hash ----------------------------------------------------------------------------------
 

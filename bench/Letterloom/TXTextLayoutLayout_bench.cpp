@@ -103,6 +103,7 @@ TXTextLayout& layer()
         l->getStyleList().front()->setFont(KWString("DejaVuSans"));
         l->getStyleList().front()->setSize(kSize);
         l->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+        l->unlockMargins();
         l->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
         l->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
         return l;

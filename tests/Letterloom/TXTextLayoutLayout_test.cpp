@@ -110,6 +110,7 @@ protected:
         style->setFont(KWString("DejaVuSans"));
         style->setSize(kFontSize);
         layer->setLayoutMethod(method);
+        layer->unlockMargins();
         layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
         layer->getRightMarginChannel().setValue(kCMTimeZero, width - 1.0);
         layer->getTopMarginChannel().setValue(kCMTimeZero, 100.0);
@@ -758,6 +759,11 @@ TEST_F(TXTextLayoutLayoutTest, AlignmentOffsetsPlaceTheBlock)
     // Crawl: the text ends at the right margin, its lowest descender on the
     // bottom margin.
     layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -50.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 199.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
     layout(*layer);
     double widths = 0.0, lowest = 0.0;
     for (const auto& p : ps) {
@@ -789,6 +795,61 @@ TEST_F(TXTextLayoutLayoutTest, AlignmentOffsetsPlaceTheBlock)
     typed->getBaseline(start, end, QVRenderState(kCMTimeZero));
     EXPECT_EQ(start.x, 0.0);
     EXPECT_NEAR(end.x, p->getWidth(), 1e-12);
+}
+
+TEST_F(TXTextLayoutLayoutTest, MarginMethodsKeepTheirMargins)
+{
+    auto margins = [](const TXTextLayout& l) {
+        return std::vector<double>{l.getLeftMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getRightMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getTopMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getBottomMarginChannel().getValueAsDouble(kCMTimeZero)};
+    };
+    // An empty string in a 48-point style: 300 wide, the top at the size.
+    std::unique_ptr<TXTextLayout> empty(TXTextLayout::create(KWString("Text"), 0));
+    empty->getStyleList().front()->setSize(48.0);
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    EXPECT_EQ(margins(*empty), (std::vector<double>{0.0, 300.0, 48.0, -252.0}));
+    EXPECT_TRUE(empty->getMarginCache(TXTextLayout::kParagraphMargins).cached);
+
+    // Scroll margins are made once and cached as whole numbers; switching
+    // to paragraph and back restores them.
+    empty->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    ASSERT_TRUE(empty->getMarginCache(TXTextLayout::kScrollMargins).cached);
+    empty->unlockMargins();
+    empty->getLeftMarginChannel().setValue(kCMTimeZero, -10.4);
+    empty->getRightMarginChannel().setValue(kCMTimeZero, 20.6);
+    empty->cacheMargins(TXTextLayout::kLayoutScroll);
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    EXPECT_EQ(margins(*empty), (std::vector<double>{0.0, 300.0, 48.0, -252.0}));
+    empty->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    EXPECT_EQ(margins(*empty)[0], -10.0);
+    EXPECT_EQ(margins(*empty)[1], 21.0);
+
+    // Interlocking: left never passes right, bottom never passes top;
+    // without setSliders the sliders only widen.
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    auto& left = empty->getLeftMarginChannel();
+    auto& right = empty->getRightMarginChannel();
+    left.setSliderMin(-1000.0);
+    right.setSliderMax(1000.0);
+    empty->interlockMargins(false);
+    EXPECT_EQ(left.getSliderMin(), -1000.0);
+    EXPECT_EQ(right.getSliderMax(), 1000.0);
+    EXPECT_EQ(left.getMax(), 300.0);
+    EXPECT_EQ(right.getMin(), 0.0);
+    empty->interlockMargins(true);
+    EXPECT_EQ(left.getSliderMin(), 0.0);
+    EXPECT_EQ(right.getSliderMax(), 300.0);
+    empty->unlockMargins();
+    EXPECT_GT(left.getMax(), 1e38);
+
+    // Paragraph bounds from margins whose right lies left of the left.
+    empty->getRightMarginChannel().setValue(kCMTimeZero, -40.0);
+    KWRect<double> box;
+    empty->getParagraphBounds(box);
+    EXPECT_EQ(box.x, -40.0);
+    EXPECT_EQ(box.width, 40.0);
 }
 
 } // namespace txtextlayoutlayout_test

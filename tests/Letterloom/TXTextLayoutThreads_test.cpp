@@ -38,6 +38,7 @@ TEST_F(TXTextLayoutThreadsTest, RenderThreadsLayOutWhileTheMainThreadEditsTheSty
     style->setFont(KWString("DejaVuSans"));
     style->setSize(20.0);
     layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
     layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
     layer->getRightMarginChannel().setValue(kCMTimeZero, 150.0);
 

@@ -41,6 +41,7 @@ protected:
         style->setFont(KWString("DejaVuSans"));
         style->setSize(24.0);
         layer->setLayoutMethod(method);
+        layer->unlockMargins();
         layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
         layer->getRightMarginChannel().setValue(kCMTimeZero, 120.0);
         return layer;
