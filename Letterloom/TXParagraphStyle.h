@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXTabStop.h>
 
 #include <Talvex/Application/QVCoreChannelFactory.h>
@@ -210,6 +211,32 @@ public:
     void shiftDirectionalRunsBy(std::int64_t count);
     void shiftCaretInsertionIndices(std::int64_t count);
 
+    // --- What layout leaves --------------------------------------------------------------------
+
+    const std::vector<TXLineMetrics>& getLineMetrics() const { return _lineMetrics; }
+    void setLineMetrics(std::vector<TXLineMetrics> metrics) { _lineMetrics = std::move(metrics); }
+    std::uint32_t getLineCount() const { return _lineCount; }
+    void setLineCount(std::uint32_t count) { _lineCount = count; }
+    /// The widest line.
+    double getWidth() const { return _width; }
+    void setWidth(double width) { _width = width; }
+    /// The paragraph's character index of each glyph, in creation order.
+    std::vector<std::uint64_t>& getDisplayOrderIndices() { return _displayOrderIndices; }
+    const std::vector<std::uint64_t>& getDisplayOrderIndices() const { return _displayOrderIndices; }
+    /// The caret positions of each line in visual order.
+    const std::vector<std::vector<std::uint64_t>>& getCaretMovementMap() const { return _caretMovementMap; }
+    void setCaretMovementMap(std::vector<std::vector<std::uint64_t>> rows) { _caretMovementMap = std::move(rows); }
+    /// The caret position pair stored for a cursor offset.
+    void setCaretPositionPair(std::uint64_t offset, std::uint32_t left, std::uint32_t right)
+    {
+        _caretPositionPairs[offset] = {left, right};
+    }
+    const std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>>& getCaretPositionPairs() const
+    {
+        return _caretPositionPairs;
+    }
+    void clearLeftRightCaretPositionMaps() { _caretPositionPairs.clear(); }
+
     TXTextLayout* getLayer() const { return _layer; }
 
 private:
@@ -239,4 +266,10 @@ private:
     std::vector<std::uint64_t> _lineBreaks;
     std::vector<std::uint64_t> _searchResults;
     std::vector<std::uint64_t> _caretIndices;
+    std::vector<TXLineMetrics> _lineMetrics;
+    std::uint32_t _lineCount = 1;
+    double _width = 0.0;
+    std::vector<std::uint64_t> _displayOrderIndices;
+    std::vector<std::vector<std::uint64_t>> _caretMovementMap;
+    std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> _caretPositionPairs;
 };

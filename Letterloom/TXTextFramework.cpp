@@ -5,6 +5,7 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXTextInput.h>
@@ -15,6 +16,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVFontFace.h>
 
 #include <kernwell/KWURL.h>
@@ -25,6 +27,7 @@
 #include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVFactories.h>
 
+#include <mutex>
 #include <string>
 
 namespace {
@@ -122,6 +125,65 @@ bool txDescribeTextLayer(QVSceneNode& node, QVTextLayerDescription& out)
     return true;
 }
 
+bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVTextLayoutDescription& out)
+{
+    auto* layer = dynamic_cast<TXTextLayout*>(&node);
+    if (!layer)
+        return false;
+    out = QVTextLayoutDescription();
+    out.layerID = layer->getObjectID();
+    out.time = seconds;
+    const QVRenderState state(CMTimeMakeWithSeconds(seconds, 600));
+    layer->doLayout(state);
+    std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+    out.lineCount = static_cast<std::uint32_t>(layer->getLineCount());
+    for (const auto& paragraph : layer->getParagraphStyles()) {
+        QVTextLayoutDescription::Paragraph entry;
+        entry.start = paragraph->getStart();
+        entry.length = paragraph->getLength();
+        entry.lines = paragraph->getLineCount();
+        entry.lineBreaks = paragraph->getLineBreaks();
+        entry.width = paragraph->getWidth();
+        for (const TXDirectionalRun& run : paragraph->getDirectionalRuns())
+            entry.runs.push_back({run.start, run.length, run.leftToRight});
+        out.paragraphs.push_back(std::move(entry));
+    }
+    KWBox<double> box;
+    layer->getTypographicBox(&box, state, false);
+    if (box.minX <= box.maxX && box.minY <= box.maxY) {
+        out.boundsX = box.minX;
+        out.boundsY = box.minY;
+        out.boundsWidth = box.maxX - box.minX;
+        out.boundsHeight = box.maxY - box.minY;
+    }
+    const auto& objects = layer->getTextObjects();
+    out.baseline = objects.empty() ? 0.0 : objects.front()->linePosition.y;
+    if (glyphs)
+        for (const auto& object : objects) {
+            QVTextLayoutDescription::Glyph g;
+            g.charIndex = object->charIndex;
+            g.charCount = object->charCount;
+            g.glyphID = object->glyphID;
+            g.substitute = !object->substituteFontName.utf16().empty();
+            if (g.substitute) {
+                g.face = object->substituteFontName.toUTF8();
+            } else if (object->styleRun && object->styleRun->getStyle()) {
+                TXFontManager* fonts = TXFontManager::getInstance();
+                const KWString name = object->styleRun->getStyle()->getFontName();
+                std::shared_ptr<QVFontFace> face = fonts ? fonts->getFontFace(name) : nullptr;
+                g.face = face ? face->getSaveName().toUTF8() : name.toUTF8();
+            }
+            const KWVector3<double> p = object->getPosition(state.getTime());
+            g.x = p.x, g.y = p.y, g.z = p.z;
+            g.boundsX = object->glyphBounds.x;
+            g.boundsY = object->glyphBounds.y;
+            g.boundsWidth = object->glyphBounds.width;
+            g.boundsHeight = object->glyphBounds.height;
+            out.glyphs.push_back(std::move(g));
+        }
+    return true;
+}
+
 } // namespace
 
 void TXRegisterTextFramework(QVFactories& registry)
@@ -142,4 +204,5 @@ void TXRegisterTextFramework(QVFactories& registry)
     hooks.createTextInputNode = &txCreateTextInputNode;
     QVDocument::setImportHooks(hooks);
     QVSetTextLayerDescriber(&txDescribeTextLayer);
+    QVSetTextLayoutDescriber(&txDescribeTextLayout);
 }

@@ -722,14 +722,13 @@ std::uint32_t TXTextLayout::getIconID() const
 
 int TXTextLayout::getLayoutMethod() const { return _layoutMethod->getValueAsInt(kCMTimeZero); }
 
-void TXTextLayout::setLayoutMethod(int method)
-{
-    _layoutMethod->setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(method));
-    _layoutDirty = true;
-}
 
 void TXTextLayout::dirty()
 {
     QVLockingElement::dirty();
     _layoutDirty = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
+        _boundsCache.clear();
+    }
 }

@@ -1,19 +1,30 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXColorConversionCache.h>
+#include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
 
 #include <Talvex/CompositorObject/QVLockingElement.h>
 
+#include <kernwell/KWBox.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
+
+#include <cmtime/CMTime.h>
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class KWURL;
@@ -25,8 +36,15 @@ class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelPercent;
 class QVChannelPosition3D;
+class QVObjectManipulator;
+class QVRenderParams;
+class QVRenderState;
 class QVStyle;
+class TSAttributedString;
+class TSLine;
+class TSTypesetter;
 class TXChannelAlignment;
+class TXTextObject;
 class TXChannelString;
 class TXTextStyle;
 class TXWordTokenizer;
@@ -428,6 +446,19 @@ public:
     double getKerningAtCharOffset(std::int64_t o);
     void setKerningAtCursor(double k);
     double getKerningAtCursor();
+    /// The kerning entries at offsets >= a move on by n.
+    void updateKerningsAfterTextInsertion(std::int64_t a, std::int64_t n);
+    /// The entries of [a, a + n) go; later ones move back by n.
+    void updateKerningsAfterTextDeletion(std::int64_t a, std::int64_t n);
+    /// The kerning of [location, location + length) into spacing, keyed
+    /// relative to location.
+    void getKerningsForRange(std::int64_t location, std::int64_t length, std::map<std::int64_t, double>& spacing) const;
+    /// The tracking after each composed character of the range at the time
+    /// (layer, style and sequence tracking, absolute and relative to the
+    /// font size), added into spacing relative to location; the character
+    /// that ends the range gets none.
+    void getTrackingForRange(std::int64_t location, std::int64_t length, const CMTime& time,
+                             std::map<std::int64_t, double>& spacing) const;
     /// Empties the kerning map; every paragraph dirty.
     void resetKernings();
     /// A change of a style's kerning channel dirties the cursor's paragraph.
@@ -436,7 +467,31 @@ public:
     // --- Layout state -----------------------------------------------------------------------------
 
     int getLayoutMethod() const;
+    /// Switches the layout method. A margin method gets its cached margins
+    /// back, or the first time its defaults: paragraph the text's bounds
+    /// (300 wide from the style size for an empty string), scroll the
+    /// title-safe width over the frame height, crawl a line on the bottom
+    /// of the title-safe zone; type keeps one line per paragraph. Every
+    /// paragraph lays out again.
     void setLayoutMethod(int method);
+    /// The current margins into the cache of a margin method (whole
+    /// numbers, as the channels' integer read gives them).
+    void cacheMargins(int method);
+    /// The cached margins of a margin method back into the channels.
+    void setCachedMargins(int method);
+    void initializeScrollMargins();
+    void initializeTickerMargins();
+    /// Keeps left at or below right and bottom at or below top; with
+    /// setSliders the sliders span the margins exactly, else they only
+    /// widen.
+    void interlockMargins(bool setSliders);
+    void unlockMargins();
+    virtual void setParagraphBounds(const KWRect<double>& r);
+    virtual void getParagraphBounds(KWRect<double>& r) const;
+    bool isVerticalLayout() const;
+    /// Whether glyphs turn with the path.
+    bool alignToPath() const;
+    void invalidateLayout();
 
     const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginCaches[which]; }
     void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginCaches[which] = cache; }
@@ -453,6 +508,162 @@ public:
     /// The element's own, then shows or hides the channels that follow
     /// "Text Layout Flatten"; true when a flag changed.
     bool updateHiddenChannels(bool announce) override;
+
+    // --- Render state and colours ----------------------------------------------------------------
+
+    using QVLockingElement::calcHashForState;
+    /// The node's state hash, then, under the layer's lock, every kerning
+    /// entry (offset, value) in offset order and the string.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The colour conversions of the layer's glyphs (see the class).
+    TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
+
+    // --- Layout ----------------------------------------------------------------------------------
+    //
+    // Lazy: every reader of glyph positions, lines or bounds calls doLayout
+    // first; it returns at once when the text hash, the dirty flags and the
+    // paragraphs' hashes show no change, and lays out again only the dirty
+    // paragraphs. It holds the layer's lock for its whole run.
+
+    /// Lays the layer out for the render state; answers 0. textHashOut,
+    /// when given, receives the text hash.
+    int doLayout(const QVRenderState& state, KWHash128* textHashOut = nullptr);
+    /// Drops invalid glyph objects and lays out the dirty paragraphs at the
+    /// width (0: no wrapping); true when one was laid out.
+    bool doLayoutForParagraphs(double width, const QVRenderState& state);
+    /// The hash of everything that changes the layout at the params' time
+    /// (with includeLayoutChannels, the layer's layout channels too). The
+    /// stream must hash (anything else throws std::bad_cast).
+    KWHash128 getTextHashForState(KWSerializerWriteStream& stream, QVRenderParams& params,
+                                  std::list<QVObjectManipulator*>& visited, bool includeLayoutChannels);
+    /// Removes the invalid glyph objects from the vector and the map.
+    void clearInvalidTextObjects();
+    /// Marks the glyph objects at vector positions [start, start + length)
+    /// invalid (held to the vector).
+    void invalidateTextObjectsInRange(const KWRange& range);
+    /// Maps every character to the glyph object that holds it.
+    void populateTextObjectForCharIndexCache();
+    /// Renumbers the glyph objects of a paragraph that was not laid out
+    /// again after an earlier one was.
+    void updateTextStateInParagraph(unsigned paragraph);
+    /// "debugTextObjects()" and each glyph object's characters, on standard
+    /// output.
+    void debugTextObjects() const;
+
+    /// Lays out one paragraph (0 width: no wrapping).
+    void doLineLayout(unsigned paragraph, double width, const QVRenderState& state);
+    /// The length of the line from start: the typesetter's suggestion, at
+    /// least one composed character while start lies inside the paragraph.
+    virtual std::int64_t suggestLineBreak(const TSTypesetter& typesetter, std::int64_t start,
+                                          std::int64_t paragraphOffset, double width);
+    /// The caret positions of one line of a paragraph, appended to points.
+    void addCaretInsertionPoints(const TSLine& line, TXParagraphStyle& style, std::vector<std::uint64_t>& points);
+    /// The caret row of a one-line paragraph (type and path layout).
+    void computeCaretInsertionInfo(const TSLine& line, TXParagraphStyle& style);
+
+    /// Stacks the lines and places every glyph for the state's time.
+    int doMotionLayout(const QVRenderState& state);
+    /// The box of the stacked lines of the last layout (each line as high
+    /// as its ascender less its descender, as wide as its paragraph, stacked
+    /// by the line spacing); the caller's box stays as it was for an empty
+    /// string. z spans 0 for every paragraph with characters.
+    void getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset);
+    /// The typographic box as a rectangle (x, y, width, height).
+    KWRect<double> getTypographicBounds(const QVRenderState& state);
+    /// The typographic rectangle of all lines into rect (left unchanged for
+    /// an empty string); with applyAlignmentOffset and the method's margins
+    /// cached, moved by the alignment offset.
+    void getTypographicBounds(KWRect<double>* rect, const QVRenderState& state, bool applyAlignmentOffset, bool);
+    /// Where the text block sits for the layout method: inside the margin
+    /// box at the top, middle or bottom for paragraph and scroll, ending at
+    /// the right margin on the bottom margin for crawl, 0 otherwise.
+    virtual void getAlignmentOffset(double& ax, double& ay, const QVRenderState& state);
+    /// The offset of one paragraph for its alignment (alignX and alignY: the
+    /// layer's offset, or -1 to compute it here).
+    void getAlignmentOffsetForParagraph(TXParagraphStyle* paragraph, double* ax, double* ay, int alignment, int method,
+                                        double alignX, double alignY);
+    /// The first paragraph's baseline segment.
+    void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
+    /// The union of the line image boxes, stacked.
+    KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
+    /// The bounds of the word (the stretch of non-white-space characters)
+    /// that holds a character, from its glyphs' typographic or image boxes
+    /// at their positions of the last layout; cached per (word, kind) until
+    /// the next layout pass.
+    KWRect<double> getWordBounds(std::uint32_t charIndex, bool typographic);
+    /// The same for the line that holds the character at the time. A line
+    /// without a visible glyph takes its typographic box.
+    KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
+    /// The glyphs' image rectangles in the layer's space (white space with
+    /// no height; a final line feed adds the cursor rectangle of the new
+    /// line), whatever the paragraph box; cached for the last 5 times laid
+    /// out, under a mutex of its own, emptied by dirty(). (0, 0, -1, -1)
+    /// before the layer has finished initialising.
+    KWRect<double> getBoundsIgnoringParagraphMargins(const QVRenderState& state);
+    /// The rectangle of the cursor on the empty line after the line feed
+    /// of `glyph`.
+    KWRect<double> getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time);
+    /// The layer's line starts (lines 2, 3, ...) from the paragraphs.
+    void updateLineBreaks();
+    /// One break per paragraph end; the line count stays.
+    void updateLineBreaksByHardLine();
+    /// The break array's element buffer (null when empty) and its count; 0
+    /// without out.
+    unsigned getLineBreaks(const std::uint64_t** out) const;
+    unsigned getNumLineBreaks() const { return 0; }
+    static bool isLineBreak(std::uint64_t offset, const std::uint64_t* breaks, unsigned count);
+    /// The start offset of a line (0 for line 0 and for lines past the
+    /// array).
+    std::uint64_t getLineOffset(long line) const;
+    void computeLineOffsets(unsigned line, unsigned lineCount, const std::uint64_t* breaks, std::uint64_t* start,
+                            std::uint64_t* end) const;
+    void getLineOffsets(unsigned line, std::uint64_t* start, std::uint64_t* end) const;
+    /// The line that holds a character offset (the last line past the end).
+    unsigned getLine(std::uint64_t offset) const;
+
+    /// The glyph objects in layout order.
+    const std::vector<std::shared_ptr<TXTextObject>>& getTextObjects() const { return _textObjects; }
+    /// The glyph object that holds a character (null when none).
+    std::shared_ptr<TXTextObject> getTextObjectForCharIndex(std::uint32_t charIndex) const;
+    /// The composed character that holds a character offset.
+    TXComposedCharacter getComposedCharacter(std::uint32_t offset) const;
+
+    /// Glyph positions and path rotations by time and glyph index (the
+    /// last few times laid out are kept).
+    KWVector3<double> getPosition(const CMTime& time, std::uint32_t glyph) const;
+    void setPosition(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& position);
+    KWVector3<double> getPathRotation(const CMTime& time, std::uint32_t glyph) const;
+    void setPathRotation(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& rotation);
+
+    /// A 2D layer in scroll or crawl layout, or with "Text Layout Flatten"
+    /// on.
+    bool isFlattened() const;
+    double getInlineMarginScale() const { return _inlineMarginScale; }
+    double getBlockMarginScale() const { return _blockMarginScale; }
+    double getMaxLineWidth() const { return _maxLineWidth; }
+    // Hooks of scrolling, scaling to margins, text on a path and simulation
+    // layout, which the layout pass calls: until those are built they
+    // change nothing.
+
+    /// The scroll offset in pixels (0: no scrolling yet).
+    virtual double getScrollPositionInPixels() const { return 0.0; }
+    /// Whether scrolling moves the text (not yet: false).
+    virtual bool getEnableScroll() const { return false; }
+    /// The scale of scaling to both margins at a time (1: none yet).
+    virtual double getBothMarginScale(const CMTime&) const { return 1.0; }
+    /// Scales the text to all four margins (nothing yet).
+    virtual void scaleToBothMargins(const QVRenderState&) {}
+    /// Moves the glyphs onto the path (nothing yet).
+    virtual void performLayoutWithPath(const CMTime&) {}
+    /// Lets simulations move the glyphs (nothing yet).
+    virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
+    /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
+    /// line, 2 per paragraph (none yet).
+    virtual int getAdaptiveLineSpacingMode() const { return 0; }
+
+    /// How many paragraph layouts the layer has run (diagnostics).
+    std::uint64_t getParagraphLayoutCount() const { return _paragraphLayoutCount; }
 
     const TXSequenceChannels& getSequenceChannels() const { return _sequenceChannels; }
     TXSequenceChannels& getSequenceChannels() { return _sequenceChannels; }
@@ -582,6 +793,55 @@ private:
     /// Index of the first paragraph with start <= o < end, else the last.
     std::size_t paragraphIndexHolding(std::uint64_t offset) const;
     std::uint32_t kerningOffsetAtCursor();
+
+    /// The glyph origin and bounds of one line's glyphs become glyph
+    /// objects from firstGlyphIndex on; answers the line's metrics.
+    TXLineMetrics applyLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
+                                             const std::u16string& text, const std::u16string& display,
+                                             const TSAttributedString& attributed, double lineOffset,
+                                             const QVRenderState& state);
+    void doParagraphLayout(TXParagraphStyle& style, const std::u16string& text, const std::u16string& display,
+                           const TSTypesetter& typesetter, double width, const QVRenderState& state);
+    void doTypeLayout(const TSLine& line, TXParagraphStyle& style, const std::u16string& text,
+                      const std::u16string& display, const TSTypesetter& typesetter, double width,
+                      const QVRenderState& state);
+    /// The glyph objects outside every clean paragraph's glyph range become
+    /// invalid.
+    void invalidateObjectsOfDirtyParagraphs();
+    /// The paragraph loop of the pass (width 0: no wrapping).
+    bool runParagraphLoop(double width, const QVRenderState& state);
+    double layerValue(std::uint32_t id, const CMTime& time) const;
+
+    TXColorConversionCache _colorConversions;
+    /// The bounds that ignore the paragraph box by time in seconds, oldest
+    /// first.
+    std::recursive_mutex _boundsCacheMutex;
+    std::vector<std::pair<double, KWRect<double>>> _boundsCache;
+    std::vector<std::shared_ptr<TXTextObject>> _textObjects;
+    std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
+    /// Glyph objects of the paragraph being laid out, put into the vector
+    /// in one insertion when it is done.
+    std::vector<std::shared_ptr<TXTextObject>> _newTextObjects;
+    KWHash128 _lastTextHash{};
+    KWHash128 _lastStyleHash{};
+    bool _lastStyleHashSet = false;
+    bool _displayStringDirty = true;
+    double _maxLineWidth = 0.0;
+    double _inlineMarginScale = 1.0;
+    double _blockMarginScale = 1.0;
+    std::vector<std::uint64_t> _lineBreaks;
+    std::uint64_t _paragraphLayoutCount = 0;
+    /// Positions and path rotations per glyph for the last times laid out,
+    /// with the text hash each was computed under.
+    struct TimeGlyphProperties {
+        KWHash128 hash{};
+        std::vector<KWVector3<double>> positions;
+        std::vector<KWVector3<double>> rotations;
+    };
+    std::map<CMTime, TimeGlyphProperties> _glyphProperties;
+    /// Word and line bounds by (first character, typographic), emptied by
+    /// each layout pass.
+    std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
 
     TXChannelString* _string = nullptr;
     QVChannelEnum* _layoutMethod = nullptr;

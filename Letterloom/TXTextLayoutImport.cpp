@@ -114,4 +114,6 @@ void TXTextLayout::applyParagraphFrameMargins(double width, double height)
     txSetMargin(*_rightMargin, width);
     txSetMargin(*_topMargin, 0.0);
     txSetMargin(*_bottomMargin, -height);
+    // The frame's margins are the paragraph method's from now on.
+    cacheMargins(kLayoutParagraph);
 }

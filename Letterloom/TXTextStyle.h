@@ -374,6 +374,7 @@ public:
     // --- Channels -------------------------------------------------------------------------------
 
     TXCollectionEnum& getCollectionChannel() const { return *_collection; }
+    QVChannelEnum& getFormatTypefaceChannel() const { return *_formatTypeface; }
     TXChannelFont& getFontChannel() const { return *_font; }
     QVChannelDouble& getSizeChannel() const { return *_size; }
     QVChannelFolder& getSpacingFolder() const { return *_spacingFolder; }

@@ -5,6 +5,7 @@
 namespace {
 
 std::atomic<QVTextLayerDescriber> gTextLayerDescriber{nullptr};
+std::atomic<QVTextLayoutDescriber> gTextLayoutDescriber{nullptr};
 
 } // namespace
 
@@ -13,4 +14,11 @@ QVTextLayerDescriber QVGetTextLayerDescriber() { return gTextLayerDescriber.load
 void QVSetTextLayerDescriber(QVTextLayerDescriber describer)
 {
     gTextLayerDescriber.store(describer, std::memory_order_release);
+}
+
+QVTextLayoutDescriber QVGetTextLayoutDescriber() { return gTextLayoutDescriber.load(std::memory_order_acquire); }
+
+void QVSetTextLayoutDescriber(QVTextLayoutDescriber describer)
+{
+    gTextLayoutDescriber.store(describer, std::memory_order_release);
 }

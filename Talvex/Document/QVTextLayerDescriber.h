@@ -53,6 +53,52 @@ struct QV_EXPORT QVTextLayerDescription {
     std::size_t kerningCount = 0;
 };
 
+/// Where a text layer's text stands at one time once laid out, as plain
+/// data (`plexa info --layout`). Lengths are in the layer's units, y up.
+struct QV_EXPORT QVTextLayoutDescription {
+    struct Run {
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        bool leftToRight = true;
+    };
+    struct Paragraph {
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+        std::uint32_t lines = 0;
+        /// The offset at which each line ends.
+        std::vector<std::uint64_t> lineBreaks;
+        double width = 0;
+        std::vector<Run> runs;
+    };
+    struct Glyph {
+        std::uint32_t charIndex = 0;
+        std::uint32_t charCount = 0;
+        std::uint32_t glyphID = 0;
+        /// The face the glyph comes from, and whether it replaces the
+        /// style's font (a character the style's font lacks).
+        std::string face;
+        bool substitute = false;
+        double x = 0, y = 0, z = 0;
+        /// The glyph's image bounds, relative to its position.
+        double boundsX = 0, boundsY = 0, boundsWidth = -1, boundsHeight = -1;
+    };
+    std::uint32_t layerID = 0;
+    double time = 0;
+    std::uint32_t lineCount = 0;
+    std::vector<Paragraph> paragraphs;
+    /// The typographic bounds of the whole text (x, y, width, height; width
+    /// and height -1 for no text) and the first line's baseline.
+    double boundsX = 0, boundsY = 0, boundsWidth = -1, boundsHeight = -1;
+    double baseline = 0;
+    std::vector<Glyph> glyphs;
+};
+
+/// Lays the text layer out at `seconds` and fills `out` (the glyphs only
+/// with `glyphs`); false when `node` is not a text layer.
+using QVTextLayoutDescriber = bool (*)(QVSceneNode& node, double seconds, bool glyphs, QVTextLayoutDescription& out);
+QV_EXPORT QVTextLayoutDescriber QVGetTextLayoutDescriber();
+QV_EXPORT void QVSetTextLayoutDescriber(QVTextLayoutDescriber describer);
+
 /// Fills `out` when `node` is a text layer; false otherwise.
 using QVTextLayerDescriber = bool (*)(QVSceneNode& node, QVTextLayerDescription& out);
 

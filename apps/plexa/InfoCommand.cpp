@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -482,11 +483,105 @@ void printTextLayersText(const std::vector<QVTextLayerDescription>& layers)
     }
 }
 
+// --- Layout of text layers ---------------------------------------------------------------------
+
+std::vector<QVTextLayoutDescription> describeTextLayouts(QVScene& scene, double seconds, bool glyphs)
+{
+    std::vector<QVTextLayoutDescription> layouts;
+    const QVTextLayoutDescriber describe = QVGetTextLayoutDescriber();
+    if (!describe)
+        return layouts;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it) {
+        QVTextLayoutDescription description;
+        if (describe(**it, seconds, glyphs, description))
+            layouts.push_back(std::move(description));
+    }
+    return layouts;
+}
+
+std::string breaksText(const std::vector<std::uint64_t>& breaks, const char* separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < breaks.size(); ++i)
+        out += (i ? separator : "") + std::to_string(breaks[i]);
+    return out;
+}
+
+std::string textLayoutsJSON(const std::vector<QVTextLayoutDescription>& layouts, bool glyphs)
+{
+    if (layouts.empty())
+        return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        const auto& t = layouts[i];
+        out += std::string(i ? ",\n" : "\n") + "    {\"id\": " + std::to_string(t.layerID) +
+               ", \"time\": " + numberJSON(t.time) + ", \"lines\": " + std::to_string(t.lineCount) +
+               ", \"bounds\": [" + numberJSON(t.boundsX) + ", " + numberJSON(t.boundsY) + ", " +
+               numberJSON(t.boundsWidth) + ", " + numberJSON(t.boundsHeight) +
+               "], \"baseline\": " + numberJSON(t.baseline) + ",\n     \"paragraphs\": [";
+        for (std::size_t j = 0; j < t.paragraphs.size(); ++j) {
+            const auto& p = t.paragraphs[j];
+            out += std::string(j ? "," : "") + "\n      {\"start\": " + std::to_string(p.start) +
+                   ", \"length\": " + std::to_string(p.length) + ", \"lines\": " + std::to_string(p.lines) +
+                   ", \"lineBreaks\": [" + breaksText(p.lineBreaks, ", ") + "], \"width\": " + numberJSON(p.width) +
+                   ", \"runs\": [";
+            for (std::size_t k = 0; k < p.runs.size(); ++k)
+                out += std::string(k ? ", " : "") + "{\"start\": " + std::to_string(p.runs[k].start) +
+                       ", \"length\": " + std::to_string(p.runs[k].length) +
+                       ", \"direction\": " + (p.runs[k].leftToRight ? "\"ltr\"" : "\"rtl\"") + "}";
+            out += "]}";
+        }
+        out += "]";
+        if (glyphs) {
+            out += ",\n     \"glyphs\": [";
+            for (std::size_t j = 0; j < t.glyphs.size(); ++j) {
+                const auto& g = t.glyphs[j];
+                out += std::string(j ? "," : "") + "\n      {\"char\": " + std::to_string(g.charIndex) +
+                       ", \"count\": " + std::to_string(g.charCount) + ", \"glyph\": " + std::to_string(g.glyphID) +
+                       ", \"face\": " + jsonText(g.face) + ", \"substitute\": " + (g.substitute ? "true" : "false") +
+                       ", \"position\": [" + numberJSON(g.x) + ", " + numberJSON(g.y) + ", " + numberJSON(g.z) +
+                       "], \"bounds\": [" + numberJSON(g.boundsX) + ", " + numberJSON(g.boundsY) + ", " +
+                       numberJSON(g.boundsWidth) + ", " + numberJSON(g.boundsHeight) + "]}";
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+    return out + "\n  ]";
+}
+
+void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, bool glyphs)
+{
+    for (const auto& t : layouts) {
+        std::printf("Layout of text layer %u at %s s: %u lines, bounds %s %s %s %s, baseline %s\n", t.layerID,
+                    numberText(t.time).c_str(), t.lineCount, numberText(t.boundsX).c_str(),
+                    numberText(t.boundsY).c_str(), numberText(t.boundsWidth).c_str(),
+                    numberText(t.boundsHeight).c_str(), numberText(t.baseline).c_str());
+        for (const auto& p : t.paragraphs) {
+            std::string runs;
+            for (const auto& r : p.runs)
+                runs += (runs.empty() ? "" : ", ") + std::to_string(r.start) + "+" + std::to_string(r.length) +
+                        (r.leftToRight ? " ltr" : " rtl");
+            std::printf("  paragraph %llu+%llu: %u lines ending at %s, width %s, runs %s\n",
+                        (unsigned long long)p.start, (unsigned long long)p.length, p.lines,
+                        p.lineBreaks.empty() ? "its end" : breaksText(p.lineBreaks, " ").c_str(),
+                        numberText(p.width).c_str(), runs.c_str());
+        }
+        if (glyphs)
+            for (const auto& g : t.glyphs)
+                std::printf("  glyph %u+%u: id %u, %s%s, at %s %s %s, bounds %s %s %s %s\n", g.charIndex, g.charCount,
+                            g.glyphID, g.face.c_str(), g.substitute ? " (substitute)" : "", numberText(g.x).c_str(),
+                            numberText(g.y).c_str(), numberText(g.z).c_str(), numberText(g.boundsX).c_str(),
+                            numberText(g.boundsY).c_str(), numberText(g.boundsWidth).c_str(),
+                            numberText(g.boundsHeight).c_str());
+    }
+}
+
 } // namespace
 
 void infoUsage()
 {
-    std::printf("Usage: plexa info [--json] FILE\n"
+    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] FILE\n"
                 "\n"
                 "Reports what a project file holds: format and display version, document\n"
                 "type, description, template theme and flags, scene settings (the texts\n"
@@ -499,6 +594,13 @@ void infoUsage()
                 "the fonts no installed face answers, and the problems met while\n"
                 "reading. The file is never changed.\n"
                 "\n"
+                "--layout lays out every text layer at time T (seconds, 0 unless --time\n"
+                "says) and adds its lines: per paragraph the line count, the offsets\n"
+                "where lines end, the width and the directional runs, and the text's\n"
+                "typographic bounds and first baseline; --glyphs adds each glyph's\n"
+                "characters, glyph ID, face (and whether it replaces the style's font),\n"
+                "position and bounds.\n"
+                "\n"
                 "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
                 "unreadable or refused (damaged, or of a newer format).\n");
 }
@@ -507,7 +609,37 @@ int infoCommand(int argc, char** argv)
 {
     bool json = false;
     const char* file = nullptr;
-    if (const int exitCode = readJsonAndOperand("info", argc, argv, &infoUsage, json, file); exitCode >= 0)
+    bool layout = false;
+    bool glyphs = false;
+    double layoutTime = 0.0;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--layout") == 0) {
+            layout = true;
+        } else if (std::strcmp(argv[i], "--glyphs") == 0) {
+            glyphs = true;
+        } else if (std::strcmp(argv[i], "--time") == 0) {
+            char* end = nullptr;
+            if (i + 1 < argc)
+                layoutTime = std::strtod(argv[i + 1], &end);
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !std::isfinite(layoutTime)) {
+                std::fprintf(stderr, "plexa: info: --time needs a number of seconds\n");
+                infoUsage();
+                return 2;
+            }
+            ++i;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if ((glyphs || layoutTime != 0.0) && !layout) {
+        std::fprintf(stderr, "plexa: info: --time and --glyphs go with --layout\n");
+        infoUsage();
+        return 2;
+    }
+    if (const int exitCode =
+            readJsonAndOperand("info", static_cast<int>(rest.size()), rest.data(), &infoUsage, json, file);
+        exitCode >= 0)
         return exitCode;
 
     HeadlessSession session(HeadlessSession::Application::headless);
@@ -531,6 +663,9 @@ int infoCommand(int argc, char** argv)
     const std::vector<QVTextLayerDescription> texts =
         document.getScene() ? describeTextLayers(*document.getScene()) : std::vector<QVTextLayerDescription>();
     const std::vector<MissingFont> missing = missingFonts(texts);
+    const std::vector<QVTextLayoutDescription> layouts =
+        layout && document.getScene() ? describeTextLayouts(*document.getScene(), layoutTime, glyphs)
+                                      : std::vector<QVTextLayoutDescription>();
 
     const QVDocumentType type = QVDocument::documentTypeForPath(file);
     const auto& problems = document.getLoadReport();
@@ -565,6 +700,8 @@ int infoCommand(int argc, char** argv)
         if (QVScene* scene = document.getScene())
             printSceneJSON(*scene);
         std::printf("  \"texts\": %s,\n", textLayersJSON(texts).c_str());
+        if (layout)
+            std::printf("  \"layout\": %s,\n", textLayoutsJSON(layouts, glyphs).c_str());
         std::printf("  \"missingFonts\": [");
         for (std::size_t i = 0; i < missing.size(); ++i)
             std::printf("%s{\"name\": %s, \"using\": %s}", i ? ", " : "", jsonText(missing[i].name).c_str(),
@@ -598,6 +735,7 @@ int infoCommand(int argc, char** argv)
             printSceneText(*scene);
         }
         printTextLayersText(texts);
+        printTextLayoutsText(layouts, glyphs);
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)

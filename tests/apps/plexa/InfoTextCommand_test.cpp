@@ -75,4 +75,27 @@ TEST_F(InfoTextCommandTest, ConvertKeepsTextLayersWhole)
     EXPECT_EQ(plexatest::contents(out), plexatest::contents(sample()));
 }
 
+TEST_F(InfoTextCommandTest, LayoutListsLinesAndGlyphs)
+{
+    const plexatest::PlexaRun json = plexatest::runPlexa("info --json --layout --glyphs " + quoted(sample()));
+    EXPECT_EQ(json.exitCode, 0) << json.output;
+    // Three paragraphs; the third wraps in its 300-wide box.
+    for (const char* part : {"\"layout\": [", "\"lines\": 4", "\"lineBreaks\": [15]", "\"lineBreaks\": [33]",
+                             "\"direction\": \"ltr\"", "\"glyphs\": [", "{\"char\": 0, \"count\": 1, \"glyph\": ",
+                             "\"face\": \"NimbusSans-Regular\"", "\"face\": \"NimbusRoman-Regular\""})
+        EXPECT_NE(json.output.find(part), std::string::npos) << part << "\n" << json.output;
+    // Both faces have every character of the sample.
+    EXPECT_EQ(json.output.find("\"substitute\": true"), std::string::npos) << json.output;
+    EXPECT_NE(json.output.find("{\"char\": 50, \"count\": 1"), std::string::npos) << json.output;
+
+    const plexatest::PlexaRun text = plexatest::runPlexa("info --layout --time 1.5 " + quoted(sample()));
+    EXPECT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("at 1.5 s: 4 lines"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("paragraph 0+15: 1 lines ending at 15"), std::string::npos) << text.output;
+    EXPECT_EQ(text.output.find("  glyph "), std::string::npos) << "glyphs only with --glyphs";
+
+    for (const char* wrong : {"info --glyphs ", "info --layout --time soon ", "info --layout --time "})
+        EXPECT_EQ(plexatest::runPlexa(std::string(wrong) + quoted(sample()), true).exitCode, 2) << wrong;
+}
+
 } // namespace infotextcommandtest

@@ -1,0 +1,44 @@
+#include <Letterloom/TXColorConversionCache.h>
+
+#include <algorithm>
+
+TXColorConversionCache::Key TXColorConversionCache::keyOf(const KWColor& color, KWColorSpaceCache::ID first,
+                                                          KWColorSpaceCache::ID second)
+{
+    return {color.getRed(), color.getGreen(), color.getBlue(), second, first};
+}
+
+std::optional<KWWorkingColorVector> TXColorConversionCache::find(const KWColor& color, KWColorSpaceCache::ID first,
+                                                                 KWColorSpaceCache::ID second)
+{
+    const Key key = keyOf(color, first, second);
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (Entry& entry : _entries)
+        if (entry.key == key) {
+            entry.stamp = ++_uses;
+            return entry.color;
+        }
+    return std::nullopt;
+}
+
+void TXColorConversionCache::store(const KWColor& color, const KWWorkingColorVector& converted,
+                                   KWColorSpaceCache::ID first, KWColorSpaceCache::ID second)
+{
+    const Key key = keyOf(color, first, second);
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (Entry& entry : _entries)
+        if (entry.key == key) {
+            entry.stamp = ++_uses;
+            return;
+        }
+    _entries.push_back({key, converted, ++_uses});
+    if (_entries.size() > kCapacity)
+        _entries.erase(std::min_element(_entries.begin(), _entries.end(),
+                                        [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; }));
+}
+
+std::size_t TXColorConversionCache::size() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _entries.size();
+}

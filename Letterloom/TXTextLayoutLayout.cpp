@@ -1,0 +1,498 @@
+// The layout pass of the text layer: the text hash that decides whether
+// anything changed, the paragraph loop that lays out only dirty paragraphs,
+// margin scaling, and the bookkeeping of the glyph-object vector.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWHashWriteStreamRecycler.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <typeinfo>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+KWHashWriteStreamRecycler& layoutStreams()
+{
+    static KWHashWriteStreamRecycler* const streams = new KWHashWriteStreamRecycler;
+    return *streams;
+}
+
+/// The glyph positions of this many times are kept.
+constexpr std::size_t kKeptTimes = 8;
+
+bool isMarginMethod(int method)
+{
+    return method == TXTextLayout::kLayoutParagraph || method == TXTextLayout::kLayoutScroll ||
+           method == TXTextLayout::kLayoutCrawl;
+}
+
+/// A measured extent of zero (only spaces, only empty lines) or a broken
+/// one would make the scale infinite or NaN; such text keeps its size.
+double marginScale(double span, double measure)
+{
+    if (!(measure > 0.0) || !std::isfinite(measure) || !std::isfinite(span))
+        return 1.0;
+    return span / measure;
+}
+
+} // namespace
+
+double TXTextLayout::layerValue(std::uint32_t id, const CMTime& time) const
+{
+    auto* channel = dynamic_cast<QVChannel*>(const_cast<TXTextLayout*>(this)->getObjectFolder().getChildWithID(id));
+    return channel ? channel->getValueAsDouble(time) : 0.0;
+}
+
+bool TXTextLayout::isFlattened() const
+{
+    if (is3D())
+        return false;
+    const int method = getLayoutMethod();
+    return method == kLayoutScroll || method == kLayoutCrawl || (_flatten && _flatten->getValueAsInt(kCMTimeZero) != 0);
+}
+
+// --- Text hash ----------------------------------------------------------------------------------
+
+KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVRenderParams& params,
+                                            std::list<QVObjectManipulator*>&, bool includeLayoutChannels)
+{
+    KWHashWriteStream* hash = stream.asHashWriteStream();
+    if (!hash)
+        throw std::bad_cast();
+    const CMTime& time = params.getTime();
+    hash->reset();
+    QVChannelFolder& folder = getObjectFolder();
+    auto channel = [&](std::uint32_t id) {
+        if (QVChannelBase* c = folder.getChildWithID(id))
+            c->calcHashForState(*hash, time);
+    };
+    if (includeLayoutChannels) {
+        for (std::uint32_t id : {kOldTrackingID, kTrackingID, kFaceCameraID, kDirectionID, kLineSpacingID,
+                                 kCreditScrollLineSpacingID, kTypeOnFolderID, kLeftMarginID, kRightMarginID,
+                                 kTopMarginID, kBottomMarginID, kSequenceID, kRLTEditableID})
+            channel(id);
+        if (QVChannelBase* pan = folder.getChildWithID(kPanFolderID))
+            if (auto* panFolder = dynamic_cast<QVChannelFolder*>(pan))
+                for (std::uint32_t id : {kPanPositionID, kTickerPositionID})
+                    if (QVChannelBase* c = panFolder->getChildWithID(id))
+                        c->calcHashForState(*hash, time);
+        channel(kPanPositionID);
+        channel(kTickerPositionID);
+        channel(kAlignmentID);
+    }
+    if (getLayoutMethod() == kLayoutPath && _pathFolder)
+        _pathFolder->calcHashForState(*hash, time);
+    for (const auto& style : _styleList) {
+        style->getFontChannel().calcHashForState(*hash, time);
+        style->getCollectionChannel().calcHashForState(*hash, time);
+        style->getFormatTypefaceChannel().calcHashForState(*hash, time);
+        style->getSizeChannel().calcHashForState(*hash, time);
+        style->getOldTrackingChannel().calcHashForState(*hash, time);
+        style->getTrackingChannel().calcHashForState(*hash, time);
+        style->getKerningChannel().calcHashForState(*hash, time);
+        style->getBaselineChannel().calcHashForState(*hash, time);
+        style->getMonospaceChannel().calcHashForState(*hash, time);
+        style->getAllCapsChannel().calcHashForState(*hash, time);
+        style->getScaleChannel().calcHashForState(*hash, time);
+        style->getOffsetChannel().calcHashForState(*hash, time);
+        style->getRotationChannel().calcHashForState(*hash, time);
+    }
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->getLineSpacingChannel().calcHashForState(*hash, time);
+    KWHash128 result = hash->getHash();
+
+    // The string, the margin scale and the kerning map are the second part.
+    hash->reset();
+    hash->writeValue(getString());
+    hash->writeValue(layerValue(kMarginScaleID, kCMTimeZero));
+    for (const auto& [offset, value] : _kernings) {
+        hash->writeValue(static_cast<std::uint64_t>(offset));
+        hash->writeValue(value);
+    }
+    result += hash->getHash();
+    return result;
+}
+
+void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                    QVObjectList& visited, bool withEffects)
+{
+    QVLockingElement::calcHashForState(stream, params, visited, withEffects);
+    TxLock lock(getGroupMutex());
+    for (const auto& [offset, value] : _kernings) {
+        stream.writeValue(static_cast<std::uint64_t>(offset));
+        stream.writeValue(value);
+    }
+    stream.writeValue(getString());
+}
+
+// --- Glyph objects -------------------------------------------------------------------------------
+
+void TXTextLayout::clearInvalidTextObjects()
+{
+    TxLock lock(getGroupMutex());
+    for (const auto& object : _textObjects)
+        if (!object->isValid) {
+            auto found = _textObjectForCharIndex.find(object->charIndex);
+            if (found != _textObjectForCharIndex.end() && found->second == object)
+                _textObjectForCharIndex.erase(found);
+        }
+    std::erase_if(_textObjects, [](const std::shared_ptr<TXTextObject>& o) { return !o->isValid; });
+}
+
+void TXTextLayout::invalidateTextObjectsInRange(const KWRange& range)
+{
+    TxLock lock(getGroupMutex());
+    const std::size_t end = std::min<std::size_t>(_textObjects.size(), std::size_t(range.start) + range.length);
+    for (std::size_t i = range.start; i < end; ++i)
+        _textObjects[i]->isValid = false;
+}
+
+void TXTextLayout::invalidateObjectsOfDirtyParagraphs()
+{
+    // Objects that no clean paragraph holds belong to a paragraph that
+    // changed (or to one that no longer exists).
+    std::vector<std::uint8_t> kept(_textObjects.size(), 0);
+    for (const auto& paragraph : _paragraphStyles) {
+        if (paragraph->isDirty())
+            continue;
+        const std::size_t end =
+            std::min<std::size_t>(_textObjects.size(), paragraph->getFirstGlyph() + paragraph->getGlyphCount());
+        for (std::size_t i = paragraph->getFirstGlyph(); i < end; ++i)
+            kept[i] = 1;
+    }
+    for (std::size_t i = 0; i < _textObjects.size(); ++i)
+        if (!kept[i])
+            _textObjects[i]->isValid = false;
+}
+
+void TXTextLayout::populateTextObjectForCharIndexCache()
+{
+    TxLock lock(getGroupMutex());
+    _textObjectForCharIndex.clear();
+    const std::uint32_t length = getLength();
+    for (const auto& object : _textObjects) {
+        const std::uint32_t end = std::min(length, object->charIndex + std::max<std::uint32_t>(object->charCount, 1));
+        for (std::uint32_t i = object->charIndex; i < end; ++i)
+            _textObjectForCharIndex.try_emplace(i, object);
+    }
+}
+
+std::shared_ptr<TXTextObject> TXTextLayout::getTextObjectForCharIndex(std::uint32_t charIndex) const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    auto found = _textObjectForCharIndex.find(charIndex);
+    return found == _textObjectForCharIndex.end() ? nullptr : found->second;
+}
+
+TXComposedCharacter TXTextLayout::getComposedCharacter(std::uint32_t offset) const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    auto found = _composedCharacters.upper_bound(offset);
+    if (found == _composedCharacters.begin())
+        return {};
+    --found;
+    return found->second;
+}
+
+void TXTextLayout::updateTextStateInParagraph(unsigned paragraph)
+{
+    TxLock lock(getGroupMutex());
+    if (paragraph == 0 || paragraph >= _paragraphStyles.size())
+        return;
+    TXParagraphStyle& previous = *_paragraphStyles[paragraph - 1];
+    TXParagraphStyle& style = *_paragraphStyles[paragraph];
+    const std::uint64_t oldFirst = style.getFirstGlyph();
+    const std::uint64_t first = previous.getFirstGlyph() + previous.getGlyphCount();
+    const std::uint64_t count = style.getGlyphCount();
+    (void)oldFirst;
+    style.setGlyphRange(first, count);
+    const std::size_t end = std::min<std::size_t>(_textObjects.size(), first + count);
+    std::uint32_t smallest = 0xFFFFFFFFu;
+    for (std::size_t i = first; i < end; ++i) {
+        _textObjects[i]->index = static_cast<std::uint32_t>(i);
+        smallest = std::min(smallest, _textObjects[i]->charIndex);
+    }
+    if (smallest == 0xFFFFFFFFu)
+        return;
+    const std::int64_t delta = static_cast<std::int64_t>(previous.getStart() + previous.getLength()) - smallest;
+    for (std::size_t i = first; i < end; ++i) {
+        TXTextObject& o = *_textObjects[i];
+        const auto oldStart = static_cast<std::int64_t>(o.composedCharacter.location);
+        o.charIndex = static_cast<std::uint32_t>(static_cast<std::int64_t>(o.charIndex) + delta);
+        o.composedCharacter = getComposedCharacter(static_cast<std::uint32_t>(oldStart + delta));
+        _textObjectForCharIndex[o.charIndex] = _textObjects[i];
+    }
+}
+
+void TXTextLayout::debugTextObjects() const
+{
+    std::printf("debugTextObjects()\n");
+    for (const auto& object : _textObjects)
+        std::printf("\tchar = %s\n", object->characters.toUTF8().c_str());
+}
+
+// --- The pass ------------------------------------------------------------------------------------
+
+bool TXTextLayout::runParagraphLoop(double width, const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    invalidateObjectsOfDirtyParagraphs();
+    clearInvalidTextObjects();
+    bool laidOut = false;
+    for (unsigned i = 0; i < _paragraphStyles.size(); ++i) {
+        if (_paragraphStyles[i]->isDirty()) {
+            doLineLayout(i, width, state);
+            laidOut = true;
+        } else if (laidOut) {
+            updateTextStateInParagraph(i);
+        }
+    }
+    return laidOut;
+}
+
+bool TXTextLayout::doLayoutForParagraphs(double width, const QVRenderState& state)
+{
+    return runParagraphLoop(width, state);
+}
+
+int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
+{
+    TxLock lock(getGroupMutex());
+    const CMTime& time = state.getTime();
+    const int method = getLayoutMethod();
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+
+    if (getLength() == 0) {
+        _lineCount = 1;
+        _lineBreaks.clear();
+        if (!_paragraphStyles.empty()) {
+            _paragraphStyles.front()->clearDirectionalRuns();
+            _paragraphStyles.front()->pushDirectionalRun(0, 0, true);
+        }
+        for (const auto& object : _textObjects)
+            object->isValid = false;
+        clearInvalidTextObjects();
+        _layoutDirty = false;
+        return 0;
+    }
+
+    // Change test.
+    QVRenderParams params;
+    params.setTime(time);
+    std::shared_ptr<KWHashWriteStream> stream = layoutStreams().getWriteStream();
+    stream->reset();
+    std::list<QVObjectManipulator*> visited;
+    const KWHash128 textHash = getTextHashForState(*stream, params, visited, true);
+    if (textHashOut)
+        *textHashOut = textHash;
+    auto cached = _glyphProperties.find(time);
+    const bool glyphCacheCurrent = cached != _glyphProperties.end() && cached->second.hash == textHash &&
+                                   cached->second.positions.size() == _textObjects.size();
+
+    std::map<std::uint32_t, KWHash128> styleRunHashes;
+    for (const auto& run : _styleRuns) {
+        stream->reset();
+        if (run->getStyle())
+            run->getStyle()->calcHashForStateAffectingLayout(*stream, time);
+        styleRunHashes[run->start] = stream->getHash();
+    }
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, true);
+
+    if (textHash == _lastTextHash && !_layoutDirty && !isAnyParagraphDirty() && glyphCacheCurrent) {
+        layoutStreams().recycleStream(std::move(stream));
+        return 0;
+    }
+    _lastTextHash = textHash;
+
+    // Display string: all caps of every style at time zero.
+    stream->reset();
+    for (const auto& style : _styleList)
+        style->getAllCapsChannel().calcHashForState(*stream, kCMTimeZero);
+    const KWHash128 styleHash = stream->getHash();
+    layoutStreams().recycleStream(std::move(stream));
+    if (!_lastStyleHashSet || styleHash != _lastStyleHash || _displayStringDirty ||
+        _displayString.utf16().size() != getLength()) {
+        _lastStyleHash = styleHash;
+        _lastStyleHashSet = true;
+        updateDisplayString(time);
+        _displayStringDirty = false;
+    }
+
+    const int scaleToMargins = static_cast<int>(layerValue(kScaleToMarginsID, kCMTimeZero));
+    const bool marginMethod = isMarginMethod(method);
+    if (_layoutDirty || isAnyParagraphDirty())
+        _inlineMarginScale = _blockMarginScale = 1.0;
+    if (scaleToMargins == 3 && marginMethod) {
+        // scaleToBothMargins below decides the scale.
+    } else if (marginMethod && (scaleToMargins == 1 || scaleToMargins == 2)) {
+        _inlineMarginScale = _blockMarginScale = 1.0;
+        setAllParagraphsDirty();
+        _layoutDirty = true;
+    }
+
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    double width = 0.0;
+    if (method == kLayoutParagraph || method == kLayoutScroll)
+        width = vertical ? top - bottom + 1.0 : right - left + 1.0;
+    if (marginMethod && ((scaleToMargins == 1 && !vertical) || (scaleToMargins == 2 && vertical)))
+        width = 0.0;
+    width = std::fabs(width);
+
+    bool laidOut = runParagraphLoop(width, state);
+
+    auto widest = [&] {
+        double w = 0.0;
+        for (const auto& p : _paragraphStyles)
+            w = std::max(w, p->getWidth());
+        return w;
+    };
+    if (method == kLayoutType || method == kLayoutPath) {
+        _maxLineWidth = widest();
+        if (laidOut && _paragraphStyles.size() > 1) {
+            for (const auto& p : _paragraphStyles)
+                if (p->getAlignment() != 0 || p->getJustification() != 0)
+                    p->dirty(true);
+            runParagraphLoop(_maxLineWidth, state);
+        }
+    }
+
+    if (laidOut && marginMethod && scaleToMargins == 1) {
+        double sumHeights = 0.0, maxHeight = 0.0, sumWidths = 0.0, maxWidth = 0.0;
+        for (const auto& p : _paragraphStyles) {
+            for (const TXLineMetrics& m : p->getLineMetrics()) {
+                const double h = m.ascender - m.descender;
+                sumHeights += h;
+                maxHeight = std::max(maxHeight, h);
+            }
+            sumWidths += p->getWidth();
+            maxWidth = std::max(maxWidth, p->getWidth());
+        }
+        const double measure = method == kLayoutCrawl ? (vertical ? maxHeight : sumWidths)
+                                                      : (vertical ? sumHeights : maxWidth);
+        double& stored = vertical ? _blockMarginScale : _inlineMarginScale;
+        stored = marginScale(right - left, measure);
+        if (stored < 1.0) {
+            setAllParagraphsDirty();
+            _layoutDirty = true;
+            runParagraphLoop(right - left + 1.0, state);
+        } else {
+            stored = 1.0;
+            for (const auto& p : _paragraphStyles)
+                if (p->getAlignment() != 0)
+                    p->dirty(true);
+            runParagraphLoop(right - left, state);
+        }
+    }
+    if (laidOut && marginMethod && scaleToMargins == 2) {
+        double sumLines = 0.0, maxLine = 0.0, sumWidths = 0.0, maxWidth = 0.0, lastSpacing = 0.0;
+        const double layerSpacing = layerValue(kLineSpacingID, time);
+        for (const auto& p : _paragraphStyles) {
+            const double spacing = p->getLineSpacingChannel().getValueAsDouble(time);
+            lastSpacing = spacing;
+            for (const TXLineMetrics& m : p->getLineMetrics()) {
+                const double counted = m.ascender - m.descender + spacing + layerSpacing;
+                sumLines += counted;
+                maxLine = std::max(maxLine, counted);
+            }
+            sumWidths += p->getWidth();
+            maxWidth = std::max(maxWidth, p->getWidth());
+        }
+        const double measure = method == kLayoutCrawl ? (vertical ? sumWidths : maxLine)
+                                                      : (vertical ? maxWidth : sumLines - lastSpacing);
+        double& stored = vertical ? _inlineMarginScale : _blockMarginScale;
+        stored = marginScale(top - bottom, measure);
+        if (stored < 1.0) {
+            setAllParagraphsDirty();
+            _layoutDirty = true;
+            runParagraphLoop(width, state);
+        } else {
+            stored = 1.0;
+        }
+    }
+
+    if (scaleToMargins == 3 && marginMethod)
+        scaleToBothMargins(state);
+    _wordBoundsCache.clear();
+    doMotionLayout(state);
+    (void)getAdaptiveLineSpacingMode();
+
+    updateLineBreaks();
+    performLayoutWithPath(time);
+    performLayoutWithSimulationBehaviors(time);
+    _layoutDirty = false;
+    _displayStringDirty = false;
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
+    _glyphProperties[time].hash = textHash;
+    return 0;
+}
+
+// --- Positions by time ---------------------------------------------------------------------------
+
+KWVector3<double> TXTextLayout::getPosition(const CMTime& time, std::uint32_t glyph) const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    auto found = _glyphProperties.find(time);
+    if (found == _glyphProperties.end() || glyph >= found->second.positions.size())
+        return {};
+    return found->second.positions[glyph];
+}
+
+void TXTextLayout::setPosition(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& position)
+{
+    TxLock lock(getGroupMutex());
+    auto [entry, added] = _glyphProperties.try_emplace(time);
+    if (added && _glyphProperties.size() > kKeptTimes) {
+        // Drop the time farthest from this one.
+        auto far = std::abs(CMTimeGetSeconds(_glyphProperties.begin()->first) - CMTimeGetSeconds(time)) >
+                           std::abs(CMTimeGetSeconds(std::prev(_glyphProperties.end())->first) - CMTimeGetSeconds(time))
+                       ? _glyphProperties.begin()
+                       : std::prev(_glyphProperties.end());
+        if (far == entry)
+            far = entry == _glyphProperties.begin() ? std::prev(_glyphProperties.end()) : _glyphProperties.begin();
+        _glyphProperties.erase(far);
+    }
+    auto& positions = entry->second.positions;
+    if (positions.size() <= glyph)
+        positions.resize(glyph + 1);
+    positions[glyph] = position;
+}
+
+KWVector3<double> TXTextLayout::getPathRotation(const CMTime& time, std::uint32_t glyph) const
+{
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
+    auto found = _glyphProperties.find(time);
+    if (found == _glyphProperties.end() || glyph >= found->second.rotations.size())
+        return {};
+    return found->second.rotations[glyph];
+}
+
+void TXTextLayout::setPathRotation(const CMTime& time, std::uint32_t glyph, const KWVector3<double>& rotation)
+{
+    TxLock lock(getGroupMutex());
+    auto& rotations = _glyphProperties[time].rotations;
+    if (rotations.size() <= glyph)
+        rotations.resize(glyph + 1);
+    rotations[glyph] = rotation;
+}

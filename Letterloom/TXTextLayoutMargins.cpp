@@ -1,0 +1,288 @@
+// Layout methods and the margins of the margin methods: the per-method
+// margin cache, the default scroll and crawl margins from the frame, and
+// the interlocked margin limits.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+int marginSlot(int method)
+{
+    switch (method) {
+    case TXTextLayout::kLayoutParagraph: return TXTextLayout::kParagraphMargins;
+    case TXTextLayout::kLayoutScroll: return TXTextLayout::kScrollMargins;
+    case TXTextLayout::kLayoutCrawl: return TXTextLayout::kCrawlMargins;
+    default: return -1;
+    }
+}
+
+void writeMargin(QVChannelDouble& channel, double value) { channel.setValueAndIgnoreRecordOption(kCMTimeZero, value); }
+
+void openRange(QVChannelDouble& channel)
+{
+    channel.setMin(-std::numeric_limits<double>::max());
+    channel.setMax(std::numeric_limits<double>::max());
+}
+
+} // namespace
+
+bool TXTextLayout::isVerticalLayout() const { return _direction->getValueAsInt(kCMTimeZero) != 0; }
+
+bool TXTextLayout::alignToPath() const
+{
+    const double align = layerValue(kPathAlignToPathID, kCMTimeZero);
+    if (_version->getValueAsDouble(kCMTimeZero) < 4.0)
+        return align != 0.0;
+    return layerValue(kFaceCameraID, kCMTimeZero) != 0.0 ? false : align != 0.0;
+}
+
+void TXTextLayout::invalidateLayout()
+{
+    TxLock lock(getGroupMutex());
+    _layoutDirty = true;
+    _wordBoundsCache.clear();
+}
+
+void TXTextLayout::getParagraphBounds(KWRect<double>& r) const
+{
+    const double left = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double right = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double top = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double bottom = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    r = {std::min(left, right), std::min(bottom, top), std::fabs(right - left), std::fabs(top - bottom)};
+}
+
+void TXTextLayout::setParagraphBounds(const KWRect<double>& r)
+{
+    openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
+    writeMargin(*_leftMargin, r.x);
+    writeMargin(*_rightMargin, r.x + r.width);
+    writeMargin(*_bottomMargin, r.y);
+    writeMargin(*_topMargin, r.y + r.height);
+    interlockMargins(false);
+    TxLock lock(getGroupMutex());
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->dirty(true);
+    _layoutDirty = true;
+}
+
+void TXTextLayout::cacheMargins(int method)
+{
+    const int slot = marginSlot(method);
+    if (slot < 0)
+        return;
+    MarginCache& cache = _marginCaches[slot];
+    cache.left = _leftMargin->getValueAsInt(kCMTimeZero);
+    cache.right = _rightMargin->getValueAsInt(kCMTimeZero);
+    cache.top = _topMargin->getValueAsInt(kCMTimeZero);
+    cache.bottom = _bottomMargin->getValueAsInt(kCMTimeZero);
+}
+
+void TXTextLayout::setCachedMargins(int method)
+{
+    const int slot = marginSlot(method);
+    if (slot < 0)
+        return;
+    const MarginCache& cache = _marginCaches[slot];
+    openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
+    writeMargin(*_leftMargin, cache.left);
+    writeMargin(*_rightMargin, cache.right);
+    writeMargin(*_bottomMargin, cache.bottom);
+    writeMargin(*_topMargin, cache.top);
+}
+
+namespace {
+
+struct Frame {
+    double width = 0, height = 0, titleSafe = 0.8, aspect = 1, tx = 0, ty = 0, px = 0, py = 0;
+};
+
+Frame frameOf(TXTextLayout& layer)
+{
+    Frame f;
+    QVScene* scene = layer.getScene();
+    CMTime now = kCMTimeZero;
+    if (scene) {
+        f.width = scene->getSettings().width;
+        f.height = scene->getSettings().height;
+        f.aspect = scene->getPixelAspectRatio();
+        now = scene->getCurrentTime();
+    }
+    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
+        f.titleSafe = preferences->getSafeZonesTitlePercentage();
+    double tz = 0, pz = 0;
+    layer.getTranslation(&f.tx, &f.ty, &tz, now);
+    f.tx *= f.aspect;
+    layer.getPivot(&f.px, &f.py, &pz, now);
+    return f;
+}
+
+} // namespace
+
+void TXTextLayout::initializeScrollMargins()
+{
+    const Frame f = frameOf(*this);
+    const float safeWidth = static_cast<float>(f.titleSafe) * static_cast<float>(f.width);
+    const float safeHeight = static_cast<float>(f.titleSafe) * static_cast<float>(f.height);
+    double left, right, bottom, top;
+    if (!isVerticalLayout()) {
+        left = -0.5 * f.aspect * safeWidth - f.tx + f.px;
+        right = 0.5 * f.aspect * safeWidth - f.tx + f.px;
+        bottom = -0.5 * f.height - f.ty + f.py;
+        top = 0.5 * f.height - f.ty + f.py;
+    } else {
+        left = -0.5 * f.aspect * f.width - f.tx + f.px;
+        right = 0.5 * f.aspect * f.width - f.tx + f.px;
+        bottom = -0.5 * safeHeight - f.ty + f.py;
+        top = 0.5 * safeHeight - f.ty + f.py;
+    }
+    openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
+    writeMargin(*_leftMargin, left);
+    writeMargin(*_rightMargin, right);
+    writeMargin(*_bottomMargin, bottom);
+    writeMargin(*_topMargin, top);
+    _marginCaches[kScrollMargins].cached = true;
+}
+
+void TXTextLayout::initializeTickerMargins()
+{
+    const Frame f = frameOf(*this);
+    double h = 0.0;
+    for (const auto& p : _paragraphStyles)
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h = std::max(h, m.ascender - m.descender);
+    const float safeWidth = static_cast<float>(f.titleSafe) * static_cast<float>(f.width);
+    const float safeHeight = static_cast<float>(f.titleSafe) * static_cast<float>(f.height);
+    double left, right, bottom, top;
+    if (!isVerticalLayout()) {
+        left = -0.5 * f.aspect * f.width - f.tx + f.px;
+        right = 0.5 * f.aspect * f.width - f.tx + f.px;
+        bottom = -0.5 * safeHeight - f.ty + f.py;
+        top = bottom + h;
+    } else {
+        right = 0.5 * f.aspect * safeWidth - f.tx + f.px;
+        left = right - h;
+        bottom = -0.5 * f.height - f.ty + f.py;
+        top = 0.5 * f.height - f.ty + f.py;
+    }
+    openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
+    writeMargin(*_leftMargin, left);
+    writeMargin(*_rightMargin, right);
+    writeMargin(*_bottomMargin, bottom);
+    writeMargin(*_topMargin, top);
+    _marginCaches[kCrawlMargins].cached = true;
+}
+
+void TXTextLayout::interlockMargins(bool setSliders)
+{
+    const double l = _leftMargin->getValueAsDouble(kCMTimeZero);
+    const double r = _rightMargin->getValueAsDouble(kCMTimeZero);
+    const double t = _topMargin->getValueAsDouble(kCMTimeZero);
+    const double b = _bottomMargin->getValueAsDouble(kCMTimeZero);
+    if (setSliders) {
+        _leftMargin->setSliderMin(l), _leftMargin->setSliderMax(r);
+        _rightMargin->setSliderMin(l), _rightMargin->setSliderMax(r);
+        _bottomMargin->setSliderMin(b), _bottomMargin->setSliderMax(t);
+        _topMargin->setSliderMin(b), _topMargin->setSliderMax(t);
+    } else {
+        for (QVChannelDouble* c : {_leftMargin, _rightMargin}) {
+            if (c->getSliderMax() < r)
+                c->setSliderMax(r);
+            if (c->getSliderMin() > l)
+                c->setSliderMin(l);
+        }
+        for (QVChannelDouble* c : {_bottomMargin, _topMargin}) {
+            if (c->getSliderMax() < t)
+                c->setSliderMax(t);
+            if (c->getSliderMin() > b)
+                c->setSliderMin(b);
+        }
+    }
+    _leftMargin->setMax(r);
+    _rightMargin->setMin(l);
+    _bottomMargin->setMax(t);
+    _topMargin->setMin(b);
+}
+
+void TXTextLayout::unlockMargins()
+{
+    const double big = 3.4028234663852886e38;
+    _leftMargin->setMax(big);
+    _rightMargin->setMin(-big);
+    _bottomMargin->setMax(big);
+    _topMargin->setMin(-big);
+}
+
+void TXTextLayout::setLayoutMethod(int method)
+{
+    _layoutMethod->setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(method));
+    const int m = getLayoutMethod();
+    if (m == kLayoutParagraph) {
+        if (_marginCaches[kParagraphMargins].cached) {
+            setCachedMargins(m);
+        } else {
+            if (getLength() != 0) {
+                KWRect<double> r;
+                getTypographicBounds(&r, QVRenderState(kCMTimeZero), true, false);
+                r.width += 2.0;
+                if (!_paragraphStyles.empty() && _paragraphStyles.front()->isRightToLeft())
+                    r.x -= r.width;
+                setParagraphBounds(r);
+            } else {
+                const TXTextStyle* style = nullptr;
+                for (const auto& run : _styleRuns)
+                    if (run->start == 0 && run->length != 0) {
+                        style = run->getStyle().get();
+                        break;
+                    }
+                if (!style && !_styleRuns.empty())
+                    style = _styleRuns.back()->getStyle().get();
+                const double size = style ? static_cast<double>(style->getSize(kCMTimeZero)) : 0.0;
+                openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
+                writeMargin(*_leftMargin, 0.0);
+                writeMargin(*_rightMargin, 300.0);
+                writeMargin(*_bottomMargin, size - 300.0);
+                writeMargin(*_topMargin, size);
+            }
+            _marginCaches[kParagraphMargins].cached = true;
+            cacheMargins(m);
+        }
+        interlockMargins(false);
+    } else if (m == kLayoutScroll || m == kLayoutCrawl) {
+        const int slot = marginSlot(m);
+        if (_marginCaches[slot].cached) {
+            setCachedMargins(m);
+        } else {
+            if (m == kLayoutScroll)
+                initializeScrollMargins();
+            else
+                initializeTickerMargins();
+            cacheMargins(m);
+        }
+        interlockMargins(false);
+    } else if (m == kLayoutType) {
+        updateLineBreaksByHardLine();
+    }
+    TxLock lock(getGroupMutex());
+    _wordBoundsCache.clear();
+    for (const auto& paragraph : _paragraphStyles)
+        paragraph->dirty(true);
+    _layoutDirty = true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWVector3.h>
+
+#include <cstdint>
+#include <memory>
+
+class QVFontFace;
+class QVRenderParams;
+class TXTextureGlyph;
+struct TXTextStyleRun;
+
+/// One laid-out glyph of a text layer: the glyph and the characters it
+/// stands for, its style run, its place in its line, its bounds and the
+/// font that replaces its style's font for it. Layout creates the objects
+/// (held by shared pointer in the layer's glyph-object vector and its
+/// character-index map), line stacking places them, and transforms, bounds
+/// and rendering work on them.
+///
+/// Threads: the setters and getters take no lock; layout writes under the
+/// layer's lock, and readers that need a consistent picture take it too.
+class TX_EXPORT TXTextObject {
+public:
+    TXTextObject(TXTextLayout* layer, std::uint32_t index);
+    /// A copy for another layer: the glyph, its bounds, positions along the
+    /// line and cached glyph are kept; its characters, style run, composed
+    /// character, line origin and offsets are not (the caller gives it a
+    /// style run and lays it out before use).
+    TXTextObject(const TXTextObject& other, TXTextLayout* layer);
+    virtual ~TXTextObject();
+    TXTextObject& operator=(const TXTextObject&) = delete;
+
+    /// The object's index (its position in the layer's vector).
+    std::uint32_t getID() const { return index; }
+    /// A glyph lives as long as its layer lays it out.
+    bool simulationIsObjectAlive(const CMTime&) const { return true; }
+
+    /// Sets hasGlyph; a different glyph marks the cached glyph stale.
+    void setGlyphID(std::uint16_t id);
+    void dirty() { glyphDirty = true; }
+    /// A different font marks the cached glyph stale.
+    void setSubstituteFontID(std::uint32_t id);
+    void setStyleRun(TXTextStyleRun* run) { styleRun = run; }
+    /// Stores the display character and its white-space, diacritical and
+    /// low-surrogate flags.
+    void setUniChar(std::uint16_t c);
+    void setLayoutRealPos(double x) { layoutRealPos = x; }
+    double getLayoutRealPos() const { return layoutRealPos; }
+    void setIsEmoji(bool emoji) { isEmoji = emoji; }
+
+    /// The layer's position of this glyph at the time; (0, 0, 0) without a
+    /// layer.
+    KWVector3<double> getPosition(const CMTime& time) const;
+    void setPosition(const CMTime& time, double x, double y, double z);
+    /// The path rotation (path layout only; x and y 0 when flattened).
+    void getPathRotation(const CMTime& time, double* x, double* y, double* z) const;
+    void setPathRotation(const CMTime& time, double x, double y, double z);
+    /// The style's all-caps flag at time zero (false without a style run).
+    bool isAllCapsEnabled() const;
+    /// (0, 40 cos i, 40 sin i).
+    static void getPathPosition(KWVector3<double>& out, std::uint32_t i);
+
+    // --- Transforms ---------------------------------------------------------------------------
+    //
+    // The glyph-to-layer matrix (y up, applied to column vectors, composed
+    // by right multiplication): position, pivot, sequence position, path
+    // rotation, rotation, slant, sequence scale, back from the pivot, scale,
+    // then the layer's own transform unless the render state is local only.
+
+    void getTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale,
+                            bool withScrollPositions, double offsetX, double offsetY,
+                            const KWMatrix44Tmpl<double>* parent) const;
+    /// The inverse of getTransformMatrix(m, params, withFormatScale, true,
+    /// 0, 0, none), built step by step from the inverse of each step.
+    void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale) const;
+    void getScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
+                  bool withFormatScale) const;
+    void getRotation(const CMTime& time, double* rx, double* ry, double* rz, bool withSequence) const;
+    /// The point of glyph space the glyph turns, slants and scales about, by
+    /// the layer's anchor point (glyph, word, line, all) and anchor position
+    /// (0 baseline, 1 centre, 2 typographic centre, 3 top, 4 left, 5 right),
+    /// plus the anchor point position.
+    void getPivot(double* px, double* py, double* pz, const CMTime& time) const;
+    /// The shear factor of a slant in degrees: the angle brought into
+    /// [0, π) (a − π·floor(a/π)), held at 89.7 degrees within 0.3 degrees of
+    /// a right angle; 0 for a slant that is not finite.
+    static double slantShearFactor(double degrees);
+
+    /// The depth of the glyph's extrusion at the time: its style's depth,
+    /// plus what a sequence behaviour adds for this glyph through the
+    /// layer's "Text Sequence Channel 3D Extrusion" when that is enabled.
+    /// Reads only: render threads call it for glyphs in parallel. 0 without
+    /// a style run, a style or a layer.
+    double getExtrusionDepth(const CMTime& time) const;
+
+    bool isDiacritical = false;
+    bool isWhiteSpace = false;
+    bool isLowSurrogate = false;
+    TXComposedCharacter composedCharacter;
+    std::uint16_t uniChar = 0;
+    KWString characters;
+    std::uint16_t glyphID = 0;
+    bool hasGlyph = false;
+    double lineOrigin[2] = {0.0, 0.0};
+    KWVector3<double> basePosition;
+    KWVector3<double> linePosition;
+    KWVector3<double> simulationRotation;
+    double alignmentOffset[2] = {0.0, 0.0};
+    double advance = 0.0;
+    TXTextStyleRun* styleRun = nullptr;
+    TXTextureGlyph* glyph = nullptr;
+    bool glyphDirty = true;
+    std::uint32_t index = 0;
+    KWRect<double> glyphBounds{0, 0, -1, -1};
+    KWRect<double> typographicBounds{0, 0, -1, -1};
+    std::uint32_t substituteFontID = 0;
+    std::shared_ptr<QVFontFace> substituteFace;
+    TXTextLayout* layout = nullptr;
+    double opacity = 1.0;
+    /// The mipmap sampling scale of glyph rendering.
+    double minMipmapSize = 2.0;
+    bool isEmoji = false;
+    bool isLowercase = false;
+    double layoutRealPos = 0.0;
+    std::uint32_t charIndex = 0;
+    std::uint32_t charCount = 0;
+    bool isValid = true;
+    /// Whether rendering draws the glyph.
+    bool visible = true;
+    /// The PostScript name of the face the glyph comes from when it is not
+    /// its style's font (empty otherwise).
+    KWString substituteFontName;
+};

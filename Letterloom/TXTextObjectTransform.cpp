@@ -1,0 +1,557 @@
+// The transforms of glyph objects: scale, rotation, pivot, slant, and the
+// glyph-to-layer matrix with its inverse; the word and line bounds the
+// pivots use.
+
+#include <Letterloom/TXTextObject.h>
+
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+constexpr double kSlantClampLow = 1.5655603390389135;
+constexpr double kSlantClampHigh = 1.5760323145508794;
+
+double componentOf(QVChannelBase* channel, std::size_t index, const CMTime& time, double arg, double fallback)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    auto* c = folder ? dynamic_cast<QVChannel*>(folder->getChild(index)) : nullptr;
+    return c ? c->getValueAsDouble(time, arg) : fallback;
+}
+
+double valueOf(QVChannelBase* channel, const CMTime& time, double arg, double fallback)
+{
+    auto* c = dynamic_cast<QVChannel*>(channel);
+    return c ? c->getValueAsDouble(time, arg) : fallback;
+}
+
+QVChannelBase* sequenceChannel(const TXTextLayout* layer, std::uint32_t id)
+{
+    if (!layer)
+        return nullptr;
+    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
+        if (!c)
+            continue;
+        if (c->getID() == id)
+            return c;
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
+            if (QVChannelBase* child = folder->getChildWithID(id))
+                return child;
+    }
+    return nullptr;
+}
+
+double layerValue(const TXTextLayout* layer, std::uint32_t id, const CMTime& time)
+{
+    if (!layer)
+        return 0.0;
+    return valueOf(const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id), time, 0.0, 0.0);
+}
+
+QVChannelBase* layerChannel(const TXTextLayout* layer, std::uint32_t id)
+{
+    return layer ? const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id) : nullptr;
+}
+
+void unite(KWRect<double>& into, const KWRect<double>& piece)
+{
+    if (piece.isEmpty())
+        return;
+    if (into.isEmpty()) {
+        into = piece;
+        return;
+    }
+    const double x0 = std::min(into.x, piece.x), y0 = std::min(into.y, piece.y);
+    const double x1 = std::max(into.x + into.width, piece.x + piece.width);
+    const double y1 = std::max(into.y + into.height, piece.y + piece.height);
+    into = {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
+}
+
+} // namespace
+
+double TXTextObject::slantShearFactor(double degrees)
+{
+    double a = degrees * std::numbers::pi / 180.0;
+    if (!std::isfinite(a) || a == 0.0)
+        return 0.0;
+    a -= std::numbers::pi * std::floor(a / std::numbers::pi);
+    if (a > kSlantClampLow && a < kSlantClampHigh)
+        a = kSlantClampLow;
+    return std::tan(a);
+}
+
+void TXTextObject::getScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
+                            bool withFormatScale) const
+{
+    sx = sy = sz = 1.0;
+    if (!layout)
+        return;
+    TxLock lock(layout->getGroupMutex());
+    const CMTime& t = params.getTime();
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (withFormatScale && style) {
+        sx = componentOf(&style->getScaleChannel(), 0, t, 0.0, 1.0);
+        sy = componentOf(&style->getScaleChannel(), 1, t, 0.0, 1.0);
+        sz = componentOf(&style->getScaleChannel(), 2, t, 0.0, 1.0);
+        const bool vertical = layout->getDirectionChannel().getValueAsInt(kCMTimeZero) != 0;
+        sx *= vertical ? layout->getBlockMarginScale() : layout->getInlineMarginScale();
+        sy *= vertical ? layout->getInlineMarginScale() : layout->getBlockMarginScale();
+    }
+    if (style && isLowercase && style->getAllCapsChannel().getValueAsDouble(kCMTimeZero) != 0.0) {
+        const double caps = style->getAllCapsSizeChannel().getValueAsDouble(t);
+        sx *= caps, sy *= caps, sz *= caps;
+    }
+    if (withSequence && !params.state.getIgnoreBehaviors()) {
+        QVChannelBase* scale = sequenceChannel(layout, TXSequenceChannels::kScaleID);
+        sx *= componentOf(scale, 0, t, charIndex, 1.0);
+        sy *= componentOf(scale, 1, t, charIndex, 1.0);
+        sz *= componentOf(scale, 2, t, charIndex, 1.0);
+    }
+}
+
+void TXTextObject::getRotation(const CMTime& time, double* rx, double* ry, double* rz, bool withSequence) const
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (layout) {
+        TxLock lock(layout->getGroupMutex());
+        const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+        const bool flat = layout->isFlattened();
+        QVChannelBase* rotation = style ? &style->getRotation3DChannel() : nullptr;
+        QVChannelBase* sequence = withSequence ? sequenceChannel(layout, TXSequenceChannels::kRotationID) : nullptr;
+        if (!flat) {
+            x = componentOf(rotation, 0, time, 0.0, 0.0) + simulationRotation.x + componentOf(sequence, 0, time, charIndex, 0.0);
+            y = componentOf(rotation, 1, time, 0.0, 0.0) + simulationRotation.y + componentOf(sequence, 1, time, charIndex, 0.0);
+        }
+        z = componentOf(rotation, 2, time, 0.0, 0.0) + simulationRotation.z + componentOf(sequence, 2, time, charIndex, 0.0);
+    }
+    if (rx)
+        *rx = x;
+    if (ry)
+        *ry = y;
+    if (rz)
+        *rz = z;
+}
+
+void TXTextObject::getPivot(double* px, double* py, double* pz, const CMTime& time) const
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (layout && hasGlyph) {
+        TxLock lock(layout->getGroupMutex());
+        const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+        const double fx = style ? componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) : 1.0;
+        const double fy = style ? componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0) : 1.0;
+        const int unit = static_cast<int>(layerValue(layout, TXTextLayout::kAnchorPointID, kCMTimeZero));
+        const int anchor = static_cast<int>(layerValue(layout, TXTextLayout::kAnchorPositionID, kCMTimeZero));
+        QVChannelBase* anchorPoint = layerChannel(layout, TXTextLayout::kAnchorPointPositionID);
+        const double ax = componentOf(anchorPoint, 0, kCMTimeZero, 0.0, 0.0);
+        const double ay = componentOf(anchorPoint, 1, kCMTimeZero, 0.0, 0.0);
+        const double az = componentOf(anchorPoint, 2, kCMTimeZero, 0.0, 0.0);
+        // The glyph's own pivot: the middle of its advance on the baseline.
+        const double gx = advance * 0.5;
+        const double gy = 0.0;
+        const double bx = basePosition.x, by = basePosition.y;
+        auto* self = const_cast<TXTextLayout*>(layout);
+        if (unit == 0) {
+            if (anchor == 2) {
+                const KWRect<double>& r = typographicBounds;
+                x = r.isEmpty() ? 0.0 : r.x + r.width * 0.5;
+                y = r.isEmpty() ? 0.0 : r.y + r.height * 0.5;
+            } else {
+                const KWRect<double>& r = glyphBounds;
+                const bool empty = r.isEmpty();
+                x = empty ? gx : r.x + r.width * 0.5;
+                y = empty ? 0.0 : r.y + r.height * 0.5;
+                if (anchor == 0)
+                    y = 0.0;
+                else if (anchor == 3)
+                    y = empty ? 0.0 : r.y + r.height;
+                else if (anchor == 4)
+                    x = empty ? 0.0 : r.x;
+                else if (anchor == 5)
+                    x = empty ? 0.0 : r.x + r.width;
+                x *= fx;
+                y *= fy;
+            }
+        } else {
+            KWRect<double> r;
+            if (unit == 1)
+                r = self->getWordBounds(charIndex, anchor == 2);
+            else if (unit == 2)
+                r = self->getLineBounds(charIndex, time, anchor == 2);
+            else
+                r = self->getTypographicBounds(QVRenderState(time));
+            if (r.isEmpty())
+                r = {bx, by, 0.0, 0.0};
+            x = r.x + r.width * 0.5 - bx;
+            y = r.y + r.height * 0.5 - gy - by;
+            if (anchor == 0)
+                y = gy;
+            else if (anchor == 3)
+                y = r.y + r.height - gy - by;
+            else if (anchor == 4)
+                x = r.x - bx;
+            else if (anchor == 5)
+                x = r.x + r.width - bx;
+            if (unit >= 2)
+                if (TXParagraphStyle* paragraph = layout->getParagraphStyleContainingOffset(charIndex)) {
+                    const int alignment = paragraph->getAlignment();
+                    if (alignment == 1 || alignment == 4)
+                        x -= r.width * 0.5;
+                    else if (alignment == 2 || alignment == 5)
+                        x -= r.width;
+                }
+        }
+        x += ax, y += ay, z += az;
+    }
+    if (px)
+        *px = x;
+    if (py)
+        *py = y;
+    if (pz)
+        *pz = z;
+}
+
+namespace {
+
+/// The local steps of the glyph matrix, each with its inverse.
+struct GlyphSteps {
+    double tx = 0, ty = 0, tz = 0;       // position (+ offsets, line origin)
+    double px = 0, py = 0, pz = 0;       // pivot
+    bool pivotStep = true;               // not in path layout
+    double sqx = 0, sqy = 0, sqz = 0;    // sequence position
+    double apx = 0, apy = 0, apz = 0;    // pivot turned by the path rotation
+    double qx = 0, qy = 0, qz = 0;       // path rotation
+    double rx = 0, ry = 0, rz = 0;       // rotation
+    double shear = 0;                    // slant factor
+    double ssx = 1, ssy = 1, ssz = 1;    // sequence scale
+    double sx = 1, sy = 1, sz = 1;       // scale
+};
+
+KWMatrix44Tmpl<double> forward(const GlyphSteps& s)
+{
+    KWMatrix44Tmpl<double> m;
+    m.rightTranslate(s.tx, s.ty, s.tz);
+    if (s.pivotStep)
+        m.rightTranslate(s.px, s.py, s.pz);
+    m.rightTranslate(s.sqx, s.sqy, s.sqz);
+    m.rightTranslate(s.apx, s.apy, s.apz);
+    m.rightRotate(s.qy, KWMatrix44Tmpl<double>::kYAxis);
+    m.rightRotate(s.qx, KWMatrix44Tmpl<double>::kXAxis);
+    m.rightRotate(s.qz, KWMatrix44Tmpl<double>::kZAxis);
+    m.rightRotate(s.ry, KWMatrix44Tmpl<double>::kYAxis);
+    m.rightRotate(s.rx, KWMatrix44Tmpl<double>::kXAxis);
+    m.rightRotate(s.rz, KWMatrix44Tmpl<double>::kZAxis);
+    if (s.shear != 0.0) {
+        KWMatrix44Tmpl<double> h;
+        h(0, 1) = s.shear;
+        m.rightMult(h);
+    }
+    m.rightScale(s.ssx, s.ssy, s.ssz);
+    m.rightTranslate(-s.px, -s.py, -s.pz);
+    m.rightScale(s.sx, s.sy, s.sz);
+    return m;
+}
+
+/// The inverse of forward(s), each step undone in the opposite order; a
+/// zero scale leaves a general inversion to decide.
+bool inverse(const GlyphSteps& s, KWMatrix44Tmpl<double>& m)
+{
+    if (s.sx == 0 || s.sy == 0 || s.sz == 0 || s.ssx == 0 || s.ssy == 0 || s.ssz == 0)
+        return false;
+    m.setIdentity();
+    m.rightScale(1.0 / s.sx, 1.0 / s.sy, 1.0 / s.sz);
+    m.rightTranslate(s.px, s.py, s.pz);
+    m.rightScale(1.0 / s.ssx, 1.0 / s.ssy, 1.0 / s.ssz);
+    if (s.shear != 0.0) {
+        KWMatrix44Tmpl<double> h;
+        h(0, 1) = -s.shear;
+        m.rightMult(h);
+    }
+    m.rightRotate(-s.rz, KWMatrix44Tmpl<double>::kZAxis);
+    m.rightRotate(-s.rx, KWMatrix44Tmpl<double>::kXAxis);
+    m.rightRotate(-s.ry, KWMatrix44Tmpl<double>::kYAxis);
+    m.rightRotate(-s.qz, KWMatrix44Tmpl<double>::kZAxis);
+    m.rightRotate(-s.qx, KWMatrix44Tmpl<double>::kXAxis);
+    m.rightRotate(-s.qy, KWMatrix44Tmpl<double>::kYAxis);
+    m.rightTranslate(-s.apx, -s.apy, -s.apz);
+    m.rightTranslate(-s.sqx, -s.sqy, -s.sqz);
+    if (s.pivotStep)
+        m.rightTranslate(-s.px, -s.py, -s.pz);
+    m.rightTranslate(-s.tx, -s.ty, -s.tz);
+    return true;
+}
+
+GlyphSteps glyphSteps(const TXTextObject& o, const QVRenderParams& params, bool withFormatScale,
+                      bool withScrollPositions, double offsetX, double offsetY)
+{
+    GlyphSteps s;
+    const TXTextLayout* layer = o.layout;
+    const CMTime& t = params.getTime();
+    const bool ignore = params.state.getIgnoreBehaviors();
+    const std::shared_ptr<TXTextStyle> style = o.styleRun ? o.styleRun->getStyle() : nullptr;
+    const int method = layer ? layer->getLayoutMethod() : 0;
+    const bool flat = layer && layer->isFlattened();
+
+    double slant = style ? style->getSlantChannel().getValueAsDouble(t) : 0.0;
+    if (!ignore)
+        slant += valueOf(sequenceChannel(layer, TXSequenceChannels::kSlantID), t, o.charIndex, 0.0);
+    if (withScrollPositions) {
+        offsetX = layerValue(layer, TXTextLayout::kTickerPositionID, t);
+        offsetY = layerValue(layer, TXTextLayout::kPanPositionID, t);
+    }
+    o.getScale(params, s.sx, s.sy, s.sz, false, withFormatScale);
+    if (method != TXTextLayout::kLayoutScroll && method != TXTextLayout::kLayoutCrawl)
+        o.getRotation(t, &s.rx, &s.ry, &s.rz, !ignore);
+    if (method == TXTextLayout::kLayoutPath)
+        o.getPathRotation(t, &s.qx, &s.qy, &s.qz);
+    o.getPivot(&s.px, &s.py, &s.pz, t);
+    const KWVector3<double> pos = o.getPosition(t);
+    s.tx = pos.x + offsetX;
+    s.ty = pos.y + offsetY + o.lineOrigin[1];
+    s.tz = pos.z;
+    s.pivotStep = method != TXTextLayout::kLayoutPath;
+    if (method != TXTextLayout::kLayoutScroll && method != TXTextLayout::kLayoutCrawl && !ignore) {
+        QVChannelBase* position = sequenceChannel(layer, TXSequenceChannels::kPositionID);
+        s.sqx = componentOf(position, 0, t, o.charIndex, 0.0);
+        s.sqy = componentOf(position, 1, t, o.charIndex, 0.0);
+        s.sqz = flat ? 0.0 : componentOf(position, 2, t, o.charIndex, 0.0);
+    }
+    s.shear = TXTextObject::slantShearFactor(slant);
+    if (!ignore) {
+        QVChannelBase* scale = sequenceChannel(layer, TXSequenceChannels::kScaleID);
+        s.ssx = componentOf(scale, 0, t, o.charIndex, 1.0);
+        s.ssy = componentOf(scale, 1, t, o.charIndex, 1.0);
+        s.ssz = componentOf(scale, 2, t, o.charIndex, 1.0);
+    }
+    return s;
+}
+
+} // namespace
+
+void TXTextObject::getTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale,
+                                      bool withScrollPositions, double offsetX, double offsetY,
+                                      const KWMatrix44Tmpl<double>* parent) const
+{
+    std::unique_lock<QVLockingGroupMutex> lock;
+    if (layout)
+        lock = std::unique_lock<QVLockingGroupMutex>(layout->getGroupMutex());
+    const GlyphSteps steps = glyphSteps(*this, params, withFormatScale, withScrollPositions, offsetX, offsetY);
+    m = forward(steps);
+    if (params.state.getLocalOnly())
+        return;
+    if (parent) {
+        m = *parent * m;
+    } else if (layout) {
+        KWMatrix44Tmpl<double> l;
+        layout->getTransformMatrix(&l, params.state);
+        m = l * m;
+    }
+}
+
+void TXTextObject::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params,
+                                         bool withFormatScale) const
+{
+    std::unique_lock<QVLockingGroupMutex> lock;
+    if (layout)
+        lock = std::unique_lock<QVLockingGroupMutex>(layout->getGroupMutex());
+    const GlyphSteps steps = glyphSteps(*this, params, withFormatScale, true, 0.0, 0.0);
+    if (!inverse(steps, m)) {
+        const KWMatrix44Tmpl<double> f = forward(steps);
+        m.setIdentity();
+        m.invert(f, 0.0);
+    }
+    if (params.state.getLocalOnly() || !layout)
+        return;
+    KWMatrix44Tmpl<double> inv;
+    layout->getInvTransformMatrix(&inv, params.state);
+    m = m * inv;
+}
+
+double TXTextObject::getExtrusionDepth(const CMTime& time) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (!style || !layout)
+        return 0.0;
+    const double depth = style->getExtrusionProperties().getDepthChannel().getValueAsDouble(time);
+    auto* sequence = dynamic_cast<QVChannel*>(sequenceChannel(layout, TXSequenceChannels::kExtrusionID));
+    if (!sequence || !sequence->isEnabled())
+        return depth;
+    // The sequence channel's part for this glyph on top of the style's
+    // depth, without writing the depth into the channel.
+    return depth + (sequence->getValueAsDouble(time, charIndex) - sequence->getCurveValue(time));
+}
+
+// --- Word and line bounds -----------------------------------------------------------------------
+
+KWRect<double> TXTextLayout::getTypographicBounds(const QVRenderState& state)
+{
+    KWBox<double> box;
+    getTypographicBox(&box, state, false);
+    if (box.minX > box.maxX || box.minY > box.maxY)
+        return {};
+    return {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
+}
+
+KWRect<double> TXTextLayout::getWordBounds(std::uint32_t charIndex, bool typographic)
+{
+    TxLock lock(getGroupMutex());
+    const std::u16string text = getString().utf16();
+    if (charIndex >= text.size())
+        return {};
+    std::uint32_t start = charIndex, end = charIndex + 1;
+    if (!isSpace(text[charIndex])) {
+        while (start > 0 && !isSpace(text[start - 1]))
+            --start;
+        while (end < text.size() && !isSpace(text[end]))
+            ++end;
+    }
+    const auto key = std::make_pair(start, typographic);
+    if (auto found = _wordBoundsCache.find(key); found != _wordBoundsCache.end())
+        return found->second;
+    KWRect<double> bounds;
+    for (const auto& o : _textObjects) {
+        if (o->charIndex < start || o->charIndex >= end)
+            continue;
+        const KWRect<double>& r = typographic ? o->typographicBounds : o->glyphBounds;
+        if (r.isEmpty() || (!typographic && (r.width == 0 || r.height == 0)))
+            continue;
+        unite(bounds, {r.x + o->basePosition.x, r.y + o->basePosition.y, r.width, r.height});
+    }
+    _wordBoundsCache[key] = bounds;
+    return bounds;
+}
+
+KWRect<double> TXTextLayout::getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic)
+{
+    TxLock lock(getGroupMutex());
+    const unsigned line = getLine(charIndex);
+    std::uint64_t start = 0, end = 0;
+    getLineOffsets(line, &start, &end);
+    auto collect = [&](bool useTypographic) {
+        KWRect<double> bounds;
+        for (const auto& o : _textObjects) {
+            if (o->charIndex < start || o->charIndex >= end)
+                continue;
+            const KWRect<double>& r = useTypographic ? o->typographicBounds : o->glyphBounds;
+            if (r.isEmpty() || (!useTypographic && (r.width == 0 || r.height == 0)))
+                continue;
+            const KWVector3<double> p = getPosition(time, o->index);
+            unite(bounds, {r.x + p.x, r.y + p.y, r.width, r.height});
+        }
+        return bounds;
+    };
+    KWRect<double> bounds = collect(typographic);
+    // A line without a visible glyph (spaces only) has no image: its
+    // typographic box stands in, never an unbounded one.
+    if (bounds.isEmpty() && !typographic)
+        bounds = collect(true);
+    return bounds;
+}
+
+// --- Bounds that ignore the paragraph box -------------------------------------------------------
+
+KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time)
+{
+    TxLock lock(getGroupMutex());
+    const bool vertical = getDirectionChannel().getValueAsInt(kCMTimeZero) != 0;
+    TXParagraphStyle* paragraph = getParagraphStyleContainingOffset(glyph.charIndex);
+    double desc = paragraph && !paragraph->getLineMetrics().empty() ? paragraph->getLineMetrics().back().descender : 0.0;
+    double extent = vertical ? glyph.typographicBounds.width : glyph.typographicBounds.height;
+    const std::shared_ptr<TXTextStyle> style = glyph.styleRun ? glyph.styleRun->getStyle() : nullptr;
+    const int method = getLayoutMethod();
+    const bool scaleAffectsLayout = layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
+    if (style && method != kLayoutScroll && method != kLayoutCrawl && !scaleAffectsLayout) {
+        const double sy = componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0);
+        extent *= sy;
+        desc *= sy;
+    }
+    const double spacing =
+        (paragraph ? paragraph->getLineSpacingChannel().getValueAsDouble(time) : 0.0) * getBothMarginScale(time);
+    const KWVector3<double> p = glyph.getPosition(time);
+    if (vertical)
+        return {desc + (p.x - extent) - spacing, 0.0, extent, 1.0};
+    const double x = style ? componentOf(&style->getOffsetChannel(), 0, time, 0.0, 0.0) : 0.0;
+    return {x, desc + (p.y - extent) - spacing, 1.0, extent};
+}
+
+KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderState& state)
+{
+    const double key = CMTimeGetSeconds(state.getTime());
+    {
+        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
+        for (const auto& [time, rect] : _boundsCache)
+            if (time == key)
+                return rect;
+    }
+    TxLock lock(getGroupMutex());
+    if (!isFinishedInitializing())
+        return {};
+    doLayout(state);
+    QVRenderParams params;
+    params.setState(state);
+    params.state.setLocalOnly(true);
+    KWRect<double> result;
+    for (std::size_t g = 0; g < _textObjects.size(); ++g) {
+        const TXTextObject& o = *_textObjects[g];
+        if (!o.hasGlyph)
+            continue;
+        if (o.uniChar == u'\n' || o.uniChar == u'\r') {
+            if (g + 1 == _textObjects.size()) {
+                const KWRect<double> cursor = getCursorRectForNewline(o, state.getTime());
+                if (cursor.width > 0 && cursor.height > 0)
+                    unite(result, cursor);
+            }
+            continue;
+        }
+        KWRect<double> r = o.glyphBounds;
+        if (o.isWhiteSpace)
+            r.height = 0.0;
+        if (!(r.width > 0 && r.height > 0))
+            continue;
+        KWMatrix44Tmpl<double> m;
+        o.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& [px, py] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                                     {r.x + r.width, r.y + r.height}}) {
+            const double w = m(3, 0) * px + m(3, 1) * py + m(3, 3);
+            if (!(w != 0.0))
+                continue;
+            const double tx = (m(0, 0) * px + m(0, 1) * py + m(0, 3)) / w;
+            const double ty = (m(1, 0) * px + m(1, 1) * py + m(1, 3)) / w;
+            x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+        }
+        if (x1 > x0 && y1 > y0)
+            unite(result, {x0, y0, x1 - x0, y1 - y0});
+    }
+    std::lock_guard<std::recursive_mutex> cacheLock(_boundsCacheMutex);
+    std::erase_if(_boundsCache, [&](const auto& item) { return item.first == key; });
+    if (_boundsCache.size() >= 5)
+        _boundsCache.erase(_boundsCache.begin());
+    _boundsCache.emplace_back(key, result);
+    return result;
+}

@@ -1,0 +1,113 @@
+// The text layer's state hash follows its kerning, and the colour-conversion
+// cache keeps ten conversions, evicts the least recently used and answers
+// copies to threads that look up and store at once.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXColorConversionCache.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <kernwell/KWHashWriteStream.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace txtextlayouthashes_test {
+
+class TXTextLayoutHashesTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextLayout> makeLayer()
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString("kerned text"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, 11);
+        return layer;
+    }
+    static KWHash128 stateHash(TXTextLayout& layer)
+    {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        QVRenderParams params;
+        return layer.getHashForState(stream, params, visited);
+    }
+};
+
+TEST_F(TXTextLayoutHashesTest, StateHashesDifferWhenOneKerningDiffers)
+{
+    auto a = makeLayer();
+    auto b = makeLayer();
+    a->setKerning(3, 1.5);
+    b->setKerning(3, 1.5);
+    const KWHash128 same = stateHash(*a);
+    EXPECT_EQ(stateHash(*a), same) << "the hash is stable";
+    b->setKerning(3, 1.75);
+    EXPECT_NE(stateHash(*b), same);
+    b->setKerning(3, 1.5);
+    b->setKerning(5, 0.5);
+    EXPECT_NE(stateHash(*b), same);
+}
+
+KWColor gray(float level, float alpha = 1.0f) { return KWColor(level, level, level, alpha, KWColorSpaceHandle()); }
+
+TEST(TXColorConversionCache, TenEntriesLeastRecentlyUsedGoesFirst)
+{
+    using ID = KWColorSpaceCache::ID;
+    TXColorConversionCache cache;
+    for (int i = 0; i < 10; ++i)
+        cache.store(gray(i / 100.0f), {float(i), 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+    EXPECT_EQ(cache.size(), 10u);
+    // Looking the first one up refreshes it; the eleventh colour then evicts
+    // the second, the least recently used.
+    ASSERT_TRUE(cache.find(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
+    cache.store(gray(0.5f), {50, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+    EXPECT_EQ(cache.size(), 10u);
+    EXPECT_TRUE(cache.find(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
+    EXPECT_FALSE(cache.find(gray(0.01f), ID::kSRGB, ID::kLinearRec709));
+    EXPECT_TRUE(cache.find(gray(0.02f), ID::kSRGB, ID::kLinearRec709));
+    // Alpha is not in the key; the identifiers are, in their order.
+    const auto shared = cache.find(gray(0.02f, 0.25f), ID::kSRGB, ID::kLinearRec709);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->red(), 2.0f);
+    EXPECT_FALSE(cache.find(gray(0.02f), ID::kLinearRec709, ID::kSRGB));
+    // Storing a key again keeps the first colour.
+    cache.store(gray(0.02f), {99, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+    EXPECT_EQ(cache.find(gray(0.02f), ID::kSRGB, ID::kLinearRec709)->red(), 2.0f);
+}
+
+TEST(TXColorConversionCache, ThreadsLookUpAndStoreAtOnce)
+{
+    using ID = KWColorSpaceCache::ID;
+    TXColorConversionCache cache;
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < 500; ++i) {
+                const int level = (i * 7 + t) % 23;
+                const KWColor color = gray(level / 100.0f);
+                if (auto found = cache.find(color, ID::kSRGB, ID::kRec709)) {
+                    if (found->red() != float(level))
+                        ++wrong;
+                } else {
+                    cache.store(color, {float(level), 0, 0, 1}, ID::kSRGB, ID::kRec709);
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(cache.size(), TXColorConversionCache::kCapacity);
+}
+
+} // namespace txtextlayouthashes_test

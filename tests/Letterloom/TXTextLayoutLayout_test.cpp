@@ -1,0 +1,855 @@
+// The layout of text layers over DejaVu Sans: lines, breaks, glyph objects,
+// caret rows and composed characters in tables whose expected values come
+// from HarfBuzz and ICU called here; the laziness of the pass; margin
+// scaling; kerning edits; line queries; glyph-object rules.
+
+#include "TextLayerFixture.h"
+#include "../platform/typeset/ShapingReference.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace txtextlayoutlayout_test {
+
+using namespace tsref;
+
+constexpr double kFontSize = 12.0;
+
+std::string utf8(const std::u16string& s) { return KWString(s).toUTF8(); }
+
+/// Advances per code unit of a left-to-right paragraph (the glyphs of a
+/// cluster on its first unit), from the direct shaping.
+std::vector<double> unitAdvances(const std::u16string& text, double size = kFontSize)
+{
+    const Reference ref = directShape(text, HB_DIRECTION_LTR, "DejaVuSans", size);
+    std::vector<double> advance(text.size(), 0.0);
+    for (std::size_t g = 0; g < ref.glyphs.size(); ++g)
+        if (text[ref.clusters[g]] != u'\n' && text[ref.clusters[g]] != u'\r')
+            advance[ref.clusters[g]] += ref.advances[g];
+    return advance;
+}
+
+/// Greedy fitting over ICU's line-break opportunities (trailing spaces not
+/// counted; a line no opportunity fits takes what fits, at least one
+/// character); the end offsets relative to the paragraph.
+std::vector<std::uint64_t> referenceBreaks(const std::u16string& text, double width)
+{
+    const std::vector<double> advance = unitAdvances(text);
+    std::vector<bool> allowed(text.size() + 1, false);
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_LINE, nullptr, reinterpret_cast<const UChar*>(text.data()),
+                                   static_cast<int32_t>(text.size()), &status);
+    for (int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
+        allowed[static_cast<std::size_t>(b)] = true;
+    ubrk_close(it);
+    if (width <= 0)
+        return {text.size()};
+    std::vector<std::uint64_t> ends;
+    std::size_t start = 0;
+    auto space = [](char16_t c) { return c == u' ' || c == u'\n'; };
+    while (start < text.size()) {
+        std::size_t best = 0;
+        for (std::size_t e = start + 1; e <= text.size(); ++e) {
+            if (!allowed[e])
+                continue;
+            std::size_t visibleEnd = e;
+            while (visibleEnd > start && space(text[visibleEnd - 1]))
+                --visibleEnd;
+            const double w = std::accumulate(advance.begin() + static_cast<long>(start),
+                                             advance.begin() + static_cast<long>(visibleEnd), 0.0);
+            if (w <= width + 1e-9)
+                best = e;
+            else
+                break;
+        }
+        if (best == 0) {
+            double w = 0;
+            best = start;
+            while (best < text.size() && (best == start || w + advance[best] <= width + 1e-9))
+                w += advance[best++];
+        }
+        ends.push_back(best);
+        start = best;
+    }
+    return ends;
+}
+
+class TXTextLayoutLayoutTest : public txtest::TextLayerFixture {
+protected:
+    /// A layer in DejaVu Sans at 12 points; for the paragraph method the
+    /// box is `width` wide (0 to width - 1: the wrap width is right minus
+    /// left plus 1).
+    std::unique_ptr<TXTextLayout> makeLayer(const std::u16string& text, int method = TXTextLayout::kLayoutType,
+                                            double width = 0.0)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+        std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->setFont(KWString("DejaVuSans"));
+        style->setSize(kFontSize);
+        layer->setLayoutMethod(method);
+        layer->unlockMargins();
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, width - 1.0);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, -100.0);
+        return layer;
+    }
+
+    static void layout(TXTextLayout& layer, double seconds = 0.0)
+    {
+        layer.doLayout(QVRenderState(CMTimeMakeWithSeconds(seconds, 600)));
+    }
+
+    static std::vector<std::uint64_t> allBreaks(const TXTextLayout& layer)
+    {
+        std::vector<std::uint64_t> out;
+        for (const auto& p : layer.getParagraphStyles())
+            out.insert(out.end(), p->getLineBreaks().begin(), p->getLineBreaks().end());
+        return out;
+    }
+
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> glyphChars(const TXTextLayout& layer)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const auto& o : layer.getTextObjects())
+            out.emplace_back(o->charIndex, o->charCount);
+        return out;
+    }
+};
+
+/// The glyph objects of left-to-right text: one per glyph of the direct
+/// shaping of each paragraph, each counting up to the next cluster.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> referenceGlyphs(const std::u16string& text,
+                                                                     const std::vector<std::uint64_t>& lineEnds)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(u"\n\r", start);
+        end = end == std::u16string::npos ? text.size() : end + 1;
+        const std::u16string paragraph = text.substr(start, end - start);
+        const Reference ref = directShape(paragraph, HB_DIRECTION_LTR, "DejaVuSans", kFontSize);
+        for (std::size_t g = 0; g < ref.glyphs.size(); ++g) {
+            const std::uint32_t c = ref.clusters[g];
+            std::uint64_t next = paragraph.size();
+            for (std::uint64_t e : lineEnds)
+                if (e > start + c && e < start + next)
+                    next = e - start;
+            for (unsigned other : ref.clusters)
+                if (other > c && other < next)
+                    next = other;
+            out.emplace_back(static_cast<std::uint32_t>(start + c), static_cast<std::uint32_t>(next - c));
+        }
+        start = end;
+    }
+    return out;
+}
+
+TEST_F(TXTextLayoutLayoutTest, LinesBreaksAndGlyphObjects)
+{
+    struct Case {
+        std::u16string text;
+        int method;
+        double width;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {u"Hello world", TXTextLayout::kLayoutParagraph, 0.0, 1},
+        {u"Hello world", TXTextLayout::kLayoutParagraph, 40.0, 2},
+        {u"Hello world", TXTextLayout::kLayoutParagraph, 100.0, 1},
+        {u"ab\ncd", TXTextLayout::kLayoutParagraph, 100.0, 2},
+        {u"ab\r\ncd", TXTextLayout::kLayoutParagraph, 100.0, 3},
+        {u"ab\ncd", TXTextLayout::kLayoutType, 0.0, 2},
+        {u"Supercalifragilistic", TXTextLayout::kLayoutParagraph, 40.0, 0},
+        {u"Hello world", TXTextLayout::kLayoutParagraph, 1.0, 0},
+        {u"\n", TXTextLayout::kLayoutParagraph, 100.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text) + " method " + std::to_string(c.method) + " width " + std::to_string(c.width));
+        auto layer = makeLayer(c.text, c.method, c.width);
+        layout(*layer);
+        // Expected breaks: per paragraph, the greedy fit over its advances.
+        std::vector<std::uint64_t> expected;
+        std::size_t lines = 0;
+        for (const auto& p : layer->getParagraphStyles()) {
+            const std::u16string text = c.text.substr(p->getStart(), p->getLength());
+            if (text.empty()) {
+                ++lines;
+                continue;
+            }
+            const double wrap = c.method == TXTextLayout::kLayoutParagraph ? c.width : 0.0;
+            const auto ends = c.method == TXTextLayout::kLayoutParagraph ? referenceBreaks(text, wrap)
+                                                                         : std::vector<std::uint64_t>{};
+            for (std::uint64_t e : ends)
+                expected.push_back(p->getStart() + e);
+            lines += c.method == TXTextLayout::kLayoutParagraph ? ends.size() : 1;
+        }
+        EXPECT_EQ(allBreaks(*layer), expected);
+        if (c.lines)
+            EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(static_cast<std::size_t>(layer->getLineCount()), lines);
+        EXPECT_EQ(glyphChars(*layer), referenceGlyphs(c.text, expected));
+        // Every character has the glyph object that holds it.
+        for (std::uint32_t i = 0; i < c.text.size(); ++i)
+            EXPECT_TRUE(layer->getTextObjectForCharIndex(i) != nullptr) << i;
+        // Glyph indices are vector positions.
+        for (std::size_t g = 0; g < layer->getTextObjects().size(); ++g)
+            EXPECT_EQ(layer->getTextObjects()[g]->index, g);
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, CaretRowsOfLines)
+{
+    struct Case {
+        std::u16string text;
+        double width;
+        std::vector<std::vector<std::uint64_t>> rows; // of the first paragraph
+    };
+    const Case cases[] = {
+        // Three letters: a, a+1, a+2, a+3.
+        {u"abc", 100.0, {{0, 1, 2, 3}}},
+        // A soft break: the first line has no point after its last
+        // character; the next line starts there.
+        {u"ab cd", 20.0, {{0, 1, 2}, {3, 4, 5}}},
+        // A paragraph ending with a line feed has no point after it.
+        {u"ab\ncd", 100.0, {{0, 1, 2}}},
+        // A Hebrew word in English (visual a b sp BET ALEF sp c d): between
+        // the space and BET the point after the space (the paragraph's
+        // direction), between the two Hebrew letters the one after ALEF,
+        // between ALEF and the space the space itself.
+        {u"ab \u05D0\u05D1 cd", 200.0, {{0, 1, 2, 3, 4, 5, 6, 7, 8}}},
+        // A right-to-left paragraph: its first (leftmost) point is the
+        // line's end.
+        {u"\u05D0\u05D1\u05D2", 200.0, {{3, 2, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        auto layer = makeLayer(c.text, TXTextLayout::kLayoutParagraph, c.width);
+        layout(*layer);
+        EXPECT_EQ(layer->getParagraphStyles().front()->getCaretMovementMap(), c.rows);
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, DirectionalRunsAndVisualNumbering)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::uint32_t> visual;
+    };
+    // Visual numbers: a left-to-right first run numbers runs first to last,
+    // a right-to-left run counting down; a right-to-left first run walks the
+    // runs last to first.
+    const Case cases[] = {
+        {u"ab \u05D0\u05D1 cd", {0, 1, 2, 4, 3, 5, 6, 7}},
+        {u"\u05D0\u05D1 cd", {2, 3, 4, 1, 0}},
+        {u"ab", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        auto layer = makeLayer(c.text);
+        layout(*layer);
+        // Directional runs: ubidi's logical runs.
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_open();
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(c.text.data()), static_cast<int32_t>(c.text.size()),
+                      UBIDI_DEFAULT_LTR, nullptr, &status);
+        std::vector<TXDirectionalRun> expected;
+        for (int32_t at = 0; at < static_cast<int32_t>(c.text.size());) {
+            int32_t limit = 0;
+            UBiDiLevel level = 0;
+            ubidi_getLogicalRun(bidi, at, &limit, &level);
+            expected.push_back({at, limit - at, (level & 1) == 0});
+            at = limit;
+        }
+        ubidi_close(bidi);
+        auto runs = layer->getParagraphStyles().front()->getDirectionalRuns();
+        std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.start < b.start; });
+        EXPECT_EQ(runs, expected);
+        std::vector<std::uint32_t> visual;
+        for (const auto& [at, cluster] : layer->getComposedCharacters())
+            visual.push_back(cluster.visualIndex);
+        EXPECT_EQ(visual, c.visual);
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, ComposedCharactersAreOneGlyphUnit)
+{
+    struct Case {
+        std::u16string text;
+        std::uint32_t composed;
+    };
+    const Case cases[] = {
+        {u"e\u0301x", 2},                      // a combining accent with its base
+        {u"x\u0301\u0323y", 2},                // two marks on x
+        {u"a\U0001F44D\U0001F3FDb", 3},        // an emoji with its skin tone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        auto layer = makeLayer(c.text);
+        layout(*layer);
+        EXPECT_EQ(layer->getNumComposedCharacters(), c.composed);
+        // Each glyph object's composed character holds its character, and
+        // every glyph of a cluster counts the cluster's units from it.
+        std::vector<bool> covered(c.text.size(), false);
+        for (const auto& o : layer->getTextObjects()) {
+            EXPECT_LE(o->composedCharacter.location, o->charIndex);
+            EXPECT_GT(o->composedCharacter.location + o->composedCharacter.length, o->charIndex);
+            EXPECT_GE(o->charCount, 1u);
+            for (std::uint32_t i = o->charIndex; i < o->charIndex + o->charCount && i < c.text.size(); ++i)
+                covered[i] = true;
+        }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), true), static_cast<long>(c.text.size()));
+    }
+    // The base glyph of a precomposed accent stands for both units.
+    auto layer = makeLayer(u"e\u0301");
+    layout(*layer);
+    ASSERT_EQ(layer->getTextObjects().size(), 1u);
+    EXPECT_EQ(layer->getTextObjects()[0]->charCount, 2u);
+}
+
+TEST_F(TXTextLayoutLayoutTest, AlignmentsAndTheLastLineRule)
+{
+    const std::u16string text = u"aa bb cc dd";
+    const double width = 40.0;
+    const std::vector<double> advance = unitAdvances(text);
+    const auto ends = referenceBreaks(text, width);
+    ASSERT_GE(ends.size(), 2u);
+    for (int alignment = 0; alignment <= 6; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutParagraph, width);
+        layer->getParagraphStyles().front()->setAlignment(alignment);
+        layout(*layer);
+        const auto& objects = layer->getTextObjects();
+        std::size_t lineStart = 0;
+        for (std::size_t line = 0; line < ends.size(); ++line) {
+            std::size_t visibleEnd = ends[line];
+            while (visibleEnd > lineStart && text[visibleEnd - 1] == u' ')
+                --visibleEnd;
+            const double visible = std::accumulate(advance.begin() + static_cast<long>(lineStart),
+                                                   advance.begin() + static_cast<long>(visibleEnd), 0.0);
+            const bool last = line + 1 == ends.size();
+            const bool justified = (alignment >= 3 && alignment <= 5 && !last) || alignment == 6;
+            double left = 0.0;
+            if (!justified) {
+                const double flush = (alignment == 1 || alignment == 4) ? 0.5 : (alignment == 2 || alignment == 5) ? 1.0 : 0.0;
+                left = (width - visible) * flush;
+            }
+            const TXTextObject& first = *objects[lineStart];
+            const TXTextObject& lastVisible = *objects[visibleEnd - 1];
+            EXPECT_NEAR(first.getLayoutRealPos(), left, 1e-9) << line;
+            const double right = lastVisible.getLayoutRealPos() + lastVisible.advance;
+            if (justified && text.substr(lineStart, visibleEnd - lineStart).find(u' ') != std::u16string::npos)
+                EXPECT_NEAR(right, width, 1e-9) << line;
+            else
+                EXPECT_NEAR(right, left + visible, 1e-9) << line;
+            lineStart = ends[line];
+        }
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, TabsOfEachType)
+{
+    const std::u16string text = u"a\t12.5";
+    const std::vector<double> advance = unitAdvances(text);
+    const double all = advance[2] + advance[3] + advance[4] + advance[5];
+    const double integral = advance[2] + advance[3];
+    struct Case {
+        TXTabType type;
+        double expected;
+    };
+    const Case cases[] = {
+        {kTXTabLeft, 100.0},
+        {kTXTabCenter, 100.0 - all * 0.5},
+        {kTXTabRight, 100.0 - all},
+        {kTXTabDecimal, 100.0 - integral},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        auto layer = makeLayer(text);
+        layer->getParagraphStyles().front()->insertTab(100.0, c.type);
+        layout(*layer);
+        ASSERT_EQ(layer->getTextObjects().size(), 6u);
+        EXPECT_NEAR(layer->getTextObjects()[2]->getLayoutRealPos(), c.expected, 1e-9);
+    }
+    // Without tab stops: the default interval of 28.
+    auto layer = makeLayer(text);
+    layout(*layer);
+    EXPECT_NEAR(layer->getTextObjects()[2]->getLayoutRealPos(), 28.0, 1e-9);
+}
+
+TEST_F(TXTextLayoutLayoutTest, VerticalTextRunsDownItsColumn)
+{
+    auto layer = makeLayer(u"ab c");
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const Reference ref = directShape(u"ab c", HB_DIRECTION_TTB, "DejaVuSans", kFontSize);
+    const auto& objects = layer->getTextObjects();
+    ASSERT_EQ(objects.size(), ref.glyphs.size());
+    for (std::size_t g = 0; g < objects.size(); ++g) {
+        EXPECT_EQ(objects[g]->glyphID, ref.glyphs[g]);
+        EXPECT_NEAR(objects[g]->advance, ref.advances[g], 1e-9);
+    }
+    // Down the column: each glyph's place is its vertical origin's offset
+    // less the advances above it.
+    double pen = 0.0;
+    for (std::size_t g = 0; g < objects.size(); ++g) {
+        EXPECT_NEAR(objects[g]->getLayoutRealPos(), -ref.vOriginsX[g] - pen, 1e-9) << g;
+        pen += ref.advances[g];
+    }
+    // A space of vertical text is a square of its width.
+    const TXTextObject& space = *objects[2];
+    EXPECT_EQ(space.glyphBounds, (KWRect<double>{0, 0, space.advance, space.advance}));
+}
+
+TEST_F(TXTextLayoutLayoutTest, LinesStackDownByTheirSpacing)
+{
+    auto layer = makeLayer(u"ab\ncd");
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    const TXLineMetrics& first = p[0]->getLineMetrics().front();
+    const TXLineMetrics& second = p[1]->getLineMetrics().front();
+    const double spacing = p[0]->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    const auto& objects = layer->getTextObjects();
+    const double y0 = objects[0]->getPosition(kCMTimeZero).y;
+    const double y1 = objects[3]->getPosition(kCMTimeZero).y;
+    EXPECT_NEAR(y0 - y1, spacing + second.ascender - first.descender, 1e-9);
+    EXPECT_GT(first.ascender, 0.0);
+    EXPECT_LT(first.descender, 0.0);
+}
+
+TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)
+{
+    auto layer = makeLayer(u"ab\ncd\n", TXTextLayout::kLayoutType);
+    KWBox<double> untouched(1, 2, 3, 4, 5, 6);
+    auto empty = makeLayer(u"", TXTextLayout::kLayoutType);
+    layout(*empty);
+    empty->getTypographicBox(&untouched, QVRenderState(kCMTimeZero), false);
+    EXPECT_EQ(untouched, (KWBox<double>(1, 2, 3, 4, 5, 6))) << "an empty string leaves the box";
+
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 3u);
+    const TXLineMetrics& l1 = p[0]->getLineMetrics().front();
+    const TXLineMetrics& l2 = p[1]->getLineMetrics().front();
+    const double g = p[0]->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    KWBox<double> box;
+    layer->getTypographicBox(&box, QVRenderState(kCMTimeZero), false);
+    // The second line's top lies at the first line's descender less the
+    // step; the empty last paragraph adds nothing.
+    EXPECT_NEAR(box.maxY, l1.ascender, 1e-9);
+    EXPECT_NEAR(box.minY, l1.descender - g - (l2.ascender - l2.descender), 1e-9);
+    EXPECT_NEAR(box.maxX - box.minX, std::max(p[0]->getWidth(), p[1]->getWidth()), 1e-9);
+}
+
+TEST_F(TXTextLayoutLayoutTest, CrawlsPutParagraphsOnOneLine)
+{
+    for (const std::u16string text : {std::u16string(u"ab\ncd\nef"), std::u16string(u"\u05D0\u05D1\n\u05D2\n\u05D3\u05D4")}) {
+        SCOPED_TRACE(utf8(text));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutCrawl, 300.0);
+        layout(*layer);
+        const auto& p = layer->getParagraphStyles();
+        const bool reversed = p.front()->isRightToLeft();
+        // Each paragraph starts where the ones placed before it end.
+        std::vector<std::size_t> order{0, 1, 2};
+        if (reversed)
+            std::reverse(order.begin(), order.end());
+        double before = 0.0;
+        double y = 0.0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const TXParagraphStyle& paragraph = *p[order[k]];
+            const TXTextObject& first = *layer->getTextObjects()[paragraph.getFirstGlyph()];
+            double ax = 0, ay = 0;
+            layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+            EXPECT_NEAR(first.getPosition(kCMTimeZero).x, ax + before + first.getLayoutRealPos(), 1e-9) << k;
+            if (k == 0)
+                y = first.getPosition(kCMTimeZero).y;
+            EXPECT_NEAR(first.getPosition(kCMTimeZero).y, y, 1e-9) << "one line";
+            before += paragraph.getWidth();
+        }
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, LayoutIsLazy)
+{
+    auto layer = makeLayer(u"aa\nbb\ncc", TXTextLayout::kLayoutParagraph, 200.0);
+    layout(*layer);
+    const std::uint64_t first = layer->getParagraphLayoutCount();
+    EXPECT_EQ(first, 3u);
+    layout(*layer);
+    EXPECT_EQ(layer->getParagraphLayoutCount(), first) << "nothing changed";
+
+    // An edit of paragraph 2 of 3 lays out only paragraph 2; paragraph 3's
+    // glyph objects stay, renumbered.
+    const std::shared_ptr<TXTextObject> third = layer->getTextObjects().back();
+    layer->setString(KWString("aa\nbXb\ncc"), false);
+    layer->updateParagraphStylesAfterTextInsert(4, 1);
+    layer->getStyleRuns().back()->setRange(0, 9);
+    layout(*layer);
+    EXPECT_EQ(layer->getParagraphLayoutCount(), first + 1);
+    EXPECT_EQ(layer->getTextObjects().back(), third);
+    EXPECT_EQ(third->charIndex, 8u);
+    EXPECT_EQ(third->index, layer->getTextObjects().size() - 1);
+    EXPECT_EQ(glyphChars(*layer), referenceGlyphs(u"aa\nbXb\ncc", allBreaks(*layer)));
+
+    // What does not change the layout relays nothing; size, kerning and
+    // font do.
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool relays;
+    };
+    const Change changes[] = {
+        {"slant", [&] { style->getSlantChannel().setValue(kCMTimeZero, 0.3); }, false},
+        {"size", [&] { style->setSize(20.0); }, true},
+        {"kerning", [&] { layer->setKerningAtCharOffset(1.5, 1); }, true},
+        {"font", [&] { style->setFont(KWString("DejaVuSerif")); }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::uint64_t before = layer->getParagraphLayoutCount();
+        KWHash128 hashBefore{}, hashAfter{};
+        layer->doLayout(QVRenderState(kCMTimeZero), &hashBefore);
+        change.apply();
+        layer->doLayout(QVRenderState(kCMTimeZero), &hashAfter);
+        EXPECT_EQ(layer->getParagraphLayoutCount() > before, change.relays);
+        EXPECT_EQ(hashAfter != hashBefore, change.relays);
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, TextHashFollowsEachInput)
+{
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    auto hashOf = [&] {
+        KWHash128 h{};
+        layer->doLayout(QVRenderState(kCMTimeZero), &h);
+        return h;
+    };
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    const std::function<void()> inputs[] = {
+        [&] { layer->setString(KWString("ab\nce"), false); },
+        [&] { layer->getLeftMarginChannel().setValue(kCMTimeZero, -5.0); },
+        [&] { layer->getRightMarginChannel().setValue(kCMTimeZero, 300.0); },
+        [&] { layer->getDirectionChannel().setValue(kCMTimeZero, 1.0); },
+        [&] { layer->getParagraphStyles()[1]->getLineSpacingChannel().setValue(kCMTimeZero, 4.0); },
+        [&] { style->getTrackingChannel().setValue(kCMTimeZero, 0.1); },
+        [&] { style->getBaselineChannel().setValue(kCMTimeZero, 3.0); },
+        [&] { style->getMonospaceChannel().setValue(kCMTimeZero, 1.0); },
+        [&] { layer->setKerningAtCharOffset(2.0, 0); },
+    };
+    KWHash128 previous = hashOf();
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        inputs[i]();
+        const KWHash128 next = hashOf();
+        EXPECT_NE(next, previous) << "input " << i;
+        previous = next;
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, ANarrowBoxStillEnds)
+{
+    // Every line holds at least one composed character, so the loop ends.
+    for (double width : {1.0, 0.5, 1e-9}) {
+        auto layer = makeLayer(u"Hello e\u0301 world", TXTextLayout::kLayoutParagraph, width);
+        layout(*layer);
+        const auto& breaks = allBreaks(*layer);
+        ASSERT_FALSE(breaks.empty());
+        EXPECT_EQ(breaks.back(), 14u);
+        EXPECT_TRUE(std::find(breaks.begin(), breaks.end(), 7u) == breaks.end()) << "e and its accent stay together";
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, MarginScaleOfEmptyMeasureIsOne)
+{
+    // Only spaces (trailing white space is not measured) or only empty
+    // lines measure 0; the scale stays 1 and every font stays finite.
+    for (const std::u16string text : {u"    ", u"\n\n", u"ab"}) {
+        SCOPED_TRACE(utf8(text));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutParagraph, 200.0);
+        layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID);
+        auto* scale = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+        ASSERT_NE(scale, nullptr);
+        scale->setValue(kCMTimeZero, 1.0);
+        layout(*layer);
+        EXPECT_TRUE(std::isfinite(layer->getInlineMarginScale()));
+        EXPECT_EQ(layer->getInlineMarginScale(), 1.0);
+        for (const auto& o : layer->getTextObjects())
+            EXPECT_TRUE(std::isfinite(o->getLayoutRealPos()));
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, KerningFollowsEdits)
+{
+    struct Case {
+        std::map<std::int64_t, double> before;
+        bool insert;
+        std::int64_t at, count;
+        std::map<std::int64_t, double> after;
+    };
+    const Case cases[] = {
+        {{{3, 2.0}, {7, -1.0}}, true, 3, 2, {{5, 2.0}, {9, -1.0}}},
+        {{{3, 2.0}, {7, -1.0}}, true, 8, 2, {{3, 2.0}, {7, -1.0}}},
+        {{{2, 1.0}, {4, 3.0}, {6, 5.0}}, false, 2, 2, {{2, 3.0}, {4, 5.0}}},
+    };
+    for (const Case& c : cases) {
+        auto layer = makeLayer(u"0123456789abc");
+        for (const auto& [k, v] : c.before)
+            layer->setKerning(k, v);
+        if (c.insert)
+            layer->updateKerningsAfterTextInsertion(c.at, c.count);
+        else
+            layer->updateKerningsAfterTextDeletion(c.at, c.count);
+        EXPECT_EQ(layer->getKernings(), c.after);
+    }
+    auto layer = makeLayer(u"0123456789abcdefgh");
+    for (const auto& [k, v] : std::map<std::int64_t, double>{{9, 1}, {10, 2}, {14, 3}, {15, 4}})
+        layer->setKerning(k, v);
+    std::map<std::int64_t, double> spacing;
+    layer->getKerningsForRange(10, 5, spacing);
+    EXPECT_EQ(spacing, (std::map<std::int64_t, double>{{0, 2.0}, {4, 3.0}}));
+
+    // Tracking of a whole string: every character but the last gets it.
+    auto tracked = makeLayer(u"abc");
+    tracked->getStyleList().front()->setSize(20.0);
+    tracked->getStyleList().front()->getTrackingChannel().setValue(kCMTimeZero, 0.1);
+    std::map<std::int64_t, double> track;
+    tracked->getTrackingForRange(0, 3, kCMTimeZero, track);
+    EXPECT_EQ(track.size(), 2u);
+    EXPECT_NEAR(track[0], 2.0, 1e-6);
+    EXPECT_NEAR(track[1], 2.0, 1e-6);
+    // A kerned pair in the layout widens by the kerning.
+    layout(*tracked);
+    const double plain = tracked->getTextObjects()[1]->getLayoutRealPos();
+    tracked->setKerningAtCharOffset(5.0, 0);
+    layout(*tracked);
+    EXPECT_NEAR(tracked->getTextObjects()[1]->getLayoutRealPos(), plain + 5.0, 1e-9);
+}
+
+TEST_F(TXTextLayoutLayoutTest, LineQueries)
+{
+    auto layer = makeLayer(u"Hello world\nab", TXTextLayout::kLayoutParagraph, 40.0);
+    layout(*layer);
+    const std::uint64_t* breaks = nullptr;
+    const unsigned count = layer->getLineBreaks(&breaks);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(breaks[0], 6u);
+    EXPECT_EQ(breaks[1], 12u);
+    EXPECT_EQ(layer->getLineCount(), 3);
+    EXPECT_EQ(layer->getLineBreaks(nullptr), 0u);
+    EXPECT_EQ(layer->getLineOffset(0), 0u);
+    EXPECT_EQ(layer->getLineOffset(2), 12u);
+    EXPECT_EQ(layer->getLineOffset(9), 0u);
+    EXPECT_TRUE(TXTextLayout::isLineBreak(6, breaks, count));
+    EXPECT_FALSE(TXTextLayout::isLineBreak(7, breaks, count));
+    EXPECT_FALSE(TXTextLayout::isLineBreak(6, nullptr, count));
+    struct Case {
+        std::uint64_t offset;
+        unsigned line;
+    };
+    for (const Case c : {Case{0, 0}, Case{5, 0}, Case{6, 1}, Case{11, 1}, Case{12, 2}, Case{99, 2}})
+        EXPECT_EQ(layer->getLine(c.offset), c.line) << c.offset;
+    std::uint64_t s = 0, e = 0;
+    layer->getLineOffsets(1, &s, &e);
+    EXPECT_EQ(s, 6u);
+    EXPECT_EQ(e, 12u);
+    layer->getLineOffsets(2, &s, &e);
+    EXPECT_EQ(s, 12u);
+    EXPECT_EQ(e, 14u);
+
+    // An empty string: one line, one empty left-to-right run, no glyphs.
+    auto empty = makeLayer(u"", TXTextLayout::kLayoutParagraph, 40.0);
+    layout(*empty);
+    EXPECT_EQ(empty->getLineCount(), 1);
+    EXPECT_TRUE(empty->getTextObjects().empty());
+    EXPECT_EQ(empty->getParagraphStyles().front()->getDirectionalRuns(),
+              (std::vector<TXDirectionalRun>{{0, 0, true}}));
+    EXPECT_EQ(empty->getLineOffset(0), 0u);
+}
+
+TEST_F(TXTextLayoutLayoutTest, GlyphObjectRules)
+{
+    TXTextObject fresh(nullptr, 7);
+    EXPECT_EQ(fresh.getID(), 7u);
+    EXPECT_TRUE(fresh.simulationIsObjectAlive(kCMTimeZero));
+    EXPECT_TRUE(fresh.glyphDirty);
+    EXPECT_TRUE(fresh.isValid);
+    EXPECT_TRUE(fresh.visible);
+    EXPECT_EQ(fresh.minMipmapSize, 2.0);
+    EXPECT_TRUE(fresh.glyphBounds.isEmpty());
+    fresh.glyphDirty = false;
+    fresh.setSubstituteFontID(0);
+    EXPECT_FALSE(fresh.glyphDirty) << "the same font";
+    fresh.setGlyphID(0);
+    EXPECT_TRUE(fresh.hasGlyph);
+    EXPECT_FALSE(fresh.glyphDirty) << "the same glyph";
+    fresh.setGlyphID(5);
+    EXPECT_TRUE(fresh.glyphDirty);
+    EXPECT_EQ(fresh.getPosition(kCMTimeZero).x, 0.0) << "no layer";
+
+    auto layer = makeLayer(u"ab");
+    layout(*layer);
+    const TXTextObject& source = *layer->getTextObjects()[1];
+    TXTextObject copy(source, layer.get());
+    EXPECT_EQ(copy.styleRun, nullptr);
+    EXPECT_TRUE(copy.characters.utf16().empty());
+    EXPECT_FALSE(copy.hasGlyph);
+    EXPECT_EQ(copy.lineOrigin[0], 0.0);
+    EXPECT_EQ(copy.glyphID, source.glyphID);
+    EXPECT_EQ(copy.glyphBounds, source.glyphBounds);
+    EXPECT_EQ(copy.layoutRealPos, source.layoutRealPos);
+    EXPECT_EQ(copy.charIndex, 0u);
+    KWVector3<double> p;
+    TXTextObject::getPathPosition(p, 0);
+    EXPECT_EQ(p.y, 40.0);
+    EXPECT_EQ(p.z, 0.0);
+}
+
+TEST_F(TXTextLayoutLayoutTest, AlignmentOffsetsPlaceTheBlock)
+{
+    // Paragraph method, horizontal: top alignment puts the first baseline
+    // one ascender below the top margin, starting at the left margin.
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -50.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layout(*layer);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(ax, -50.0);
+    EXPECT_DOUBLE_EQ(ay, 80.0 - first.ascender);
+    const auto& a = *layer->getTextObjects().front();
+    EXPECT_NEAR(a.getPosition(kCMTimeZero).x, -50.0 + a.getLayoutRealPos(), 1e-9);
+    EXPECT_NEAR(a.getPosition(kCMTimeZero).y, 80.0 - first.ascender, 1e-9);
+
+    // Middle: the block's middle on the box's middle.
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    double h = 0.0;
+    const auto& ps = layer->getParagraphStyles();
+    for (const auto& p : ps)
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    h -= ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * h, 1e-9);
+
+    // Crawl: the text ends at the right margin, its lowest descender on the
+    // bottom margin.
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -50.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 199.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layout(*layer);
+    double widths = 0.0, lowest = 0.0;
+    for (const auto& p : ps) {
+        widths += p->getWidth() * p->getLineCount();
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            lowest = std::min(lowest, m.descender);
+    }
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, 199.0 - widths, 1e-9);
+    EXPECT_NEAR(ay, -20.0 - lowest, 1e-9);
+
+    // Type method: a right-aligned paragraph sits left of the origin by its
+    // width, a centred one by half; left and justified ones at 0.
+    auto typed = makeLayer(u"abc", TXTextLayout::kLayoutType);
+    layout(*typed);
+    TXParagraphStyle* p = typed->getParagraphStyles().front().get();
+    struct Case {
+        int alignment;
+        double ax;
+    };
+    for (const Case c : {Case{0, 0.0}, Case{1, -0.5 * p->getWidth()}, Case{2, -p->getWidth()}, Case{3, 0.0},
+                         Case{4, -0.5 * p->getWidth()}, Case{5, -p->getWidth()}, Case{6, 0.0}}) {
+        double x = 7.0, y = 7.0;
+        typed->getAlignmentOffsetForParagraph(p, &x, &y, c.alignment, TXTextLayout::kLayoutType, 0.0, 0.0);
+        EXPECT_NEAR(x, c.ax, 1e-12) << c.alignment;
+    }
+    // The first baseline runs along the paragraph's width.
+    KWVector2<double> start, end;
+    typed->getBaseline(start, end, QVRenderState(kCMTimeZero));
+    EXPECT_EQ(start.x, 0.0);
+    EXPECT_NEAR(end.x, p->getWidth(), 1e-12);
+}
+
+TEST_F(TXTextLayoutLayoutTest, MarginMethodsKeepTheirMargins)
+{
+    auto margins = [](const TXTextLayout& l) {
+        return std::vector<double>{l.getLeftMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getRightMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getTopMarginChannel().getValueAsDouble(kCMTimeZero),
+                                   l.getBottomMarginChannel().getValueAsDouble(kCMTimeZero)};
+    };
+    // An empty string in a 48-point style: 300 wide, the top at the size.
+    std::unique_ptr<TXTextLayout> empty(TXTextLayout::create(KWString("Text"), 0));
+    empty->getStyleList().front()->setSize(48.0);
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    EXPECT_EQ(margins(*empty), (std::vector<double>{0.0, 300.0, 48.0, -252.0}));
+    EXPECT_TRUE(empty->getMarginCache(TXTextLayout::kParagraphMargins).cached);
+
+    // Scroll margins are made once and cached as whole numbers; switching
+    // to paragraph and back restores them.
+    empty->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    ASSERT_TRUE(empty->getMarginCache(TXTextLayout::kScrollMargins).cached);
+    empty->unlockMargins();
+    empty->getLeftMarginChannel().setValue(kCMTimeZero, -10.4);
+    empty->getRightMarginChannel().setValue(kCMTimeZero, 20.6);
+    empty->cacheMargins(TXTextLayout::kLayoutScroll);
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    EXPECT_EQ(margins(*empty), (std::vector<double>{0.0, 300.0, 48.0, -252.0}));
+    empty->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    EXPECT_EQ(margins(*empty)[0], -10.0);
+    EXPECT_EQ(margins(*empty)[1], 21.0);
+
+    // Interlocking: left never passes right, bottom never passes top;
+    // without setSliders the sliders only widen.
+    empty->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    auto& left = empty->getLeftMarginChannel();
+    auto& right = empty->getRightMarginChannel();
+    left.setSliderMin(-1000.0);
+    right.setSliderMax(1000.0);
+    empty->interlockMargins(false);
+    EXPECT_EQ(left.getSliderMin(), -1000.0);
+    EXPECT_EQ(right.getSliderMax(), 1000.0);
+    EXPECT_EQ(left.getMax(), 300.0);
+    EXPECT_EQ(right.getMin(), 0.0);
+    empty->interlockMargins(true);
+    EXPECT_EQ(left.getSliderMin(), 0.0);
+    EXPECT_EQ(right.getSliderMax(), 300.0);
+    empty->unlockMargins();
+    EXPECT_GT(left.getMax(), 1e38);
+
+    // Paragraph bounds from margins whose right lies left of the left.
+    empty->getRightMarginChannel().setValue(kCMTimeZero, -40.0);
+    KWRect<double> box;
+    empty->getParagraphBounds(box);
+    EXPECT_EQ(box.x, -40.0);
+    EXPECT_EQ(box.width, 40.0);
+}
+
+} // namespace txtextlayoutlayout_test

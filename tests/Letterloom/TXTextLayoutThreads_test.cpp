@@ -1,0 +1,101 @@
+// Render threads lay out one text layer at different times and read its
+// glyphs' transforms while the main thread edits the layer's style: the
+// thread sanitizer build checks that nothing races.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannelDouble.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace txtextlayoutthreads_test {
+
+class TXTextLayoutThreadsTest : public txtest::TextLayerFixture {};
+
+TEST_F(TXTextLayoutThreadsTest, RenderThreadsLayOutWhileTheMainThreadEditsTheStyle)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    const std::u16string text = u"Four threads\nlay out \u05D0\u05D1 text\nat once";
+    layer->setString(KWString(text), false);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    style->setFont(KWString("DejaVuSans"));
+    style->setSize(20.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 150.0);
+
+    constexpr int kRenderThreads = 4;
+    constexpr int kRounds = 60;
+    std::latch start(kRenderThreads + 1);
+    std::atomic<int> badMatrices{0}, emptyLayouts{0};
+    std::vector<std::thread> renderers;
+    for (int i = 0; i < kRenderThreads; ++i)
+        renderers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                QVRenderParams params;
+                params.setTime(CMTimeMake(i * kRounds + round, 30));
+                layer->doLayout(params.state);
+                // Readers of glyph objects hold the layer's lock.
+                std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+                if (layer->getTextObjects().empty())
+                    ++emptyLayouts;
+                for (const auto& object : layer->getTextObjects()) {
+                    KWMatrix44Tmpl<double> forward, inverse;
+                    object->getTransformMatrix(forward, params, true, true, 0.0, 0.0, nullptr);
+                    object->getInvTransformMatrix(inverse, params, true);
+                    // The two calls may see different edits of the style;
+                    // each matrix is whole and finite.
+                    for (int r = 0; r < 4; ++r)
+                        for (int c = 0; c < 4; ++c)
+                            if (!std::isfinite(forward(r, c)) || !std::isfinite(inverse(r, c)))
+                                ++badMatrices;
+                }
+            }
+        });
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round) {
+        style->setSize(14.0 + round % 7);
+        style->getTrackingChannel().setValue(kCMTimeZero, 0.01 * (round % 4));
+        style->getSlantChannel().setValue(kCMTimeZero, 3.0 * (round % 5));
+    }
+    for (std::thread& t : renderers)
+        t.join();
+    EXPECT_EQ(badMatrices.load(), 0);
+    EXPECT_EQ(emptyLayouts.load(), 0);
+
+    // Once the edits are done, the inverse undoes the forward matrix again.
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    layer->doLayout(params.state);
+    ASSERT_FALSE(layer->getTextObjects().empty());
+    for (const auto& object : layer->getTextObjects()) {
+        KWMatrix44Tmpl<double> forward, inverse;
+        object->getTransformMatrix(forward, params, true, true, 0.0, 0.0, nullptr);
+        object->getInvTransformMatrix(inverse, params, true);
+        const KWMatrix44Tmpl<double> product = inverse * forward;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(product(r, c), r == c ? 1.0 : 0.0, 1e-9);
+    }
+}
+
+} // namespace txtextlayoutthreads_test

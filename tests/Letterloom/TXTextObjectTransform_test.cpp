@@ -1,0 +1,246 @@
+// Glyph transforms: the inverse undoes the forward matrix for every layout
+// method, anchor point and anchor position over random glyphs; the slant's
+// shear factor; word and line bounds and their cache.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+namespace txtextobjecttransform_test {
+
+class TXTextObjectTransformTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextLayout> makeLayer(const std::u16string& text, int method)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+        std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->setFont(KWString("DejaVuSans"));
+        style->setSize(24.0);
+        layer->setLayoutMethod(method);
+        layer->unlockMargins();
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, 120.0);
+        return layer;
+    }
+
+    static void setLayer(TXTextLayout& layer, std::uint32_t id, double value)
+    {
+        auto* channel = dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+        ASSERT_NE(channel, nullptr) << id;
+        channel->setValue(kCMTimeZero, value);
+    }
+
+    static void setComponents(QVChannelBase& folderChannel, double x, double y, double z)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(&folderChannel);
+        ASSERT_NE(folder, nullptr);
+        const double values[] = {x, y, z};
+        for (std::size_t i = 0; i < 3 && i < folder->getChildren().size(); ++i)
+            if (auto* c = dynamic_cast<QVChannel*>(folder->getChild(i)))
+                c->setValue(kCMTimeZero, values[i]);
+    }
+};
+
+double maxIdentityError(const KWMatrix44Tmpl<double>& m)
+{
+    double worst = 0.0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::fabs(m(r, c) - (r == c ? 1.0 : 0.0)));
+    return worst;
+}
+
+TEST_F(TXTextObjectTransformTest, InverseUndoesForwardForEveryMethodAndAnchor)
+{
+    std::mt19937 random(55);
+    std::uniform_real_distribution<double> angle(-3.0, 3.0), scale(0.2, 3.0), slant(-80.0, 80.0), offset(-50.0, 50.0);
+    std::size_t checked = 0;
+    for (int method = 0; method <= 4; ++method) {
+        auto layer = makeLayer(u"Wave of text\nand more", method);
+        std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        for (int unit = 0; unit <= 3; ++unit)
+            for (int anchor = 0; anchor <= 5; ++anchor) {
+                SCOPED_TRACE("method " + std::to_string(method) + " anchor point " + std::to_string(unit) +
+                             " position " + std::to_string(anchor));
+                setLayer(*layer, TXTextLayout::kAnchorPointID, unit);
+                setLayer(*layer, TXTextLayout::kAnchorPositionID, anchor);
+                setComponents(*layer->getObjectFolder().getChildWithID(TXTextLayout::kAnchorPointPositionID),
+                              offset(random), offset(random), offset(random));
+                setComponents(style->getRotation3DChannel(), angle(random), angle(random), angle(random));
+                setComponents(style->getScaleChannel(), scale(random), scale(random), scale(random));
+                style->getSlantChannel().setValue(kCMTimeZero, slant(random));
+                QVRenderParams params;
+                params.setTime(kCMTimeZero);
+                layer->doLayout(params.state);
+                ASSERT_FALSE(layer->getTextObjects().empty());
+                for (const auto& object : layer->getTextObjects()) {
+                    for (bool withFormatScale : {false, true}) {
+                        KWMatrix44Tmpl<double> forward, inverse;
+                        object->getTransformMatrix(forward, params, withFormatScale, true, 0.0, 0.0, nullptr);
+                        object->getInvTransformMatrix(inverse, params, withFormatScale);
+                        EXPECT_LT(maxIdentityError(inverse * forward), 1e-9) << object->charIndex;
+                        EXPECT_LT(maxIdentityError(forward * inverse), 1e-9) << object->charIndex;
+                        ++checked;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(checked, 1000u);
+}
+
+TEST_F(TXTextObjectTransformTest, SlantShearFactor)
+{
+    const double clamp = std::tan(1.5655603390389135);
+    struct Case {
+        double degrees;
+        double factor;
+    };
+    const Case cases[] = {
+        {0.0, 0.0},
+        {90.0, clamp},
+        {89.9, clamp},
+        {-90.0, clamp},
+        {-30.0, std::tan(150.0 * std::numbers::pi / 180.0)},
+        {150.0, std::tan(150.0 * std::numbers::pi / 180.0)},
+        {30.0, std::tan(30.0 * std::numbers::pi / 180.0)},
+        {std::numeric_limits<double>::infinity(), 0.0},
+        {-std::numeric_limits<double>::infinity(), 0.0},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(TXTextObject::slantShearFactor(c.degrees), c.factor, 1e-9) << c.degrees;
+    // A slant keyframed to 1e12 degrees is brought into range at once.
+    const double a = 1e12 * std::numbers::pi / 180.0;
+    double reduced = a - std::numbers::pi * std::floor(a / std::numbers::pi);
+    if (reduced > 1.5655603390389135 && reduced < 1.5760323145508794)
+        reduced = 1.5655603390389135;
+    EXPECT_DOUBLE_EQ(TXTextObject::slantShearFactor(1e12), std::tan(reduced));
+    EXPECT_TRUE(std::isfinite(TXTextObject::slantShearFactor(1e300)));
+}
+
+TEST_F(TXTextObjectTransformTest, TheShearSlantsAboutThePivot)
+{
+    auto layer = makeLayer(u"I", TXTextLayout::kLayoutType);
+    setLayer(*layer, TXTextLayout::kAnchorPointID, 0);
+    setLayer(*layer, TXTextLayout::kAnchorPositionID, 0); // baseline
+    layer->getStyleList().front()->getSlantChannel().setValue(kCMTimeZero, 45.0);
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.state.setLocalOnly(true);
+    layer->doLayout(params.state);
+    const TXTextObject& glyph = *layer->getTextObjects().front();
+    KWMatrix44Tmpl<double> m;
+    glyph.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+    // A point 10 above the baseline moves right by 10 (tan 45°) relative to
+    // a point on the baseline.
+    const double dx = m(0, 1) * 10.0;
+    EXPECT_NEAR(dx, 10.0, 1e-9);
+    EXPECT_NEAR(m(1, 1), 1.0, 1e-12);
+}
+
+TEST_F(TXTextObjectTransformTest, WordAndLineBoundsFollowEachLayout)
+{
+    auto layer = makeLayer(u"ab cd\n   ", TXTextLayout::kLayoutParagraph);
+    QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    const KWRect<double> image = layer->getWordBounds(0, false);
+    const KWRect<double> typographic = layer->getWordBounds(0, true);
+    ASSERT_FALSE(image.isEmpty());
+    ASSERT_FALSE(typographic.isEmpty());
+    EXPECT_NE(image, typographic) << "image and typographic bounds are kept apart";
+    // A restyle lays out again and the word's bounds follow.
+    layer->getStyleList().front()->setSize(48.0);
+    layer->doLayout(state);
+    const KWRect<double> larger = layer->getWordBounds(0, false);
+    EXPECT_GT(larger.width, image.width * 1.5);
+
+    // A line of spaces has no image: it takes its typographic box, finite.
+    const KWRect<double> spaces = layer->getLineBounds(7, kCMTimeZero, false);
+    EXPECT_FALSE(spaces.isEmpty());
+    EXPECT_TRUE(std::isfinite(spaces.y) && std::isfinite(spaces.height));
+    EXPECT_LT(spaces.height, 1000.0);
+}
+
+TEST_F(TXTextObjectTransformTest, ExtrusionDepthReadsWithoutWriting)
+{
+    auto layer = makeLayer(u"3D", TXTextLayout::kLayoutType);
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    style->getExtrusionProperties().getDepthChannel().setValue(kCMTimeZero, 12.5);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    QVChannelBase* found = nullptr;
+    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
+        if (c && c->getID() == TXSequenceChannels::kExtrusionID)
+            found = c;
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
+            if (QVChannelBase* child = folder->getChildWithID(TXSequenceChannels::kExtrusionID))
+                found = child;
+    }
+    auto* sequence = dynamic_cast<QVChannel*>(found);
+    ASSERT_NE(sequence, nullptr);
+    for (bool enabled : {false, true}) {
+        sequence->enable(enabled, false);
+        const double before = sequence->getValueAsDouble(CMTimeMake(10, 30));
+        for (const auto& glyph : layer->getTextObjects())
+            EXPECT_DOUBLE_EQ(glyph->getExtrusionDepth(CMTimeMake(10, 30)), 12.5) << enabled;
+        EXPECT_EQ(sequence->getValueAsDouble(CMTimeMake(10, 30)), before) << "the sequence channel is not written";
+    }
+    TXTextObject orphan(nullptr, 0);
+    EXPECT_EQ(orphan.getExtrusionDepth(kCMTimeZero), 0.0);
+}
+
+TEST_F(TXTextObjectTransformTest, BoundsIgnoringTheParagraphBoxAreCachedByTime)
+{
+    auto layer = makeLayer(u"ab", TXTextLayout::kLayoutParagraph);
+    const QVRenderState t0(CMTimeMake(0, 30));
+    EXPECT_TRUE(layer->getBoundsIgnoringParagraphMargins(t0).isEmpty()) << "not initialised yet";
+    layer->didFinishInitializing(false);
+    const KWRect<double> first = layer->getBoundsIgnoringParagraphMargins(t0);
+    ASSERT_FALSE(first.isEmpty());
+    // An edit that does not dirty the layer still answers the cached
+    // rectangle for the same time; dirty() empties the cache.
+    layer->getStyleList().front()->setSize(48.0);
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(t0), first);
+    layer->dirty();
+    const KWRect<double> larger = layer->getBoundsIgnoringParagraphMargins(t0);
+    EXPECT_GT(larger.height, first.height * 1.5);
+    // Five times are kept: the sixth evicts the oldest.
+    layer->getStyleList().front()->setSize(24.0);
+    for (int t = 1; t <= 5; ++t)
+        layer->getBoundsIgnoringParagraphMargins(QVRenderState(CMTimeMake(t, 30)));
+    EXPECT_NE(layer->getBoundsIgnoringParagraphMargins(t0), larger) << "time 0 was evicted and measured again";
+
+    // A final line feed adds the cursor's rectangle on the new line.
+    auto fed = makeLayer(u"ab\n", TXTextLayout::kLayoutParagraph);
+    fed->didFinishInitializing(false);
+    const KWRect<double> withCursor = fed->getBoundsIgnoringParagraphMargins(t0);
+    auto plain = makeLayer(u"ab", TXTextLayout::kLayoutParagraph);
+    plain->didFinishInitializing(false);
+    const KWRect<double> without = plain->getBoundsIgnoringParagraphMargins(t0);
+    EXPECT_LT(withCursor.y, without.y);
+}
+
+} // namespace txtextobjecttransform_test
