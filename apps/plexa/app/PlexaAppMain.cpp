@@ -9,6 +9,9 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Letterloom/TXTextFramework.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -24,6 +27,7 @@
 #include <runtime/Process.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +82,7 @@ int parse(int argc, char** argv, Options& options)
             char* end = nullptr;
             errno = 0;
             options.frame = std::strtol(argv[++i], &end, 10);
-            if (errno || !end || *end || options.frame < 0) {
+            if (errno || !end || *end || options.frame < 0 || options.frame > 2147483647L) {
                 std::fprintf(stderr, "plexa: open: --frame takes a frame number, not '%s'\n", argv[i]);
                 return 2;
             }
@@ -188,6 +192,12 @@ int main(int argc, char** argv)
         ui::Application app(backend, loop);
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
         window.setTitle(std::filesystem::path(options.file).filename().string());
+        QVProjectWindowController windowController(document);
+        windowController.showInWindow(window);
+        if (options.frame >= 0)
+            if (QVScene* scene = document->getDocument()->getScene())
+                windowController.mainCanvasModule()->setCurrentTime(
+                    CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
         window.show();
 
         if (!options.screenshot.empty()) {
@@ -202,6 +212,7 @@ int main(int argc, char** argv)
             window.willClose = [] { ui::qt::quit(0); };
             status = ui::qt::exec();
         }
+        windowController.close();
         controller.closeAllDocuments();
         controller.purgeClosedDocuments();
     } catch (const std::exception& e) {
