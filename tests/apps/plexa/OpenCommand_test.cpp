@@ -2,10 +2,15 @@
 // the test's own.
 
 #include "PlexaTestRun.h"
+#include "support/GoldenImage.h"
 #include "support/XvfbServer.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +128,64 @@ TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.output.find("plexa: " + bad + ":1: "), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPlace)
+{
+    const std::string shot = _folder + "/hello-window.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --screenshot " + quoted(shot)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+    ASSERT_TRUE(got) << shot;
+    ASSERT_EQ(got->getWidth(), 1280);
+    ASSERT_EQ(got->getHeight(), 800);
+
+    // Independently of the golden: each module's frame in the Classic
+    // layout, as the window controller lays it out at 1280 x 800 (its own
+    // test holds it to these), is found in the picture by its fill colour,
+    // within one pixel, filled solid.
+    struct Module {
+        const char* what;
+        int x, y, width, height;
+        unsigned char grey;
+    };
+    const std::vector<Module> modules = {
+        {"toolbar", 0, 0, 1280, 30, 60},
+        {"layer/audio tabs", 0, 30, 300, 520, 45},
+        {"canvas", 300, 30, 980, 520, 31},
+        {"timing", 0, 550, 1280, 250, 51},
+    };
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.what);
+        int minX = got->getWidth(), minY = got->getHeight(), maxX = -1, maxY = -1;
+        long count = 0;
+        for (int y = 0; y < got->getHeight(); ++y) {
+            const unsigned char* row = got->getRowAddress(y);
+            for (int x = 0; x < got->getWidth(); ++x) {
+                const unsigned char* p = row + 4 * x;
+                if (p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                    ++count;
+                }
+            }
+        }
+        EXPECT_LE(std::abs(minX - m.x), 1);
+        EXPECT_LE(std::abs(minY - m.y), 1);
+        EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
+        EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
+        EXPECT_EQ(count, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
+    }
+
+    // The golden: written with PLEXA_UPDATE_GOLDENS=1 (or PLEXA_UPDATE_GOLDEN=1).
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/ui/hello-window.png";
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    plexa::test::expectGoldenImage(got, golden, "plexa open hello --screenshot");
 }
 
 } // namespace opencommandtest
