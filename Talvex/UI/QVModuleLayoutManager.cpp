@@ -15,7 +15,21 @@ bool elementHoldsCanvas(const rt::Json& element)
     return false;
 }
 
+bool currentLayoutIs(const char* name)
+{
+    return WGModuleLayoutManager::sharedInstance().currentModuleLayout().displayName == name;
+}
+
 } // namespace
+
+bool qv_IsClassicLayout() { return currentLayoutIs("Classic"); }
+
+bool qv_IsCinemaLayout() { return currentLayoutIs("Cinema"); }
+
+bool QVModuleLayoutManager::canApplyLayout(const WGModuleLayout& layout) const
+{
+    return WGModuleLayoutManager::canApplyLayout(layout) && validPlexaLayout(layout.dictionary);
+}
 
 bool QVModuleLayoutManager::validPlexaLayout(const rt::Json& layout)
 {

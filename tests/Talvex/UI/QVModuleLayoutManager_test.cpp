@@ -41,4 +41,30 @@ TEST(QVModuleLayoutManager, ALayoutIsValidOnlyWithTheCanvasSomewhereInIt)
     }
 }
 
+TEST(QVModuleLayoutManager, OnlyALayoutWithTheCanvasIsAppliedAndTheNamedLayoutsAreTold)
+{
+    WGModuleLayoutManager& shared = WGModuleLayoutManager::sharedInstance();
+    const WGModuleLayout before = shared.currentModuleLayout();
+    EXPECT_TRUE(qv_IsClassicLayout());
+    EXPECT_FALSE(qv_IsCinemaLayout());
+
+    WGModuleLayout cinema{"Cinema", {}};
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(R"({"Class": "WGContainerModule", "Subs": [{"Class": "QVCanvasModule"}]})",
+                                cinema.dictionary, error));
+    WGModuleLayout noCanvas{"Bare", {}};
+    ASSERT_TRUE(rt::Json::parse(R"({"Class": "WGContainerModule", "Subs": []})", noCanvas.dictionary, error));
+
+    QVModuleLayoutManager manager;
+    EXPECT_TRUE(shared.canApplyLayout(noCanvas)); // the kit alone would take it
+    EXPECT_FALSE(manager.canApplyLayout(noCanvas));
+    EXPECT_TRUE(manager.canApplyLayout(cinema));
+
+    ASSERT_TRUE(shared.applyModuleLayout(cinema));
+    EXPECT_TRUE(qv_IsCinemaLayout());
+    EXPECT_FALSE(qv_IsClassicLayout());
+    shared.applyModuleLayout(before);
+    EXPECT_TRUE(qv_IsClassicLayout());
+}
+
 } // namespace

@@ -142,6 +142,30 @@ TEST_F(QVProjectWindowControllerTest, InstalledModulesObserveTheDocumentUntilThe
     }
 }
 
+TEST_F(QVProjectWindowControllerTest, ModulesStopObservingWhenTheyOrTheirSupermoduleAreTakenOut)
+{
+    QVDocument& core = *document->getDocument();
+    auto observes = [&](WGViewModule* m) {
+        return core.hasObjCObserver(static_cast<void*>(
+            static_cast<QVNotificationManager::QVInterfaceObserver*>(dynamic_cast<QVProViewModule*>(m))));
+    };
+    open();
+    // The canvas and the tabs sit in the upper area: taking that out ends
+    // their binding (their supermodule went), not the toolbar's.
+    WGViewModule* upper = controller->mainCanvasModule()->supermodule();
+    ASSERT_NE(upper, nullptr);
+    upper->removeView();
+    EXPECT_FALSE(observes(controller->mainCanvasModule()));
+    EXPECT_FALSE(observes(controller->mainLayerAudioContainerModule()));
+    EXPECT_TRUE(observes(controller->mainToolbarModule()));
+    EXPECT_TRUE(observes(controller->mainTimingModule()));
+    // The toolbar alone.
+    controller->mainToolbarModule()->removeView();
+    EXPECT_FALSE(observes(controller->mainToolbarModule()));
+    EXPECT_TRUE(observes(controller->mainTimingModule()));
+    EXPECT_EQ(dynamic_cast<QVProViewModule*>(controller->mainTimingModule())->nsDocument(), document.get());
+}
+
 TEST_F(QVProjectWindowControllerTest, TheCanvasMovesTheSceneTimeAndPostsTheTimeNotification)
 {
     open();
