@@ -22,6 +22,9 @@
 #include <ui/Window.h>
 
 #include <paramlink/QVFactories.h>
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
 #include <runtime/DocumentController.h>
 #include <runtime/Interaction.h>
 #include <runtime/Process.h>
@@ -125,6 +128,29 @@ bool writeAtomically(const ui::Image& image, const std::string& path)
     return true;
 }
 
+// The toolkit ends the process when it cannot reach the display named by
+// DISPLAY (a server that is gone): say so as for no display at all, and exit
+// with the same status instead of aborting.
+QtMessageHandler gToolkitHandler = nullptr;
+
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (gToolkitHandler)
+            gToolkitHandler(type, context, message);
+        return;
+    }
+    const std::string text = message.toStdString();
+    if (text.find("platform plugin") != std::string::npos || text.find("connect to display") != std::string::npos) {
+        std::fprintf(stderr, "plexa: no display (set DISPLAY, or run under xvfb-run)\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    std::fprintf(stderr, "plexa: open: %s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
 // "plexa: FILE:LINE: message" when the reader's message names a line, else
 // "plexa: FILE: message".
 void reportReadError(const std::string& file, std::string why)
@@ -159,6 +185,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
+    gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
     // The toolkit keeps argc and argv for its life, which is the process's.
     static int toolkitArgc = 1;
     static char* toolkitArgv[] = {argv[0], nullptr};

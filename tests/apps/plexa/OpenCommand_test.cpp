@@ -86,6 +86,9 @@ TEST(OpenCommand, ArgumentsAndTheDisplayAreCheckedFirst)
         {"open FILE --bogus", "", 2, "plexa: open: unexpected argument '--bogus'"},
         {"open FILE", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ", 3,
          "plexa: no display (set DISPLAY, or run under xvfb-run)"},
+        // A display named but not there: no socket, so the toolkit cannot connect.
+        {"open FILE", "env -u WAYLAND_DISPLAY DISPLAY=:59999 QT_QPA_PLATFORM=xcb ", 3,
+         "plexa: no display (set DISPLAY, or run under xvfb-run)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
