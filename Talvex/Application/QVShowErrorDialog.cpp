@@ -26,6 +26,12 @@ std::map<MessageKey, std::uint32_t>& messageCounts()
 
 void QVShowErrorDialog(const KWString& title, const KWString& message, bool showOnce, const KWString* okButton)
 {
+    QVShowCountedErrorDialog(title, message, message, showOnce, okButton);
+}
+
+void QVShowCountedErrorDialog(const KWString& title, const KWString& message, const KWString& shownMessage,
+                              bool showOnce, const KWString* okButton)
+{
     if (theApp && theApp->noUI)
         return;
     std::uint32_t previous = 0;
@@ -41,7 +47,7 @@ void QVShowErrorDialog(const KWString& title, const KWString& message, bool show
     rt::Alert alert;
     alert.style = rt::Alert::Style::warning;
     alert.message = title.toUTF8();
-    alert.informativeText = message.toUTF8();
+    alert.informativeText = shownMessage.toUTF8();
     if (okButton)
         alert.buttons.push_back(okButton->toUTF8());
     rt::Interaction::postAlert(std::move(alert));

@@ -21,5 +21,11 @@
 QV_EXPORT void QVShowErrorDialog(const KWString& title, const KWString& message, bool showOnce,
                                  const KWString* okButton = nullptr);
 
+/// QVShowErrorDialog's counting and showing, for alerts whose shown text
+/// adds to the message: counted under title and `message`, shown with
+/// `shownMessage` as the informative text.
+QV_EXPORT void QVShowCountedErrorDialog(const KWString& title, const KWString& message, const KWString& shownMessage,
+                                        bool showOnce, const KWString* okButton = nullptr);
+
 /// How often an alert with this title and message was asked for.
 QV_EXPORT std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message);

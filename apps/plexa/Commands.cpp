@@ -32,6 +32,7 @@ const Command kCommands[] = {
      &probeUsage},
     {"glyph", "report the outline loops the renderer builds of a font's glyphs, or draw them", &glyphCommand,
      &glyphUsage},
+    {"open", "open a project in its window (needs a display)", &openCommand, &openUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

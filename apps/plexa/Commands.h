@@ -72,6 +72,8 @@ int probeCommand(int argc, char** argv);
 void probeUsage();
 int glyphCommand(int argc, char** argv);
 void glyphUsage();
+int openCommand(int argc, char** argv);
+void openUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

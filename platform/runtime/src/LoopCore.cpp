@@ -1,4 +1,4 @@
-#include "LoopCore.h"
+#include <runtime/detail/LoopCore.h>
 
 #include <runtime/Log.h>
 

@@ -1,6 +1,6 @@
 #include <runtime/ManualLoop.h>
 
-#include "LoopCore.h"
+#include <runtime/detail/LoopCore.h>
 
 #include <runtime/Log.h>
 

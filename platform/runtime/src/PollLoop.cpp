@@ -1,6 +1,6 @@
 #include <runtime/PollLoop.h>
 
-#include "LoopCore.h"
+#include <runtime/detail/LoopCore.h>
 
 #include <runtime/Log.h>
 

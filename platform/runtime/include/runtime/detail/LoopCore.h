@@ -1,10 +1,11 @@
 #pragma once
 
-// The bookkeeping both loop implementations share: what is registered, the
+// The bookkeeping every loop implementation shares: what is registered, the
 // stack of runs and their modes, and the phases of one pass. The owners add
 // only a clock and a way to sleep and be woken.
 
 #include <runtime/MainLoop.h>
+#include <runtime/RuntimeExport.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +20,7 @@
 
 namespace rt {
 
-class LoopCore {
+class RT_EXPORT LoopCore {
 public:
     /// `wake` is called (from any thread but the loop's, with the core's lock
     /// held, so it must not call back into the core) when something new may

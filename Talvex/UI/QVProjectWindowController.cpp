@@ -1,0 +1,82 @@
+#include <Talvex/UI/QVProjectWindowController.h>
+
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVToolbarModule.h>
+
+#include <ui/View.h>
+#include <ui/Window.h>
+
+QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
+    : _document(document), _root(std::make_shared<QVMainContainerModule>()),
+      _toolbar(std::make_shared<QVToolbarModule>()),
+      _upper(std::make_shared<WGContainerModule>("QVUpperContainer", WGContainerModule::Direction::row)),
+      _layerAudio(std::make_shared<QVLayerAudioContainerModule>()), _canvas(std::make_shared<QVCanvasModule>()),
+      _timing(std::make_shared<QVMainTimingModule>())
+{
+    _root->setWindowController(this);
+    _upper->addSubmodule(_layerAudio, kLayerAudioWidth);
+    _upper->addSubmodule(_canvas);
+    _root->addSubmodule(_toolbar, kToolbarHeight);
+    _root->addSubmodule(_upper);
+    _root->addSubmodule(_timing, kTimingHeight);
+}
+
+QVProjectWindowController::~QVProjectWindowController()
+{
+    close();
+    _root->setWindowController(nullptr);
+}
+
+void QVProjectWindowController::showInWindow(ui::Window& window)
+{
+    install(*window.contentView());
+    _window = &window;
+    window.didResize = [this](ui::Size size) {
+        if (_root->hasView())
+            _root->view()->setFrame(ui::Rect(0, 0, size.width, size.height));
+    };
+}
+
+void QVProjectWindowController::install(ui::View& content)
+{
+    close();
+    _root->view()->setFrame(content.bounds());
+    _root->installView(content);
+    _installed = true;
+}
+
+void QVProjectWindowController::close()
+{
+    if (_window)
+        _window->didResize = nullptr;
+    _window = nullptr;
+    if (!_installed)
+        return;
+    _installed = false;
+    _root->removeView();
+}
+
+QVToolbarModule* QVProjectWindowController::mainToolbarModule() const { return _toolbar.get(); }
+QVCanvasModule* QVProjectWindowController::mainCanvasModule() const { return _canvas.get(); }
+QVMainContainerModule* QVProjectWindowController::mainContainerModule() const { return _root.get(); }
+QVLayerAudioContainerModule* QVProjectWindowController::mainLayerAudioContainerModule() const
+{
+    return _layerAudio.get();
+}
+QVMainTimingModule* QVProjectWindowController::mainTimingModule() const { return _timing.get(); }
+WGViewModule* QVProjectWindowController::rootModule() const { return _root.get(); }
+
+void QVProjectWindowController::togglePlayerMode(void*)
+{
+    _playerMode = !_playerMode;
+    for (WGViewModule* module : {static_cast<WGViewModule*>(_toolbar.get()), static_cast<WGViewModule*>(_layerAudio.get()),
+                                 static_cast<WGViewModule*>(_timing.get())}) {
+        if (_playerMode)
+            module->hide(nullptr);
+        else
+            module->show(nullptr);
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGViewModule.h>
+
+#include <memory>
+
+namespace ui {
+class View;
+class Window;
+}
+
+class QVObjCDocument;
+class QVCanvasModule;
+class QVLayerAudioContainerModule;
+class QVMainContainerModule;
+class QVMainTimingModule;
+class QVToolbarModule;
+class WGContainerModule;
+
+/// The controller of a project window: builds the window's module tree in
+/// the "Classic" layout (the toolbar, 30 points high, across the top; the
+/// layer/audio tabs left of the canvas; the main timing module below) and
+/// answers each module by its role, or null for the modules the window does
+/// not have yet.
+class QV_EXPORT QVProjectWindowController : public WGWindowController {
+public:
+    /// Widths and heights of the "Classic" layout, in points.
+    static constexpr double kToolbarHeight = 30;
+    static constexpr double kLayerAudioWidth = 300;
+    static constexpr double kTimingHeight = 250;
+
+    explicit QVProjectWindowController(QVObjCDocument* document);
+    ~QVProjectWindowController() override;
+    QVProjectWindowController(const QVProjectWindowController&) = delete;
+    QVProjectWindowController& operator=(const QVProjectWindowController&) = delete;
+
+    /// Installs the module tree as the window's content (following its size).
+    void showInWindow(ui::Window& window);
+    /// Installs the module tree in `content`, filling its bounds (a window's
+    /// content view, or any view).
+    void install(ui::View& content);
+    /// Takes the module tree out of its window (every module stops observing).
+    void close();
+
+    QVToolbarModule* mainToolbarModule() const;
+    WGViewModule* secondaryToolbarModule() const { return nullptr; }
+    QVCanvasModule* mainCanvasModule() const;
+    QVMainContainerModule* mainContainerModule() const;
+    QVLayerAudioContainerModule* mainLayerAudioContainerModule() const;
+    WGViewModule* mainLibraryInspectorContainerModule() const { return nullptr; }
+    QVMainTimingModule* mainTimingModule() const;
+    WGViewModule* mainTimelineModule() const { return nullptr; }
+    WGViewModule* mainCurveEditorModule() const { return nullptr; }
+    WGViewModule* mainTimelineCurveEditorModule() const { return nullptr; }
+    WGViewModule* mainTimingControlModule() const { return nullptr; }
+    WGViewModule* mainInspectorModule() const { return nullptr; }
+    WGViewModule* secondaryWindowModule() const { return nullptr; }
+    WGViewModule* rootModule() const override;
+    QVObjCDocument* document() const { return _document; }
+
+    /// Switches between the normal layout and the canvas alone.
+    void togglePlayerMode(void* sender);
+    bool isInPlayerMode() const { return _playerMode; }
+
+private:
+    QVObjCDocument* _document;
+    std::shared_ptr<QVMainContainerModule> _root;
+    std::shared_ptr<QVToolbarModule> _toolbar;
+    std::shared_ptr<WGContainerModule> _upper;
+    std::shared_ptr<QVLayerAudioContainerModule> _layerAudio;
+    std::shared_ptr<QVCanvasModule> _canvas;
+    std::shared_ptr<QVMainTimingModule> _timing;
+    ui::Window* _window = nullptr;
+    bool _installed = false;
+    bool _playerMode = false;
+};

@@ -1,0 +1,80 @@
+#include "Commands.h"
+
+#include <runtime/Process.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace plexa {
+
+void openUsage()
+{
+    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n"
+                "Opens the project FILE in its window (the one subcommand that needs a display).\n"
+                "  --size WxH        the window's content size (default 1280x800)\n"
+                "  --frame N         the frame shown first\n"
+                "  --screenshot PNG  once the window has drawn, writes its picture to PNG and quits;\n"
+                "                    an existing PNG is replaced only with --overwrite\n");
+}
+
+int openCommand(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            openUsage();
+            return 0;
+        }
+    if (argc == 0) {
+        openUsage();
+        return 2;
+    }
+    // The window lives in a program of its own, so that this one never loads
+    // the toolkit. It is started from this program's folder with the
+    // arguments as they came (no shell in between).
+    const std::string self = rt::Process::executablePath();
+    if (self.empty()) {
+        std::fprintf(stderr, "plexa: open: cannot find this program's folder\n");
+        return 3;
+    }
+    const std::string app = (std::filesystem::path(self).parent_path() / "plexa-app").string();
+    std::vector<std::string> arguments{app};
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    std::vector<char*> vector;
+    for (std::string& argument : arguments)
+        vector.push_back(argument.data());
+    vector.push_back(nullptr);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, app.c_str(), nullptr, nullptr, vector.data(), environ);
+    if (failed != 0) {
+        std::fprintf(stderr, "plexa: open: cannot start %s: %s\n", app.c_str(), std::strerror(failed));
+        return 3;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "plexa: open: lost %s: %s\n", app.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::fprintf(stderr, "plexa: open: the window program ended on signal %d (%s)\n", signal, strsignal(signal));
+    return 128 + signal;
+}
+
+} // namespace plexa

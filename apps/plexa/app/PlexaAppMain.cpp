@@ -1,0 +1,251 @@
+// plexa-app: the application window. `plexa open` starts it, so that the
+// command-line program itself never loads the toolkit.
+//
+// Start order: environment and surface format, the toolkit application and
+// Rasterine's master context (qt::startApplication), the main loop, the
+// application object with the user's own preferences, the document through
+// the document controller, then the window.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Letterloom/TXTextFramework.h>
+
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui-qt/QtMainLoop.h>
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <paramlink/QVFactories.h>
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+#include <runtime/DocumentController.h>
+#include <runtime/Interaction.h>
+#include <runtime/Process.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    std::string file;
+    int width = 1280;
+    int height = 800;
+    long frame = -1;
+    std::string screenshot;
+    bool overwrite = false;
+};
+
+void usage()
+{
+    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--screenshot PNG [--overwrite]]\n");
+}
+
+bool parseSize(const char* text, int& width, int& height)
+{
+    int w = 0, h = 0;
+    char x = 0, tail = 0;
+    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// Answers -1 to go on, else the exit code.
+int parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            usage();
+            return 0;
+        } else if (std::strcmp(a, "--size") == 0 && hasValue) {
+            if (!parseSize(argv[++i], options.width, options.height)) {
+                std::fprintf(stderr, "plexa: open: --size takes WxH (64 to 16384 each), not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(a, "--frame") == 0 && hasValue) {
+            char* end = nullptr;
+            errno = 0;
+            options.frame = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || options.frame < 0 || options.frame > 2147483647L) {
+                std::fprintf(stderr, "plexa: open: --frame takes a frame number, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
+            options.screenshot = argv[++i];
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            options.overwrite = true;
+        } else if (a[0] == '-' || !options.file.empty()) {
+            std::fprintf(stderr, "plexa: open: unexpected argument '%s'\n", a);
+            usage();
+            return 2;
+        } else {
+            options.file = a;
+        }
+    }
+    if (options.file.empty()) {
+        usage();
+        return 2;
+    }
+    return -1;
+}
+
+// Writes the picture beside its destination, then renames it into place.
+bool writeAtomically(const ui::Image& image, const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()));
+    if (!ui::offscreen::writePNG(image, temporary.string())) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// The toolkit ends the process when it cannot reach the display named by
+// DISPLAY (a server that is gone): say so as for no display at all, and exit
+// with the same status instead of aborting.
+QtMessageHandler gToolkitHandler = nullptr;
+
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (gToolkitHandler)
+            gToolkitHandler(type, context, message);
+        return;
+    }
+    const std::string text = message.toStdString();
+    if (text.find("platform plugin") != std::string::npos || text.find("connect to display") != std::string::npos) {
+        std::fprintf(stderr, "plexa: no display (set DISPLAY, or run under xvfb-run)\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    std::fprintf(stderr, "plexa: open: %s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+// "plexa: FILE:LINE: message" when the reader's message names a line, else
+// "plexa: FILE: message".
+void reportReadError(const std::string& file, std::string why)
+{
+    if (why.empty())
+        why = "cannot be read";
+    const std::size_t at = why.find(", line ");
+    if (at != std::string::npos) {
+        const std::size_t digits = at + 7;
+        std::size_t end = digits;
+        while (end < why.size() && why[end] >= '0' && why[end] <= '9')
+            ++end;
+        if (end > digits && why.compare(end, 2, ": ") == 0) {
+            std::fprintf(stderr, "plexa: %s:%s: %s\n", file.c_str(), why.substr(digits, end - digits).c_str(),
+                         why.substr(end + 2).c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "plexa: %s: %s\n", file.c_str(), why.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    rt::Process::setArguments(argc, argv);
+    Options options;
+    if (const int code = parse(argc, argv, options); code >= 0)
+        return code;
+    if (!options.screenshot.empty() && !options.overwrite && std::filesystem::exists(options.screenshot)) {
+        std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", options.screenshot.c_str());
+        return 4;
+    }
+
+    gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
+    // The toolkit keeps argc and argv for its life, which is the process's.
+    static int toolkitArgc = 1;
+    static char* toolkitArgv[] = {argv[0], nullptr};
+    if (const ui::qt::StartError error = ui::qt::startApplication(toolkitArgc, toolkitArgv)) {
+        std::fprintf(stderr, "plexa: %s\n", error.message.c_str());
+        return 3;
+    }
+    ui::qt::QtMainLoop loop;
+
+    QVApplication application(nullptr);
+    theApp = &application;
+    int status = 0;
+    try {
+        application.initialize();
+        TXRegisterTextFramework(QVFactories::getInstance());
+        application.FinishInitializingPlugins();
+
+        rt::DocumentController& controller = rt::DocumentController::shared();
+        QVObjCDocument::installInDocumentController(controller);
+        std::string error;
+        rt::Document* opened = controller.openDocumentWithContentsOfURL(options.file, false, &error);
+        auto* document = dynamic_cast<QVObjCDocument*>(opened);
+        if (!document) {
+            reportReadError(options.file, error);
+            theApp = nullptr;
+            return 3;
+        }
+        controller.setCurrentDocument(document);
+
+        ui::qt::QtBackend backend;
+        ui::Application app(backend, loop);
+        ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
+        window.setTitle(std::filesystem::path(options.file).filename().string());
+        QVProjectWindowController windowController(document);
+        windowController.showInWindow(window);
+        if (options.frame >= 0)
+            if (QVScene* scene = document->getDocument()->getScene())
+                windowController.mainCanvasModule()->setCurrentTime(
+                    CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
+        window.show();
+
+        if (!options.screenshot.empty()) {
+            if (!ui::qt::waitUntilDrawn(window)) {
+                std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
+                status = 4;
+            } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
+                std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
+                status = 4;
+            }
+        } else {
+            window.willClose = [] { ui::qt::quit(0); };
+            status = ui::qt::exec();
+        }
+        windowController.close();
+        controller.closeAllDocuments();
+        controller.purgeClosedDocuments();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "plexa: open: %s\n", e.what());
+        status = 3;
+    }
+    theApp = nullptr;
+    return status;
+}

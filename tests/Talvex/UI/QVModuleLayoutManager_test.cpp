@@ -1,0 +1,70 @@
+#include <Talvex/UI/QVModuleLayoutManager.h>
+
+#include <runtime/Json.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(QVModuleLayoutManager, ALayoutIsValidOnlyWithTheCanvasSomewhereInIt)
+{
+    struct Case {
+        const char* what;
+        const char* json;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"the canvas as a top-level class", R"({"Class": "QVCanvasModule"})", true},
+        {"three levels deep", R"({"Class": "WGContainerModule", "Subs": [{"Class": "QVSplit",
+            "Subs": [{"Class": "QVTabs", "Subs": [{"Class": "QVCanvasModule"}]}]}]})", true},
+        {"the same without the canvas", R"({"Class": "WGContainerModule", "Subs": [{"Class": "QVSplit",
+            "Subs": [{"Class": "QVTabs", "Subs": [{"Class": "QVTimingModule"}]}]}]})", false},
+        {"under any key", R"({"Class": "WGContainerModule", "Centre": "QVCanvasModule"})", true},
+        {"an element of an array", R"(["QVToolbar", "QVCanvasModule"])", true},
+        {"arrays in arrays", R"([[[{"Other": ["QVCanvasModule"]}]]])", true},
+        {"a bare top-level string", R"("QVCanvasModule")", false},
+        {"an empty dictionary", R"({})", false},
+        {"an empty array", R"([])", false},
+        {"a number", R"(7)", false},
+        {"a near miss", R"({"Class": "QVCanvasModules", "x": "qvcanvasmodule"})", false},
+        {"the name as a key only", R"({"QVCanvasModule": 1})", false},
+        {"a class that is not a string", R"({"Class": ["QVCanvas"]})", false},
+    };
+    for (const Case& c : cases) {
+        rt::Json layout;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(c.json, layout, error)) << c.what << ": " << error;
+        EXPECT_EQ(QVModuleLayoutManager::validPlexaLayout(layout), c.valid) << c.what;
+    }
+}
+
+TEST(QVModuleLayoutManager, OnlyALayoutWithTheCanvasIsAppliedAndTheNamedLayoutsAreTold)
+{
+    WGModuleLayoutManager& shared = WGModuleLayoutManager::sharedInstance();
+    const WGModuleLayout before = shared.currentModuleLayout();
+    EXPECT_TRUE(qv_IsClassicLayout());
+    EXPECT_FALSE(qv_IsCinemaLayout());
+
+    WGModuleLayout cinema{"Cinema", {}};
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(R"({"Class": "WGContainerModule", "Subs": [{"Class": "QVCanvasModule"}]})",
+                                cinema.dictionary, error));
+    WGModuleLayout noCanvas{"Bare", {}};
+    ASSERT_TRUE(rt::Json::parse(R"({"Class": "WGContainerModule", "Subs": []})", noCanvas.dictionary, error));
+
+    QVModuleLayoutManager manager;
+    EXPECT_TRUE(shared.canApplyLayout(noCanvas)); // the kit alone would take it
+    EXPECT_FALSE(manager.canApplyLayout(noCanvas));
+    EXPECT_TRUE(manager.canApplyLayout(cinema));
+
+    ASSERT_TRUE(shared.applyModuleLayout(cinema));
+    EXPECT_TRUE(qv_IsCinemaLayout());
+    EXPECT_FALSE(qv_IsClassicLayout());
+    shared.applyModuleLayout(before);
+    EXPECT_TRUE(qv_IsClassicLayout());
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// plexa open: the window program started beside plexa, under an X server of
+// the test's own.
+
+#include "PlexaTestRun.h"
+#include "support/GoldenImage.h"
+#include "support/XvfbServer.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace opencommandtest {
+
+using plexatest::runPlexa;
+
+std::string sourceFile(const std::string& name)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/" + name;
+}
+
+// The width and height a PNG file's header gives; 0 × 0 when it is no PNG.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path)
+{
+    const std::string bytes = plexatest::contents(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+class OpenCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    OpenCommandTest() : ScratchFolderTest("plexa-open") {}
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    static uitest::XvfbServer* server;
+    const std::string hello = quoted(sourceFile("samples/hello/hello.plxn"));
+};
+uitest::XvfbServer* OpenCommandTest::server = nullptr;
+
+TEST(OpenCommand, PlexaItselfNeverLoadsTheToolkit)
+{
+    // The dynamic loader lists what it would load, and runs nothing.
+    const plexatest::PlexaRun run = runPlexa("", false, "LD_TRACE_LOADED_OBJECTS=1 ");
+    ASSERT_NE(run.output.find("libTalvex"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("libQt"), std::string::npos) << run.output;
+}
+
+TEST(OpenCommand, ArgumentsAndTheDisplayAreCheckedFirst)
+{
+    struct Case {
+        const char* arguments;
+        const char* environment;
+        int exitCode;
+        const char* message;
+    };
+    const std::string hello = "'" + sourceFile("samples/hello/hello.plxn") + "'";
+    const std::vector<Case> cases = {
+        {"open", "", 2, ""},
+        {"open --help", "", 0, ""},
+        {"open FILE --size 12", "", 2, "plexa: open: --size takes WxH"},
+        {"open FILE --frame -3", "", 2, "plexa: open: --frame takes a frame number"},
+        {"open FILE --bogus", "", 2, "plexa: open: unexpected argument '--bogus'"},
+        {"open FILE", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ", 3,
+         "plexa: no display (set DISPLAY, or run under xvfb-run)"},
+        // A display named but not there: no socket, so the toolkit cannot connect.
+        {"open FILE", "env -u WAYLAND_DISPLAY DISPLAY=:59999 QT_QPA_PLATFORM=xcb ", 3,
+         "plexa: no display (set DISPLAY, or run under xvfb-run)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string arguments = c.arguments;
+        if (const std::size_t at = arguments.find("FILE"); at != std::string::npos)
+            arguments.replace(at, 4, hello);
+        const plexatest::PlexaRun run = runPlexa(arguments, true, c.environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnasked)
+{
+    const std::string shot = _folder + "/window.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --screenshot " + quoted(shot)).exitCode, 0);
+    EXPECT_EQ(pngSize(shot), (std::pair<std::uint32_t, std::uint32_t>(1280, 800)));
+
+    const std::string before = plexatest::contents(shot);
+    const plexatest::PlexaRun refused = runPlexa("open " + hello + " --size 640x400 --screenshot " + quoted(shot), true);
+    EXPECT_EQ(refused.exitCode, 4);
+    EXPECT_NE(refused.output.find("exists (use --overwrite"), std::string::npos) << refused.output;
+    EXPECT_EQ(plexatest::contents(shot), before);
+
+    ASSERT_EQ(runPlexa("open " + hello + " --size 640x400 --overwrite --screenshot " + quoted(shot)).exitCode, 0);
+    EXPECT_EQ(pngSize(shot), (std::pair<std::uint32_t, std::uint32_t>(640, 400)));
+    // Written beside its place and renamed: nothing else is left in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
+{
+    const std::string bad = _folder + "/bad.plxn";
+    std::ofstream(bad) << "not a project\n";
+    const std::string shot = _folder + "/never.png";
+    const plexatest::PlexaRun run = runPlexa("open " + quoted(bad) + " --screenshot " + quoted(shot), true);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.output.find("plexa: " + bad + ":1: "), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPlace)
+{
+    const std::string shot = _folder + "/hello-window.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --screenshot " + quoted(shot)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+    ASSERT_TRUE(got) << shot;
+    ASSERT_EQ(got->getWidth(), 1280);
+    ASSERT_EQ(got->getHeight(), 800);
+
+    // Independently of the golden: each module's frame in the Classic
+    // layout, as the window controller lays it out at 1280 x 800 (its own
+    // test holds it to these), is found in the picture by its fill colour,
+    // within one pixel, filled solid.
+    struct Module {
+        const char* what;
+        int x, y, width, height;
+        unsigned char grey;
+    };
+    const std::vector<Module> modules = {
+        {"toolbar", 0, 0, 1280, 30, 60},
+        {"layer/audio tabs", 0, 30, 300, 520, 45},
+        {"canvas", 300, 30, 980, 520, 31},
+        {"timing", 0, 550, 1280, 250, 51},
+    };
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.what);
+        int minX = got->getWidth(), minY = got->getHeight(), maxX = -1, maxY = -1;
+        long count = 0;
+        for (int y = 0; y < got->getHeight(); ++y) {
+            const unsigned char* row = got->getRowAddress(y);
+            for (int x = 0; x < got->getWidth(); ++x) {
+                const unsigned char* p = row + 4 * x;
+                if (p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                    ++count;
+                }
+            }
+        }
+        EXPECT_LE(std::abs(minX - m.x), 1);
+        EXPECT_LE(std::abs(minY - m.y), 1);
+        EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
+        EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
+        EXPECT_EQ(count, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
+    }
+
+    // The golden: written with PLEXA_UPDATE_GOLDENS=1 (or PLEXA_UPDATE_GOLDEN=1).
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR) + "/ui/hello-window.png";
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    plexa::test::expectGoldenImage(got, golden, "plexa open hello --screenshot");
+}
+
+} // namespace opencommandtest
