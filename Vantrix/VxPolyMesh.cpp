@@ -612,6 +612,7 @@ KWPtr<VxPolyMesh> VxPolyMesh::polyhedron(int faces)
 
 void VxPolyMesh::localBoundingBox(KWBox<double>& out) const
 {
+    std::lock_guard<std::mutex> guard(boxLock);
     if (boxVersion != dataVersion) {
         KWBox<double> b;
         bool first = true;

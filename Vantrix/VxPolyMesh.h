@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Rasterine {
@@ -202,6 +203,9 @@ private:
     VxPerContext<BufferPoolObject> perContext;
     mutable KWSpinLock colorLock;
     KWVector4<float> color{0.0f, 0.0f, 0.0f, 1.0f};
+    // The bounding box is filled in on first use, also on meshes that
+    // several builds share, so it is filled under its own lock.
+    mutable std::mutex boxLock;
     mutable std::int32_t boxVersion = -1;
     mutable KWBox<double> box;
 };

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,30 @@ TEST(VxPolyMesh, CastFindsTheNearestFace)
     cube->transform(0, 0) = 0;
     EXPECT_FALSE(
         cube->cast(KWRay3<double>(KWVector3<double>(10, 0, 5), KWVector3<double>(0, 0, -1)), &instance).hit);
+}
+
+// Builds that share a mesh may ask for its bounding box at once, the first
+// time on both threads: each gets the whole box, and under the thread
+// sanitizer the filling-in is seen to be locked.
+TEST(VxPolyMesh, TheBoundingBoxIsFilledInOnceForThreadsAsking)
+{
+    const KWPtr<VxPolyMesh> shared(new VxPolyMesh(*VxPolyMesh::polyhedron(20)));
+    std::latch start(2);
+    KWBox<double> boxes[2];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            shared->localBoundingBox(boxes[i]);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    KWBox<double> alone;
+    VxPolyMesh(*VxPolyMesh::polyhedron(20)).localBoundingBox(alone);
+    EXPECT_TRUE(boxes[0] == alone);
+    EXPECT_TRUE(boxes[1] == alone);
+    EXPECT_GT(alone.maxX, 0.5);
 }
 
 } // namespace
