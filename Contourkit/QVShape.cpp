@@ -154,8 +154,10 @@ QVShape::QVShape(const QVShape& source, QVChannelFolder* parent)
     _alternateParams = std::make_unique<QVShapeRenderParams>();
     _mainParams = std::make_unique<QVShapeRenderParams>();
     {
+        // Only the source can be in use elsewhere: the shape being made is
+        // not yet seen by another thread, so it takes no lock of its own (and
+        // adds no lock order that an assignment could cross).
         std::lock_guard<KWRecursiveMutex> sourceLock(source._lock);
-        std::lock_guard<KWRecursiveMutex> lock(_lock);
         *_alternateParams = QVShapeRenderParams(*source._alternateParams, true);
         *_mainParams = QVShapeRenderParams(*source._mainParams, true);
     }
