@@ -22,6 +22,8 @@ namespace bhmotiontest {
 
 using namespace simtest;
 
+inline constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+
 class BasicMotionFixture : public SimulationFixture {
 protected:
     BasicMotionFixture() : _bundle(&_app) {}

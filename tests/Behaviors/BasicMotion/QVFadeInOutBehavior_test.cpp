@@ -16,7 +16,6 @@
 namespace bhmotiontest {
 namespace {
 
-constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
 
 class FadeInOutTest : public BasicMotionFixture {
 protected:
