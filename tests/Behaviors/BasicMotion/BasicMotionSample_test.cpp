@@ -1,7 +1,8 @@
-// samples/behaviours/fade-grow.plxn: a 30 fps, 60-frame project with two 3D
+// samples/behaviours/fade-grow.plxn: a 30 fps, 60-frame project with two
 // layers, each holding a cube of a quarter of the default size, seen by a
-// camera 600 in front. "Fade" sits at (−150, 0) and fades in and out over
-// 15 frames each while it grows at half its size a second; "Snap" travels
+// camera 600 in front. "Fade", a 2D layer at (−150, 0) in the normal blend
+// mode, fades in and out
+// over 15 frames each while it grows at half its size a second; "Snap" travels
 // on a keyed arc from (50, −150) through (200, 100) to (350, −150) and
 // turns to face its motion. PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the
 // committed file is read back and its driven channels checked against the
@@ -27,7 +28,7 @@ constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA
 
 class BasicMotionSampleTest : public BasicMotionFixture {
 protected:
-    QVLayer* layerWithCube(const char* name, bool first)
+    QVLayer* layerWithCube(const char* name, bool first, bool threeD)
     {
         QVLayer* l = first ? layer() : makeLayer(name);
         l->setName(KWString(name));
@@ -45,7 +46,8 @@ protected:
                                 static_cast<QVChannel*>(&solid->getScaleChannel().getZ())})
             axis->setValue(kCMTimeZero, 0.25);
         l->setTimeExtent(cube->getTimeExtent());
-        l->setDimensionType(QVGroup::kDimension3D, false);
+        if (threeD)
+            l->setDimensionType(QVGroup::kDimension3D, false);
         return l;
     }
 };
@@ -63,8 +65,12 @@ TEST_F(BasicMotionSampleTest, TheSampleMovesAsWorkedOut)
     const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/fade-grow.plxn";
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         scene().getSettings().duration = 60;
-        QVLayer* fadeLayer = layerWithCube("Fade", true);
+        QVLayer* fadeLayer = layerWithCube("Fade", true, false);
         fadeLayer->setTranslation(-150.0, 0.0, 0.0, kCMTimeZero);
+        // A pass-through group draws its children straight into its parent
+        // and so applies no opacity of its own: the fading layer blends
+        // normally.
+        fadeLayer->changeBlendModeToNormal();
         auto* fade = apply<QVFadeInOutBehavior>(QVFadeInOutBehavior_Factory::_instance, 0, 60, fadeLayer);
         fade->getFadeInTimeChannel()->setValue(kCMTimeZero, 15);
         fade->getFadeOutTimeChannel()->setValue(kCMTimeZero, 15);
@@ -72,7 +78,7 @@ TEST_F(BasicMotionSampleTest, TheSampleMovesAsWorkedOut)
         grow->getIncrementTypeChannel()->setValue(kCMTimeZero, 0);
         grow->getScaleRateChannel()->setValue(kCMTimeZero, 0.5, 0.5);
 
-        QVLayer* snapLayer = layerWithCube("Snap", false);
+        QVLayer* snapLayer = layerWithCube("Snap", false, true);
         QVChannelPosition3D& p = snapLayer->getPositionChannel();
         linearKeys(&p.getX(), {{0, 50}, {60, 350}});
         linearKeys(&p.getY(), {{0, -150}, {30, 100}, {60, -150}});
