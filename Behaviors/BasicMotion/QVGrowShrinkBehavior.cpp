@@ -158,7 +158,7 @@ void QVGrowShrinkBehavior::didAddToNode(QVSceneNode* node)
 void QVGrowShrinkBehavior::didAddSceneNodeToScene(QVScene* scene)
 {
     QVChannelBehavior::didAddSceneNodeToScene(scene);
-    if (!_nodesAdded) {
+    if (!_nodesAdded && getSceneNode()) {
         addGrowShrinkNodes(getSceneNode());
         _nodesAdded = true;
     }

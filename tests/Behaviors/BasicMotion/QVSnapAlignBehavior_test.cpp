@@ -111,6 +111,20 @@ TEST_F(SnapAlignTest, OtherPlanesAndThreeDimensions)
     }
 }
 
+TEST_F(SnapAlignTest, MotionCountsInWorldSpaceUnderATurnedParent)
+{
+    // The parent is turned a quarter turn about Z: the child's motion along
+    // its parent's +X is world motion along +Y.
+    QVLayer* child = makeLayer("Child");
+    scene().setActiveLayer(layer());
+    scene().addNode(child, KWString("Add"), QVScene::kAddNodeIntoActiveLayer, false, nullptr);
+    ASSERT_EQ(child->getParent(), layer());
+    dynamic_cast<QVChannel*>(&transform()->getRotationChannel().getZ())->setValue(kCMTimeZero, M_PI / 2);
+    linearKeys(&child->getPositionChannel().getX(), {{0, 0}, {100, 100}});
+    apply<QVSnapAlignBehavior>(QVSnapAlignBehavior_Factory::_instance, 0, 60, child);
+    EXPECT_NEAR(rotation(2, 20, child), M_PI / 2, 1e-9);
+}
+
 TEST_F(SnapAlignTest, ABatchEqualsSingleReads)
 {
     QVChannelPosition3D& p = transform()->getPositionChannel();
