@@ -20,6 +20,9 @@ BHOvershootBehavior_Factory* BHOvershootBehavior_Factory::_instance = nullptr;
 QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
 QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
 QVClampBehavior_Factory* QVClampBehavior_Factory::_instance = nullptr;
+QVGrowShrinkBehavior_Factory* QVGrowShrinkBehavior_Factory::_instance = nullptr;
+QVFadeInOutBehavior_Factory* QVFadeInOutBehavior_Factory::_instance = nullptr;
+QVSnapAlignBehavior_Factory* QVSnapAlignBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 
 namespace {
@@ -75,6 +78,12 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVDiscreteBehavior_Factory>(QVDiscreteBehavior_Factory::_instance, row);
     case 46:
         return bhFromSlot<QVClampBehavior_Factory>(QVClampBehavior_Factory::_instance, row);
+    case 23:
+        return bhFromSlot<QVGrowShrinkBehavior_Factory>(QVGrowShrinkBehavior_Factory::_instance, row);
+    case 30:
+        return bhFromSlot<QVFadeInOutBehavior_Factory>(QVFadeInOutBehavior_Factory::_instance, row);
+    case 31:
+        return bhFromSlot<QVSnapAlignBehavior_Factory>(QVSnapAlignBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

@@ -4,6 +4,8 @@
 
 #include "BHBehaviorFactory.h"
 
+#include "../BasicMotion/QVFadeInOutBehavior.h"
+#include "../BasicMotion/QVGrowShrinkBehavior.h"
 #include "../Parameter/BHOvershootBehavior.h"
 #include "../Parameter/QVAverageBehavior.h"
 #include "../Parameter/QVClampBehavior.h"
@@ -25,6 +27,7 @@
 
 #include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Behaviors/QVSnapAlignBehavior.h>
 
 class QVFactory;
 
@@ -148,6 +151,26 @@ class BH_EXPORT QVClampBehavior_Factory final : public BHBehaviorFactory<QVClamp
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVClampBehavior_Factory* _instance;
+};
+
+// Basic-motion channel rows.
+
+class BH_EXPORT QVGrowShrinkBehavior_Factory final : public BHBehaviorFactory<QVGrowShrinkBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVGrowShrinkBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFadeInOutBehavior_Factory final : public BHBehaviorFactory<QVFadeInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFadeInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVSnapAlignBehavior_Factory final : public BHBehaviorFactory<QVSnapAlignBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVSnapAlignBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

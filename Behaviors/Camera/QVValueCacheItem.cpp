@@ -1,0 +1,3 @@
+#include "QVValueCacheItem.h"
+
+QVValueCacheItem::~QVValueCacheItem() = default;
