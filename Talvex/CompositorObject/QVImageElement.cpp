@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
@@ -338,6 +339,61 @@ CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
             r = kZero;
     }
     return r;
+}
+
+void QVImageElement::GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1,
+                                       double& w, bool* upperField)
+{
+    CMTime T = kZero;
+    footage.getFootageTime(time, T);
+    const CMTime d = footage.getFrameDuration();
+    t0 = T;
+    w = 0.0;
+    if (CMTIME_IS_NUMERIC(d) && CMTimeCompare(d, kZero) > 0)
+        w = KW_CMTimeDivideToFloat64(KW_CMTimeSaferSubtract(T, KW_CMTimeFloorToSampleDuration(T, d)), d);
+    if (upperField)
+        *upperField = true;
+    if (footage.getFieldDominance(kZero) != 0) {
+        if (w < 0.5) {
+            w *= 2.0;
+        } else {
+            w = (w - 0.5) * 2.0;
+            if (upperField)
+                *upperField = false;
+        }
+        t1 = KW_CMTimeSaferAdd(T, KW_CMTimeHalve(d));
+    } else {
+        t1 = KW_CMTimeSaferAdd(T, d);
+    }
+}
+
+void QVImageElement::getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples,
+                                        double shutter, bool sceneBlur) const
+{
+    out.clear();
+    QVFootage* footage = getFootage();
+    if (samples <= 0 || !footage)
+        return;
+    const double n = samples;
+    const double step = sceneBlur ? shutter / (n * n) : shutter / n;
+    const QVScene* scene = getScene();
+    const CMTime fd = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    // Footage times seen so far, each with its entry in `out`: samples on
+    // one footage time (a still stretch, a slowed clip) share it.
+    std::map<CMTime, std::size_t, bool (*)(const CMTime&, const CMTime&)> seen(
+        [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
+    for (int i = 0; i < samples; ++i) {
+        const CMTime t = KW_CMTimeSaferAdd(time, CMTimeMultiplyByFloat64(fd, static_cast<double>(i) * step));
+        CMTime f = kZero;
+        footage->getFootageTime(globalToFootageTime(t), f);
+        const auto found = seen.find(f);
+        if (found != seen.end()) {
+            out[found->second].weight += 1.0 / n;
+            continue;
+        }
+        seen.emplace(f, out.size());
+        out.push_back({f, 1.0 / n});
+    }
 }
 
 CMTime QVImageElement::getNaturalDuration()

@@ -218,6 +218,27 @@ public:
     CMTime getNaturalDuration() override;
     std::uint32_t getNaturalDurationFlags() override;
 
+    // --- Retimed frames ------------------------------------------------------------------------
+
+    /// The two media times a footage time falls between and the weight of
+    /// the second: t0 = the footage's media time T, t1 = T + one media frame
+    /// (half a frame for footage with fields), w = T's fraction of its
+    /// frame; for fields w counts within the field and `upperField` (when
+    /// given) tells whether T lies in the frame's first half.
+    static void GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1, double& w,
+                                  bool* upperField = nullptr);
+    /// One footage time of a motion-blurred frame and its share.
+    struct MotionBlurSample {
+        CMTime time;
+        double weight = 0.0;
+    };
+    /// The footage times of `samples` sub-frame times from `time` across
+    /// the shutter (fractions of a scene frame: i × shutter / n, or i ×
+    /// shutter / n² while the scene itself is motion-blurred), each with the
+    /// weight 1/n; samples that land on one footage time share one entry.
+    void getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples, double shutter,
+                            bool sceneBlur) const;
+
     // --- Optical flow -------------------------------------------------------------------------
 
     /// The retime sampling is optical flow (3) at time zero.

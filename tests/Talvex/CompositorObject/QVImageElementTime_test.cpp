@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVCurve.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,20 @@ TEST(QVImageElementTime, EachSceneFrameShowsTheMediaFrameItsTimingAsksFor)
     }
 }
 
+TEST(QVImageElementTime, ARemappedElementFollowsItsCurveEvenWhenReversed)
+{
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 60);
+    shot.place(0, 0, 30);
+    shot.element->getTimeReverse()->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 27) << "reversed";
+    shot.element->getTimeRemap()->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 2) << "remapped: the curve alone";
+    QVChannel* curve = shot.element->getRetimeFrame();
+    curve->getCurve()->deleteAllKeyframes();
+    curve->setInitialValue(8.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 7) << "a flat curve holds its frame";
+}
+
 TEST(QVImageElementTime, CurveValuesNearAWholeOrHalfFrameAreSnappedOntoIt)
 {
     // A frame of 1000 ticks, so that the rounding to a tick keeps fractions.
@@ -230,6 +245,73 @@ TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
         EXPECT_NEAR(CMTimeGetSeconds(local), 1.0 * c.effective, 1e-6) << c.scale;
         EXPECT_NEAR(CMTimeGetSeconds(shot.element->localToGlobalTime(local)), CMTimeGetSeconds(t), c.roundTrip)
             << c.scale;
+    }
+}
+
+TEST(QVImageElementTime, BlendingParametersSplitAFootageTimeBetweenTwoFramesOrFields)
+{
+    const CMTime d = CMTimeMake(1, 30);
+    struct Case {
+        double frames; // footage time in media frames
+        int fieldDominance;
+        double w;
+        bool upper;
+        double t1; // media frames
+    } cases[] = {
+        {10.25, 0, 0.25, true, 11.25},
+        {10.0, 0, 0.0, true, 11.0},
+        {10.75, 1, 0.5, false, 11.25}, // second field, half way
+        {10.25, 2, 0.5, true, 10.75},  // first field, half way
+        {10.0, 1, 0.0, true, 10.5},
+    };
+    for (const Case& c : cases) {
+        Shot shot(d, d, 100);
+        shot.place(0, 0, 90);
+        shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, c.fieldDominance);
+        CMTime t0, t1;
+        double w = -1.0;
+        bool upper = false;
+        QVImageElement::GetBlendingParams(*shot.footage, CMTimeMultiplyByFloat64(d, c.frames), t0, t1, w, &upper);
+        EXPECT_NEAR(CMTimeGetSeconds(t0), c.frames / 30.0, 1e-9) << c.frames;
+        EXPECT_NEAR(CMTimeGetSeconds(t1), c.t1 / 30.0, 1e-9) << c.frames;
+        EXPECT_NEAR(w, c.w, 1e-9) << c.frames;
+        EXPECT_EQ(upper, c.upper) << c.frames;
+    }
+}
+
+TEST(QVImageElementTime, MotionBlurSamplesCrossTheShutterAndMergeOnOneFootageTime)
+{
+    // 1/30 s in fine ticks, so that sub-frame times keep their fractions.
+    const CMTime fd = CMTimeMake(6400, 192000);
+    struct Case {
+        const char* name;
+        std::uint64_t mediaFrames;
+        int samples;
+        double shutter;
+        bool sceneBlur;
+        double at; // scene frame
+        std::vector<double> frames;  // footage times in frames
+        std::vector<double> weights;
+    } cases[] = {
+        {"i/6 of a frame", 300, 6, 1.0, false, 10, {10, 10 + 1 / 6.0, 10 + 2 / 6.0, 10.5, 10 + 4 / 6.0, 10 + 5 / 6.0},
+         std::vector<double>(6, 1 / 6.0)},
+        {"i/36 while the scene is blurred", 300, 6, 1.0, true, 10,
+         {10, 10 + 1 / 36.0, 10 + 2 / 36.0, 10 + 3 / 36.0, 10 + 4 / 36.0, 10 + 5 / 36.0},
+         std::vector<double>(6, 1 / 6.0)},
+        {"half a shutter", 300, 2, 0.5, false, 4, {4, 4.25}, {0.5, 0.5}},
+        {"past the media's end: one time", 20, 4, 1.0, false, 30, {19}, {1.0}},
+        {"no samples", 300, 0, 1.0, false, 10, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Shot shot(fd, fd, c.mediaFrames);
+        shot.place(0, 0, 90);
+        std::vector<QVImageElement::MotionBlurSample> samples;
+        shot.element->getMotionBlurTimes(samples, shot.frames(c.at), c.samples, c.shutter, c.sceneBlur);
+        ASSERT_EQ(samples.size(), c.frames.size()) << c.name;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_NEAR(CMTimeGetSeconds(samples[i].time), c.frames[i] / 30.0, 1e-5) << c.name << " " << i;
+            EXPECT_NEAR(samples[i].weight, c.weights[i], 1e-12) << c.name << " " << i;
+        }
     }
 }
 
