@@ -1,43 +1,53 @@
 #include <Talvex/CompositorObject/QVBlendRecord.h>
 
-#include <nimbrel/fx/NBWeightedAdd.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/fx/Effectry.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
 
 namespace {
 
-NBRef<NBNode> weightedSum(const NBRef<NBNode>& a, float wa, const NBRef<NBNode>& b, float wb)
-{
-    NBRef<NBWeightedAdd> sum(new NBWeightedAdd(2));
-    sum->SetInput(0, a);
-    sum->SetWeight(0, wa);
-    sum->SetInput(1, b);
-    sum->SetWeight(1, wb);
-    return sum;
-}
+/// Records ordered by weight; among equal weights, the order they came in.
+using BlendQueue = std::multimap<float, NBRef<NBNode>>;
 
 NBRef<NBNode> build(const QVBlendRecord* begin, const QVBlendRecord* end)
 {
-    const auto count = end - begin;
-    if (count <= 0)
+    if (begin == end)
         return NBRef<NBNode>();
-    if (count == 1) {
-        if (begin->weight == 1.0f)
-            return begin->node;
-        NBRef<NBWeightedAdd> scaled(new NBWeightedAdd(1));
-        scaled->SetInput(0, begin->node);
-        scaled->SetWeight(0, begin->weight);
-        return scaled;
+    BlendQueue queue;
+    for (const QVBlendRecord* record = begin; record != end; ++record)
+        queue.emplace(record->weight, record->node);
+    if (queue.size() == 1)
+        return queue.begin()->second;
+    // The blends of the lower levels get pages of their own; the flag
+    // alternates each time the records left halve.
+    std::size_t count = queue.size() / 2;
+    bool tag = true;
+    while (queue.size() > 1) {
+        const auto a = queue.begin();
+        const auto b = std::next(a);
+        const float sum = a->first + b->first;
+        const float r = sum != 0.0f ? a->first / sum : 0.5f;
+        NBRef<NBNode> blend = FxSupport::makeRetimeAddBlend2({a->second, r}, {b->second, 1.0f - r});
+        if (tag && blend)
+            blend->SetFlags(-1, kNBFlagKeepPage);
+        queue.erase(a, std::next(b));
+        queue.emplace(sum, std::move(blend));
+        if (count == queue.size()) {
+            tag = !tag;
+            count /= 2;
+        }
     }
-    if (count == 2)
-        return weightedSum(begin[0].node, begin[0].weight, begin[1].node, begin[1].weight);
-    const QVBlendRecord* middle = begin + count / 2;
-    return weightedSum(build(begin, middle), 1.0f, build(middle, end), 1.0f);
+    return queue.begin()->second;
 }
 
 } // namespace
 
 NBRef<NBNode> makeBalancedBlendTree(const QVBlendRecord* begin, const QVBlendRecord* end)
 {
-    if (!begin || !end)
+    if (!begin || !end || end < begin)
         return NBRef<NBNode>();
     return build(begin, end);
 }

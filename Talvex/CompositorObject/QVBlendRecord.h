@@ -14,12 +14,13 @@ struct QV_EXPORT QVBlendRecord {
     float weight = 1.0f;
 };
 
-/// One image-graph node giving the sum of every record's node times its
-/// weight, as a balanced tree of two-input weighted sums (depth about log2 of
-/// the count, so no node has more than two inputs and long blends do not
-/// make deep graphs). The weights are applied at the leaves: a record alone
-/// with weight 1 is its own node, any other lone record a one-input sum.
-/// An empty range gives an empty reference. Callers who want an average
-/// pass weights that add up to 1.
+/// One image-graph node giving the weighted average of the records' nodes
+/// (weight / sum of weights each), as a tournament of two-input blends: the
+/// two lightest records (equal weights in the order given) blend into one
+/// record of their summed weight, until one is left. Equal weights thus make
+/// a balanced tree, and each blend mixes images of comparable weight. The
+/// blends of alternate halvings of the record count keep pages of their own
+/// (kNBFlagKeepPage), starting with the first. A lone record is its own node;
+/// an empty range gives an empty reference.
 QV_EXPORT NBRef<NBNode> makeBalancedBlendTree(const QVBlendRecord* begin, const QVBlendRecord* end);
 QV_EXPORT NBRef<NBNode> makeBalancedBlendTree(const std::vector<QVBlendRecord>& records);

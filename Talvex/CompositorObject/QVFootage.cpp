@@ -712,7 +712,11 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     FLFrameRequest request;
     request.frameDuration = clip->getFrameDuration();
     std::shared_ptr<KWBitmap> frame;
-    if (clip->getFrameAsBitmap(params.getTime(), request, frame) != kFLNoErr || !frame)
+    // The render time is the element's footage time; the item's extent
+    // and the user's frame rate turn it into the media's own.
+    CMTime mediaTime = kCMTimeZero;
+    getFootageTime(params.getTime(), mediaTime);
+    if (clip->getFrameAsBitmap(mediaTime, request, frame) != kFLNoErr || !frame)
         return NBRef<NBNode>();
     FLClipFinalizer::noteClip(clip);
     // The graph works on premultiplied pixels; the clip keeps its own copy

@@ -397,6 +397,9 @@ private:
     /// Shows or hides a channel (the hidden flag), with the change flag.
     static void show(QVChannelBase* channel, bool visible, bool changeFlag);
     void rebuildColorSpaceOverrideItems();
+    /// In a scene, a bound picture whose extent is still empty takes the
+    /// media's length (adjustDurationForChangedFrameRate).
+    void lengthenEmptyExtent();
     /// Takes the step the media-opening of a project gives an open's result.
     std::int32_t openCandidate(const std::string& path, bool gammaFromFile);
 

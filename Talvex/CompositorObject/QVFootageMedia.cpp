@@ -637,6 +637,15 @@ void QVFootage::didAddToScene(QVScene* scene)
     // 5. A natural duration stored as a frame count.
     if (QVScene* own = getScene(); own && _naturalDuration.timescale == 1)
         _naturalDuration = KW_CMTimeMultiply64Divide64(own->getFrameDuration(), _naturalDuration.value, 1);
+    // An item bound before it joined a scene has no extent yet: it takes
+    // its media's length, or its frames would all read as the first.
+    lengthenEmptyExtent();
+}
+
+void QVFootage::lengthenEmptyExtent()
+{
+    if (getScene() && hasMedia() && _clip->hasVideo() && CMTimeCompare(getTimeExtent().duration, kFtZero) <= 0)
+        adjustDurationForChangedFrameRate(true);
 }
 
 void QVFootage::didFinishLoadingIntoScene()
@@ -644,4 +653,5 @@ void QVFootage::didFinishLoadingIntoScene()
     QVSceneNode::didFinishLoadingIntoScene();
     if (QVScene* own = getScene(); own && _naturalDuration.timescale == 1)
         _naturalDuration = KW_CMTimeMultiply64Divide64(own->getFrameDuration(), _naturalDuration.value, 1);
+    lengthenEmptyExtent();
 }

@@ -1,20 +1,28 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Channels/QVChannelEnumRetime.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -25,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
@@ -51,6 +60,22 @@ T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 }
 
 const CMTime kZero = kCMTimeZero;
+
+constexpr std::uint64_t kRetimeShown = 0x410000;
+constexpr std::uint64_t kRetimeFrameFlags = 0x20002;
+constexpr std::uint64_t kLoopDurationFlags = 0x8002;
+
+/// The image elements' retiming examiner, registered while the library is
+/// loaded.
+QVRetimingUtil::RetimingExaminerTemplate<QVImageElement> sImageElementRetimingExaminer;
+
+/// A time scale the conversions can divide by.
+double usableTimeScale(double scale)
+{
+    if (!std::isfinite(scale))
+        return 1.0;
+    return std::clamp(scale, 0.001, 8.0);
+}
 
 } // namespace
 
@@ -83,11 +108,54 @@ void QVImageElement::bindChannels()
     _footage->setAllowsDelete(false);
     _footage->setAlwaysUpdateDefaultValue(true);
     _footage->setFootageNeedsLayers(true);
-    _retimeSampling = adopt<QVChannelEnum>(properties, kRetimeSamplingID, [&] {
-        return new QVChannelEnum(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
-                                 QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
-                                 kRetimeSamplingID, kQVChannelFlagHidden);
+    _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
+        return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
+                                       QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
+                                       kRetimeSamplingID, kQVChannelFlagHidden);
     });
+    const bool made = !properties.getChildWithID(kTimeScaleID);
+    _timeScale = adopt<QVChannelDouble>(properties, kTimeScaleID, [&] {
+        return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Time Scale"), &properties,
+                                   kTimeScaleID, kRetimeShown);
+    });
+    _timeReverse = adopt<QVChannelBool>(properties, kTimeReverseID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Time Reverse"), &properties,
+                                 kTimeReverseID, kRetimeShown);
+    });
+    _timeRemap = adopt<QVChannelEnum>(properties, kTimeRemapID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element Time Remap Enum"),
+                                 QVLocalizedString("Channel Image Element Time Remap Label"), &properties,
+                                 kTimeRemapID, kQVChannelFlagHidden);
+    });
+    _retimeFrame = adopt<QVChannelDouble>(properties, kRetimeFrameID, [&] {
+        return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame"), &properties,
+                                   kRetimeFrameID, kRetimeFrameFlags);
+    });
+    _retimeFrameCache = adopt<QVChannelDouble>(properties, kRetimeFrameCacheID, [&] {
+        return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame Cache"), &properties,
+                                   kRetimeFrameCacheID, kRetimeFrameFlags);
+    });
+    _endCondition = adopt<QVChannelEnum>(properties, kEndConditionID, [&] {
+        return new QVChannelEnum(QVLocalizedString("Channel Image Element End Condition Enum"),
+                                 QVLocalizedString("Channel Image Element End Condition Label"), &properties,
+                                 kEndConditionID, kQVChannelFlagHidden);
+    });
+    _loopDuration = adopt<QVChannelDouble>(properties, kLoopDurationID, [&] {
+        return new QVChannelDouble(0.0, QVLocalizedString("Channel Image Element Loop Duration"), &properties,
+                                   kLoopDurationID, kLoopDurationFlags);
+    });
+    _durationCache = adopt<QVChannelDouble>(properties, kDurationCacheID, [&] {
+        return new QVChannelDouble(0.0, QVLocalizedString("Channel Image Element Duration Cache"), &properties,
+                                   kDurationCacheID, kQVChannelFlagHidden);
+    });
+    if (made) {
+        for (QVChannel* channel : {static_cast<QVChannel*>(_timeReverse), static_cast<QVChannel*>(_timeRemap),
+                                   static_cast<QVChannel*>(_retimeSampling), static_cast<QVChannel*>(_endCondition)})
+            channel->setKeyframable(false);
+        for (QVChannel* channel : {static_cast<QVChannel*>(_retimeFrame), static_cast<QVChannel*>(_retimeFrameCache)})
+            channel->setFlag(kQVChannelFlagNotHashed, true);
+        _loopDuration->setMin(0.0);
+    }
     _layerNumber = adopt<QVChannelUint32>(properties, kLayerNumberID, [&] {
         return new QVChannelUint32(0, QVLocalizedString("Channel Image Element Layer Number"), &properties,
                                    kLayerNumberID, kQVChannelFlagHidden);
@@ -168,10 +236,179 @@ QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
+    const bool hadFootage = getFootage() != nullptr;
     _footage->setNode(footage);
     updateLayerChannel(false);
     _layerNumber->setValue(kZero, layer < 0 ? 0.0 : static_cast<double>(layer), flag);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+    if (footage && root) {
+        // The element lasts as long as its media; a single frame as long as
+        // a still does.
+        QVScene* scene = getScene();
+        const CMTime fd = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+        CMTime d = footage->getNaturalDuration();
+        // An item not yet given its extent (the importer binds before it
+        // places the item) lasts as long as its media.
+        if (CMTimeCompare(d, kZero) <= 0 && !footage->getIsFileMissing())
+            d = footage->getDuration();
+        if (CMTimeCompare(d, fd) == 0 && (footage->getNaturalDurationFlags() & 1u) == 0) {
+            const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+            if (scene && preferences && preferences->getUseProjectDurationForStills())
+                d = scene->getTimeRange().duration;
+            else if (preferences)
+                d = preferences->getDefaultStillDuration(fd);
+        }
+        const CMTime start = root->getTimeExtent().start;
+        if (hadFootage) {
+            QVRetimingUtil::SetTimeOffsetAndExtentInteractive(root, start, KWTimeRange(start, d), fd);
+        } else if (CMTIME_IS_NUMERIC(d) && CMTimeCompare(d, kZero) > 0) {
+            root->setTimeExtent(
+                KWTimeRange(kZero, KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(d, KW_CMTimeHalve(fd)), fd)),
+                false);
+        }
+        // New media plays from its first frame at the scene's speed.
+        if (!hadFootage)
+            QVRetimingUtil::SetDefaultRetimingState(root);
+    }
     dirty();
+}
+
+// --- Retiming ------------------------------------------------------------------------------------------
+
+bool QVImageElement::shouldHideRetiming() const
+{
+    if (_loading)
+        return false;
+    if (QVFootage* footage = getFootage(); footage && footage->isStill() && footage->getFrames() < 2)
+        return true;
+    if (isDropZone()) {
+        QVScene* scene = getScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (document && document->getDocumentType() > kQVDocumentTypeGenerator)
+            return true;
+    }
+    return false;
+}
+
+QVChannelDouble* QVImageElement::getTimeScale() const { return shouldHideRetiming() ? nullptr : _timeScale; }
+QVChannelBool* QVImageElement::getTimeReverse() const { return shouldHideRetiming() ? nullptr : _timeReverse; }
+QVChannelEnum* QVImageElement::getTimeRemap() const { return shouldHideRetiming() ? nullptr : _timeRemap; }
+QVChannelDouble* QVImageElement::getRetimeFrame() const { return shouldHideRetiming() ? nullptr : _retimeFrame; }
+QVChannelDouble* QVImageElement::getRetimeFrameCache() const
+{
+    return shouldHideRetiming() ? nullptr : _retimeFrameCache;
+}
+QVChannelEnumRetime* QVImageElement::getRetimeSampling() const
+{
+    return shouldHideRetiming() ? nullptr : _retimeSampling;
+}
+QVChannelEnum* QVImageElement::getEndCondition() const { return shouldHideRetiming() ? nullptr : _endCondition; }
+QVChannelDouble* QVImageElement::getLoopDuration() const { return shouldHideRetiming() ? nullptr : _loopDuration; }
+QVChannelDouble* QVImageElement::getDurationCache() const
+{
+    return shouldHideRetiming() ? nullptr : _durationCache;
+}
+
+int QVImageElement::getRetimeSamplingValue() const { return _retimeSampling->getValueAsInt(kZero); }
+
+CMTime QVImageElement::globalToLocalTime(const CMTime& t) const
+{
+    const double scale = usableTimeScale(_timeScale->getValueAsDouble(kZero));
+    return CMTimeMultiplyByFloat64(QVSceneNode::globalToLocalTime(t), scale);
+}
+
+CMTime QVImageElement::localToGlobalTime(const CMTime& t) const
+{
+    const double scale = usableTimeScale(_timeScale->getValueAsDouble(kZero));
+    return QVSceneNode::localToGlobalTime(KW_CMTimeDivideByFloat64(t, scale));
+}
+
+CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
+{
+    QVFootage* footage = getFootage();
+    if (footage && footage->getFrames() == 1)
+        return kZero;
+    CMTime r = QVRetimingUtil::RemapTimeValue(dynamic_cast<QVChannelObjectRoot*>(getRootChannel()), t);
+    if (!CMTIME_IS_NUMERIC(r) || CMTimeCompare(r, kZero) < 0)
+        return kZero;
+    const CMTime natural = footage ? footage->getNaturalDuration() : kZero;
+    if (CMTimeCompare(r, natural) >= 0) {
+        const QVScene* scene = getScene();
+        r = KW_CMTimeSaferSubtract(natural, scene ? scene->getFrameDuration() : kZero);
+        if (CMTimeCompare(r, kZero) < 0)
+            r = kZero;
+    }
+    return r;
+}
+
+void QVImageElement::GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1,
+                                       double& w, bool* upperField)
+{
+    CMTime T = kZero;
+    footage.getFootageTime(time, T);
+    const CMTime d = footage.getFrameDuration();
+    t0 = T;
+    w = 0.0;
+    if (CMTIME_IS_NUMERIC(d) && CMTimeCompare(d, kZero) > 0)
+        w = KW_CMTimeDivideToFloat64(KW_CMTimeSaferSubtract(T, KW_CMTimeFloorToSampleDuration(T, d)), d);
+    if (upperField)
+        *upperField = true;
+    if (footage.getFieldDominance(kZero) != 0) {
+        if (w < 0.5) {
+            w *= 2.0;
+        } else {
+            w = (w - 0.5) * 2.0;
+            if (upperField)
+                *upperField = false;
+        }
+        t1 = KW_CMTimeSaferAdd(T, KW_CMTimeHalve(d));
+    } else {
+        t1 = KW_CMTimeSaferAdd(T, d);
+    }
+}
+
+void QVImageElement::getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples,
+                                        double shutter, bool sceneBlur) const
+{
+    out.clear();
+    QVFootage* footage = getFootage();
+    if (samples <= 0 || !footage)
+        return;
+    const double n = samples;
+    const double step = sceneBlur ? shutter / (n * n) : shutter / n;
+    const QVScene* scene = getScene();
+    const CMTime fd = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    // Footage times seen so far, each with its entry in `out`: samples on
+    // one footage time (a still stretch, a slowed clip) share it.
+    std::map<CMTime, std::size_t, bool (*)(const CMTime&, const CMTime&)> seen(
+        [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
+    for (int i = 0; i < samples; ++i) {
+        const CMTime t = KW_CMTimeSaferAdd(time, CMTimeMultiplyByFloat64(fd, static_cast<double>(i) * step));
+        CMTime f = kZero;
+        footage->getFootageTime(globalToFootageTime(t), f);
+        const auto found = seen.find(f);
+        if (found != seen.end()) {
+            out[found->second].weight += 1.0 / n;
+            continue;
+        }
+        seen.emplace(f, out.size());
+        out.push_back({f, 1.0 / n});
+    }
+}
+
+CMTime QVImageElement::getNaturalDuration()
+{
+    QVFootage* footage = getFootage();
+    return footage ? footage->getNaturalDuration() : kZero;
+}
+
+std::uint32_t QVImageElement::getNaturalDurationFlags()
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return 6;
+    return footage->getNaturalDurationFlags() |
+           QVRetimingUtil::GetRetimeNaturalDurationFlags(dynamic_cast<QVChannelObjectRoot*>(getRootChannel()));
 }
 
 void QVImageElement::updateLayerChannel(bool show)
@@ -306,8 +543,12 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     QVFootage* footage = getFootage();
     if (!footage)
         return NBRef<NBNode>();
-    // The footage's graph already places its picture on the centred origin.
-    return footage->getNimbrelGraph(params, renderer, colorSpace, pixelTransform);
+    // The footage shows the frame of the element's retimed time; its graph
+    // already places the picture on the centred origin.
+    QVRenderParams footageParams = params;
+    footageParams.setTime(globalToFootageTime(params.getTime()));
+    footageParams.clearHashes();
+    return footage->getNimbrelGraph(footageParams, renderer, colorSpace, pixelTransform);
 }
 
 double QVImageElement::getPixelAspectRatio() const

@@ -18,7 +18,9 @@ class VxGraphBuilder;
 class QVChanFootageRefWithPicker;
 class QVChannel2D;
 class QVChannelBool;
+class QVChannelDouble;
 class QVChannelEnum;
+class QVChannelEnumRetime;
 class QVChannelUint32;
 class QVFootage;
 class RBMediaRefChannel;
@@ -46,8 +48,16 @@ public:
     enum : std::uint32_t {
         kFootageID = 300,
         kFootageFolderID = 324,
+        kTimeRemapID = 303,
+        kRetimeFrameID = 304,
         kRetimeSamplingID = 305,
+        kEndConditionID = 306,
+        kLoopDurationID = 307,
         kLayerNumberID = 308,
+        kTimeScaleID = 309,
+        kTimeReverseID = 310,
+        kRetimeFrameCacheID = 319,
+        kDurationCacheID = 320,
         kDropZoneID = 311,
         kDropReplacedID = 312,
         kDropWidthID = 313,
@@ -176,6 +186,59 @@ public:
     QVChannelUint32& getDropWidthChannel() const { return *_dropWidth; }
     QVChannelUint32& getDropHeightChannel() const { return *_dropHeight; }
 
+    // --- Retiming ----------------------------------------------------------------------------
+
+    /// The retiming channels; each null while shouldHideRetiming says so.
+    QVChannelDouble* getTimeScale() const;
+    QVChannelBool* getTimeReverse() const;
+    QVChannelEnum* getTimeRemap() const;
+    QVChannelDouble* getRetimeFrame() const;
+    QVChannelDouble* getRetimeFrameCache() const;
+    QVChannelEnumRetime* getRetimeSampling() const;
+    QVChannelEnum* getEndCondition() const;
+    QVChannelDouble* getLoopDuration() const;
+    QVChannelDouble* getDurationCache() const;
+    /// False while the element is being read; true for a still of fewer
+    /// than two frames and for a drop zone of a transition, effect or title
+    /// document; else false.
+    bool shouldHideRetiming() const;
+    /// The retime sampling at time zero (0 none, 1 frame blending, 2 motion
+    /// blur, 3 optical flow).
+    int getRetimeSamplingValue() const;
+    /// The local time of t scaled by the time scale, and its inverse. A
+    /// scale outside 0.001 to 8 is held to it; one not finite counts as 1.
+    CMTime globalToLocalTime(const CMTime& t) const override;
+    CMTime localToGlobalTime(const CMTime& t) const override;
+    /// The time of the footage shown at element time t: zero for a single
+    /// frame; otherwise the retimed media time, held to zero and to one
+    /// scene frame before the natural duration.
+    CMTime globalToFootageTime(const CMTime& t) const;
+    /// The footage's natural duration (zero without footage) and its flags
+    /// with the retiming flags of the element's root (6 without footage).
+    CMTime getNaturalDuration() override;
+    std::uint32_t getNaturalDurationFlags() override;
+
+    // --- Retimed frames ------------------------------------------------------------------------
+
+    /// The two media times a footage time falls between and the weight of
+    /// the second: t0 = the footage's media time T, t1 = T + one media frame
+    /// (half a frame for footage with fields), w = T's fraction of its
+    /// frame; for fields w counts within the field and `upperField` (when
+    /// given) tells whether T lies in the frame's first half.
+    static void GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1, double& w,
+                                  bool* upperField = nullptr);
+    /// One footage time of a motion-blurred frame and its share.
+    struct MotionBlurSample {
+        CMTime time;
+        double weight = 0.0;
+    };
+    /// The footage times of `samples` sub-frame times from `time` across
+    /// the shutter (fractions of a scene frame: i × shutter / n, or i ×
+    /// shutter / n² while the scene itself is motion-blurred), each with the
+    /// weight 1/n; samples that land on one footage time share one entry.
+    void getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples, double shutter,
+                            bool sceneBlur) const;
+
     // --- Optical flow -------------------------------------------------------------------------
 
     /// The retime sampling is optical flow (3) at time zero.
@@ -214,7 +277,17 @@ private:
     QVChanFootageRefWithPicker* _footage = nullptr;
     QVChannelUint32* _layerNumber = nullptr;
     std::vector<QVLayerChannelItems::Item> _layerItems;
-    QVChannelEnum* _retimeSampling = nullptr;
+    QVChannelEnumRetime* _retimeSampling = nullptr;
+    QVChannelDouble* _timeScale = nullptr;
+    QVChannelBool* _timeReverse = nullptr;
+    QVChannelEnum* _timeRemap = nullptr;
+    QVChannelDouble* _retimeFrame = nullptr;
+    QVChannelDouble* _retimeFrameCache = nullptr;
+    QVChannelEnum* _endCondition = nullptr;
+    QVChannelDouble* _loopDuration = nullptr;
+    QVChannelDouble* _durationCache = nullptr;
+    /// Set while the element's body is being read.
+    bool _loading = false;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;
     QVChannelBool* _passthrough = nullptr;

@@ -200,7 +200,7 @@ bool QVImageElement::convertDropZoneToDropZoneTypeValue(int target, bool createM
 
             scene->recalcDependencies();
             if (!scene->deleteUnusedDropZoneFootage(QVLocalizedString("Undo Remove Unused Media")))
-                std::fputs("Failed to delete unused drop zone footage\n", stdout);
+                std::fputs("Failed to delete unused drop zone footage\n", stderr);
 
             if (createMissing) {
                 const std::vector<std::uint32_t> created =

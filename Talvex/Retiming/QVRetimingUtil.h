@@ -107,8 +107,30 @@ public:
     /// The frame duration of the scene of the root's object; zero time
     /// without a scene.
     static CMTime GetSceneFrameDuration(QVChannelObjectRoot* root);
-    /// Every retiming channel of the root back to its default.
+    /// Every retiming channel of the root back to its default: the retime
+    /// frame becomes the identity curve over the extent (local time k1 =
+    /// extent start − time offset shows media frame k1 + 1, counted from 1),
+    /// extrapolated linearly, with its copy in the retime-frame cache; speed
+    /// 1, no reverse, no remap, no end condition or loop, and the duration
+    /// cache the extent's frames.
     static void SetDefaultRetimingState(QVChannelObjectRoot* root);
+    /// Replaces the retime-frame curve by the identity from local time zero
+    /// (frame 1) to the extent's end; the extrapolation stays.
+    static void ResetRetimeFrame(QVChannelObjectRoot* root, CMTime frameDuration);
+    /// The curve of an object played at constant speed `timeScale` over
+    /// `span` from its extent's start: the whole media frame at the start,
+    /// then the span's frames times the speed; extrapolated by the end
+    /// condition.
+    static void BuildConstantRetimingCurve(QVChannelObjectRoot* root, CMTime span, double timeScale,
+                                           CMTime frameDuration);
+    /// Gives the retime-frame curve the extrapolation after its last key
+    /// that the end condition asks for.
+    static void SetConstantRetimingCurveExtrapolation(QVChannelObjectRoot* root);
+    /// The curve's extrapolation code after its last key for an end
+    /// condition (0 none, 1 loop, 2 ping-pong, 3 hold): linear, repeat,
+    /// ping-pong or hold with a loop, linear without one; `current` for any
+    /// other condition.
+    static std::uint32_t ExtrapolationForEndCondition(int endCondition, bool hasLoop, std::uint32_t current);
     /// After loading: fills the duration cache from the extent when the file
     /// did not carry one (simple retiming only).
     static void FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime frameDuration);
@@ -140,8 +162,12 @@ public:
                                                   CMTime frameDuration);
 
     // ---- Scene time to media time ----
-    /// The object's local (media) time at a scene time. Without retiming
-    /// channels: the time less the start of the object's extent. A null root
-    /// leaves the time unchanged.
+    /// The media time an object shows at a scene time. Without full
+    /// retiming: the time less the object's time offset. With it: the
+    /// retime-frame curve read at the local time (mirrored within the
+    /// extent when reversed and not remapped), less one (media frames count
+    /// from 0), snapped onto a whole or half frame within 1/2048 of one, and
+    /// rounded to the nearest tick of the scene's frame duration. A null
+    /// root leaves the time unchanged.
     static CMTime RemapTimeValue(QVChannelObjectRoot* root, CMTime time);
 };

@@ -200,31 +200,6 @@ std::uint32_t QVRetimingUtil::GetRetimeNaturalDurationFlags(QVChannelObjectRoot*
     return flags;
 }
 
-void QVRetimingUtil::SetDefaultRetimingState(QVChannelObjectRoot* root)
-{
-    if (!root)
-        return;
-    // The retime-frame curves go back to their defaults (their keyframed
-    // identity mapping comes with the retiming behaviours).
-    for (QVChannel* channel : {GetRetimeFrameChannel(root), GetRetimeFrameCacheChannel(root)})
-        if (channel)
-            channel->reset();
-    auto set = [](QVChannel* channel, double value) {
-        if (channel)
-            channel->setValue(kCMTimeZero, value, false);
-    };
-    set(GetTimeScaleChannel(root), 1.0);
-    set(GetTimeReverseChannel(root), 0.0);
-    set(GetTimeRemapChannel(root), 0.0);
-    set(GetEndConditionChannel(root), 0.0);
-    set(GetLoopDurationChannel(root), 0.0);
-    const CMTime frame = GetSceneFrameDuration(root);
-    if (CMTIME_IS_NUMERIC(frame) && CMTimeCompare(frame, kCMTimeZero) > 0)
-        set(GetDurationCacheChannel(root), CMTimeGetSeconds(root->getTimeExtent().duration) / CMTimeGetSeconds(frame));
-    else
-        set(GetDurationCacheChannel(root), 0.0);
-}
-
 void QVRetimingUtil::FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime)
 {
     if (!CanRetimeSimple(root))

@@ -1,5 +1,6 @@
-// Weighted blends as balanced trees: the sum is right, no node has more than
-// two inputs, and the depth grows with the logarithm of the count.
+// Weighted blends as tournaments of two-input blends: the average is right,
+// the lightest records blend first, equal weights make a balanced tree, and
+// alternate halvings keep pages of their own.
 
 #include <Talvex/CompositorObject/QVBlendRecord.h>
 
@@ -11,6 +12,8 @@
 #include <kernwell/KWRect.h>
 
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/fx/NBWeightedAdd.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
@@ -75,11 +78,48 @@ TEST(QVBlendRecord, BalancedTreeOfWeightedSums)
 TEST(QVBlendRecord, LoneRecordsAndEmptyRanges)
 {
     NBRef<NBNode> solid(new NBSolidColor(0.5f, 0, 0, 1));
-    std::vector<QVBlendRecord> one{{solid, 1.0f}};
-    EXPECT_EQ(makeBalancedBlendTree(one).get(), solid.get()); // weight 1: the node itself
-    std::vector<QVBlendRecord> half{{solid, 0.5f}};
-    EXPECT_NEAR(renderedRed(makeBalancedBlendTree(half)), 0.25f, 1e-6);
+    for (float weight : {1.0f, 0.5f}) {
+        std::vector<QVBlendRecord> one{{solid, weight}};
+        EXPECT_EQ(makeBalancedBlendTree(one).get(), solid.get()) << weight; // a lone record is its node
+    }
     EXPECT_FALSE(makeBalancedBlendTree(std::vector<QVBlendRecord>()));
+}
+
+TEST(QVBlendRecord, TheLightestRecordsBlendFirstAndTheLowerLevelsKeepTheirPages)
+{
+    // 0.1 and 0.2 blend (1/3, 2/3) into 0.3; the given 0.3 comes before
+    // that blend (equal weights in the order they came), they blend half
+    // and half into 0.6; last 0.4 and 0.6.
+    NBRef<NBNode> s1(new NBSolidColor(0.1f, 0, 0, 1)), s2(new NBSolidColor(0.2f, 0, 0, 1));
+    NBRef<NBNode> s3(new NBSolidColor(0.3f, 0, 0, 1)), s4(new NBSolidColor(0.4f, 0, 0, 1));
+    const std::vector<QVBlendRecord> records{{s3, 0.3f}, {s1, 0.1f}, {s4, 0.4f}, {s2, 0.2f}};
+    NBRef<NBNode> root = makeBalancedBlendTree(records);
+    auto* last = dynamic_cast<NBWeightedAdd*>(root.get());
+    ASSERT_NE(last, nullptr);
+    auto* second = dynamic_cast<NBWeightedAdd*>(last->GetInput(1));
+    ASSERT_NE(second, nullptr);
+    auto* first = dynamic_cast<NBWeightedAdd*>(second->GetInput(1));
+    ASSERT_NE(first, nullptr);
+    struct Row {
+        NBWeightedAdd* blend;
+        NBNode* input0;
+        float weight0;
+        NBNode* input1;
+        float weight1;
+        bool keepsPage;
+    } rows[] = {
+        {first, s1.get(), 1.0f / 3.0f, s2.get(), 2.0f / 3.0f, true},
+        {second, s3.get(), 0.5f, first, 0.5f, true},
+        {last, s4.get(), 0.4f, second, 0.6f, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.blend->GetInput(0), row.input0);
+        EXPECT_NEAR(row.blend->GetWeight(0), row.weight0, 1e-6);
+        EXPECT_EQ(row.blend->GetInput(1), row.input1);
+        EXPECT_NEAR(row.blend->GetWeight(1), row.weight1, 1e-6);
+        EXPECT_EQ((row.blend->GetFlags(-1) & kNBFlagKeepPage) != 0, row.keepsPage);
+    }
+    EXPECT_NEAR(renderedRed(root), 0.1f * 0.1f + 0.2f * 0.2f + 0.3f * 0.3f + 0.4f * 0.4f, 1e-5);
 }
 
 } // namespace qvblendrecordtest

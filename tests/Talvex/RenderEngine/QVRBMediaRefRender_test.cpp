@@ -49,7 +49,9 @@ protected:
 
     void setLayoutStart(const CMTime& start)
     {
+        // A layout moved in time: its media moves with it.
         layout->getRootChannel()->setTimeExtent(KWTimeRange(start, seconds(100)));
+        layout->getRootChannel()->setTimeOffset(start);
     }
 
     QVRenderParams paramsAt(const CMTime& time, bool cpu = true)

@@ -1,4 +1,5 @@
 // Scene time to media time for objects without retiming channels.
+// (Retimed objects: tests/Talvex/CompositorObject/QVImageElementTime_test.cpp.)
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
@@ -15,7 +16,7 @@ CMTime frames(std::int64_t n)
     return CMTimeMake(n, 30);
 }
 
-TEST(QVRetimingUtilRemap, MediaTimeRunsFromTheStartOfTheExtent)
+TEST(QVRetimingUtilRemap, MediaTimeRunsFromTheTimeOffset)
 {
     NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
     auto* node = new TestNode("n");
@@ -29,9 +30,10 @@ TEST(QVRetimingUtilRemap, MediaTimeRunsFromTheStartOfTheExtent)
     };
     const Row rows[] = {
         {0, 0, 12, 12},
-        {30, 0, 45, 15},
-        {30, 0, 10, -20}, // before the object: negative, the caller clamps
-        {30, 7, 45, 15},  // the time offset does not move the media
+        {30, 30, 45, 15},
+        {30, 30, 10, -20}, // before the object: negative, the caller clamps
+        {30, 0, 45, 45},   // a trimmed head skips the media's first frames
+        {30, 7, 45, 38},
     };
     for (const Row& row : rows) {
         root->setTimeExtent(KWTimeRange(frames(row.start), frames(300)), true);

@@ -1,0 +1,318 @@
+// The media frame an image element shows at each scene frame: retiming
+// curve, time offset, extent, speed, reverse, end conditions, the footage's
+// rate and the clamps at both ends.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/Channels/QVChannelEnumRetime.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVCurve.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvimageelementtimetest {
+
+using qvnodetest::NodeTestScene;
+
+/// A scene with one element showing a test movie.
+struct Shot {
+    NodeTestScene scene;
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+    CMTime media;
+
+    Shot(CMTime sceneFrame, CMTime mediaFrame, std::uint64_t frames) : scene(nullptr, sceneFrame), media(mediaFrame)
+    {
+        footage = new QVFootage(nullptr, "movie", 7001);
+        scene.addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/index.mov")));
+        clip->setVideo(64, 48, frames, mediaFrame);
+        footage->setClip(clip);
+        element = new QVImageElement(nullptr, "element", 7002);
+        scene.addRootNodeBefore(element, nullptr);
+    }
+    QVChannelObjectRoot* root() const { return dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()); }
+    CMTime frames(double n) const { return CMTimeMultiplyByFloat64(scene.getFrameDuration(), n); }
+    /// Binds the footage, places the element (scene frames) and gives it
+    /// its default retiming there.
+    void place(std::int64_t offset, std::int64_t start, std::int64_t duration)
+    {
+        element->setFootage(footage, false, 0);
+        root()->setTimeOffset(frames(static_cast<double>(offset)), true);
+        root()->setTimeExtent(KWTimeRange(frames(static_cast<double>(start)), frames(static_cast<double>(duration))),
+                              true);
+        QVRetimingUtil::SetDefaultRetimingState(root());
+    }
+    /// The media frame (from 0) shown at scene frame n.
+    long mediaFrameAt(std::int64_t n) const
+    {
+        CMTime mediaTime = kCMTimeZero;
+        footage->getFootageTime(element->globalToFootageTime(frames(static_cast<double>(n))), mediaTime);
+        return std::lround(std::floor(KW_CMTimeDivideToFloat64(mediaTime, media) + 1e-6));
+    }
+};
+
+struct Row {
+    const char* name;
+    CMTime sceneFrame;
+    CMTime mediaFrame;
+    std::uint64_t mediaFrames;
+    std::int64_t offset, start, duration;
+    double speed;   // 1: the default curve; else a constant curve over the extent
+    bool reverse;
+    int endCondition; // with a loop of 30 frames; -1: none set
+    double userRate;  // 0: the media's own
+    std::int64_t sceneFrame0;
+    std::vector<long> expected; // media frames at scene frames sceneFrame0, +1, ...
+};
+
+TEST(QVImageElementTime, EachSceneFrameShowsTheMediaFrameItsTimingAsksFor)
+{
+    const CMTime f24 = CMTimeMake(1, 24), f25 = CMTimeMake(1, 25), f30 = CMTimeMake(1, 30);
+    const CMTime f2997 = CMTimeMake(1001, 30000);
+    const Row rows[] = {
+        // 0.8 media frames a scene frame.
+        {"24 in 30", f30, f24, 48, 0, 0, 60, 1, false, -1, 0, 0, {0, 0, 1, 2, 3, 4, 4, 5}},
+        {"24 in 25", f25, f24, 48, 0, 0, 50, 1, false, -1, 0, 24, {23, 24, 24, 25}},
+        {"29.97 in 30", f30, f2997, 100, 0, 0, 90, 1, false, -1, 0, 29, {28, 29, 30}},
+        // The head is trimmed: the element starts at scene frame 10 and
+        // shows the media's frame of that local time, not its first.
+        {"head trimmed", f30, f24, 48, 0, 10, 50, 1, false, -1, 0, 10, {8, 8, 9}},
+        // An element moved with its media: offset and start move together.
+        {"moved", f30, f24, 48, 20, 20, 40, 1, false, -1, 0, 20, {0, 0, 1}},
+        {"speed 2", f30, f24, 48, 0, 0, 30, 2, false, -1, 0, 10, {16, 17, 19}},
+        {"speed 0.5", f30, f24, 48, 0, 0, 60, 0.5, false, -1, 0, 10, {4, 4, 4, 5}},
+        // The extent's first frame shows its last, and back.
+        {"reverse", f30, f30, 60, 0, 0, 30, 1, true, -1, 0, 0, {29, 28, 27}},
+        {"reverse trimmed", f30, f30, 60, 0, 10, 20, 1, true, -1, 0, 10, {29, 28}},
+        // Past the 30 frames of the curve: none plays on, loop repeats,
+        // ping-pong comes back, hold stays on the last frame.
+        {"end none", f30, f30, 60, 0, 0, 30, 1.0001, false, 0, 0, 35, {35}},
+        {"end loop", f30, f30, 60, 0, 0, 30, 1.0001, false, 1, 0, 35, {5}},
+        {"end ping-pong", f30, f30, 60, 0, 0, 30, 1.0001, false, 2, 0, 35, {25}},
+        {"end hold", f30, f30, 60, 0, 0, 30, 1.0001, false, 3, 0, 35, {30}},
+        // Never past the natural duration: one scene frame before it.
+        {"clamped at the end", f30, f30, 40, 0, 0, 90, 1, false, -1, 0, 38, {38, 39, 39, 39}},
+        {"clamped at the start", f30, f30, 40, 20, 0, 60, 1, false, -1, 0, 5, {0}},
+        // The user's rate plays 25 frames of 24 fps media each second.
+        {"user rate 25", f30, f24, 100, 0, 0, 90, 1, false, -1, 25, 30, {25}},
+        {"a still", f30, f30, 1, 0, 0, 90, 1, false, -1, 0, 0, {0, 0}},
+    };
+    for (const Row& row : rows) {
+        Shot shot(row.sceneFrame, row.mediaFrame, row.mediaFrames);
+        if (row.userRate > 0.0)
+            shot.footage->setUserFrameRate(row.userRate, false);
+        shot.place(row.offset, row.start, row.duration);
+        QVChannelObjectRoot* root = shot.root();
+        if (row.endCondition >= 0) {
+            shot.element->getEndCondition()->setValue(kCMTimeZero, row.endCondition);
+            shot.element->getLoopDuration()->setValue(kCMTimeZero, 30.0);
+        }
+        if (row.speed != 1.0) {
+            // 1.0001 stands for speed 1 over a curve of its own.
+            const double speed = row.speed == 1.0001 ? 1.0 : row.speed;
+            QVRetimingUtil::BuildConstantRetimingCurve(root, shot.frames(static_cast<double>(row.duration)), speed,
+                                                       row.sceneFrame);
+        }
+        if (row.reverse)
+            shot.element->getTimeReverse()->setValue(kCMTimeZero, 1.0);
+        for (std::size_t i = 0; i < row.expected.size(); ++i) {
+            const std::int64_t n = row.sceneFrame0 + static_cast<std::int64_t>(i);
+            EXPECT_EQ(shot.mediaFrameAt(n), row.expected[i]) << row.name << ", scene frame " << n;
+        }
+    }
+}
+
+TEST(QVImageElementTime, ARemappedElementFollowsItsCurveEvenWhenReversed)
+{
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 60);
+    shot.place(0, 0, 30);
+    shot.element->getTimeReverse()->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 27) << "reversed";
+    shot.element->getTimeRemap()->setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 2) << "remapped: the curve alone";
+    QVChannel* curve = shot.element->getRetimeFrame();
+    curve->getCurve()->deleteAllKeyframes();
+    curve->setInitialValue(8.0);
+    EXPECT_EQ(shot.mediaFrameAt(2), 7) << "a flat curve holds its frame";
+}
+
+TEST(QVImageElementTime, CurveValuesNearAWholeOrHalfFrameAreSnappedOntoIt)
+{
+    // A frame of 1000 ticks, so that the rounding to a tick keeps fractions.
+    Shot shot(CMTimeMake(1000, 30000), CMTimeMake(1000, 30000), 100);
+    shot.place(0, 0, 60);
+    QVChannel* curve = shot.element->getRetimeFrame();
+    ASSERT_NE(curve, nullptr);
+    struct Case {
+        double value; // of the curve (frames from 1)
+        std::int64_t ticks;
+    } cases[] = {
+        {11.9996, 11000}, // within 1/2048 of frame 11
+        {11.999, 10999},  // a thousandth away: kept
+        {11.5003, 10500}, // near a half frame
+        {11.25, 10250},
+        {1.0, 0},
+    };
+    for (const Case& c : cases) {
+        curve->getCurve()->deleteAllKeyframes();
+        curve->setInitialValue(c.value);
+        const CMTime t = QVRetimingUtil::RemapTimeValue(shot.root(), shot.frames(3));
+        EXPECT_EQ(t.timescale, 30000) << c.value;
+        EXPECT_EQ(t.value, c.ticks) << c.value;
+    }
+}
+
+TEST(QVImageElementTime, TheConstantCurveStartsOnTheWholeMediaFrameOfTheStart)
+{
+    // Local starts of 2.5 frames at speed 1 and 10 frames at speed 2.
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 300);
+    struct Case {
+        double start;
+        double speed;
+        double first;
+        double second;
+    } cases[] = {{2.5, 1.0, 4.0, 34.0}, {10.0, 2.0, 21.0, 81.0}};
+    for (const Case& c : cases) {
+        shot.place(0, 0, 30);
+        shot.root()->setTimeExtent(KWTimeRange(shot.frames(c.start), shot.frames(30)), true);
+        QVRetimingUtil::BuildConstantRetimingCurve(shot.root(), shot.frames(30), c.speed, CMTimeMake(1, 30));
+        QVChannel* curve = shot.element->getRetimeFrame();
+        EXPECT_DOUBLE_EQ(curve->getValueAsDouble(shot.frames(c.start)), c.first) << c.start;
+        EXPECT_DOUBLE_EQ(curve->getValueAsDouble(shot.frames(c.start + 30)), c.second) << c.start;
+    }
+}
+
+TEST(QVImageElementTime, EndConditionsMapToExtrapolationByMeaning)
+{
+    struct Case {
+        int endCondition;
+        bool loop;
+        std::uint32_t expected;
+    } cases[] = {{0, true, 1}, {1, true, 2}, {2, true, 3}, {3, true, 0}, {1, false, 1}, {3, false, 1},
+                 {4, true, 9}, {-1, false, 9}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVRetimingUtil::ExtrapolationForEndCondition(c.endCondition, c.loop, 9), c.expected)
+            << c.endCondition << (c.loop ? " with a loop" : " without");
+}
+
+TEST(QVImageElementTime, TheRetimingChannelsHideForAStillAndWhileRetimingIsAbsent)
+{
+    Shot movie(CMTimeMake(1, 30), CMTimeMake(1, 30), 10);
+    movie.place(0, 0, 30);
+    EXPECT_FALSE(movie.element->shouldHideRetiming());
+    EXPECT_TRUE(QVRetimingUtil::CanRetimeFull(movie.root()));
+    Shot still(CMTimeMake(1, 30), CMTimeMake(1, 30), 1);
+    still.place(0, 0, 30);
+    ASSERT_TRUE(still.footage->isStill());
+    EXPECT_TRUE(still.element->shouldHideRetiming());
+    EXPECT_EQ(still.element->getTimeScale(), nullptr);
+    EXPECT_FALSE(QVRetimingUtil::CanRetimeSimple(still.root()));
+}
+
+TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
+{
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 100);
+    shot.place(6, 6, 60);
+    QVChannelDouble& scale = *shot.element->getTimeScale();
+    struct Case {
+        double scale;
+        double effective;
+        double roundTrip; // seconds: a local time of a thousandth keeps fewer digits
+    } cases[] = {{1.0, 1.0, 1e-9}, {2.0, 2.0, 1e-9}, {0.0, 0.001, 2e-3}, {100.0, 8.0, 1e-9}, {-3.0, 0.001, 2e-3},
+                 {std::nan(""), 1.0, 1e-9}};
+    for (const Case& c : cases) {
+        scale.setMin(-1000.0);
+        scale.setMax(1000.0);
+        scale.setValue(kCMTimeZero, c.scale);
+        const CMTime t = shot.frames(36);
+        const CMTime local = shot.element->globalToLocalTime(t);
+        EXPECT_TRUE(CMTIME_IS_NUMERIC(local)) << c.scale;
+        EXPECT_NEAR(CMTimeGetSeconds(local), 1.0 * c.effective, 1e-6) << c.scale;
+        EXPECT_NEAR(CMTimeGetSeconds(shot.element->localToGlobalTime(local)), CMTimeGetSeconds(t), c.roundTrip)
+            << c.scale;
+    }
+}
+
+TEST(QVImageElementTime, BlendingParametersSplitAFootageTimeBetweenTwoFramesOrFields)
+{
+    const CMTime d = CMTimeMake(1, 30);
+    struct Case {
+        double frames; // footage time in media frames
+        int fieldDominance;
+        double w;
+        bool upper;
+        double t1; // media frames
+    } cases[] = {
+        {10.25, 0, 0.25, true, 11.25},
+        {10.0, 0, 0.0, true, 11.0},
+        {10.75, 1, 0.5, false, 11.25}, // second field, half way
+        {10.25, 2, 0.5, true, 10.75},  // first field, half way
+        {10.0, 1, 0.0, true, 10.5},
+    };
+    for (const Case& c : cases) {
+        Shot shot(d, d, 100);
+        shot.place(0, 0, 90);
+        shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, c.fieldDominance);
+        CMTime t0, t1;
+        double w = -1.0;
+        bool upper = false;
+        QVImageElement::GetBlendingParams(*shot.footage, CMTimeMultiplyByFloat64(d, c.frames), t0, t1, w, &upper);
+        EXPECT_NEAR(CMTimeGetSeconds(t0), c.frames / 30.0, 1e-9) << c.frames;
+        EXPECT_NEAR(CMTimeGetSeconds(t1), c.t1 / 30.0, 1e-9) << c.frames;
+        EXPECT_NEAR(w, c.w, 1e-9) << c.frames;
+        EXPECT_EQ(upper, c.upper) << c.frames;
+    }
+}
+
+TEST(QVImageElementTime, MotionBlurSamplesCrossTheShutterAndMergeOnOneFootageTime)
+{
+    // 1/30 s in fine ticks, so that sub-frame times keep their fractions.
+    const CMTime fd = CMTimeMake(6400, 192000);
+    struct Case {
+        const char* name;
+        std::uint64_t mediaFrames;
+        int samples;
+        double shutter;
+        bool sceneBlur;
+        double at; // scene frame
+        std::vector<double> frames;  // footage times in frames
+        std::vector<double> weights;
+    } cases[] = {
+        {"i/6 of a frame", 300, 6, 1.0, false, 10, {10, 10 + 1 / 6.0, 10 + 2 / 6.0, 10.5, 10 + 4 / 6.0, 10 + 5 / 6.0},
+         std::vector<double>(6, 1 / 6.0)},
+        {"i/36 while the scene is blurred", 300, 6, 1.0, true, 10,
+         {10, 10 + 1 / 36.0, 10 + 2 / 36.0, 10 + 3 / 36.0, 10 + 4 / 36.0, 10 + 5 / 36.0},
+         std::vector<double>(6, 1 / 6.0)},
+        {"half a shutter", 300, 2, 0.5, false, 4, {4, 4.25}, {0.5, 0.5}},
+        {"past the media's end: one time", 20, 4, 1.0, false, 30, {19}, {1.0}},
+        {"no samples", 300, 0, 1.0, false, 10, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Shot shot(fd, fd, c.mediaFrames);
+        shot.place(0, 0, 90);
+        std::vector<QVImageElement::MotionBlurSample> samples;
+        shot.element->getMotionBlurTimes(samples, shot.frames(c.at), c.samples, c.shutter, c.sceneBlur);
+        ASSERT_EQ(samples.size(), c.frames.size()) << c.name;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_NEAR(CMTimeGetSeconds(samples[i].time), c.frames[i] / 30.0, 1e-5) << c.name << " " << i;
+            EXPECT_NEAR(samples[i].weight, c.weights[i], 1e-12) << c.name << " " << i;
+        }
+    }
+}
+
+} // namespace qvimageelementtimetest

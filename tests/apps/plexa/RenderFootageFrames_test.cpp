@@ -1,0 +1,129 @@
+// plexa render of projects made from movies whose frames carry their index:
+// every rendered frame shows the media frame its scene time asks for.
+
+#include "PlexaTestRun.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <support/MediaFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace renderfootageframestest {
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+class RenderFootageFramesTest : public plexatest::ScratchFolderTest {
+protected:
+    RenderFootageFramesTest() : ScratchFolderTest("plexa-footage-frames") {}
+    std::string at(const std::string& name) const { return _folder + "/" + name; }
+    /// The frame index read from the block row of a rendered frame; -1 when
+    /// the file is not there.
+    static int indexOf(const std::string& png)
+    {
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(png)));
+        if (!got)
+            return -1;
+        const int bytesPerSample = static_cast<int>(got->getBytesPerRow() / (4u * static_cast<std::size_t>(got->getWidth())));
+        return mediafixtures::frameNumber(got->getRowAddress(0), got->getBytesPerRow(), bytesPerSample);
+    }
+    /// A still carrying index n as the fixture movies' frames do.
+    void writeStill(const std::string& name, int n) const
+    {
+        KWBitmap frame(256, 64, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 256; ++x)
+                mediafixtures::framePixel(n, x, y, false, frame.getRowAddress(y) + 4 * x);
+        KWImageIO::writePNG(frame, KWURL(KWString(at(name))));
+    }
+    /// The frames of the fixture movies as PNG stills seq_0001.png on.
+    void writeSequence(int frames) const
+    {
+        for (int n = 0; n < frames; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "seq_%04d.png", n + 1);
+            writeStill(name, n);
+        }
+    }
+    /// Renders frames first..last of the project and reads back their
+    /// indices.
+    std::vector<int> render(const std::string& project, int first, int last, const std::string& options)
+    {
+        const std::string pattern = at("frame.%04d.png");
+        const std::string frames = " --frames " + std::to_string(first) + "-" + std::to_string(last);
+        const plexatest::PlexaRun run =
+            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(pattern) + frames + " --overwrite " +
+                                options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::vector<int> indices;
+        for (int n = first; n <= last; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame.%04d.png", n);
+            indices.push_back(indexOf(at(name)));
+        }
+        return indices;
+    }
+};
+
+} // namespace renderfootageframestest
+
+using renderfootageframestest::quoted;
+using renderfootageframestest::RenderFootageFramesTest;
+
+TEST_F(RenderFootageFramesTest, AMovieProjectShowsEachMediaFrameAtItsOwnRate)
+{
+    mediafixtures::MovieSpec movie;
+    movie.codec = "ffv1";
+    movie.frames = 30;
+    mediafixtures::writeMovie(at("index.mov"), movie);
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("index.mov")) + " -o " + quoted(at("p.plxn")))
+                  .exitCode,
+              0);
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(render(at("p.plxn"), 0, 11, "--cpu"), expected) << "processor";
+    EXPECT_EQ(render(at("p.plxn"), 0, 11, ""), expected) << "GL";
+}
+
+TEST_F(RenderFootageFramesTest, A24FrameMovieInA30FrameProjectShowsFourMediaFramesInFive)
+{
+    mediafixtures::MovieSpec movie;
+    movie.codec = "ffv1";
+    movie.frames = 24;
+    mediafixtures::writeMovie(at("index.mov"), movie);
+    // A still of the movie's size gives the project its format at 30
+    // frames a second; the movie, imported after it, covers it (the
+    // still's blocks all show, index 65535, where the movie does not).
+    writeStill("under.png", 0xFFFF);
+    ASSERT_EQ(plexatest::runPlexa("import --as-project --rate 30 " + quoted(at("under.png")) + " " +
+                                  quoted(at("index.mov")) + " -o " + quoted(at("p.plxn")))
+                  .exitCode,
+              0);
+    // Scene frame n shows media frame floor(n × 24 / 30) for the media's
+    // second; after it the element has ended and the still shows.
+    const std::vector<int> expected = {0,  0,  1,  2,  3,  4,  4,  5,  6,  7,  8,  8,  9,  10, 11,    12,
+                                       12, 13, 14, 15, 16, 16, 17, 18, 19, 20, 20, 21, 22, 23, 65535, 65535};
+    EXPECT_EQ(render(at("p.plxn"), 0, 31, "--cpu"), expected) << "processor";
+    EXPECT_EQ(render(at("p.plxn"), 0, 31, ""), expected) << "GL";
+}
+
+TEST_F(RenderFootageFramesTest, AnImageSequenceShowsOneStillAFrameAtTheProjectsRate)
+{
+    writeSequence(8);
+    ASSERT_EQ(plexatest::runPlexa("import --sequence --as-project --rate 25 " + quoted(at("seq_0001.png")) + " -o " +
+                                  quoted(at("s.plxn")))
+                  .exitCode,
+              0);
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(render(at("s.plxn"), 0, 7, "--cpu"), expected) << "processor";
+    EXPECT_EQ(render(at("s.plxn"), 0, 7, ""), expected) << "GL";
+}
