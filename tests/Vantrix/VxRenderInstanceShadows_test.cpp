@@ -31,7 +31,9 @@
 #include <support/GoldenImage.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,147 @@ TEST_F(VxRenderInstanceShadowsGL, Goldens)
 {
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     checkGoldens(gl.get());
+}
+
+/// A caster geode with the given largest shadow scale and bounds.
+KWPtr<VxGeode> casterGeode(double maxScale, const KWRect<double>& bounds, const VxLight& light,
+                           const Matrix& transform = Matrix())
+{
+    KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new CardSource(bounds))));
+    g->transform = transform;
+    g->elementID[0] = 3;
+    VxMaterialProperties m;
+    m.castsShadows = true;
+    m.shadowScale = KWVector2<double>(maxScale, 1);
+    m.bounds = bounds;
+    VxLightSet set;
+    set.add(light);
+    g->setLighting(true, set, m, transform, false, Matrix());
+    return g;
+}
+
+TEST(VxRenderInstanceShadows, FilmbackScaleOfACaster)
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(kSize, kSize));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    VxLight light;
+    light.type = VxLight::kSpot;
+    light.elementID = 7;
+    struct Case {
+        double maxScale;
+        KWRect<double> bounds;
+        bool mainCamera;
+        double scale;
+        const char* what;
+    };
+    const Case cases[] = {
+        {4, KWRect<double>(0, 0, 20, 20), true, 2.0, "seen at the same size from both"},
+        {1, KWRect<double>(0, 0, 20, 20), true, 1.0, "a largest scale of 1"},
+        {0.5, KWRect<double>(0, 0, 20, 20), true, 1.0, "a largest scale below 1"},
+        {4, KWRect<double>(0, 0, 0, 20), true, 2.0, "no width: the height decides"},
+        {4, KWRect<double>(0, 0, 0, 0), true, 1.0, "no size at all"},
+        {1.5, KWRect<double>(0, 0, 20, 20), true, 1.5, "clamped to the largest scale"},
+    };
+    for (const Case& c : cases) {
+        VxRenderInstance instance(renderer.get(), KWColorSpaceHandle());
+        instance.mainCamera = c.mainCamera ? camera.get() : nullptr;
+        KWPtr<VxGeode> g = casterGeode(c.maxScale, c.bounds, light);
+        const double scale = instance.computeShadowFilmbackScale(g.get());
+        EXPECT_TRUE(std::isfinite(scale)) << c.what;
+        EXPECT_DOUBLE_EQ(scale, c.scale) << c.what;
+    }
+}
+
+/// Renders the world once through the instance's shadow-map build alone.
+KWPtr<ShadowMaps> buildMaps(const VxLight& light, const std::vector<KWPtr<VxGeode>>& geodes, bool withCamera)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxGroup> world(new VxGroup());
+    for (const KWPtr<VxGeode>& g : geodes)
+        world->addChild(KWPtr<VxSceneObject>(g));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(world));
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(kSize, kSize));
+    if (withCamera)
+        renderer->setCamera(KWPtr<VxCamera>(camera));
+    VxLightSet set;
+    set.add(light);
+    renderer->setLightSet(set);
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    KWRect<double> rect(0, 0, kSize, kSize);
+    Matrix pixel;
+    camera->calcFilmSpaceTransform(&rect, &pixel);
+    VxAgent agent(p, &pixel, true);
+    VxRenderInstance instance(renderer.get(), p.colorSpace);
+    instance.setRenderParameters(p);
+    instance.buildShadowMaps(agent);
+    return instance.getShadowMaps();
+}
+
+TEST(VxRenderInstanceShadows, EachCasterGetsAMapOfItsOwn)
+{
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.elementID = 7;
+    spot.spotAngle = 1.0;
+    spot.transform[2][3] = 30;
+    Matrix up;
+    up[2][3] = 10;
+    KWPtr<VxGeode> one = casterGeode(1, KWRect<double>(-10, -10, 20, 20), spot, up);
+    KWPtr<ShadowMaps> maps = buildMaps(spot, {one}, true);
+    ASSERT_TRUE(maps);
+    // The caster search renders a map without a caster, which is not kept.
+    ASSERT_EQ(maps->size(), 1u);
+    EXPECT_EQ((*maps)[0].casterID, VxLightElementID(3, 0));
+    EXPECT_EQ((*maps)[0].lightID, 7u);
+    EXPECT_EQ((*maps)[0].face, 0u);
+    EXPECT_GT((*maps)[0].rect.width, 1);
+    EXPECT_NEAR((*maps)[0].nearDepth, 20, 1e-9) << "the card 20 below the light";
+
+    KWPtr<VxGeode> other = casterGeode(1, KWRect<double>(-10, -10, 20, 20), VxLight());
+    other->elementID[0] = 4; // lit by another light: not a caster of this one
+    EXPECT_EQ(buildMaps(spot, {one, other}, true)->size(), 1u);
+}
+
+TEST(VxRenderInstanceShadows, EveryCubeFaceSearchesItsOwnCasters)
+{
+    VxLight point;
+    point.type = VxLight::kPoint;
+    point.elementID = 7;
+    // Cards on both sides of the light along x, facing it: two faces see one each.
+    KWPtr<VxGeode> left = casterGeode(1, KWRect<double>(-10, -10, 20, 20), point,
+                                      Matrix(0, 0, 1, -30, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1));
+    KWPtr<VxGeode> right = casterGeode(1, KWRect<double>(-10, -10, 20, 20), point,
+                                       Matrix(0, 0, -1, 30, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1));
+    right->elementID[0] = 5;
+    KWPtr<ShadowMaps> maps = buildMaps(point, {left, right}, true);
+    ASSERT_TRUE(maps);
+    std::set<unsigned> faces;
+    std::set<int> casters;
+    for (const ShadowMap& m : *maps) {
+        faces.insert(m.face);
+        casters.insert(m.casterID.first);
+    }
+    EXPECT_GE(faces.size(), 2u) << "the cards lie in different faces";
+    EXPECT_EQ(casters, (std::set<int>{3, 5}));
+}
+
+TEST(VxRenderInstanceShadows, NoCameraAnywhereBuildsNoMaps)
+{
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.elementID = 7;
+    KWPtr<VxGeode> one = casterGeode(1, KWRect<double>(-10, -10, 20, 20), spot);
+    KWPtr<ShadowMaps> maps = buildMaps(spot, {one}, false);
+    EXPECT_TRUE(!maps || maps->empty());
 }
 
 } // namespace vxrenderinstanceshadows_test
