@@ -34,6 +34,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ struct World {
 /// The floor (80 × 80 at z = 0, seen 1:1 by a frame camera 40 in front of it)
 /// and a 20 × 20 card 10 above it, under a spot light at (20, 0, 30) looking
 /// straight down, plus a dim ambient light. Float pixels, row-major.
-std::vector<NBVec4f> render(const World& w, NBRenderer* nb)
+KWPtr<VxRenderer> shadowsWorld(const World& w)
 {
     VxLight spot;
     spot.type = VxLight::kSpot;
@@ -125,14 +126,20 @@ std::vector<NBVec4f> render(const World& w, NBRenderer* nb)
     renderer->setScene(KWPtr<VxSceneObject>(world));
     renderer->setCamera(KWPtr<VxCamera>(camera));
     renderer->setLightSet(shadowLights);
+    return renderer;
+}
 
+/// The world pulled once into float pixels, row-major.
+std::vector<NBVec4f> pull(VxRenderer& renderer, NBRenderer* nb)
+{
+    VxCamera* camera = renderer.getCamera().get();
     VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
     p.setNimbrelRenderer(nb);
     KWRect<double> rect(0, 0, kSize, kSize);
     Matrix pixel;
     camera->calcFilmSpaceTransform(&rect, &pixel);
     VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer->getNimbrel(agent);
+    NBRef<NBNode> node = renderer.getNimbrel(agent);
     EXPECT_TRUE(node);
     std::vector<NBVec4f> out(kSize * kSize);
     NBRendererOutput o;
@@ -143,6 +150,8 @@ std::vector<NBVec4f> render(const World& w, NBRenderer* nb)
     EXPECT_EQ(nb->RenderNode(o), 0);
     return out;
 }
+
+std::vector<NBVec4f> render(const World& w, NBRenderer* nb) { return pull(*shadowsWorld(w), nb); }
 
 /// The floor point (x, y) as a pixel (floor units are pixels, origin at the centre).
 const NBVec4f& at(const std::vector<NBVec4f>& img, double x, double y)
@@ -425,6 +434,29 @@ TEST(VxRenderInstanceShadows, NoCameraAnywhereBuildsNoMaps)
     KWPtr<VxGeode> one = casterGeode(1, KWRect<double>(-10, -10, 20, 20), spot);
     KWPtr<ShadowMaps> maps = buildMaps(spot, {one}, false);
     EXPECT_TRUE(!maps || maps->empty());
+}
+
+TEST(VxRenderInstanceShadows, TwoThreadsPullOneShadowedWorld)
+{
+    // Each pull builds its maps in a render instance of its own: the shared
+    // renderer and its lights are only read.
+    KWPtr<VxRenderer> world = shadowsWorld(World{true, 10, false});
+    NBRef<NBRenderer> alone = NBMakeRef<NBCPURenderer>();
+    const std::vector<NBVec4f> want = pull(*world, alone.get());
+    std::vector<NBVec4f> got[2];
+    auto work = [&](int i) {
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        for (int k = 0; k < 3; ++k)
+            got[i] = pull(*world, cpu.get());
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    for (const std::vector<NBVec4f>& g : got) {
+        ASSERT_EQ(g.size(), want.size());
+        for (std::size_t i = 0; i < g.size(); ++i)
+            ASSERT_EQ(g[i].x, want[i].x) << i;
+    }
 }
 
 } // namespace vxrenderinstanceshadows_test
