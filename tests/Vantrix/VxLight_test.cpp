@@ -4,6 +4,7 @@
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxNbLightAmbient.h>
 #include <Vantrix/VxNbLightDirectional.h>
@@ -468,6 +469,20 @@ TEST(VxLightShadows, WhenShadowsDoNotApplyTheInputComesBack)
         else
             EXPECT_NE(dynamic_cast<VxNbLightInitPass*>(out.get()), nullptr) << c.what;
     }
+}
+
+TEST(VxLightShadows, ALitSurfaceUnderAShadowIsFlaggedAsShadowed)
+{
+    Floor f;
+    ShadowMap m = f.card();
+    f.light.shadowMaps[0].add(m);
+    VxLightSet shadowed;
+    shadowed.add(f.light);
+    EXPECT_NE(shadowed.getNimbrelGraph(f.params())->GetFlags(-1) & 2u, 0u);
+    Floor plain;
+    VxLightSet unshadowed;
+    unshadowed.add(plain.light); // no maps: no soft-shadow node
+    EXPECT_EQ(unshadowed.getNimbrelGraph(plain.params())->GetFlags(-1) & 2u, 0u);
 }
 
 } // namespace vxlight_test
