@@ -785,3 +785,21 @@ void VxRenderInstance::cleanupShadowMaps()
     if (!shadowPass)
         shadowMaps = KWPtr<ShadowMaps>();
 }
+
+bool VxRenderInstance::isObjectInFocus(const Matrix& localToWorld)
+{
+    VxCamera* camera = getCamera();
+    if (!camera || camera->getDOFDepthMode() != 1)
+        return false;
+    Matrix inverse;
+    if (!inverse.invert(localToWorld, 0.0))
+        return false;
+    const KWVector4<double> world = inverse.transform_row(KWVector4<double>(0, 0, 1, 0));
+    const KWVector4<double> e = camera->eyeToWorldMatrix().transform_row(world);
+    const double s = e.x * e.x + e.y * e.y + e.z * e.z;
+    KWVector3<double> p(0, 0, 0);
+    if (s <= -1e-24 || s >= 1e-24)
+        p = KWVector3<double>(-e.w * e.x / s, -e.w * e.y / s, -e.w * e.z / s);
+    const double focus = camera->getFocalDistance() + camera->getDOFOffset();
+    return std::fabs(p.dot(p) - focus * focus) < 1.0 && std::fabs(e.z - std::sqrt(s)) < 0.001;
+}

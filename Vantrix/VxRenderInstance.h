@@ -122,6 +122,10 @@ public:
     /// scale].
     double computeShadowFilmbackScale(VxGeode* geode);
     std::pair<double, double> getShadowNearFar() const { return shadowNearFar; }
+    /// Whether an object at localToWorld lies in the camera's focus plane
+    /// (within 1 in squared distance) and faces the camera straight on; only
+    /// cameras of depth mode 1 have such a plane.
+    bool isObjectInFocus(const KWMatrix44Tmpl<double>& localToWorld);
     /// Lets go of this render's maps.
     void cleanupShadowMaps();
     const KWPtr<ShadowMaps>& getShadowMaps() const { return shadowMaps; }

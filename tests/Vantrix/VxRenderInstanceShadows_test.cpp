@@ -459,5 +459,46 @@ TEST(VxRenderInstanceShadows, TwoThreadsPullOneShadowedWorld)
     }
 }
 
+TEST(VxRenderInstance, AnObjectIsInFocusOnTheFocusPlaneFacingTheCamera)
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(kSize, kSize));
+    camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    const double f = camera->getFocalDistance(); // the frame plane z = 0
+    Matrix tilted;
+    tilted[1][1] = tilted[2][2] = std::cos(0.2);
+    tilted[1][2] = -std::sin(0.2);
+    tilted[2][1] = std::sin(0.2);
+    Matrix flat;
+    flat[2][2] = 0;
+    flat[0][0] = 0;
+    struct Case {
+        const char* what;
+        double z;
+        Matrix turn;
+        int mode;
+        bool inFocus;
+    };
+    const Case cases[] = {
+        {"on the frame plane", 0, Matrix(), 1, true},
+        {"a hundredth of a unit off", 0.01, Matrix(), 1, true},
+        {"5 units nearer", 5, Matrix(), 1, false},
+        {"tilted", 0, tilted, 1, false},
+        {"singular", 0, flat, 1, false},
+        {"depth mode 0", 0, Matrix(), 0, false},
+    };
+    for (const Case& c : cases) {
+        camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(c.mode));
+        VxRenderInstance instance(renderer.get(), KWColorSpaceHandle());
+        Matrix m = c.turn;
+        m[2][3] = c.z;
+        EXPECT_EQ(instance.isObjectInFocus(m), c.inFocus) << c.what << " (focal distance " << f << ")";
+    }
+}
+
 } // namespace vxrenderinstanceshadows_test
 
