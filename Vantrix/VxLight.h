@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/ShadowCubeMap.h>
 #include <Vantrix/VxSceneObject.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -10,10 +11,12 @@
 #include <nimbrel/core/NBRef.h>
 
 #include <cstdint>
+#include <vector>
 
 class NBNode;
 class VxMaterialProperties;
 template <class T> class KWVector4;
+#include <kernwell/KWVector2.h>
 
 /// A light of the scene as the renderer sees it, copied by value into light
 /// sets. Lights answer no hit in a cast; their box is their position. The
@@ -96,9 +99,47 @@ public:
     NBRef<NBNode> getDirectionalNode(const NodeParams& params) const;
     NBRef<NBNode> getPointNodeSurface(const NodeParams& params) const;
     NBRef<NBNode> getSpotNodeSurface(const NodeParams& params) const;
-    /// The shadows this light throws on the surface over `params.input`.
-    /// Shadow maps are not rendered yet: the input comes back unchanged.
+    /// The shadows this light throws on the surface over `params.input`:
+    /// for a shadow-casting directional, point or spot light its maps laid
+    /// over the input, else the input.
     NBRef<NBNode> getNimbrelNodeShadows(const NodeParams& params) const;
+    /// getPointNodeShadow.
+    NBRef<NBNode> getDirectionalNodeShadow(const NodeParams& params) const;
+    /// getPointNodeShadow.
+    NBRef<NBNode> getSpotNodeShadow(const NodeParams& params) const;
+    /// Every face's shadow, max-blended, blurred to the softness, limited to
+    /// the light's reach and laid over the input in the shadow colour.
+    NBRef<NBNode> getPointNodeShadow(const NodeParams& params) const;
+    /// The face's maps blend-added (shadow) and max-blended (softness); both
+    /// null when no map shadows the receiver. When shadows do not apply the
+    /// shadow is the input and the softness is left as it was.
+    void getShadowFromFace(const NodeParams& params, const ShadowMapsLazy& face, NBRef<NBNode>& shadow,
+                           NBRef<NBNode>& softness) const;
+    /// One map's shadow and softness over the receiver; both left as they
+    /// were when the map cannot shadow it (its own caster, coplanar, wholly
+    /// nearer the light, or on the far side).
+    void getShadowFromMap(const NodeParams& params, const ShadowMap& map, NBRef<NBNode>& shadow,
+                          NBRef<NBNode>& softness) const;
+    /// The image limited to the light's reach: a point light's half space, a
+    /// spot light's cone; other kinds the input.
+    NBRef<NBNode> stencilShadowByLight(const NodeParams& params) const;
+
+    /// Rebuilds the maps as numShadowCubeFaces() empty faces holding the
+    /// maps of this light, in order.
+    void setShadowMaps(const std::vector<ShadowMap>& maps);
+    /// Carries every map of every face by the matrix.
+    void mapShadows(const KWMatrix44Tmpl<double>& m);
+
+    /// The blur radii of contact-hardening softness k (clamped as the soft
+    /// shadow clamps it).
+    static std::vector<float> shadowBlurRadii(double k);
+    /// The screen stretch (x, y) of the object-space sizes (s, 0) and (0, s)
+    /// at v under m; a component is NaN or infinite where m projects v to
+    /// infinity.
+    static KWVector2<double> approximateStretch(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& v, double s);
+    /// Blur size (bx, by) of the shadow over the surface: the smallest finite
+    /// stretch at five object points, capped; the cap where none is finite.
+    KWVector2<double> shadowBlurSize(const NodeParams& params) const;
     /// This light's whole contribution: its surface node over a transparent
     /// black start, with its shadows.
     NBRef<NBNode> buildNimbrelGraphSurface(const NodeParams& params) const;
@@ -126,5 +167,7 @@ public:
     KWWorkingColorVector shadowColor{0, 0, 0, 1};
     double shadowSoftness = 0;
     bool uniformSoftness = false;
+    /// The maps rendered for this light, one list per cube face.
+    ShadowCubeMap shadowMaps;
     std::uint32_t solidSceneID = 0xFFFFFFFFu;
 };

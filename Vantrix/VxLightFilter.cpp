@@ -4,6 +4,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWVector4.h>
 
@@ -145,6 +146,11 @@ NBRef<NBNode> VxLightFilter::heRender(VxAgent& agent)
             scaledMap(0, c) *= material.shadowScale.y;
     const Matrix screenToWorldScaled = rootTransform * scaledMap * pixelToObject;
 
+    Matrix filmToImage;
+    agent.getFilmToImageTransform(filmToImage);
+    // The pixel transform stands for the film matrix of blur measurements.
+    const Matrix filmMatrix = (agent.pixelTransform ? *agent.pixelTransform : Matrix()) * filmToImage;
+
     double roi[4] = {-2000, -2000, 4000, 4000};
     if (agent.haveROI()) {
         const KWRect<int>& r = agent.getROI();
@@ -154,9 +160,23 @@ NBRef<NBNode> VxLightFilter::heRender(VxAgent& agent)
         roi[3] = r.height;
     }
 
+    // The render's root space: the receiver plane, the lights' shadow maps
+    // and the material matrix. The filter itself is left as it is, so a
+    // second render of it maps from the same place.
+    getPolygon();
+    VxMaterialProperties surface = material;
+    surface.matrix = rootTransform * material.matrix;
+    VxLightSet set;
+    set.lights = lights;
+    set.hasDisabledLights = hasDisabledLights;
+    for (VxLight& light : set.lights)
+        light.mapShadows(rootTransform);
+    const Matrix objectToScreenBlur = genObjectToScreenBlurMap(*camera, surface.matrix, worldToEye, filmMatrix);
+
     VxLight::NodeParams params;
     params.input = in;
-    params.material = &material;
+    params.material = &surface;
+    params.objectToScreenBlur = &objectToScreenBlur;
     params.normal = &normal;
     params.eyePosition = &eye;
     params.worldToEye = &worldToEye;
@@ -170,10 +190,6 @@ NBRef<NBNode> VxLightFilter::heRender(VxAgent& agent)
     params.normalSign = rootTransform.determinant() < 0 ? -n0.z : n0.z;
     params.farPlane = camera->getFarPlane();
     params.scale = 1;
-
-    VxLightSet set;
-    set.lights = lights;
-    set.hasDisabledLights = hasDisabledLights;
     return set.getNimbrelGraph(params);
 }
 
@@ -198,4 +214,38 @@ void VxLightFilter::setLights(const VxLightSet& set)
 {
     lights = set.lights;
     hasDisabledLights = set.hasDisabledLights;
+}
+
+void VxLightFilter::setShadowMaps(const std::vector<ShadowMap>& maps)
+{
+    for (VxLight& light : lights)
+        light.setShadowMaps(maps);
+}
+
+const VxPolygon& VxLightFilter::getPolygon()
+{
+    KWPlane<double> plane(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 1));
+    transformPlane(rootTransform * litObjectMap, plane, plane);
+    material.polygon = VxPolygon();
+    material.polygon.setPlane(plane);
+    return material.polygon;
+}
+
+KWMatrix44Tmpl<double> VxLightFilter::genObjectToScreenBlurMap(const VxCamera& camera,
+                                                               const KWMatrix44Tmpl<double>& materialMatrix,
+                                                               const KWMatrix44Tmpl<double>& worldToEye,
+                                                               const KWMatrix44Tmpl<double>& filmToImage)
+{
+    KWMatrix44Tmpl<double> w = worldToEye * materialMatrix;
+    const double z = w(2, 3);
+    VxSimpleCamera measure;
+    measure.copy(camera);
+    measure.convertToModel(kCameraModelFrame);
+    if (!(measure.getAngleOfView() >= 1))
+        measure.setAngleOfView(1);
+    if (z > -20) {
+        measure.setTranslation(KWVector3<double>(0, 0, -std::fabs(z - 20)));
+        w(2, 3) = -20;
+    }
+    return filmToImage * measure.localToFilmMatrix() * w;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class VxCamera;
+
 /// The light filter of one geode: it sits on the geode's image and lights
 /// it with the lights that reach the geode, the geode's material and the
 /// matrices that place it in the world; rendering builds the light set's
@@ -46,6 +48,19 @@ public:
 
     /// Replaces the lights and hasDisabledLights by the set's.
     void setLights(const VxLightSet& set);
+    /// Hands the render's shadow maps to every light (each keeps its own).
+    void setShadowMaps(const std::vector<ShadowMap>& maps);
+    /// The receiver plane of the shadow tests: the material's polygon
+    /// becomes an empty one on the plane z = 0 of the object carried by
+    /// rootTransform × litObjectMap, and is returned.
+    const VxPolygon& getPolygon();
+    /// Object space to the screen for measuring blur sizes: an object nearer
+    /// than 20 units in front of the camera is measured 20 units away, with a
+    /// frame camera of at least 1° angle of view.
+    static KWMatrix44Tmpl<double> genObjectToScreenBlurMap(const VxCamera& camera,
+                                                          const KWMatrix44Tmpl<double>& materialMatrix,
+                                                          const KWMatrix44Tmpl<double>& worldToEye,
+                                                          const KWMatrix44Tmpl<double>& filmToImage);
 
     /// The lights of the geode.
     std::vector<VxLight> lights;

@@ -4,9 +4,12 @@
 #include <Vantrix/VxNbLightInitPass.h>
 #include <Vantrix/VxNbLightSurfaceFinalPass.h>
 #include <Vantrix/VxNbRGBAdditionNode.h>
+#include <Vantrix/VxNbShadowSoft.h>
 
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBStencil.h>
+
+#include <typeinfo>
 
 VxLightSet::VxLightSet() = default;
 VxLightSet::VxLightSet(const VxLightSet& other) = default;
@@ -68,11 +71,18 @@ NBRef<NBNode> VxLightSet::getNimbrelGraphSurface(const VxLight::NodeParams& para
         return result;
     }
     NBRef<NBNode> sum(new VxNbLightInitPass(KWWorkingColorVector(0, 0, 0, 0)));
+    bool shadowed = false;
     for (const VxLight& light : lights) {
         NBRef<NBNode> contribution = light.buildNimbrelGraphSurface(params);
         // A light of no kind contributes nothing.
-        if (contribution)
-            sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, contribution));
+        if (!contribution)
+            continue;
+        // Exactly the soft-shadow class, not a kind of it.
+        shadowed = shadowed || typeid(*contribution) == typeid(VxNbShadowSoft);
+        sum = NBRef<NBNode>(new VxNbRGBAdditionNode(sum, contribution));
     }
-    return NBRef<NBNode>(new VxNbLightSurfaceFinalPass(params.input, sum));
+    result = NBRef<NBNode>(new VxNbLightSurfaceFinalPass(params.input, sum));
+    if (shadowed)
+        result->SetFlags(-1, 2);
+    return result;
 }

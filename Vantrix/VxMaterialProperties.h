@@ -9,6 +9,7 @@
 #include <kernwell/KWWorkingColorVector.h>
 
 #include <cstdint>
+#include <utility>
 
 /// How one image-bearing object takes light and shadows: a value record
 /// copied by value, filled by the core for each lit element and stored by
@@ -20,6 +21,13 @@ public:
     /// Copies every field; the matrix is skipped on self-assignment.
     VxMaterialProperties& operator=(const VxMaterialProperties& other);
     ~VxMaterialProperties();
+
+    /// Depth range (near, far) of a rectangle at z = 0 under the matrix, as
+    /// −z of its corners. Near starts at the largest double and far at the
+    /// smallest positive one, so far is never negative.
+    static std::pair<double, double> getZExtent(const KWMatrix44Tmpl<double>& m, const KWRect<double>& rect);
+    /// The same for `bounds`.
+    std::pair<double, double> getZExtent(const KWMatrix44Tmpl<double>& m) const;
 
     KWWorkingColorVector colorA;
     uint64_t reservedA = 0;

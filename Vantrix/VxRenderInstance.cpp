@@ -15,8 +15,10 @@
 #include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxPolygonInstance.h>
 #include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWPlane.h>
+#include <kernwell/KWQuat.h>
 
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
@@ -25,6 +27,8 @@
 #include <nimbrel/region/NBTransform.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -236,7 +240,12 @@ NBRef<NBNode> VxRenderInstance::getNimbrel(VxAgent& agent)
     if (agent.renderParameters)
         setRenderParameters(*agent.renderParameters);
     agent.imageSpace = VxImageSource::kImageSpaceObject;
-    return buildNimbrelGraph(agent);
+    if (!shadowPass)
+        shadowMaps = renderer->getShadowMaps();
+    buildShadowMaps(agent);
+    NBRef<NBNode> node = buildNimbrelGraph(agent);
+    cleanupShadowMaps();
+    return node;
 }
 
 NBRef<NBNode> VxRenderInstance::buildNimbrelGraph(VxAgent& agent)
@@ -436,7 +445,7 @@ void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxC
 
 void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
 {
-    if (!geode->renderInMainScene())
+    if (!renderGeode(geode))
         return;
     if (S.opacity == 0.0 && !VxCompositor::isStencil(static_cast<KWBlendMode>(geode->blendMode())))
         return;
@@ -453,13 +462,25 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
     instance->setCoordinateSpace(space == 0 ? 1 : space);
     instance->setFilters(geode->filters());
     instance->setColor(texture.get());
-    if (geode->needsLights()) {
+    if (!shadowPass && geode->needsLights()) {
         const KWPtr<VxLightFilter>& own = geode->getLightFilter();
         if (own && !own->lights.empty()) {
             KWPtr<VxLightFilter> lit(new VxLightFilter(*own));
             lit->rootTransform = getRootTransform();
+            if (shadowMaps)
+                lit->setShadowMaps(*shadowMaps);
             instance->getFilters().append(lit.get());
         }
+    }
+    if (shadowPass) {
+        if (const KWPtr<VxLightFilter>& own = geode->getLightFilter()) {
+            VxLightFilter copy(*own);
+            copy.rootTransform = getRootTransform();
+            casterPolygon = copy.getPolygon();
+            casterRect = own->material.bounds;
+            casterFlag = own->material.filterCastShadows;
+        }
+        setShadowInfoForGeode(geode);
     }
     for (int i = 0; i < params.filters.length(); ++i) {
         VxImageFilter* f = params.filters[i];
@@ -474,6 +495,7 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
         throw;
     }
     if (!ok) {
+        casterDOD = KWRect<double>(0, 0, -1, -1);
         delete instance;
         return;
     }
@@ -491,6 +513,15 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             p.z = a * p.x + b * p.y + d;
         }
         instance->computePlane();
+    }
+    if (shadowPass && geode->needsShadowMap()) {
+        NBRef<NBNode> node = instance->getNimbrelNode();
+        if (node && nbRenderer) {
+            const NBRect d = nbRenderer->GetDOD(node.get());
+            casterDOD = NBRectIsNull(d) ? KWRect<double>(0, 0, -1, -1)
+                                        : KWRect<double>(d.x0, d.y0, static_cast<double>(d.x1) - d.x0,
+                                                         static_cast<double>(d.y1) - d.y0);
+        }
     }
     add(instance);
     if (S.groupDrawer)
@@ -539,4 +570,236 @@ uint64_t VxRenderInstance::estimateRenderMemory(std::set<KWHash128>& hashes, VxS
         return sum;
     }
     return 0;
+}
+
+// ---- Shadow passes ----
+
+void VxRenderInstance::buildShadowMaps(VxAgent& agent)
+{
+    if (shadowPass || !renderer || renderer->getLightSet().lights.empty())
+        return;
+    shadowMaps = KWPtr<ShadowMaps>(new ShadowMaps());
+    // The renderer's lights are its configuration: each pass works on a copy.
+    const std::vector<VxLight> lights = renderer->getLightSet().lights;
+    for (const VxLight& light : lights)
+        buildLightShadowMaps(light, agent);
+}
+
+void VxRenderInstance::buildLightShadowMaps(const VxLight& light, VxAgent& agent)
+{
+    VxCamera* main = getCamera();
+    // Without a camera the render itself ends in collect: no maps.
+    if (!main)
+        return;
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelViewpoint);
+    camera->setNearPlane(1.0);
+    camera->setFarPlane(main->getFarPlane());
+    camera->setPixelAspectRatio(1.0);
+    camera->setParentTransform(light.transform);
+    camera->setFilmback(main->getFilmback());
+    camera->setAngleOfView(2 * (light.shadowAngleOfView() * 180 / std::numbers::pi));
+    mainCamera = main;
+    const VxLightScaledElementID none;
+    if (light.numShadowCubeFaces() < 2)
+        buildShadowRenderer(light, 0, none, KWPtr<VxCamera>(camera), agent);
+    else
+        buildCubeMapRenderers(light, none, KWPtr<VxCamera>(camera), agent);
+}
+
+void VxRenderInstance::buildCubeMapRenderers(const VxLight& light, const VxLightScaledElementID&,
+                                             const KWPtr<VxCamera>& lightCamera, VxAgent& agent)
+{
+    const VxLightScaledElementID none;
+    for (int i = 0; i < 6; ++i) {
+        KWQuat<double> q;
+        if (i < 4) {
+            const float half = static_cast<float>(i * std::numbers::pi / 4);
+            q = KWQuat<double>(std::cos(half), 0, std::sin(half), 0);
+        } else {
+            q = KWQuat<double>(0.70710677f, i == 4 ? 0.70710677f : -0.70710677f, 0, 0);
+        }
+        lightCamera->setRotation(q);
+        buildShadowRenderer(light, i, none, lightCamera, agent);
+    }
+}
+
+void VxRenderInstance::buildShadowRenderer(const VxLight& light, int face, const VxLightScaledElementID& caster,
+                                           const KWPtr<VxCamera>& lightCamera, VxAgent& agent)
+{
+    auto* source = dynamic_cast<VxSimpleCamera*>(lightCamera.get());
+    if (!source || !shadowMaps)
+        return;
+    KWPtr<VxRenderer> pass(new VxRenderer());
+    pass->setScene(renderer->getScene());
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera(*source));
+    const double s = caster.id.first != 0 ? caster.scale : 1.0;
+    const KWVector2<double> fb = source->getFilmback();
+    const double side = std::max(fb.x, fb.y) * s;
+    camera->setFilmback(KWVector2<double>(side, side));
+    VxCamera* main = getCamera();
+    if (main && main->getCameraModel() == kCameraModelFrame) {
+        camera->convertToModel(kCameraModelFrame);
+        if (camera->getAngleOfView() == 0) {
+            camera->setFarPlane(source->getFarPlane());
+            camera->setFarPlaneFade(source->getFarPlaneFade());
+        }
+    }
+    KWRect<double> rect(0, 0, side, side);
+    Matrix pixel;
+    camera->calcFilmSpaceTransform(&rect, &pixel);
+    pass->sliverify = false;
+    pass->softClip = false;
+    pass->clipFar = false;
+    pass->setCamera(KWPtr<VxCamera>(camera));
+
+    VxRenderParameters parameters = agent.renderParameters ? *agent.renderParameters : params;
+    parameters.setHighQualityResampling(false);
+    parameters.setLodBias(false);
+    parameters.do3DIntersectionAntialiasing = false;
+    parameters.reflections = false;
+    parameters.overrideRenderCamera = true;
+    parameters.fixedScale = true;
+    parameters.fixedScaleFactor = s;
+    if (camera->getAngleOfView() == 0)
+        for (int r = 0; r < 3; ++r)
+            pixel[r][3] = 0;
+    VxAgent passAgent(parameters, &pixel, false);
+
+    ShadowMap map = pass->getShadowMap(passAgent, light, face, caster, mainCamera);
+    shadowMaps->add(map);
+
+    if (caster.id.first == 0 && !shadowPass) {
+        std::vector<VxLightScaledElementID>& found = pass->getElementIDs();
+        while (!found.empty()) {
+            const VxLightScaledElementID next = found.back();
+            found.pop_back();
+            buildShadowRenderer(light, face, next, lightCamera, passAgent);
+        }
+    }
+}
+
+ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, int face,
+                                         const VxLightScaledElementID& caster)
+{
+    shadowPass = true;
+    findCasters = caster.id.first == 0;
+    shadowLightID = light.elementID;
+    shadowTarget = caster;
+    shadowLight = light;
+    NBRef<NBNode> node = getNimbrel(agent);
+    VxCamera* camera = getCamera();
+    const Matrix& pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
+    const Matrix toPixel = pixel * worldToFilm;
+    Matrix toEye = camera ? camera->worldToEyeMatrix() : Matrix();
+    KWRect<double> rect = casterDOD;
+    if (camera && camera->getAngleOfView() != 0) {
+        KWRect<double> film = camera->getFilmbackRect();
+        if (pixel.transformRect(film, film)) {
+            const double x0 = std::max(film.x, casterDOD.x), y0 = std::max(film.y, casterDOD.y);
+            const double x1 = std::min(film.x + film.width, casterDOD.x + casterDOD.width);
+            const double y1 = std::min(film.y + film.height, casterDOD.y + casterDOD.height);
+            rect = casterDOD.width < 0 || casterDOD.height < 0 ? casterDOD : KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+        }
+    } else if (camera) {
+        toEye[0][3] = -light.position.x;
+        toEye[1][3] = -light.position.y;
+        toEye[2][3] = -light.position.z;
+    }
+    shadowPass = false;
+    return ShadowMap(shadowLightID, static_cast<std::uint32_t>(face), caster.id, node, casterLocalToWorld, toPixel,
+                     toEye, shadowNearFar.first, shadowNearFar.second, rect, casterPolygon, casterRect, casterFlag);
+}
+
+bool VxRenderInstance::renderGeode(VxGeode* geode)
+{
+    if (!shadowPass)
+        return geode->renderInMainScene();
+    if (!geode->writeToShadowMap(shadowLightID))
+        return false;
+    const VxLightElementID id(static_cast<std::int32_t>(geode->elementID[0]),
+                              static_cast<std::int32_t>(geode->elementID[1]));
+    if (findCasters) {
+        VxLightScaledElementID found;
+        found.id = id;
+        found.scale = computeShadowFilmbackScale(geode);
+        renderer->getElementIDs().push_back(found);
+        return false;
+    }
+    return id == shadowTarget.id;
+}
+
+void VxRenderInstance::setShadowInfoForGeode(VxGeode* geode)
+{
+    const KWPtr<VxLightFilter>& filter = geode->getLightFilter();
+    if (!filter)
+        return;
+    Matrix m = filter->litObjectMap;
+    if (KWPtr<VxImageSource> texture = geode->texture())
+        texture->adjustCasterLocalToWorld(shadowLight, *geode, m, casterPolygon, casterRect);
+    casterLocalToWorld = m;
+    VxCamera* camera = getCamera();
+    const Matrix e = (camera ? camera->worldToEyeMatrix() : Matrix()) * m;
+    const auto a = filter->material.getZExtent(e);
+    const auto b = VxMaterialProperties::getZExtent(e, casterRect);
+    shadowNearFar = {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
+
+double VxRenderInstance::computeShadowFilmbackScale(VxGeode* geode)
+{
+    const KWPtr<VxLightFilter>& filter = geode->getLightFilter();
+    if (!filter)
+        return 1.0;
+    const double m = filter->material.shadowScale.x;
+    if (!(m > 1.0))
+        return 1.0;
+    const KWRect<double>& bounds = filter->material.bounds;
+    VxCamera* camera = getCamera();
+    KWRect<double> light, main;
+    const Matrix toLight = (camera ? camera->worldToFilmMatrix() : Matrix()) * filter->litObjectMap;
+    if (!toLight.transformRect(bounds, light))
+        return 1.0;
+    const Matrix toMain = (mainCamera ? mainCamera->worldToFilmMatrix() : Matrix()) * filter->litObjectMap;
+    if (!toMain.transformRect(bounds, main))
+        return m;
+    const double rx = main.width / light.width;
+    const double ry = main.height / light.height;
+    // A caster of no width (or height) gives 0/0 for that ratio: the other
+    // one decides, and 1 when neither can.
+    double ratio;
+    if (std::isnan(rx) && std::isnan(ry))
+        ratio = 1.0;
+    else if (std::isnan(rx))
+        ratio = 2 * ry;
+    else if (std::isnan(ry))
+        ratio = 2 * rx;
+    else
+        ratio = 2 * std::max(rx, ry);
+    return std::clamp(ratio, 1.0, m);
+}
+
+void VxRenderInstance::cleanupShadowMaps()
+{
+    // The renderer's lights never hold this render's maps (the light-filter
+    // copies do), so a pull leaves the shared renderer as it found it.
+    if (!shadowPass)
+        shadowMaps = KWPtr<ShadowMaps>();
+}
+
+bool VxRenderInstance::isObjectInFocus(const Matrix& localToWorld)
+{
+    VxCamera* camera = getCamera();
+    if (!camera || camera->getDOFDepthMode() != 1)
+        return false;
+    Matrix inverse;
+    if (!inverse.invert(localToWorld, 0.0))
+        return false;
+    const KWVector4<double> world = inverse.transform_row(KWVector4<double>(0, 0, 1, 0));
+    const KWVector4<double> e = camera->eyeToWorldMatrix().transform_row(world);
+    const double s = e.x * e.x + e.y * e.y + e.z * e.z;
+    KWVector3<double> p(0, 0, 0);
+    if (s <= -1e-24 || s >= 1e-24)
+        p = KWVector3<double>(-e.w * e.x / s, -e.w * e.y / s, -e.w * e.z / s);
+    const double focus = camera->getFocalDistance() + camera->getDOFOffset();
+    return std::fabs(p.dot(p) - focus * focus) < 1.0 && std::fabs(e.z - std::sqrt(s)) < 0.001;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <Vantrix/ShadowCubeMap.h>
 #include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxDrawerCollector.h>
+#include <Vantrix/VxLight.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <kernwell/KWColorSpaceHandle.h>
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 
 class KWHash128;
 class NBNode;
@@ -94,6 +97,52 @@ public:
     /// camera-facing object the rotations it must not show are cancelled
     /// and its position is kept.
     static KWMatrix44Tmpl<double> facingTransform(const VxSceneObject& object, const VxCollectState& parent);
+
+    // ---- Shadow passes ----
+    /// The maps of every light of the renderer, each caster's own; nothing
+    /// in a shadow pass or without lights (the handed-in maps stay).
+    void buildShadowMaps(VxAgent& agent);
+    /// The maps of one light: one face, or the six of a cube. No maps
+    /// without a render camera.
+    void buildLightShadowMaps(const VxLight& light, VxAgent& agent);
+    /// One map seen by the light camera; after a caster search, one map per
+    /// caster found.
+    void buildShadowRenderer(const VxLight& light, int face, const VxLightScaledElementID& caster,
+                             const KWPtr<VxCamera>& lightCamera, VxAgent& agent);
+    void buildCubeMapRenderers(const VxLight& light, const VxLightScaledElementID& caster,
+                               const KWPtr<VxCamera>& lightCamera, VxAgent& agent);
+    /// Renders this instance as a shadow pass for the light and caster.
+    ShadowMap getShadowMap(VxAgent& agent, const VxLight& light, int face, const VxLightScaledElementID& caster);
+    /// Whether the geode is drawn: in a main pass by its own rule; in a shadow
+    /// pass only the target caster (a caster search draws none and records
+    /// every caster of the light).
+    bool renderGeode(VxGeode* geode);
+    void setShadowInfoForGeode(VxGeode* geode);
+    /// The resolution scale of a caster's map, in [1, its largest shadow
+    /// scale].
+    double computeShadowFilmbackScale(VxGeode* geode);
+    std::pair<double, double> getShadowNearFar() const { return shadowNearFar; }
+    /// Whether an object at localToWorld lies in the camera's focus plane
+    /// (within 1 in squared distance) and faces the camera straight on; only
+    /// cameras of depth mode 1 have such a plane.
+    bool isObjectInFocus(const KWMatrix44Tmpl<double>& localToWorld);
+    /// Lets go of this render's maps.
+    void cleanupShadowMaps();
+    const KWPtr<ShadowMaps>& getShadowMaps() const { return shadowMaps; }
+
+    VxCamera* mainCamera = nullptr;
+    VxLight shadowLight;
+    KWRect<double> casterDOD{0, 0, -1, -1};
+    KWRect<double> casterRect{0, 0, -1, -1};
+    KWPtr<ShadowMaps> shadowMaps;
+    VxLightScaledElementID shadowTarget;
+    VxPolygon casterPolygon;
+    std::pair<double, double> shadowNearFar{0.0, 10000.0};
+    KWMatrix44Tmpl<double> casterLocalToWorld;
+    bool shadowPass = false;
+    bool findCasters = false;
+    bool casterFlag = false;
+    std::uint32_t shadowLightID = 0;
 
     // Read by the polygon instances.
     VxRenderer* renderer;

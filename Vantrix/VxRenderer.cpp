@@ -28,7 +28,7 @@ VxRenderer::VxRenderer(const VxRenderer& other)
       clipPlanes(other.clipPlanes), omitted(other.omitted), filters(other.filters),
       allowCameraOverride(other.allowCameraOverride), boundarySet(other.boundarySet), boundary(other.boundary),
       rootTransform(other.rootTransform), background(other.background), blendBackground(other.blendBackground),
-      lightSet(other.lightSet), renderToEquirect(other.renderToEquirect), equirectWidth(other.equirectWidth),
+      lightSet(other.lightSet), shadowMaps(other.shadowMaps), renderToEquirect(other.renderToEquirect), equirectWidth(other.equirectWidth),
       equirectHeight(other.equirectHeight)
 {
 }
@@ -70,6 +70,16 @@ NBRef<NBNode> VxRenderer::getNimbrel(VxAgent& agent)
     VxRenderInstance instance(this, p ? p->colorSpace : KWColorSpaceHandle(),
                               p ? p->blendingGamma : 1.0f);
     return instance.getNimbrel(agent);
+}
+
+ShadowMap VxRenderer::getShadowMap(VxAgent& agent, const VxLight& light, int face,
+                                   const VxLightScaledElementID& caster, VxCamera* mainCamera)
+{
+    const VxRenderParameters* p = agent.renderParameters;
+    VxRenderInstance instance(this, p ? p->colorSpace : KWColorSpaceHandle(), p ? p->blendingGamma : 1.0f);
+    instance.mainCamera = mainCamera;
+    instance.shadowLight = light;
+    return instance.getShadowMap(agent, light, face, caster);
 }
 
 NBRef<NBNode> VxRenderer::doSixFaceRender(VxAgent& agent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Vantrix/ShadowCubeMap.h>
 #include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxImageFilterChain.h>
 #include <Vantrix/VxLightSet.h>
@@ -62,6 +63,20 @@ public:
     const VxLightSet& getLightSet() const { return lightSet; }
     void setLightSet(const VxLightSet& lights) { lightSet = lights; }
 
+    // ---- Shadow maps ----
+    /// Installs shadow maps built elsewhere (kept by renders when this
+    /// renderer has no lights of its own).
+    void setShadowMaps(const KWPtr<ShadowMaps>& maps) { shadowMaps = maps; }
+    const KWPtr<ShadowMaps>& getShadowMaps() const { return shadowMaps; }
+    /// One shadow map of this renderer's world for the light, seen through
+    /// this renderer's camera (which sits at the light); mainCamera sizes
+    /// caster maps.
+    ShadowMap getShadowMap(VxAgent& agent, const VxLight& light, int face, const VxLightScaledElementID& caster,
+                           VxCamera* mainCamera);
+    /// The casters found by the last caster-finding pass.
+    std::vector<VxLightScaledElementID>& getElementIDs() { return elementIDs; }
+    const std::vector<VxLightScaledElementID>& getElementIDs() const { return elementIDs; }
+
     // ---- Scene renderer support ----
     /// Bytes of the images one render of the world would pull (each image
     /// counted once by its hash in counted): the scene renderer's memory
@@ -84,6 +99,8 @@ private:
     KWPtr<VxImageSource> background;
     bool blendBackground = true;
     VxLightSet lightSet;
+    KWPtr<ShadowMaps> shadowMaps;
+    std::vector<VxLightScaledElementID> elementIDs;
     bool renderToEquirect = false;
     int32_t equirectWidth = 0;
     int32_t equirectHeight = 0;

@@ -4,6 +4,7 @@
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxNbLightAmbient.h>
 #include <Vantrix/VxNbLightDirectional.h>
@@ -12,12 +13,23 @@
 #include <Vantrix/VxNbLightPointSurfaceDiffuse.h>
 #include <Vantrix/VxNbLightSpotSurface.h>
 #include <Vantrix/VxNbLightSpotSurfaceDiffuse.h>
+#include <Vantrix/VxNbDepthCompare.h>
+#include <Vantrix/VxNbMaxBlend.h>
+#include <Vantrix/VxNbModulatedBlurBuffered.h>
+#include <Vantrix/VxNbShadowBlendAdd.h>
+#include <Vantrix/VxNbShadowSoft.h>
+#include <Vantrix/VxSoftShadow.h>
+
+#include <nimbrel/nodes/NBBlur.h>
 
 #include <kernwell/KWVector4.h>
 
 #include <nimbrel/nodes/NBSolidColor.h>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 #include <typeinfo>
 
 namespace vxlight_test {
@@ -214,6 +226,263 @@ TEST(VxLight, NodesTakeTheLightInEyeSpace)
     front->GetParameter(0, p);
     EXPECT_FLOAT_EQ(p[0], 1.0f) << "straight on, no specular colour without specular";
     EXPECT_FLOAT_EQ(p[2], 2.0f);
+}
+
+// ---- The shadow half ----
+
+TEST(VxLightShadows, BlurRadiiOfContactHardeningSoftness)
+{
+    struct Case {
+        double softness;
+        std::vector<float> radii;
+    };
+    const Case cases[] = {
+        {1.5, {0}},
+        {2, {0, 3}},
+        {10, {0, 4, 11}},
+        {100, {0, 4, 14, 40, 101}},
+        {250, {0, 8, 29, 92, 251}},
+        {-1, {0}},
+        {std::numeric_limits<double>::quiet_NaN(), {0}},
+        {std::numeric_limits<double>::infinity(), {0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VxLight::shadowBlurRadii(c.softness), c.radii) << c.softness;
+}
+
+TEST(VxLightShadows, HugeSoftnessEndsAtOnce)
+{
+    // 1e12 would loop 1e10 times: it counts as the largest softness.
+    const std::vector<float> huge = VxLight::shadowBlurRadii(1e12);
+    EXPECT_EQ(huge, VxLight::shadowBlurRadii(99500));
+    EXPECT_LE(huge.size(), 1002u);
+    EXPECT_EQ(huge.back(), 99501.0f);
+}
+
+/// A floor (the plane z = 0 of world space, object space the same) under a
+/// light 50 units above it looking straight down, and a card 10 above the
+/// floor. Receiver pixels are world units.
+struct Floor {
+    VxMaterialProperties material;
+    V3 normal{0, 0, 1};
+    KWVector4<double> eye{0, 0, 0, 1};
+    Matrix identity;
+    Matrix worldToEye;
+    Matrix blur;
+    NBRef<NBNode> input = NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1));
+    VxLight light;
+
+    Floor()
+    {
+        worldToEye[2][3] = -100;
+        material.lit = true;
+        material.receivesShadows = true;
+        material.elementID = 2;
+        material.bounds = KWRect<double>(0, 0, 100, 100);
+        material.polygon.setPlane(KWPlane<double>(V3(0, 0, 0), V3(0, 0, 1)));
+        light.type = VxLight::kSpot;
+        light.elementID = 9;
+        light.position = V3(50, 50, 50);
+        light.direction = V3(0, 0, -1);
+        light.spotAngle = 0.5;
+        light.shadowMaps.init(1);
+    }
+    ShadowMap card(double z = 10) const
+    {
+        ShadowMap m;
+        m.lightID = 9;
+        m.casterID = VxLightElementID(5, 0);
+        m.node = NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1));
+        m.casterToWorld[2][3] = z;
+        m.worldToLightEye[2][3] = -50;
+        m.nearDepth = 40;
+        m.farDepth = 40;
+        m.rect = KWRect<double>(0, 0, 20, 20);
+        m.casterRect = KWRect<double>(0, 0, 20, 20);
+        m.casterPolygon.setPlane(KWPlane<double>(V3(0, 0, z), V3(0, 0, 1)));
+        return m;
+    }
+    VxLight::NodeParams params() const
+    {
+        VxLight::NodeParams p;
+        p.input = input;
+        p.material = &material;
+        p.normal = &normal;
+        p.eyePosition = &eye;
+        p.worldToEye = &worldToEye;
+        p.screenToEye = &worldToEye;
+        p.screenToWorld = &identity;
+        p.screenToWorldScaled = &identity;
+        p.worldToScreen = &identity;
+        p.worldToObject = &identity;
+        p.objectToWorld = &identity;
+        p.objectToScreenBlur = &blur;
+        return p;
+    }
+};
+
+TEST(VxLightShadows, MapsThatCannotShadowTheReceiverAreLeftOut)
+{
+    struct Case {
+        const char* what;
+        int caster;
+        double casterZ;
+        double nearDepth;
+        bool singular;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"a card above the floor", 5, 10, 40, false, true},
+        {"the receiver itself", 2, 10, 40, false, false},
+        {"coplanar within 0.015", 5, 0.01, 40, false, false},
+        {"a little above that", 5, 0.02, 40, false, true},
+        {"the floor nearer the light than the caster", 5, 10, 50, false, false},
+        {"the caster under the floor", 5, -10, 40, false, false},
+        {"a map that cannot be warped", 5, 10, 40, true, false},
+    };
+    for (const Case& c : cases) {
+        Floor f;
+        ShadowMap m = f.card(c.casterZ);
+        m.casterID = VxLightElementID(c.caster, 0);
+        m.nearDepth = c.nearDepth;
+        if (c.singular)
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    m.worldToMap[i][j] = 0;
+        NBRef<NBNode> shadow, softness;
+        f.light.getShadowFromMap(f.params(), m, shadow, softness);
+        EXPECT_EQ(static_cast<bool>(shadow), c.shadow) << c.what;
+        if (shadow)
+            EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow.get()), nullptr) << c.what;
+        EXPECT_FALSE(softness) << c.what << ": hard shadows have no softness estimate";
+    }
+}
+
+TEST(VxLightShadows, SetShadowMapsKeepsThisLightsMapsPerFace)
+{
+    Floor f;
+    std::vector<ShadowMap> maps{f.card(), f.card(), f.card()};
+    maps[1].lightID = 8; // another light's
+    maps[2].face = 1;    // a face a narrow spot has not got
+    f.light.setShadowMaps(maps);
+    ASSERT_EQ(f.light.shadowMaps.size(), 1u);
+    EXPECT_EQ(f.light.shadowMaps[0].size(), 1u);
+    f.light.spotAngle = 1.2; // wider than 60°: six faces
+    f.light.setShadowMaps(maps);
+    ASSERT_EQ(f.light.shadowMaps.size(), 6u);
+    EXPECT_EQ(f.light.shadowMaps[1].size(), 1u);
+    VxLight copy = f.light;
+    EXPECT_EQ(copy.shadowMaps.size(), 6u) << "copies carry their maps";
+}
+
+TEST(VxLightShadows, SoftnessChoosesTheBlur)
+{
+    struct Case {
+        double softness;
+        bool uniform;
+        const char* blurClass; // null: no blur
+        double cap;
+    };
+    const Case cases[] = {
+        {0, false, nullptr, 0},
+        {2, true, "NBBlur", 30},
+        {2, false, "VxNbModulatedBlurBuffered", 15},
+        {10, false, "VxNbModulatedBlurBuffered", 15},
+        {std::numeric_limits<double>::quiet_NaN(), false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Floor f;
+        // A blur measure that stretches everything far beyond any cap.
+        f.blur[0][0] = f.blur[1][1] = 1000;
+        f.light.shadowSoftness = c.softness;
+        f.light.uniformSoftness = c.uniform;
+        ShadowMap m = f.card();
+        f.light.shadowMaps[0].add(m);
+        NBRef<NBNode> out = f.light.getNimbrelNodeShadows(f.params());
+        auto* soft = dynamic_cast<VxNbShadowSoft*>(out.get());
+        ASSERT_NE(soft, nullptr) << c.softness;
+        EXPECT_EQ(soft->GetInput(0), f.input.get()) << "a lit floor keeps its light under the shadow";
+        NBNode* shadow = soft->GetInput(1);
+        if (!c.blurClass) {
+            EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow), nullptr) << c.softness;
+            continue;
+        }
+        EXPECT_STREQ(shadow->GetClassName(), c.blurClass) << c.softness;
+        float p[4] = {};
+        shadow->GetParameter(c.uniform ? 0 : 1, p);
+        EXPECT_FLOAT_EQ(p[0], static_cast<float>(c.cap)) << c.softness;
+        EXPECT_FLOAT_EQ(p[1], static_cast<float>(c.cap)) << c.softness;
+        if (!c.uniform) {
+            EXPECT_NE(shadow->GetInput(1), nullptr) << "the blur follows the penumbra estimate";
+            EXPECT_EQ(dynamic_cast<NBModulatedBlur*>(shadow)->GetBlurList(), VxLight::shadowBlurRadii(c.softness));
+        }
+    }
+}
+
+TEST(VxLightShadows, MapsOfAFaceAddAndFacesMax)
+{
+    Floor f;
+    f.light.type = VxLight::kPoint;
+    f.light.shadowMaps.init(6);
+    for (unsigned face : {0u, 0u, 3u}) {
+        ShadowMap m = f.card();
+        m.face = face;
+        ASSERT_TRUE(f.light.shadowMaps.add(m));
+    }
+    NBRef<NBNode> out = f.light.getNimbrelNodeShadows(f.params());
+    auto* soft = dynamic_cast<VxNbShadowSoft*>(out.get());
+    ASSERT_NE(soft, nullptr);
+    auto* faces = dynamic_cast<VxNbMaxBlend*>(soft->GetInput(1));
+    ASSERT_NE(faces, nullptr) << "two faces max-blend";
+    EXPECT_NE(dynamic_cast<VxNbShadowBlendAdd*>(faces->GetInput(0)), nullptr) << "two maps of face 0 add";
+    EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(faces->GetInput(1)), nullptr);
+}
+
+TEST(VxLightShadows, WhenShadowsDoNotApplyTheInputComesBack)
+{
+    struct Case {
+        const char* what;
+        int type;
+        bool casts, receives, shadowsOnly, maps;
+        bool input; // else the transparent start
+    };
+    const Case cases[] = {
+        {"ambient", VxLight::kAmbient, true, true, false, true, true},
+        {"not casting", VxLight::kSpot, false, true, false, true, true},
+        {"not receiving", VxLight::kSpot, true, false, false, true, true},
+        {"no maps", VxLight::kSpot, true, true, false, false, true},
+        {"no maps, shadows only", VxLight::kSpot, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Floor f;
+        f.light.type = c.type;
+        f.light.castsShadows = c.casts;
+        f.material.receivesShadows = c.receives;
+        f.material.shadowsOnly = c.shadowsOnly;
+        if (c.maps) {
+            ShadowMap m = f.card();
+            f.light.shadowMaps[0].add(m);
+        }
+        NBRef<NBNode> out = f.light.getNimbrelNodeShadows(f.params());
+        if (c.input)
+            EXPECT_EQ(out.get(), f.input.get()) << c.what;
+        else
+            EXPECT_NE(dynamic_cast<VxNbLightInitPass*>(out.get()), nullptr) << c.what;
+    }
+}
+
+TEST(VxLightShadows, ALitSurfaceUnderAShadowIsFlaggedAsShadowed)
+{
+    Floor f;
+    ShadowMap m = f.card();
+    f.light.shadowMaps[0].add(m);
+    VxLightSet shadowed;
+    shadowed.add(f.light);
+    EXPECT_NE(shadowed.getNimbrelGraph(f.params())->GetFlags(-1) & 2u, 0u);
+    Floor plain;
+    VxLightSet unshadowed;
+    unshadowed.add(plain.light); // no maps: no soft-shadow node
+    EXPECT_EQ(unshadowed.getNimbrelGraph(plain.params())->GetFlags(-1) & 2u, 0u);
 }
 
 } // namespace vxlight_test
