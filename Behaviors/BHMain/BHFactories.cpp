@@ -2,6 +2,12 @@
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 
+QVAttractedToBehavior_Factory* QVAttractedToBehavior_Factory::_instance = nullptr;
+QVAttractorBehavior_Factory* QVAttractorBehavior_Factory::_instance = nullptr;
+QVDriftAttractorBehavior_Factory* QVDriftAttractorBehavior_Factory::_instance = nullptr;
+QVDriftAttractedToBehavior_Factory* QVDriftAttractedToBehavior_Factory::_instance = nullptr;
+QVRepelFromBehavior_Factory* QVRepelFromBehavior_Factory::_instance = nullptr;
+QVRepelorBehavior_Factory* QVRepelorBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -37,6 +43,18 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 1:
+        return bhFromSlot<QVAttractedToBehavior_Factory>(QVAttractedToBehavior_Factory::_instance, row);
+    case 2:
+        return bhFromSlot<QVAttractorBehavior_Factory>(QVAttractorBehavior_Factory::_instance, row);
+    case 3:
+        return bhFromSlot<QVDriftAttractorBehavior_Factory>(QVDriftAttractorBehavior_Factory::_instance, row);
+    case 4:
+        return bhFromSlot<QVDriftAttractedToBehavior_Factory>(QVDriftAttractedToBehavior_Factory::_instance, row);
+    case 5:
+        return bhFromSlot<QVRepelFromBehavior_Factory>(QVRepelFromBehavior_Factory::_instance, row);
+    case 6:
+        return bhFromSlot<QVRepelorBehavior_Factory>(QVRepelorBehavior_Factory::_instance, row);
     case 7:
         return bhFromSlot<QVGravityBehavior_Factory>(QVGravityBehavior_Factory::_instance, row);
     case 8:

@@ -19,6 +19,12 @@
 #include "../Parameter/QVReverseBehavior.h"
 #include "../Parameter/QVStopBehavior.h"
 #include "../Parameter/QVWriggleBehavior.h"
+#include "../Simulation/QVAttractedToBehavior.h"
+#include "../Simulation/QVAttractorBehavior.h"
+#include "../Simulation/QVDriftAttractorBehavior.h"
+#include "../Simulation/QVDriftAttractedToBehavior.h"
+#include "../Simulation/QVRepelFromBehavior.h"
+#include "../Simulation/QVRepelorBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -48,6 +54,42 @@ class BH_EXPORT QVSpinBehavior_Factory final : public BHBehaviorFactory<QVSpinBe
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVSpinBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAttractedToBehavior_Factory final : public BHBehaviorFactory<QVAttractedToBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAttractedToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAttractorBehavior_Factory final : public BHBehaviorFactory<QVAttractorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAttractorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDriftAttractorBehavior_Factory final : public BHBehaviorFactory<QVDriftAttractorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDriftAttractorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDriftAttractedToBehavior_Factory final : public BHBehaviorFactory<QVDriftAttractedToBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDriftAttractedToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRepelFromBehavior_Factory final : public BHBehaviorFactory<QVRepelFromBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRepelFromBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRepelorBehavior_Factory final : public BHBehaviorFactory<QVRepelorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRepelorBehavior_Factory* _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the
