@@ -8,6 +8,10 @@ QVDriftAttractorBehavior_Factory* QVDriftAttractorBehavior_Factory::_instance = 
 QVDriftAttractedToBehavior_Factory* QVDriftAttractedToBehavior_Factory::_instance = nullptr;
 QVRepelFromBehavior_Factory* QVRepelFromBehavior_Factory::_instance = nullptr;
 QVRepelorBehavior_Factory* QVRepelorBehavior_Factory::_instance = nullptr;
+QVWindBehavior_Factory* QVWindBehavior_Factory::_instance = nullptr;
+QVViscousDragBehavior_Factory* QVViscousDragBehavior_Factory::_instance = nullptr;
+QVRotationalDragBehavior_Factory* QVRotationalDragBehavior_Factory::_instance = nullptr;
+QVSpringBehavior_Factory* QVSpringBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -43,6 +47,14 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 15:
+        return bhFromSlot<QVWindBehavior_Factory>(QVWindBehavior_Factory::_instance, row);
+    case 14:
+        return bhFromSlot<QVViscousDragBehavior_Factory>(QVViscousDragBehavior_Factory::_instance, row);
+    case 12:
+        return bhFromSlot<QVRotationalDragBehavior_Factory>(QVRotationalDragBehavior_Factory::_instance, row);
+    case 13:
+        return bhFromSlot<QVSpringBehavior_Factory>(QVSpringBehavior_Factory::_instance, row);
     case 1:
         return bhFromSlot<QVAttractedToBehavior_Factory>(QVAttractedToBehavior_Factory::_instance, row);
     case 2:

@@ -25,6 +25,10 @@
 #include "../Simulation/QVDriftAttractedToBehavior.h"
 #include "../Simulation/QVRepelFromBehavior.h"
 #include "../Simulation/QVRepelorBehavior.h"
+#include "../Simulation/QVWindBehavior.h"
+#include "../Simulation/QVViscousDragBehavior.h"
+#include "../Simulation/QVRotationalDragBehavior.h"
+#include "../Simulation/QVSpringBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -90,6 +94,30 @@ class BH_EXPORT QVRepelorBehavior_Factory final : public BHBehaviorFactory<QVRep
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVRepelorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVWindBehavior_Factory final : public BHBehaviorFactory<QVWindBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVWindBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVViscousDragBehavior_Factory final : public BHBehaviorFactory<QVViscousDragBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVViscousDragBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRotationalDragBehavior_Factory final : public BHBehaviorFactory<QVRotationalDragBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRotationalDragBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVSpringBehavior_Factory final : public BHBehaviorFactory<QVSpringBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVSpringBehavior_Factory* _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the

@@ -413,10 +413,10 @@ TEST_F(AttractionTest, AssigningFromAnotherKindThrows)
 {
     auto* a = make<QVAttractorBehavior>(QVAttractorBehavior_Factory::_instance);
     auto* to = make<QVAttractedToBehavior>(QVAttractedToBehavior_Factory::_instance);
-    EXPECT_THROW(*a = *to, std::bad_cast);
+    EXPECT_THROW(static_cast<QVBehavior&>(*a) = *to, std::bad_cast);
     auto* copy = make<QVAttractorBehavior>(QVAttractorBehavior_Factory::_instance);
     copy->getStrengthChannel()->setValue(kCMTimeZero, 42.0);
-    *a = *copy;
+    static_cast<QVBehavior&>(*a) = *copy;
     EXPECT_EQ(a->getStrengthChannel()->getValueAsDouble(kCMTimeZero), 42.0);
     delete a;
     delete to;
