@@ -12,6 +12,7 @@ QVWindBehavior_Factory* QVWindBehavior_Factory::_instance = nullptr;
 QVViscousDragBehavior_Factory* QVViscousDragBehavior_Factory::_instance = nullptr;
 QVRotationalDragBehavior_Factory* QVRotationalDragBehavior_Factory::_instance = nullptr;
 QVSpringBehavior_Factory* QVSpringBehavior_Factory::_instance = nullptr;
+QVBrownianBehavior_Factory* QVBrownianBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -47,6 +48,8 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 10:
+        return bhFromSlot<QVBrownianBehavior_Factory>(QVBrownianBehavior_Factory::_instance, row);
     case 15:
         return bhFromSlot<QVWindBehavior_Factory>(QVWindBehavior_Factory::_instance, row);
     case 14:

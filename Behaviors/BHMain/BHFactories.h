@@ -29,6 +29,7 @@
 #include "../Simulation/QVViscousDragBehavior.h"
 #include "../Simulation/QVRotationalDragBehavior.h"
 #include "../Simulation/QVSpringBehavior.h"
+#include "../Simulation/QVBrownianBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -118,6 +119,12 @@ class BH_EXPORT QVSpringBehavior_Factory final : public BHBehaviorFactory<QVSpri
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVSpringBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVBrownianBehavior_Factory final : public BHBehaviorFactory<QVBrownianBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBrownianBehavior_Factory* _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the
