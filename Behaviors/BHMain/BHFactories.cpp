@@ -13,6 +13,8 @@ QVViscousDragBehavior_Factory* QVViscousDragBehavior_Factory::_instance = nullpt
 QVRotationalDragBehavior_Factory* QVRotationalDragBehavior_Factory::_instance = nullptr;
 QVSpringBehavior_Factory* QVSpringBehavior_Factory::_instance = nullptr;
 QVBrownianBehavior_Factory* QVBrownianBehavior_Factory::_instance = nullptr;
+QVVortexAroundBehavior_Factory* QVVortexAroundBehavior_Factory::_instance = nullptr;
+QVVortexBehavior_Factory* QVVortexBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -48,6 +50,10 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 16:
+        return bhFromSlot<QVVortexAroundBehavior_Factory>(QVVortexAroundBehavior_Factory::_instance, row);
+    case 17:
+        return bhFromSlot<QVVortexBehavior_Factory>(QVVortexBehavior_Factory::_instance, row);
     case 10:
         return bhFromSlot<QVBrownianBehavior_Factory>(QVBrownianBehavior_Factory::_instance, row);
     case 15:

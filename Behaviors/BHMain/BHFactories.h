@@ -30,6 +30,8 @@
 #include "../Simulation/QVRotationalDragBehavior.h"
 #include "../Simulation/QVSpringBehavior.h"
 #include "../Simulation/QVBrownianBehavior.h"
+#include "../Simulation/QVVortexAroundBehavior.h"
+#include "../Simulation/QVVortexBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -125,6 +127,18 @@ class BH_EXPORT QVBrownianBehavior_Factory final : public BHBehaviorFactory<QVBr
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVBrownianBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVVortexAroundBehavior_Factory final : public BHBehaviorFactory<QVVortexAroundBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVVortexAroundBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVVortexBehavior_Factory final : public BHBehaviorFactory<QVVortexBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVVortexBehavior_Factory* _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the
