@@ -15,6 +15,7 @@ QVSpringBehavior_Factory* QVSpringBehavior_Factory::_instance = nullptr;
 QVBrownianBehavior_Factory* QVBrownianBehavior_Factory::_instance = nullptr;
 QVVortexAroundBehavior_Factory* QVVortexAroundBehavior_Factory::_instance = nullptr;
 QVVortexBehavior_Factory* QVVortexBehavior_Factory::_instance = nullptr;
+QVBoundsCollisionBehavior_Factory* QVBoundsCollisionBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -50,6 +51,8 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 18:
+        return bhFromSlot<QVBoundsCollisionBehavior_Factory>(QVBoundsCollisionBehavior_Factory::_instance, row);
     case 16:
         return bhFromSlot<QVVortexAroundBehavior_Factory>(QVVortexAroundBehavior_Factory::_instance, row);
     case 17:

@@ -32,6 +32,7 @@
 #include "../Simulation/QVBrownianBehavior.h"
 #include "../Simulation/QVVortexAroundBehavior.h"
 #include "../Simulation/QVVortexBehavior.h"
+#include "../Simulation/QVBoundsCollisionBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
@@ -139,6 +140,12 @@ class BH_EXPORT QVVortexBehavior_Factory final : public BHBehaviorFactory<QVVort
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVVortexBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVBoundsCollisionBehavior_Factory final : public BHBehaviorFactory<QVBoundsCollisionBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBoundsCollisionBehavior_Factory* _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the
