@@ -35,6 +35,7 @@ QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
 QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
 QVClampBehavior_Factory* QVClampBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
+QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
 namespace {
 
@@ -51,6 +52,8 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 11:
+        return bhFromSlot<QVAlignSimBehavior_Factory>(QVAlignSimBehavior_Factory::_instance, row);
     case 18:
         return bhFromSlot<QVBoundsCollisionBehavior_Factory>(QVBoundsCollisionBehavior_Factory::_instance, row);
     case 16:

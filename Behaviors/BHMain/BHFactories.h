@@ -38,6 +38,7 @@
 #include "../Simulation/QVThrowBehavior.h"
 
 #include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Behaviors/QVAlignSimBehavior.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 
 class QVFactory;
@@ -146,6 +147,14 @@ class BH_EXPORT QVBoundsCollisionBehavior_Factory final : public BHBehaviorFacto
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVBoundsCollisionBehavior_Factory* _instance;
+};
+
+/// Its slot is the framework's (QVBundleFactorySlots), which creates the
+/// behaviour class.
+class BH_EXPORT QVAlignSimBehavior_Factory final : public BHBehaviorFactory<QVAlignSimBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBehaviorFactory*& _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the

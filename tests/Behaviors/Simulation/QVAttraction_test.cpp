@@ -218,8 +218,9 @@ TEST_F(AttractionTest, VariantsChangeDefaultsAndRanges)
         EXPECT_EQ(strength->getSliderMax(), c.sliderMax) << what;
         EXPECT_EQ(cutoff->getDefaultValue(), c.cutoffDefault) << what;
         EXPECT_EQ(drag->getValueAsDouble(kCMTimeZero), c.drag) << what;
-        if (c.drift)
+        if (c.drift) {
             EXPECT_FALSE(attenuation->testFlag(kQVChannelFlagInHUD)) << what;
+        }
         delete b;
     }
 }
