@@ -159,8 +159,9 @@ TEST_F(AttractionTest, TheForceLawAndItsBounds)
         a->calcAttraction(kCMTimeZero, c.offset, KWVector3<double>(0, 0, 0), &f);
         EXPECT_NEAR(std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), c.magnitude, 1e-9) << c.what;
         EXPECT_EQ(f.z, 0.0) << c.what;
-        if (c.magnitude > 0)
+        if (c.magnitude > 0) {
             EXPECT_GT(f.x * c.offset.x + f.y * c.offset.y, 0.0) << c.what;
+        }
     }
     unsigned int count = 9;
     KWVector3<double> mask;
