@@ -14,6 +14,7 @@
 #include <Talvex/Channels/QVChannelAffectedNodes.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -324,6 +325,23 @@ TEST_F(AttractionTest, ScopeOneAtTheTopLevelActsOnTheScene)
     EXPECT_EQ(listedTimes(scene().getRootChannel(), a), 1);
     EXPECT_LT(posY(b)->getValueAsDouble(frame(10)), 200.0);
     EXPECT_EQ(x(layer(), 10), 0.0);
+}
+
+TEST_F(AttractionTest, ChangesInvalidateTheObjectsActedOn)
+{
+    // Scope 1 with the owner at the top level acts on the whole scene, so
+    // a change invalidates the scene's leaves as scope 0 does.
+    QVTransformNode* b = inside(topLayer("Other"), "B", 0, 200);
+    QVAttractorBehavior* a = attractorOn(layer());
+    for (int scope : {1, 0}) {
+        setScope(a, scope);
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        b->getStaticHash(stream, visited);
+        ASSERT_FALSE(b->QVObjectManipulator::areStaticHashesInvalid()) << scope;
+        a->dirty();
+        EXPECT_TRUE(b->QVObjectManipulator::areStaticHashesInvalid()) << scope;
+    }
 }
 
 TEST_F(AttractionTest, ScopeTwoActsOnTheListedObjectsOnly)
