@@ -2,6 +2,20 @@
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 
+QVAttractedToBehavior_Factory* QVAttractedToBehavior_Factory::_instance = nullptr;
+QVAttractorBehavior_Factory* QVAttractorBehavior_Factory::_instance = nullptr;
+QVDriftAttractorBehavior_Factory* QVDriftAttractorBehavior_Factory::_instance = nullptr;
+QVDriftAttractedToBehavior_Factory* QVDriftAttractedToBehavior_Factory::_instance = nullptr;
+QVRepelFromBehavior_Factory* QVRepelFromBehavior_Factory::_instance = nullptr;
+QVRepelorBehavior_Factory* QVRepelorBehavior_Factory::_instance = nullptr;
+QVWindBehavior_Factory* QVWindBehavior_Factory::_instance = nullptr;
+QVViscousDragBehavior_Factory* QVViscousDragBehavior_Factory::_instance = nullptr;
+QVRotationalDragBehavior_Factory* QVRotationalDragBehavior_Factory::_instance = nullptr;
+QVSpringBehavior_Factory* QVSpringBehavior_Factory::_instance = nullptr;
+QVBrownianBehavior_Factory* QVBrownianBehavior_Factory::_instance = nullptr;
+QVVortexAroundBehavior_Factory* QVVortexAroundBehavior_Factory::_instance = nullptr;
+QVVortexBehavior_Factory* QVVortexBehavior_Factory::_instance = nullptr;
+QVBoundsCollisionBehavior_Factory* QVBoundsCollisionBehavior_Factory::_instance = nullptr;
 QVGravityBehavior_Factory* QVGravityBehavior_Factory::_instance = nullptr;
 QVThrowBehavior_Factory* QVThrowBehavior_Factory::_instance = nullptr;
 QVSpinBehavior_Factory* QVSpinBehavior_Factory::_instance = nullptr;
@@ -24,6 +38,7 @@ QVGrowShrinkBehavior_Factory* QVGrowShrinkBehavior_Factory::_instance = nullptr;
 QVFadeInOutBehavior_Factory* QVFadeInOutBehavior_Factory::_instance = nullptr;
 QVSnapAlignBehavior_Factory* QVSnapAlignBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
+QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
 namespace {
 
@@ -40,6 +55,36 @@ QVFactory* bhFromSlot(Slot& slot, const BHFactoryRow& row)
 QVFactory* BHFactoryForRow(const BHFactoryRow& row)
 {
     switch (row.row) {
+    case 11:
+        return bhFromSlot<QVAlignSimBehavior_Factory>(QVAlignSimBehavior_Factory::_instance, row);
+    case 18:
+        return bhFromSlot<QVBoundsCollisionBehavior_Factory>(QVBoundsCollisionBehavior_Factory::_instance, row);
+    case 16:
+        return bhFromSlot<QVVortexAroundBehavior_Factory>(QVVortexAroundBehavior_Factory::_instance, row);
+    case 17:
+        return bhFromSlot<QVVortexBehavior_Factory>(QVVortexBehavior_Factory::_instance, row);
+    case 10:
+        return bhFromSlot<QVBrownianBehavior_Factory>(QVBrownianBehavior_Factory::_instance, row);
+    case 15:
+        return bhFromSlot<QVWindBehavior_Factory>(QVWindBehavior_Factory::_instance, row);
+    case 14:
+        return bhFromSlot<QVViscousDragBehavior_Factory>(QVViscousDragBehavior_Factory::_instance, row);
+    case 12:
+        return bhFromSlot<QVRotationalDragBehavior_Factory>(QVRotationalDragBehavior_Factory::_instance, row);
+    case 13:
+        return bhFromSlot<QVSpringBehavior_Factory>(QVSpringBehavior_Factory::_instance, row);
+    case 1:
+        return bhFromSlot<QVAttractedToBehavior_Factory>(QVAttractedToBehavior_Factory::_instance, row);
+    case 2:
+        return bhFromSlot<QVAttractorBehavior_Factory>(QVAttractorBehavior_Factory::_instance, row);
+    case 3:
+        return bhFromSlot<QVDriftAttractorBehavior_Factory>(QVDriftAttractorBehavior_Factory::_instance, row);
+    case 4:
+        return bhFromSlot<QVDriftAttractedToBehavior_Factory>(QVDriftAttractedToBehavior_Factory::_instance, row);
+    case 5:
+        return bhFromSlot<QVRepelFromBehavior_Factory>(QVRepelFromBehavior_Factory::_instance, row);
+    case 6:
+        return bhFromSlot<QVRepelorBehavior_Factory>(QVRepelorBehavior_Factory::_instance, row);
     case 7:
         return bhFromSlot<QVGravityBehavior_Factory>(QVGravityBehavior_Factory::_instance, row);
     case 8:

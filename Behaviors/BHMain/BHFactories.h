@@ -21,11 +21,26 @@
 #include "../Parameter/QVReverseBehavior.h"
 #include "../Parameter/QVStopBehavior.h"
 #include "../Parameter/QVWriggleBehavior.h"
+#include "../Simulation/QVAttractedToBehavior.h"
+#include "../Simulation/QVAttractorBehavior.h"
+#include "../Simulation/QVDriftAttractorBehavior.h"
+#include "../Simulation/QVDriftAttractedToBehavior.h"
+#include "../Simulation/QVRepelFromBehavior.h"
+#include "../Simulation/QVRepelorBehavior.h"
+#include "../Simulation/QVWindBehavior.h"
+#include "../Simulation/QVViscousDragBehavior.h"
+#include "../Simulation/QVRotationalDragBehavior.h"
+#include "../Simulation/QVSpringBehavior.h"
+#include "../Simulation/QVBrownianBehavior.h"
+#include "../Simulation/QVVortexAroundBehavior.h"
+#include "../Simulation/QVVortexBehavior.h"
+#include "../Simulation/QVBoundsCollisionBehavior.h"
 #include "../Simulation/QVGravityBehavior.h"
 #include "../Simulation/QVSpinBehavior.h"
 #include "../Simulation/QVThrowBehavior.h"
 
 #include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Behaviors/QVAlignSimBehavior.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVSnapAlignBehavior.h>
 
@@ -51,6 +66,98 @@ class BH_EXPORT QVSpinBehavior_Factory final : public BHBehaviorFactory<QVSpinBe
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVSpinBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAttractedToBehavior_Factory final : public BHBehaviorFactory<QVAttractedToBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAttractedToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVAttractorBehavior_Factory final : public BHBehaviorFactory<QVAttractorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVAttractorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDriftAttractorBehavior_Factory final : public BHBehaviorFactory<QVDriftAttractorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDriftAttractorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDriftAttractedToBehavior_Factory final : public BHBehaviorFactory<QVDriftAttractedToBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDriftAttractedToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRepelFromBehavior_Factory final : public BHBehaviorFactory<QVRepelFromBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRepelFromBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRepelorBehavior_Factory final : public BHBehaviorFactory<QVRepelorBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRepelorBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVWindBehavior_Factory final : public BHBehaviorFactory<QVWindBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVWindBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVViscousDragBehavior_Factory final : public BHBehaviorFactory<QVViscousDragBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVViscousDragBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVRotationalDragBehavior_Factory final : public BHBehaviorFactory<QVRotationalDragBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVRotationalDragBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVSpringBehavior_Factory final : public BHBehaviorFactory<QVSpringBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVSpringBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVBrownianBehavior_Factory final : public BHBehaviorFactory<QVBrownianBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBrownianBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVVortexAroundBehavior_Factory final : public BHBehaviorFactory<QVVortexAroundBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVVortexAroundBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVVortexBehavior_Factory final : public BHBehaviorFactory<QVVortexBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVVortexBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVBoundsCollisionBehavior_Factory final : public BHBehaviorFactory<QVBoundsCollisionBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBoundsCollisionBehavior_Factory* _instance;
+};
+
+/// Its slot is the framework's (QVBundleFactorySlots), which creates the
+/// behaviour class.
+class BH_EXPORT QVAlignSimBehavior_Factory final : public BHBehaviorFactory<QVAlignSimBehavior, QVBehaviorFactory, false> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVBehaviorFactory*& _instance;
 };
 
 /// Its slot is the framework's (QVBundleFactorySlots), which creates the

@@ -1,5 +1,7 @@
 #include <Talvex/Behaviors/QVObjectSimulator.h>
 
+#include <Talvex/Behaviors/QVAlignSimBehavior.h>
+
 #include <cstring>
 
 #include <Talvex/Application/QVNotificationManager.h>
@@ -840,6 +842,9 @@ void QVObjectSimulator::accumInitialValues(QVSimulationState* state)
     const bool nodeWasActive = isNodeActive(KW_CMTimeSaferSubtract(t, epsilon));
     const bool simulationGroup = _node->isSimulationGroup();
     std::vector<Snapshot> holders;
+    // Align behaviours read the velocity the others have given: theirs go
+    // last.
+    std::vector<QVSimulationBehavior*> aligns;
     if (QVChannelObjectRoot* own = _node->getRootChannel()) {
         holders.push_back(own->getSimulationBehaviorSnapshot());
         for (QVSimulationBehavior* b : *holders.back()) {
@@ -848,11 +853,21 @@ void QVObjectSimulator::accumInitialValues(QVSimulationState* state)
             if (!dynamic_cast<QVMotionToForcesBehavior*>(b) &&
                 !shouldAccumInitialValue(b, nodeActive, nodeWasActive, t))
                 continue;
+            if (dynamic_cast<QVAlignSimBehavior*>(b)) {
+                aligns.push_back(b);
+                continue;
+            }
             accumInitialValues(b, state);
         }
     }
-    if (simulationGroup)
+    const auto alignLast = [&] {
+        for (QVSimulationBehavior* b : aligns)
+            accumInitialValues(b, state);
+    };
+    if (simulationGroup) {
+        alignLast();
         return;
+    }
     for (QVChannelObjectRoot* root : enclosingRoots()) {
         holders.push_back(root->getSimulationBehaviorSnapshot());
         for (QVSimulationBehavior* b : *holders.back()) {
@@ -863,6 +878,7 @@ void QVObjectSimulator::accumInitialValues(QVSimulationState* state)
             accumInitialValues(b, state);
         }
     }
+    alignLast();
 }
 
 void QVObjectSimulator::getInitialPosition(QVSimulationState* state)

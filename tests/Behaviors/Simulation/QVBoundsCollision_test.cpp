@@ -1,0 +1,172 @@
+// Edge collision: the frame size taken once, the point and corner tests,
+// strict edges, elasticity, Width 0, the collision base's array form, and a
+// layer falling under gravity in a 1920 × 1080 scene bouncing off the
+// bottom edge, read from its simulated channels.
+
+#include "Talvex/Behaviors/SimulationTestKit.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+
+#include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <cmath>
+
+namespace bhboundstest {
+namespace {
+
+using namespace simtest;
+
+class BoundsTest : public SimulationFixture {
+protected:
+    BoundsTest() : _bundle(&_app)
+    {
+        scene().getSettings().width = 1920;
+        scene().getSettings().height = 1080;
+        layer()->setTimeExtent(KWTimeRange(frame(0), frame(300)));
+    }
+    QVBoundsCollisionBehavior* edges(QVSceneNode* node = nullptr)
+    {
+        auto* b = dynamic_cast<QVBoundsCollisionBehavior*>(
+            QVBoundsCollisionBehavior_Factory::_instance->createBehavior(KWString("Edges"), 0));
+        if (node)
+            node->addBehavior(b, nullptr);
+        return b;
+    }
+
+    BHBehaviorsBundle _bundle;
+};
+
+TEST_F(BoundsTest, WidthAndHeightFollowTheFirstSceneOnly)
+{
+    QVBoundsCollisionBehavior* loose = edges();
+    EXPECT_EQ(loose->getWidthChannel()->getValueAsDouble(kCMTimeZero), 100.0);
+    delete loose;
+    QVBoundsCollisionBehavior* b = edges(layer());
+    EXPECT_EQ(b->getWidthChannel()->getValueAsDouble(kCMTimeZero), 1920.0);
+    EXPECT_EQ(b->getHeightChannel()->getValueAsDouble(kCMTimeZero), 1080.0);
+    EXPECT_EQ(b->getDepthChannel()->getValueAsDouble(kCMTimeZero), 100.0);
+    b->getWidthChannel()->setValue(kCMTimeZero, 300.0);
+    b->getWidthChannel()->reset();
+    EXPECT_EQ(b->getWidthChannel()->getValueAsDouble(kCMTimeZero), 1920.0);
+    // Another frame size later changes nothing.
+    scene().getSettings().width = 640;
+    b->copySceneDimensionsToChans(&scene());
+    EXPECT_EQ(b->getWidthChannel()->getValueAsDouble(kCMTimeZero), 1920.0);
+    // The six switches live in the Active Edges folder, out of the HUD;
+    // "Channel Wrap" is hidden.
+    EXPECT_EQ(b->getActiveEdgesFolder()->getID(), 502u);
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(b->getEdgeChannel(i)->getID(), std::uint32_t(i));
+        EXPECT_EQ(b->getEdgeChannel(i)->getParent(), b->getActiveEdgesFolder());
+        EXPECT_FALSE(b->getEdgeChannel(i)->testFlag(kQVChannelFlagInHUD));
+    }
+    EXPECT_TRUE(b->getWrapChannel()->testFlag(kQVChannelFlagHidden));
+}
+
+TEST_F(BoundsTest, PointsAreKeptInside)
+{
+    QVBoundsCollisionBehavior* b = edges(layer());
+    b->getWidthChannel()->setValue(kCMTimeZero, 100.0);
+    b->getHeightChannel()->setValue(kCMTimeZero, 60.0);
+    struct Case {
+        const char* what;
+        double elasticity, width;
+        int onlyEdgesAbove; // 0: all edges; 4: Back and Front only
+        KWVector3<double> position, velocity;
+        KWVector3<double> expectedPosition, expectedVelocity;
+    };
+    const Case cases[] = {
+        {"past left, full bounce", 1.0, 100, 0, {-60, 0, 0}, {-10, 2, 0}, {-50, 0, 0}, {10, 2, 0}},
+        {"past right, no bounce", 0.0, 100, 0, {70, 0, 0}, {10, 0, 0}, {50, 0, 0}, {0, 0, 0}},
+        {"past the top, half", 0.5, 100, 0, {0, 31, 0}, {0, 8, 0}, {0, 30, 0}, {0, -4, 0}},
+        {"exactly on the edge", 1.0, 100, 0, {-50, -30, 0}, {-10, -5, 0}, {-50, -30, 0}, {-10, -5, 0}},
+        {"width 0", 1.0, 0, 0, {12, 0, 0}, {3, 0, 0}, {0, 0, 0}, {-3, 0, 0}},
+        {"back and front only", 1.0, 100, 4, {500, 0, -80}, {0, 0, -1}, {500, 0, -50}, {0, 0, 1}},
+        {"corner", 1.0, 100, 0, {-70, -40, 0}, {-1, -1, 0}, {-50, -30, 0}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        b->getElasticityChannel()->setValue(kCMTimeZero, c.elasticity);
+        b->getWidthChannel()->setValue(kCMTimeZero, c.width);
+        for (int i = 1; i <= 6; ++i)
+            b->getEdgeChannel(i)->setValue(kCMTimeZero, i > c.onlyEdgesAbove ? 1.0 : 0.0);
+        QVSimulationState before, after;
+        after.position = c.position;
+        after.velocity = c.velocity;
+        bool stop = true;
+        b->handleCollisions(nullptr, &before, &after, false, &stop);
+        EXPECT_FALSE(stop) << c.what;
+        EXPECT_EQ(after.position.x, c.expectedPosition.x) << c.what;
+        EXPECT_EQ(after.position.y, c.expectedPosition.y) << c.what;
+        EXPECT_EQ(after.position.z, c.expectedPosition.z) << c.what;
+        EXPECT_EQ(after.velocity.x, c.expectedVelocity.x) << c.what;
+        EXPECT_EQ(after.velocity.y, c.expectedVelocity.y) << c.what;
+        EXPECT_EQ(after.velocity.z, c.expectedVelocity.z) << c.what;
+    }
+}
+
+TEST_F(BoundsTest, WhoIsTestedByCorners)
+{
+    auto* element = dynamic_cast<QVTransformNode*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Image"), 0));
+    layer()->addDescendantAfter(element, nullptr);
+    EXPECT_TRUE(QVBoundsCollisionBehavior::TestsCorners(element));
+    EXPECT_FALSE(QVBoundsCollisionBehavior::TestsCorners(dynamic_cast<QVTransformNode*>(layer())));
+    EXPECT_FALSE(QVBoundsCollisionBehavior::TestsCorners(nullptr));
+}
+
+TEST_F(BoundsTest, TheArrayFormCorrectsEveryBody)
+{
+    QVBoundsCollisionBehavior* b = edges(layer());
+    QVSimStateArray before(3), after(3);
+    after.elements[0].position = KWVector3<double>(-2000, 0, 0);
+    after.elements[0].velocity = KWVector3<double>(-5, 0, 0);
+    after.elements[1].position = KWVector3<double>(0, 0, 0);
+    after.elements[2].position = KWVector3<double>(0, 600, 0);
+    after.elements[2].velocity = KWVector3<double>(0, 7, 0);
+    bool stop = true;
+    b->handleCollisions(nullptr, &before, &after, false, &stop);
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(after.elements[0].position.x, -960.0);
+    EXPECT_EQ(after.elements[0].velocity.x, 5.0);
+    EXPECT_EQ(after.elements[1].position.x, 0.0);
+    EXPECT_EQ(after.elements[2].position.y, 540.0);
+    EXPECT_EQ(after.elements[2].velocity.y, -7.0);
+    // Empty arrays: no call, the flag stays.
+    QVSimStateArray none(0), none2(0);
+    stop = true;
+    b->handleCollisions(nullptr, &none, &none2, false, &stop);
+    EXPECT_TRUE(stop);
+}
+
+TEST_F(BoundsTest, AFallingLayerBouncesOffTheBottomEdge)
+{
+    auto* g = dynamic_cast<QVGravityBehavior*>(
+        QVGravityBehavior_Factory::_instance->createBehavior(KWString("Gravity"), 0));
+    layer()->addBehavior(g, nullptr);
+    g->getAccelerationChannel()->setValue(kCMTimeZero, 600.0);
+    edges(layer());
+    simulator()->flushCache(true);
+    double lowest = 0;
+    bool rose = false;
+    double previous = 0;
+    for (int f = 1; f <= 120; ++f) {
+        const double y = posY()->getValueAsDouble(frame(f));
+        lowest = std::min(lowest, y);
+        rose = rose || (f > 1 && y > previous);
+        previous = y;
+    }
+    EXPECT_GE(lowest, -540.0);
+    EXPECT_LT(lowest, -500.0);
+    EXPECT_TRUE(rose);
+}
+
+} // namespace
+} // namespace bhboundstest

@@ -1,0 +1,191 @@
+// Random motion on layers of a 30 fps scene: the same path under any order
+// of evaluation and from several threads, different paths for two objects
+// with one seed, the octave weights, the lattice at large coordinates, and
+// the state-array form keyed by body IDs.
+
+#include "Talvex/Behaviors/SimulationTestKit.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+
+#include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/Behaviors/QVSimulatedObject.h>
+
+#include <kernwell/KWRandom.h>
+#include <paramlink/QVChannelBool3D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelSeed.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace bhbrowniantest {
+namespace {
+
+using namespace simtest;
+
+class Body : public QVSimulatedObject {
+public:
+    explicit Body(std::uint32_t id) : _id(id) {}
+    std::uint32_t getID() const override { return _id; }
+    bool simulationIsObjectAlive(const CMTime&) const override { return true; }
+
+private:
+    std::uint32_t _id;
+};
+
+class BrownianTest : public SimulationFixture {
+protected:
+    BrownianTest() : _bundle(&_app) { layer()->setTimeExtent(KWTimeRange(frame(0), frame(300))); }
+
+    QVBrownianBehavior* wander(QVSceneNode* node)
+    {
+        auto* b = dynamic_cast<QVBrownianBehavior*>(
+            QVBrownianBehavior_Factory::_instance->createBehavior(KWString("Random Motion"), 0));
+        node->addBehavior(b, nullptr);
+        b->getSeedChannel()->setValue(kCMTimeZero, 1234.0);
+        simulator(node)->flushCache(true);
+        return b;
+    }
+    std::vector<double> path(QVSceneNode* node, const std::vector<int>& frames)
+    {
+        std::vector<double> xs;
+        for (int f : frames)
+            xs.push_back(positionX(node)->getValueAsDouble(frame(f)) * 1e6 + posY(node)->getValueAsDouble(frame(f)));
+        return xs;
+    }
+
+    BHBehaviorsBundle _bundle;
+};
+
+TEST_F(BrownianTest, OnePathWhateverTheOrderOrThread)
+{
+    wander(layer());
+    std::vector<int> frames(60);
+    std::iota(frames.begin(), frames.end(), 0);
+    const std::vector<double> inOrder = path(layer(), frames);
+    EXPECT_NE(inOrder[59], 0.0);
+
+    struct Case {
+        const char* what;
+        std::vector<int> frames;
+    };
+    std::vector<int> reversed(frames.rbegin(), frames.rend());
+    std::vector<int> shuffled = frames;
+    std::mt19937 rng(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (const Case& c : {Case{"reversed", reversed}, Case{"shuffled", shuffled}}) {
+        simulator()->flushCache(true);
+        const std::vector<double> got = path(layer(), c.frames);
+        for (std::size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_EQ(got[i], inOrder[std::size_t(c.frames[i])]) << c.what << " frame " << c.frames[i];
+    }
+    // Four threads, each from an empty cache at its own frame.
+    simulator()->flushCache(true);
+    std::vector<double> seen(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { seen[std::size_t(i)] = path(layer(), {59 - 7 * i})[0]; });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(seen[std::size_t(i)], inOrder[std::size_t(59 - 7 * i)]) << i;
+}
+
+TEST_F(BrownianTest, TwoObjectsWithOneSeedMoveDifferently)
+{
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    other->setTimeExtent(KWTimeRange(frame(0), frame(300)));
+    wander(layer());
+    wander(other);
+    EXPECT_NE(path(layer(), {30})[0], path(other, {30})[0]);
+}
+
+TEST_F(BrownianTest, TheForceAndItsTerms)
+{
+    QVBrownianBehavior* b = wander(layer());
+    auto* node = dynamic_cast<QVTransformNode*>(layer());
+    const auto forceAt = [&](const KWVector3<double>& v) {
+        QVSimulationState s;
+        s.time = frame(12);
+        s.velocity = v;
+        b->accumForces(&s, node);
+        return s.force;
+    };
+    const double x = 2.0 * (12.0 / 30.0);
+    const std::uint32_t seed = 1234u ^ node->getInstanceID();
+    const KWVector3<double> f = forceAt({0, 0, 0});
+    EXPECT_EQ(f.x, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, seed));
+    EXPECT_EQ(f.y, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, ~seed));
+    EXPECT_EQ(f.z, 0.0);
+    b->getActiveAxesChannel()->setValue(kCMTimeZero, true, true, true);
+    EXPECT_EQ(forceAt({0, 0, 0}).z, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, seed + 511u));
+    b->getMagnitudeChannel()->setValue(kCMTimeZero, 0.0);
+    b->getDragChannel()->setValue(kCMTimeZero, 2.0);
+    const KWVector3<double> dragOnly = forceAt({1, -2, 3});
+    EXPECT_EQ(dragOnly.x, -2.0);
+    EXPECT_EQ(dragOnly.y, 4.0);
+    EXPECT_EQ(dragOnly.z, -6.0);
+    // Outside its range: nothing, not even the drag.
+    b->getRootChannel()->setTimeExtent(KWTimeRange(frame(20), frame(10)));
+    const KWVector3<double> outside = forceAt({1, -2, 3});
+    EXPECT_EQ(outside.x, 0.0);
+    EXPECT_EQ(outside.y, 0.0);
+}
+
+TEST_F(BrownianTest, OctavesAndTheLattice)
+{
+    // Persistence 0: the first octave alone, exactly the lattice value at
+    // a lattice point and a blend between.
+    EXPECT_EQ(QVBrownianBehavior::Noise(3.0, 1, 0, 99), KWRandom::hashTEALattice(3, 0, 99));
+    const double mid = QVBrownianBehavior::Noise(3.5, 1, 0, 99);
+    EXPECT_NEAR(mid, (KWRandom::hashTEALattice(3, 0, 99) + KWRandom::hashTEALattice(4, 0, 99)) / 2, 1e-12);
+    // Between −1 and 0 the octave blends the values at 0 and 1.
+    EXPECT_NEAR(QVBrownianBehavior::Noise(-0.5, 1, 0, 99), QVBrownianBehavior::Noise(0.5, 1, 0, 99), 1e-12);
+    // Persistence 1 weights all ten equally: within ±10.
+    double largest = 0;
+    for (int i = 0; i < 200; ++i)
+        largest = std::max(largest, std::abs(QVBrownianBehavior::Noise(i * 0.37, 1, 1, 5)));
+    EXPECT_LE(largest, 10.0 + 1e-8);
+    EXPECT_GT(largest, 1.0);
+    // Past 2^31 the index wraps instead of overflowing; non-finite counts as 0.
+    struct Case {
+        double x;
+    };
+    for (const Case& c : {Case{3e9}, Case{-3e9}, Case{1e300}, Case{INFINITY}, Case{NAN}}) {
+        const double n = QVBrownianBehavior::Noise(c.x, 1, 0.5, 1);
+        EXPECT_TRUE(std::isfinite(n)) << c.x;
+        EXPECT_LE(std::abs(n), 2.0 + 1e-8) << c.x;
+    }
+    EXPECT_EQ(QVBrownianBehavior::Noise(NAN, 1, 0, 1), KWRandom::hashTEALattice(0, 0, 1));
+    const double big = 4294967296.0 + 7.0;
+    EXPECT_EQ(QVBrownianBehavior::Noise(big, 1, 0, 1), KWRandom::hashTEALattice(7, 0, 1));
+}
+
+TEST_F(BrownianTest, TheArrayFormKeysEachBodyByItsID)
+{
+    QVBrownianBehavior* b = wander(layer());
+    Body first(11), second(12);
+    QVSimStateArray array(3);
+    array.time = frame(9);
+    array.elements[0].userObject = &first;
+    array.elements[1].userObject = &second;
+    array.elements[2].userObject = &first;
+    b->accumForces(&array, nullptr);
+    const double x = 2.0 * (9.0 / 30.0);
+    EXPECT_EQ(array.elements[0].force.x, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, 1234u ^ 11u));
+    EXPECT_NE(array.elements[0].force.x, array.elements[1].force.x);
+    EXPECT_EQ(array.elements[0].force.x, array.elements[2].force.x);
+    for (QVSimStateElement& e : array.elements)
+        e.userObject = nullptr;
+    QVSimStateArray empty(0);
+    b->accumForces(&empty, nullptr);
+}
+
+} // namespace
+} // namespace bhbrowniantest
