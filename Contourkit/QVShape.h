@@ -495,6 +495,12 @@ public:
     /// A closed outline of the given width into outlinePolygons (both sides).
     void computeOutline(const QVShapeRenderState& state, QVShapeRenderParams* params, const QVShapeContour* contour,
                         KWMatrix44Tmpl<double>& matrix, unsigned jointType, double width, bool buildLocal);
+    /// An open stroke into outlinePolygons: both sides, the end caps
+    /// ("Shape Stroke Left Cap" at the start, right at the end) and, with
+    /// anti-aliasing, the fading fringe around the whole stroke.
+    void computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                           const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,
+                           double width, bool buildLocal);
     /// The fill's anti-aliasing band into antialiasBorderPolygons.
     void computeAntialiasedBorders(const QVShapeRenderState& state, QVShapeRenderParams* params,
                                    const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,

@@ -536,3 +536,182 @@ void QVShape::fillEdgeVertexArray(const std::vector<QVShapeEdgePolygon>& quads, 
     }
     close(first);
 }
+
+// ---- Open strokes and their caps ----------------------------------------------------------------
+
+namespace {
+
+QVShapeEdgePolygon reversed(const QVShapeEdgePolygon& q)
+{
+    QVShapeEdgePolygon r = q;
+    std::swap(r.p0, r.p1);
+    std::swap(r.p2, r.p3);
+    return r;
+}
+
+V4 along(const V4& p, const D2& d, double k)
+{
+    const double w = std::fabs(p.w);
+    return V4(p.x + w * d.x * k, p.y + w * d.y * k, p.z, p.w);
+}
+
+} // namespace
+
+void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                const QVShapeContour* contour, Matrix& matrix, unsigned jointType, double width,
+                                bool buildLocal)
+{
+    const double e = width / 2;
+    double h = 0, f = 0;
+    strokeWidths(e, h, f);
+    std::vector<QVShapeEdgePolygon>& out = params->outlinePolygons;
+    if (contour->xs.empty()) {
+        out.clear();
+        return;
+    }
+    // 3: matrices.
+    Matrix T = matrix, sides;
+    if (params->transformStroke) {
+        Matrix K;
+        K[0][1] = params->shearX;
+        K[1][0] = params->shearY;
+        if (params->scaleX != 1.0)
+            for (int c = 0; c < 4; ++c)
+                K[0][c] *= params->scaleX;
+        if (params->scaleY != 1.0)
+            for (int c = 0; c < 4; ++c)
+                K[1][c] *= params->scaleY;
+        Matrix inverse;
+        if (inverse.invert(K, 0.0)) {
+            T = matrix * inverse;
+            sides = K;
+        }
+    }
+    // 4: both sides, built in the stroke's own space.
+    std::vector<QVShapeEdgePolygon> inner;
+    computeOutlinePolygons(out, contour, state, params, sides, jointType, e, buildLocal, true, 1, true);
+    computeOutlinePolygons(inner, contour, state, params, sides, jointType, e, buildLocal, true, -1, true);
+    params->antialiasFringePolygons.clear();
+    if (out.empty() || inner.empty())
+        return;
+
+    // 5: caps, each described at the end; at the start the end quad and the
+    // pieces are reversed and the pieces go in front.
+    const QVShapeEdgePolygon ends[2][2] = {{out.front(), out.back()}, {inner.front(), inner.back()}};
+    std::vector<QVShapeEdgePolygon>* lists[2] = {&out, &inner};
+    auto cap = [&](int kind, bool atEnd) {
+        for (int side = 0; side < 2; ++side) {
+            std::vector<QVShapeEdgePolygon>& list = *lists[side];
+            const bool negative = side == 1;
+            const QVShapeEdgePolygon q = atEnd ? ends[side][1] : reversed(ends[side][0]);
+            const V4 E = q.p1, corner = q.p2;
+            D2 t = projectedDifference(q.p0, q.p1);
+            const double L = t.length();
+            if (!(L > 0) || !std::isfinite(L))
+                continue;
+            t = {t.x / L, t.y / L};
+            std::vector<QVShapeEdgePolygon> pieces;
+            auto piece = [&](const V4& a, const V4& b, const V4& c, const V4& d) {
+                QVShapeEdgePolygon p = quad(a, b, c, d, negative);
+                p.roundConnection = true;
+                pieces.push_back(p);
+            };
+            auto markAttached = [&] {
+                if (!list.empty())
+                    (atEnd ? list.back() : list.front()).roundConnection = true;
+            };
+            if (kind == 1) {
+                const double a = getPixelAspectRatio();
+                const double w = std::fabs(E.w);
+                const V4 X(E.x + w * h * t.x / a, E.y + w * h * t.y, E.z, E.w);
+                QVShapeEdgePolygon wedge = quad(E, E, X, corner, negative);
+                wedge.roundConnection = true;
+                if (!atEnd)
+                    wedge = reversed(wedge);
+                QVShapeEdgePolygon prev = q, next = q;
+                std::vector<QVShapeEdgePolygon> fan;
+                subdivideTriangle(h, 1, state, params, fan, wedge, prev, next, T, !negative, false, true);
+                for (QVShapeEdgePolygon& p : fan)
+                    p.roundConnection = true;
+                list.insert(atEnd ? list.end() : list.begin(), fan.begin(), fan.end());
+                continue;
+            }
+            if (kind == 2) {
+                markAttached();
+                piece(E, E, along(E, t, h), corner);
+            } else if (kind == 3) {
+                const double len = params->arrowLength, wid = params->arrowWidth;
+                const V4 Z = along(E, t, (len + 1) * h);
+                if (std::fabs(wid) < kOutlineEps) {
+                    markAttached();
+                    piece(E, E, Z, corner);
+                } else {
+                    const D2 c = projectedDifference(q.p1, q.p2);
+                    const V4 B = along(E, c, 1 + wid);
+                    const V4 M = along(E, t, (len + 1) * h / 2);
+                    piece(E, M, B, corner);
+                    piece(M, M, Z, B);
+                }
+            } else if (kind == 0 || kind == 4) {
+                const double x = kind == 0 ? h : 0.05;
+                markAttached();
+                piece(E, E, along(corner, t, x), corner);
+                piece(E, E, along(E, t, x), along(corner, t, x));
+            }
+            if (atEnd) {
+                list.insert(list.end(), pieces.begin(), pieces.end());
+            } else {
+                for (QVShapeEdgePolygon& p : pieces)
+                    p = reversed(p);
+                list.insert(list.begin(), pieces.begin(), pieces.end());
+            }
+        }
+    };
+    const int right = params->rightCap, left = params->leftCap;
+    for (int kind : {1, 2, 3, 0, 4}) {
+        if (right == kind)
+            cap(kind, true);
+        if (left == kind)
+            cap(kind, false);
+    }
+    // 6: the inner side follows the outer one.
+    inner.front().connected = false;
+    out.insert(out.end(), inner.begin(), inner.end());
+
+    // 7, 8: to output space, with the fringe around the whole stroke.
+    std::vector<QVShapeEdgePolygon>& fr = params->antialiasFringePolygons;
+    std::size_t innerFringe = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        QVShapeEdgePolygon& q = out[k];
+        q.transformPoints(T);
+        if (!params->antialias)
+            continue;
+        const D2 d = projectedDifference(q.p3, q.p2);
+        const double L = d.length();
+        if (!(L > 0) || !std::isfinite(L))
+            continue;
+        const double g = q.checkWindingOrder() ? 1.0 : -1.0;
+        const D2 v{g * f / L * -d.y, g * f / L * d.x};
+        QVShapeEdgePolygon F = quad(q.p3, q.p2, along(q.p2, v, 1), along(q.p3, v, 1), q.negativeSide);
+        F.sharpInnerTurn = q.sharpInnerTurn;
+        if (k > 0 && q.connected && !fr.empty()) {
+            QVShapeEdgePolygon connector = quad(F.p0, F.p0, F.p3, fr.back().p2, q.negativeSide);
+            if (q.roundConnection) {
+                QVShapeEdgePolygon last = fr.back();
+                subdivideTriangle(f, 1, state, params, fr, connector, last, F, T, !q.negativeSide, false, true);
+            } else {
+                fr.push_back(connector);
+            }
+        }
+        if (!q.connected && k > 0)
+            innerFringe = fr.size();
+        fr.push_back(F);
+    }
+    if (innerFringe != 0 && !fr.empty()) {
+        const QVShapeEdgePolygon F0 = fr.front(), Fi = fr[innerFringe], Fe = fr[innerFringe - 1], Fl = fr.back();
+        QVShapeEdgePolygon a = quad(F0.p0, F0.p0, F0.p3, Fi.p3, false);
+        QVShapeEdgePolygon b = quad(Fe.p1, Fe.p1, Fl.p2, Fe.p2, false);
+        fr.push_back(a);
+        fr.push_back(b);
+    }
+}

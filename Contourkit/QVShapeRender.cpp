@@ -326,15 +326,7 @@ NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, co
         if (P->closed != 0) {
             computeOutline(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
         } else {
-            // Both sides of the open curve, without end caps yet.
-            computeOutlinePolygons(P->outlinePolygons, &C, state, P, m, static_cast<unsigned>(P->jointType),
-                                   P->strokeWidth / 2, buildLocal, true, 1, true);
-            std::vector<QVShapeEdgePolygon> inner;
-            computeOutlinePolygons(inner, &C, state, P, m, static_cast<unsigned>(P->jointType), P->strokeWidth / 2,
-                                   buildLocal, true, -1, true);
-            if (!inner.empty())
-                inner.front().connected = false;
-            P->outlinePolygons.insert(P->outlinePolygons.end(), inner.begin(), inner.end());
+            computeOpenStroke(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
         }
         G->setBlendMode(3);
         QVShapeVertexArrayData D;

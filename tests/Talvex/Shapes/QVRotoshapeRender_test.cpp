@@ -101,6 +101,14 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     triangle->getShape().getFillFolder()->enable(false, false);
     stroke(*triangle, 6, 1.0f, 0.2f, 0.6f);
 
+    // An open B-spline zigzag stroked 12 wide with rounded caps (the
+    // default) and no fill.
+    QVRotoshape* curve = addShape("Open Curve", QVShape::kBSpline, 270, -110);
+    for (const auto& [x, y] : {std::pair{-60.0, -50.0}, {-20.0, 50.0}, {20.0, -50.0}, {60.0, 50.0}})
+        curve->addVertex(curve->getNumberOfVertices(), x, y);
+    curve->getShape().getFillFolder()->enable(false, false);
+    stroke(*curve, 12, 0.0f, 0.8f, 1.0f);
+
     const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/shapes.plxn";
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1") {
         document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
@@ -117,7 +125,7 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
         if (auto* shape = dynamic_cast<QVRotoshape*>(node))
             names.push_back(shape->getName().toUTF8() + ":" + std::to_string(shape->getNumberOfVertices()));
     // Root nodes are listed top layer first.
-    EXPECT_EQ(names, (std::vector<std::string>{"Triangle Outline:3", "Figure Eight:4", "Disc:0", "Outlined Square:0",
+    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Triangle Outline:3", "Figure Eight:4", "Disc:0", "Outlined Square:0",
                                                "Star:10"}));
 }
 
