@@ -217,6 +217,63 @@ TEST(QVShapeOutline, repeatedSamplesLeaveNoNotch)
     EXPECT_GT(clean.outlinePolygons.size(), 16u);
 }
 
+TEST(QVShapeOutline, endCapsReachWhereTheirShapeSays)
+{
+    // A straight open stroke from (0, 0) to (100, 0), 20 wide: half width
+    // 10, inner width h = 8. The right cap decides how far past x = 100
+    // the stroke reaches and how far off the centre line.
+    struct Row {
+        int cap;
+        double length, width;
+        double reach, side;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {1, 0, 0, 108, 8, "rounded: a quarter disc of radius h per side"},
+        {2, 0, 0, 108, 8, "bevel: a point h beyond the end"},
+        {3, 0, 0, 108, 8, "arrow 0/0: a triangle of height h"},
+        {3, 1, 1, 116, 16, "arrow 1/1: the tip 2h beyond, the base 2h off the centre"},
+        {0, 0, 0, 108, 8, "square: h beyond"},
+        {4, 0, 0, 100.05, 8, "plain: 0.05 beyond"},
+    };
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    QVShapeContour contour;
+    contour.append(0, 0, 0);
+    contour.append(1, 100, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVShapeRenderParams p;
+        p.closed = 0;
+        p.drawOutline = 1;
+        p.strokeWidth = 20;
+        p.antialias = false;
+        p.leftCap = 4;
+        p.rightCap = r.cap;
+        p.arrowLength = r.length;
+        p.arrowWidth = r.width;
+        Matrix m;
+        shape.computeOpenStroke(state, &p, &contour, m, 1, 20, false);
+        double reach = -1e9, side = 0;
+        for (const QVShapeEdgePolygon& q : p.outlinePolygons)
+            for (const V4& v : {q.p0, q.p1, q.p2, q.p3}) {
+                reach = std::max(reach, v.x);
+                side = std::max(side, std::fabs(v.y));
+            }
+        EXPECT_NEAR(reach, r.reach, 1e-9);
+        EXPECT_NEAR(side, r.side, 1e-9);
+    }
+    // A single sample gives no quads and no caps.
+    QVShapeContour one;
+    one.append(0, 5, 5);
+    QVShapeRenderParams p;
+    p.drawOutline = 1;
+    p.strokeWidth = 20;
+    Matrix m;
+    shape.computeOpenStroke(state, &p, &one, m, 1, 20, false);
+    EXPECT_TRUE(p.outlinePolygons.empty());
+}
+
 TEST(QVShapeOutline, passChoicesByShapeTypeWidthOpacityAndClosing)
 {
     struct Row {
