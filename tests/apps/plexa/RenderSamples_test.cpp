@@ -188,6 +188,32 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
     }
 }
 
+TEST_F(RenderSamplesTest, OneShapeAloneIsFramedByItsBounds)
+{
+    // The star (node 10004) by itself: its outline's bounds (2·90·cos 18°
+    // = 171.2 by 90 + 90·cos 36° = 162.8) grown by the 2-pixel border on
+    // each side, in whole pixels; its centre point (0, 0) sits 2 + 90
+    // pixels below the top.
+    const std::string project = sourceFile("samples/render/shapes.plxn");
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/star-cpu.png" : "/star.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " --node 10004 -o " + quoted(out) +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got) << out;
+        EXPECT_EQ(got->getWidth(), 176);
+        EXPECT_EQ(got->getHeight(), 167);
+        const unsigned char* centre = got->getRowAddress(92) + 4 * 88;
+        EXPECT_NEAR(centre[0], 255, 1);
+        EXPECT_NEAR(centre[3], 255, 1);
+        const unsigned char* corner = got->getRowAddress(1) + 4 * 1;
+        EXPECT_EQ(corner[3], 0);
+    }
+}
+
 TEST_F(RenderSamplesTest, HelloFramesAndOneOfItsLayersAlone)
 {
     const std::string project = sourceFile("samples/hello/hello.plxn");
