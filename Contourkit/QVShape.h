@@ -505,6 +505,10 @@ public:
     void computeAntialiasedBorders(const QVShapeRenderState& state, QVShapeRenderParams* params,
                                    const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,
                                    double width, bool clearFirst, int side);
+    /// The soft (feathered) edge of the given radius into softEdgePolygons,
+    /// built with rounded joints (inside the contour for a negative radius).
+    void computeSoftEdges(const QVShapeRenderState& state, QVShapeRenderParams* params, const QVShapeContour* contour,
+                          double radius, bool buildLocal, bool clearFirst, int side);
     /// Fills the gap a band leaves on the outside of a turn with a rounded
     /// fan, a mitre or a bevel; passes the wedge through on the inner side.
     void subdivideTriangle(double width, unsigned jointType, const QVShapeRenderState& state,

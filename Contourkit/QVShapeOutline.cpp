@@ -493,6 +493,14 @@ void QVShape::computeAntialiasedBorders(const QVShapeRenderState& state, QVShape
                            clearFirst, side, false);
 }
 
+void QVShape::computeSoftEdges(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                               const QVShapeContour* contour, double radius, bool buildLocal, bool clearFirst, int side)
+{
+    Matrix identity;
+    computeOutlinePolygons(params->softEdgePolygons, contour, state, params, identity, 1, radius, buildLocal,
+                           clearFirst, side, false);
+}
+
 void QVShape::fillEdgeVertexArray(const std::vector<QVShapeEdgePolygon>& quads, const Matrix* matrix,
                                   QVShapeVertexArrayData& data, bool solid, bool projective)
 {

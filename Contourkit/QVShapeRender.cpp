@@ -286,15 +286,28 @@ NBRef<NBGLNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state,
             D.elements.push_back({kGLTriangles, 0, static_cast<int>(3 * (n1 - 1))});
     }
 
-    // The anti-aliased border (the feathered edge is not drawn yet).
-    if (shouldDrawSoftEdges(P) && shouldDrawAntialiasingOnFill(P) && P->antialias) {
-        Matrix m = geometryMatrix;
-        computeAntialiasedBorders(state, P, &C, m, 1, 0.0, true, 1);
-        if (complex)
-            computeAntialiasedBorders(state, P, &C, m, 1, 0.0, false, -1);
-        if (complex)
-            G->setBlendMode(3);
-        fillEdgeVertexArray(P->antialiasBorderPolygons, nullptr, D, false, true);
+    // The edge: the anti-aliased border, or the feathered edge, a band the
+    // feather wide outside the contour (the inward feather is not drawn
+    // yet).
+    if (shouldDrawSoftEdges(P)) {
+        if (shouldDrawAntialiasingOnFill(P)) {
+            if (P->antialias) {
+                Matrix m = geometryMatrix;
+                computeAntialiasedBorders(state, P, &C, m, 1, 0.0, true, 1);
+                if (complex)
+                    computeAntialiasedBorders(state, P, &C, m, 1, 0.0, false, -1);
+                if (complex)
+                    G->setBlendMode(3);
+                fillEdgeVertexArray(P->antialiasBorderPolygons, nullptr, D, false, true);
+            }
+        } else if (P->softEdgeRadius >= 0) {
+            computeSoftEdges(state, P, &C, P->softEdgeRadius, false, true, 1);
+            if (complex)
+                computeSoftEdges(state, P, &C, P->softEdgeRadius, false, false, -1);
+            if (complex)
+                G->setBlendMode(3);
+            fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
+        }
     }
     drawVertexArrayList(G.get(), D);
     return G;

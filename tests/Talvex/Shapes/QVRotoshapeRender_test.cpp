@@ -12,6 +12,7 @@
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
@@ -81,9 +82,10 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     fill(*square, 0.0f, 0.25f, 1.0f);
     stroke(*square, 10, 1.0f, 1.0f, 1.0f);
 
-    // A green disc of radius 60.
-    QVRotoshape* disc = addShape("Disc", QVShape::kEllipse, 220, 100);
+    // A green super-ellipse of radius 60 with a feather of 10.
+    QVRotoshape* disc = addShape("Feathered Disc", QVShape::kEllipse, 220, 100);
     disc->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, 60, 60);
+    disc->getShape().getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, 10);
     fill(*disc, 0.0f, 1.0f, 0.0f);
 
     // A figure-eight (a bow tie whose edges cross at its centre), filled.
@@ -125,7 +127,7 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
         if (auto* shape = dynamic_cast<QVRotoshape*>(node))
             names.push_back(shape->getName().toUTF8() + ":" + std::to_string(shape->getNumberOfVertices()));
     // Root nodes are listed top layer first.
-    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Triangle Outline:3", "Figure Eight:4", "Disc:0", "Outlined Square:0",
+    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
                                                "Star:10"}));
 }
 

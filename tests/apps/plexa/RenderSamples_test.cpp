@@ -148,9 +148,12 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         {445, 140, none, "beyond the outline"},
         {318, 140, {255, 255, 255, 255}, "outline on the left contour"},
         {314, 140, none, "beyond the left outline"},
-        // The super-ellipse (at (220, 100), radii 60).
+        // The super-ellipse (at (220, 100), radii 60, top contour at
+        // y = 80) with a feather of 10: opaque on the contour, nothing
+        // beyond 10 pixels out.
         {580, 140, {0, 255, 0, 255}, "super-ellipse interior"},
-        {580, 76, none, "above the super-ellipse"},
+        {580, 80, {0, 255, 0, 255}, "on the feathered contour"},
+        {580, 69, none, "beyond the feather"},
         // The figure-eight (at (−200, −110)): both lobes filled, nothing
         // above its waist.
         {110, 350, {255, 255, 0, 255}, "left lobe"},
@@ -185,6 +188,10 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         }
         EXPECT_GE(partial, 1) << "the star's edge is anti-aliased";
         EXPECT_LE(partial, 3) << "the star's edge is anti-aliased over at most 3 pixels";
+        // Halfway out through the feather (y = 75, between rows 74 and 75)
+        // the coverage is about one half.
+        const double half = (got->getRowAddress(74)[4 * 580 + 3] + got->getRowAddress(75)[4 * 580 + 3]) / 510.0;
+        EXPECT_NEAR(half, 0.5, 0.03) << "halfway through the feather";
     }
 }
 
