@@ -471,7 +471,7 @@ public:
     NBRef<NBNode> drawToNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
                                     const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
     /// The fill drawing: the filled contour and its anti-aliased border.
-    NBRef<NBGLNode> drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+    NBRef<NBNode> drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
                                            const KWMatrix44Tmpl<double>& geometryMatrix,
                                            const KWMatrix44Tmpl<double>& gradientMatrix, unsigned outlineOnly);
     /// The outline pass.

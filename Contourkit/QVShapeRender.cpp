@@ -194,7 +194,7 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     const std::int32_t mode = _strokeMode ? _strokeMode->getValueAsInt(state.time) : 0;
     if (strokeOn && !fillOn && (mode == 1 || mode == 2))
         return {};
-    NBRef<NBGLNode> n;
+    NBRef<NBNode> n;
     if (P->closed != 0) {
         n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 0);
     } else if (_isMask && _isMask->getValueAsInt(kCMTimeZero) != 0) {
@@ -204,7 +204,7 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     }
     if (!n)
         return {};
-    NBRef<NBNode> result(n.get());
+    NBRef<NBNode> result = n;
     // A colour with a negative component was drawn in white: multiply now.
     const QVShapeContour& C =
         P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
@@ -217,7 +217,7 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     return result;
 }
 
-NBRef<NBGLNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
                                                 const Matrix& geometryMatrix, const Matrix&, unsigned outlineOnly)
 {
     const QVShapeContour& C =
@@ -300,17 +300,41 @@ NBRef<NBGLNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state,
                     G->setBlendMode(3);
                 fillEdgeVertexArray(P->antialiasBorderPolygons, nullptr, D, false, true);
             }
-        } else if (P->softEdgeRadius >= 0) {
+        } else {
             computeSoftEdges(state, P, &C, P->softEdgeRadius, false, true, 1);
             if (complex)
                 computeSoftEdges(state, P, &C, P->softEdgeRadius, false, false, -1);
-            if (complex)
-                G->setBlendMode(3);
-            fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
+            if (P->softEdgeRadius >= 0) {
+                if (complex)
+                    G->setBlendMode(3);
+                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
+            } else if (!negative) {
+                // Inward: the band inside the contour, opaque on it, drawn
+                // in a node of its own and taken out of the fill
+                // (b × (1 − s.a)), so the fill fades in over the radius.
+                drawVertexArrayList(G.get(), D);
+                NBRef<NBGLNode> F = NBMakeRef<NBGLNode>();
+                setUpEdgeTexture(*F, getEdgeTextureNimbrelNode(state.renderer,
+                                                               getEdgeTextureKernelType(false, P->softEdgeRadius)));
+                NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
+                clr->SetParameter(0, K[0], K[1], K[2], K[3]);
+                F->addFragmentShader(clr.get());
+                F->nbglClear();
+                F->setBlendMode(3);
+                QVShapeVertexArrayData band;
+                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, band, false, false);
+                drawVertexArrayList(F.get(), band);
+                NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+                blend->SetParameter(2, 0, 0, 0, 0);
+                blend->SetParameter(5, state.blendingGamma, 0, 0, 0);
+                blend->set(0, NBRef<NBNode>(G.get()), 9, 1.0f, 0);
+                blend->set(1, NBRef<NBNode>(F.get()), 40, 1.0f, 1);
+                return NBRef<NBNode>(blend.get());
+            }
         }
     }
     drawVertexArrayList(G.get(), D);
-    return G;
+    return NBRef<NBNode>(G.get());
 }
 
 NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,

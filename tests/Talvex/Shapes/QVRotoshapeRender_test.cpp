@@ -103,6 +103,11 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     triangle->getShape().getFillFolder()->enable(false, false);
     stroke(*triangle, 6, 1.0f, 0.2f, 0.6f);
 
+    // A white 100 × 100 square feathered inwards by 10.
+    QVRotoshape* inward = addShape("Inward Feather", QVShape::kRectangle, -45, -110);
+    inward->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, 100, 100);
+    inward->getShape().getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, -10);
+
     // An open B-spline zigzag stroked 12 wide with rounded caps (the
     // default) and no fill.
     QVRotoshape* curve = addShape("Open Curve", QVShape::kBSpline, 270, -110);
@@ -127,7 +132,7 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
         if (auto* shape = dynamic_cast<QVRotoshape*>(node))
             names.push_back(shape->getName().toUTF8() + ":" + std::to_string(shape->getNumberOfVertices()));
     // Root nodes are listed top layer first.
-    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
+    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Inward Feather:0", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
                                                "Star:10"}));
 }
 

@@ -159,6 +159,11 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         {110, 350, {255, 255, 0, 255}, "left lobe"},
         {210, 350, {255, 255, 0, 255}, "right lobe"},
         {160, 300, none, "above the crossing"},
+        // The white square feathered inwards by 10 (at (−45, −110), 100
+        // wide: its left contour at x = 265 on row 350): nothing outside,
+        // opaque more than 10 pixels in.
+        {263, 350, none, "outside the inward feather"},
+        {276, 350, {255, 255, 255, 255}, "beyond the inward feather"},
         // The triangle outline (at (100, −110), 6 wide, no fill): its inside
         // stays empty and its bottom edge y = 410 is drawn.
         {460, 370, none, "inside the unfilled triangle"},
@@ -192,6 +197,10 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         // the coverage is about one half.
         const double half = (got->getRowAddress(74)[4 * 580 + 3] + got->getRowAddress(75)[4 * 580 + 3]) / 510.0;
         EXPECT_NEAR(half, 0.5, 0.03) << "halfway through the feather";
+        // The inward feather: about 0 on the contour, one half 5 pixels in.
+        EXPECT_LE(got->getRowAddress(350)[4 * 265 + 3], 8) << "the inward feather on its contour";
+        const double inside = (got->getRowAddress(350)[4 * 269 + 3] + got->getRowAddress(350)[4 * 270 + 3]) / 510.0;
+        EXPECT_NEAR(inside, 0.5, 0.03) << "halfway through the inward feather";
     }
 }
 
