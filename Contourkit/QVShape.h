@@ -9,6 +9,7 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWVector2.h>
 
@@ -36,6 +37,11 @@ class QVChannelShape;
 class QVChannelText;
 class QVChannelUint32;
 class NBGLNode;
+class NBNode;
+class NBRenderer;
+template <class T>
+class NBRef;
+class QVShapeEdgePolygon;
 struct QVShapeVertexArrayData;
 
 /// A shape: a closed or open outline of animatable control points, drawn
@@ -428,6 +434,98 @@ public:
     /// and vertices as the node's arrays, then every element in order.
     static void drawVertexArrayList(NBGLNode* node, const QVShapeVertexArrayData& data);
 
+    // --- Drawing (QVShapeRender.cpp, QVShapeOutline.cpp) ----------------------------------
+
+    /// Edge-ramp kernels of the drawing code's edge textures.
+    enum EdgeTextureKernel {
+        kKernelLinear = 0,
+        kKernelGaussian = 1,
+        kKernelSine = 2,
+        kKernelErfcFilter = 3,
+        kKernelInverseSine = 4,
+        kKernelInverseSineMirrored = 5,
+        kKernelSmoothStep = 6,
+    };
+
+    /// The shape's image-graph node for the state: fill, outline and
+    /// anti-aliased borders composed into one node, cropped to ±1,000,000
+    /// pixels; empty when nothing is drawn. The geometry matrix maps the
+    /// shape's space into output pixels. Holds the shape's lock.
+    virtual NBRef<NBNode> getNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
+                                     KWMatrix44Tmpl<double>& gradientMatrix, bool antialias);
+    /// The edge texture node of a kernel for the renderer: empty here (a
+    /// drawing node without one counts every pixel as fully covered); the
+    /// core answers the renderer's cached kernel node.
+    virtual NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel);
+    /// The kernel of the edge textures: with "Shape Use Old Antialiasing
+    /// Method" on, 4 for a positive feather and 5 otherwise; else 6 when
+    /// "Shape Soft Edge Kernel" is 2, and 3 otherwise (time zero).
+    EdgeTextureKernel getEdgeTextureKernelType(bool unused, double feather) const;
+
+    static bool shouldDrawSoftEdges(const QVShapeRenderParams* params);
+    static bool shouldDrawAntialiasingOnFill(const QVShapeRenderParams* params);
+    static bool shouldDrawSecondPassOutline(const QVShapeRenderParams* params) { return params->drawOutline == 1; }
+    static bool shouldRenderInPlace(const QVShapeRenderParams*) { return false; }
+
+    /// The fill pass (with the soft-edge falloff's alpha bias).
+    NBRef<NBNode> drawToNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
+                                    const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
+    /// The fill drawing: the filled contour and its anti-aliased border.
+    NBRef<NBNode> drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                           const KWMatrix44Tmpl<double>& geometryMatrix,
+                                           const KWMatrix44Tmpl<double>& gradientMatrix, unsigned outlineOnly);
+    /// The outline pass.
+    NBRef<NBNode> getOutlineNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
+                                        const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
+    /// Fill and outline stacked by the shape type (type 1 puts the fill on
+    /// top).
+    NBRef<NBNode> getSecondPassOutlineNimbrelNode(const QVShapeRenderState& state,
+                                                  const KWMatrix44Tmpl<double>& geometryMatrix,
+                                                  const KWMatrix44Tmpl<double>& gradientMatrix,
+                                                  QVShapeRenderParams* params);
+
+    // Outline polygons. All run under the shape's lock, taken by the caller.
+
+    /// The quads of a band along one side of the contour (see the drawing
+    /// notes in QVShapeOutline.cpp).
+    void computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const QVShapeContour* contour,
+                                const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                KWMatrix44Tmpl<double>& matrix, unsigned jointType, double width, bool buildLocal,
+                                bool clearFirst, int side, bool isStroke);
+    /// A closed outline of the given width into outlinePolygons (both sides).
+    void computeOutline(const QVShapeRenderState& state, QVShapeRenderParams* params, const QVShapeContour* contour,
+                        KWMatrix44Tmpl<double>& matrix, unsigned jointType, double width, bool buildLocal);
+    /// An open stroke into outlinePolygons: both sides, the end caps
+    /// ("Shape Stroke Left Cap" at the start, right at the end) and, with
+    /// anti-aliasing, the fading fringe around the whole stroke.
+    void computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                           const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,
+                           double width, bool buildLocal);
+    /// The fill's anti-aliasing band into antialiasBorderPolygons.
+    void computeAntialiasedBorders(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                   const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,
+                                   double width, bool clearFirst, int side);
+    /// The soft (feathered) edge of the given radius into softEdgePolygons,
+    /// built with rounded joints (inside the contour for a negative radius).
+    void computeSoftEdges(const QVShapeRenderState& state, QVShapeRenderParams* params, const QVShapeContour* contour,
+                          double radius, bool buildLocal, bool clearFirst, int side);
+    /// Fills the gap a band leaves on the outside of a turn with a rounded
+    /// fan, a mitre or a bevel; passes the wedge through on the inner side.
+    void subdivideTriangle(double width, unsigned jointType, const QVShapeRenderState& state,
+                           QVShapeRenderParams* params, std::vector<QVShapeEdgePolygon>& out,
+                           QVShapeEdgePolygon& wedge, QVShapeEdgePolygon& previous, QVShapeEdgePolygon& next,
+                           KWMatrix44Tmpl<double>& matrix, bool sidePositive, bool prepend, bool isStroke);
+    static void transformOutlinePolygonList(std::vector<QVShapeEdgePolygon>& list, std::size_t first,
+                                            const KWMatrix44Tmpl<double>& matrix);
+    /// Strips of a quad list with their edge-ramp coordinates (63 inside; 0
+    /// outside unless solid), quads with a non-finite coordinate skipped.
+    static void fillEdgeVertexArray(const std::vector<QVShapeEdgePolygon>& quads,
+                                    const KWMatrix44Tmpl<double>* matrix, QVShapeVertexArrayData& data, bool solid,
+                                    bool projective);
+    /// The fill and stroke widths of a stroke's half width e: inner
+    /// 0.4375·e + 0.25 and fringe 0.25·e + 1 up to 4, else e − 2 and 2.
+    static void strokeWidths(double halfWidth, double& inner, double& fringe);
+
     /// Bounds of the state's contour (its set's contour flag cleared).
     KWRect<double> calculateBounds(const QVShapeRenderState& state);
     /// The contour of the state under the lock.
@@ -468,6 +566,8 @@ protected:
 
 private:
     void buildChannels(QVChannelFolder* parent);
+    /// "Shape Initial Scale X" (or Y) at time zero.
+    double initialScale(bool y) const;
     void bindChannels();
     void adjustChannels();
     void clearCaches();

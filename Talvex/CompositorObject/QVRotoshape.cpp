@@ -1,6 +1,15 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Shapes/QVRotoshapeRender.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWException.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRef.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
@@ -160,4 +169,73 @@ void QVRotoshape::setDirty(bool dirty, bool /*propagate*/)
         _dirtyCount.fetch_add(1, std::memory_order_relaxed);
         _shape.setDirty(true, true);
     }
+}
+
+// ---- Render ------------------------------------------------------------------------------------
+
+QVShapeRenderState QVRotoshape::shapeRenderState(const QVRenderState& state)
+{
+    QVShapeRenderState s(state.time);
+    s.scaleX = state.resolution.x;
+    s.scaleY = state.resolution.y;
+    s.roundnessQuality = 1;
+    return s;
+}
+
+KWPtr<VxImageSource> QVRotoshape::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
+{
+    return KWPtr<VxImageSource>(new QVRotoshapeRender(this, params));
+}
+
+NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent& agent, bool antialias,
+                                      const QVRenderParams& params)
+{
+    KWMatrix44Tmpl<double> a = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> b;
+    try {
+        b = agent.getInversePixelTransform();
+    } catch (const KWDivideByZeroException&) {
+        return {};
+    }
+    QVShapeRenderState state = shapeRenderState(renderState);
+    state.renderer = agent.getNimbrelRenderer();
+    state.polygonFill = agent.renderParameters && agent.renderParameters->getRenderingTechnology().getIsCPU();
+    state.colorSpace = params.getWorkingColorSpace();
+    state.blendingGamma = params.getBlendingGamma();
+    // The sample factor by quality, then by how far the render is scaled down.
+    static constexpr std::int32_t kFactors[7] = {8, 2, 4, 2, 2, 2, 2};
+    const QVQuality quality = params.getRenderQuality();
+    std::int32_t factor = quality >= 0 && quality < 7 ? kFactors[quality] : 2;
+    if (params.getReducedResolutionMedia()) {
+        factor *= 2;
+    } else {
+        const float m = static_cast<float>(std::min(renderState.resolution.x, renderState.resolution.y));
+        if (m <= 0.3f)
+            factor *= 4;
+        else if (m < 1.0f)
+            factor *= 2;
+    }
+    state.roundnessQuality = factor;
+    agent.setActualColorSpace(params.getWorkingColorSpace());
+    return _shape.QVShape::getNimbrel(state, a, b, antialias);
+}
+
+void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& renderState)
+{
+    const QVShapeRenderState state = shapeRenderState(renderState);
+    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    QVShapeRenderParams& p = _shape.getCurrentRenderParams(state);
+    _shape.validateChannels(state, p, false, true);
+    KWRect<double> bounds = _shape.calculateBounds(state);
+    if (bounds.isEmpty()) {
+        rect = bounds;
+        return;
+    }
+    // Until the exact outline bounds exist: half the stroke (arrow heads
+    // reach up to 2.5 times further), the soft edge and two pixels of
+    // anti-aliasing fringe.
+    double grow = 2.0 + std::fabs(p.softEdgeRadius > -999 ? p.softEdgeRadius : 0.0);
+    if (p.drawOutline == 1 && p.strokeWidth > 0)
+        grow += p.strokeWidth / 2 * ((p.leftCap == 3 || p.rightCap == 3) ? 2.5 : 1.5);
+    rect = KWRect<double>(bounds.x - grow, bounds.y - grow, bounds.width + 2 * grow, bounds.height + 2 * grow);
 }

@@ -16,6 +16,10 @@
 #include <cstdint>
 
 class QVChannelVertexFolder;
+class VxAgent;
+class NBNode;
+template <class T>
+class NBRef;
 
 /// A shape drawn from a spline: the scene node of shapes and masks.
 ///
@@ -112,6 +116,22 @@ public:
     /// After reading: the outline channel opens or closes as "Shape Closed"
     /// says.
     bool parseEnd(KWSerializerReadStream& stream) override;
+
+    // --- Render (any thread) -------------------------------------------------------------
+
+    /// A QVRotoshapeRender for the parameters (the flag is not used).
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
+    /// The shape drawn for the agent: its transform maps the shape into
+    /// output pixels; null when that transform is singular or nothing is
+    /// drawn. The sample factor follows the render quality and scale.
+    NBRef<NBNode> getNimbrel(const QVRenderState& state, VxAgent& agent, bool antialias, const QVRenderParams& params);
+    /// The outline's samples at the state's time grown by what the outline,
+    /// the soft edge and the anti-aliasing fringe reach beyond them.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The shape render state of a render state: its time and scale factors,
+    /// sample factor 1.
+    static QVShapeRenderState shapeRenderState(const QVRenderState& state);
 
     /// Marks the geometry for rebuilding at the next evaluation (any thread).
     void setDirty(bool dirty, bool propagate);

@@ -1,5 +1,9 @@
 #include <Talvex/CompositorObject/QVYtShape.h>
 
+#include <Vantrix/VxEdgeTexture.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRef.h>
+
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -137,4 +141,11 @@ void QVYtShape::setShapeTranslation(const CMTime& t, double x, double y)
 {
     if (_owner)
         _owner->getPositionChannel().offsetPosition(x, y, 0, t);
+}
+
+NBRef<NBNode> QVYtShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel)
+{
+    if (kernel < 1 || kernel > 6)
+        return {};
+    return VxEdgeTexture::getNimbrelNode(renderer, static_cast<int>(kernel));
 }

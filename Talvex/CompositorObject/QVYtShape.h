@@ -49,6 +49,9 @@ public:
     void getScale(const QVShapeRenderState& state, double& x, double& y) const override;
     void getShear(const QVShapeRenderState& state, double& x, double& y) const override;
     void setShapeTranslation(const CMTime& t, double x, double y) override;
+    /// The renderer's cached edge-texture node of the kernel (kernels 1 to
+    /// 6; empty for any other).
+    NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel) override;
 
 private:
     QVRotoshape* _owner;

@@ -12,6 +12,7 @@ struct RSTesselator::Impl {
     BeginCallback begin;
     VertexCallback vertex;
     EndCallback end;
+    CombineCallback combine;
     unsigned lastError = 0;
     bool trianglesOnly = true;
     bool failed = false;
@@ -45,6 +46,13 @@ struct RSTesselator::Impl {
         if (impl->lastError == 0)
             impl->lastError = error;
         impl->failed = true;
+    }
+    static void GLAPIENTRY onCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* self)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        const int value = impl->combine(coords[0], coords[1], coords[2]);
+        impl->data.push_back(value);
+        *out = &impl->data.back();
     }
     // Registering an edge-flag callback makes GLU emit separate triangles.
     static void GLAPIENTRY onEdgeFlag(GLboolean, void*) {}
@@ -88,6 +96,14 @@ void RSTesselator::setVertexCallback(VertexCallback callback)
 void RSTesselator::setEndCallback(EndCallback callback)
 {
     _impl->end = std::move(callback);
+}
+
+void RSTesselator::setCombineCallback(CombineCallback callback)
+{
+    _impl->combine = std::move(callback);
+    using Callback = void(GLAPIENTRY*)();
+    gluTessCallback(_impl->tess, GLU_TESS_COMBINE_DATA,
+                    _impl->combine ? reinterpret_cast<Callback>(&Impl::onCombine) : nullptr);
 }
 
 void RSTesselator::setWindingRule(unsigned rule)

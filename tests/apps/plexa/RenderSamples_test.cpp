@@ -48,7 +48,7 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
     // One golden image each, written from the GL frame in update mode; the
     // processor's frame (--cpu) meets the same image.
     for (const char* name :
-         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows"}) {
+         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
@@ -177,6 +177,115 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
                     EXPECT_NEAR(pa[c], pb[c], 1) << p.what << " channel " << c;
             }
         }
+
+TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThem)
+{
+    // Values that follow from the sample's definition (720 × 480, shape
+    // space centred with y up, colours linear and written in sRGB, straight
+    // alpha): interiors exact, nothing beyond the 2-pixel border of a fill
+    // or the half width of an outline, and the outline opaque on its
+    // contour.
+    const std::string project = sourceFile("samples/render/shapes.plxn");
+    const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
+    struct Point {
+        int x, y;
+        std::array<int, 4> rgba;
+        const char* what;
+    };
+    const std::array<int, 4> none = {0, 0, 0, 0};
+    const std::vector<Point> points = {
+        // The star (at (−200, 100), tip radius 90): its centre, and beyond
+        // its top tip at y = 240 − 190 = 50 by more than the border.
+        {160, 140, {255, byte(0.5), 0, 255}, "star interior"},
+        {160, 46, none, "beyond the star's tip"},
+        {160, 52, {255, byte(0.5), 0, 255}, "inside the star's tip"},
+        // The square (at (20, 100), 120 wide, outline 10): the fill, the
+        // outline on the contour x = 440, and nothing past 440 + 5.
+        {380, 140, {0, byte(0.25), 255, 255}, "square fill"},
+        {439, 140, {255, 255, 255, 255}, "outline inside the contour"},
+        {440, 140, {255, 255, 255, 255}, "outline outside the contour"},
+        {445, 140, none, "beyond the outline"},
+        {318, 140, {255, 255, 255, 255}, "outline on the left contour"},
+        {314, 140, none, "beyond the left outline"},
+        // The super-ellipse (at (220, 100), radii 60, top contour at
+        // y = 80) with a feather of 10: opaque on the contour, nothing
+        // beyond 10 pixels out.
+        {580, 140, {0, 255, 0, 255}, "super-ellipse interior"},
+        {580, 80, {0, 255, 0, 255}, "on the feathered contour"},
+        {580, 69, none, "beyond the feather"},
+        // The figure-eight (at (−200, −110)): both lobes filled, nothing
+        // above its waist.
+        {110, 350, {255, 255, 0, 255}, "left lobe"},
+        {210, 350, {255, 255, 0, 255}, "right lobe"},
+        {160, 300, none, "above the crossing"},
+        // The white square feathered inwards by 10 (at (−45, −110), 100
+        // wide: its left contour at x = 265 on row 350): nothing outside,
+        // opaque more than 10 pixels in.
+        {263, 350, none, "outside the inward feather"},
+        {276, 350, {255, 255, 255, 255}, "beyond the inward feather"},
+        // The triangle outline (at (100, −110), 6 wide, no fill): its inside
+        // stays empty and its bottom edge y = 410 is drawn.
+        {460, 370, none, "inside the unfilled triangle"},
+        {460, 410, {255, byte(0.2), byte(0.6), 255}, "triangle outline"},
+        {460, 415, none, "below the triangle outline"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/shapes-cpu.png" : "/shapes.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
+        for (const Point& p : points) {
+            const unsigned char* px = got->getRowAddress(p.y) + 4 * p.x;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(px[c], p.rgba[c], 1) << p.what << " channel " << c;
+        }
+        // Across the star's left edge on its middle row the border fades
+        // from opaque to transparent over a few pixels.
+        int partial = 0;
+        for (int x = 0; x < 160; ++x) {
+            const int a = got->getRowAddress(140)[4 * x + 3];
+            partial += a > 8 && a < 247;
+        }
+        EXPECT_GE(partial, 1) << "the star's edge is anti-aliased";
+        EXPECT_LE(partial, 3) << "the star's edge is anti-aliased over at most 3 pixels";
+        // Halfway out through the feather (y = 75, between rows 74 and 75)
+        // the coverage is about one half.
+        const double half = (got->getRowAddress(74)[4 * 580 + 3] + got->getRowAddress(75)[4 * 580 + 3]) / 510.0;
+        EXPECT_NEAR(half, 0.5, 0.03) << "halfway through the feather";
+        // The inward feather: about 0 on the contour, one half 5 pixels in.
+        EXPECT_LE(got->getRowAddress(350)[4 * 265 + 3], 8) << "the inward feather on its contour";
+        const double inside = (got->getRowAddress(350)[4 * 269 + 3] + got->getRowAddress(350)[4 * 270 + 3]) / 510.0;
+        EXPECT_NEAR(inside, 0.5, 0.03) << "halfway through the inward feather";
+    }
+}
+
+TEST_F(RenderSamplesTest, OneShapeAloneIsFramedByItsBounds)
+{
+    // The star (node 10004) by itself: its outline's bounds (2·90·cos 18°
+    // = 171.2 by 90 + 90·cos 36° = 162.8) grown by the 2-pixel border on
+    // each side, in whole pixels; its centre point (0, 0) sits 2 + 90
+    // pixels below the top.
+    const std::string project = sourceFile("samples/render/shapes.plxn");
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/star-cpu.png" : "/star.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " --node 10004 -o " + quoted(out) +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got) << out;
+        EXPECT_EQ(got->getWidth(), 176);
+        EXPECT_EQ(got->getHeight(), 167);
+        const unsigned char* centre = got->getRowAddress(92) + 4 * 88;
+        EXPECT_NEAR(centre[0], 255, 1);
+        EXPECT_NEAR(centre[3], 255, 1);
+        const unsigned char* corner = got->getRowAddress(1) + 4 * 1;
+        EXPECT_EQ(corner[3], 0);
     }
 }
 

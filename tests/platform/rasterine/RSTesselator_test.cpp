@@ -89,3 +89,32 @@ TEST(RSTesselatorTest, SelfIntersectingPolygonFailsWithoutTriangles)
     EXPECT_EQ(tess.error(), 100156u); // GLU_TESS_NEED_COMBINE_CALLBACK
     EXPECT_TRUE(triangles.empty());
 }
+
+TEST(RSTesselatorTest, CombineCallbackLetsCrossingContoursFill)
+{
+    // The bow tie again, with new vertices where its edges cross: both
+    // lobes (area 1 each) fill under the non-zero rule, and the one new
+    // vertex sits at the crossing (1, 1).
+    struct Row {
+        unsigned rule;
+        double area;
+    };
+    for (const Row& r : {Row{100130, 2.0}, Row{100131, 2.0}}) {
+        SCOPED_TRACE(r.rule);
+        RSTesselator tess;
+        tess.setWindingRule(r.rule);
+        std::vector<Point> points;
+        std::vector<Point> made;
+        tess.setCombineCallback([&](double x, double y, double) {
+            made.push_back({x, y});
+            points.push_back({x, y});
+            return static_cast<int>(points.size() - 1);
+        });
+        const auto triangles = tessellate(tess, {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, points);
+        EXPECT_EQ(tess.error(), 0u);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_NEAR(made[0].x, 1.0, 1e-12);
+        EXPECT_NEAR(made[0].y, 1.0, 1e-12);
+        EXPECT_NEAR(area(triangles, points), r.area, 1e-9);
+    }
+}

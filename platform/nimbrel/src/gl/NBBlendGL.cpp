@@ -84,7 +84,7 @@ vec4 nb_blendLinear(float op, vec4 b, vec4 f, float o)
         float k = 1.0 - ab;
         return vec4(b.rgb + s.rgb * k, ab + as * k);
     }
-    if (op == 40.0) return b * as;
+    if (op == 40.0) return b * (1.0 - as);
     if (op == 41.0) return s + b * (1.0 - o);
     float both = as * ab;
     if (op == 35.0) {

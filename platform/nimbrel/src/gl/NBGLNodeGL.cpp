@@ -228,7 +228,7 @@ int glNodePage(NBNode& n, NBPage* page)
     glEnable(GL_SCISSOR_TEST);
     glScissor(part.x0 - target->rect.x0, part.y0 - target->rect.y0, part.Width(), part.Height());
     glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
+    glBlendEquation(node.GetBlendMode() == 3 ? GL_MAX : GL_FUNC_ADD);
     glBlendFunc(GL_ONE, node.GetBlendMode() == 3 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_STENCIL_TEST);
     glStencilMask(0xFF);

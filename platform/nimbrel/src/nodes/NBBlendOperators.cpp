@@ -105,8 +105,8 @@ NBVec4f nbopLinear(int op, const NBVec4f& b, const NBVec4f& f, float o)
         const float k = 1.0f - ab;
         return NBVec4f{b.x + s.x * k, b.y + s.y * k, b.z + s.z * k, ab + as * k};
     }
-    case kNBBlendMaskIn:
-        return nbopScaled(b, as);
+    case kNBBlendMaskOut:
+        return nbopScaled(b, 1.0f - as);
     case kNBBlendReplace: {
         const float k = 1.0f - o;
         return NBVec4f{s.x + b.x * k, s.y + b.y * k, s.z + b.z * k, s.w + b.w * k};

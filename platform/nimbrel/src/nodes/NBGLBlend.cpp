@@ -11,7 +11,7 @@
 
 bool NBBlendKeepsBackgroundDomain(int op)
 {
-    return (op >= kNBBlendStencilAlpha && op <= kNBBlendSilhouetteLuma) || op == kNBBlendMaskIn;
+    return (op >= kNBBlendStencilAlpha && op <= kNBBlendSilhouetteLuma) || op == kNBBlendMaskOut;
 }
 
 namespace {

@@ -435,7 +435,8 @@ int NBGLNode::RenderTile(NBTile* tile)
                 }
                 NBVec4f& d = out[x - r.x0];
                 if (_blendMode == 3)
-                    d = NBVec4f{d.x + col.x, d.y + col.y, d.z + col.z, d.w + col.w};
+                    d = NBVec4f{std::max(d.x, col.x), std::max(d.y, col.y), std::max(d.z, col.z),
+                                std::max(d.w, col.w)};
                 else
                     d = NBVec4f{col.x + d.x * (1 - col.w), col.y + d.y * (1 - col.w), col.z + d.z * (1 - col.w),
                                 col.w + d.w * (1 - col.w)};

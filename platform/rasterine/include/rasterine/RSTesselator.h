@@ -11,9 +11,11 @@
 /// triangles. Vertices are passed with an integer of the caller's (an index
 /// into its own vertex list), which the vertex callback gets back.
 ///
-/// No vertices are ever made at intersections: a polygon whose contours
-/// cross fails (error() answers GLU_TESS_NEED_COMBINE_CALLBACK, 100156) and
-/// the caller gets no triangles for it.
+/// Without a combine callback no vertices are made at intersections: a
+/// polygon whose contours cross fails (error() answers
+/// GLU_TESS_NEED_COMBINE_CALLBACK, 100156) and the caller gets no triangles
+/// for it. With one, the callback is asked for the data of each new vertex
+/// at a crossing and the polygon tessellates.
 class RS_EXPORT RSTesselator {
 public:
     /// GL_TRIANGLES 4, GL_TRIANGLE_STRIP 5 or GL_TRIANGLE_FAN 6 (only 4 while
@@ -21,6 +23,9 @@ public:
     using BeginCallback = std::function<void(unsigned primitive)>;
     using VertexCallback = std::function<void(int data)>;
     using EndCallback = std::function<void()>;
+    /// A new vertex at (x, y, z) where edges cross: answers the caller's
+    /// integer for it (the vertex callback then gets that integer).
+    using CombineCallback = std::function<int(double x, double y, double z)>;
 
     RSTesselator();
     ~RSTesselator();
@@ -30,6 +35,8 @@ public:
     void setBeginCallback(BeginCallback callback);
     void setVertexCallback(VertexCallback callback);
     void setEndCallback(EndCallback callback);
+    /// None (the default) refuses crossing contours.
+    void setCombineCallback(CombineCallback callback);
     /// The winding rule: GLU_TESS_WINDING_ODD 100130 (the default),
     /// NONZERO 100131, POSITIVE 100132, NEGATIVE 100133, ABS_GEQ_TWO 100134.
     void setWindingRule(unsigned rule);

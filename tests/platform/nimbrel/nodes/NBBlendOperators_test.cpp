@@ -49,7 +49,8 @@ TEST(NBBlendOperators, FormulaTable)
         {29, grey, halfBlue, 0.5f, {0.375f, 0.375f, 0.375f, 0.75f}},
         {33, halfBlue, red, 1.0f, {0.4f, 0.0f, 0.25f, 1.0f}},    // behind
         {34, halfBlue, halfBlue, 1.0f, {0.0f, 0.0f, 0.5f, 1.0f}},// alpha add
-        {40, grey, halfBlue, 1.0f, {0.25f, 0.25f, 0.25f, 0.5f}}, // mask in
+        {40, grey, halfBlue, 1.0f, {0.25f, 0.25f, 0.25f, 0.5f}}, // mask out
+        {40, grey, red, 1.0f, {0.0f, 0.0f, 0.0f, 0.0f}},         // an opaque foreground leaves nothing
         {41, grey, red, 0.25f, {0.575f, 0.375f, 0.375f, 1.0f}},  // replace
         {38, grey, red, 1.0f, red},                               // no meaning of its own: over
     };

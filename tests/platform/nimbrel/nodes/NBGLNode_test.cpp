@@ -121,10 +121,10 @@ TEST_P(NBGLNodeTest, TexturedTrianglesMapTheirInput)
     }
 }
 
-TEST_P(NBGLNodeTest, InPlaceBlendingOverAndAdditive)
+TEST_P(NBGLNodeTest, InPlaceBlendingOverAndMaximum)
 {
     // A concave polygon (an L) over its input: premultiplied over, and with
-    // blend mode 3 added.
+    // blend mode 3 the larger value of each component.
     for (const int mode : {0, 3}) {
         SCOPED_TRACE(mode);
         NBRef<NBGLNode> p = NBMakeRef<NBGLNode>();
@@ -138,7 +138,7 @@ TEST_P(NBGLNodeTest, InPlaceBlendingOverAndAdditive)
         p->nblEnd();
         const Image l = draw(p.get(), NBRectMake4i(0, 0, 8, 8));
         const NBVec4f bg{0.1f, 0.2f, 0.3f, 0.4f};
-        const NBVec4f in = mode == 3 ? NBVec4f{0.3f, 0.3f, 0.35f, 0.9f}
+        const NBVec4f in = mode == 3 ? NBVec4f{0.2f, 0.2f, 0.3f, 0.5f}
                                      : NBVec4f{0.2f + 0.05f, 0.1f + 0.1f, 0.05f + 0.15f, 0.5f + 0.2f};
         EXPECT_LE(nbtest::maxError(l, [&](int x, int y) {
                       return (x < 6 && y < 2) || (x < 2 && y < 6) ? in : bg;
@@ -275,8 +275,8 @@ TEST_P(NBGLNodeTest, PolygonsCoverThePixelsTheirWindingCountGives)
 
 TEST_P(NBGLNodeTest, TrianglesSharingEdgesThroughCentresDrawEachPixelOnce)
 {
-    // A fan and a separate triangle, all edges through pixel centres, added
-    // up: a pixel drawn twice would show twice the colour.
+    // A fan and a separate triangle, all edges through pixel centres, each
+    // blended over: a pixel drawn twice would show 0.4375 instead of 0.25.
     const std::array<Contour, 4> parts = {Contour{{4.5, 4.5}, {20.5, 4.5}, {12.5, 12.5}},
                                           Contour{{4.5, 4.5}, {12.5, 12.5}, {4.5, 20.5}},
                                           Contour{{20.5, 4.5}, {20.5, 20.5}, {12.5, 12.5}},
@@ -284,7 +284,6 @@ TEST_P(NBGLNodeTest, TrianglesSharingEdgesThroughCentresDrawEachPixelOnce)
     NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
     g->SetInput(0, NBMakeRef<NBSolidColor>(0.0f, 0.0f, 0.0f, 0.0f));
     g->enableInplaceBlending();
-    g->setBlendMode(3);
     g->nblColor4f(0.25f, 0.25f, 0.25f, 0.25f);
     for (const Contour& c : parts) {
         g->nblBegin(NBGLNode::kTriangles);
@@ -297,7 +296,9 @@ TEST_P(NBGLNodeTest, TrianglesSharingEdgesThroughCentresDrawEachPixelOnce)
                   int n = 0;
                   for (const Contour& c : parts)
                       n += windingAt(c, x, y) != 0;
-                  const float v = 0.25f * static_cast<float>(n);
+                  float v = 0.0f;
+                  for (int k = 0; k < n; ++k)
+                      v = 0.25f + v * 0.75f;
                   return NBVec4f{v, v, v, v};
               }),
               0.0f);

@@ -91,7 +91,7 @@ enum NBBlendOperator : int {
     kNBBlendBehind = 33,         ///< s under b
     kNBBlendAlphaAdd = 34,       ///< co = cb + cs, ao = min(1, ab + as)
     kNBBlendLighterColor = 35,   ///< whole colour of the lighter (by luma) of cb, cs
-    kNBBlendMaskIn = 40,         ///< b times the foreground's alpha (masks)
+    kNBBlendMaskOut = 40,        ///< b times one minus the foreground's alpha
     kNBBlendReplace = 41,        ///< s replaces b: co = cs + cb (1 - opacity)
 };
 

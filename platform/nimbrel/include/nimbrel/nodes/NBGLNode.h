@@ -53,7 +53,7 @@ public:
 /// fragment node's pixel there when a fragment node was added
 /// (`addFragmentShader`: it becomes the last input); a fragment node that is
 /// an `NBGLFragmentProgram` shades the pixel instead. The colour is blended
-/// over what is there (premultiplied over; blend mode 3 adds). A recorded
+/// over what is there (premultiplied over; blend mode 3 keeps the larger of the two in each component). A recorded
 /// clear makes an in-place node start transparent too. Points draw nothing.
 ///
 /// On GL the node draws into its page (the tile path only when its
@@ -97,7 +97,7 @@ public:
     /// The fragment to use when this node's transform is folded into it.
     void enableXFormConcatenation(NBNode* fragment);
     void enableInplaceBlending();
-    /// 3: additive; anything else: premultiplied over.
+    /// 3: the per-component maximum; anything else: premultiplied over.
     void setBlendMode(int mode);
     /// Parameter of the fragment node (the active shader).
     int setActiveShaderParameter(int index, float x, float y, float z, float w);

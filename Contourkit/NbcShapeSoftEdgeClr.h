@@ -1,0 +1,35 @@
+#pragma once
+
+#include <Contourkit/ContourkitExport.h>
+
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBGLNode.h>
+
+/// The colour of a shape's drawing node: a covered pixel gets the edge
+/// texture (input 1 of the drawing node, read linearly at the interpolated
+/// coordinates, in texels and clamped to its texels) times parameter 0, the
+/// premultiplied colour, times the primitive's colour. A drawing node
+/// without an edge texture covers fully. (Input 0 of a drawing node is read
+/// at each pixel's own position; inputs beyond it are the textures a
+/// program samples by coordinate.)
+///
+/// As a node of its own (input 0 an image), it multiplies that image by
+/// parameter 0.
+class CK_EXPORT NbcShapeSoftEdgeClr : public NBNode, public NBGLFragmentProgram {
+public:
+    /// The drawing node's input that holds the edge texture.
+    static constexpr int kEdgeInput = 1;
+
+    NbcShapeSoftEdgeClr();
+
+    NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
+    const char* ShadeGLSL() const override;
+    int RenderTile(NBTile* tile) override;
+    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
+    NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
+    const char* GetClassName() const override { return "NbcShapeSoftEdgeClr"; }
+
+    /// The edge coverage of a drawing node's tile at (s, t) in texels of its
+    /// edge-texture input; 1 without an edge texture.
+    static float edgeCoverage(const NBTile& tile, float s, float t);
+};

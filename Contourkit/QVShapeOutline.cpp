@@ -1,0 +1,725 @@
+// Outline polygons: the bands of quads that draw a shape's stroke, the
+// anti-aliasing border of its fill and its soft edge, with the wedges that
+// fill the outside of each turn.
+//
+// Points are homogeneous. A band is built from samples P = M·(x·a, y, 0, 1)
+// (a the pixel aspect ratio, M the segment matrix) and stores them with x
+// divided back by a; an offset v added to a stored point is scaled by the
+// point's |w| and divided by a (and by the initial scale pair S of soft
+// edges). The projected difference of two points A and B is
+// (B.x·A.w − A.x·B.w, B.y·A.w − A.y·B.w) / |A.w·B.w|.
+#include <Contourkit/QVShape.h>
+#include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShapeEdgePolygon.h>
+#include <Contourkit/QVShapeVertexArrayData.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Matrix = KWMatrix44Tmpl<double>;
+using V4 = KWVector4<double>;
+
+constexpr double kOutlineEps = 0.0000001;
+constexpr double kTenDegrees = 0.17453292519943295;
+// The smallest angle step of a rounded joint or cap, so that a huge width
+// (a file may hold one) never asks for millions of pieces.
+constexpr double kMinAngleStep = std::numbers::pi / 1024.0;
+
+struct D2 {
+    double x = 0, y = 0;
+    double length() const { return std::sqrt(x * x + y * y); }
+};
+
+D2 projectedDifference(const V4& a, const V4& b)
+{
+    const double d = std::fabs(a.w * b.w);
+    return {(b.x * a.w - a.x * b.w) / d, (b.y * a.w - a.y * b.w) / d};
+}
+
+// The band's geometry: aspect ratio, the scale pair and the offsets.
+struct Frame {
+    double a = 1, sx = 1, sy = 1;
+
+    V4 offset(const V4& p, double vx, double vy) const
+    {
+        const double w = std::fabs(p.w);
+        return V4(p.x + w * vx / a / sx, p.y + w * vy / sy, p.z, p.w);
+    }
+    // D between two stored points in the band's metric (x back times a).
+    D2 diff(const V4& p, const V4& q) const
+    {
+        D2 d = projectedDifference(p, q);
+        d.x *= a;
+        return d;
+    }
+};
+
+QVShapeEdgePolygon quad(const V4& p0, const V4& p1, const V4& p2, const V4& p3, bool negative)
+{
+    QVShapeEdgePolygon q;
+    q.p0 = p0;
+    q.p1 = p1;
+    q.p2 = p2;
+    q.p3 = p3;
+    q.connected = true;
+    q.negativeSide = negative;
+    return q;
+}
+
+// The intersection of the lines through p with direction d and through q
+// with direction e, in projected coordinates; false when they are parallel.
+bool lineIntersection(const D2& p, const D2& d, const D2& q, const D2& e, D2& out)
+{
+    const double den = d.x * e.y - d.y * e.x;
+    if (std::fabs(den) < 1e-12 || !std::isfinite(den))
+        return false;
+    const double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
+    out = {p.x + t * d.x, p.y + t * d.y};
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+D2 projected(const V4& p) { return {p.x / p.w, p.y / p.w}; }
+
+V4 unprojected(const D2& p, const V4& like) { return V4(p.x * like.w, p.y * like.w, like.z, like.w); }
+
+} // namespace
+
+void QVShape::strokeWidths(double e, double& inner, double& fringe)
+{
+    if (e <= 4.0) {
+        fringe = 0.25 * e + 1.0;
+        inner = 0.4375 * e + 0.25;
+    } else {
+        fringe = 2.0;
+        inner = e - 2.0;
+    }
+}
+
+void QVShape::transformOutlinePolygonList(std::vector<QVShapeEdgePolygon>& list, std::size_t first,
+                                          const Matrix& matrix)
+{
+    for (std::size_t i = first; i < list.size(); ++i)
+        list[i].transformPoints(matrix);
+}
+
+void QVShape::subdivideTriangle(double w, unsigned jointType, const QVShapeRenderState&, QVShapeRenderParams* params,
+                                std::vector<QVShapeEdgePolygon>& out, QVShapeEdgePolygon& wedge,
+                                QVShapeEdgePolygon& previous, QVShapeEdgePolygon& next, Matrix& matrix,
+                                bool sidePositive, bool prepend, bool isStroke)
+{
+    if (!wedge.isValid())
+        return;
+    const double a = getPixelAspectRatio();
+    double s = isStroke ? 4.0 / w : kTenDegrees;
+    if (!(s <= kTenDegrees))
+        s = kTenDegrees;
+    s = std::max(s, kMinAngleStep);
+    Frame f;
+    f.a = a;
+    if (params->drawOutline == 0 && std::fabs(params->softEdgeRadius) >= kOutlineEps) {
+        f.sx = initialScale(false);
+        f.sy = initialScale(true);
+    }
+    const V4& P = wedge.p0;
+    const V4& A = wedge.p3;
+    const V4& B = wedge.p2;
+    auto metric = [&](const V4& q) {
+        D2 d = projectedDifference(P, q);
+        d.x *= a * f.sx;
+        d.y *= f.sy;
+        if (std::fabs(d.x) < kOutlineEps)
+            d.x = 0;
+        if (std::fabs(d.y) < kOutlineEps)
+            d.y = 0;
+        return d;
+    };
+    const D2 u = metric(A), v = metric(B);
+    if (w == 0 || u.length() == 0 || v.length() == 0)
+        return;
+    double phi0 = std::acos(u.x / u.length());
+    if (u.y < 0)
+        phi0 = -phi0;
+    const double cosTheta = std::clamp((u.x * v.x + u.y * v.y) / (u.length() * v.length()), -1.0, 1.0);
+    const double theta = std::acos(cosTheta);
+    if (!std::isfinite(phi0) || !std::isfinite(theta) || std::fabs(theta) < kOutlineEps)
+        return;
+
+    std::vector<QVShapeEdgePolygon> pieces;
+    auto emit = [&](const QVShapeEdgePolygon& q) {
+        QVShapeEdgePolygon piece = q;
+        piece.connected = true;
+        piece.negativeSide = wedge.negativeSide;
+        pieces.push_back(piece);
+    };
+    auto finish = [&] {
+        if (prepend)
+            out.insert(out.begin(), pieces.begin(), pieces.end());
+        else
+            out.insert(out.end(), pieces.begin(), pieces.end());
+    };
+
+    const double c = u.x * v.y - u.y * v.x;
+    const bool inner = std::fabs(c) >= kOutlineEps && ((!sidePositive && c < 0) || (sidePositive && c > 0));
+    if (jointType != 0 && jointType != 2 && inner) {
+        if (theta > s && !out.empty()) {
+            out.back().sharpInnerTurn = true;
+            wedge.sharpInnerTurn = true;
+        }
+        emit(wedge);
+        finish();
+        return;
+    }
+    const double phi1 = sidePositive ? phi0 - theta : phi0 + theta;
+    const double delta = phi1 - phi0;
+    auto arcPoint = [&](double phi) { return f.offset(P, w * std::cos(phi), w * std::sin(phi)); };
+
+    auto bevel = [&] {
+        if (inner) {
+            emit(wedge);
+            return;
+        }
+        const V4 R = arcPoint(phi0 + delta / 2);
+        const D2 pa = projected(A), pb = projected(B), pr = projected(R);
+        const D2 chord{pb.x - pa.x, pb.y - pa.y};
+        const D2 pe = {projected(previous.p2).x - projected(previous.p3).x,
+                       projected(previous.p2).y - projected(previous.p3).y};
+        const D2 ne = {projected(next.p2).x - projected(next.p3).x, projected(next.p2).y - projected(next.p3).y};
+        D2 x1, x2;
+        if (!lineIntersection(pr, chord, pa, pe, x1) || !lineIntersection(pr, chord, pb, ne, x2)) {
+            emit(wedge);
+            return;
+        }
+        const V4 X1 = unprojected(x1, P), X2 = unprojected(x2, P);
+        emit(quad(P, P, X1, A, false));
+        emit(quad(P, P, R, X1, false));
+        emit(quad(P, P, X2, R, false));
+        emit(quad(P, P, B, X2, false));
+    };
+
+    if (jointType == 2 || (jointType == 0 && std::fabs(delta) <= s)) {
+        bevel();
+        finish();
+        return;
+    }
+    if (jointType == 0) {
+        const D2 pa = projected(A), pb = projected(B);
+        const D2 pe = {projected(previous.p2).x - projected(previous.p3).x,
+                       projected(previous.p2).y - projected(previous.p3).y};
+        const D2 ne = {projected(next.p2).x - projected(next.p3).x, projected(next.p2).y - projected(next.p3).y};
+        D2 x;
+        if (lineIntersection(pa, pe, pb, ne, x)) {
+            const V4 X = unprojected(x, P);
+            emit(quad(P, P, X, A, false));
+            emit(quad(P, P, B, X, false));
+        } else {
+            bevel();
+        }
+        finish();
+        return;
+    }
+    // Rounded.
+    if (std::fabs(delta) <= s) {
+        emit(wedge);
+        finish();
+        return;
+    }
+    const double step = delta > 0 ? s : -s;
+    auto mappedChord = [&](const V4& p, const V4& q) {
+        const V4 mp = matrix.transform(p), mq = matrix.transform(q);
+        if (std::fabs(mp.w * mq.w) < kOutlineEps)
+            return 1e300;
+        return projectedDifference(mp, mq).length();
+    };
+    std::vector<QVShapeEdgePolygon> fan;
+    fan.reserve(20);
+    V4 prev = A;
+    for (double phi = phi0 + step;; phi += step) {
+        const bool passed = delta > 0 ? phi > phi1 + kOutlineEps : phi < phi1 - kOutlineEps;
+        if (passed)
+            break;
+        const V4 point = arcPoint(phi);
+        QVShapeEdgePolygon t = quad(P, P, point, prev, wedge.negativeSide);
+        if (!fan.empty() && mappedChord(fan.back().p3, point) < 1.0) {
+            fan.back().p2 = point; // a chord under one pixel extends the pending piece
+        } else if (t.isValid()) {
+            fan.push_back(t);
+        }
+        prev = fan.empty() ? prev : fan.back().p2;
+    }
+    if (fan.empty())
+        fan.push_back(quad(P, P, B, A, wedge.negativeSide));
+    fan.back().p2 = B;
+    if (!fan.back().isValid())
+        fan.pop_back();
+    if (!fan.empty() && !fan.front().isValid())
+        fan.erase(fan.begin());
+    for (const QVShapeEdgePolygon& q : fan)
+        emit(q);
+    finish();
+}
+
+void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const QVShapeContour* contour,
+                                     const QVShapeRenderState& state, QVShapeRenderParams* params, Matrix& matrix,
+                                     unsigned jointType, double width, bool buildLocal, bool clearFirst, int side,
+                                     bool isStroke)
+{
+    const std::int32_t interpolation = getInterpolation();
+    // 2: the samples; an open filled band runs around the implied closing.
+    std::vector<double> xs = contour->xs, ys = contour->ys, ps = contour->params;
+    const bool closed = params->closed != 0;
+    if (params->fillEnabled != 0 && !closed && !isStroke && !xs.empty()) {
+        const std::size_t extra = xs.size() > 2 ? 3 : 2;
+        for (std::size_t k = 0; k < extra; ++k) {
+            const std::size_t i = k % contour->xs.size();
+            xs.push_back(contour->xs[i]);
+            ys.push_back(contour->ys[i]);
+            ps.push_back(contour->params.empty() ? 0.0 : contour->params[i % contour->params.size()]);
+        }
+    }
+    // Repeated samples (coincident vertices, a rectangle walk's closing
+    // sample) would give zero-length segments, whose normals are not finite
+    // and leave a notch at the joints beside them: keep only samples more
+    // than 1e-7 from the previous kept one, and on a closed band drop a last
+    // sample equal to the first.
+    {
+        std::vector<double> kx, ky, kp;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (!kx.empty() && std::fabs(xs[i] - kx.back()) <= kOutlineEps && std::fabs(ys[i] - ky.back()) <= kOutlineEps)
+                continue;
+            kx.push_back(xs[i]);
+            ky.push_back(ys[i]);
+            kp.push_back(i < ps.size() ? ps[i] : 0.0);
+        }
+        if (closed && kx.size() > 1 && std::fabs(kx.back() - kx.front()) <= kOutlineEps &&
+            std::fabs(ky.back() - ky.front()) <= kOutlineEps) {
+            kx.pop_back();
+            ky.pop_back();
+            kp.pop_back();
+        }
+        xs.swap(kx);
+        ys.swap(ky);
+        ps.swap(kp);
+    }
+    const std::size_t n = xs.size();
+
+    // 3: widths.
+    double fringe = 0.0;
+    if (isStroke) {
+        strokeWidths(width, width, fringe);
+    } else if (width >= 0 && width < 2) {
+        width = (params->drawOutline != 0 && params->strokeWidth < 2 && params->shapeType == 0) ? 1.0 : 2.0;
+    } else if (width < 0 && width > -2) {
+        width = (params->drawOutline != 0 && params->strokeWidth < 2 && params->shapeType == 0) ? -1.0 : -2.0;
+    }
+    // 4, 5: scale pair and matrices.
+    Frame f;
+    if (params->drawOutline == 0 && std::fabs(params->softEdgeRadius) >= kOutlineEps) {
+        f.sx = initialScale(false);
+        f.sy = initialScale(true);
+    }
+    Matrix M, C;
+    const bool outlineStroke = isStroke && params->drawOutline != 0;
+    if (outlineStroke) {
+        f.a = getPixelAspectRatio();
+        C = matrix;
+        if (params->transformStroke) {
+            Matrix K;
+            K[0][1] = params->shearX;
+            K[1][0] = params->shearY;
+            if (params->scaleX != 1.0)
+                for (int c = 0; c < 4; ++c)
+                    K[0][c] *= params->scaleX;
+            if (params->scaleY != 1.0)
+                for (int c = 0; c < 4; ++c)
+                    K[1][c] *= params->scaleY;
+            Matrix inverse;
+            if (inverse.invert(K, 0.0)) {
+                M = K;
+                C = matrix * inverse;
+            }
+        }
+    } else if (buildLocal) {
+        f.a = getPixelAspectRatio();
+        C = matrix;
+    } else {
+        f.a = 1.0;
+        M = matrix;
+    }
+    // 6.
+    const std::size_t firstOut = clearFirst ? 0 : out.size();
+    if (clearFirst) {
+        out.clear();
+        if (isStroke)
+            params->antialiasFringePolygons.clear();
+    }
+    const std::size_t fringeStart = params->antialiasFringePolygons.size();
+    // 7: an inward soft edge builds on the other side.
+    if (width < 0 && params->drawOutline == 0) {
+        width = -width;
+        side = -side;
+    }
+    if (width < 0 || n == 0)
+        return; // the inside feather of an outlined shape is drawn elsewhere
+    const bool negative = side < 0;
+    const bool sidePositive = side > 0;
+    out.reserve(out.size() + 2 * n + (n > 2 ? n - 2 : 0));
+
+    // The joint type of a sample: rounded where the curve is smooth.
+    auto jointAt = [&](std::size_t i) -> unsigned {
+        if (interpolation == kBSpline)
+            return 1;
+        if (jointType == 1 || interpolation != 1)
+            return jointType;
+        const double p = i < ps.size() ? ps[i] : 0.0;
+        const double r = std::floor(p + 0.5 + kOutlineEps);
+        if (std::fabs(p - r) > kOutlineEps)
+            return 1;
+        const std::size_t count = _curve->getNumberOfVertices();
+        const std::size_t vertex = static_cast<std::size_t>(std::max(0.0, r)) % std::max<std::size_t>(count, 1);
+        if (!_curve->isVertexFlattened(vertex, state.time))
+            return 1;
+        if (!closed && (vertex == 0 || vertex + 1 >= count))
+            return 1;
+        return jointType;
+    };
+    auto point = [&](std::size_t i) {
+        const V4 q = M.transform(V4(xs[i] * f.a, ys[i], 0.0, 1.0));
+        return V4(q.x / f.a, q.y, q.z, q.w);
+    };
+    auto normal = [&](const V4& A, const V4& B) {
+        const D2 d = f.diff(A, B);
+        const double L = d.length();
+        return D2{side * width / L * -d.y, side * width / L * d.x};
+    };
+    auto plus = [&](const V4& p, const D2& v) { return f.offset(p, v.x, v.y); };
+
+    // 9: the stroke's fringe, in output space, after each sample's quads.
+    bool mapped = false;
+    auto addFringe = [&](std::size_t from, bool last) {
+        if (!outlineStroke)
+            return;
+        mapped = true;
+        for (std::size_t k = from; k < out.size(); ++k)
+            out[k].transformPoints(C);
+        if (!(closed && params->antialias))
+            return;
+        std::vector<QVShapeEdgePolygon>& fr = params->antialiasFringePolygons;
+        for (std::size_t k = from; k < out.size(); ++k) {
+            const QVShapeEdgePolygon& q = out[k];
+            const D2 d = projectedDifference(q.p3, q.p2);
+            const double L = d.length();
+            if (L < kOutlineEps || !std::isfinite(L))
+                continue;
+            const double g = q.checkWindingOrder() ? 1.0 : -1.0;
+            const double vx = g * fringe / L * -d.y, vy = g * fringe / L * d.x;
+            auto off = [](const V4& p, double x, double y) {
+                const double w = std::fabs(p.w);
+                return V4(p.x + w * x, p.y + w * y, p.z, p.w);
+            };
+            QVShapeEdgePolygon F = quad(q.p3, q.p2, off(q.p2, vx, vy), off(q.p3, vx, vy), q.negativeSide);
+            if (k != 0 && q.connected && fr.size() > fringeStart)
+                fr.push_back(quad(q.p3, q.p3, F.p3, fr.back().p2, q.negativeSide));
+            fr.push_back(F);
+        }
+        if (last && fr.size() > fringeStart + 1) {
+            const QVShapeEdgePolygon G = fr[fringeStart];
+            const QVShapeEdgePolygon F = fr.back();
+            fr.push_back(quad(F.p1, G.p0, G.p3, F.p2, negative));
+        }
+    };
+
+    if (!closed) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t before = out.size();
+            const V4 Pi = point(i);
+            if (i > 0) {
+                const V4 Pp = point(i - 1);
+                const D2 nrm = normal(Pp, Pi);
+                const V4 p3 = i > 1 && !out.empty() ? out.back().p2 : plus(Pp, nrm);
+                out.push_back(quad(Pp, Pi, plus(Pi, nrm), p3, negative));
+                if (i + 1 < n) {
+                    const V4 Pn = point(i + 1);
+                    const D2 nout = normal(Pi, Pn);
+                    QVShapeEdgePolygon wedge = quad(Pi, Pi, plus(Pi, nout), plus(Pi, nrm), negative);
+                    QVShapeEdgePolygon nextQuad = quad(Pi, Pn, plus(Pn, nout), plus(Pi, nout), negative);
+                    QVShapeEdgePolygon prevQuad = out.back();
+                    subdivideTriangle(width, jointAt(i), state, params, out, wedge, prevQuad, nextQuad, C,
+                                      sidePositive, false, isStroke);
+                }
+            }
+            addFringe(before, i + 1 == n);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t before = out.size();
+            const std::size_t prev = i == 0 ? n - 1 : i - 1, next = (i + 1) % n;
+            const V4 Pp = point(prev), Pi = point(i), Pn = point(next);
+            const D2 nin = normal(Pp, Pi), nout = normal(Pi, Pn);
+            out.push_back(quad(Pp, Pi, plus(Pi, nin), plus(Pp, nin), negative));
+            QVShapeEdgePolygon wedge = quad(Pi, Pi, plus(Pi, nout), plus(Pi, nin), negative);
+            QVShapeEdgePolygon prevQuad = out.back();
+            QVShapeEdgePolygon nextQuad = quad(Pi, Pn, plus(Pn, nout), plus(Pi, nout), negative);
+            subdivideTriangle(width, jointAt(i), state, params, out, wedge, prevQuad, nextQuad, C, sidePositive,
+                              false, isStroke);
+            addFringe(before, i + 1 == n);
+        }
+    }
+    // 10.
+    if (buildLocal && !mapped && closed)
+        transformOutlinePolygonList(out, firstOut, C);
+}
+
+void QVShape::computeOutline(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                             const QVShapeContour* contour, Matrix& matrix, unsigned jointType, double width,
+                             bool buildLocal)
+{
+    computeOutlinePolygons(params->outlinePolygons, contour, state, params, matrix, jointType, width / 2, buildLocal,
+                           true, 1, true);
+    computeOutlinePolygons(params->outlinePolygons, contour, state, params, matrix, jointType, width / 2, buildLocal,
+                           false, -1, true);
+}
+
+void QVShape::computeAntialiasedBorders(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                        const QVShapeContour* contour, Matrix& matrix, unsigned jointType,
+                                        double width, bool clearFirst, int side)
+{
+    computeOutlinePolygons(params->antialiasBorderPolygons, contour, state, params, matrix, jointType, width, false,
+                           clearFirst, side, false);
+}
+
+void QVShape::computeSoftEdges(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                               const QVShapeContour* contour, double radius, bool buildLocal, bool clearFirst, int side)
+{
+    Matrix identity;
+    computeOutlinePolygons(params->softEdgePolygons, contour, state, params, identity, 1, radius, buildLocal,
+                           clearFirst, side, false);
+}
+
+void QVShape::fillEdgeVertexArray(const std::vector<QVShapeEdgePolygon>& quads, const Matrix* matrix,
+                                  QVShapeVertexArrayData& data, bool solid, bool projective)
+{
+    
+    
+    auto close = [&](int first) {
+        const int count = static_cast<int>(data.vertices.GetCount());
+        if (first < count)
+            data.elements.push_back({5u, first, count - first});
+    };
+    auto finite = [](const V4& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
+    };
+    auto same = [](const V4& a, const V4& b) {
+        return static_cast<float>(a.x) == static_cast<float>(b.x) && static_cast<float>(a.y) == static_cast<float>(b.y) &&
+               static_cast<float>(a.z) == static_cast<float>(b.z) && static_cast<float>(a.w) == static_cast<float>(b.w);
+    };
+    const float ramp = QVShapeVertexArrayData::kInsideTexCoord;
+    auto append = [&](const V4& p, bool innerPoint) {
+        const V4 q = matrix ? matrix->transform(p) : p;
+        data.vertices.Append(NBVec4f{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
+                                  static_cast<float>(q.w)});
+        const float t = innerPoint || solid ? ramp : 0.0f;
+        const float w = projective ? static_cast<float>(q.w) : 1.0f;
+        data.texCoords.Append(NBVec4f{ramp * w, t * w, 0.0f, w});
+    };
+    int first = static_cast<int>(data.vertices.GetCount());
+    const QVShapeEdgePolygon* last = nullptr;
+    for (const QVShapeEdgePolygon& q : quads) {
+        if (!finite(q.p0) || !finite(q.p1) || !finite(q.p2) || !finite(q.p3))
+            continue;
+        if (!last || !same(q.p0, last->p1) || !same(q.p3, last->p2)) {
+            close(first);
+            first = static_cast<int>(data.vertices.GetCount());
+            append(q.p0, true);
+            append(q.p3, false);
+        }
+        append(q.p1, true);
+        append(q.p2, false);
+        last = &q;
+    }
+    close(first);
+}
+
+// ---- Open strokes and their caps ----------------------------------------------------------------
+
+namespace {
+
+QVShapeEdgePolygon reversed(const QVShapeEdgePolygon& q)
+{
+    QVShapeEdgePolygon r = q;
+    std::swap(r.p0, r.p1);
+    std::swap(r.p2, r.p3);
+    return r;
+}
+
+V4 along(const V4& p, const D2& d, double k)
+{
+    const double w = std::fabs(p.w);
+    return V4(p.x + w * d.x * k, p.y + w * d.y * k, p.z, p.w);
+}
+
+} // namespace
+
+void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                const QVShapeContour* contour, Matrix& matrix, unsigned jointType, double width,
+                                bool buildLocal)
+{
+    const double e = width / 2;
+    double h = 0, f = 0;
+    strokeWidths(e, h, f);
+    std::vector<QVShapeEdgePolygon>& out = params->outlinePolygons;
+    if (contour->xs.empty()) {
+        out.clear();
+        return;
+    }
+    // 3: matrices.
+    Matrix T = matrix, sides;
+    if (params->transformStroke) {
+        Matrix K;
+        K[0][1] = params->shearX;
+        K[1][0] = params->shearY;
+        if (params->scaleX != 1.0)
+            for (int c = 0; c < 4; ++c)
+                K[0][c] *= params->scaleX;
+        if (params->scaleY != 1.0)
+            for (int c = 0; c < 4; ++c)
+                K[1][c] *= params->scaleY;
+        Matrix inverse;
+        if (inverse.invert(K, 0.0)) {
+            T = matrix * inverse;
+            sides = K;
+        }
+    }
+    // 4: both sides, built in the stroke's own space.
+    std::vector<QVShapeEdgePolygon> inner;
+    computeOutlinePolygons(out, contour, state, params, sides, jointType, e, buildLocal, true, 1, true);
+    computeOutlinePolygons(inner, contour, state, params, sides, jointType, e, buildLocal, true, -1, true);
+    params->antialiasFringePolygons.clear();
+    if (out.empty() || inner.empty())
+        return;
+
+    // 5: caps, each described at the end; at the start the end quad and the
+    // pieces are reversed and the pieces go in front.
+    const QVShapeEdgePolygon ends[2][2] = {{out.front(), out.back()}, {inner.front(), inner.back()}};
+    std::vector<QVShapeEdgePolygon>* lists[2] = {&out, &inner};
+    auto cap = [&](int kind, bool atEnd) {
+        for (int side = 0; side < 2; ++side) {
+            std::vector<QVShapeEdgePolygon>& list = *lists[side];
+            const bool negative = side == 1;
+            const QVShapeEdgePolygon q = atEnd ? ends[side][1] : reversed(ends[side][0]);
+            const V4 E = q.p1, corner = q.p2;
+            D2 t = projectedDifference(q.p0, q.p1);
+            const double L = t.length();
+            if (!(L > 0) || !std::isfinite(L))
+                continue;
+            t = {t.x / L, t.y / L};
+            std::vector<QVShapeEdgePolygon> pieces;
+            auto piece = [&](const V4& a, const V4& b, const V4& c, const V4& d) {
+                QVShapeEdgePolygon p = quad(a, b, c, d, negative);
+                p.roundConnection = true;
+                pieces.push_back(p);
+            };
+            auto markAttached = [&] {
+                if (!list.empty())
+                    (atEnd ? list.back() : list.front()).roundConnection = true;
+            };
+            if (kind == 1) {
+                const double a = getPixelAspectRatio();
+                const double w = std::fabs(E.w);
+                const V4 X(E.x + w * h * t.x / a, E.y + w * h * t.y, E.z, E.w);
+                QVShapeEdgePolygon wedge = quad(E, E, X, corner, negative);
+                wedge.roundConnection = true;
+                if (!atEnd)
+                    wedge = reversed(wedge);
+                QVShapeEdgePolygon prev = q, next = q;
+                std::vector<QVShapeEdgePolygon> fan;
+                subdivideTriangle(h, 1, state, params, fan, wedge, prev, next, T, !negative, false, true);
+                for (QVShapeEdgePolygon& p : fan)
+                    p.roundConnection = true;
+                list.insert(atEnd ? list.end() : list.begin(), fan.begin(), fan.end());
+                continue;
+            }
+            if (kind == 2) {
+                markAttached();
+                piece(E, E, along(E, t, h), corner);
+            } else if (kind == 3) {
+                const double len = params->arrowLength, wid = params->arrowWidth;
+                const V4 Z = along(E, t, (len + 1) * h);
+                if (std::fabs(wid) < kOutlineEps) {
+                    markAttached();
+                    piece(E, E, Z, corner);
+                } else {
+                    const D2 c = projectedDifference(q.p1, q.p2);
+                    const V4 B = along(E, c, 1 + wid);
+                    const V4 M = along(E, t, (len + 1) * h / 2);
+                    piece(E, M, B, corner);
+                    piece(M, M, Z, B);
+                }
+            } else if (kind == 0 || kind == 4) {
+                const double x = kind == 0 ? h : 0.05;
+                markAttached();
+                piece(E, E, along(corner, t, x), corner);
+                piece(E, E, along(E, t, x), along(corner, t, x));
+            }
+            if (atEnd) {
+                list.insert(list.end(), pieces.begin(), pieces.end());
+            } else {
+                for (QVShapeEdgePolygon& p : pieces)
+                    p = reversed(p);
+                list.insert(list.begin(), pieces.begin(), pieces.end());
+            }
+        }
+    };
+    const int right = params->rightCap, left = params->leftCap;
+    for (int kind : {1, 2, 3, 0, 4}) {
+        if (right == kind)
+            cap(kind, true);
+        if (left == kind)
+            cap(kind, false);
+    }
+    // 6: the inner side follows the outer one.
+    inner.front().connected = false;
+    out.insert(out.end(), inner.begin(), inner.end());
+
+    // 7, 8: to output space, with the fringe around the whole stroke.
+    std::vector<QVShapeEdgePolygon>& fr = params->antialiasFringePolygons;
+    std::size_t innerFringe = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        QVShapeEdgePolygon& q = out[k];
+        q.transformPoints(T);
+        if (!params->antialias)
+            continue;
+        const D2 d = projectedDifference(q.p3, q.p2);
+        const double L = d.length();
+        if (!(L > 0) || !std::isfinite(L))
+            continue;
+        const double g = q.checkWindingOrder() ? 1.0 : -1.0;
+        const D2 v{g * f / L * -d.y, g * f / L * d.x};
+        QVShapeEdgePolygon F = quad(q.p3, q.p2, along(q.p2, v, 1), along(q.p3, v, 1), q.negativeSide);
+        F.sharpInnerTurn = q.sharpInnerTurn;
+        if (k > 0 && q.connected && !fr.empty()) {
+            QVShapeEdgePolygon connector = quad(F.p0, F.p0, F.p3, fr.back().p2, q.negativeSide);
+            if (q.roundConnection) {
+                QVShapeEdgePolygon last = fr.back();
+                subdivideTriangle(f, 1, state, params, fr, connector, last, F, T, !q.negativeSide, false, true);
+            } else {
+                fr.push_back(connector);
+            }
+        }
+        if (!q.connected && k > 0)
+            innerFringe = fr.size();
+        fr.push_back(F);
+    }
+    if (innerFringe != 0 && !fr.empty()) {
+        const QVShapeEdgePolygon F0 = fr.front(), Fi = fr[innerFringe], Fe = fr[innerFringe - 1], Fl = fr.back();
+        QVShapeEdgePolygon a = quad(F0.p0, F0.p0, F0.p3, Fi.p3, false);
+        QVShapeEdgePolygon b = quad(Fe.p1, Fe.p1, Fl.p2, Fe.p2, false);
+        fr.push_back(a);
+        fr.push_back(b);
+    }
+}

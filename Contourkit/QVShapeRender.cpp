@@ -1,0 +1,378 @@
+// Drawing a shape into the image graph: the fill, the outline and the
+// anti-aliased borders, each a drawing node whose colour comes from the edge
+// texture through NbcShapeSoftEdgeClr, composed and cropped into one node.
+#include <Contourkit/QVShape.h>
+#include <Contourkit/NbcShapeSoftEdgeClr.h>
+#include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShapeEdgePolygon.h>
+#include <Contourkit/QVShapeVertexArrayData.h>
+
+#include <nimbrel/core/NBRef.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBGLNode.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <rasterine/RSTesselator.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+constexpr double kRenderEps = 0.0000001;
+constexpr unsigned kGLTriangles = 4;
+constexpr unsigned kWindingNonZero = 100131;
+constexpr float kCropReach = 1000000.0f;
+
+bool nearOne(double v) { return std::fabs(v - 1.0) < kRenderEps; }
+
+bool isComplex(const QVShapeContour& c) { return !c.convex || c.selfIntersecting || !c.counterClockwise; }
+
+// The drawing node's edge texture and its sampling set-up (the shader
+// samples it; the node's own texturing stays off).
+void setUpEdgeTexture(NBGLNode& g, const NBRef<NBNode>& edge)
+{
+    if (edge) {
+        g.SetInput(NbcShapeSoftEdgeClr::kEdgeInput, edge);
+        edge->SetFlags(-1, 4);
+    }
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMinFilter, NBGLNode::kLinear);
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMagFilter, NBGLNode::kLinear);
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, 0x2802, NBGLNode::kClampToEdge);
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, 0x2803, NBGLNode::kClampToEdge);
+    g.nbglActiveTexture(NBGLNode::kTexture0);
+}
+
+NBRef<NBNode> colourNode(const NBRef<NBNode>& input, const float k[4])
+{
+    NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
+    clr->SetParameter(0, k[0], k[1], k[2], k[3]);
+    clr->SetInput(0, input);
+    return NBRef<NBNode>(clr.get());
+}
+
+// Input 1 lies over input 0.
+NBRef<NBNode> stack(const NBRef<NBNode>& under, const NBRef<NBNode>& over)
+{
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    blend->SetParameter(0, 9, 0, 0, 0);
+    blend->set(0, under, 9, 1.0f, 0);
+    blend->set(1, over, 9, 1.0f, 1);
+    return NBRef<NBNode>(blend.get());
+}
+
+void appendVertex(QVShapeVertexArrayData& data, const Matrix& m, double x, double y)
+{
+    const KWVector4<double> p = m.transform(KWVector4<double>(static_cast<float>(x), static_cast<float>(y), 0, 1));
+    data.vertices.Append(
+        NBVec4f{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), static_cast<float>(p.w)});
+    const float in = QVShapeVertexArrayData::kInsideTexCoord;
+    data.texCoords.Append(NBVec4f{in, in, 0.0f, 1.0f});
+}
+
+} // namespace
+
+double QVShape::initialScale(bool y) const
+{
+    const QVChannelDouble* c = y ? _initialScaleY : _initialScaleX;
+    return c ? c->getValueAsDouble(kCMTimeZero) : 1.0;
+}
+
+QVShape::EdgeTextureKernel QVShape::getEdgeTextureKernelType(bool, double feather) const
+{
+    if (_useOldAntialiasing && _useOldAntialiasing->getValueAsInt(kCMTimeZero) != 0)
+        return feather > 0 ? kKernelInverseSine : kKernelInverseSineMirrored;
+    if (_softEdgeKernel && _softEdgeKernel->getValueAsInt(kCMTimeZero) == 2)
+        return kKernelSmoothStep;
+    return kKernelErfcFilter;
+}
+
+NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer*, EdgeTextureKernel) { return {}; }
+
+bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p)
+{
+    if (p->drawOutline != 1 || p->shapeType == 1)
+        return true;
+    // The write-on test needs the shape; a drawn part that is not the whole
+    // outline counts as write-on.
+    if (p->strokeIn > kRenderEps || p->strokeOut < 1.0 - kRenderEps || std::fabs(p->strokeOffset) > kRenderEps)
+        return true;
+    if (p->shapeType != 0)
+        return false;
+    if (p->strokeWidth < 2 || !nearOne(p->strokeOpacity))
+        return true;
+    if (p->closed != 0)
+        return false;
+    return p->fillEnabled != 0;
+}
+
+bool QVShape::shouldDrawAntialiasingOnFill(const QVShapeRenderParams* p)
+{
+    if (p->drawOutline != 1)
+        return p->fillEnabled != 0 && std::fabs(p->softEdgeRadius) < kRenderEps;
+    if (p->fillEnabled == 0)
+        return false;
+    if (p->strokeIn > kRenderEps || p->strokeOut < 1.0 - kRenderEps || std::fabs(p->strokeOffset) > kRenderEps || p->shapeType == 1)
+        return true;
+    if (p->shapeType == 0 && (p->strokeWidth < 2 || !nearOne(p->strokeOpacity)))
+        return true;
+    return p->closed == 0;
+}
+
+NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geometryMatrix, Matrix& gradientMatrix,
+                                  bool antialias)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    const std::int32_t kind = getInterpolation();
+    const bool geometric = kind == kEllipse || kind == kRectangle;
+    if (!geometric && _curve->getEnabledVerticesList(state.time).size() < 2)
+        return {};
+    QVShapeRenderParams& P = getCurrentRenderParams(state);
+    P.antialias = (!_disableAntialiasing || _disableAntialiasing->getValueAsInt(kCMTimeZero) != 1) && antialias;
+    validateChannels(state, P, false, true);
+    if (std::fabs(P.scaleX) < kRenderEps || std::fabs(P.scaleY) < kRenderEps)
+        return {};
+    if (geometric) {
+        for (double* r : {&P.ellipseRadiusX, &P.ellipseRadiusY}) {
+            if (std::fabs(*r) >= kRenderEps)
+                continue;
+            if (std::fabs(P.softEdgeRadius) < kRenderEps && P.fillEnabled == 1 && P.drawOutline != 1)
+                return {};
+            *r = 1.0;
+        }
+    }
+    QVShapeRenderParams L(P, false);
+    L.matrix = geometryMatrix;
+    L.renderContour = *getRenderContour(state, P, &geometryMatrix);
+    L.contourDirty = false;
+    if (L.roundness > 0 && kind != kEllipse) {
+        L.roundedContour = *getRenderContourWithRoundness(state, P, &geometryMatrix);
+        L.roundedDirty = false;
+    }
+    NBRef<NBNode> node;
+    if (P.drawOutline == 1)
+        node = getSecondPassOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
+    else
+        node = drawToNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
+    if (!node)
+        return {};
+    NBRef<NBCrop> crop = NBMakeRef<NBCrop>(-kCropReach, -kCropReach, kCropReach, kCropReach);
+    crop->SetInput(0, node);
+    return NBRef<NBNode>(crop.get());
+}
+
+NBRef<NBNode> QVShape::getSecondPassOutlineNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
+                                                       const Matrix& gradientMatrix, QVShapeRenderParams* P)
+{
+    NBRef<NBNode> outline = getOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+    if (P->fillEnabled != 1)
+        return outline;
+    NBRef<NBNode> fill = drawToNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+    if (!fill)
+        return outline;
+    if (!outline)
+        return fill;
+    return P->shapeType == 1 ? stack(outline, fill) : stack(fill, outline);
+}
+
+NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
+                                         const Matrix& gradientMatrix, QVShapeRenderParams* P)
+{
+    const std::int32_t kind = getInterpolation();
+    const bool geometric = kind == kEllipse || kind == kRectangle;
+    if (!geometric && _curve->getEnabledVerticesList(state.time).size() < 2)
+        return {};
+    const bool strokeOn = _strokeFolder && _strokeFolder->isEnabled();
+    const bool fillOn = _fillFolder && _fillFolder->isEnabled();
+    const std::int32_t mode = _strokeMode ? _strokeMode->getValueAsInt(state.time) : 0;
+    if (strokeOn && !fillOn && (mode == 1 || mode == 2))
+        return {};
+    NBRef<NBNode> n;
+    if (P->closed != 0) {
+        n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 0);
+    } else if (_isMask && _isMask->getValueAsInt(kCMTimeZero) != 0) {
+    } else if (_drawingCompleted && _drawingCompleted->getValueAsInt(kCMTimeZero) == 0) {
+    } else if (fillOn) {
+        n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 0);
+    }
+    if (!n)
+        return {};
+    NBRef<NBNode> result = n;
+    // A colour with a negative component was drawn in white: multiply now.
+    const QVShapeContour& C =
+        P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
+    const float o = static_cast<float>(P->fillOpacity);
+    const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
+                        static_cast<float>(P->fillColor[2]) * o, o};
+    if (isComplex(C) && (K[0] < 0 || K[1] < 0 || K[2] < 0))
+        result = colourNode(result, K);
+    // The soft-edge falloff's alpha bias is not drawn yet.
+    return result;
+}
+
+NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                const Matrix& geometryMatrix, const Matrix&, unsigned outlineOnly)
+{
+    const QVShapeContour& C =
+        P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
+    if (C.xs.empty() || C.ys.empty() || C.params.empty() || outlineOnly != 0 || P->fillEnabled != 1)
+        return {};
+    NBRef<NBGLNode> G = NBMakeRef<NBGLNode>();
+    setUpEdgeTexture(*G, getEdgeTextureNimbrelNode(state.renderer, getEdgeTextureKernelType(false, P->softEdgeRadius)));
+    QVShapeVertexArrayData D;
+
+    const bool complex = isComplex(C);
+    const float o = static_cast<float>(P->fillOpacity);
+    const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
+                        static_cast<float>(P->fillColor[2]) * o, o};
+    const bool negative = complex && (K[0] < 0 || K[1] < 0 || K[2] < 0);
+    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
+    if (negative)
+        shader->SetParameter(0, 1, 1, 1, 1);
+    else
+        shader->SetParameter(0, K[0], K[1], K[2], K[3]);
+    G->addFragmentShader(shader.get());
+    G->nbglClear();
+
+    // Geometry: the closing vertex repeats sample 0.
+    const std::size_t n = C.xs.size();
+    const std::size_t n1 = P->closed != 0 ? n + 1 : n;
+    if (state.polygonFill) {
+        for (std::size_t i = 0; i < n1; ++i)
+            appendVertex(D, geometryMatrix, C.xs[i % n], C.ys[i % n]);
+        D.elements.push_back({static_cast<std::uint32_t>(NBGLNode::kPolygon), 0, static_cast<int>(n1)});
+    } else if (!C.convex || C.selfIntersecting) {
+        // Non-zero tessellation; crossings get new vertices from the combine
+        // callback, so figure-eights fill too.
+        std::vector<KWVector2<double>> points;
+        points.reserve(n1 + 16);
+        for (std::size_t i = 0; i < n1; ++i)
+            points.emplace_back(static_cast<float>(C.xs[i % n]), static_cast<float>(C.ys[i % n]));
+        const std::size_t original = points.size();
+        RSTesselator tess;
+        tess.setWindingRule(kWindingNonZero);
+        tess.setTrianglesOnly(true);
+        tess.setVertexCallback([&](int i) {
+            if (i >= 0 && static_cast<std::size_t>(i) < points.size())
+                appendVertex(D, geometryMatrix, points[i].x, points[i].y);
+        });
+        tess.setCombineCallback([&](double x, double y, double) {
+            points.emplace_back(x, y);
+            return static_cast<int>(points.size() - 1);
+        });
+        tess.beginPolygon();
+        tess.beginContour();
+        for (std::size_t i = 0; i < original; ++i)
+            tess.addVertex(points[i].x, points[i].y, 0.0, static_cast<int>(i));
+        tess.endContour();
+        tess.endPolygon();
+        if (D.vertices.GetCount() > 0)
+            D.elements.push_back({kGLTriangles, 0, static_cast<int>(D.vertices.GetCount())});
+    } else {
+        const double cx = C.bounds.x + C.bounds.width / 2, cy = C.bounds.y + C.bounds.height / 2;
+        for (std::size_t i = 1; i < n1; ++i) {
+            appendVertex(D, geometryMatrix, C.xs[i - 1], C.ys[i - 1]);
+            appendVertex(D, geometryMatrix, C.xs[i % n], C.ys[i % n]);
+            appendVertex(D, geometryMatrix, cx, cy);
+        }
+        if (n1 > 1)
+            D.elements.push_back({kGLTriangles, 0, static_cast<int>(3 * (n1 - 1))});
+    }
+
+    // The edge: the anti-aliased border, or the feathered edge, a band the
+    // feather wide outside the contour (the inward feather is not drawn
+    // yet).
+    if (shouldDrawSoftEdges(P)) {
+        if (shouldDrawAntialiasingOnFill(P)) {
+            if (P->antialias) {
+                Matrix m = geometryMatrix;
+                computeAntialiasedBorders(state, P, &C, m, 1, 0.0, true, 1);
+                if (complex)
+                    computeAntialiasedBorders(state, P, &C, m, 1, 0.0, false, -1);
+                if (complex)
+                    G->setBlendMode(3);
+                fillEdgeVertexArray(P->antialiasBorderPolygons, nullptr, D, false, true);
+            }
+        } else {
+            computeSoftEdges(state, P, &C, P->softEdgeRadius, false, true, 1);
+            if (complex)
+                computeSoftEdges(state, P, &C, P->softEdgeRadius, false, false, -1);
+            if (P->softEdgeRadius >= 0) {
+                if (complex)
+                    G->setBlendMode(3);
+                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
+            } else if (!negative) {
+                // Inward: the band inside the contour, opaque on it, drawn
+                // in a node of its own and taken out of the fill
+                // (b × (1 − s.a)), so the fill fades in over the radius.
+                drawVertexArrayList(G.get(), D);
+                NBRef<NBGLNode> F = NBMakeRef<NBGLNode>();
+                setUpEdgeTexture(*F, getEdgeTextureNimbrelNode(state.renderer,
+                                                               getEdgeTextureKernelType(false, P->softEdgeRadius)));
+                NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
+                clr->SetParameter(0, K[0], K[1], K[2], K[3]);
+                F->addFragmentShader(clr.get());
+                F->nbglClear();
+                F->setBlendMode(3);
+                QVShapeVertexArrayData band;
+                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, band, false, false);
+                drawVertexArrayList(F.get(), band);
+                NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+                blend->SetParameter(2, 0, 0, 0, 0);
+                blend->SetParameter(5, state.blendingGamma, 0, 0, 0);
+                blend->set(0, NBRef<NBNode>(G.get()), 9, 1.0f, 0);
+                blend->set(1, NBRef<NBNode>(F.get()), 40, 1.0f, 1);
+                return NBRef<NBNode>(blend.get());
+            }
+        }
+    }
+    drawVertexArrayList(G.get(), D);
+    return NBRef<NBNode>(G.get());
+}
+
+NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
+                                             const Matrix&, QVShapeRenderParams* P)
+{
+    NBRef<NBGLNode> G = NBMakeRef<NBGLNode>();
+    setUpEdgeTexture(*G, getEdgeTextureNimbrelNode(state.renderer, getEdgeTextureKernelType(false, 1.0)));
+    const float o = static_cast<float>(P->strokeOpacity);
+    const float S[4] = {static_cast<float>(P->strokeColor[0]) * o, static_cast<float>(P->strokeColor[1]) * o,
+                        static_cast<float>(P->strokeColor[2]) * o, o};
+    const bool negative = S[0] < 0 || S[1] < 0 || S[2] < 0;
+    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
+    if (negative)
+        shader->SetParameter(0, 1, 1, 1, 1);
+    else
+        shader->SetParameter(0, S[0], S[1], S[2], S[3]);
+    G->addFragmentShader(shader.get());
+    G->nbglClear();
+
+    // The outline geometry.
+    const QVShapeContour& C =
+        P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
+    if (P->strokeWidth > 0 && P->drawOutline == 1 && !C.xs.empty()) {
+        Matrix m = geometryMatrix;
+        const bool buildLocal = !m.isIdentity();
+        if (P->closed != 0) {
+            computeOutline(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
+        } else {
+            computeOpenStroke(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
+        }
+        G->setBlendMode(3);
+        QVShapeVertexArrayData D;
+        fillEdgeVertexArray(P->outlinePolygons, nullptr, D, true, false);
+        fillEdgeVertexArray(P->antialiasFringePolygons, nullptr, D, false, true);
+        drawVertexArrayList(G.get(), D);
+    }
+    NBRef<NBNode> result(G.get());
+    if (negative)
+        result = colourNode(result, S);
+    return result;
+}

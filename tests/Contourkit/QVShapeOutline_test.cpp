@@ -1,0 +1,325 @@
+// Outline bands: stroke widths, joint wedges, strips of edge quads, the
+// pass choices and the edge-texture kernel.
+
+#include "ShapeTestSupport.h"
+
+#include <Contourkit/QVShapeEdgePolygon.h>
+#include <Contourkit/QVShapeVertexArrayData.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace qvshapeoutline_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+using V4 = KWVector4<double>;
+
+QVShapeEdgePolygon quad(V4 p0, V4 p1, V4 p2, V4 p3)
+{
+    QVShapeEdgePolygon q;
+    q.p0 = p0;
+    q.p1 = p1;
+    q.p2 = p2;
+    q.p3 = p3;
+    q.connected = true;
+    return q;
+}
+
+V4 pt(double x, double y) { return V4(x, y, 0, 1); }
+
+TEST(QVShapeOutline, strokeWidthsSplitIntoInnerBandAndFringe)
+{
+    struct Row {
+        double half, inner, fringe;
+    };
+    for (const Row& r : {Row{1, 0.6875, 1.25}, Row{4, 2, 2}, Row{10, 8, 2}}) {
+        double inner = 0, fringe = 0;
+        QVShape::strokeWidths(r.half, inner, fringe);
+        EXPECT_DOUBLE_EQ(inner, r.inner) << r.half;
+        EXPECT_DOUBLE_EQ(fringe, r.fringe) << r.half;
+    }
+}
+
+// The wedge at the origin between a segment running along +x and one
+// turning by `turn` radians to the left, on the right-hand side of the
+// curve (the outside of the turn), of width w.
+struct Joint {
+    std::vector<QVShapeEdgePolygon> pieces;
+    QVShapeEdgePolygon wedge;
+};
+
+Joint joint(double w, double turn, unsigned type, const Matrix& matrix = Matrix())
+{
+    shapetest::OwnedShape shape;
+    QVShapeRenderParams params;
+    QVShapeRenderState state;
+    const double c = std::cos(turn), s = std::sin(turn);
+    // Right-hand normals: (0, −w) for the incoming, (s·w, −c·w) outgoing.
+    const V4 P = pt(0, 0), A = pt(0, -w), B = pt(s * w, -c * w);
+    Joint j;
+    j.wedge = quad(P, P, B, A);
+    QVShapeEdgePolygon previous = quad(pt(-10, 0), P, A, pt(-10, -w));
+    QVShapeEdgePolygon next = quad(P, pt(10 * c, 10 * s), pt(10 * c + s * w, 10 * s - c * w), B);
+    Matrix m = matrix;
+    shape.subdivideTriangle(w, type, state, &params, j.pieces, j.wedge, previous, next, m, false, false, true);
+    return j;
+}
+
+TEST(QVShapeOutline, roundedJointsStepByAtMostTenDegreesAndEndOnTheOffsetPoint)
+{
+    struct Row {
+        double width, turn;
+        Matrix matrix;
+        std::size_t pieces;
+        const char* what;
+    };
+    Matrix small;
+    small[0][0] = small[1][1] = 0.1;
+    const std::vector<Row> rows = {
+        {10, std::numbers::pi / 2, Matrix(), 9, "width 10: steps of 10 degrees"},
+        {100, std::numbers::pi / 2, Matrix(), 39, "width 100: steps of 4/100 radians"},
+        {10, 0.05, Matrix(), 1, "a turn below the step passes the wedge through"},
+        {10, 0.0, Matrix(), 0, "collinear segments make no joint"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Joint j = joint(r.width, r.turn, 1, r.matrix);
+        ASSERT_EQ(j.pieces.size(), r.pieces);
+        if (r.pieces == 0)
+            continue;
+        // The fan runs from A to B without gaps, every point at distance w.
+        EXPECT_EQ(j.pieces.front().p3, j.wedge.p3);
+        EXPECT_EQ(j.pieces.back().p2, j.wedge.p2);
+        for (std::size_t k = 0; k < j.pieces.size(); ++k) {
+            const QVShapeEdgePolygon& q = j.pieces[k];
+            EXPECT_TRUE(q.connected);
+            EXPECT_NEAR(std::hypot(q.p2.x, q.p2.y), r.width, 1e-9) << k;
+            if (k > 0)
+                EXPECT_EQ(q.p3, j.pieces[k - 1].p2) << k;
+        }
+    }
+    // Mapped 10 times smaller, chords under a pixel merge: fewer pieces,
+    // still joined, each reaching at least one mapped unit but the last.
+    const Joint merged = joint(100, std::numbers::pi / 2, 1, small);
+    EXPECT_LT(merged.pieces.size(), 39u);
+    EXPECT_GE(merged.pieces.size(), 10u);
+    for (std::size_t k = 1; k < merged.pieces.size(); ++k)
+        EXPECT_EQ(merged.pieces[k].p3, merged.pieces[k - 1].p2) << k;
+}
+
+TEST(QVShapeOutline, aHugeWidthKeepsTheFanSmall)
+{
+    // A width a file may hold: the step never drops below π/1024, so a
+    // quarter turn gives at most 512 pieces.
+    const Joint j = joint(4e9, std::numbers::pi / 2, 1);
+    EXPECT_GT(j.pieces.size(), 100u);
+    EXPECT_LE(j.pieces.size(), 512u);
+}
+
+TEST(QVShapeOutline, mitreAndBevelCorners)
+{
+    // At a right angle the mitre is the corner of the two outer edges,
+    // (w, −w); the bevel cuts it at distance w along the diagonal.
+    const double w = 10;
+    const Joint mitre = joint(w, std::numbers::pi / 2, 0);
+    ASSERT_EQ(mitre.pieces.size(), 2u);
+    EXPECT_NEAR(mitre.pieces[0].p2.x, w, 1e-9);
+    EXPECT_NEAR(mitre.pieces[0].p2.y, -w, 1e-9);
+    const Joint bevel = joint(w, std::numbers::pi / 2, 2);
+    ASSERT_EQ(bevel.pieces.size(), 4u);
+    EXPECT_NEAR(std::hypot(bevel.pieces[1].p2.x, bevel.pieces[1].p2.y), w, 1e-9); // the cut point R
+}
+
+TEST(QVShapeOutline, edgeQuadsBecomeStripsWithRampCoordinates)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const QVShapeEdgePolygon a = quad(pt(0, 0), pt(10, 0), pt(10, 2), pt(0, 2));
+    const QVShapeEdgePolygon b = quad(pt(10, 0), pt(20, 0), pt(20, 2), pt(10, 2));
+    const QVShapeEdgePolygon apart = quad(pt(30, 0), pt(40, 0), pt(40, 2), pt(30, 2));
+    const QVShapeEdgePolygon broken = quad(pt(10, 0), pt(inf, 0), pt(20, 2), pt(10, 2));
+    struct Row {
+        std::vector<QVShapeEdgePolygon> quads;
+        std::vector<int> counts;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {{a, b}, {6}, "two quads sharing an edge make one strip"},
+        {{a, apart}, {4, 4}, "a gap starts a new strip"},
+        {{a, broken, b}, {6}, "an infinite quad is skipped and keeps the continuity"},
+        {{broken}, {}, "nothing finite, no strip"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVShapeVertexArrayData d;
+        QVShape::fillEdgeVertexArray(r.quads, nullptr, d, false, false);
+        ASSERT_EQ(d.elements.size(), r.counts.size());
+        for (std::size_t k = 0; k < r.counts.size(); ++k) {
+            EXPECT_EQ(d.elements[k].mode, 5u);
+            EXPECT_EQ(d.elements[k].count, r.counts[k]);
+        }
+    }
+    // Strip order p0, p3, p1, p2: inner points 63, outer 0 unless solid;
+    // projective coordinates carry w.
+    QVShapeVertexArrayData fading, solid, projective;
+    QVShape::fillEdgeVertexArray({a}, nullptr, fading, false, false);
+    QVShape::fillEdgeVertexArray({a}, nullptr, solid, true, false);
+    QVShapeEdgePolygon far = a;
+    far.p0.w = far.p1.w = far.p2.w = far.p3.w = 2;
+    QVShape::fillEdgeVertexArray({far}, nullptr, projective, false, true);
+    const float t[4] = {63, 0, 63, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fading.texCoords[i].x, 63.0f);
+        EXPECT_EQ(fading.texCoords[i].y, t[i]) << i;
+        EXPECT_EQ(solid.texCoords[i].y, 63.0f) << i;
+        EXPECT_EQ(projective.texCoords[i].y, 2 * t[i]) << i;
+        EXPECT_EQ(projective.texCoords[i].w, 2.0f) << i;
+    }
+    EXPECT_EQ(fading.vertices[1].y, 2.0f); // p3 second
+}
+
+TEST(QVShapeOutline, repeatedSamplesLeaveNoNotch)
+{
+    // A closed square whose walk repeats its first sample at the end and
+    // doubles a corner gives the same band as the clean square, every
+    // coordinate finite.
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    auto band = [&](const std::vector<std::pair<double, double>>& samples) {
+        QVShapeRenderParams params;
+        params.closed = 1;
+        params.drawOutline = 1;
+        params.strokeWidth = 10;
+        params.antialias = true;
+        QVShapeContour contour;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            contour.append(double(i), samples[i].first, samples[i].second);
+        Matrix m;
+        shape.computeOutline(state, &params, &contour, m, 1, 10, false);
+        return params;
+    };
+    const QVShapeRenderParams clean = band({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const QVShapeRenderParams repeated = band({{0, 0}, {100, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    ASSERT_EQ(repeated.outlinePolygons.size(), clean.outlinePolygons.size());
+    ASSERT_EQ(repeated.antialiasFringePolygons.size(), clean.antialiasFringePolygons.size());
+    for (std::size_t k = 0; k < clean.outlinePolygons.size(); ++k) {
+        const QVShapeEdgePolygon& q = repeated.outlinePolygons[k];
+        for (const V4& p : {q.p0, q.p1, q.p2, q.p3})
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << k;
+        EXPECT_EQ(q.p2, clean.outlinePolygons[k].p2) << k;
+    }
+    // Per side 4 segments and 4 corners: fans outside, wedges inside.
+    EXPECT_GT(clean.outlinePolygons.size(), 16u);
+}
+
+TEST(QVShapeOutline, endCapsReachWhereTheirShapeSays)
+{
+    // A straight open stroke from (0, 0) to (100, 0), 20 wide: half width
+    // 10, inner width h = 8. The right cap decides how far past x = 100
+    // the stroke reaches and how far off the centre line.
+    struct Row {
+        int cap;
+        double length, width;
+        double reach, side;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {1, 0, 0, 108, 8, "rounded: a quarter disc of radius h per side"},
+        {2, 0, 0, 108, 8, "bevel: a point h beyond the end"},
+        {3, 0, 0, 108, 8, "arrow 0/0: a triangle of height h"},
+        {3, 1, 1, 116, 16, "arrow 1/1: the tip 2h beyond, the base 2h off the centre"},
+        {0, 0, 0, 108, 8, "square: h beyond"},
+        {4, 0, 0, 100.05, 8, "plain: 0.05 beyond"},
+    };
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    QVShapeContour contour;
+    contour.append(0, 0, 0);
+    contour.append(1, 100, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVShapeRenderParams p;
+        p.closed = 0;
+        p.drawOutline = 1;
+        p.strokeWidth = 20;
+        p.antialias = false;
+        p.leftCap = 4;
+        p.rightCap = r.cap;
+        p.arrowLength = r.length;
+        p.arrowWidth = r.width;
+        Matrix m;
+        shape.computeOpenStroke(state, &p, &contour, m, 1, 20, false);
+        double reach = -1e9, side = 0;
+        for (const QVShapeEdgePolygon& q : p.outlinePolygons)
+            for (const V4& v : {q.p0, q.p1, q.p2, q.p3}) {
+                reach = std::max(reach, v.x);
+                side = std::max(side, std::fabs(v.y));
+            }
+        EXPECT_NEAR(reach, r.reach, 1e-9);
+        EXPECT_NEAR(side, r.side, 1e-9);
+    }
+    // A single sample gives no quads and no caps.
+    QVShapeContour one;
+    one.append(0, 5, 5);
+    QVShapeRenderParams p;
+    p.drawOutline = 1;
+    p.strokeWidth = 20;
+    Matrix m;
+    shape.computeOpenStroke(state, &p, &one, m, 1, 20, false);
+    EXPECT_TRUE(p.outlinePolygons.empty());
+}
+
+TEST(QVShapeOutline, passChoicesByShapeTypeWidthOpacityAndClosing)
+{
+    struct Row {
+        int outline, fill, shapeType, closed;
+        double width, opacity, feather;
+        bool softEdges, antialiasOnFill;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {0, 1, 0, 1, 0, 1, 0, true, true, "fill only"},
+        {0, 1, 0, 1, 0, 1, 5, true, false, "a feathered fill has no border"},
+        {1, 1, 0, 1, 10, 1, 0, false, false, "a thick opaque outline hides the closed fill's edge"},
+        {1, 1, 0, 0, 10, 1, 0, true, true, "an open filled shape keeps its edge"},
+        {1, 1, 0, 1, 1, 1, 0, true, true, "a thin outline"},
+        {1, 1, 0, 1, 10, 0.5, 0, true, true, "a translucent outline"},
+        {1, 1, 1, 1, 10, 1, 0, true, true, "shape type 1 puts the fill on top"},
+        {1, 1, 2, 1, 10, 1, 0, false, false, "another shape type"},
+        {1, 0, 0, 1, 1, 1, 0, true, false, "outline without fill"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVShapeRenderParams p;
+        p.drawOutline = r.outline;
+        p.fillEnabled = r.fill;
+        p.shapeType = r.shapeType;
+        p.closed = r.closed;
+        p.strokeWidth = r.width;
+        p.strokeOpacity = r.opacity;
+        p.softEdgeRadius = r.feather;
+        EXPECT_EQ(QVShape::shouldDrawSoftEdges(&p), r.softEdges);
+        EXPECT_EQ(QVShape::shouldDrawAntialiasingOnFill(&p), r.antialiasOnFill);
+    }
+}
+
+TEST(QVShapeOutline, edgeTextureKernelChoice)
+{
+    shapetest::OwnedShape shape;
+    auto* kernel = dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kSoftEdgeKernelID));
+    auto* old = dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kUseOldAntialiasingID));
+    ASSERT_TRUE(kernel && old);
+    EXPECT_EQ(shape.getEdgeTextureKernelType(false, 0), QVShape::kKernelErfcFilter);
+    kernel->setValue(kCMTimeZero, 2);
+    EXPECT_EQ(shape.getEdgeTextureKernelType(false, 0), QVShape::kKernelSmoothStep);
+    old->setValue(kCMTimeZero, 1);
+    EXPECT_EQ(shape.getEdgeTextureKernelType(false, 5), QVShape::kKernelInverseSine);
+    EXPECT_EQ(shape.getEdgeTextureKernelType(false, 0), QVShape::kKernelInverseSineMirrored);
+}
+
+} // namespace qvshapeoutline_test
