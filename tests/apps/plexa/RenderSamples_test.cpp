@@ -123,61 +123,6 @@ TEST_F(RenderSamplesTest, Layers2dShowsItsLayersBlendedInLinearLightUnderTheSten
     }
 }
 
-TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOneShadowsIt)
-{
-    // The same project with the light's shadows switched off, beside copies
-    // of its stills.
-    std::string text;
-    {
-        std::ifstream in(sourceFile("samples/render/shadows.plxn"), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string on = "<parameter name=\"Shadows\" id=\"109\" flags=\"0\"/>";
-    const std::size_t at = text.find(on);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, on.size(), "<parameter name=\"Shadows\" id=\"109\" flags=\"32768\"/>");
-    std::ofstream(_folder + "/off.plxn", std::ios::binary) << text;
-    for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
-        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
-    struct Probe {
-        int x, y;
-        bool shadowed;
-        const char* what;
-    };
-    // The light stands left of the layers, so the red layer's shadow falls
-    // on the right part of the green one behind it.
-    const Probe probes[] = {
-        {95, 60, true, "the green layer behind the red one's right edge"},
-        {65, 55, false, "the red layer"},
-        {20, 20, false, "the background"},
-    };
-    for (bool cpu : {false, true}) {
-        SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
-        const std::string withShadows = _folder + (cpu ? "/on-cpu.png" : "/on.png");
-        const std::string without = _folder + (cpu ? "/off-cpu.png" : "/off.png");
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/shadows.plxn")) + " -o " +
-                                      quoted(withShadows) + flags)
-                      .exitCode,
-                  0);
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(_folder + "/off.plxn") + " -o " + quoted(without) + flags)
-                      .exitCode,
-                  0);
-        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(withShadows)));
-        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(without)));
-        ASSERT_TRUE(a && b);
-        for (const Probe& p : probes) {
-            const unsigned char* pa = a->getRowAddress(p.y) + 4 * p.x;
-            const unsigned char* pb = b->getRowAddress(p.y) + 4 * p.x;
-            if (p.shadowed) {
-                EXPECT_LT(pa[1], 10) << p.what << ": in full shadow";
-                EXPECT_GT(pb[1], 150) << p.what << ": green without shadows";
-            } else {
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(pa[c], pb[c], 1) << p.what << " channel " << c;
-            }
-        }
-
 TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThem)
 {
     // Values that follow from the sample's definition (720 × 480, shape
@@ -286,6 +231,63 @@ TEST_F(RenderSamplesTest, OneShapeAloneIsFramedByItsBounds)
         EXPECT_NEAR(centre[3], 255, 1);
         const unsigned char* corner = got->getRowAddress(1) + 4 * 1;
         EXPECT_EQ(corner[3], 0);
+    }
+}
+
+TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOneShadowsIt)
+{
+    // The same project with the light's shadows switched off, beside copies
+    // of its stills.
+    std::string text;
+    {
+        std::ifstream in(sourceFile("samples/render/shadows.plxn"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string on = "<parameter name=\"Shadows\" id=\"109\" flags=\"0\"/>";
+    const std::size_t at = text.find(on);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, on.size(), "<parameter name=\"Shadows\" id=\"109\" flags=\"32768\"/>");
+    std::ofstream(_folder + "/off.plxn", std::ios::binary) << text;
+    for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    struct Probe {
+        int x, y;
+        bool shadowed;
+        const char* what;
+    };
+    // The light stands left of the layers, so the red layer's shadow falls
+    // on the right part of the green one behind it.
+    const Probe probes[] = {
+        {95, 60, true, "the green layer behind the red one's right edge"},
+        {65, 55, false, "the red layer"},
+        {20, 20, false, "the background"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string withShadows = _folder + (cpu ? "/on-cpu.png" : "/on.png");
+        const std::string without = _folder + (cpu ? "/off-cpu.png" : "/off.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/shadows.plxn")) + " -o " +
+                                      quoted(withShadows) + flags)
+                      .exitCode,
+                  0);
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(_folder + "/off.plxn") + " -o " + quoted(without) + flags)
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(withShadows)));
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(without)));
+        ASSERT_TRUE(a && b);
+        for (const Probe& p : probes) {
+            const unsigned char* pa = a->getRowAddress(p.y) + 4 * p.x;
+            const unsigned char* pb = b->getRowAddress(p.y) + 4 * p.x;
+            if (p.shadowed) {
+                EXPECT_LT(pa[1], 10) << p.what << ": in full shadow";
+                EXPECT_GT(pb[1], 150) << p.what << ": green without shadows";
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(pa[c], pb[c], 1) << p.what << " channel " << c;
+            }
+        }
     }
 }
 
