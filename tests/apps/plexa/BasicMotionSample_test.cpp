@@ -30,30 +30,6 @@ std::string sample()
     return "'" + std::string(source ? source : ".") + "/samples/behaviours/fade-grow.plxn'";
 }
 
-/// The frame lines of a values listing (after its header line).
-std::vector<std::string> frameLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (table)
-            lines.push_back(line);
-        else if (line.find("keyframed") != std::string::npos)
-            table = true;
-    }
-    return lines;
-}
-
-double valueOf(const std::string& line)
-{
-    std::istringstream in(line);
-    double frame = 0, keyed = 0, value = 0;
-    in >> frame >> keyed >> value;
-    return value;
-}
-
 TEST(BasicMotionValuesTest, EachBehaviourShowsThroughTheCommand)
 {
     const double up = std::atan2(250.0 / 30, 5);
@@ -79,9 +55,9 @@ TEST(BasicMotionValuesTest, EachBehaviourShowsThroughTheCommand)
         const auto run = plexatest::runPlexa("values " + sample() + " " + c.object + " " + c.channel + " --from " +
                                              f + " --to " + f);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto lines = frameLines(run.output);
+        const auto lines = plexatest::valuesFrameLines(run.output);
         ASSERT_EQ(lines.size(), 1u) << run.output;
-        EXPECT_NEAR(valueOf(lines[0]), c.value, 1e-12) << c.object << " " << c.channel << " " << c.frame;
+        EXPECT_NEAR(plexatest::valuesFrameValue(lines[0]), c.value, 1e-12) << c.object << " " << c.channel << " " << c.frame;
     }
 }
 
@@ -96,9 +72,9 @@ TEST(BasicMotionValuesTest, AFrameAloneEqualsTheSameFrameOfAWholeRun)
         const auto alone = plexatest::runPlexa("values " + sample() + what + " --from 52 --to 52");
         ASSERT_EQ(whole.exitCode, 0) << whole.output;
         ASSERT_EQ(alone.exitCode, 0) << alone.output;
-        const auto all = frameLines(whole.output);
+        const auto all = plexatest::valuesFrameLines(whole.output);
         ASSERT_EQ(all.size(), 60u) << what;
-        EXPECT_EQ(frameLines(alone.output), std::vector<std::string>{all[52]}) << what;
+        EXPECT_EQ(plexatest::valuesFrameLines(alone.output), std::vector<std::string>{all[52]}) << what;
     }
 }
 

@@ -32,30 +32,6 @@ std::string sourceFile(const std::string& name)
 
 std::string sample() { return "'" + sourceFile("samples/behaviours/parameters.plxn") + "'"; }
 
-/// The frame lines of a values listing (after its header line).
-std::vector<std::string> frameLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (table)
-            lines.push_back(line);
-        else if (line.find("keyframed") != std::string::npos)
-            table = true;
-    }
-    return lines;
-}
-
-double valueOf(const std::string& line)
-{
-    std::istringstream in(line);
-    double frame = 0, keyed = 0, value = 0;
-    in >> frame >> keyed >> value;
-    return value;
-}
-
 TEST(ParameterValuesTest, EachBehaviourShowsThroughTheCommand)
 {
     struct Case {
@@ -74,9 +50,9 @@ TEST(ParameterValuesTest, EachBehaviourShowsThroughTheCommand)
         const auto run = plexatest::runPlexa("values " + sample() + " " + c.layer +
                                              " Properties/Transform/Position/X --from " + f + " --to " + f);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto lines = frameLines(run.output);
+        const auto lines = plexatest::valuesFrameLines(run.output);
         ASSERT_EQ(lines.size(), 1u) << run.output;
-        EXPECT_NEAR(valueOf(lines[0]), c.value, 1e-3) << c.layer << " " << c.frame;
+        EXPECT_NEAR(plexatest::valuesFrameValue(lines[0]), c.value, 1e-3) << c.layer << " " << c.frame;
     }
 }
 
@@ -88,9 +64,9 @@ TEST(ParameterValuesTest, AFrameAloneEqualsTheSameFrameOfAWholeRun)
         const auto alone = plexatest::runPlexa("values " + sample() + channel + " --from 40 --to 40");
         ASSERT_EQ(whole.exitCode, 0) << whole.output;
         ASSERT_EQ(alone.exitCode, 0) << alone.output;
-        const auto all = frameLines(whole.output);
+        const auto all = plexatest::valuesFrameLines(whole.output);
         ASSERT_EQ(all.size(), 60u) << layer;
-        EXPECT_EQ(frameLines(alone.output), std::vector<std::string>{all[40]}) << layer;
+        EXPECT_EQ(plexatest::valuesFrameLines(alone.output), std::vector<std::string>{all[40]}) << layer;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace plexatest {
@@ -54,6 +55,32 @@ inline PlexaRun runPlexa(const std::string& arguments, bool errors = false, cons
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+/// The frame lines of a `plexa values` listing (the lines after its
+/// header, the one naming the "keyframed" column).
+inline std::vector<std::string> valuesFrameLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    bool table = false;
+    while (std::getline(in, line)) {
+        if (table)
+            lines.push_back(line);
+        else if (line.find("keyframed") != std::string::npos)
+            table = true;
+    }
+    return lines;
+}
+
+/// The value column of one frame line of a `plexa values` listing.
+inline double valuesFrameValue(const std::string& line)
+{
+    std::istringstream in(line);
+    double frame = 0, keyed = 0, value = 0;
+    in >> frame >> keyed >> value;
+    return value;
 }
 
 /// A test with a scratch folder of its own (removed afterwards) that also

@@ -19,30 +19,6 @@ std::string gravitySample()
     return "'" + std::string(source ? source : ".") + "/samples/behaviours/gravity-throw-spin.plxn'";
 }
 
-/// The frame lines of a values listing (after the header line).
-std::vector<std::string> simulatedFrameLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (table)
-            lines.push_back(line);
-        else if (line.find("keyframed") != std::string::npos)
-            table = true;
-    }
-    return lines;
-}
-
-double simulatedValueOf(const std::string& line)
-{
-    std::istringstream in(line);
-    double frame = 0, keyed = 0, value = 0;
-    in >> frame >> keyed >> value;
-    return value;
-}
-
 TEST(SimulationValuesTest, GravityThrowAndSpinThroughTheCommand)
 {
     struct Case {
@@ -56,9 +32,9 @@ TEST(SimulationValuesTest, GravityThrowAndSpinThroughTheCommand)
         const auto run = plexatest::runPlexa("values " + gravitySample() + " Layer Properties/Transform/" + c.channel +
                                              " --from " + f + " --to " + f);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto lines = simulatedFrameLines(run.output);
+        const auto lines = plexatest::valuesFrameLines(run.output);
         ASSERT_EQ(lines.size(), 1u) << run.output;
-        EXPECT_NEAR(simulatedValueOf(lines[0]), c.value, 1e-9) << c.channel << " " << c.frame;
+        EXPECT_NEAR(plexatest::valuesFrameValue(lines[0]), c.value, 1e-9) << c.channel << " " << c.frame;
     }
 }
 
@@ -68,9 +44,9 @@ TEST(SimulationValuesTest, AFrameAloneEqualsTheSameFrameOfAWholeRun)
     const auto alone = plexatest::runPlexa("values " + gravitySample() + " Layer Properties/Transform/Position/Y --from 40 --to 40");
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_EQ(alone.exitCode, 0);
-    const auto all = simulatedFrameLines(whole.output);
+    const auto all = plexatest::valuesFrameLines(whole.output);
     ASSERT_EQ(all.size(), 60u);
-    EXPECT_EQ(simulatedFrameLines(alone.output), std::vector<std::string>{all[40]});
+    EXPECT_EQ(plexatest::valuesFrameLines(alone.output), std::vector<std::string>{all[40]});
 }
 
 } // namespace
