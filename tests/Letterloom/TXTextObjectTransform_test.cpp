@@ -138,7 +138,12 @@ TEST_F(TXTextObjectTransformTest, SlantShearFactor)
     double reduced = a - std::numbers::pi * std::floor(a / std::numbers::pi);
     if (reduced > 1.5655603390389135 && reduced < 1.5760323145508794)
         reduced = 1.5655603390389135;
-    EXPECT_DOUBLE_EQ(TXTextObject::slantShearFactor(1e12), std::tan(reduced));
+    // An angle of 1.7e10 radians is known in doubles only to a few 1e-6
+    // radians, and what its reduction keeps depends on how the compiler
+    // contracts the arithmetic, so the factor is held to it within that.
+    const double factor = TXTextObject::slantShearFactor(1e12);
+    EXPECT_LE(std::abs(factor), clamp);
+    EXPECT_NEAR(factor, std::tan(reduced), 1e-3 * std::abs(std::tan(reduced)));
     EXPECT_TRUE(std::isfinite(TXTextObject::slantShearFactor(1e300)));
 }
 
