@@ -4,10 +4,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCurveChain.h>
 
 #include <cmath>
@@ -169,6 +172,21 @@ double limited(double value, double low, double high)
     if (!(value >= low))
         return low;
     return value > high ? high : value;
+}
+
+bool isFileBeforeVersion5_7(const KWSerializerReadStream& stream)
+{
+    const int major = stream.getMajorVersion();
+    const int minor = stream.getMinorVersion();
+    return major < 5 || (major == 5 && minor <= 6);
+}
+
+bool isParameterElement(const KWSerializerReadStream& stream, const KWStreamElement& element, std::uint32_t id)
+{
+    if (element.getTag() != kQVChannelScopeParameter)
+        return false;
+    std::uint32_t found = 0;
+    return stream.getAttributeAsUInt32(element, kQVParameterID, found) && found == id;
 }
 
 } // namespace bhparam

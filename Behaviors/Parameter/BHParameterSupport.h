@@ -20,6 +20,8 @@ class QVChannelBase;
 class QVChannelDouble;
 class QVChannelInfo;
 class QVCurveNode;
+class KWSerializerReadStream;
+class KWStreamElement;
 
 namespace bhparam {
 
@@ -75,5 +77,12 @@ BH_EXPORT QVChannel* channelFor(const QVSingleChannelBehavior& behavior, unsigne
 /// A setting read as a count of loops or samples, limited to [low, high]
 /// (NaN gives `low`).
 BH_EXPORT double limited(double value, double low, double high);
+
+/// Whether the stream is a file of version 5.6 or older, written before
+/// Oscillate and Wriggle kept their target's display information.
+BH_EXPORT bool isFileBeforeVersion5_7(const KWSerializerReadStream& stream);
+/// Whether `element` is a channel-scope parameter with the given ID.
+BH_EXPORT bool isParameterElement(const KWSerializerReadStream& stream, const KWStreamElement& element,
+                                  std::uint32_t id);
 
 } // namespace bhparam

@@ -193,9 +193,7 @@ void QVOscillateBehavior::didSkipApplyingToNonkeyframableChannel(QVChannel* chan
 bool QVOscillateBehavior::parseBegin(KWSerializerReadStream& stream)
 {
     _amplitudeFromFile = false;
-    const int major = stream.getMajorVersion();
-    const int minor = stream.getMinorVersion();
-    if (major < 5 || (major == 5 && minor <= 6)) {
+    if (bhparam::isFileBeforeVersion5_7(stream)) {
         _loadedFromOldFile = true;
         _hidden->setValue(kCMTimeZero, 1.0);
     }
@@ -204,11 +202,8 @@ bool QVOscillateBehavior::parseBegin(KWSerializerReadStream& stream)
 
 bool QVOscillateBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    if (element.getTag() == kQVChannelScopeParameter) {
-        std::uint32_t id = 0;
-        if (stream.getAttributeAsUInt32(element, kQVParameterID, id) && id == kAmplitudeID)
-            _amplitudeFromFile = true;
-    }
+    if (bhparam::isParameterElement(stream, element, kAmplitudeID))
+        _amplitudeFromFile = true;
     return QVSingleChannelBehavior::parseElement(stream, element);
 }
 

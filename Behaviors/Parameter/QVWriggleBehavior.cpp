@@ -337,9 +337,7 @@ bool QVWriggleBehavior::isRebuildUIChannel(QVChannelBase* channel) { return chan
 bool QVWriggleBehavior::parseBegin(KWSerializerReadStream& stream)
 {
     _offsetFromFile = false;
-    const int major = stream.getMajorVersion();
-    const int minor = stream.getMinorVersion();
-    if (major < 5 || (major == 5 && minor <= 6)) {
+    if (bhparam::isFileBeforeVersion5_7(stream)) {
         _loadedFromOldFile = true;
         _hidden->setValue(kCMTimeZero, 1.0);
     }
@@ -348,11 +346,8 @@ bool QVWriggleBehavior::parseBegin(KWSerializerReadStream& stream)
 
 bool QVWriggleBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    if (element.getTag() == kQVChannelScopeParameter) {
-        std::uint32_t id = 0;
-        if (stream.getAttributeAsUInt32(element, kQVParameterID, id) && id == kOffsetID)
-            _offsetFromFile = true;
-    }
+    if (bhparam::isParameterElement(stream, element, kOffsetID))
+        _offsetFromFile = true;
     return QVSingleChannelBehavior::parseElement(stream, element);
 }
 
