@@ -408,6 +408,21 @@ bool actsOnPoint(const QVShapeOnScreenSelection& item)
     return item.kind >= QVShapeOnScreenSelection::kControlPoint && item.kind <= QVShapeOnScreenSelection::kOutputTangent;
 }
 
+bool isControlPoint(const QVShapeOnScreenSelection& item) { return item.kind == QVShapeOnScreenSelection::kControlPoint; }
+
+// Calls apply(item, index) for every item of the list that `accepts` takes
+// and whose vertex the curve still holds.
+template <class Accept, class Apply>
+void forEachSelectedVertex(const QVChannelShape& curve, const std::vector<QVShapeOnScreenSelection>& list,
+                           Accept accepts, Apply apply)
+{
+    for (const QVShapeOnScreenSelection& item : list) {
+        const int index = curve.getVertexIndex(item.vertex);
+        if (accepts(item) && index >= 0)
+            apply(item, static_cast<std::size_t>(index));
+    }
+}
+
 } // namespace
 
 void QVShape::setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input)
@@ -488,11 +503,9 @@ void QVShape::biasSelected(const std::vector<QVShapeOnScreenSelection>& list, co
 {
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
-        for (const QVShapeOnScreenSelection& item : list) {
-            const int index = _curve->getVertexIndex(item.vertex);
-            if (item.kind == QVShapeOnScreenSelection::kControlPoint && index >= 0)
-                _curve->biasVertex(static_cast<std::size_t>(index), t, bias);
-        }
+        forEachSelectedVertex(*_curve, list, isControlPoint, [&](const QVShapeOnScreenSelection&, std::size_t index) {
+            _curve->biasVertex(index, t, bias);
+        });
     }
     setDirty(true, true);
 }
@@ -501,22 +514,18 @@ void QVShape::offsetBiasSelected(const std::vector<QVShapeOnScreenSelection>& li
 {
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
-        for (const QVShapeOnScreenSelection& item : list) {
-            const int index = _curve->getVertexIndex(item.vertex);
-            if (item.kind == QVShapeOnScreenSelection::kControlPoint && index >= 0)
-                _curve->offsetBiasVertex(static_cast<std::size_t>(index), t, offset);
-        }
+        forEachSelectedVertex(*_curve, list, isControlPoint, [&](const QVShapeOnScreenSelection&, std::size_t index) {
+            _curve->offsetBiasVertex(index, t, offset);
+        });
     }
     setDirty(true, true);
 }
 
 void QVShape::breakTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool broken)
 {
-    for (const QVShapeOnScreenSelection& item : list) {
-        const int index = _curve->getVertexIndex(item.vertex);
-        if (actsOnPoint(item) && index >= 0)
-            _curve->breakTangents(static_cast<std::size_t>(index), broken);
-    }
+    forEachSelectedVertex(*_curve, list, actsOnPoint, [&](const QVShapeOnScreenSelection&, std::size_t index) {
+        _curve->breakTangents(index, broken);
+    });
     setDirty(true, true);
 }
 
@@ -524,23 +533,18 @@ void QVShape::alignTangentsSelected(const std::vector<QVShapeOnScreenSelection>&
 {
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
-        for (const QVShapeOnScreenSelection& item : list) {
-            const int index = _curve->getVertexIndex(item.vertex);
-            if (actsOnPoint(item) && index >= 0)
-                _curve->alignTangents(static_cast<std::size_t>(index), t,
-                                      item.kind == QVShapeOnScreenSelection::kInputTangent);
-        }
+        forEachSelectedVertex(*_curve, list, actsOnPoint, [&](const QVShapeOnScreenSelection& item, std::size_t index) {
+            _curve->alignTangents(index, t, item.kind == QVShapeOnScreenSelection::kInputTangent);
+        });
     }
     setDirty(true, true);
 }
 
 void QVShape::weightTangentsSelected(const std::vector<QVShapeOnScreenSelection>& list, bool weighted)
 {
-    for (const QVShapeOnScreenSelection& item : list) {
-        const int index = _curve->getVertexIndex(item.vertex);
-        if (actsOnPoint(item) && index >= 0)
-            _curve->weightTangents(static_cast<std::size_t>(index), weighted);
-    }
+    forEachSelectedVertex(*_curve, list, actsOnPoint, [&](const QVShapeOnScreenSelection&, std::size_t index) {
+        _curve->weightTangents(index, weighted);
+    });
 }
 
 namespace {
