@@ -408,7 +408,10 @@ bool actsOnPoint(const QVShapeOnScreenSelection& item)
     return item.kind >= QVShapeOnScreenSelection::kControlPoint && item.kind <= QVShapeOnScreenSelection::kOutputTangent;
 }
 
-bool isControlPoint(const QVShapeOnScreenSelection& item) { return item.kind == QVShapeOnScreenSelection::kControlPoint; }
+bool isControlPoint(const QVShapeOnScreenSelection& item)
+{
+    return item.kind == QVShapeOnScreenSelection::kControlPoint;
+}
 
 // Calls apply(item, index) for every item of the list that `accepts` takes
 // and whose vertex the curve still holds.
