@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -81,23 +82,33 @@ void checkKernel(int kernel)
         throw KWIllegalArgumentException("unknown edge kernel");
 }
 
+/// An entry names its renderer by the renderer's serial, never by a
+/// reference: renderers live on the stack as often as on the heap, and one
+/// that ends without a finaliser must leave nothing behind that touches it.
 struct NodeEntry {
     NBRef<NBNode> node;
-    NBRef<NBRenderer> renderer;
+    std::uint64_t renderer = 0;
     int property41 = 0;
     int kernel = 0;
-    int serial = 0;
+    int age = 0;
 };
 
 struct NodeCache {
     std::array<NodeEntry, 4> entries;
     int last = 0;
-    int serial = 1;
+    int age = 1;
 };
+
+// The process-wide caches are never destroyed: at exit their nodes and GL
+// textures would be released after the libraries they belong to.
+void dropEndedRenderer(std::uint64_t serial);
 
 NodeCache& nodeCache()
 {
-    static NodeCache cache;
+    static NodeCache& cache = [] () -> NodeCache& {
+        NBRenderer::AddEndListener(&dropEndedRenderer);
+        return *new NodeCache;
+    }();
     return cache;
 }
 
@@ -116,7 +127,7 @@ struct TextureCache {
 
 TextureCache& textureCache()
 {
-    static TextureCache cache;
+    static TextureCache& cache = *new TextureCache;
     return cache;
 }
 
@@ -288,7 +299,7 @@ NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer* renderer, int kernel)
     checkKernel(kernel);
     if (!renderer) {
         static std::mutex lock;
-        static std::array<NBRef<NBNode>, smoothStep + 1> nodes;
+        static auto& nodes = *new std::array<NBRef<NBNode>, smoothStep + 1>;
         std::lock_guard<std::mutex> hold(lock);
         NBRef<NBNode>& node = nodes[static_cast<std::size_t>(kernel)];
         if (!node)
@@ -301,7 +312,7 @@ NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer* renderer, int kernel)
     for (int i = 0; i < 4; ++i) {
         const int k = (cache.last + i) % 4;
         const NodeEntry& e = cache.entries[static_cast<std::size_t>(k)];
-        if (e.renderer.get() == renderer && e.kernel == kernel && e.property41 == property41 && e.node) {
+        if (e.renderer == renderer->GetSerial() && e.kernel == kernel && e.property41 == property41 && e.node) {
             cache.last = k;
             return e.node;
         }
@@ -311,34 +322,43 @@ NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer* renderer, int kernel)
     for (int i = 0; i < 4; ++i) {
         const int k = (cache.last + i) % 4;
         const NodeEntry& e = cache.entries[static_cast<std::size_t>(k)];
-        if (e.renderer && e.renderer.get() != renderer)
+        if (e.renderer != 0 && e.renderer != renderer->GetSerial())
             continue;
-        if (chosen < 0 || e.serial < cache.entries[static_cast<std::size_t>(chosen)].serial)
+        if (chosen < 0 || e.age < cache.entries[static_cast<std::size_t>(chosen)].age)
             chosen = k;
     }
     if (chosen < 0)
         return node; // four other renderers hold the cache
     NodeEntry& e = cache.entries[static_cast<std::size_t>(chosen)];
     cache.last = chosen;
-    e.serial = cache.serial++;
-    e.renderer = NBRef<NBRenderer>(renderer);
+    e.age = cache.age++;
+    e.renderer = renderer->GetSerial();
     e.property41 = property41;
     e.kernel = kernel;
     e.node = node;
     return node;
 }
 
-void VxEdgeTexture::clearNodeCacheForRenderer(NBRenderer* renderer)
+namespace {
+
+/// Empties every entry of the renderer with this serial.
+void dropEndedRenderer(std::uint64_t serial)
 {
-    if (!renderer)
-        return;
-    KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
+    KWLockGuard<KWRecursiveMutex> hold(VxEdgeTexture::getVxEdgeTextureLock());
     for (NodeEntry& e : nodeCache().entries)
-        if (e.renderer.get() == renderer) {
+        if (e.renderer == serial) {
             e.node = NBRef<NBNode>();
-            e.renderer = NBRef<NBRenderer>();
+            e.renderer = 0;
             e.property41 = 0;
         }
+}
+
+} // namespace
+
+void VxEdgeTexture::clearNodeCacheForRenderer(NBRenderer* renderer)
+{
+    if (renderer)
+        dropEndedRenderer(renderer->GetSerial());
 }
 
 VxEdgeTextureFinalizer::~VxEdgeTextureFinalizer() { VxEdgeTexture::clearNodeCacheForRenderer(_renderer); }

@@ -23,9 +23,11 @@ class NBRenderer;
 /// (`createNimbrelTexture`, four entries, the oldest replaced) and nodes by
 /// renderer, kernel and the renderer's property 41 (`getNimbrelNode`, four
 /// entries, the least recently filled of the renderer's own or empty ones
-/// replaced; a node for a fifth renderer is not cached). Cached renderers
-/// are held until `clearNodeCacheForRenderer`, which a
-/// `VxEdgeTextureFinalizer` calls when a frame's build ends.
+/// replaced; a node for a fifth renderer is not cached). A renderer's
+/// entries last until `clearNodeCacheForRenderer`, which a
+/// `VxEdgeTextureFinalizer` calls when a frame's build ends, or until the
+/// renderer itself ends. Entries name renderers by serial and hold no
+/// reference to them.
 class VX_EXPORT VxEdgeTexture {
 public:
     enum Kernel { linear = 0, gaussian, sine, erfc_filter, inverseSine, inverseSineMirrored, smoothStep };
@@ -67,7 +69,7 @@ public:
     /// `context` (size and radius are not part of the key).
     static Rasterine::TextureHandle createNimbrelTexture(const Rasterine::ContextPtr& context, int kernel, int size,
                                                          double radius);
-    /// Drops every cached node of `renderer` and lets go of the renderer.
+    /// Drops every cached node of `renderer`.
     static void clearNodeCacheForRenderer(NBRenderer* renderer);
     /// The lock both caches are kept under.
     static KWRecursiveMutex& getVxEdgeTextureLock();

@@ -68,6 +68,7 @@ TEST_F(VxEdgeTextureGL, TheTextureNodeDrawsTheSameTexelsOnGL)
 #include <rasterine/RSTexture1D.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace vxedgetexture_test {
@@ -147,6 +148,29 @@ TEST(VxEdgeTexture, NodeCacheByRendererKernelAndProperty41)
     // Without a renderer: one node per kernel per process.
     EXPECT_EQ(VxEdgeTexture::getNimbrelNode(nullptr, 3), VxEdgeTexture::getNimbrelNode(nullptr, 3));
     EXPECT_THROW(VxEdgeTexture::getNimbrelNode(a.get(), 9), KWIllegalArgumentException);
+}
+
+TEST(VxEdgeTexture, NodeCacheHoldsNoRendererAlive)
+{
+    // Renderers on the stack, ended without a finaliser, as a tool may use
+    // them: the cache takes no reference to them, and their entries end with
+    // them, so the cache still serves the renderers made after them.
+    std::vector<std::uint64_t> serials;
+    for (int i = 0; i < 6; ++i) {
+        PropertyRenderer onStack;
+        NBRef<NBNode> n = VxEdgeTexture::getNimbrelNode(&onStack, VxEdgeTexture::sine);
+        EXPECT_EQ(VxEdgeTexture::getNimbrelNode(&onStack, VxEdgeTexture::sine), n) << "cached while it lives";
+        EXPECT_EQ(onStack.GetRetainCount(), 0) << "the cache takes no reference";
+        serials.push_back(onStack.GetSerial());
+    }
+    NBRef<PropertyRenderer> later = NBMakeRef<PropertyRenderer>();
+    EXPECT_EQ(std::count(serials.begin(), serials.end(), later->GetSerial()), 0) << "serials are never reused";
+    NBRef<NBNode> n = VxEdgeTexture::getNimbrelNode(later.get(), VxEdgeTexture::sine);
+    EXPECT_EQ(VxEdgeTexture::getNimbrelNode(later.get(), VxEdgeTexture::sine), n)
+        << "ended renderers left no slot taken";
+    later.reset();
+    // A node handed out outlives the renderer it was made for.
+    EXPECT_EQ(n->GetClassName(), std::string("VxEdgeTexture"));
 }
 
 TEST(VxEdgeTexture, CachesFromFourThreadsWithFinalisers)

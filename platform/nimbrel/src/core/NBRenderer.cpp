@@ -6,9 +6,37 @@
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
-NBRenderer::NBRenderer() : _logger(std::make_unique<NBLogger>())
+namespace {
+std::atomic<std::uint64_t> nextRendererSerial{1};
+
+struct EndListeners {
+    std::mutex lock;
+    std::vector<void (*)(std::uint64_t)> listeners;
+};
+
+// Never destroyed: renderers may end during the exit of the process.
+EndListeners& endListeners()
+{
+    static EndListeners& l = *new EndListeners;
+    return l;
+}
+} // namespace
+
+void NBRenderer::AddEndListener(void (*listener)(std::uint64_t serial))
+{
+    EndListeners& l = endListeners();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (std::find(l.listeners.begin(), l.listeners.end(), listener) == l.listeners.end())
+        l.listeners.push_back(listener);
+}
+
+NBRenderer::NBRenderer()
+    : _logger(std::make_unique<NBLogger>()), _serial(nextRendererSerial.fetch_add(1, std::memory_order_relaxed))
 {
     _options[kNBOptionCores] = 0;
     _options[kNBOptionLogging] = 0;
@@ -21,7 +49,17 @@ NBRenderer::NBRenderer() : _logger(std::make_unique<NBLogger>())
     _options[kNBOption39] = 0;
 }
 
-NBRenderer::~NBRenderer() = default;
+NBRenderer::~NBRenderer()
+{
+    std::vector<void (*)(std::uint64_t)> listeners;
+    {
+        EndListeners& l = endListeners();
+        std::lock_guard<std::mutex> hold(l.lock);
+        listeners = l.listeners;
+    }
+    for (auto* listener : listeners)
+        listener(_serial);
+}
 
 int NBRenderer::SetOption(int option, int value)
 {

@@ -10,6 +10,7 @@
 #include <nimbrel/region/NBRect.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,14 @@ public:
     std::recursive_mutex& GetMutex() const { return _mutex; }
     bool AbortRequested() const { return _abort.load(std::memory_order_acquire); }
     NBLogger& GetLogger() const { return *_logger; }
+    /// A number no other renderer of the process has had or will have:
+    /// caches keyed on a renderer compare it, so a renderer made where a
+    /// destroyed one lived never takes the old one's entries.
+    std::uint64_t GetSerial() const { return _serial; }
+    /// Calls `listener` with a renderer's serial whenever a renderer ends,
+    /// from its destructor: a process-wide cache keyed on renderers drops
+    /// their entries with it. Listeners are never removed.
+    static void AddEndListener(void (*listener)(std::uint64_t serial));
     /// One line per node, depth first: "%d: %p = %s: DOD [%d %d %d %d]\n"
     /// with the depth, the node, its label (or class name) and its domain.
     std::string PrintTree(NBNode* node);
@@ -83,4 +92,5 @@ private:
     std::atomic<bool> _abort{false};
     std::atomic<int> _status{0};
     std::unique_ptr<NBLogger> _logger;
+    const std::uint64_t _serial;
 };
