@@ -7,7 +7,7 @@ namespace {
 
 // Decodes one UTF-8 sequence at `at`; false for a malformed, overlong or
 // surrogate one.
-bool nextCodePoint(const std::string& text, std::size_t& at, char32_t& out)
+bool nextCodePoint(std::string_view text, std::size_t& at, char32_t& out)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -46,6 +46,18 @@ bool nextCodePoint(const std::string& text, std::size_t& at, char32_t& out)
 }
 
 } // namespace
+
+bool qvDecodeUTF8(std::string_view text, std::u32string& out)
+{
+    out.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        if (!nextCodePoint(text, at, c))
+            return false;
+        out.push_back(c);
+    }
+    return true;
+}
 
 bool isValidFilename(const std::string& name)
 {

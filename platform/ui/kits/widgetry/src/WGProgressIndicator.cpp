@@ -1,0 +1,54 @@
+#include <widgetry/WGProgressIndicator.h>
+
+#include <ui/Color.h>
+#include <ui/Painter.h>
+#include <ui/Path.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+WGProgressIndicator::~WGProgressIndicator() = default;
+
+void WGProgressIndicator::startAnimation(void*)
+{
+    _animating = true;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::stopAnimation(void*)
+{
+    _animating = false;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::animationStep()
+{
+    if (!_animating)
+        return;
+    _phase = (_phase + 1) % 12;
+    setNeedsDisplay();
+}
+
+void WGProgressIndicator::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    ui::View::draw(painter, dirty);
+    if (!_animating)
+        return;
+    const ui::Rect b = bounds();
+    const double r = std::min(b.width(), b.height()) / 2;
+    if (r <= 0)
+        return;
+    const ui::Point c{b.minX() + b.width() / 2, b.minY() + b.height() / 2};
+    painter.save();
+    painter.setLineWidth(std::max(1.0, r / 6));
+    painter.setLineCap(ui::LineCap::round);
+    for (int i = 0; i < 12; ++i) {
+        const double angle = (i - _phase) * std::numbers::pi / 6;
+        const double fade = 1.0 - ((i + 12 - _phase) % 12) / 12.0 * 0.8;
+        painter.setStrokeColor(ui::Color::white(0.5, fade));
+        const double s = std::sin(angle), co = std::cos(angle);
+        painter.strokeLine({c.x + co * r * 0.45, c.y + s * r * 0.45}, {c.x + co * r * 0.9, c.y + s * r * 0.9});
+    }
+    painter.restore();
+}

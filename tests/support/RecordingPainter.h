@@ -1,0 +1,83 @@
+#pragma once
+
+// A painter that draws nothing and records every fill and stroke with the
+// colour it was made in, for tests of views that draw with the 2-D painter.
+
+#include <ui/Painter.h>
+#include <ui/Path.h>
+
+#include <string>
+#include <vector>
+
+namespace plexa::test {
+
+class RecordingPainter final : public ui::Painter {
+public:
+    struct Mark {
+        enum Kind { fill, stroke, text, image } kind;
+        ui::Rect bounds; // the path's control bounds (untransformed), or the text box
+        ui::Color color;
+        std::string characters;
+    };
+
+    std::vector<Mark> marks;
+
+    void save() override { _stack.push_back(_state); }
+    void restore() override
+    {
+        if (!_stack.empty()) {
+            _state = _stack.back();
+            _stack.pop_back();
+        }
+    }
+    void concat(const ui::AffineTransform& t) override { _state.transform = t.then(_state.transform); }
+    ui::AffineTransform transform() const override { return _state.transform; }
+    void setFillColor(const ui::Color& c) override { _state.fill = c; }
+    void setStrokeColor(const ui::Color& c) override { _state.stroke = c; }
+    void setLineWidth(double) override {}
+    void setLineCap(ui::LineCap) override {}
+    void setLineJoin(ui::LineJoin) override {}
+    void setLineDash(const std::vector<double>&, double) override {}
+    void setAntialiased(bool) override {}
+    void setCompositeOp(ui::CompositeOp) override {}
+    void setAlpha(double) override {}
+    void fill(const ui::Path& p) override { marks.push_back({Mark::fill, p.controlBounds(), _state.fill, {}}); }
+    void stroke(const ui::Path& p) override { marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}}); }
+    void clip(const ui::Path&) override {}
+    void fillLinearGradient(const ui::Path& p, const ui::Gradient&, ui::Point, ui::Point) override
+    {
+        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}});
+    }
+    void fillRadialGradient(const ui::Path& p, const ui::Gradient&, ui::Point, double) override
+    {
+        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}});
+    }
+    void drawImage(const ui::Image&, const ui::Rect& to, const ui::Rect&, double, bool, const ui::Color&) override
+    {
+        marks.push_back({Mark::image, to, ui::Color::clear(), {}});
+    }
+    void drawText(const std::string& utf8, const ui::Rect& box, const ui::TextAttributes&) override
+    {
+        marks.push_back({Mark::text, box, _state.fill, utf8});
+    }
+    void drawText(const std::string& utf8, ui::Point baseline, const ui::TextAttributes&) override
+    {
+        marks.push_back({Mark::text, ui::Rect(baseline.x, baseline.y, 0, 0), _state.fill, utf8});
+    }
+    ui::TextMetrics measureText(const std::string& utf8, const ui::TextAttributes&) const override
+    {
+        return {6.0 * static_cast<double>(utf8.size()), 9, 3};
+    }
+    void drawFocusRing(const ui::Rect& r) override { marks.push_back({Mark::stroke, r, ui::Color::clear(), {}}); }
+
+private:
+    struct State {
+        ui::AffineTransform transform;
+        ui::Color fill;
+        ui::Color stroke;
+    };
+    State _state;
+    std::vector<State> _stack;
+};
+
+} // namespace plexa::test
