@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWManagedColorTemplate.h>
@@ -72,6 +73,13 @@ KWColor sRGBColor(float red, float green, float blue, float alpha)
     return KWColor(red, green, blue, alpha, KWColorSpaceCache::nssRGB());
 }
 
+/// A colour of the interface palette as a preference colour.
+KWColor paletteColor(const ui::Color& c)
+{
+    return sRGBColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                     static_cast<float>(c.alpha));
+}
+
 void addColorDefault(std::map<std::string, rt::PropertyList>& defaults, const std::string& key, const KWColor& color)
 {
     if (auto archive = rt::UserDefaults::archiveColor(color))
@@ -108,14 +116,17 @@ void QVPreferenceManager::addCanvasDefaults(std::map<std::string, rt::PropertyLi
     add("SnapTo", "3");
     add("RulerLocation", "33");
 
-    addColorDefault(defaults, keyFor("GridColor"), sRGBColor(0.5f, 0.5f, 0.5f, 1.0f));
+    addColorDefault(defaults, keyFor("GridColor"), paletteColor(ContextSpecificAdditions::qvDefaultGridColor()));
     add("GridSpacing", "80");
-    addColorDefault(defaults, keyFor("GuidesColor"), sRGBColor(1.0f, 1.0f, 0.0f, 1.0f));
-    addColorDefault(defaults, keyFor("SmartGuidesColor"), sRGBColor(1.0f, 1.0f, 0.0f, 1.0f));
-    addColorDefault(defaults, keyFor("SafeZonesColor"), sRGBColor(0.0f, 192.0f / 255.0f, 1.0f, 1.0f));
+    addColorDefault(defaults, keyFor("GuidesColor"), paletteColor(ContextSpecificAdditions::qvDefaultGuidesColor()));
+    addColorDefault(defaults, keyFor("SmartGuidesColor"),
+                    paletteColor(ContextSpecificAdditions::qvDefaultSmartGuidesColor()));
+    addColorDefault(defaults, keyFor("SafeZonesColor"),
+                    paletteColor(ContextSpecificAdditions::qvDefaultSafeZonesColor()));
     add("SafeZonesActionPercentage", "0.9");
     add("SafeZonesTitlePercentage", "0.8");
-    addColorDefault(defaults, keyFor("FilmZonesColor"), sRGBColor(1.0f, 127.0f / 255.0f, 0.0f, 1.0f));
+    addColorDefault(defaults, keyFor("FilmZonesColor"),
+                    paletteColor(ContextSpecificAdditions::qvDefaultFilmZonesColor()));
     const rt::PropertyList::Dictionary ratios = getFilmZonesAspectRatioNames();
     if (!ratios.empty())
         add("FilmZonesAspectRatio", ratios.begin()->first);

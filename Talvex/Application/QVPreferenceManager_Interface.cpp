@@ -1,5 +1,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 
+#include <Talvex/UI/ContextSpecificAdditions.h>
+
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWManagedColorTemplate.h>
@@ -42,8 +44,11 @@ void QVPreferenceManager::addInterfaceDefaults(std::map<std::string, rt::Propert
     defaults[prefix + "LibraryClickToPlay"] = yes;
 
     defaults[prefix + "PreviewBackground"] = "0";
-    // The default preview background is black.
-    defaults[prefix + "PreviewBackgroundColor"] = archivedSRGB(0.0f, 0.0f, 0.0f, 1.0f);
+    // The default preview background comes from the palette (black).
+    const ui::Color preview = ContextSpecificAdditions::qvDefaultPreviewBackgroundColor();
+    defaults[prefix + "PreviewBackgroundColor"] =
+        archivedSRGB(static_cast<float>(preview.red), static_cast<float>(preview.green),
+                     static_cast<float>(preview.blue), static_cast<float>(preview.alpha));
 
     defaults[prefix + "LayersPreviewColumn"] = yes;
     defaults[prefix + "LayersOpacityColumn"] = no;

@@ -5,6 +5,7 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <rasterine/GL.h>
 
+#include <algorithm>
 #include <cmath>
 
 void SetGLColorFromNSColor(const ui::Color& color)
@@ -46,5 +47,8 @@ std::optional<ui::Color> getNSColorInColorSpace(double red, double green, double
     KWColor(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), static_cast<float>(alpha),
             space)
         .getRGBA(srgb, r, g, b, a);
-    return ui::Color::rgb(r, g, b, alpha);
+    // Interface colours are plain sRGB: what lies outside its gamut is
+    // clamped into it.
+    const auto unit = [](float v) { return std::clamp(static_cast<double>(v), 0.0, 1.0); };
+    return ui::Color::rgb(unit(r), unit(g), unit(b), alpha);
 }

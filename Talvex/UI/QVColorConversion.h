@@ -22,6 +22,7 @@ QV_EXPORT ui::Color getNSColorInSRGBSpace(double red, double green, double blue,
 
 /// The colour of the components in space, as an interface colour (sRGB):
 /// components in sRGB stand as they are; those of another RGB space are
-/// converted. None for a space that is not an RGB space.
+/// converted, clamped into the sRGB gamut. None for a space that is not an
+/// RGB space.
 QV_EXPORT std::optional<ui::Color> getNSColorInColorSpace(double red, double green, double blue, double alpha,
                                                           const KWColorSpaceHandle& space);

@@ -21,4 +21,18 @@ struct Color {
     constexpr bool operator==(const Color&) const = default;
 };
 
+/// The system's named colours, as a dark interface shows them.
+namespace SystemColor {
+constexpr Color black() { return Color::rgb(0, 0, 0); }
+constexpr Color white() { return Color::rgb(1, 1, 1); }
+constexpr Color clear() { return Color::clear(); }
+constexpr Color red() { return Color::rgb(1, 0, 0); }
+constexpr Color gray() { return Color::white(0.5); }
+constexpr Color yellow() { return Color::rgb(1, 1, 0); }
+constexpr Color blue() { return Color::rgb(0, 0, 1); }
+constexpr Color magenta() { return Color::rgb(1, 0, 1); }
+constexpr Color windowBackground() { return Color::white(0.16); }
+constexpr Color controlText() { return Color::white(0.88); }
+} // namespace SystemColor
+
 } // namespace ui

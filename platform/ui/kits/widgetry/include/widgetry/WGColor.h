@@ -1,0 +1,42 @@
+#pragma once
+
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/Color.h>
+
+/// The widget kit's named colours of its dark interface (panes, rulers,
+/// controls) and its sRGB constructor.
+class WG_EXPORT WGColor {
+public:
+    static ui::Color sRGBColorWithRed(double red, double green, double blue, double alpha);
+
+    static ui::Color controlTextColor();
+    static ui::Color controlTextShadowColor();
+    static ui::Color controlBackgroundColor();
+    static ui::Color paneBackgroundColor();
+    static ui::Color secondarySelectedControlColor();
+    static ui::Color alternateSelectedControlColor();
+    static ui::Color inspectorLightAlternatingRowColor();
+    static ui::Color rulerBackgroundColor();
+    static ui::Color rulerBaselineColor();
+    static ui::Color rulerBaselineHighlightColor();
+    static ui::Color rulerHashColor();
+    static ui::Color rulerHashHighlightColor();
+};
+
+/// The kit's second colour set: the marker lines of the timing views, the
+/// cycle-region guide of the rulers and the dark pane background.
+class WG_EXPORT JXColor {
+public:
+    static ui::Color markerLineRed();
+    static ui::Color markerLineGreen();
+    static ui::Color markerLineBlue();
+    static ui::Color markerLinePurple();
+    static ui::Color markerLineOrange();
+    static ui::Color markerLineYellow();
+    static ui::Color markerLineGrey();
+    static ui::Color markerLineTeal();
+    static ui::Color markerLinePink();
+    static ui::Color rulerCycleRegionGuideline();
+    static ui::Color RBPaneDarkBackground();
+};

@@ -1,0 +1,108 @@
+// The interface palette: fixed colours, colours that follow another one,
+// and the preference defaults taken from it.
+
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVColor.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace contextspecificadditions_test {
+
+using C = ContextSpecificAdditions;
+
+bool sameRGB(const ui::Color& a, const ui::Color& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+TEST(ContextSpecificAdditions, EveryColourHasANameAndValidComponents)
+{
+    std::set<std::string> names;
+    for (const auto& [name, make] : C::allColors()) {
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        const ui::Color c = make();
+        for (double v : {c.red, c.green, c.blue, c.alpha})
+            EXPECT_TRUE(std::isfinite(v) && v >= -1e-6 && v <= 1 + 1e-6) << name;
+        EXPECT_EQ(make(), c) << name << ": two calls answer equal colours";
+    }
+    EXPECT_EQ(names.size(), 307u) << "the palette's whole vocabulary";
+}
+
+TEST(ContextSpecificAdditions, FixedColoursTakeTheirExactValues)
+{
+    const struct {
+        const char* name;
+        ui::Color got, expected;
+    } cases[] = {
+        {"canvas", C::qvCanvasBackgroundColor(), ui::Color::rgb(31 / 255.0, 31 / 255.0, 31 / 255.0, 1)},
+        {"active border", C::qvGLViewerActiveViewBorderColor(), ui::Color::rgb(1, 228 / 255.0, 0, 1)},
+        {"separator", C::qvLayerListSeparatorColor(), ui::Color::rgb(19 / 255.0, 19 / 255.0, 19 / 255.0, 1)},
+        {"white 38", C::qvLayerListBehaviorEffectRowColor(), ui::Color::white(38 / 255.0, 1)},
+        {"compass front (single precision)", C::qvCompassOverlayFrontViewColor(),
+         ui::Color::rgb(double(float(61 / 255.0)), double(float(91 / 255.0)), double(float(242 / 255.0)), 1)},
+        {"safe zones", C::qvDefaultSafeZonesColor(), ui::Color::rgb(0, 192 / 255.0, 1, 1)},
+        {"invalid", C::qvInvalidColor(), ui::Color::rgb(1, 0, 1, 1)},
+        {"inspector (device white)", C::qvInspectorBackgroundColor(), ui::Color::white(0.121, 1)},
+        {"grid", C::qvDefaultGridColor(), ui::Color::white(0.5)},
+        {"guides", C::qvDefaultGuidesColor(), ui::Color::rgb(1, 1, 0)},
+        {"preview", C::qvDefaultPreviewBackgroundColor(), ui::Color::rgb(0, 0, 0)},
+        {"sRGB white", C::sRGBColorWithWhite(0.3, 0.7), ui::Color::rgb(0.3, 0.3, 0.3, 0.7)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+TEST(ContextSpecificAdditions, DerivedColoursFollowTheirSources)
+{
+    const struct {
+        const char* name;
+        ui::Color snap, bar;
+    } snaps[] = {{"behaviour", C::qvTimelineBarBehaviorSnapColor(), C::qvTimelineBarBehaviorColor()},
+                 {"filter", C::qvTimelineBarFilterSnapColor(), C::qvTimelineBarFilterColor()},
+                 {"image", C::qvTimelineBarImageSnapColor(), C::qvTimelineBarImageColor()},
+                 {"audio", C::qvTimelineBarAudioSnapColor(), C::qvTimelineBarAudioColor()},
+                 {"mask", C::qvTimelineBarMaskSnapColor(), C::qvTimelineBarMaskColor()}};
+    for (const auto& s : snaps) {
+        EXPECT_TRUE(sameRGB(s.snap, s.bar)) << s.name;
+        EXPECT_EQ(s.snap.alpha, 0.5) << s.name;
+    }
+    EXPECT_EQ(C::qvTimelineBarFilterColor(), C::qvTimelineBarBehaviorColor());
+    EXPECT_EQ(C::qvTimelineBarFilterTextColor(), C::qvTimelineBarBehaviorTextColor());
+    EXPECT_EQ(C::qvTimelineBarFilterSnapColor(), C::qvTimelineBarBehaviorSnapColor());
+
+    const ui::Color row = C::qvLayerListRowColor(), related = C::qvLayerListRelatedRowColor();
+    EXPECT_EQ(row, WGColor::paneBackgroundColor());
+    EXPECT_NEAR(related.red, 0.8 * row.red + 0.2, 1e-12);
+    EXPECT_NEAR(related.green, 0.8 * row.green + 0.2, 1e-12);
+    EXPECT_NEAR(related.blue, 0.8 * row.blue, 1e-12);
+
+    const ui::Color green = ui::Color::rgb(0, 1, 0, 0.75);
+    for (const ui::Color& c : {C::qvTimelineCurrentTimeColor(), C::qvCircleToolOutlineColor(),
+                               C::qvRectToolOutlineColor(), C::qvLineToolOutlineColor(), C::qvFreeHandSplineToolColor()})
+        EXPECT_EQ(c, green);
+    EXPECT_EQ(C::qvMotionPathSelectionGridColor(), ui::Color::rgb(1, 1, 1, 0.25));
+    EXPECT_EQ(C::qvHistogramInOutColor(), ui::Color::rgb(1, 1, 0, 0.5));
+    EXPECT_EQ(C::qvTimingMarkersColor3(), JXColor::markerLineBlue());
+    EXPECT_EQ(QVColor::timelineRowSelectedRangeBorderColor(), JXColor::rulerCycleRegionGuideline());
+}
+
+TEST(ContextSpecificAdditions, CalibratedColoursAnswerTheirSRGBEquivalents)
+{
+    // Generic RGB and sRGB share white, black and the primaries' order; a
+    // calibrated mid grey lands near the same sRGB grey, and alpha stays.
+    const ui::Color box = C::qvTimelineSelectionBoxColor(); // calibrated white 1, alpha 0.5
+    EXPECT_NEAR(box.red, 1, 2e-3);
+    EXPECT_NEAR(box.green, 1, 2e-3);
+    EXPECT_NEAR(box.blue, 1, 2e-3);
+    EXPECT_EQ(box.alpha, 0.5);
+    const ui::Color image = C::qvTimelineBarImageColor(); // calibrated 59, 111, 180
+    EXPECT_LT(image.red, image.green);
+    EXPECT_LT(image.green, image.blue);
+    EXPECT_NEAR(image.blue, 180 / 255.0, 0.08);
+}
+
+} // namespace contextspecificadditions_test
