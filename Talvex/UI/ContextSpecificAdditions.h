@@ -3,10 +3,39 @@
 #include <Talvex/TalvexExport.h>
 
 #include <ui/Color.h>
+#include <ui/TextStyle.h>
+
+#include <optional>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+/// A set of text attributes as the interface's fixed sets hold them: each
+/// member is a key that is there or not.
+struct QV_EXPORT QVTextAttributeSet {
+    /// Where the colour is kept: the older font-colour key or the
+    /// foreground-colour key (both colour the text).
+    enum class ColorKey { fontColor, foregroundColor };
+    struct ParagraphStyle {
+        ui::TextAlignment alignment = ui::TextAlignment::left;
+        ui::LineBreak lineBreak = ui::LineBreak::clip;
+        bool operator==(const ParagraphStyle&) const = default;
+    };
+
+    std::optional<ui::Font> font;
+    std::optional<ui::Color> color;
+    ColorKey colorKey = ColorKey::foregroundColor;
+    std::optional<float> kern;
+    std::optional<ParagraphStyle> paragraphStyle;
+    /// Whether a caller may set keys into it (the time-bar and drop-menu sets).
+    bool isMutable = false;
+
+    /// The number of keys present.
+    int keyCount() const;
+    /// The attributes to draw with; absent keys keep the drawing defaults.
+    ui::TextAttributes textAttributes() const;
+};
 
 /// The palette of the interface: every piece that draws with a fixed colour
 /// asks for it here by where it is used. Nothing is cached; each call makes
@@ -325,6 +354,36 @@ public:
     static ui::Color qvFramingOSCHandleActiveColor();
     static ui::Color qvFramingOSCPathColor();
 
-    /// Every operation by name, in the order of this class.
+    /// The interface's fixed fonts.
+    static ui::Font headerTextFont();
+    static ui::Font dropMenuMainTextFont();
+    static ui::Font selectedLabelTextFont();
+    static ui::Font regularLabelTextFont();
+    static ui::Font labelTextFont();
+    static ui::Font timebarFont();
+    static ui::Font miniLabelTextFont();
+    static ui::Font qv_MediumUIFont();
+    static ui::Font windowFooterTextFont();
+    /// Helvetica Neue Italic is not a font of this system: the italic
+    /// 11-point system font serves.
+    static ui::Font italicizedLabelFont();
+
+    /// The fixed text-attribute sets built on them; each call answers a new set.
+    static QVTextAttributeSet headerTextAttributes();
+    static QVTextAttributeSet labelTextAttributes();
+    static QVTextAttributeSet selectedLabelTextAttributes();
+    static QVTextAttributeSet italicizedLabelTextAttributes();
+    static QVTextAttributeSet toolbarMenuRegularLabelTextAttributes();
+    static QVTextAttributeSet windowFooterLabelTextAttributes();
+    static QVTextAttributeSet timebarDefaultTextAttributes();
+    static QVTextAttributeSet timebarSelectedTextAttributes();
+    static QVTextAttributeSet dropMenuMainTextAttributes();
+    static QVTextAttributeSet dropMenuSubTextAttributes();
+    static QVTextAttributeSet canvasHeaderRegularLabelTextAttributes();
+    static QVTextAttributeSet canvasHeaderInactiveRegularLabelTextAttributes();
+    static QVTextAttributeSet popUpLabelTextAttributesUsingForegroundColor();
+    static QVTextAttributeSet inactiveLabelTextAttributesUsingForegroundColor();
+
+    /// Every colour operation by name, in the order of this class.
     static std::vector<std::pair<std::string, ui::Color (*)()>> allColors();
 };

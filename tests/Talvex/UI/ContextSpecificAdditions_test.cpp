@@ -106,3 +106,77 @@ TEST(ContextSpecificAdditions, CalibratedColoursAnswerTheirSRGBEquivalents)
 }
 
 } // namespace contextspecificadditions_test
+
+namespace contextspecificadditions_fonts_test {
+
+using C = ContextSpecificAdditions;
+using Set = QVTextAttributeSet;
+
+TEST(ContextSpecificAdditionsFonts, FontsTakeTheirSizesAndWeights)
+{
+    const struct {
+        const char* name;
+        ui::Font font;
+        double size;
+        bool bold, italic;
+    } cases[] = {{"header", C::headerTextFont(), 13, true, false},
+                 {"drop menu", C::dropMenuMainTextFont(), 13, true, false},
+                 {"selected label", C::selectedLabelTextFont(), 11, true, false},
+                 {"regular label", C::regularLabelTextFont(), 11, false, false},
+                 {"label", C::labelTextFont(), 11, false, false},
+                 {"time bar", C::timebarFont(), 11, false, false},
+                 {"mini", C::miniLabelTextFont(), 10, false, false},
+                 {"medium", C::qv_MediumUIFont(), 12, false, false},
+                 {"italic", C::italicizedLabelFont(), 11, false, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.font.size, c.size) << c.name;
+        EXPECT_EQ(c.font.weight >= 700, c.bold) << c.name;
+        EXPECT_EQ(c.font.italic, c.italic) << c.name;
+    }
+    EXPECT_EQ(C::windowFooterTextFont(), C::qv_MediumUIFont());
+}
+
+TEST(ContextSpecificAdditionsFonts, AttributeSetsHoldTheirKeys)
+{
+    const struct {
+        const char* name;
+        Set set;
+        int keys;
+        bool isMutable;
+        std::optional<double> alpha;
+    } cases[] = {{"header", C::headerTextAttributes(), 3, false, 0.746},
+                 {"label", C::labelTextAttributes(), 3, false, 0.297},
+                 {"selected", C::selectedLabelTextAttributes(), 3, false, 1.0},
+                 {"toolbar", C::toolbarMenuRegularLabelTextAttributes(), 3, false, 0.746},
+                 {"time bar", C::timebarDefaultTextAttributes(), 3, true, 1.0},
+                 {"drop menu main", C::dropMenuMainTextAttributes(), 1, true, std::nullopt},
+                 {"drop menu sub", C::dropMenuSubTextAttributes(), 1, true, std::nullopt},
+                 {"canvas header", C::canvasHeaderRegularLabelTextAttributes(), 2, false, 1.0},
+                 {"pop-up", C::popUpLabelTextAttributesUsingForegroundColor(), 3, false, 1.0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.set.keyCount(), c.keys) << c.name;
+        EXPECT_EQ(c.set.isMutable, c.isMutable) << c.name;
+        EXPECT_EQ(c.set.color.has_value(), c.alpha.has_value()) << c.name;
+        if (c.alpha && c.set.color)
+            EXPECT_NEAR(c.set.color->alpha, *c.alpha, 1e-12) << c.name;
+        if (c.set.kern)
+            EXPECT_EQ(*c.set.kern, 0.4f) << c.name;
+    }
+    EXPECT_EQ(C::dropMenuSubTextAttributes().font, C::timebarFont()) << "its one key is the 11-point system font";
+    EXPECT_EQ(C::headerTextAttributes().colorKey, Set::ColorKey::fontColor);
+    EXPECT_EQ(C::windowFooterLabelTextAttributes().colorKey, Set::ColorKey::foregroundColor);
+
+    // A caller's change to a mutable set stays in its own copy.
+    Set mine = C::timebarDefaultTextAttributes();
+    mine.paragraphStyle = Set::ParagraphStyle{ui::TextAlignment::centre, ui::LineBreak::clip};
+    EXPECT_FALSE(C::timebarDefaultTextAttributes().paragraphStyle.has_value());
+    EXPECT_EQ(C::timebarSelectedTextAttributes().keyCount(), C::timebarDefaultTextAttributes().keyCount());
+
+    const ui::TextAttributes popUp = C::inactiveLabelTextAttributesUsingForegroundColor().textAttributes();
+    EXPECT_EQ(popUp.alignment, ui::TextAlignment::right);
+    EXPECT_EQ(popUp.lineBreak, ui::LineBreak::truncateTail);
+    EXPECT_EQ(popUp.font.size, 11);
+    EXPECT_EQ(popUp.color, ui::SystemColor::disabledControlText());
+}
+
+} // namespace contextspecificadditions_fonts_test

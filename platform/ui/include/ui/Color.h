@@ -33,6 +33,8 @@ constexpr Color blue() { return Color::rgb(0, 0, 1); }
 constexpr Color magenta() { return Color::rgb(1, 0, 1); }
 constexpr Color windowBackground() { return Color::white(0.16); }
 constexpr Color controlText() { return Color::white(0.88); }
+constexpr Color selectedControlText() { return Color::white(1.0); }
+constexpr Color disabledControlText() { return Color::white(0.88, 0.4); }
 } // namespace SystemColor
 
 } // namespace ui
