@@ -132,6 +132,9 @@ public:
     /// project file).
     static const KWScope* getScope();
 
+    /// The longest project, in frames.
+    static constexpr std::uint32_t kMaximumSceneDuration = 432000;
+
     // --- Fields, in declaration order ----------------------------------------------------------
 
     std::int32_t width;

@@ -2,6 +2,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVModuleFillView.h>
 
 namespace {
@@ -14,7 +15,7 @@ QVCanvasModule::~QVCanvasModule() = default;
 
 ui::Color QVCanvasModule::qvCanvasBackgroundColor()
 {
-    return ui::Color::rgb(31 / 255.0, 31 / 255.0, 31 / 255.0, 1);
+    return ContextSpecificAdditions::qvCanvasBackgroundColor();
 }
 
 void QVCanvasModule::setCurrentTime(const CMTime& time)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Talvex/TalvexExport.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 
 #include <runtime/UserDefaults.h>
 #include <widgetry/WGTimecodeFormatter.h>
@@ -12,13 +12,14 @@
 /// which leading characters to draw in a secondary colour.
 class QV_EXPORT QVTimecodeFormatterToo : public WGTimecodeFormatter {
 public:
-    static constexpr const char* TimeDisplayModePreferenceKey = "QVPreferenceManager::DisplayTimecode";
-    static constexpr const char* FirstFrameNumberPreferenceKey = "QVPreferenceManager::FirstFrameNumber";
+    static constexpr const char* TimeDisplayModePreferenceKey = QVPreferenceManager::TimeDisplayModePreferenceKey;
+    static constexpr const char* FirstFrameNumberPreferenceKey = QVPreferenceManager::FirstFrameNumberPreferenceKey;
     /// Zero padding never exceeds this many characters.
     static constexpr std::size_t kMaximumPadding = 20;
 
-    /// Follows the preferences of `defaults` (the standard ones unless given).
-    explicit QVTimecodeFormatterToo(rt::UserDefaults& defaults = rt::UserDefaults::standard());
+    /// Follows the preferences kept in `defaults` (the preference store's
+    /// unless given).
+    explicit QVTimecodeFormatterToo(rt::UserDefaults& defaults = QVPreferenceManager::Instance()->userDefaults());
     ~QVTimecodeFormatterToo() override;
     QVTimecodeFormatterToo(const QVTimecodeFormatterToo&) = delete;
     QVTimecodeFormatterToo& operator=(const QVTimecodeFormatterToo&) = delete;

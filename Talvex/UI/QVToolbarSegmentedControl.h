@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGSegmentedControl.h>
+
+/// A segmented control whose segments may carry a menu, opened by a press
+/// on the segment's rightmost 14 points without firing the action; a press
+/// elsewhere on the segment acts as on any segmented control.
+class QV_EXPORT QVToolbarSegmentedControl : public WGSegmentedControl {
+public:
+    static constexpr double kMenuZoneWidth = 14;
+
+    using WGSegmentedControl::WGSegmentedControl;
+
+    /// Whether the press (window coordinates) falls in the menu zone of a
+    /// segment that has a menu.
+    bool p_shouldDisplayMenuForEvent(const ui::Event& e) const;
+    void mouseDown(const ui::Event& e) override;
+
+protected:
+    bool opensMenuAt(int index, ui::Point p) const override;
+};

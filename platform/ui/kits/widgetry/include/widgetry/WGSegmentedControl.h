@@ -1,0 +1,128 @@
+#pragma once
+
+#include <widgetry/WGTimecodeFormatter.h>
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/View.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class Menu;
+}
+
+/// The kit's segmented control: a row of segments, each with an image or a
+/// label, a selection and an enabled state, a width and maybe a menu. A
+/// click on a segment toggles its selection and sends the action.
+class WG_EXPORT WGSegmentedControl : public ui::View {
+public:
+    using Action = std::function<void(WGSegmentedControl& sender)>;
+    struct Segment {
+        std::string imageName;
+        std::string label;
+        std::string toolTip;
+        bool selected = false;
+        bool enabled = true;
+        int imageScaling = 0;
+        double width = 24;
+        std::shared_ptr<ui::Menu> menu;
+        bool showsMenuIndicator = false;
+    };
+
+    explicit WGSegmentedControl(int segmentCount = 1, const ui::Rect& frame = ui::Rect());
+    ~WGSegmentedControl() override;
+
+    int segmentCount() const { return static_cast<int>(_segments.size()); }
+    void setSegmentCount(int count);
+    Segment& segment(int index) { return _segments.at(static_cast<std::size_t>(index)); }
+    const Segment& segment(int index) const { return _segments.at(static_cast<std::size_t>(index)); }
+
+    bool isSelectedForSegment(int index) const { return segment(index).selected; }
+    void setSelected(bool selected, int index);
+    /// The first selected segment, or −1.
+    int selectedSegment() const;
+    bool isEnabledForSegment(int index) const { return segment(index).enabled; }
+    void setEnabled(bool enabled, int index) { segment(index).enabled = enabled; }
+    double widthForSegment(int index) const { return segment(index).width; }
+    ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
+    void setMenu(std::shared_ptr<ui::Menu> menu, int index) { segment(index).menu = std::move(menu); }
+
+    bool isBordered() const { return _bordered; }
+    void setBordered(bool bordered) { _bordered = bordered; }
+
+    const Action& action() const { return _action; }
+    void setAction(Action action) { _action = std::move(action); }
+    void sendAction();
+
+    /// The segment under a point of the view's bounds, or −1.
+    int segmentAtPoint(ui::Point p) const;
+    /// The rectangle of a segment in the view's bounds (full height).
+    ui::Rect rectForSegment(int index) const;
+    /// The kit's handling: a press on an enabled segment opens its menu when
+    /// it has one there (the menu last opened is kept), toggles the segment
+    /// and sends the action.
+    void mouseDown(const ui::Event& e) override;
+    ui::Menu* openedMenu() const { return _openedMenu; }
+
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+protected:
+    /// Whether a press at p opens the segment's menu (anywhere on a segment
+    /// that has one, here).
+    virtual bool opensMenuAt(int index, ui::Point p) const;
+
+private:
+    std::vector<Segment> _segments;
+    bool _bordered = true;
+    Action _action;
+    ui::Menu* _openedMenu = nullptr;
+};
+
+/// The kit's scrubbing time field: shows a timecode through its formatter,
+/// takes typed text, and changes its value when dragged (coarse, normal and
+/// fine steps in frames).
+class WG_EXPORT WGSegmentedScrubber : public WGSegmentedControl {
+public:
+    explicit WGSegmentedScrubber(const ui::Rect& frame = ui::Rect());
+    ~WGSegmentedScrubber() override;
+
+    WGTimecodeFormatter* formatter() const { return _formatter; }
+    /// Not owned.
+    void setFormatter(WGTimecodeFormatter* formatter) { _formatter = formatter; }
+    const std::optional<WGVideoTimecode>& objectValue() const { return _value; }
+    void setObjectValue(std::optional<WGVideoTimecode> value);
+    /// The value's text through the formatter.
+    std::string stringValue() const;
+    /// Reads typed text through the formatter; on success the value changes
+    /// and the action is sent.
+    bool takeStringValue(const std::string& text);
+    /// Moves the value by steps frames (scaled by the sensitivity) within the
+    /// formatter's bounds and sends the action.
+    void scrub(double steps, int sensitivity);
+
+    void setSensitivities(double coarse, double normal, double fine);
+    double coarseSensitivity() const { return _coarse; }
+    double normalSensitivity() const { return _normal; }
+    double fineSensitivity() const { return _fine; }
+    int style() const { return _style; }
+    void setStyle(int style) { _style = style; }
+    bool drawsBackground() const { return _drawsBackground; }
+    void setDrawsBackground(bool on) { _drawsBackground = on; }
+    bool scalesTextToFit() const { return _scalesTextToFit; }
+    void setScalesTextToFit(bool on) { _scalesTextToFit = on; }
+    void invalidateLayout() { setNeedsDisplay(); }
+
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    WGTimecodeFormatter* _formatter = nullptr;
+    std::optional<WGVideoTimecode> _value;
+    double _coarse = 10, _normal = 1, _fine = 0.1;
+    int _style = 0;
+    bool _drawsBackground = true;
+    bool _scalesTextToFit = true;
+};

@@ -1,0 +1,160 @@
+#include <widgetry/WGSegmentedControl.h>
+
+#include <ui/Color.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <ui/TextStyle.h>
+
+#include <algorithm>
+#include <cmath>
+
+WGSegmentedControl::WGSegmentedControl(int segmentCount, const ui::Rect& frame) : ui::View(frame)
+{
+    setSegmentCount(segmentCount);
+}
+
+WGSegmentedControl::~WGSegmentedControl() = default;
+
+void WGSegmentedControl::setSegmentCount(int count) { _segments.resize(static_cast<std::size_t>(std::max(0, count))); }
+
+void WGSegmentedControl::setSelected(bool selected, int index)
+{
+    segment(index).selected = selected;
+    setNeedsDisplay();
+}
+
+int WGSegmentedControl::selectedSegment() const
+{
+    for (int i = 0; i < segmentCount(); ++i)
+        if (_segments[static_cast<std::size_t>(i)].selected)
+            return i;
+    return -1;
+}
+
+void WGSegmentedControl::sendAction()
+{
+    if (_action)
+        _action(*this);
+}
+
+ui::Rect WGSegmentedControl::rectForSegment(int index) const
+{
+    const ui::Rect b = bounds();
+    double x = b.minX();
+    for (int i = 0; i < index; ++i)
+        x += widthForSegment(i);
+    return ui::Rect(x, b.minY(), widthForSegment(index), b.height());
+}
+
+int WGSegmentedControl::segmentAtPoint(ui::Point p) const
+{
+    for (int i = 0; i < segmentCount(); ++i) {
+        const ui::Rect r = rectForSegment(i);
+        if (p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY())
+            return i;
+    }
+    return -1;
+}
+
+bool WGSegmentedControl::opensMenuAt(int index, ui::Point) const { return menuForSegment(index) != nullptr; }
+
+void WGSegmentedControl::mouseDown(const ui::Event& e)
+{
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const int index = segmentAtPoint(p);
+    if (index < 0 || !isEnabledForSegment(index))
+        return;
+    if (opensMenuAt(index, p))
+        _openedMenu = menuForSegment(index);
+    setSelected(!isSelectedForSegment(index), index);
+    sendAction();
+}
+
+void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    ui::View::draw(painter, dirty);
+    for (int i = 0; i < segmentCount(); ++i) {
+        const ui::Rect r = rectForSegment(i);
+        const Segment& s = _segments[static_cast<std::size_t>(i)];
+        if (s.selected) {
+            painter.setFillColor(ui::Color::white(1, s.enabled ? 0.18 : 0.08));
+            painter.fillRect(r);
+        }
+        if (_bordered) {
+            painter.setStrokeColor(ui::Color::white(0, 0.6));
+            painter.strokeRect(r);
+        }
+        if (!s.label.empty()) {
+            ui::TextAttributes a;
+            a.font.size = 11;
+            a.color = ui::Color::white(0.88, s.enabled ? 1 : 0.4);
+            a.alignment = ui::TextAlignment::centre;
+            painter.drawText(s.label, r, a);
+        }
+    }
+}
+
+WGSegmentedScrubber::WGSegmentedScrubber(const ui::Rect& frame) : WGSegmentedControl(1, frame) {}
+
+WGSegmentedScrubber::~WGSegmentedScrubber() = default;
+
+void WGSegmentedScrubber::setObjectValue(std::optional<WGVideoTimecode> value)
+{
+    _value = std::move(value);
+    setNeedsDisplay();
+}
+
+std::string WGSegmentedScrubber::stringValue() const { return _formatter ? _formatter->stringForObjectValue(_value) : ""; }
+
+bool WGSegmentedScrubber::takeStringValue(const std::string& text)
+{
+    if (!_formatter)
+        return false;
+    std::optional<WGVideoTimecode> v;
+    if (!_formatter->getObjectValue(v, text, nullptr))
+        return false;
+    setObjectValue(v);
+    sendAction();
+    return true;
+}
+
+void WGSegmentedScrubber::scrub(double steps, int sensitivity)
+{
+    if (!_value)
+        return;
+    const double scale = sensitivity > 0 ? _coarse : (sensitivity < 0 ? _fine : _normal);
+    const auto frame = _value->frameNumber() + static_cast<std::int64_t>(std::llround(steps * scale));
+    WGVideoTimecode next = _value->atFrame(frame);
+    if (_formatter) {
+        if (_formatter->minimum() && CMTimeCompare(next.time, _formatter->minimum()->time) < 0)
+            next.time = _formatter->minimum()->time;
+        if (_formatter->maximum() && CMTimeCompare(next.time, _formatter->maximum()->time) > 0)
+            next.time = _formatter->maximum()->time;
+    }
+    setObjectValue(next);
+    sendAction();
+}
+
+void WGSegmentedScrubber::setSensitivities(double coarse, double normal, double fine)
+{
+    _coarse = coarse;
+    _normal = normal;
+    _fine = fine;
+}
+
+void WGSegmentedScrubber::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    ui::View::draw(painter, dirty);
+    if (_drawsBackground) {
+        painter.setFillColor(ui::Color::white(0.1));
+        painter.fillRect(bounds());
+    }
+    ui::TextAttributes a;
+    a.font.size = 22;
+    a.font.weight = 200;
+    a.font.monospacedDigits = true;
+    a.color = ui::Color::white(0.88);
+    a.alignment = ui::TextAlignment::centre;
+    painter.drawText(stringValue(), bounds(), a);
+}

@@ -1,0 +1,206 @@
+// The toolbar's time display: the current time or the project's duration,
+// as frames or timecode, typed or scrubbed, within the project's bounds; and
+// the segmented control whose segment menus open from their right edge.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVToolbarSegmentedControl.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qvtoolbarmodule_test {
+
+class QVToolbarModuleTest : public ::testing::Test {
+protected:
+    QVToolbarModuleTest()
+    {
+        // The time display writes the display preference: into a folder of
+        // this test's own, so no other test reads it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvtoolbar-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _folder = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            _oldConfigHome = old;
+        setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
+        app.noUI = true;
+        previousApp = theApp;
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        QVPreferenceManager::Instance()->setDisplayTimecode(true);
+        QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        document = std::make_unique<QVObjCDocument>();
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        loop.runUntilIdle();
+        scene = document->getDocument()->getScene();
+        fd = scene->getFrameDuration();
+        scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));
+        content = std::make_shared<ui::View>(ui::Rect(0, 0, 1280, 800));
+        controller->install(*content);
+        toolbar = controller->mainToolbarModule();
+        document->getDocument()->addCPPObserver(&recorder, 0);
+        loop.runUntilIdle();
+        recorder.words = 0;
+    }
+    ~QVToolbarModuleTest() override
+    {
+        document->getDocument()->removeCPPObserver(&recorder);
+        controller.reset();
+        document.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+        if (_oldConfigHome.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", _oldConfigHome.c_str(), 1);
+        if (!_folder.empty())
+            std::filesystem::remove_all(_folder);
+    }
+    CMTime frames(std::int64_t n) const { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); }
+    /// Types text into the time display and lets the notifications arrive.
+    bool type(const char* text)
+    {
+        recorder.words = 0;
+        const bool ok = toolbar->timeScrubber()->takeStringValue(text);
+        loop.runUntilIdle();
+        return ok;
+    }
+
+    std::string _folder;
+    std::string _oldConfigHome;
+    struct Recorder : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } recorder;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    rt::ManualLoop loop;
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<QVProjectWindowController> controller;
+    std::shared_ptr<ui::View> content;
+    QVScene* scene = nullptr;
+    CMTime fd{};
+    QVToolbarModule* toolbar = nullptr;
+};
+
+TEST_F(QVToolbarModuleTest, TheCurrentTimeIsShownAndTypedWithinTheProject)
+{
+    ASSERT_NE(toolbar->timeScrubber(), nullptr);
+    EXPECT_TRUE(toolbar->isDisplayingCurrentTime());
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:00:00");
+    const std::int64_t projectFrames = scene->getSettings().duration;
+    ASSERT_TRUE(toolbar->durationFormatter().maximum());
+    EXPECT_EQ(toolbar->durationFormatter().maximum()->frameNumber(), projectFrames - 1) << "the last frame";
+    EXPECT_EQ(toolbar->durationFormatter().minimum()->frameNumber(), 0);
+
+    EXPECT_TRUE(type("00:00:00:00"));
+    EXPECT_EQ(recorder.words, 0u) << "the time already shown changes nothing";
+
+    EXPECT_TRUE(type("00:00:01:00"));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(30)), 0);
+    EXPECT_EQ(recorder.words & 0x2u, 0x2u);
+
+    EXPECT_TRUE(type("99:00:00:00"));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(projectFrames - 1)), 0) << "clamped to the last frame";
+
+    // The canvas moving the time updates the field.
+    toolbar->updateCurrentFrameTextField(12);
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "00:00:00:12");
+}
+
+TEST_F(QVToolbarModuleTest, TypingAShorterDurationCutsThePlayRange)
+{
+    scene->setPlayRange(KWTimeRange(frames(20), frames(100))); // frames 20 to 119
+    toolbar->showDuration(nullptr);
+    EXPECT_FALSE(toolbar->isDisplayingCurrentTime());
+    EXPECT_TRUE(toolbar->durationFormatter().isDuration());
+    EXPECT_EQ(toolbar->durationFormatter().minimum()->frameNumber(), 1);
+    EXPECT_EQ(toolbar->durationFormatter().maximum()->frameNumber(), 432000);
+    EXPECT_EQ(toolbar->timeScrubber()->objectValue()->frameNumber(), scene->getSettings().duration);
+
+    EXPECT_TRUE(type("00:00:02:00"));
+    EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, frames(60)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, frames(20)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, frames(40)), 0) << "it now ends on frame 59";
+    EXPECT_EQ(recorder.words & 0x1003u, 0x1003u);
+
+    EXPECT_TRUE(type("0"));
+    EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, frames(1)), 0) << "at least one frame";
+
+    EXPECT_TRUE(type("00:00:10:00"));
+    EXPECT_EQ(recorder.words & 0x1000u, 0x1000u);
+    EXPECT_EQ(recorder.words & 0x1u, 0u) << "a longer project leaves the play range";
+}
+
+TEST_F(QVToolbarModuleTest, TheMenuSwitchesBetweenFramesAndTimecodeAndTimeAndDuration)
+{
+    ui::Menu* menu = toolbar->timeDisplaySwitchMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items().size(), 5u);
+    EXPECT_TRUE(menu->items()[2]->isSeparator());
+    EXPECT_EQ(toolbar->timeDisplaySwitch()->menuForSegment(0), menu);
+    const auto state = [menu](const char* command) { return menu->itemWithCommand(command)->state(); };
+    EXPECT_EQ(state(QVToolbarModule::kShowTimecodeCommand), ui::ControlState::on);
+    EXPECT_EQ(state(QVToolbarModule::kShowFramesCommand), ui::ControlState::off);
+    EXPECT_EQ(state(QVToolbarModule::kShowCurrentTimeCommand), ui::ControlState::on);
+
+    toolbar->updateCurrentFrameTextField(7);
+    toolbar->showFrames(nullptr);
+    loop.runUntilIdle(); // the formatter hears of the preference in a pass of the main loop
+    EXPECT_FALSE(QVPreferenceManager::Instance()->getDisplayTimecode());
+    EXPECT_EQ(toolbar->timeScrubber()->stringValue(), "000000") << "six digits, the scene's current frame";
+    EXPECT_EQ(state(QVToolbarModule::kShowFramesCommand), ui::ControlState::on);
+
+    toolbar->toggleTimeDisplay();
+    EXPECT_FALSE(toolbar->isDisplayingCurrentTime());
+    EXPECT_EQ(state(QVToolbarModule::kShowDurationCommand), ui::ControlState::on);
+    toolbar->showTimecode(nullptr);
+    EXPECT_TRUE(QVPreferenceManager::Instance()->getDisplayTimecode());
+    toolbar->toggleTimeDisplay();
+    EXPECT_TRUE(toolbar->isDisplayingCurrentTime());
+}
+
+TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
+{
+    const struct {
+        double x;
+        bool opensMenu;
+        int actions;
+    } cases[] = {{30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
+    for (const auto& c : cases) {
+        QVToolbarSegmentedControl control(2, ui::Rect(0, 0, 80, 20));
+        control.segment(0).width = 40;
+        control.segment(1).width = 40;
+        control.setMenu(std::make_shared<ui::Menu>(), 0);
+        int actions = 0;
+        control.setAction([&actions](WGSegmentedControl&) { ++actions; });
+        ui::Event press;
+        press.type = ui::EventType::leftMouseDown;
+        press.locationInWindow = {c.x, 10};
+        EXPECT_EQ(control.p_shouldDisplayMenuForEvent(press), c.opensMenu) << c.x;
+        control.mouseDown(press);
+        EXPECT_EQ(control.openedMenu() != nullptr, c.opensMenu) << c.x;
+        EXPECT_EQ(actions, c.actions) << c.x;
+        EXPECT_TRUE(static_cast<bool>(control.action())) << "the action is back after the menu";
+    }
+}
+
+} // namespace qvtoolbarmodule_test
