@@ -213,3 +213,15 @@ bool QVImageElement::convertDropZoneToDropZoneTypeValue(int target, bool createM
     showHideDropZoneChannels(false);
     return true;
 }
+
+bool QVImageElement::isLockedDropZone() const
+{
+    if (!isDropZone())
+        return false;
+    const int type = getDropZoneType();
+    if (type == kDropZoneTransitionA || type == kDropZoneTransitionB)
+        return true;
+    return type == kDropZoneEffectSource && documentTypeOf(*this) == kQVDocumentTypeEffect;
+}
+
+bool QVImageElement::canDelete() const { return !isLocked(true) && !isLockedDropZone(); }
