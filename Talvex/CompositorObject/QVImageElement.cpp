@@ -228,7 +228,6 @@ bool QVImageElement::isInputSource() const
 bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
 bool QVImageElement::useDisplayAspect() const { return false; }
-void QVImageElement::resetFitModeToSceneDims(double, double) {}
 
 // --- Footage ---------------------------------------------------------------------------------------
 
@@ -502,7 +501,6 @@ bool QVImageElement::areDropZoneChannelsShown() const { return !_dropType->testF
 
 void QVImageElement::updateDropZoneMediaType() {}
 
-void QVImageElement::resetFitMode() { _dropFitMode->setValue(kZero, 0.0); }
 
 // --- Optical flow ------------------------------------------------------------------------------------
 
@@ -523,19 +521,6 @@ void QVImageElement::setRetimeSamplingValue(int value)
 }
 
 // --- The scene renderer (the least: stills) ---------------------------------------------------
-
-void QVImageElement::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state)
-{
-    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    if (QVFootage* footage = getFootage())
-        footage->getBounds(&bounds, state);
-    if (bounds.isEmpty()) {
-        rect.width = -1.0;
-        rect.height = -1.0;
-        return;
-    }
-    rect = bounds;
-}
 
 NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
                                               KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)

@@ -81,8 +81,14 @@ public:
     virtual bool isPassthroughPlaceholder() const;
     virtual bool isBackgroundDropZone() const;
     virtual bool useDisplayAspect() const;
-    /// Refits the element to new scene dimensions (nothing here).
+    /// Refits a drop zone after the project's display aspect ratio went
+    /// from oldDisplayAspect to newDisplayAspect: an input source takes the
+    /// project's width and is refitted; a background zone that follows the
+    /// display aspect is refitted by their ratio.
     virtual void resetFitModeToSceneDims(double oldDisplayAspect, double newDisplayAspect);
+    /// The same from the scene's settings (the width before their last
+    /// aspect change, and the target aspect now).
+    void resetFitModeToSceneDims();
 
     // --- Footage ----------------------------------------------------------------------------
 
@@ -143,6 +149,11 @@ public:
     bool isEffectSource() const;
     bool isTransitionSourceA() const;
     bool isTransitionSourceB() const;
+    /// A transition's source in any document, or the effect source of an
+    /// effect document: the document needs it, so it stays.
+    bool isLockedDropZone() const;
+    /// Not locked (itself or an ancestor) and not a locked drop zone.
+    bool canDelete() const override;
     /// The host's input ID of the drop zone (0: none).
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);
@@ -168,8 +179,23 @@ public:
     /// createMissing, also the input drop zones the document type requires.
     /// The record is replaced by what the change did. False when it may not.
     bool convertDropZoneToDropZoneTypeValue(int target, bool createMissing, QVDropZoneTypeUndoParams& record);
-    /// The fit mode back to its default.
+    /// Fits the media into the element's frame: without a drop zone the
+    /// frame is the media's size; an input source rescales its width from
+    /// the pixel aspect ratio zoneAspect to the media's; a background zone
+    /// fits by its fit mode (0 fill and crop, 1 fit, 2 stretch), cropping
+    /// the overhang symmetrically and moving the anchor to keep the picture
+    /// centred, on its clones too. Sizes are held to 1 .. 4294967295;
+    /// media without a size leaves everything as it was.
+    void resetFitMode(double zoneAspect, bool flag);
+    /// resetFitMode with the footage's pixel aspect ratio (1 without).
     void resetFitMode();
+    /// Moves the anchor so that the rectangle's pixels fall on the canvas's
+    /// pixel grid (and makes that the anchor's default).
+    virtual void gridFit(const KWRect<double>& rect);
+    /// gridFit for the footage's bounds centred on the origin.
+    virtual void gridFit(QVFootage* footage);
+    /// (0, 0) for a drop zone; else the fractions of the rectangle's corner.
+    KWVector2<double> gridFitOffset(const KWRect<double>& rect) override;
 
     /// The host's media-reference channel for the drop zone (made when
     /// hosted; the host owns it), or null.
@@ -180,6 +206,7 @@ public:
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
     QVChannelEnum& getDropMediaTypeChannel() const { return *_dropMediaType; }
     QVChannelBool& getDropReplacedChannel() const { return *_dropReplaced; }
+    QVChannelEnum& getDropFitModeChannel() const { return *_dropFitMode; }
     QVChannel2D& getDropFitFactorChannel() const { return *_dropFitFactor; }
     QVChannel2D& getDropPanChannel() const { return *_dropPan; }
     QVChannel2D& getDropScaleChannel() const { return *_dropScale; }
@@ -252,8 +279,10 @@ public:
 public:
     // --- The scene renderer (the least: stills) ---------------------------------------------
 
-    /// The footage's picture centred on the origin; width and height -1
-    /// without footage or picture.
+    /// The element's nominal frame centred on the origin: a drop zone's
+    /// drop size (a size within 1e-5 below a whole number counts as it),
+    /// else the footage's picture at the footage time; width and height -1
+    /// without footage.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     /// The footage's graph (QVFootage::getNimbrelGraph); empty without
     /// footage.
