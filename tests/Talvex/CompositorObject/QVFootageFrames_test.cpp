@@ -288,6 +288,42 @@ TEST(FootageFrameCache, AFailedReadsPlaceholderIsNotCached)
     EXPECT_FALSE(item.footage.getNimbrelGraph(item.params, nullptr, space, transform));
 }
 
+TEST(FootageFrameCache, TwoRenderThreadsPullOneMovieFrameWhileTheRetimingChanges)
+{
+    // The frame is read once; the main thread meanwhile switches the
+    // element's retime sampling (none, frame blending, optical flow).
+    qvnodetest::NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "movie", 7301);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<GatedClip>("/media/threads.mov");
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7302);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    const QVRenderParams params = paramsAt(CMTimeMake(3, 30));
+    {
+        FLFrameRequest request;
+        CMTime mediaTime = kCMTimeZero;
+        footage->getFootageTime(element->globalToFootageTime(params.getTime()), mediaTime);
+        QVCacheManager::Instance()->removeImage(footage->getCacheHashKey(mediaTime, request, params));
+    }
+    clip->beforeRead = [&](int) { awaitWaiters(*footage, 1); };
+    NBRef<NBNode> nodes[2];
+    auto pull = [&](int i) {
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        nodes[i] = element->getNimbrelGraph(params, nullptr, space, transform);
+    };
+    std::thread first(pull, 0), second(pull, 1);
+    for (int i = 0; i < 200; ++i)
+        element->setRetimeSamplingValue(i % 3);
+    first.join();
+    second.join();
+    EXPECT_TRUE(nodes[0]);
+    EXPECT_TRUE(nodes[1]);
+    EXPECT_EQ(clip->reads.load(), 1);
+}
+
 TEST(FootageRenderMemory, EachFrameIsCountedOncePerSet)
 {
     struct Row {
