@@ -36,6 +36,7 @@
 #include <paramlink/QVChannelUint32.h>
 
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/core/NBRenderer.h> // RSNimbrel.h needs it complete
 #include <pictora/RSNimbrel.h>
 
@@ -789,12 +790,36 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, true);
     if (!node)
         return node;
+    // The crop cuts the picture to (left, bottom) .. (w - right, h - top) of
+    // the graph's pixels, and the visible part is centred on the origin, as
+    // the footage's bounds are.
+    const double w = pixels->getWidth(), h = pixels->getHeight();
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+    if (!_fileMissing) {
+        CMTime mediaTime = kCMTimeZero;
+        getFootageTime(params.getTime(), mediaTime);
+        auto crop = [&](std::uint32_t id) {
+            auto* component = dynamic_cast<const QVChannel*>(_crop->getChildWithID(id));
+            const double value = component ? component->getValueAsDouble(mediaTime) : 0.0;
+            return std::isfinite(value) ? std::floor(value) : 0.0;
+        };
+        left = crop(QVChannelCrop::kLeftID);
+        right = crop(QVChannelCrop::kRightID);
+        top = crop(QVChannelCrop::kTopID);
+        bottom = crop(QVChannelCrop::kBottomID);
+        if (w - left - right <= 0.0 || h - top - bottom <= 0.0)
+            return NBRef<NBNode>();
+        if (left != 0.0 || right != 0.0 || top != 0.0 || bottom != 0.0) {
+            NBRef<NBNode> cropped(new NBCrop(static_cast<float>(left), static_cast<float>(bottom),
+                                             static_cast<float>(w - right), static_cast<float>(h - top)));
+            cropped->SetInput(0, node);
+            node = cropped;
+        }
+    }
     const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
     colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
-    // The pixels start at the picture's corner; the footage's bounds centre
-    // the picture on its origin.
     pixelTransform.setIdentity();
-    pixelTransform[0][3] = pixels->getWidth() / 2.0;
-    pixelTransform[1][3] = pixels->getHeight() / 2.0;
+    pixelTransform[0][3] = left + (w - left - right) / 2.0;
+    pixelTransform[1][3] = bottom + (h - top - bottom) / 2.0;
     return node;
 }

@@ -154,6 +154,34 @@ public:
     bool isLockedDropZone() const;
     /// Not locked (itself or an ancestor) and not a locked drop zone.
     bool canDelete() const override;
+    /// Not a drop zone, or a background one (the document's input sources
+    /// exist once).
+    bool canCopy() const override;
+    /// A transition's first or second source.
+    bool isTransitionSource() const;
+    /// The inspector's drop-type selectors, one per document type and two
+    /// without their "off" item (IDs 331 to 338).
+    enum : std::uint32_t {
+        kDropTypeCompositionID = 331,
+        kDropTypeGeneratorID = 332,
+        kDropTypeEffectID = 333,
+        kDropTypeEffectNoOffID = 334,
+        kDropTypeTitleID = 335,
+        kDropTypeTitleNoOffID = 336,
+        kDropTypeTransitionID = 337,
+        kDropTypeTransitionNoOffID = 338,
+    };
+    /// The drop-zone type (−1: not a drop zone) of each item of a selector,
+    /// in item order; empty for an ID that is not one of the eight.
+    static std::vector<int> getDropTypeSelectorValues(std::uint32_t selector);
+    /// The item of a selector that shows the type value; 0 for −1 and for a
+    /// value the selector lacks.
+    static int getDropTypeIndexForDropZoneTypeValue(std::uint32_t selector, int value);
+    /// The type value of a selector's item; −1 for an item it lacks.
+    static int getDropZoneTypeValueForTypeIndex(std::uint32_t selector, int index);
+    /// The selector a document type shows (0 project, 1 generator, 2
+    /// transition, 3 effect, 4 title); 0 for any other.
+    static std::uint32_t getDropTypeSelectorForDocumentType(int documentType);
     /// The host's input ID of the drop zone (0: none).
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);

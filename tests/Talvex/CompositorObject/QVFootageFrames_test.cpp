@@ -19,7 +19,11 @@
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelEnum.h>
 
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +326,64 @@ TEST(FootageFrameCache, TwoRenderThreadsPullOneMovieFrameWhileTheRetimingChanges
     EXPECT_TRUE(nodes[0]);
     EXPECT_TRUE(nodes[1]);
     EXPECT_EQ(clip->reads.load(), 1);
+}
+
+TEST(FootageFrameGraph, TheCropCutsThePictureAndKeepsItsVisiblePartCentred)
+{
+    struct Row {
+        const char* name;
+        double left, right, top, bottom;
+        double centreX, centreY; // graph pixels of the object's origin
+        int firstColumn, lastColumn; // opaque columns of row 3
+    };
+    const Row rows[] = {
+        {"no crop", 0, 0, 0, 0, 4.0, 3.0, 0, 7},
+        // 10 on the left of a 20-pixel-wide picture: 5 pixels to the right.
+        {"10 on the left", 10, 0, 0, 0, 15.0, 3.0, 10, 19},
+        {"2 right, 1 top, 2 bottom", 0, 2, 1, 2, 9.0, 3.5, 0, 17},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "cropped", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(std::string("/media/crop-") + row.name + ".mov")));
+        const std::uint32_t width = row.left == 0 && row.right == 0 ? 8 : 20;
+        clip->setVideo(width, 6);
+        footage.setClip(clip);
+        auto set = [&](std::uint32_t id, double value) {
+            dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(id))->setValue(kCMTimeZero, value);
+        };
+        set(QVChannelCrop::kLeftID, row.left);
+        set(QVChannelCrop::kRightID, row.right);
+        set(QVChannelCrop::kTopID, row.top);
+        set(QVChannelCrop::kBottomID, row.bottom);
+        QVRenderParams params;
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node) << row.name;
+        EXPECT_EQ(transform[0][3], row.centreX) << row.name;
+        EXPECT_EQ(transform[1][3], row.centreY) << row.name;
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        const int w = static_cast<int>(width);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, w, 6), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap) << row.name;
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= row.firstColumn && x <= row.lastColumn;
+            EXPECT_EQ(bitmap->getRowAddress(3)[4 * x + 3], inside ? 255 : 0) << row.name << " column " << x;
+        }
+    }
+    // A crop that leaves nothing gives no graph.
+    QVFootage gone(nullptr, "gone", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/crop-all.mov")));
+    clip->setVideo(8, 6);
+    gone.setClip(clip);
+    dynamic_cast<QVChannel*>(gone.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))->setValue(kCMTimeZero, 8.0);
+    QVRenderParams params;
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    EXPECT_FALSE(gone.getNimbrelGraph(params, nullptr, space, transform));
 }
 
 TEST(FootageRenderMemory, EachFrameIsCountedOncePerSet)
