@@ -763,6 +763,16 @@ double QVFootage::getBlendingGamma() const
 NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& colorSpace,
                                          KWMatrix44Tmpl<double>& pixelTransform)
 {
+    // The render time is the element's footage time; the item's extent
+    // and the user's frame rate turn it into the media's own.
+    CMTime mediaTime = kCMTimeZero;
+    getFootageTime(params.getTime(), mediaTime);
+    return getMediaFrameGraph(params, mediaTime, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+                                            KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
+{
     const std::shared_ptr<FLClip> clip = _clip;
     std::shared_ptr<KWBitmap> pixels;
     if (_fileMissing) {
@@ -776,10 +786,6 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
             return NBRef<NBNode>();
         FLFrameRequest request;
         prepareFrameRequest(params, request);
-        // The render time is the element's footage time; the item's extent
-        // and the user's frame rate turn it into the media's own.
-        CMTime mediaTime = kCMTimeZero;
-        getFootageTime(params.getTime(), mediaTime);
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
         if (!pixels)
@@ -796,8 +802,6 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     const double w = pixels->getWidth(), h = pixels->getHeight();
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
     if (!_fileMissing) {
-        CMTime mediaTime = kCMTimeZero;
-        getFootageTime(params.getTime(), mediaTime);
         auto crop = [&](std::uint32_t id) {
             auto* component = dynamic_cast<const QVChannel*>(_crop->getChildWithID(id));
             const double value = component ? component->getValueAsDouble(mediaTime) : 0.0;

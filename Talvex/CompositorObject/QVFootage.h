@@ -393,6 +393,9 @@ public:
     /// FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The same for a media time (one getFootageTime already gave).
+    NBRef<NBNode> getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+                                     KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
 
     // --- Frames and their caches (QVFootageFrames.cpp) --------------------------------------
 

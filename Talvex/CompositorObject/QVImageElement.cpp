@@ -14,6 +14,7 @@
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWHash128.h>
@@ -37,6 +38,8 @@
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
+#include <Talvex/RenderEngine/Nodes/NbcRetimeBlend.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 namespace {
 
@@ -533,7 +536,43 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     QVRenderParams footageParams = params;
     footageParams.setTime(globalToFootageTime(params.getTime()));
     footageParams.clearHashes();
+    const int sampling = params.getShowFrameBlending() ? _retimeSampling->getValueAsInt(kZero) : 0;
+    if (sampling == 1 && !footage->isSingleFrame())
+        return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
     return footage->getNimbrelGraph(footageParams, renderer, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+                                                   KWColorSpaceHandle& colorSpace,
+                                                   KWMatrix44Tmpl<double>& pixelTransform)
+{
+    CMTime t0 = kZero, t1 = kZero;
+    double w = 0.0;
+    GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
+    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    if (!a || (w > -1e-7 && w < 1e-7))
+        return a;
+    // Both frames are blended in the working space.
+    KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
+    if (working.isNull())
+        working = colorSpace;
+    KWColorSpaceHandle spaceB;
+    KWMatrix44Tmpl<double> transformB;
+    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    if (!b)
+        return NBRef<NBNode>();
+    auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
+        if (space.isNull() || working.isNull() || KWColorSpaceHandle::isSameColorSpace(space, working))
+            return node;
+        return VxNimbrel::createColorConformNode(node, space, true, working, true);
+    };
+    NBRef<NBNode> blend(new NbcRetimeBlend());
+    blend->SetInput(0, conform(a, colorSpace));
+    blend->SetInput(1, conform(b, spaceB));
+    const float weight = static_cast<float>(w);
+    blend->SetParameter(0, weight, weight, weight, weight);
+    colorSpace = working;
+    return blend;
 }
 
 double QVImageElement::getPixelAspectRatio() const

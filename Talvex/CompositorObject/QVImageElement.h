@@ -294,6 +294,12 @@ public:
     void getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples, double shutter,
                             bool sceneBlur) const;
 
+    /// With frame blending on (retime sampling 1 and the render's switch),
+    /// the footage time's two neighbouring media frames blended by its
+    /// fraction of the frame; on a whole frame, that frame alone.
+    NBRef<NBNode> getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+                                       KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+
     // --- Optical flow -------------------------------------------------------------------------
 
     /// The retime sampling is optical flow (3) at time zero.
