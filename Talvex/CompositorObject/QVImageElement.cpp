@@ -13,6 +13,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/CompositorObject/QVBlendRecord.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxGraphBuilder.h>
@@ -537,9 +538,48 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     footageParams.setTime(globalToFootageTime(params.getTime()));
     footageParams.clearHashes();
     const int sampling = params.getShowFrameBlending() ? _retimeSampling->getValueAsInt(kZero) : 0;
-    if (sampling == 1 && !footage->isSingleFrame())
-        return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
+    if (!footage->isSingleFrame()) {
+        if (sampling == 2)
+            return getMotionBlurFrameGraph(*footage, params, footageParams, colorSpace, pixelTransform);
+        // Optical flow has no vectors to follow until its analysis wrote a
+        // cache file: it blends the frames meanwhile.
+        if (sampling == 1 || sampling == 3)
+            return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
+    }
     return footage->getNimbrelGraph(footageParams, renderer, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+                                                      const QVRenderParams& footageParams,
+                                                      KWColorSpaceHandle& colorSpace,
+                                                      KWMatrix44Tmpl<double>& pixelTransform)
+{
+    std::vector<MotionBlurSample> samples;
+    getMotionBlurTimes(samples, params.getTime(), params.getMotionBlurSamples(), params.getMotionBlurDuration(),
+                       params.getShowMotionBlur());
+    if (samples.size() < 2) {
+        const CMTime time = samples.empty() ? kZero : samples.front().time;
+        return footage.getMediaFrameGraph(footageParams, time, colorSpace, pixelTransform);
+    }
+    KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
+    std::vector<QVBlendRecord> records;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = footage.getMediaFrameGraph(footageParams, samples[i].time, space, transform);
+        if (!node)
+            return NBRef<NBNode>();
+        if (i == 0) {
+            pixelTransform = transform;
+            if (working.isNull())
+                working = space;
+        }
+        if (!space.isNull() && !working.isNull() && !KWColorSpaceHandle::isSameColorSpace(space, working))
+            node = VxNimbrel::createColorConformNode(node, space, true, working, true);
+        records.push_back(QVBlendRecord{node, static_cast<float>(samples[i].weight)});
+    }
+    colorSpace = working;
+    return makeBalancedBlendTree(records);
 }
 
 NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,

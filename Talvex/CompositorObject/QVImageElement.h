@@ -299,6 +299,12 @@ public:
     /// fraction of the frame; on a whole frame, that frame alone.
     NBRef<NBNode> getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
                                        KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+    /// With motion blur as the retime sampling (2), the weighted average
+    /// of the media frames that the render's motion-blur samples across its
+    /// shutter fall on (getMotionBlurTimes).
+    NBRef<NBNode> getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+                                          const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
+                                          KWMatrix44Tmpl<double>& pixelTransform);
 
     // --- Optical flow -------------------------------------------------------------------------
 

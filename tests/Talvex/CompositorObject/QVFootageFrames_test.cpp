@@ -249,19 +249,22 @@ TEST(FootageFrameCache, AReadThatThrowsFreesItsFrameForTheWaitersAndLaterCalls)
             throw std::runtime_error("decoder gave up");
         }
     };
-    bool thrown = false;
-    std::shared_ptr<KWBitmap> waited;
-    std::thread loader([&] {
+    // Either thread may be the one whose read throws; the other waits for
+    // it and then reads the frame itself.
+    std::atomic<int> thrown{0};
+    std::shared_ptr<KWBitmap> got[2];
+    auto pull = [&](int i) {
         try {
-            item.get();
+            got[i] = item.get();
         } catch (const std::runtime_error&) {
-            thrown = true;
+            ++thrown;
         }
-    });
-    std::thread waiter([&] { waited = item.get(); });
-    loader.join();
-    waiter.join();
-    EXPECT_TRUE(thrown);
+    };
+    std::thread one(pull, 0), two(pull, 1);
+    one.join();
+    two.join();
+    EXPECT_EQ(thrown.load(), 1);
+    const std::shared_ptr<KWBitmap> waited = got[0] ? got[0] : got[1];
     ASSERT_TRUE(waited) << "the waiter read the frame itself";
     EXPECT_EQ(item.clip->reads.load(), 2);
     EXPECT_EQ(item.footage.getFrameWaiters(), 0u);

@@ -364,21 +364,27 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
 {
     // 24 fps media in a 30 fps scene: scene frame 1 lies 0.8 into media
     // frame 0, scene frame 2 0.6 into media frame 1.
+    // Motion blur takes 2 samples across a shutter of one scene frame: at
+    // scene frame 1 the media frames 0.8 and 1.2, so frames 0 and 1 half
+    // each. Optical flow without an analysis blends the frames.
     struct Row {
         std::int64_t sceneFrame;
-        bool blending; // retime sampling 1 and the render's switch on
+        bool blending; // the render's switch
+        int sampling;  // 1 frame blending, 2 motion blur, 3 optical flow
         int grey;
     };
     const Row rows[] = {
-        {0, true, 0},   {1, true, 80},   {2, true, 160},
-        {1, false, 0},  {2, false, 100},
+        {0, true, 1, 0},   {1, true, 1, 80},  {2, true, 1, 160}, {1, false, 1, 0}, {2, false, 1, 100},
+        {0, true, 2, 0},   {1, true, 2, 50},  {2, true, 2, 150}, {1, true, 3, 80},
     };
     for (const Row& row : rows) {
         Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
         shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
         shot.place(0, 0, 60);
-        shot.element->setRetimeSamplingValue(1);
+        shot.element->setRetimeSamplingValue(row.sampling);
         QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
         params.setTime(shot.frames(static_cast<double>(row.sceneFrame)));
         params.setShowFrameBlending(row.blending);
         params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
@@ -393,7 +399,8 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
             cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
         ASSERT_TRUE(bitmap);
         const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
-        EXPECT_NEAR(pixel[0], row.grey, 1) << "scene frame " << row.sceneFrame << (row.blending ? " blended" : "");
+        EXPECT_NEAR(pixel[0], row.grey, 1) << "scene frame " << row.sceneFrame << ", sampling " << row.sampling
+                                         << (row.blending ? "" : ", switch off");
         EXPECT_EQ(pixel[3], 255);
     }
 }
