@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -35,6 +36,7 @@
 #include <paramlink/QVChannelUint32.h>
 
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/core/NBRenderer.h> // RSNimbrel.h needs it complete
 #include <pictora/RSNimbrel.h>
 
@@ -291,6 +293,61 @@ bool QVFootage::operator==(const QVFootage& other) const
     if (!_clip || !other._clip)
         return !_clip && !other._clip;
     return _clip->getURL() == other._clip->getURL();
+}
+
+QVSceneNode& QVFootage::operator=(const QVSceneNode& other)
+{
+    const auto& source = dynamic_cast<const QVFootage&>(other);
+    if (this == &source)
+        return *this;
+    // The scene node takes the root and with it every channel of the object
+    // folder; the pointers are taken again and the replace button bound to
+    // this item.
+    QVSceneNode::operator=(other);
+    bindChannels();
+    _naturalDuration = source._naturalDuration;
+    _frameRateApplied = source._frameRateApplied;
+    _fileMissing = source._fileMissing;
+    _mediaOpened = source._mediaOpened;
+    _initialised = source._initialised;
+    _codecMissing = source._codecMissing;
+    _dropZoneFileMissing = source._dropZoneFileMissing;
+    _requires32Bit = source._requires32Bit;
+    _missingFileURL = source._missingFileURL;
+    _missingWidth = source._missingWidth;
+    _missingHeight = source._missingHeight;
+    _missingDuration = source._missingDuration;
+    {
+        std::scoped_lock lock(_frameLock, source._frameLock);
+        _placeHolderBitmap = source._placeHolderBitmap;
+        _placeHolderScale[0] = source._placeHolderScale[0];
+        _placeHolderScale[1] = source._placeHolderScale[1];
+    }
+    // Clips are shared, not duplicated: reading one is safe from several
+    // items.
+    _clip = source._clip;
+    _url = source._url;
+    _modificationDate = source._modificationDate;
+    if (!source._absoluteURL.isEmpty())
+        _absoluteURL = source._absoluteURL;
+    if (!source._relativeFileURL.isEmpty())
+        _relativeFileURL = source._relativeFileURL;
+    return *this;
+}
+
+bool QVFootage::canDelete() const
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    if (const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID())) {
+        for (std::uint32_t id : *dependants) {
+            auto* element = dynamic_cast<QVImageElement*>(scene->getObject(id));
+            if (element && (element->isLocked(true) || element->isLockedDropZone()))
+                return false;
+        }
+    }
+    return !isLocked();
 }
 
 // --- Properties -----------------------------------------------------------------------------
@@ -706,40 +763,67 @@ double QVFootage::getBlendingGamma() const
 NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& colorSpace,
                                          KWMatrix44Tmpl<double>& pixelTransform)
 {
-    const std::shared_ptr<FLClip> clip = _clip;
-    if (!clip || _fileMissing || !clip->hasVideo())
-        return NBRef<NBNode>();
-    FLFrameRequest request;
-    request.frameDuration = clip->getFrameDuration();
-    std::shared_ptr<KWBitmap> frame;
     // The render time is the element's footage time; the item's extent
     // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
-    if (clip->getFrameAsBitmap(mediaTime, request, frame) != kFLNoErr || !frame)
-        return NBRef<NBNode>();
-    FLClipFinalizer::noteClip(clip);
-    // The graph works on premultiplied pixels; the clip keeps its own copy
-    // straight.
-    std::shared_ptr<KWBitmap> pixels = frame;
-    if (!frame->isPremultiplied() && KWPixelFormat::hasAlpha(frame->getChannelOrder())) {
-        pixels = std::make_shared<KWBitmap>(frame->getWidth(), frame->getHeight(), frame->getChannelOrder(),
-                                            frame->getAttributes().colorSpace, false);
-        const std::size_t rowBytes = std::min(frame->getBytesPerRow(), pixels->getBytesPerRow());
-        for (int y = 0; y < frame->getHeight(); ++y)
-            std::memcpy(pixels->getRowAddress(y), frame->getRowAddress(y), rowBytes);
-        pixels->premultiply();
+    return getMediaFrameGraph(params, mediaTime, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+                                            KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    std::shared_ptr<KWBitmap> pixels;
+    if (_fileMissing) {
+        // Missing media shows the placeholder pattern; a drop zone's missing
+        // placeholder media shows nothing.
+        if (_dropZoneFileMissing)
+            return NBRef<NBNode>();
+        pixels = getPlaceHolderBitmap(params, params.getWorkingColorSpace());
+    } else {
+        if (!clip || !clip->hasVideo())
+            return NBRef<NBNode>();
+        FLFrameRequest request;
+        prepareFrameRequest(params, request);
+        const KWHash128 key = getCacheHashKey(mediaTime, request, params);
+        pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
+        if (!pixels)
+            return NBRef<NBNode>();
+        FLClipFinalizer::noteClip(clip);
     }
     // A file's first row is its top; the graph's first row is the lowest y.
     NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, true);
     if (!node)
         return node;
+    // The crop cuts the picture to (left, bottom) .. (w - right, h - top) of
+    // the graph's pixels, and the visible part is centred on the origin, as
+    // the footage's bounds are.
+    const double w = pixels->getWidth(), h = pixels->getHeight();
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+    if (!_fileMissing) {
+        auto crop = [&](std::uint32_t id) {
+            auto* component = dynamic_cast<const QVChannel*>(_crop->getChildWithID(id));
+            const double value = component ? component->getValueAsDouble(mediaTime) : 0.0;
+            return std::isfinite(value) ? std::floor(value) : 0.0;
+        };
+        left = crop(QVChannelCrop::kLeftID);
+        right = crop(QVChannelCrop::kRightID);
+        top = crop(QVChannelCrop::kTopID);
+        bottom = crop(QVChannelCrop::kBottomID);
+        if (w - left - right <= 0.0 || h - top - bottom <= 0.0)
+            return NBRef<NBNode>();
+        if (left != 0.0 || right != 0.0 || top != 0.0 || bottom != 0.0) {
+            NBRef<NBNode> cropped(new NBCrop(static_cast<float>(left), static_cast<float>(bottom),
+                                             static_cast<float>(w - right), static_cast<float>(h - top)));
+            cropped->SetInput(0, node);
+            node = cropped;
+        }
+    }
     const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
     colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
-    // The pixels start at the picture's corner; the footage's bounds centre
-    // the picture on its origin.
     pixelTransform.setIdentity();
-    pixelTransform[0][3] = frame->getWidth() / 2.0;
-    pixelTransform[1][3] = frame->getHeight() / 2.0;
+    pixelTransform[0][3] = left + (w - left - right) / 2.0;
+    pixelTransform[1][3] = bottom + (h - top - bottom) / 2.0;
     return node;
 }

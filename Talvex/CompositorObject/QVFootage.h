@@ -8,11 +8,17 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWURL.h>
 
+#include <kernwell/KWHash128.h>
+
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 class FLClip;
+class KWBitmap;
 class KWColor;
 class KWSerializerReadStream;
 class QVChannelAspectRatioFootage;
@@ -109,6 +115,14 @@ public:
     /// agree: two items without a clip are equal, an item with a clip never
     /// equals one without, two with clips compare their clips' locations.
     bool operator==(const QVFootage& other) const;
+    /// Takes the other item's interpretation channels, remembered state,
+    /// placeholder and a copy of its clip (none when it has none); the
+    /// locations only when the other has them. The other must be a footage
+    /// item (std::bad_cast otherwise).
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+    /// False outside a scene, for a locked item, and while an image element
+    /// that shows it is locked (or a locked drop zone).
+    bool canDelete() const override;
 
     // --- Properties (the clip's, or the remembered ones while missing) ---------
 
@@ -379,9 +393,88 @@ public:
     /// FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The same for a media time (one getFootageTime already gave).
+    NBRef<NBNode> getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+                                     KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+
+    // --- Frames and their caches (QVFootageFrames.cpp) --------------------------------------
+
+    /// Sizes of one frame as getClipBitmapInfo reports them.
+    struct FrameInfo {
+        /// Left, right, top, bottom, each the floor of its crop channel.
+        std::int32_t crop[4] = {0, 0, 0, 0};
+        /// The frame (the fixed size of a still when it applies), each side
+        /// at least 1.
+        std::int32_t width = 1;
+        std::int32_t height = 1;
+        /// The frame less the crop; a side of exactly 0 counts as 1.
+        std::int32_t croppedWidth = 1;
+        std::int32_t croppedHeight = 1;
+        bool needsCrop = false;
+        bool needsScale = false;
+    };
+
+    /// The 128-bit key a frame is cached under: everything that changes its
+    /// pixels (the media file and date, the media time floored to the clip's
+    /// frame, or field when the request has a field order, interpretation,
+    /// render resolution, requested size, extent, crop) and nothing else.
+    KWHash128 getCacheHashKey(const CMTime& mediaTime, const FLFrameRequest& request,
+                              const QVRenderParams& params) const;
+    /// The key of the frame at the render time; zero without a clip, and
+    /// zero with result 2 for a layer the clip does not have.
+    KWHash128 generateHashKey(const QVRenderParams& params, const FLFrameRequest& request, std::int32_t& result) const;
+    /// The sizes of the request's frame at the media time; 2 when the layer
+    /// is not there, else 0.
+    std::int32_t getClipBitmapInfo(const CMTime& mediaTime, const FLFrameRequest& request,
+                                   const QVRenderParams& params, FrameInfo& info) const;
+    /// The frame at the render time: the placeholder for a missing file or
+    /// layer, else the cached frame (read once however many threads ask).
+    std::shared_ptr<KWBitmap> getBitmap(const QVRenderParams& params, const FLFrameRequest& request,
+                                        const KWHash128& key, const KWColorSpaceHandle& colorSpace);
+    /// The frame under key from the render cache; when it is not there one
+    /// thread reads it (the others wait for that read) and caches it. A read
+    /// that fails gives a placeholder of the frame's size, not cached.
+    std::shared_ptr<KWBitmap> getCachedBitmap(const QVRenderParams& params, const FLFrameRequest& request,
+                                              const CMTime& mediaTime, const KWHash128& key,
+                                              const KWColorSpaceHandle& colorSpace);
+    /// Reads one frame, premultiplied; a read that fails gives a placeholder
+    /// of the frame's size.
+    std::shared_ptr<KWBitmap> loadBitmapNimbrel(const QVRenderParams& params, const FLFrameRequest& request,
+                                                const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace);
+    /// The placeholder of a missing item at its remembered size (the render
+    /// size when that is 0 x 0), built once.
+    std::shared_ptr<KWBitmap> getPlaceHolderBitmap(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    /// The missing-media pattern: ARGB8, opaque, a red border 3 rows and 4
+    /// columns deep (scaled) around 25-pixel checker cells, the top-left one
+    /// dark. Colours are given in linear Rec. 709 and converted.
+    static std::shared_ptr<KWBitmap> createPlaceHolderBitmap(std::int32_t width, std::int32_t height, double sx,
+                                                             double sy, const KWColorSpaceHandle& colorSpace);
+    /// The same layout in the error colours over the render size times the
+    /// render resolution.
+    static std::shared_ptr<KWBitmap> createErrorBitmap(const QVRenderParams& params,
+                                                       const KWColorSpaceHandle& colorSpace);
+    /// Bytes the request's frame takes in a render; 0 when its key is in
+    /// keys already (the key is added).
+    std::uint64_t estimateRenderMemory(std::set<KWHash128>& keys, const QVRenderParams& params,
+                                       const FLFrameRequest& request);
+    /// The frame request a render starts from: the layer, the clip's frame
+    /// duration, the interpretation of the channels.
+    void prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
+    /// Threads now waiting for a frame another thread reads.
+    std::size_t getFrameWaiters() const;
+    /// Calls the bitmap's debug dump when DUMP_RSBITMAPS_AFTER_LOAD is a
+    /// nonzero integer; answers its value (0 when unset).
+    static int maybeDumpBitmap(const std::shared_ptr<KWBitmap>& bitmap);
 
 private:
     void bindChannels();
+    /// getCachedBitmap's work; a failed read gives null, or a placeholder of
+    /// the frame's size with placeholderOnFailure.
+    std::shared_ptr<KWBitmap> cachedFrame(const QVRenderParams& params, const FLFrameRequest& request,
+                                          const CMTime& mediaTime, const KWHash128& key,
+                                          const KWColorSpaceHandle& colorSpace, bool placeholderOnFailure);
+    /// Reads one frame, premultiplied; null when the read fails.
+    std::shared_ptr<KWBitmap> readFrame(const CMTime& mediaTime, const FLFrameRequest& request);
     /// The pixel aspect ratio the clip states; 0 when it does not say.
     double clipPixelAspectRatio() const;
     /// Whether a clip is bound and its file is there.
@@ -460,4 +553,16 @@ private:
     bool _frameRateApplied = false;
     /// A clip has been bound at least once (its interpretation adopted).
     bool _initialised = false;
+
+    /// Serialises opening the clip's media.
+    mutable std::mutex _openLock;
+    /// Guards the pending loads and the placeholder; frames are read under
+    /// it.
+    mutable std::mutex _frameLock;
+    /// Woken whenever a read of a pending frame ends, however it ends.
+    std::condition_variable _loadCondition;
+    std::vector<KWHash128> _pendingLoads;
+    std::size_t _frameWaiters = 0;
+    std::shared_ptr<KWBitmap> _placeHolderBitmap;
+    double _placeHolderScale[2] = {0.0, 0.0};
 };

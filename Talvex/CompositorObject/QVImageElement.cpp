@@ -13,7 +13,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/CompositorObject/QVBlendRecord.h>
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWHash128.h>
@@ -37,6 +39,8 @@
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
+#include <Talvex/RenderEngine/Nodes/NbcRetimeBlend.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 namespace {
 
@@ -228,7 +232,6 @@ bool QVImageElement::isInputSource() const
 bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
 bool QVImageElement::useDisplayAspect() const { return false; }
-void QVImageElement::resetFitModeToSceneDims(double, double) {}
 
 // --- Footage ---------------------------------------------------------------------------------------
 
@@ -502,7 +505,6 @@ bool QVImageElement::areDropZoneChannelsShown() const { return !_dropType->testF
 
 void QVImageElement::updateDropZoneMediaType() {}
 
-void QVImageElement::resetFitMode() { _dropFitMode->setValue(kZero, 0.0); }
 
 // --- Optical flow ------------------------------------------------------------------------------------
 
@@ -524,19 +526,6 @@ void QVImageElement::setRetimeSamplingValue(int value)
 
 // --- The scene renderer (the least: stills) ---------------------------------------------------
 
-void QVImageElement::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state)
-{
-    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    if (QVFootage* footage = getFootage())
-        footage->getBounds(&bounds, state);
-    if (bounds.isEmpty()) {
-        rect.width = -1.0;
-        rect.height = -1.0;
-        return;
-    }
-    rect = bounds;
-}
-
 NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
                                               KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
 {
@@ -548,7 +537,82 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     QVRenderParams footageParams = params;
     footageParams.setTime(globalToFootageTime(params.getTime()));
     footageParams.clearHashes();
+    const int sampling = params.getShowFrameBlending() ? _retimeSampling->getValueAsInt(kZero) : 0;
+    if (!footage->isSingleFrame()) {
+        if (sampling == 2)
+            return getMotionBlurFrameGraph(*footage, params, footageParams, colorSpace, pixelTransform);
+        // Optical flow has no vectors to follow until its analysis wrote a
+        // cache file: it blends the frames meanwhile.
+        if (sampling == 1 || sampling == 3)
+            return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
+    }
     return footage->getNimbrelGraph(footageParams, renderer, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+                                                      const QVRenderParams& footageParams,
+                                                      KWColorSpaceHandle& colorSpace,
+                                                      KWMatrix44Tmpl<double>& pixelTransform)
+{
+    std::vector<MotionBlurSample> samples;
+    getMotionBlurTimes(samples, params.getTime(), params.getMotionBlurSamples(), params.getMotionBlurDuration(),
+                       params.getShowMotionBlur());
+    if (samples.size() < 2) {
+        const CMTime time = samples.empty() ? kZero : samples.front().time;
+        return footage.getMediaFrameGraph(footageParams, time, colorSpace, pixelTransform);
+    }
+    KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
+    std::vector<QVBlendRecord> records;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = footage.getMediaFrameGraph(footageParams, samples[i].time, space, transform);
+        if (!node)
+            return NBRef<NBNode>();
+        if (i == 0) {
+            pixelTransform = transform;
+            if (working.isNull())
+                working = space;
+        }
+        if (!space.isNull() && !working.isNull() && !KWColorSpaceHandle::isSameColorSpace(space, working))
+            node = VxNimbrel::createColorConformNode(node, space, true, working, true);
+        records.push_back(QVBlendRecord{node, static_cast<float>(samples[i].weight)});
+    }
+    colorSpace = working;
+    return makeBalancedBlendTree(records);
+}
+
+NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+                                                   KWColorSpaceHandle& colorSpace,
+                                                   KWMatrix44Tmpl<double>& pixelTransform)
+{
+    CMTime t0 = kZero, t1 = kZero;
+    double w = 0.0;
+    GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
+    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    if (!a || (w > -1e-7 && w < 1e-7))
+        return a;
+    // Both frames are blended in the working space.
+    KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
+    if (working.isNull())
+        working = colorSpace;
+    KWColorSpaceHandle spaceB;
+    KWMatrix44Tmpl<double> transformB;
+    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    if (!b)
+        return NBRef<NBNode>();
+    auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
+        if (space.isNull() || working.isNull() || KWColorSpaceHandle::isSameColorSpace(space, working))
+            return node;
+        return VxNimbrel::createColorConformNode(node, space, true, working, true);
+    };
+    NBRef<NBNode> blend(new NbcRetimeBlend());
+    blend->SetInput(0, conform(a, colorSpace));
+    blend->SetInput(1, conform(b, spaceB));
+    const float weight = static_cast<float>(w);
+    blend->SetParameter(0, weight, weight, weight, weight);
+    colorSpace = working;
+    return blend;
 }
 
 double QVImageElement::getPixelAspectRatio() const

@@ -81,8 +81,14 @@ public:
     virtual bool isPassthroughPlaceholder() const;
     virtual bool isBackgroundDropZone() const;
     virtual bool useDisplayAspect() const;
-    /// Refits the element to new scene dimensions (nothing here).
+    /// Refits a drop zone after the project's display aspect ratio went
+    /// from oldDisplayAspect to newDisplayAspect: an input source takes the
+    /// project's width and is refitted; a background zone that follows the
+    /// display aspect is refitted by their ratio.
     virtual void resetFitModeToSceneDims(double oldDisplayAspect, double newDisplayAspect);
+    /// The same from the scene's settings (the width before their last
+    /// aspect change, and the target aspect now).
+    void resetFitModeToSceneDims();
 
     // --- Footage ----------------------------------------------------------------------------
 
@@ -143,6 +149,39 @@ public:
     bool isEffectSource() const;
     bool isTransitionSourceA() const;
     bool isTransitionSourceB() const;
+    /// A transition's source in any document, or the effect source of an
+    /// effect document: the document needs it, so it stays.
+    bool isLockedDropZone() const;
+    /// Not locked (itself or an ancestor) and not a locked drop zone.
+    bool canDelete() const override;
+    /// Not a drop zone, or a background one (the document's input sources
+    /// exist once).
+    bool canCopy() const override;
+    /// A transition's first or second source.
+    bool isTransitionSource() const;
+    /// The inspector's drop-type selectors, one per document type and two
+    /// without their "off" item (IDs 331 to 338).
+    enum : std::uint32_t {
+        kDropTypeCompositionID = 331,
+        kDropTypeGeneratorID = 332,
+        kDropTypeEffectID = 333,
+        kDropTypeEffectNoOffID = 334,
+        kDropTypeTitleID = 335,
+        kDropTypeTitleNoOffID = 336,
+        kDropTypeTransitionID = 337,
+        kDropTypeTransitionNoOffID = 338,
+    };
+    /// The drop-zone type (−1: not a drop zone) of each item of a selector,
+    /// in item order; empty for an ID that is not one of the eight.
+    static std::vector<int> getDropTypeSelectorValues(std::uint32_t selector);
+    /// The item of a selector that shows the type value; 0 for −1 and for a
+    /// value the selector lacks.
+    static int getDropTypeIndexForDropZoneTypeValue(std::uint32_t selector, int value);
+    /// The type value of a selector's item; −1 for an item it lacks.
+    static int getDropZoneTypeValueForTypeIndex(std::uint32_t selector, int index);
+    /// The selector a document type shows (0 project, 1 generator, 2
+    /// transition, 3 effect, 4 title); 0 for any other.
+    static std::uint32_t getDropTypeSelectorForDocumentType(int documentType);
     /// The host's input ID of the drop zone (0: none).
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);
@@ -168,8 +207,23 @@ public:
     /// createMissing, also the input drop zones the document type requires.
     /// The record is replaced by what the change did. False when it may not.
     bool convertDropZoneToDropZoneTypeValue(int target, bool createMissing, QVDropZoneTypeUndoParams& record);
-    /// The fit mode back to its default.
+    /// Fits the media into the element's frame: without a drop zone the
+    /// frame is the media's size; an input source rescales its width from
+    /// the pixel aspect ratio zoneAspect to the media's; a background zone
+    /// fits by its fit mode (0 fill and crop, 1 fit, 2 stretch), cropping
+    /// the overhang symmetrically and moving the anchor to keep the picture
+    /// centred, on its clones too. Sizes are held to 1 .. 4294967295;
+    /// media without a size leaves everything as it was.
+    void resetFitMode(double zoneAspect, bool flag);
+    /// resetFitMode with the footage's pixel aspect ratio (1 without).
     void resetFitMode();
+    /// Moves the anchor so that the rectangle's pixels fall on the canvas's
+    /// pixel grid (and makes that the anchor's default).
+    virtual void gridFit(const KWRect<double>& rect);
+    /// gridFit for the footage's bounds centred on the origin.
+    virtual void gridFit(QVFootage* footage);
+    /// (0, 0) for a drop zone; else the fractions of the rectangle's corner.
+    KWVector2<double> gridFitOffset(const KWRect<double>& rect) override;
 
     /// The host's media-reference channel for the drop zone (made when
     /// hosted; the host owns it), or null.
@@ -180,6 +234,7 @@ public:
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
     QVChannelEnum& getDropMediaTypeChannel() const { return *_dropMediaType; }
     QVChannelBool& getDropReplacedChannel() const { return *_dropReplaced; }
+    QVChannelEnum& getDropFitModeChannel() const { return *_dropFitMode; }
     QVChannel2D& getDropFitFactorChannel() const { return *_dropFitFactor; }
     QVChannel2D& getDropPanChannel() const { return *_dropPan; }
     QVChannel2D& getDropScaleChannel() const { return *_dropScale; }
@@ -239,6 +294,18 @@ public:
     void getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples, double shutter,
                             bool sceneBlur) const;
 
+    /// With frame blending on (retime sampling 1 and the render's switch),
+    /// the footage time's two neighbouring media frames blended by its
+    /// fraction of the frame; on a whole frame, that frame alone.
+    NBRef<NBNode> getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+                                       KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+    /// With motion blur as the retime sampling (2), the weighted average
+    /// of the media frames that the render's motion-blur samples across its
+    /// shutter fall on (getMotionBlurTimes).
+    NBRef<NBNode> getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+                                          const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
+                                          KWMatrix44Tmpl<double>& pixelTransform);
+
     // --- Optical flow -------------------------------------------------------------------------
 
     /// The retime sampling is optical flow (3) at time zero.
@@ -252,8 +319,10 @@ public:
 public:
     // --- The scene renderer (the least: stills) ---------------------------------------------
 
-    /// The footage's picture centred on the origin; width and height -1
-    /// without footage or picture.
+    /// The element's nominal frame centred on the origin: a drop zone's
+    /// drop size (a size within 1e-5 below a whole number counts as it),
+    /// else the footage's picture at the footage time; width and height -1
+    /// without footage.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     /// The footage's graph (QVFootage::getNimbrelGraph); empty without
     /// footage.

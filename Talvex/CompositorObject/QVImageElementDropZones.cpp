@@ -213,3 +213,81 @@ bool QVImageElement::convertDropZoneToDropZoneTypeValue(int target, bool createM
     showHideDropZoneChannels(false);
     return true;
 }
+
+bool QVImageElement::isLockedDropZone() const
+{
+    if (!isDropZone())
+        return false;
+    const int type = getDropZoneType();
+    if (type == kDropZoneTransitionA || type == kDropZoneTransitionB)
+        return true;
+    return type == kDropZoneEffectSource && documentTypeOf(*this) == kQVDocumentTypeEffect;
+}
+
+bool QVImageElement::canDelete() const { return !isLocked(true) && !isLockedDropZone(); }
+
+bool QVImageElement::canCopy() const
+{
+    if (!isDropZone())
+        return true;
+    const int type = getDropZoneType();
+    return type == kDropZonePlain || type > kDropZoneEffectSource;
+}
+
+bool QVImageElement::isTransitionSource() const { return isTransitionSourceA() || isTransitionSourceB(); }
+
+std::vector<int> QVImageElement::getDropTypeSelectorValues(std::uint32_t selector)
+{
+    switch (selector) {
+    case kDropTypeCompositionID:
+    case kDropTypeGeneratorID:
+        return {-1, kDropZonePlain};
+    case kDropTypeEffectID:
+    case kDropTypeTitleID:
+        return {-1, kDropZonePlain, kDropZoneEffectSource};
+    case kDropTypeEffectNoOffID:
+    case kDropTypeTitleNoOffID:
+        return {kDropZonePlain, kDropZoneEffectSource};
+    case kDropTypeTransitionID:
+        return {-1, kDropZonePlain, kDropZoneTransitionA, kDropZoneTransitionB};
+    case kDropTypeTransitionNoOffID:
+        return {kDropZonePlain, kDropZoneTransitionA, kDropZoneTransitionB};
+    default:
+        return {};
+    }
+}
+
+int QVImageElement::getDropTypeIndexForDropZoneTypeValue(std::uint32_t selector, int value)
+{
+    const std::vector<int> values = getDropTypeSelectorValues(selector);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] == value && value != -1)
+            return static_cast<int>(i);
+    return 0;
+}
+
+int QVImageElement::getDropZoneTypeValueForTypeIndex(std::uint32_t selector, int index)
+{
+    const std::vector<int> values = getDropTypeSelectorValues(selector);
+    if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+        return -1;
+    return values[static_cast<std::size_t>(index)];
+}
+
+std::uint32_t QVImageElement::getDropTypeSelectorForDocumentType(int documentType)
+{
+    switch (documentType) {
+    case 0:
+        return kDropTypeCompositionID;
+    case 1:
+        return kDropTypeGeneratorID;
+    case 2:
+        return kDropTypeTransitionID;
+    case 3:
+        return kDropTypeEffectID;
+    case 4:
+        return kDropTypeTitleID;
+    default:
+        return 0;
+    }
+}

@@ -115,7 +115,7 @@ TEST_F(FootageTest, RendersItsStillPremultipliedAndNotesTheClip)
     EXPECT_TRUE(seen == top || seen == bottom);
 }
 
-TEST_F(FootageTest, NoClipGivesNoGraphAndTheRememberedBounds)
+TEST_F(FootageTest, NoClipGivesThePlaceholderAtTheRememberedBounds)
 {
     // A missing file keeps its place with the size it is remembered at
     // (256 x 256 until a project says otherwise).
@@ -125,11 +125,14 @@ TEST_F(FootageTest, NoClipGivesNoGraphAndTheRememberedBounds)
     EXPECT_EQ(bounds.x, -128.0);
     EXPECT_EQ(bounds.width, 256.0);
     EXPECT_EQ(bounds.height, 256.0);
+    // Its graph is the missing-media pattern at that size.
     QVRenderParams params;
-    KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    KWColorSpaceHandle space;
     KWMatrix44Tmpl<double> transform;
-    EXPECT_FALSE(footage.getNimbrelGraph(params, nullptr, space, transform));
+    EXPECT_TRUE(footage.getNimbrelGraph(params, nullptr, space, transform));
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kLinearRec709);
+    EXPECT_EQ(transform[1][3], 128.0);
 }
 
 TEST(FootagePixelAspect, TheChannelHoldsTheInterpretationAndZeroDefersToTheMedia)

@@ -17,7 +17,20 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVCurve.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <footloom/FLFrameRequest.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <memory>
@@ -312,6 +325,83 @@ TEST(QVImageElementTime, MotionBlurSamplesCrossTheShutterAndMergeOnOneFootageTim
             EXPECT_NEAR(CMTimeGetSeconds(samples[i].time), c.frames[i] / 30.0, 1e-5) << c.name << " " << i;
             EXPECT_NEAR(samples[i].weight, c.weights[i], 1e-12) << c.name << " " << i;
         }
+    }
+}
+
+} // namespace qvimageelementtimetest
+
+namespace qvimageelementtimetest {
+
+/// A movie whose frame n is solid grey 100 × n (at most 255).
+class GreyIndexClip : public FLTestClip {
+public:
+    explicit GreyIndexClip(CMTime frame) : FLTestClip(KWURL(KWString("/media/grey-index.mov"))), _frame(frame)
+    {
+        setVideo(8, 4, 3, frame);
+    }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, _frame) + 1e-9));
+        auto frame = std::make_shared<KWBitmap>(8, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+        const auto grey = static_cast<unsigned char>(std::min<long>(100 * n, 255));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                unsigned char* pixel = frame->getRowAddress(y) + 4 * x;
+                pixel[0] = pixel[1] = pixel[2] = grey;
+                pixel[3] = 255;
+            }
+        (void)request;
+        bitmap = frame;
+        return 0;
+    }
+
+private:
+    CMTime _frame;
+};
+
+TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
+{
+    // 24 fps media in a 30 fps scene: scene frame 1 lies 0.8 into media
+    // frame 0, scene frame 2 0.6 into media frame 1.
+    // Motion blur takes 2 samples across a shutter of one scene frame: at
+    // scene frame 1 the media frames 0.8 and 1.2, so frames 0 and 1 half
+    // each. Optical flow without an analysis blends the frames.
+    struct Row {
+        std::int64_t sceneFrame;
+        bool blending; // the render's switch
+        int sampling;  // 1 frame blending, 2 motion blur, 3 optical flow
+        int grey;
+    };
+    const Row rows[] = {
+        {0, true, 1, 0},   {1, true, 1, 80},  {2, true, 1, 160}, {1, false, 1, 0}, {2, false, 1, 100},
+        {0, true, 2, 0},   {1, true, 2, 50},  {2, true, 2, 150}, {1, true, 3, 80},
+    };
+    for (const Row& row : rows) {
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
+        shot.place(0, 0, 60);
+        shot.element->setRetimeSamplingValue(row.sampling);
+        QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
+        params.setTime(shot.frames(static_cast<double>(row.sceneFrame)));
+        params.setShowFrameBlending(row.blending);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node) << row.sceneFrame;
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap);
+        const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
+        EXPECT_NEAR(pixel[0], row.grey, 1) << "scene frame " << row.sceneFrame << ", sampling " << row.sampling
+                                         << (row.blending ? "" : ", switch off");
+        EXPECT_EQ(pixel[3], 255);
     }
 }
 

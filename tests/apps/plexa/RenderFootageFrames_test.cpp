@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -126,4 +127,51 @@ TEST_F(RenderFootageFramesTest, AnImageSequenceShowsOneStillAFrameAtTheProjectsR
     const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(render(at("s.plxn"), 0, 7, "--cpu"), expected) << "processor";
     EXPECT_EQ(render(at("s.plxn"), 0, 7, ""), expected) << "GL";
+}
+
+TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
+{
+    // A 256 x 64 still whose file is gone by the time the project renders.
+    writeStill("gone.png", 0);
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("gone.png")) + " -o " + quoted(at("m.plxn")))
+                  .exitCode,
+              0);
+    ASSERT_EQ(std::remove(at("gone.png").c_str()), 0);
+    // The pattern's colours are linear Rec. 709 bytes; the PNG holds sRGB.
+    auto srgb = [](int linear) {
+        const double v = linear / 255.0;
+        const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+        return static_cast<int>(std::lround(e * 255.0));
+    };
+    struct Probe {
+        int x, y, red, green, blue;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {0, 0, 204, 0, 0, "border corner"},
+        {3, 2, 204, 0, 0, "border, 4 columns and 3 rows deep"},
+        {4, 3, 155, 108, 115, "the top-left cell is dark"},
+        {30, 10, 204, 210, 222, "its right neighbour is light"},
+        {251, 60, 155, 108, 115, "cell (10, 2)"},
+        {252, 60, 204, 0, 0, "right border"},
+        {100, 61, 204, 0, 0, "bottom border"},
+    };
+    for (const char* options : {"--cpu", ""}) {
+        SCOPED_TRACE(*options ? "processor" : "GL");
+        const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("m.plxn")) + " -o " +
+                                                            quoted(at("m.png")) + " --frames 0 --overwrite " + options);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("m.png"))));
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->getWidth(), 256);
+        ASSERT_EQ(got->getHeight(), 64);
+        ASSERT_EQ(got->getBytesPerRow(), 256u * 4u);
+        for (const Probe& probe : probes) {
+            const unsigned char* pixel = got->getRowAddress(probe.y) + 4 * probe.x;
+            EXPECT_NEAR(pixel[0], srgb(probe.red), 2) << probe.what;
+            EXPECT_NEAR(pixel[1], srgb(probe.green), 2) << probe.what;
+            EXPECT_NEAR(pixel[2], srgb(probe.blue), 2) << probe.what;
+            EXPECT_EQ(pixel[3], 255) << probe.what;
+        }
+    }
 }

@@ -1,0 +1,479 @@
+// The item's frames: the keys they are cached under, reading each frame once
+// however many render threads ask for it, the missing-media and error
+// pictures, and what a frame costs a render in memory.
+
+#include <Talvex/CompositorObject/QVFootage.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
+#include <footloom/FLResult.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWGetColorInColorSpace.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWImageAttributes.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelGammaFootage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace {
+
+/// The media time floored to a whole multiple of the frame duration.
+CMTime ffFloorToDuration(const CMTime& time, const CMTime& duration)
+{
+    if (!CMTIME_IS_NUMERIC(time) || !CMTIME_IS_NUMERIC(duration) || duration.value <= 0 || time.timescale <= 0)
+        return time;
+    const __int128 numerator = static_cast<__int128>(time.value) * duration.timescale;
+    const __int128 denominator = static_cast<__int128>(duration.value) * time.timescale;
+    __int128 count = numerator / denominator;
+    if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0))
+        --count;
+    const __int128 value = count * duration.value;
+    if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
+        return time;
+    return CMTimeMake(static_cast<CMTimeValue>(value), duration.timescale);
+}
+
+/// A crop component at the time, floored (0 when absent or not finite).
+double ffCrop(const QVChannelCrop& crop, std::uint32_t id, const CMTime& time)
+{
+    auto* component = dynamic_cast<const QVChannel*>(crop.getChildWithID(id));
+    const double value = component ? component->getValueAsDouble(time) : 0.0;
+    return std::isfinite(value) ? std::floor(value) : 0.0;
+}
+
+/// A side of max(1, trunc(length × scale)) pixels, held to what a bitmap
+/// side can be.
+std::int32_t ffScaledSide(double length, double scale)
+{
+    const double side = std::trunc(length * scale);
+    if (!(side >= 1.0))
+        return 1;
+    return side > 1073741824.0 ? 1073741824 : static_cast<std::int32_t>(side);
+}
+
+/// What the render cache counts for a bitmap: the pixels plus 1024 bytes,
+/// in whole 32 KiB blocks above 200 KiB.
+std::uint64_t ffAllocationSize(std::uint64_t width, std::uint64_t height)
+{
+    std::uint64_t size = width * height * 4 + 1024;
+    if (size > 204800)
+        size = (size + 32767) / 32768 * 32768;
+    return size;
+}
+
+struct ffRGB {
+    unsigned char red, green, blue;
+};
+
+/// Fills an ARGB8 bitmap with a border of the border colour, 3 × sy rows
+/// and 4 × sx columns deep, around checker cells 25 × sx by 25 × sy; a cell
+/// whose column plus row index is even takes `even`.
+void ffPaintPattern(KWBitmap& bitmap, double sx, double sy, ffRGB border, ffRGB even, ffRGB odd,
+                    const KWColorSpaceHandle& space)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    auto convert = [&](ffRGB colour) {
+        ffRGB out = colour;
+        if (!space.isNull() && !linear.isNull())
+            KWGetColorInColorSpace<unsigned char, unsigned char>(linear, colour.red, colour.green, colour.blue, space,
+                                                                 &out.red, &out.green, &out.blue);
+        return out;
+    };
+    border = convert(border);
+    even = convert(even);
+    odd = convert(odd);
+    const std::int32_t width = bitmap.getWidth(), height = bitmap.getHeight();
+    const std::int32_t borderRows = ffScaledSide(3.0, sy), borderColumns = ffScaledSide(4.0, sx);
+    const std::int32_t cellWidth = ffScaledSide(25.0, sx), cellHeight = ffScaledSide(25.0, sy);
+    for (std::int32_t y = 0; y < height; ++y) {
+        unsigned char* row = bitmap.getRowAddress(y);
+        const bool borderRow = y < borderRows || y >= height - borderRows;
+        for (std::int32_t x = 0; x < width; ++x) {
+            ffRGB colour = border;
+            if (!borderRow && x >= borderColumns && x < width - borderColumns)
+                colour = ((x / cellWidth + y / cellHeight) % 2 == 0) ? even : odd;
+            unsigned char* pixel = row + static_cast<std::size_t>(x) * 4;
+            pixel[0] = 255;
+            pixel[1] = colour.red;
+            pixel[2] = colour.green;
+            pixel[3] = colour.blue;
+        }
+    }
+}
+
+} // namespace
+
+// --- Requests and keys --------------------------------------------------------------------------
+
+void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const
+{
+    const CMTime time = params.getTime();
+    request.fieldOrder = getFieldDominanceWithOverride(params);
+    request.alphaType = _alphaType->getValueAsInt(kCMTimeZero);
+    request.alphaInvert = _invertAlpha->getValueAsInt(kCMTimeZero) != 0;
+    if (hasMedia() && _clip->isResolutionIndependent()) {
+        request.backgroundMode = 2;
+        if (_useBGColor->getValueAsDouble(time) > 0.5) {
+            request.backgroundMode = 1;
+            KWColor colour;
+            _bgColor->getColor(time, colour);
+            request.matteColor = {static_cast<float>(colour.getRed()), static_cast<float>(colour.getGreen()),
+                                  static_cast<float>(colour.getBlue()), 1.0f};
+        }
+    } else {
+        request.backgroundMode = 0;
+        request.matteColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    const bool userGamma = !hasMedia() || (!_clip->isResolutionIndependent() && !_clip->isOpenEXR() &&
+                                           !_clip->ignoresUserGamma());
+    if (userGamma)
+        request.gamma = _gamma->getValueAsDouble(kCMTimeZero);
+    request.frameDuration = getFrameDuration();
+    request.secondRenderFlag = params.getImageRequest();
+}
+
+KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameRequest& request,
+                                     const QVRenderParams& params) const
+{
+    const bool bound = hasMedia();
+    const bool independent = bound && _clip->isResolutionIndependent();
+    KWHashWriteStream stream;
+    if (bound)
+        stream.writeValue(KWString(_clip->getURL().getPath()));
+    stream.writeValue(static_cast<std::uint32_t>(_modificationDate));
+    // The two fields of a frame are keyed apart, two times within one frame
+    // (or field) alike.
+    const CMTime duration = bound ? _clip->getFrameDuration() : CMTimeMake(1, 30);
+    CMTime quantised = ffFloorToDuration(mediaTime, duration);
+    if (request.fieldOrder != 0) {
+        const CMTime doubled = ffFloorToDuration(CMTimeMultiply(mediaTime, 2), duration);
+        quantised = CMTimeMultiplyByRatio(doubled, 1, 2);
+    }
+    stream.writeValue(quantised);
+    stream.writeValue(request.matteColor[0]);
+    stream.writeValue(request.matteColor[1]);
+    stream.writeValue(request.matteColor[2]);
+    stream.writeValue(request.backgroundMode);
+    stream.writeValue(static_cast<std::uint32_t>(request.layer));
+    stream.writeValue(request.page);
+    stream.writeValue(request.alphaType);
+    stream.writeValue(request.alphaInvert);
+    stream.writeValue(request.renderFlag);
+    stream.writeValue(request.fieldOrder);
+    stream.writeValue(request.gamma);
+    if (independent)
+        for (double value : request.transform)
+            stream.writeValue(value);
+    stream.writeValue(params.getResolution().x);
+    stream.writeValue(params.getResolution().y);
+    stream.writeValue(request.requestedWidth);
+    stream.writeValue(request.requestedHeight);
+    if (independent)
+        for (std::int32_t value : request.region)
+            stream.writeValue(value);
+    const auto extent = getTimeExtent();
+    stream.writeValue(extent.start);
+    stream.writeValue(extent.duration);
+    stream.writeValue(_fileMissing);
+    for (std::uint32_t id : {QVChannelCrop::kLeftID, QVChannelCrop::kRightID, QVChannelCrop::kTopID,
+                             QVChannelCrop::kBottomID})
+        stream.writeValue(ffCrop(*_crop, id, mediaTime));
+    // Clips hand out integer frames only: no frame is read as floats.
+    stream.writeValue(false);
+    stream.close();
+    return stream.getHash();
+}
+
+KWHash128 QVFootage::generateHashKey(const QVRenderParams& params, const FLFrameRequest& request,
+                                     std::int32_t& result) const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return KWHash128();
+    FLLayerDescription layer;
+    if (clip->getLayerDescription(request.layer, layer) != kFLNoErr) {
+        result = 2;
+        return KWHash128();
+    }
+    CMTime mediaTime = kCMTimeZero;
+    getFootageTime(params.getTime(), mediaTime);
+    return getCacheHashKey(mediaTime, request, params);
+}
+
+std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrameRequest& request,
+                                          const QVRenderParams& params, FrameInfo& info) const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    FLLayerDescription layer;
+    if (!clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
+        return 2;
+    info.crop[0] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime));
+    info.crop[1] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime));
+    info.crop[2] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime));
+    info.crop[3] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime));
+    info.width = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.width, 1u, 1u << 30));
+    info.height = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.height, 1u, 1u << 30));
+    const std::uint32_t a = getFixedWidth(mediaTime), b = getFixedHeight(mediaTime);
+    const bool independent = !_fileMissing && clip->isResolutionIndependent();
+    info.needsScale = false;
+    if (!independent && a != 0 && b != 0 && request.layer == 0 &&
+        (static_cast<std::int64_t>(a) != info.width || static_cast<std::int64_t>(b) != info.height)) {
+        info.needsScale = true;
+        info.width = static_cast<std::int32_t>(std::min<std::uint32_t>(a, 1u << 30));
+        info.height = static_cast<std::int32_t>(std::min<std::uint32_t>(b, 1u << 30));
+    }
+    if (params.getResolution().x != 1.0 || params.getResolution().y != 1.0)
+        info.needsScale = true;
+    const std::int64_t w = static_cast<std::int64_t>(info.width) - info.crop[0] - info.crop[1];
+    const std::int64_t h = static_cast<std::int64_t>(info.height) - info.crop[2] - info.crop[3];
+    // A crop beyond the frame leaves one pixel, never a negative size.
+    info.croppedWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, 1 << 30));
+    info.croppedHeight = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 1, 1 << 30));
+    info.needsCrop = info.croppedWidth != info.width || info.croppedHeight != info.height;
+    if (independent && request.requestedWidth != 0 && request.requestedHeight != 0) {
+        const double rx = params.getResolution().x > 0.0 ? params.getResolution().x : 1.0;
+        const double ry = params.getResolution().y > 0.0 ? params.getResolution().y : 1.0;
+        info.croppedWidth = ffScaledSide(request.requestedWidth, 1.0 / rx);
+        info.croppedHeight = ffScaledSide(request.requestedHeight, 1.0 / ry);
+        info.needsCrop = info.needsScale = false;
+    }
+    return 0;
+}
+
+// --- Frames -------------------------------------------------------------------------------------
+
+std::shared_ptr<KWBitmap> QVFootage::getBitmap(const QVRenderParams& params, const FLFrameRequest& request,
+                                               const KWHash128& key, const KWColorSpaceHandle& colorSpace)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    FLLayerDescription layer;
+    if (!hasMedia() || !clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
+        return getPlaceHolderBitmap(params, colorSpace);
+    CMTime mediaTime = kCMTimeZero;
+    getFootageTime(params.getTime(), mediaTime);
+    return getCachedBitmap(params, request, mediaTime, key, colorSpace);
+}
+
+std::shared_ptr<KWBitmap> QVFootage::getCachedBitmap(const QVRenderParams& params, const FLFrameRequest& request,
+                                                     const CMTime& mediaTime, const KWHash128& key,
+                                                     const KWColorSpaceHandle& colorSpace)
+{
+    return cachedFrame(params, request, mediaTime, key, colorSpace, true);
+}
+
+std::shared_ptr<KWBitmap> QVFootage::cachedFrame(const QVRenderParams& params, const FLFrameRequest& request,
+                                                 const CMTime& mediaTime, const KWHash128& key,
+                                                 const KWColorSpaceHandle& colorSpace, bool placeholderOnFailure)
+{
+    QVCacheManager* cache = QVCacheManager::Instance();
+    {
+        std::unique_lock<std::mutex> lock(_frameLock);
+        if (std::shared_ptr<KWBitmap> hit = cache->getImageForKey(key))
+            return hit;
+        while (std::find(_pendingLoads.begin(), _pendingLoads.end(), key) != _pendingLoads.end()) {
+            ++_frameWaiters;
+            _loadCondition.wait(lock);
+            --_frameWaiters;
+            if (std::shared_ptr<KWBitmap> hit = cache->getImageForKey(key))
+                return hit;
+        }
+        _pendingLoads.push_back(key);
+    }
+    // However the read ends (a bitmap, nothing, an exception) the key leaves
+    // the pending list and every thread waiting for it looks again.
+    struct PendingRelease {
+        QVFootage& footage;
+        const KWHash128& key;
+        ~PendingRelease()
+        {
+            std::lock_guard<std::mutex> lock(footage._frameLock);
+            auto it = std::find(footage._pendingLoads.begin(), footage._pendingLoads.end(), key);
+            if (it != footage._pendingLoads.end())
+                footage._pendingLoads.erase(it);
+            footage._loadCondition.notify_all();
+        }
+    };
+    std::shared_ptr<KWBitmap> bitmap;
+    {
+        PendingRelease release{*this, key};
+        // Clips are read from several threads at once; only one reads this
+        // frame.
+        bitmap = readFrame(mediaTime, request);
+        if (bitmap && bitmap->getData()) {
+            double priority = 150.0;
+            if (QVScene* scene = getScene()) {
+                const QVSceneSettings& settings = scene->getSettings();
+                if (settings.width > 0 && settings.height > 0 &&
+                    ffAllocationSize(bitmap->getWidth(), bitmap->getHeight()) ==
+                        ffAllocationSize(settings.width, settings.height))
+                    priority = 100.0;
+            }
+            // Stored before the waiters wake, so that they find it.
+            cache->addImage(bitmap, key, priority, mediaTime);
+            maybeDumpBitmap(bitmap);
+            return bitmap;
+        }
+    }
+    if (!placeholderOnFailure)
+        return nullptr;
+    // A read that failed may succeed next time: its placeholder is not
+    // cached under the frame's key.
+    FrameInfo info;
+    if (getClipBitmapInfo(mediaTime, request, params, info) != 0)
+        return getPlaceHolderBitmap(params, colorSpace);
+    const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+    return createPlaceHolderBitmap(static_cast<std::int32_t>(std::ceil(info.croppedWidth * params.getResolution().x)),
+                                   static_cast<std::int32_t>(std::ceil(info.croppedHeight * params.getResolution().y)),
+                                   1.0, 1.0, space);
+}
+
+std::shared_ptr<KWBitmap> QVFootage::readFrame(const CMTime& mediaTime, const FLFrameRequest& request)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip || _fileMissing || !clip->hasVideo())
+        return nullptr;
+    std::shared_ptr<KWBitmap> frame;
+    if (clip->getFrameAsBitmap(mediaTime, request, frame) != kFLNoErr || !frame)
+        return nullptr;
+    if (frame->isPremultiplied() || !KWPixelFormat::hasAlpha(frame->getChannelOrder()))
+        return frame;
+    // The graph works on premultiplied pixels; the clip keeps its own copy
+    // straight.
+    auto pixels = std::make_shared<KWBitmap>(frame->getWidth(), frame->getHeight(), frame->getChannelOrder(),
+                                             frame->getAttributes().colorSpace, false);
+    const std::size_t rowBytes = std::min(frame->getBytesPerRow(), pixels->getBytesPerRow());
+    for (int y = 0; y < frame->getHeight(); ++y)
+        std::memcpy(pixels->getRowAddress(y), frame->getRowAddress(y), rowBytes);
+    pixels->premultiply();
+    return pixels;
+}
+
+std::shared_ptr<KWBitmap> QVFootage::loadBitmapNimbrel(const QVRenderParams& params, const FLFrameRequest& request,
+                                                       const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace)
+{
+    if (std::shared_ptr<KWBitmap> bitmap = readFrame(mediaTime, request))
+        return bitmap;
+    FrameInfo info;
+    if (getClipBitmapInfo(mediaTime, request, params, info) != 0)
+        return nullptr;
+    const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+    return createPlaceHolderBitmap(static_cast<std::int32_t>(std::ceil(info.croppedWidth * params.getResolution().x)),
+                                   static_cast<std::int32_t>(std::ceil(info.croppedHeight * params.getResolution().y)),
+                                   1.0, 1.0, space);
+}
+
+std::size_t QVFootage::getFrameWaiters() const
+{
+    std::lock_guard<std::mutex> lock(_frameLock);
+    return _frameWaiters;
+}
+
+int QVFootage::maybeDumpBitmap(const std::shared_ptr<KWBitmap>& bitmap)
+{
+    const char* value = std::getenv("DUMP_RSBITMAPS_AFTER_LOAD");
+    const int level = value ? std::atoi(value) : 0;
+    if (level != 0 && bitmap)
+        bitmap->dumpImage(std::cerr);
+    return level;
+}
+
+// --- Placeholder and error pictures ---------------------------------------------------------------
+
+std::shared_ptr<KWBitmap> QVFootage::getPlaceHolderBitmap(const QVRenderParams& params,
+                                                          const KWColorSpaceHandle& colorSpace)
+{
+    std::lock_guard<std::mutex> lock(_frameLock);
+    if (!_placeHolderBitmap || _placeHolderScale[0] != 1.0 || _placeHolderScale[1] != 1.0) {
+        std::int32_t width = _missingWidth, height = _missingHeight;
+        if (width == 0 && height == 0) {
+            width = params.getWidth();
+            height = params.getHeight();
+        } else {
+            width = getMissingWidth();
+            height = getMissingHeight();
+        }
+        const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+        _placeHolderBitmap = createPlaceHolderBitmap(width, height, 1.0, 1.0, space);
+        _placeHolderScale[0] = _placeHolderScale[1] = 1.0;
+    }
+    return _placeHolderBitmap;
+}
+
+std::shared_ptr<KWBitmap> QVFootage::createPlaceHolderBitmap(std::int32_t width, std::int32_t height, double sx,
+                                                             double sy, const KWColorSpaceHandle& colorSpace)
+{
+    auto bitmap = std::make_shared<KWBitmap>(ffScaledSide(width, sx), ffScaledSide(height, sy), KWPixelFormat::kARGB8,
+                                             colorSpace, true);
+    ffPaintPattern(*bitmap, sx, sy, {204, 0, 0}, {155, 108, 115}, {204, 210, 222}, colorSpace);
+    return bitmap;
+}
+
+std::shared_ptr<KWBitmap> QVFootage::createErrorBitmap(const QVRenderParams& params,
+                                                       const KWColorSpaceHandle& colorSpace)
+{
+    const double sx = params.getResolution().x, sy = params.getResolution().y;
+    const KWColorSpaceHandle space = colorSpace.isNull() ? KWColorSpaceCache::linearRec709() : colorSpace;
+    auto bitmap = std::make_shared<KWBitmap>(ffScaledSide(params.getWidth(), sx), ffScaledSide(params.getHeight(), sy),
+                                             KWPixelFormat::kARGB8, space, true);
+    ffPaintPattern(*bitmap, sx, sy, {204, 204, 0}, {100, 200, 100}, {204, 100, 222}, space);
+    return bitmap;
+}
+
+// --- Memory ---------------------------------------------------------------------------------------
+
+std::uint64_t QVFootage::estimateRenderMemory(std::set<KWHash128>& keys, const QVRenderParams& params,
+                                              const FLFrameRequest& request)
+{
+    const double rx = params.getResolution().x, ry = params.getResolution().y;
+    auto side = [](double scale, double length) {
+        const double value = std::ceil(scale * length);
+        return value > 0.0 && std::isfinite(value) ? static_cast<std::uint64_t>(value) : 0u;
+    };
+    const std::shared_ptr<FLClip> clip = _clip;
+    FLLayerDescription layer;
+    if (!hasMedia() || !clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr) {
+        KWHashWriteStream stream;
+        stream.writeValue(getInstanceID());
+        stream.writeValue(static_cast<std::uint32_t>(getMissingWidth()));
+        stream.writeValue(static_cast<std::uint32_t>(getMissingHeight()));
+        stream.writeValue(rx);
+        stream.writeValue(ry);
+        stream.close();
+        if (!keys.insert(stream.getHash()).second)
+            return 0;
+        const std::uint64_t depth = static_cast<std::uint64_t>(std::max(params.getDepth(), 8)) / 8;
+        const std::uint64_t channels = static_cast<std::uint64_t>(std::max(params.getNumChannels(), 1));
+        return depth * channels * side(ry, getMissingHeight()) * side(rx, getMissingWidth());
+    }
+    CMTime mediaTime = kCMTimeZero;
+    getFootageTime(params.getTime(), mediaTime);
+    FrameInfo info;
+    getClipBitmapInfo(mediaTime, request, params, info);
+    KWHashWriteStream identity;
+    identity.writeValue(getInstanceID());
+    identity.close();
+    const KWHash128 key = getCacheHashKey(mediaTime, request, params) + identity.getHash();
+    if (!keys.insert(key).second)
+        return 0;
+    // The frames clips hand out are four bytes a pixel.
+    return 4u * side(ry, info.croppedHeight) * side(rx, info.croppedWidth);
+}

@@ -1,0 +1,472 @@
+// The footage item's frames: cache keys, reading a frame once for every
+// render thread that asks, the missing-media picture, memory estimates,
+// assignment and deletion.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <kernwell/KWRect.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <typeinfo>
+
+namespace qvfootageframestest {
+
+/// A test clip whose reads a test can hold, fail or count.
+class GatedClip : public FLTestClip {
+public:
+    explicit GatedClip(const char* path) : FLTestClip(KWURL(KWString(path))) { setVideo(8, 6, 10); }
+    /// Runs before each read with the read's number (from 1); it may wait
+    /// or throw.
+    std::function<void(int)> beforeRead;
+    std::atomic<int> reads{0};
+
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const int read = ++reads;
+        if (beforeRead)
+            beforeRead(read);
+        return FLTestClip::getFrameAsBitmap(time, request, bitmap);
+    }
+};
+
+/// Waits until the item reports `count` threads waiting for a frame. No
+/// clock: the other thread gets there or the test never ends.
+void awaitWaiters(const QVFootage& footage, std::size_t count)
+{
+    while (footage.getFrameWaiters() != count)
+        std::this_thread::yield();
+}
+
+QVRenderParams paramsAt(const CMTime& time)
+{
+    QVRenderParams params;
+    params.setTime(time);
+    return params;
+}
+
+std::array<unsigned char, 3> rgbAt(const KWBitmap& bitmap, int x, int y)
+{
+    const unsigned char* pixel = bitmap.getRowAddress(y) + 4 * x;
+    EXPECT_EQ(pixel[0], 255) << "alpha at " << x << ", " << y;
+    return {pixel[1], pixel[2], pixel[3]};
+}
+
+TEST(FootageFrameKey, ChangesWithWhatChangesThePixelsOnly)
+{
+    QVFootage footage(nullptr, "movie", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/key.mov")));
+    clip->setVideo(64, 48, 100, CMTimeMake(1, 30));
+    footage.setClip(clip);
+    const QVRenderParams params = paramsAt(kCMTimeZero);
+    auto key = [&](CMTime time, std::int32_t fieldOrder) {
+        FLFrameRequest request;
+        request.fieldOrder = fieldOrder;
+        return footage.getCacheHashKey(time, request, params);
+    };
+    struct Row {
+        const char* name;
+        CMTime a, b;
+        std::int32_t fieldsA, fieldsB;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"two times in one frame", CMTimeMake(30, 300), CMTimeMake(39, 300), 0, 0, true},
+        {"the next frame", CMTimeMake(30, 300), CMTimeMake(40, 300), 0, 0, false},
+        {"a time just before a frame's start", CMTimeMake(29, 300), CMTimeMake(30, 300), 0, 0, false},
+        {"the two fields of one frame", CMTimeMake(2, 60), CMTimeMake(3, 60), 1, 1, false},
+        {"two times in one field", CMTimeMake(120, 3600), CMTimeMake(179, 3600), 1, 1, true},
+        {"upper and lower field first", CMTimeMake(2, 60), CMTimeMake(2, 60), 1, 2, false},
+        {"fields against frames", CMTimeMake(2, 60), CMTimeMake(2, 60), 0, 1, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(key(row.a, row.fieldsA) == key(row.b, row.fieldsB), row.equal) << row.name;
+
+    const KWHash128 before = key(CMTimeMake(1, 30), 0);
+    dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))
+        ->setValue(kCMTimeZero, 10.0);
+    EXPECT_NE(key(CMTimeMake(1, 30), 0), before) << "a crop of 10 on the left";
+    FLFrameRequest inverted;
+    inverted.alphaInvert = true;
+    EXPECT_NE(footage.getCacheHashKey(CMTimeMake(1, 30), inverted, params), key(CMTimeMake(1, 30), 0));
+    QVRenderParams half = params;
+    half.setResolution(KWVector2<double>(0.5, 0.5));
+    FLFrameRequest plain;
+    EXPECT_NE(footage.getCacheHashKey(CMTimeMake(1, 30), plain, half), key(CMTimeMake(1, 30), 0));
+}
+
+TEST(FootagePlaceholder, TheMissingPatternAtScales1AndHalf)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    const std::array<unsigned char, 3> red{204, 0, 0}, dark{155, 108, 115}, light{204, 210, 222};
+    struct Probe {
+        int x, y;
+        std::array<unsigned char, 3> colour;
+    };
+    struct Row {
+        const char* name;
+        double scale;
+        int width, height;
+        std::vector<Probe> probes;
+    };
+    const Row rows[] = {
+        // Border 3 rows and 4 columns deep; cells 25 pixels from the corner.
+        {"scale 1",
+         1.0,
+         256,
+         256,
+         {{0, 0, red}, {3, 2, red}, {4, 3, dark}, {24, 24, dark}, {25, 3, light}, {4, 25, light}, {25, 25, dark},
+          {251, 252, dark}, {252, 100, red}, {100, 253, red}, {255, 255, red}}},
+        // Half scale: 1 row, 2 columns, cells of 12.
+        {"scale 0.5",
+         0.5,
+         128,
+         128,
+         {{1, 0, red}, {2, 1, dark}, {11, 11, dark}, {12, 1, light}, {125, 126, dark}, {126, 50, red},
+          {50, 127, red}}},
+    };
+    for (const Row& row : rows) {
+        auto bitmap = QVFootage::createPlaceHolderBitmap(256, 256, row.scale, row.scale, linear);
+        ASSERT_EQ(bitmap->getWidth(), row.width) << row.name;
+        ASSERT_EQ(bitmap->getHeight(), row.height) << row.name;
+        EXPECT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kARGB8);
+        for (const Probe& probe : row.probes)
+            EXPECT_EQ(rgbAt(*bitmap, probe.x, probe.y), probe.colour) << row.name << " at " << probe.x << ", " << probe.y;
+    }
+    // The error picture: the render size, yellow border, green even cells.
+    QVRenderParams params;
+    params.setWidth(100);
+    params.setHeight(50);
+    auto error = QVFootage::createErrorBitmap(params, linear);
+    ASSERT_EQ(error->getWidth(), 100);
+    ASSERT_EQ(error->getHeight(), 50);
+    EXPECT_EQ(rgbAt(*error, 0, 0), (std::array<unsigned char, 3>{204, 204, 0}));
+    EXPECT_EQ(rgbAt(*error, 10, 10), (std::array<unsigned char, 3>{100, 200, 100}));
+    EXPECT_EQ(rgbAt(*error, 30, 10), (std::array<unsigned char, 3>{204, 100, 222}));
+}
+
+TEST(FootagePlaceholder, AMissingItemRendersThePatternAndABadLayerReadsAsIt)
+{
+    QVFootage missing(nullptr, "missing", 0);
+    QVRenderParams params;
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    EXPECT_TRUE(missing.getNimbrelGraph(params, nullptr, space, transform)) << "the placeholder, not nothing";
+    EXPECT_EQ(transform[0][3], 128.0);
+    auto placeholder = missing.getPlaceHolderBitmap(params, KWColorSpaceCache::linearRec709());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->getWidth(), 256);
+    EXPECT_EQ(missing.getPlaceHolderBitmap(params, KWColorSpaceHandle()), placeholder) << "built once";
+
+    // Layer 3 of a clip with 2 layers.
+    QVFootage layered(nullptr, "layered", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/layers.psd")));
+    clip->setVideo(40, 30);
+    FLLayerDescription one, two;
+    one.width = two.width = 40;
+    one.height = two.height = 30;
+    clip->setLayers({one, two});
+    layered.setClip(clip);
+    FLFrameRequest request;
+    request.layer = 3;
+    std::int32_t result = 0;
+    EXPECT_EQ(layered.generateHashKey(params, request, result), KWHash128());
+    EXPECT_EQ(result, 2);
+    auto bitmap = layered.getBitmap(params, request, KWHash128(), KWColorSpaceCache::linearRec709());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->getChannelOrder(), KWPixelFormat::kARGB8) << "the placeholder";
+}
+
+/// An item bound to a gated clip, with the key of its first frame.
+struct GatedItem {
+    QVFootage footage{nullptr, "gated", 0};
+    std::shared_ptr<GatedClip> clip;
+    QVRenderParams params = paramsAt(kCMTimeZero);
+    FLFrameRequest request;
+    KWHash128 key;
+
+    explicit GatedItem(const char* path) : clip(std::make_shared<GatedClip>(path))
+    {
+        footage.setClip(clip);
+        key = footage.getCacheHashKey(kCMTimeZero, request, params);
+        QVCacheManager::Instance()->removeImage(key);
+    }
+    std::shared_ptr<KWBitmap> get()
+    {
+        return footage.getCachedBitmap(params, request, kCMTimeZero, key, KWColorSpaceHandle());
+    }
+};
+
+TEST(FootageFrameCache, TwoThreadsAskingForOneFrameReadItOnce)
+{
+    GatedItem item("/media/once.mov");
+    // The first read is held until the second thread waits for it.
+    item.clip->beforeRead = [&](int) { awaitWaiters(item.footage, 1); };
+    std::shared_ptr<KWBitmap> first, second;
+    std::thread loader([&] { first = item.get(); });
+    std::thread waiter([&] { second = item.get(); });
+    loader.join();
+    waiter.join();
+    EXPECT_EQ(item.clip->reads.load(), 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->getChannelOrder(), KWPixelFormat::kRGBA8);
+    EXPECT_EQ(QVCacheManager::Instance()->getImageForKey(item.key), first);
+}
+
+TEST(FootageFrameCache, AReadThatThrowsFreesItsFrameForTheWaitersAndLaterCalls)
+{
+    // Before the fix a throwing read left its key pending and every later
+    // request for the frame waited for ever.
+    GatedItem item("/media/throws.mov");
+    item.clip->beforeRead = [&](int read) {
+        if (read == 1) {
+            awaitWaiters(item.footage, 1);
+            throw std::runtime_error("decoder gave up");
+        }
+    };
+    // Either thread may be the one whose read throws; the other waits for
+    // it and then reads the frame itself.
+    std::atomic<int> thrown{0};
+    std::shared_ptr<KWBitmap> got[2];
+    auto pull = [&](int i) {
+        try {
+            got[i] = item.get();
+        } catch (const std::runtime_error&) {
+            ++thrown;
+        }
+    };
+    std::thread one(pull, 0), two(pull, 1);
+    one.join();
+    two.join();
+    EXPECT_EQ(thrown.load(), 1);
+    const std::shared_ptr<KWBitmap> waited = got[0] ? got[0] : got[1];
+    ASSERT_TRUE(waited) << "the waiter read the frame itself";
+    EXPECT_EQ(item.clip->reads.load(), 2);
+    EXPECT_EQ(item.footage.getFrameWaiters(), 0u);
+    EXPECT_EQ(item.get(), waited) << "cached now";
+}
+
+TEST(FootageFrameCache, AFailedReadsPlaceholderIsNotCached)
+{
+    // A passing failure used to stick: its placeholder was cached under the
+    // frame's key.
+    GatedItem item("/media/fails.mov");
+    item.clip->setFrameError(-50, "busy");
+    auto failed = item.get();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->getChannelOrder(), KWPixelFormat::kARGB8);
+    EXPECT_EQ(failed->getWidth(), 8);
+    EXPECT_EQ(failed->getHeight(), 6);
+    EXPECT_FALSE(QVCacheManager::Instance()->isImageCachedForKey(item.key));
+    item.clip->setFrameError(0, "");
+    auto frame = item.get();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->getChannelOrder(), KWPixelFormat::kRGBA8) << "the frame, read again";
+    // The graph of a failed read is empty.
+    item.clip->setFrameError(-50, "busy");
+    QVCacheManager::Instance()->removeImage(item.key);
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    EXPECT_FALSE(item.footage.getNimbrelGraph(item.params, nullptr, space, transform));
+}
+
+TEST(FootageFrameCache, TwoRenderThreadsPullOneMovieFrameWhileTheRetimingChanges)
+{
+    // The frame is read once; the main thread meanwhile switches the
+    // element's retime sampling (none, frame blending, optical flow).
+    qvnodetest::NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "movie", 7301);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<GatedClip>("/media/threads.mov");
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7302);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    const QVRenderParams params = paramsAt(CMTimeMake(3, 30));
+    {
+        FLFrameRequest request;
+        CMTime mediaTime = kCMTimeZero;
+        footage->getFootageTime(element->globalToFootageTime(params.getTime()), mediaTime);
+        QVCacheManager::Instance()->removeImage(footage->getCacheHashKey(mediaTime, request, params));
+    }
+    clip->beforeRead = [&](int) { awaitWaiters(*footage, 1); };
+    NBRef<NBNode> nodes[2];
+    auto pull = [&](int i) {
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        nodes[i] = element->getNimbrelGraph(params, nullptr, space, transform);
+    };
+    std::thread first(pull, 0), second(pull, 1);
+    for (int i = 0; i < 200; ++i)
+        element->setRetimeSamplingValue(i % 3);
+    first.join();
+    second.join();
+    EXPECT_TRUE(nodes[0]);
+    EXPECT_TRUE(nodes[1]);
+    EXPECT_EQ(clip->reads.load(), 1);
+}
+
+TEST(FootageFrameGraph, TheCropCutsThePictureAndKeepsItsVisiblePartCentred)
+{
+    struct Row {
+        const char* name;
+        double left, right, top, bottom;
+        double centreX, centreY; // graph pixels of the object's origin
+        int firstColumn, lastColumn; // opaque columns of row 3
+    };
+    const Row rows[] = {
+        {"no crop", 0, 0, 0, 0, 4.0, 3.0, 0, 7},
+        // 10 on the left of a 20-pixel-wide picture: 5 pixels to the right.
+        {"10 on the left", 10, 0, 0, 0, 15.0, 3.0, 10, 19},
+        {"2 right, 1 top, 2 bottom", 0, 2, 1, 2, 9.0, 3.5, 0, 17},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "cropped", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(std::string("/media/crop-") + row.name + ".mov")));
+        const std::uint32_t width = row.left == 0 && row.right == 0 ? 8 : 20;
+        clip->setVideo(width, 6);
+        footage.setClip(clip);
+        auto set = [&](std::uint32_t id, double value) {
+            dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(id))->setValue(kCMTimeZero, value);
+        };
+        set(QVChannelCrop::kLeftID, row.left);
+        set(QVChannelCrop::kRightID, row.right);
+        set(QVChannelCrop::kTopID, row.top);
+        set(QVChannelCrop::kBottomID, row.bottom);
+        QVRenderParams params;
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node) << row.name;
+        EXPECT_EQ(transform[0][3], row.centreX) << row.name;
+        EXPECT_EQ(transform[1][3], row.centreY) << row.name;
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        const int w = static_cast<int>(width);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, w, 6), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap) << row.name;
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= row.firstColumn && x <= row.lastColumn;
+            EXPECT_EQ(bitmap->getRowAddress(3)[4 * x + 3], inside ? 255 : 0) << row.name << " column " << x;
+        }
+    }
+    // A crop that leaves nothing gives no graph.
+    QVFootage gone(nullptr, "gone", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/crop-all.mov")));
+    clip->setVideo(8, 6);
+    gone.setClip(clip);
+    dynamic_cast<QVChannel*>(gone.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))->setValue(kCMTimeZero, 8.0);
+    QVRenderParams params;
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    EXPECT_FALSE(gone.getNimbrelGraph(params, nullptr, space, transform));
+}
+
+TEST(FootageRenderMemory, EachFrameIsCountedOncePerSet)
+{
+    struct Row {
+        const char* name;
+        bool bound;
+        double resolution;
+        std::uint64_t bytes;
+    };
+    const Row rows[] = {
+        {"an 8 x 6 frame", true, 1.0, 8 * 6 * 4},
+        {"at half resolution", true, 0.5, 4 * 3 * 4},
+        // 256 x 256 remembered, 8 bits a channel, 4 channels.
+        {"a missing item", false, 1.0, 256 * 256 * 4},
+    };
+    for (const Row& row : rows) {
+        GatedItem item("/media/memory.mov");
+        QVFootage missing(nullptr, "missing", 0);
+        QVFootage& footage = row.bound ? item.footage : missing;
+        QVRenderParams params;
+        params.setResolution(KWVector2<double>(row.resolution, row.resolution));
+        params.setDepth(8);
+        params.setNumChannels(4);
+        std::set<KWHash128> keys;
+        EXPECT_EQ(footage.estimateRenderMemory(keys, params, item.request), row.bytes) << row.name;
+        EXPECT_EQ(footage.estimateRenderMemory(keys, params, item.request), 0u) << row.name << ", again";
+        EXPECT_EQ(keys.size(), 1u);
+    }
+}
+
+TEST(FootageAssignment, TakesTheInterpretationAndClipAndRefusesOtherNodes)
+{
+    QVFootage source(nullptr, "source", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/assign.mov")));
+    clip->setVideo(16, 9);
+    source.setClip(clip);
+    source.getInvertAlphaChannel().setValue(kCMTimeZero, 1.0);
+    QVFootage target(nullptr, "target", 0);
+    target = static_cast<const QVSceneNode&>(source);
+    EXPECT_EQ(target.getClip(), clip);
+    EXPECT_FALSE(target.getIsFileMissing());
+    EXPECT_TRUE(target.getInvertAlpha());
+    EXPECT_TRUE(target == source);
+    // The channels are the target's own after the assignment.
+    target.getInvertAlphaChannel().setValue(kCMTimeZero, 0.0);
+    EXPECT_TRUE(source.getInvertAlpha());
+
+    qvnodetest::TestNode other("other");
+    EXPECT_THROW(target = static_cast<const QVSceneNode&>(other), std::bad_cast);
+}
+
+TEST(FootageDeletion, NotOutsideAScene_NorWhileALockedElementShowsIt)
+{
+    QVFootage loose(nullptr, "loose", 0);
+    EXPECT_FALSE(loose.canDelete()) << "outside a scene";
+
+    qvnodetest::NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "movie", 7101);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/delete.mov")));
+    clip->setVideo(16, 9);
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7102);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    EXPECT_TRUE(footage->canDelete());
+    element->lock();
+    EXPECT_FALSE(footage->canDelete()) << "a locked element shows it";
+    element->unlock();
+    element->setIsDropZone(1);
+    element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    EXPECT_TRUE(element->isLockedDropZone());
+    EXPECT_FALSE(element->canDelete());
+    EXPECT_FALSE(footage->canDelete()) << "a transition's source shows it";
+    element->setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    EXPECT_FALSE(element->isLockedDropZone()) << "the effect source outside an effect document";
+    EXPECT_TRUE(footage->canDelete());
+    footage->lock();
+    EXPECT_FALSE(footage->canDelete());
+}
+
+} // namespace qvfootageframestest

@@ -1,0 +1,182 @@
+// How an image element's media sits in its frame: fitting into a drop zone,
+// the crop and anchor that follow, grid fit and the nominal frame.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWRect.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qvimageelementfittingtest {
+
+using qvnodetest::NodeTestScene;
+
+/// A 1920 x 1080 scene with one element showing a w x h still.
+struct Zone {
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+
+    Zone(std::uint32_t width, std::uint32_t height)
+    {
+        scene.getSettings().width = 1920;
+        scene.getSettings().height = 1080;
+        footage = new QVFootage(nullptr, "media", 7201);
+        scene.addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/fit.png")));
+        if (width != 0)
+            clip->setVideo(width, height);
+        footage->setClip(clip);
+        element = new QVImageElement(nullptr, "zone", 7202);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+    }
+    /// Makes the element a background drop zone of the size and mode.
+    void dropZone(double width, double height, int mode)
+    {
+        element->setIsDropZone(1);
+        element->setDropZoneType(QVImageElement::kDropZonePlain);
+        element->getDropWidthChannel().setValue(kCMTimeZero, width);
+        element->getDropHeightChannel().setValue(kCMTimeZero, height);
+        element->getDropFitModeChannel().setValue(kCMTimeZero, mode);
+    }
+    double crop(std::uint32_t id) const
+    {
+        auto* channel = dynamic_cast<const QVChannel*>(element->getCropChannel().getChildWithID(id));
+        return channel ? channel->getValueAsDouble(kCMTimeZero) : -1.0;
+    }
+};
+
+TEST(ImageElementFitting, FitModesFillCropAndStretch)
+{
+    struct Row {
+        const char* name;
+        std::uint32_t mediaWidth, mediaHeight;
+        int mode;
+        double dropWidth, dropHeight, factorX, factorY, cropX, cropY;
+    };
+    const Row rows[] = {
+        // Fill: the square covers the zone's width, the rest is cropped.
+        {"1000 x 1000, fill", 1000, 1000, 0, 1920, 1920, 1.92, 1.92, 0, 420},
+        {"4000 x 1000, fill", 4000, 1000, 0, 4320, 1080, 1.08, 1.08, 1200, 0},
+        // Stretch: the zone keeps its size, no crop.
+        {"4000 x 1000, stretch", 4000, 1000, 2, 1920, 1080, 0.48, 1.08, 0, 0},
+        // Fit: the zone's size, the factor the element's scale asks.
+        {"1000 x 1000, fit", 1000, 1000, 1, 1920, 1080, 1, 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        Zone zone(row.mediaWidth, row.mediaHeight);
+        zone.dropZone(1920, 1080, row.mode);
+        zone.element->resetFitMode(1.0, false);
+        EXPECT_EQ(zone.element->getDropWidthChannel().getValueAsDouble(kCMTimeZero), row.dropWidth) << row.name;
+        EXPECT_EQ(zone.element->getDropHeightChannel().getValueAsDouble(kCMTimeZero), row.dropHeight) << row.name;
+        double fx = 0, fy = 0;
+        zone.element->getDropFitFactorChannel().getValue(kCMTimeZero, fx, fy);
+        EXPECT_NEAR(fx, row.factorX, 1e-12) << row.name;
+        EXPECT_NEAR(fy, row.factorY, 1e-12) << row.name;
+        const bool cropped = row.cropX != 0 || row.cropY != 0;
+        EXPECT_EQ(zone.element->isCropped(), cropped) << row.name;
+        if (cropped) {
+            EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kLeftID), row.cropX) << row.name;
+            EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kRightID), row.cropX) << row.name;
+            EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kTopID), row.cropY) << row.name;
+            EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kBottomID), row.cropY) << row.name;
+        }
+        // The nominal frame is the drop size, centred.
+        KWRect<double> frame;
+        zone.element->getOriginalBounds(frame, QVRenderState());
+        EXPECT_EQ(frame.width, row.dropWidth) << row.name;
+        EXPECT_EQ(frame.x, -row.dropWidth / 2) << row.name;
+    }
+}
+
+TEST(ImageElementFitting, PlainElementsTransitionSourcesAndSizesThatCannotBe)
+{
+    {
+        Zone plain(640, 480);
+        plain.element->resetFitMode(1.0, false);
+        EXPECT_EQ(plain.element->getDropWidthChannel().getValueAsUint(kCMTimeZero), 640u);
+        EXPECT_EQ(plain.element->getDropHeightChannel().getValueAsUint(kCMTimeZero), 480u);
+        EXPECT_FALSE(plain.element->isCropped());
+    }
+    {
+        // A transition source rescales its width by old ÷ new pixel aspect.
+        Zone source(640, 480);
+        source.dropZone(720, 480, 0);
+        source.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+        source.footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, 0.9);
+        source.element->resetFitMode(1.0, false);
+        EXPECT_EQ(source.element->getDropWidthChannel().getValueAsUint(kCMTimeZero), 800u);
+        EXPECT_EQ(source.element->getDropHeightChannel().getValueAsUint(kCMTimeZero), 480u);
+    }
+    {
+        // A crop wider than the zone used to give a negative size; the size
+        // is held to at least 1.
+        Zone cropped(1000, 1000);
+        cropped.dropZone(100, 100, 2);
+        cropped.element->setCrop(true);
+        auto* left = dynamic_cast<QVChannel*>(cropped.element->getCropChannel().getChildWithID(QVChannelCrop::kLeftID));
+        left->setValue(kCMTimeZero, 300.0);
+        cropped.element->resetFitMode(1.0, false);
+        EXPECT_EQ(cropped.element->getDropWidthChannel().getValueAsUint(kCMTimeZero), 1u);
+        EXPECT_EQ(cropped.element->getDropHeightChannel().getValueAsUint(kCMTimeZero), 100u);
+    }
+    {
+        // Media without a picture (no texture size) used to give infinite
+        // factors; the zone stays as it was.
+        Zone empty(0, 0);
+        empty.dropZone(300, 200, 0);
+        empty.element->getDropFitFactorChannel().setValue(kCMTimeZero, 2.0, 3.0);
+        empty.element->resetFitMode(1.0, false);
+        double fx = 0, fy = 0;
+        empty.element->getDropFitFactorChannel().getValue(kCMTimeZero, fx, fy);
+        EXPECT_EQ(fx, 2.0);
+        EXPECT_EQ(fy, 3.0);
+        EXPECT_EQ(empty.element->getDropWidthChannel().getValueAsUint(kCMTimeZero), 300u);
+    }
+}
+
+TEST(ImageElementFitting, GridFitAndTheNominalFrameRounding)
+{
+    struct Row {
+        std::uint32_t side;
+        double moved;
+    };
+    for (const Row row : {Row{101, 0.5}, Row{100, 0.0}}) {
+        Zone zone(row.side, row.side);
+        zone.element->gridFit(zone.footage);
+        KWVector3<double> pivot;
+        zone.element->getPivot(&pivot, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(pivot.x, row.moved) << row.side;
+        EXPECT_DOUBLE_EQ(pivot.y, row.moved) << row.side;
+        EXPECT_DOUBLE_EQ(pivot.z, 0.0) << row.side;
+    }
+    struct Bound {
+        double dropWidth, reported;
+    };
+    for (const Bound row : {Bound{1919.999995, 1920}, Bound{1919.9999, 1919}}) {
+        Zone zone(64, 64);
+        zone.dropZone(100, 100, 0);
+        // The drop size as an animated value would evaluate it.
+        zone.element->getDropWidthChannel().QVChannel::setValue(kCMTimeZero, row.dropWidth);
+        KWRect<double> frame;
+        zone.element->getOriginalBounds(frame, QVRenderState());
+        EXPECT_EQ(frame.width, row.reported) << row.dropWidth;
+    }
+}
+
+} // namespace qvimageelementfittingtest
