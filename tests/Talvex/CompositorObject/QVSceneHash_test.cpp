@@ -6,6 +6,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
