@@ -129,10 +129,22 @@ QVMissingFootageSearch::FileSystemLister::list(const std::string& folder)
         entry.name = found->d_name;
         if (entry.name == "." || entry.name == "..")
             continue;
+        // The entry's type from the listing where the file system gives
+        // it: only folders (for their identity), links and entries of
+        // unknown type are asked about.
+        if (found->d_type == DT_REG || found->d_type == DT_FIFO || found->d_type == DT_SOCK ||
+            found->d_type == DT_CHR || found->d_type == DT_BLK) {
+            entries.push_back(std::move(entry));
+            continue;
+        }
         const std::string path = missingSearch::joinPath(folder, entry.name);
         struct stat own{};
-        if (::lstat(path.c_str(), &own) != 0)
+        if (found->d_type == DT_DIR) {
+            if (::stat(path.c_str(), &own) != 0)
+                continue;
+        } else if (::lstat(path.c_str(), &own) != 0) {
             continue;
+        }
         entry.isSymbolicLink = S_ISLNK(own.st_mode);
         struct stat target = own;
         if (entry.isSymbolicLink && ::stat(path.c_str(), &target) != 0)
