@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVMissingFootageController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -314,11 +315,23 @@ void QVMissingFootageSearch::findAllMissingItems(QVScene* scene, std::vector<QVF
             missingSearch::appendOnce(directories, folder);
         stillMissing = findMissingFootage(missing, directories, kSilentDepth, scene, false);
     }
-    // Other missing things (plug-ins, fonts, text files) come with their
-    // own checks; media alone decides here.
-    if (!scene || !showUI || !stillMissing)
+    // With every media file found, other missing things (plug-ins, fonts,
+    // text files) still show the sheet.
+    if (!scene || !showUI)
         return;
-    const int operation = _chooser ? _chooser(scene) : 0;
+    if (!stillMissing) {
+        QVMissingFootageController probe;
+        probe.setScene(scene);
+        if (probe.numberOfRows() == 0)
+            return;
+    }
+    int operation = QVMissingFootageController::kCancel;
+    if (_chooser) {
+        operation = _chooser(scene);
+    } else {
+        QVMissingFootageController controller;
+        operation = controller.askForOperation(scene);
+    }
     if (operation == 2) {
         runInteractiveLoop(missing);
     } else if (operation == 1) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace qvfootageviewerwindow_test {
 
 using Size = QVFootageViewerWindow::Size;
 
@@ -107,4 +107,4 @@ TEST_F(FootageViewerTest, TheMovieViewLetterboxesAndPillarboxes)
     }
 }
 
-} // namespace
+} // namespace qvfootageviewerwindow_test

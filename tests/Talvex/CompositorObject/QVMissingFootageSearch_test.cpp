@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace qvmissingfootagesearch_test {
 
 using Search = QVMissingFootageSearch;
 
@@ -446,4 +446,4 @@ TEST_F(MissingSearchTest, KeepsWhatItIsHandedAndTheSilentPassFolders)
     EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()).size(), folders.size());
 }
 
-} // namespace
+} // namespace qvmissingfootagesearch_test

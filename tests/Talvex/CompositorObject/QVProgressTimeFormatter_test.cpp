@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qvprogresstimeformatter_test {
 
 std::string localized(const char* key, std::vector<std::string> values)
 {
@@ -100,4 +100,4 @@ TEST(QVImageSequenceProgressController, WindowAfterASecondEstimateAfterFiveFrame
     }
 }
 
-} // namespace
+} // namespace qvprogresstimeformatter_test
