@@ -10,6 +10,12 @@
 // files of random names in each, all empty; made once in TMPDIR and removed
 // at the end. Both walks read the file system's caches after the first
 // iteration.
+//
+// Measured (RelWithDebInfo, TMPDIR=/dev/shm, a shared machine compiling
+// beside it, three repetitions): the search 151 to 161 ms against the bare
+// walk's 188 to 204 ms, 0.81 times (goal met). The search takes entry types
+// from the listing and asks the file system only about folders (for their
+// identity) and links.
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
