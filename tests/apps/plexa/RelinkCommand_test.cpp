@@ -50,7 +50,15 @@ TEST_F(RelinkCommandTest, AProjectWhoseMediaMovedComesBackComplete)
     EXPECT_EQ(plexatest::contents(in), before); // IN never changes
     EXPECT_NE(plexatest::contents(out).find(_folder + "/elsewhere/media/a.png"), std::string::npos);
 
-    // The written project misses nothing: relinking it finds nothing to do.
+    // The written project misses nothing: plexa info lists no missing media,
+    // and relinking it finds nothing to do.
+    const plexatest::PlexaRun info = plexatest::runPlexa("info --json " + quoted(out));
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("\"missingMedia\": []"), std::string::npos);
+    const plexatest::PlexaRun missingBefore = plexatest::runPlexa("info --json " + quoted(in));
+    EXPECT_EQ(missingBefore.exitCode, 1);
+    EXPECT_NE(missingBefore.output.find("\"location\": \"" + _folder + "/source/media/a.png\""), std::string::npos)
+        << missingBefore.output;
     const plexatest::PlexaRun again =
         plexatest::runPlexa("relink --json " + quoted(out) + " " + quoted(_folder + "/again.plxn"));
     EXPECT_EQ(again.exitCode, 0) << again.output;
