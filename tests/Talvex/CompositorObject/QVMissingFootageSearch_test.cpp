@@ -374,6 +374,32 @@ TEST_F(MissingSearchTest, TheInteractiveLoopFollowsTheDialogsCodes)
     EXPECT_TRUE(alone->getIsFileMissing());
 }
 
+TEST_F(MissingSearchTest, OneFrameChosenWithTheSequenceSwitchReconnectsTheWholeSequence)
+{
+    // Real files, opened by the media library itself.
+    const std::string folder = ::testing::TempDir() + "missing-search-frames-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (int n = 1; n <= 3; ++n)
+        std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/s_0" + std::to_string(n) + ".png");
+    search().setDirectoryLister(nullptr);
+    search().setCandidateOpener({});
+    struct Case {
+        bool sequenceSwitch;
+        std::string bound;
+    };
+    const Case cases[] = {{true, folder + "/s_[01-03].png"}, {false, folder + "/s_02.png"}};
+    for (const Case& c : cases) {
+        search().setReconnectDialog([&](const Search::ReconnectRequest&) {
+            return Search::ReconnectAnswer{Search::kReconnectDone, folder + "/s_02.png", c.sequenceSwitch};
+        });
+        QVFootage* item = missing("/old/s_[01-03].png");
+        Search::askForAllMissingFootage({item});
+        EXPECT_EQ(boundPath(item), c.bound) << c.sequenceSwitch;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(MissingSearchTest, TheDialogsFilterShowsTheFormerNameAndEveryFolder)
 {
     struct Case {
