@@ -158,9 +158,11 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
 
 KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
 {
-    // A function-local static: made once, race-free, on first use.
-    static KWRecursiveMutex lock;
-    return lock;
+    // Made once, race-free, on first use, and never destroyed: a render
+    // thread that drops its renderer while the process exits still takes
+    // it (the node cache it guards lives as long).
+    static auto* lock = new KWRecursiveMutex;
+    return *lock;
 }
 
 VxEdgeTexture::VxEdgeTexture(int kernel) : _kernel(kernel) {}
