@@ -15,7 +15,6 @@
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -44,14 +43,11 @@ std::vector<std::string> splitComponents(const std::string& path)
     }
 }
 
+/// Components compare exactly: Linux file systems tell "Proj" from "proj",
+/// so a location relative to a folder of another case names another file.
 bool sameComponent(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return a == b;
 }
 
 /// A relative location as URL text: '%' and bytes that cannot stand in a

@@ -134,9 +134,9 @@ bool isTaken(const std::string& candidate, const std::set<std::string>& taken)
 } // namespace
 
 QVCopyFootageInfo::QVCopyFootageInfo(KWURL sourceURL, KWURL destinationURL, std::vector<std::uint32_t> footageIDs,
-                                     std::uint64_t sizeInBytes)
+                                     std::optional<std::uint64_t> sizeInBytes)
     : _sourceURL(std::move(sourceURL)), _destinationURL(std::move(destinationURL)),
-      _footageIDs(std::move(footageIDs)), _sizeInBytes(sizeInBytes)
+      _footageIDs(std::move(footageIDs)), _sizeInBytes(sizeInBytes.value_or(0)), _sizeIsValid(sizeInBytes.has_value())
 {
 }
 
@@ -155,9 +155,20 @@ void QVCopyFootageInfo::addFootageID(std::uint32_t footageID)
     _footageIDs.push_back(footageID);
 }
 
+bool QVCopyFootageInfo::updateSize(bool force)
+{
+    if (!force && _sizeIsValid)
+        return true;
+    const std::optional<std::uint64_t> size = measureSource(_sourceURL);
+    _sizeInBytes = size.value_or(0);
+    if (size)
+        _sizeIsValid = true;
+    return size.has_value();
+}
+
 std::uint64_t QVCopyFootageInfo::updateSizeInBytes()
 {
-    _sizeInBytes = measureSource(_sourceURL);
+    updateSize(true);
     return _sizeInBytes;
 }
 
@@ -172,26 +183,36 @@ std::vector<KWURL> QVCopyFootageInfo::imageSequenceURLs(const KWURL& url)
     return frames;
 }
 
-std::uint64_t QVCopyFootageInfo::measureSource(const KWURL& source)
+std::optional<std::uint64_t> QVCopyFootageInfo::measureSource(const KWURL& source)
 {
     const std::string path = urlPathOf(source);
     struct stat status {};
-    if (!source.isSequence())
-        return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? std::uint64_t(status.st_size) : 0;
-    // The frame files that exist, found by listing the folder once: a range
+    if (!source.isSequence()) {
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            return std::uint64_t(status.st_size);
+        return std::nullopt;
+    }
+    // Every frame of the range must be there. The frames are found by
+    // listing the folder once, never by asking for each number: a range
     // named in a project may be far larger than the files on disk.
     SequenceName sequence;
     if (!splitSequenceName(leafNameOf(path), sequence))
-        return 0;
+        return std::nullopt;
     const std::string folder = parentFolderOf(path);
     std::uint64_t total = 0;
+    std::set<long> frames;
     for (const std::string& name : folderEntries(folder)) {
         if (!isFrameOf(sequence, name))
             continue;
         const std::string frame = joinFolderAndName(folder, name);
-        if (::stat(frame.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            total += std::uint64_t(status.st_size);
+        if (::stat(frame.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return std::nullopt;
+        total += std::uint64_t(status.st_size);
+        frames.insert(std::stol(name.substr(sequence.prefix.size(),
+                                            name.size() - sequence.prefix.size() - sequence.suffix.size())));
     }
+    if (static_cast<long>(frames.size()) != source.getSequenceLength())
+        return std::nullopt;
     return total;
 }
 
@@ -256,8 +277,11 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
 std::uint64_t QVCopyFootageInfo::totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate)
 {
     std::uint64_t total = 0;
-    for (auto& [path, info] : map)
-        total += forceUpdate ? info.updateSizeInBytes() : info.sizeInBytes();
+    for (auto& [path, info] : map) {
+        info.updateSize(forceUpdate);
+        if (info.sizeIsValid())
+            total += info.sizeInBytes();
+    }
     return total;
 }
 
@@ -278,14 +302,15 @@ void QVCopyFootageInfo::reconnectFootage(const QVCopyFootageMap& map, QVScene* s
     for (const auto& [path, info] : map) {
         for (std::uint32_t id : info.footageIDs()) {
             auto* footage = dynamic_cast<QVFootage*>(scene->getNode(id));
-            if (!footage || footage->getURL() == info.destinationURL())
+            if (!footage || footage->getURL().getPath() == info.destinationURL().getPath())
                 continue;
             // Opened first, so that a copy that cannot be read leaves the
-            // item on its old, working media.
+            // item on its old, working media. The copy is the same media:
+            // the item's interpretation stays as the user left it.
             std::shared_ptr<FLClip> clip;
-            if (FLMediaManager::getInstance().open(info.destinationURL(), clip) != 0 || !clip)
+            if (FLMediaManager::getInstance().open(info.destinationURL(), clip, nullptr, true) != 0 || !clip)
                 continue;
-            footage->setClip(std::move(clip), true, true, false);
+            footage->setClipMinimal(std::move(clip));
             footage->setURL(info.destinationURL());
         }
     }

@@ -26,8 +26,9 @@ using QVCopyFootageMap = std::map<std::string, QVCopyFootageInfo>;
 class QV_EXPORT QVCopyFootageInfo {
 public:
     QVCopyFootageInfo() = default;
+    /// A record measured as `sizeInBytes`, or unmeasured without one.
     QVCopyFootageInfo(KWURL sourceURL, KWURL destinationURL, std::vector<std::uint32_t> footageIDs,
-                      std::uint64_t sizeInBytes);
+                      std::optional<std::uint64_t> sizeInBytes);
 
     const KWURL& sourceURL() const { return _sourceURL; }
     const KWURL& destinationURL() const { return _destinationURL; }
@@ -37,11 +38,21 @@ public:
     /// Object identifiers of the footage items that use the file, in scene order.
     const std::vector<std::uint32_t>& footageIDs() const { return _footageIDs; }
     void addFootageID(std::uint32_t footageID);
-    /// The size of the file, or of all frame files of a sequence (those that
-    /// can be read), as last measured.
+    /// The size of the file, or of all frame files of a sequence, as last
+    /// measured; 0 while unmeasured.
     std::uint64_t sizeInBytes() const { return _sizeInBytes; }
-    void setSizeInBytes(std::uint64_t size) { _sizeInBytes = size; }
-    /// Measures the source again and keeps the new size.
+    /// Whether sizeInBytes holds a measured size.
+    bool sizeIsValid() const { return _sizeIsValid; }
+    void setSizeInBytes(std::uint64_t size)
+    {
+        _sizeInBytes = size;
+        _sizeIsValid = true;
+    }
+    /// Measures the source (again, with `force`; a measured record is kept
+    /// otherwise). A source that cannot be measured leaves the size 0 and
+    /// the valid flag as it was; answers whether it was measured.
+    bool updateSize(bool force);
+    /// updateSize(true); the size.
     std::uint64_t updateSizeInBytes();
 
     /// The footage list of `document`'s project for a copy into
@@ -53,15 +64,17 @@ public:
     /// scene or a destination.
     static std::optional<QVCopyFootageMap> fileURLToFootageInfoMap(const QVDocument* document, bool includeUnused,
                                                                    const std::string& destinationFolder);
-    /// The total size of all files to copy: the records' sizes, each measured
-    /// again when `forceUpdate`.
+    /// The total size of all files to copy: every record is measured
+    /// (unmeasured ones always, the others again when `forceUpdate`), then
+    /// the sizes of the measured ones are added.
     static std::uint64_t totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate);
     /// The number of files to copy; an image sequence counts every frame file.
     static std::uint64_t fileCount(const QVCopyFootageMap& map);
     /// Points the scene's footage at the copies: every footage item of a
     /// record whose file path is not yet the record's destination opens the
-    /// destination, which on success replaces its media (the item and every
-    /// reference to it stay). Nothing without a scene.
+    /// destination, which on success is bound in place of its media without
+    /// touching its channels (the item and every reference to it stay).
+    /// Nothing without a scene.
     static void reconnectFootage(const QVCopyFootageMap& map, QVScene* scene);
 
     /// A name for a copy of the file `fileName` (a plain name, no folder)
@@ -71,9 +84,9 @@ public:
     /// ("take(1)[001-120].png"), and a sequence name counts as taken when any
     /// of its frame files' names is.
     static std::string uniqueDestinationName(const std::string& fileName, const std::set<std::string>& taken);
-    /// The size of a file, or the sum of the frame files of a sequence that
-    /// can be read; 0 when nothing can be read.
-    static std::uint64_t measureSource(const KWURL& source);
+    /// The size of a file, or the sum of every frame file of a sequence;
+    /// none when the file, or any one frame, cannot be read.
+    static std::optional<std::uint64_t> measureSource(const KWURL& source);
     /// The frame files of an image sequence URL in frame order; empty for a
     /// URL that names no sequence.
     static std::vector<KWURL> imageSequenceURLs(const KWURL& url);
@@ -83,4 +96,5 @@ private:
     KWURL _destinationURL;
     std::vector<std::uint32_t> _footageIDs;
     std::uint64_t _sizeInBytes = 0;
+    bool _sizeIsValid = false;
 };

@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"glyph", "report the outline loops the renderer builds of a font's glyphs, or draw them", &glyphCommand,
      &glyphUsage},
     {"open", "open a project in its window (needs a display)", &openCommand, &openUsage},
+    {"relink", "find the media a project misses and write it pointing at them", &relinkCommand, &relinkUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

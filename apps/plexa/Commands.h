@@ -74,6 +74,8 @@ int glyphCommand(int argc, char** argv);
 void glyphUsage();
 int openCommand(int argc, char** argv);
 void openUsage();
+int relinkCommand(int argc, char** argv);
+void relinkUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

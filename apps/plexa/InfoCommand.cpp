@@ -4,6 +4,7 @@
 #include "HeadlessSession.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -591,7 +592,8 @@ void infoUsage()
                 "lights; with --json also each node's channels, the object and\n"
                 "dependency maps and the static hash), each text layer (string, styles\n"
                 "with the font asked and the face found, runs, paragraphs, kernings),\n"
-                "the fonts no installed face answers, and the problems met while\n"
+                "the fonts no installed face answers, the media files that are not\n"
+                "where the project says, and the problems met while\n"
                 "reading. The file is never changed.\n"
                 "\n"
                 "--layout lays out every text layer at time T (seconds, 0 unless --time\n"
@@ -667,6 +669,13 @@ int infoCommand(int argc, char** argv)
         layout && document.getScene() ? describeTextLayouts(*document.getScene(), layoutTime, glyphs)
                                       : std::vector<QVTextLayoutDescription>();
 
+    // Footage whose file is not where the project says.
+    std::vector<std::pair<std::string, std::string>> missingMedia;
+    if (QVScene* scene = document.getScene())
+        for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+            if (*it && (*it)->getIsFileMissing())
+                missingMedia.emplace_back((*it)->getName().toUTF8(), (*it)->getMissingFileURL().toUTF8());
+
     const QVDocumentType type = QVDocument::documentTypeForPath(file);
     const auto& problems = document.getLoadReport();
     const std::string formatVersion =
@@ -707,6 +716,11 @@ int infoCommand(int argc, char** argv)
             std::printf("%s{\"name\": %s, \"using\": %s}", i ? ", " : "", jsonText(missing[i].name).c_str(),
                         jsonText(missing[i].face).c_str());
         std::printf("],\n");
+        std::printf("  \"missingMedia\": [");
+        for (std::size_t i = 0; i < missingMedia.size(); ++i)
+            std::printf("%s{\"name\": %s, \"location\": %s}", i ? ", " : "", jsonText(missingMedia[i].first).c_str(),
+                        jsonText(missingMedia[i].second).c_str());
+        std::printf("],\n");
         std::printf("  \"problems\": [");
         first = true;
         for (const QVLoadProblem& p : problems) {
@@ -736,6 +750,11 @@ int infoCommand(int argc, char** argv)
         }
         printTextLayersText(texts);
         printTextLayoutsText(layouts, glyphs);
+        if (!missingMedia.empty()) {
+            std::printf("Missing media:\n");
+            for (const auto& [name, location] : missingMedia)
+                std::printf("  %s: %s\n", name.c_str(), location.c_str());
+        }
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {
             if (p.line)
@@ -747,7 +766,9 @@ int infoCommand(int argc, char** argv)
     for (const MissingFont& font : missing)
         std::fprintf(stderr, "plexa: %s: font \"%s\" not installed, using \"%s\"\n", file, font.name.c_str(),
                      font.face.c_str());
-    return problems.empty() && missing.empty() ? 0 : 1;
+    for (const auto& [name, location] : missingMedia)
+        std::fprintf(stderr, "plexa: %s: media of \"%s\" missing: %s\n", file, name.c_str(), location.c_str());
+    return problems.empty() && missing.empty() && missingMedia.empty() ? 0 : 1;
 }
 
 } // namespace plexa

@@ -123,8 +123,11 @@ TEST(QVFootageFile, RelativeLocationClimbsToTheSharedFolder)
         {"/a/b/c/d/p.plxn", "/a/x.png", "../../../x.png"},
         // Only the root in common: no relative location.
         {"/Users/me/Projects/p.plxn", "/Volumes/X/clip.mov", ""},
-        // Components compare without regard to case.
-        {"/Users/Me/p.plxn", "/users/me/m/c.png", "m/c.png"},
+        // Components compare exactly: a folder differing in case is another
+        // folder, so the location climbs to what is really shared.
+        {"/Users/Me/p.plxn", "/users/me/m/c.png", ""},
+        {"/data/Proj/p.plxn", "/data/proj/m.mov", "../proj/m.mov"},
+        {"/Users/me/Projects/p.plxn", "/Users/me/projects/m.mov", "../projects/m.mov"},
         // Nothing in common at all.
         {"p.plxn", "c.png", ""},
         {"/p.plxn", "", ""},

@@ -43,7 +43,7 @@ TEST(QVCopyFootageInfo, UniqueDestinationNames)
     }
 }
 
-TEST(QVCopyFootageInfo, SizesAndFileCountsCountEveryFrameThatExists)
+TEST(QVCopyFootageInfo, SizesAndFileCountsCountEveryFrame)
 {
     ScratchFolder folder;
     writeFile(folder / "clip.mov", randomBytes(1234, 1));
@@ -56,19 +56,37 @@ TEST(QVCopyFootageInfo, SizesAndFileCountsCountEveryFrameThatExists)
     addRecord(map, folder / "f[1-4].png", folder / "out/f[1-4].png");
     addRecord(map, folder / "missing.mov", folder / "out/missing.mov");
     EXPECT_EQ(map.at(folder / "clip.mov").sizeInBytes(), 1234u);
-    EXPECT_EQ(map.at(folder / "f[1-4].png").sizeInBytes(), 300u);
-    EXPECT_EQ(map.at(folder / "missing.mov").sizeInBytes(), 0u);
+    EXPECT_TRUE(map.at(folder / "clip.mov").sizeIsValid());
+    // One frame that cannot be read leaves the whole sequence unmeasured.
+    EXPECT_FALSE(map.at(folder / "f[1-4].png").sizeIsValid());
+    EXPECT_EQ(map.at(folder / "f[1-4].png").sizeInBytes(), 0u);
+    EXPECT_FALSE(map.at(folder / "missing.mov").sizeIsValid());
     EXPECT_EQ(QVCopyFootageInfo::fileCount(map), 1u + 4u + 1u);
-    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1534u);
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1234u);
 
-    // Cached sizes stay until an update is forced.
+    // Measured sizes stay until an update is forced; unmeasured ones are
+    // measured again each time.
     writeFile(folder / "clip.mov", randomBytes(10, 2));
-    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1534u);
-    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, true), 310u);
+    writeFile(folder / "f3.png", randomBytes(100, 3));
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, false), 1234u + 400u);
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(map, true), 410u);
     EXPECT_EQ(map.at(folder / "clip.mov").sizeInBytes(), 10u);
+    std::filesystem::remove(folder / "f3.png");
+    EXPECT_FALSE(map.at(folder / "f[1-4].png").updateSize(true));
+    EXPECT_TRUE(map.at(folder / "f[1-4].png").sizeIsValid()); // as it was
 
-    // A range far larger than the files on disk is measured from the folder.
-    EXPECT_EQ(QVCopyFootageInfo::measureSource(KWURL(KWString::fromUTF8(folder / "f[1-999999999].png"))), 300u);
+    // A range far larger than the files on disk is not measured (and not
+    // asked for frame by frame).
+    EXPECT_FALSE(QVCopyFootageInfo::measureSource(KWURL(KWString::fromUTF8(folder / "f[1-999999999].png"))));
+
+    // 100 frames: 100 files, the sum of their sizes.
+    for (int frame = 1; frame <= 100; ++frame)
+        writeFile(folder / ("s" + std::to_string(1000 + frame).substr(1) + ".png"),
+                  randomBytes(std::size_t(frame), std::uint32_t(frame)));
+    QVCopyFootageMap hundred;
+    addRecord(hundred, folder / "s[001-100].png", folder / "out/s[001-100].png");
+    EXPECT_EQ(QVCopyFootageInfo::fileCount(hundred), 100u);
+    EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(hundred, false), 5050u);
     EXPECT_EQ(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "f[1-3].png"))).size(), 3u);
     EXPECT_TRUE(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "clip.mov"))).empty());
 }

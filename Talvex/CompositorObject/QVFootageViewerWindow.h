@@ -1,0 +1,77 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// The footage viewer: a window that shows one media file by itself, sized
+/// to the file's picture at its display aspect. One viewer per file.
+///
+/// This is the viewer's model: which viewers are open and how big each
+/// window is. The window and its player come with the interface. Main
+/// thread only.
+class QV_EXPORT QVFootageViewerWindow {
+public:
+    struct Size {
+        double width = 0, height = 0;
+        friend bool operator==(const Size&, const Size&) = default;
+    };
+
+    /// Content width of a window for media without a picture size, and its
+    /// height without a controller bar.
+    static constexpr double kNoMediaWidth = 400, kNoControllerHeight = 150;
+    /// The smallest picture shown, in display pixels.
+    static constexpr double kMinimumWidth = 132, kMinimumHeight = 64;
+
+    /// The viewer showing `url`: the open one, brought to the front, or a new
+    /// one.
+    static QVFootageViewerWindow& showViewer(const KWURL& url);
+    /// The open viewers, oldest first.
+    static std::vector<QVFootageViewerWindow*> activeViewers();
+    /// The window closes: the viewer is freed.
+    void windowWillClose();
+
+    const KWURL& getURL() const { return _url; }
+    void setURL(const KWURL& url) { _url = url; }
+    /// How often the viewer was brought to the front again.
+    int timesBroughtToFront() const { return _broughtToFront; }
+
+    /// Height of the player's controller bar (0 when the movie player is
+    /// hidden).
+    double controllerHeight() const { return _controllerHeight; }
+    void setControllerHeight(double height) { _controllerHeight = height; }
+
+    /// Sizes the window to media of `media` pixels: answers the content size.
+    Size updateWindowSizeForMediaSize(Size media);
+    /// The content size that keeps the picture's display aspect for a
+    /// proposed window size.
+    Size windowWillResize(Size proposed) const;
+    Size contentSize() const { return _contentSize; }
+
+    std::uint32_t movieWidth() const { return _movieWidth; }
+    std::uint32_t movieHeight() const { return _movieHeight; }
+    double moviePixelAspectRatio() const { return _pixelAspectRatio; }
+
+    /// The pixel aspect ratio of the project preset matching a picture size,
+    /// or 1.0 (the preset manager's by default; tests set their own).
+    static void setPresetAspectLookup(std::function<double(double width, double height)> lookup);
+    static double presetAspectFor(double width, double height);
+
+    QVFootageViewerWindow();
+    ~QVFootageViewerWindow();
+    QVFootageViewerWindow(const QVFootageViewerWindow&) = delete;
+    QVFootageViewerWindow& operator=(const QVFootageViewerWindow&) = delete;
+
+private:
+    KWURL _url;
+    std::uint32_t _movieWidth = 0, _movieHeight = 0;
+    double _pixelAspectRatio = 1.0;
+    double _controllerHeight = 0;
+    Size _contentSize;
+    int _broughtToFront = 0;
+};

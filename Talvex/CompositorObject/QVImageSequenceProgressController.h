@@ -1,0 +1,65 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <kernwell/KWString.h>
+
+#include <cstdint>
+
+/// The progress of building a preview of an image sequence frame by frame:
+/// a window once building has taken more than a second, an estimate of the
+/// time left from the sixth frame on, and a stop button.
+///
+/// The window is reached through a view, so that the rule can run without
+/// one. Main thread only.
+class QV_EXPORT QVImageSequenceProgressController {
+public:
+    /// Answered by stepModal while the window's modal run goes on.
+    static constexpr int kModalContinue = -1002;
+    /// Seconds of building after which the window shows.
+    static constexpr double kWindowDelay = 1.0;
+    /// Frames done before the time left is estimated.
+    static constexpr std::uint32_t kFramesBeforeEstimate = 5;
+
+    class QV_EXPORT View {
+    public:
+        virtual ~View();
+        /// Loads and shows the window in a modal run of its own.
+        virtual void beginModal() = 0;
+        /// Steps the modal run once: kModalContinue, or the code it ended with.
+        virtual int stepModal() = 0;
+        /// Ends the modal run and closes the window.
+        virtual void endModal() = 0;
+        virtual void setFrameText(const KWString& text) = 0;
+        virtual void setElapsed(double seconds) = 0;
+        virtual void setRemaining(double seconds) = 0;
+        virtual void setRemainingHidden(bool hidden) = 0;
+        virtual void advanceProgress() = 0;
+    };
+
+    QVImageSequenceProgressController(View& view, std::uint32_t totalFrames);
+    ~QVImageSequenceProgressController();
+
+    /// Records frame `index` (from 0) as done after `duration` seconds;
+    /// answers whether building goes on.
+    bool updateProgressForCompletedFrame(std::uint32_t index, double duration);
+    /// The window's set-up: the frame text, the time left hidden.
+    void windowDidLoad();
+    /// Building has ended: the modal run, when begun, ends.
+    void finish();
+
+    std::uint32_t currentFrame() const { return _currentFrame; }
+    std::uint32_t totalFrames() const { return _totalFrames; }
+    double elapsed() const { return _elapsed; }
+    bool isShowing() const { return _modal; }
+
+private:
+    KWString frameText() const;
+
+    View& _view;
+    std::uint32_t _currentFrame = 0;
+    std::uint32_t _totalFrames = 1;
+    double _elapsed = 0.0;
+    bool _modal = false;
+    bool _remainingShown = false;
+};
