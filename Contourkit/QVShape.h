@@ -30,6 +30,7 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelGradientPositioned;
+class QVGradientGroupShader;
 class QVChannelPercent;
 class QVChannelPercentOverRange;
 class QVChannelPosition;
@@ -182,6 +183,7 @@ public:
     QVChannelColorNoAlpha* getFillColorChannel() const { return _fillColor; }
     QVChannelPercent* getFillOpacityChannel() const { return _fillOpacity; }
     QVChannelEnum* getFillModeChannel() const { return _fillMode; }
+    QVChannelGradientPositioned* getGradientChannel() const { return _gradient; }
     QVChannelColorNoAlpha* getStrokeColorChannel() const { return _strokeColor; }
     QVChannelPercent* getStrokeOpacityChannel() const { return _strokeOpacity; }
     QVChannelBool* getUseOldBSplineChannel() const { return _useOldBSpline; }
@@ -477,6 +479,19 @@ public:
     /// The outline pass.
     NBRef<NBNode> getOutlineNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
                                         const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
+    /// Whether the gradient pass draws the shape: fill mode 1, the fill on,
+    /// and the outline on or soft edges drawn.
+    static bool shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState& state, const QVShapeRenderParams* params);
+    /// The gradient pass: the white fill times the gradient (its domain the
+    /// fill's), stacked with the outline by the shape type.
+    NBRef<NBNode> getSecondPassGradientToNimbrelNode(const QVShapeRenderState& state,
+                                                     const KWMatrix44Tmpl<double>& geometryMatrix,
+                                                     const KWMatrix44Tmpl<double>& gradientMatrix,
+                                                     QVShapeRenderParams* params);
+    /// The shape's gradient group shader over "Shape Gradient", made on first
+    /// use in `space` (kept afterwards; later spaces convert its lookup row).
+    /// Call under the shape's lock.
+    QVGradientGroupShader* getGradientShader(const KWColorSpaceHandle& space);
     /// Fill and outline stacked by the shape type (type 1 puts the fill on
     /// top).
     NBRef<NBNode> getSecondPassOutlineNimbrelNode(const QVShapeRenderState& state,
@@ -666,5 +681,7 @@ private:
     double _boxCentreX = 0;
     double _boxCentreY = 0;
     std::vector<DeformationBase> _deformationBase;
-    void* _gradientCache = nullptr;
+    /// Made on first use by getGradientShader and kept until the shape
+    /// dies (or takes another shape's channels).
+    std::unique_ptr<QVGradientGroupShader> _gradientShader;
 };

@@ -1,9 +1,8 @@
-#include <Talvex/RenderEngine/QVGradient1D.h>
-
-#include <Vantrix/VxNimbrel.h>
+#include <Contourkit/QVGradient1D.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBGradient.h>
 
 #include <memory>
@@ -21,7 +20,20 @@ QVGradient1D::QVGradient1D(const QVGradient1D& other) : KWShared_base(), QVGradi
 
 QVGradient1D::~QVGradient1D() = default;
 
-NBRef<NBNode> QVGradient1D::getNimbrelLUT(const KWColorSpaceHandle& target)
+NBRef<NBNode> QVGradient1D::colorCorrectIfNecessary(const NBRef<NBNode>& node, const KWColorSpaceHandle& target) const
+{
+    if (!node || KWColorSpaceHandle::isSameColorSpace(_colorSpace, target))
+        return node;
+    // Premultiplied samples in, premultiplied out; a pair of spaces that
+    // cannot be converted keeps its numbers.
+    NBRef<NBColorConform> conform = NBMakeRef<NBColorConform>();
+    conform->SetPremultiplyState(true, true);
+    conform->SetConversion(_colorSpace, target);
+    conform->SetInput(0, node);
+    return NBRef<NBNode>(conform.get());
+}
+
+NBRef<NBNode> QVGradient1D::makeLUT() const
 {
     const int n = getSampleCount();
     NBRef<NBBitmap> bitmap(new NBBitmap(_data->values, std::size_t(n) * 4 * sizeof(float),
@@ -29,8 +41,12 @@ NBRef<NBNode> QVGradient1D::getNimbrelLUT(const KWColorSpaceHandle& target)
     // The bitmap holds a reference to the samples for as long as it lives.
     NBRef<QVGradientData> data = _data;
     bitmap->SetStorage(std::shared_ptr<void>(data.get(), [data](void*) mutable { data = NBRef<QVGradientData>(); }));
-    NBRef<NBNode> loader(new NBBitmapLoader(bitmap.get()));
-    return VxNimbrel::createColorConformNode(loader, _colorSpace, true, target, true);
+    return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
+}
+
+NBRef<NBNode> QVGradient1D::getNimbrelLUT(const KWColorSpaceHandle& target)
+{
+    return colorCorrectIfNecessary(makeLUT(), target);
 }
 
 void QVGradient1D::setTransformParameters(NBNode& node) const
