@@ -158,8 +158,10 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
 
 KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
 {
-    // A function-local static: made once, race-free, on first use.
-    static KWRecursiveMutex lock;
+    // Made once, race-free, on first use, and never destroyed: renderers
+    // that end during the process's exit still report to the cache, after
+    // function-local statics made later than theirs are gone.
+    static KWRecursiveMutex& lock = *new KWRecursiveMutex;
     return lock;
 }
 
