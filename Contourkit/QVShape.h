@@ -455,9 +455,8 @@ public:
     /// shape's space into output pixels. Holds the shape's lock.
     virtual NBRef<NBNode> getNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
                                      KWMatrix44Tmpl<double>& gradientMatrix, bool antialias);
-    /// The edge texture node of a kernel for the renderer: empty here (a
-    /// drawing node without one counts every pixel as fully covered); the
-    /// core answers the renderer's cached kernel node.
+    /// The edge texture node of a kernel for the renderer: the renderer's
+    /// cached node of QVShapeEdgeTexture here; the core answers its own.
     virtual NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel);
     /// The kernel of the edge textures: with "Shape Use Old Antialiasing
     /// Method" on, 4 for a positive feather and 5 otherwise; else 6 when

@@ -10,6 +10,7 @@
 #include <Contourkit/QVGradientRadial.h>
 #include <Contourkit/QVChannelShape.h>
 #include <Contourkit/QVShapeEdgePolygon.h>
+#include <Contourkit/QVShapeEdgeTexture.h>
 #include <Contourkit/QVShapeVertexArrayData.h>
 
 #include <nimbrel/core/NBRef.h>
@@ -113,7 +114,10 @@ QVShape::EdgeTextureKernel QVShape::getEdgeTextureKernelType(bool, double feathe
     return kKernelErfcFilter;
 }
 
-NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer*, EdgeTextureKernel) { return {}; }
+NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel)
+{
+    return QVShapeEdgeTexture::getNimbrelNode(renderer, static_cast<QVShapeEdgeTexture::Kernel>(kernel));
+}
 
 bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p)
 {
