@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class KWSerializerWriteStream;
 class QVChannel;
 class QVChannel2D;
 class QVChannel2DOverRange;
@@ -539,6 +540,28 @@ public:
     /// The fill and stroke widths of a stroke's half width e: inner
     /// 0.4375·e + 0.25 and fringe 0.25·e + 1 up to 4, else e − 2 and 2.
     static void strokeWidths(double halfWidth, double& inner, double& fringe);
+
+    // --- Bounds, border size and state hash ------------------------------------
+
+    /// The drawn bounds of the shape for the state: the contour's bounds
+    /// grown by the outline (with arrow heads and corner points), the
+    /// feather or the anti-aliasing margin. Validates the channels into
+    /// `params`; takes no lock of its own.
+    virtual void getShapeBounds(KWRect<double>* out, const QVShapeRenderState& state, QVShapeRenderParams* params);
+    /// The border the renderer must allow around the shape: 0 with a wide
+    /// outline or a feather, 2 for a plain fill or a thin outline, else the
+    /// values as the caller set them. Null pointers are skipped.
+    virtual void getBorderSize(const QVShapeRenderState& state, double* x, double* y);
+    /// Validates the channels into the state's parameter set, under the lock.
+    virtual void prepareForRender(const QVShapeRenderState& state);
+    /// Writes the state of the channels that change the drawing at `time`.
+    virtual void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time);
+    /// Grows `rect` by the outline's corner points at curve parameter u for
+    /// the half width w: mitre points or bevel corners at a joint (joint
+    /// types 0 and 2), square or bevel cap corners at the ends of an open
+    /// curve. Directions shorter than 1e-7 add nothing.
+    void calcIntersectionForOutlineAtPoint(const QVShapeRenderState& state, QVShapeRenderParams* params, double u,
+                                           double w, KWRect<double>* rect);
 
     /// Bounds of the state's contour (its set's contour flag cleared).
     KWRect<double> calculateBounds(const QVShapeRenderState& state);
