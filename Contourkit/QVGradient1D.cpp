@@ -5,6 +5,7 @@
 #include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBGradient.h>
 
+#include <algorithm>
 #include <memory>
 
 QVGradient1D::QVGradient1D(QVChannelGradient& channel, int sampleCount, const KWColorSpaceHandle& space)
@@ -35,12 +36,14 @@ NBRef<NBNode> QVGradient1D::colorCorrectIfNecessary(const NBRef<NBNode>& node, c
 
 NBRef<NBNode> QVGradient1D::makeLUT() const
 {
-    const int n = getSampleCount();
-    NBRef<NBBitmap> bitmap(new NBBitmap(_data->values, std::size_t(n) * 4 * sizeof(float),
-                                        NBRectMake4i(0, 0, n, 1), kNBFormatRGBAFloat));
-    // The bitmap holds a reference to the samples for as long as it lives.
-    NBRef<QVGradientData> data = _data;
-    bitmap->SetStorage(std::shared_ptr<void>(data.get(), [data](void*) mutable { data = NBRef<QVGradientData>(); }));
+    // The row holds the samples as they are now: a later refill for another
+    // time (a render of the same shape at that time, on another thread)
+    // must not change a graph already built.
+    const int n = std::max(getSampleCount(), 0);
+    const NBRect rect = NBRectMake4i(0, 0, n, 1);
+    NBRef<NBBitmap> bitmap = NBMakeRef<NBBitmap>(rect, kNBFormatRGBAFloat);
+    if (n > 0)
+        bitmap->WriteTile(rect, reinterpret_cast<const NBVec4f*>(_data->values), n);
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
 }
 

@@ -23,8 +23,9 @@ public:
                                             const KWVector2<double>& start, const KWVector2<double>& end,
                                             const KWColorSpaceHandle& target);
     /// The samples as a (sample count × 1) float image, converted from the
-    /// gradient's colour space to `target` when they differ. The node keeps
-    /// the sample storage alive.
+    /// gradient's colour space to `target` when they differ. The node holds
+    /// a copy of the samples as they are now, so later refills leave it as
+    /// it is and it outlives the gradient.
     NBRef<NBNode> getNimbrelLUT(const KWColorSpaceHandle& target);
 
     const KWMatrix44Tmpl<double>& getTransform() const { return _transform; }
