@@ -5,6 +5,7 @@
 #include <Contourkit/HRotoshapeGradientBlend.h>
 #include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeSoftEdgeClr.h>
+#include <Contourkit/NbcShapeSoftEdgeFalloff.h>
 #include <Contourkit/QVGradient1D.h>
 #include <Contourkit/QVGradientGroupShader.h>
 #include <Contourkit/QVGradientRadial.h>
@@ -313,7 +314,10 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
                         static_cast<float>(P->fillColor[2]) * o, o};
     const bool gradient = gradientPass(P);
     const bool negative = complex && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradient;
-    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
+    // A colour with a negative component is drawn white through the
+    // falloff shader and multiplied afterwards.
+    NBRef<NBNode> shader = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                    : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
     if (negative || gradient)
         shader->SetParameter(0, 1, 1, 1, 1);
     else
@@ -426,7 +430,8 @@ NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, co
     const float S[4] = {static_cast<float>(P->strokeColor[0]) * o, static_cast<float>(P->strokeColor[1]) * o,
                         static_cast<float>(P->strokeColor[2]) * o, o};
     const bool negative = S[0] < 0 || S[1] < 0 || S[2] < 0;
-    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
+    NBRef<NBNode> shader = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                    : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
     if (negative)
         shader->SetParameter(0, 1, 1, 1, 1);
     else

@@ -6,6 +6,7 @@
 #include <Contourkit/HRotoshapeGradientBlend.h>
 #include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeGradientBlend.h>
+#include <Contourkit/NbcShapeSoftEdgeFalloff.h>
 #include <Contourkit/NbcShapeSoftEdgeSubtractAlpha.h>
 
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -62,6 +63,14 @@ TEST(NbcShapeNodes, HandWorkedPixels)
         {"gradient blend",
          [&] { return two(NBMakeRef<NbcShapeGradientBlend>(), {0.5f, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0, 1}); },
          {0.5f, 0.25f, 0, 0.5f}},
+        {"falloff multiplier",
+         [&] {
+             NBRef<NbcShapeSoftEdgeFalloff> n = NBMakeRef<NbcShapeSoftEdgeFalloff>();
+             n->SetParameter(0, -0.5f, 2, 1, 0.5f);
+             n->SetInput(0, pixel({0.4f, 0.25f, 0.1f, 0.8f}));
+             return NBRef<NBNode>(n.get());
+         },
+         {-0.2f, 0.5f, 0.1f, 0.4f}},
         {"rotoshape gradient blend",
          [&] { return two(NBMakeRef<HRotoshapeGradientBlend>(), {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f}); },
          {0.2f, 0.4f, 0.6f, 0.8f}},
@@ -131,6 +140,10 @@ TEST_F(NbcShapeNodesGL, ProgramsMatchTheTilePath)
         bias->SetInput(0, nbtest::source(a));
         expectSame(bias.get(), rect);
     }
+    NBRef<NbcShapeSoftEdgeFalloff> falloff = NBMakeRef<NbcShapeSoftEdgeFalloff>();
+    falloff->SetParameter(0, 0.25f, -1.5f, 2, 0.75f);
+    falloff->SetInput(0, nbtest::source(a));
+    expectSame(falloff.get(), rect);
     const std::function<NBRef<NBNode>()> makers[] = {
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>().get()); },
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeGradientBlend>().get()); },

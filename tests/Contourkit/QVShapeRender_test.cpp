@@ -181,3 +181,36 @@ TEST(QVShapeRender, theSoftEdgeFalloffBiasesTheFillsAlpha)
 }
 
 } // namespace qvshaperender_test
+
+namespace qvshaperender_test {
+
+TEST(QVShapeRender, aColourWithANegativeComponentIsDrawnWhiteThenMultiplied)
+{
+    // A concave arrow-head (complex: not convex) filled with (−0.5, 1, 0).
+    OwnedShape shape;
+    shape.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(shape, {{-40, -40}, {40, 0}, {-40, 40}, {-10, 0}});
+    shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+    shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(-0.5f, 1.0f, 0.0f, KWColorSpaceHandle()));
+    const NBRef<NBNode> node = draw(shape);
+    NBNode* top = body(node);
+    ASSERT_NE(top, nullptr);
+    ASSERT_STREQ(top->GetClassName(), "NbcShapeSoftEdgeClr") << "the multiply by the colour";
+    float k[4];
+    ASSERT_EQ(top->GetParameter(0, k), 0);
+    EXPECT_EQ(k[0], -0.5f);
+    auto* drawing = dynamic_cast<NBGLNode*>(top->GetInput(0));
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_NE(drawing->GetFragment(), nullptr);
+    EXPECT_STREQ(drawing->GetFragment()->GetClassName(), "NbcShapeSoftEdgeFalloff") << "drawn white";
+    float white[4];
+    ASSERT_EQ(drawing->GetFragment()->GetParameter(0, white), 0);
+    EXPECT_EQ(white[0], 1.0f);
+    // Inside, the pixel is the colour itself, red below 0 included.
+    const std::vector<NBVec4f> row = renderRow(node.get(), 0, 0, 10);
+    EXPECT_NEAR(row[5].x, -0.5f, 1e-5);
+    EXPECT_NEAR(row[5].y, 1.0f, 1e-5);
+    EXPECT_NEAR(row[5].w, 1.0f, 1e-5);
+}
+
+} // namespace qvshaperender_test
