@@ -541,6 +541,26 @@ public:
     /// 0.4375·e + 0.25 and fringe 0.25·e + 1 up to 4, else e − 2 and 2.
     static void strokeWidths(double halfWidth, double& inner, double& fringe);
 
+    // --- Hit tests and pick drawing (on the thread of the current GL context) ----
+
+    /// Whether (x, y), in the contour's space, hits the shape: on the
+    /// stroke for an open stroked shape, else inside it.
+    virtual bool hitCheck(const QVShapeRenderState& state, double x, double y);
+    /// Within stroke width / 2 + 2 of a segment of the contour (the closing
+    /// segment not tested), and strictly inside the bounds grown by 2.
+    bool pointOnStroke(const QVShapeRenderState& state, double x, double y);
+    /// Inside the contour scaled about its centre to the drawn bounds
+    /// (non-zero winding); inside the bounds for a contour collapsed to a
+    /// line.
+    bool pointInShape(const QVShapeRenderState& state, double x, double y);
+    /// Draws each segment of the onscreen contour as a line under the names
+    /// (end parameter · 2^24, start parameter · 2^24, 4), the closing
+    /// segment too on a closed shape. The parameter names keep the low 32
+    /// bits of the 64-bit product, so they repeat beyond 256 vertices.
+    void drawCurvePick(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused);
+    /// The pick name of a curve parameter: trunc(t · 2^24), low 32 bits.
+    static unsigned pickName(double t);
+
     // --- Bounds, border size and state hash ------------------------------------
 
     /// The drawn bounds of the shape for the state: the contour's bounds
