@@ -16,6 +16,18 @@
 //   the colour, kept by the per-component maximum, into a float frame.
 // Both run on one thread (the renderer's option 5, cores, is 1); the goal
 // is ShapeCPU within 2 × BareScanline.
+//
+// Closing note (shared machine under load, RelWithDebInfo,
+// --benchmark_min_time=1; 32,800 triangles): BareScanline 136–180 ms,
+// ShapeCPU 621 ms, a ratio of about 3.4 (goal 2: not met). Before, the
+// drawing node's processor replay tested every triangle at every pixel of
+// the tile: 82.7 s a frame. It now visits each triangle over its own
+// bounds; what remains is the per-pixel virtual fragment program (the edge
+// ramp read bilinearly in double precision through the tile's input
+// accessor), the winding and owner buffers of every primitive and tile, and
+// the outline's geometry built again each frame. Meeting the goal takes a
+// scanline loop per triangle with incremental edge functions and
+// coordinates, and the ramp read from a float row pointer.
 
 #include "../../tests/Contourkit/ShapeTestSupport.h"
 
