@@ -25,7 +25,9 @@ float NbcShapeSoftEdgeClr::edgeCoverage(const NBTile& tile, float s, float t)
     return (a + (b - a) * fx) * (1.0f - fy) + (c + (d - c) * fx) * fy;
 }
 
-const char* NbcShapeSoftEdgeClr::ShadeGLSL() const
+const char* NbcShapeSoftEdgeClr::ShadeGLSL() const { return coverageProgram(); }
+
+const char* NbcShapeSoftEdgeClr::coverageProgram()
 {
     return R"(float ck_edgeCoverage(vec2 st)
 {

@@ -29,6 +29,9 @@ public:
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
     const char* GetClassName() const override { return "NbcShapeSoftEdgeClr"; }
 
+    /// The fragment program text: the colour times parameter 0 times the
+    /// edge coverage at the interpolated coordinates.
+    static const char* coverageProgram();
     /// The edge coverage of a drawing node's tile at (s, t) in texels of its
     /// edge-texture input; 1 without an edge texture.
     static float edgeCoverage(const NBTile& tile, float s, float t);

@@ -12,6 +12,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <Contourkit/QVGradientGroupShader.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
@@ -166,7 +167,7 @@ QVShape::QVShape(const QVShape& source, QVChannelFolder* parent)
     for (QVChannelPercentOverRange* c : {_pressure, _penSpeed})
         c->setRangeName(QVShapeLocalizedString("Shape Stroke Range"));
     _tilt->setRangeName(QVShapeLocalizedString("Shape Stroke Range"));
-    _gradientCache = nullptr;
+    _gradientShader.reset();
     _auxiliaryCurve.reset();
     setDirty(true, true);
 }
@@ -177,7 +178,7 @@ QVShape& QVShape::operator=(const QVShape& other)
         return *this;
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
-        _gradientCache = nullptr;
+        _gradientShader.reset();
         clearCaches();
         _auxiliaryCurve.reset();
     }
@@ -198,7 +199,7 @@ QVShape& QVShape::operator=(const QVShape& other)
         setIsMask();
     else
         clearIsMask();
-    _gradientCache = nullptr;
+    _gradientShader.reset();
     return *this;
 }
 
@@ -209,7 +210,7 @@ QVShape::~QVShape()
         _alternateParams.reset();
         _mainParams.reset();
         _auxiliaryCurve.reset();
-        _gradientCache = nullptr;
+        _gradientShader.reset();
         clearCaches();
     }
     if (_root) {
@@ -399,7 +400,7 @@ void QVShape::adjustChannels()
     _rightCap->setTags(capTags);
     _fillFolder->enable(true, false);
     _fillFolder->setFoldFlag(kFoldEnableCheckBox);
-    _gradientCache = nullptr;
+    _gradientShader.reset();
     _alternateParams = std::make_unique<QVShapeRenderParams>();
     _mainParams = std::make_unique<QVShapeRenderParams>();
     const KWString range = QVShapeLocalizedString("Shape Stroke Range");

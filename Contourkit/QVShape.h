@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class KWSerializerWriteStream;
 class QVChannel;
 class QVChannel2D;
 class QVChannel2DOverRange;
@@ -30,6 +31,7 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelGradientPositioned;
+class QVGradientGroupShader;
 class QVChannelPercent;
 class QVChannelPercentOverRange;
 class QVChannelPosition;
@@ -182,6 +184,7 @@ public:
     QVChannelColorNoAlpha* getFillColorChannel() const { return _fillColor; }
     QVChannelPercent* getFillOpacityChannel() const { return _fillOpacity; }
     QVChannelEnum* getFillModeChannel() const { return _fillMode; }
+    QVChannelGradientPositioned* getGradientChannel() const { return _gradient; }
     QVChannelColorNoAlpha* getStrokeColorChannel() const { return _strokeColor; }
     QVChannelPercent* getStrokeOpacityChannel() const { return _strokeOpacity; }
     QVChannelBool* getUseOldBSplineChannel() const { return _useOldBSpline; }
@@ -453,9 +456,8 @@ public:
     /// shape's space into output pixels. Holds the shape's lock.
     virtual NBRef<NBNode> getNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
                                      KWMatrix44Tmpl<double>& gradientMatrix, bool antialias);
-    /// The edge texture node of a kernel for the renderer: empty here (a
-    /// drawing node without one counts every pixel as fully covered); the
-    /// core answers the renderer's cached kernel node.
+    /// The edge texture node of a kernel for the renderer: the renderer's
+    /// cached node of QVShapeEdgeTexture here; the core answers its own.
     virtual NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel);
     /// The kernel of the edge textures: with "Shape Use Old Antialiasing
     /// Method" on, 4 for a positive feather and 5 otherwise; else 6 when
@@ -477,6 +479,19 @@ public:
     /// The outline pass.
     NBRef<NBNode> getOutlineNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
                                         const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
+    /// Whether the gradient pass draws the shape: fill mode 1, the fill on,
+    /// and the outline on or soft edges drawn.
+    static bool shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState& state, const QVShapeRenderParams* params);
+    /// The gradient pass: the white fill times the gradient (its domain the
+    /// fill's), stacked with the outline by the shape type.
+    NBRef<NBNode> getSecondPassGradientToNimbrelNode(const QVShapeRenderState& state,
+                                                     const KWMatrix44Tmpl<double>& geometryMatrix,
+                                                     const KWMatrix44Tmpl<double>& gradientMatrix,
+                                                     QVShapeRenderParams* params);
+    /// The shape's gradient group shader over "Shape Gradient", made on first
+    /// use in `space` (kept afterwards; later spaces convert its lookup row).
+    /// Call under the shape's lock.
+    QVGradientGroupShader* getGradientShader(const KWColorSpaceHandle& space);
     /// Fill and outline stacked by the shape type (type 1 puts the fill on
     /// top).
     NBRef<NBNode> getSecondPassOutlineNimbrelNode(const QVShapeRenderState& state,
@@ -525,6 +540,48 @@ public:
     /// The fill and stroke widths of a stroke's half width e: inner
     /// 0.4375·e + 0.25 and fringe 0.25·e + 1 up to 4, else e − 2 and 2.
     static void strokeWidths(double halfWidth, double& inner, double& fringe);
+
+    // --- Hit tests and pick drawing (on the thread of the current GL context) ----
+
+    /// Whether (x, y), in the contour's space, hits the shape: on the
+    /// stroke for an open stroked shape, else inside it.
+    virtual bool hitCheck(const QVShapeRenderState& state, double x, double y);
+    /// Within stroke width / 2 + 2 of a segment of the contour (the closing
+    /// segment not tested), and strictly inside the bounds grown by 2.
+    bool pointOnStroke(const QVShapeRenderState& state, double x, double y);
+    /// Inside the contour scaled about its centre to the drawn bounds
+    /// (non-zero winding); inside the bounds for a contour collapsed to a
+    /// line.
+    bool pointInShape(const QVShapeRenderState& state, double x, double y);
+    /// Draws each segment of the onscreen contour as a line under the names
+    /// (end parameter · 2^24, start parameter · 2^24, 4), the closing
+    /// segment too on a closed shape. The parameter names keep the low 32
+    /// bits of the 64-bit product, so they repeat beyond 256 vertices.
+    void drawCurvePick(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused);
+    /// The pick name of a curve parameter: trunc(t · 2^24), low 32 bits.
+    static unsigned pickName(double t);
+
+    // --- Bounds, border size and state hash ------------------------------------
+
+    /// The drawn bounds of the shape for the state: the contour's bounds
+    /// grown by the outline (with arrow heads and corner points), the
+    /// feather or the anti-aliasing margin. Validates the channels into
+    /// `params`; takes no lock of its own.
+    virtual void getShapeBounds(KWRect<double>* out, const QVShapeRenderState& state, QVShapeRenderParams* params);
+    /// The border the renderer must allow around the shape: 0 with a wide
+    /// outline or a feather, 2 for a plain fill or a thin outline, else the
+    /// values as the caller set them. Null pointers are skipped.
+    virtual void getBorderSize(const QVShapeRenderState& state, double* x, double* y);
+    /// Validates the channels into the state's parameter set, under the lock.
+    virtual void prepareForRender(const QVShapeRenderState& state);
+    /// Writes the state of the channels that change the drawing at `time`.
+    virtual void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time);
+    /// Grows `rect` by the outline's corner points at curve parameter u for
+    /// the half width w: mitre points or bevel corners at a joint (joint
+    /// types 0 and 2), square or bevel cap corners at the ends of an open
+    /// curve. Directions shorter than 1e-7 add nothing.
+    void calcIntersectionForOutlineAtPoint(const QVShapeRenderState& state, QVShapeRenderParams* params, double u,
+                                           double w, KWRect<double>* rect);
 
     /// Bounds of the state's contour (its set's contour flag cleared).
     KWRect<double> calculateBounds(const QVShapeRenderState& state);
@@ -666,5 +723,7 @@ private:
     double _boxCentreX = 0;
     double _boxCentreY = 0;
     std::vector<DeformationBase> _deformationBase;
-    void* _gradientCache = nullptr;
+    /// Made on first use by getGradientShader and kept until the shape
+    /// dies (or takes another shape's channels).
+    std::unique_ptr<QVGradientGroupShader> _gradientShader;
 };

@@ -272,7 +272,24 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
     const std::int32_t interpolation = getInterpolation();
     // 2: the samples; an open filled band runs around the implied closing.
     std::vector<double> xs = contour->xs, ys = contour->ys, ps = contour->params;
-    const bool closed = params->closed != 0;
+    // A stroke drawn in part takes the drawn samples and is built as an open
+    // band (no closing segment, no closed-loop fringe).
+    const bool writeOn = isStroke && isWriteOnEffectEnabled(params);
+    if (writeOn) {
+        std::vector<double>*wx = nullptr, *wy = nullptr, *wp = nullptr;
+        getWriteOnEffect(state, *params, &matrix, nullptr, nullptr, &wx, &wy, &wp);
+        if (params->strokeIn >= params->strokeOut || std::fabs(params->strokeIn - params->strokeOut) < kOutlineEps ||
+            !wx) {
+            xs.clear();
+            ys.clear();
+            ps.clear();
+        } else {
+            xs = *wx;
+            ys = *wy;
+            ps = *wp;
+        }
+    }
+    const bool closed = params->closed != 0 && !writeOn;
     if (params->fillEnabled != 0 && !closed && !isStroke && !xs.empty()) {
         const std::size_t extra = xs.size() > 2 ? 3 : 2;
         for (std::size_t k = 0; k < extra; ++k) {

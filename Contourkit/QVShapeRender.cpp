@@ -2,9 +2,16 @@
 // anti-aliased borders, each a drawing node whose colour comes from the edge
 // texture through NbcShapeSoftEdgeClr, composed and cropped into one node.
 #include <Contourkit/QVShape.h>
+#include <Contourkit/HRotoshapeGradientBlend.h>
+#include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeSoftEdgeClr.h>
+#include <Contourkit/NbcShapeSoftEdgeFalloff.h>
+#include <Contourkit/QVGradient1D.h>
+#include <Contourkit/QVGradientGroupShader.h>
+#include <Contourkit/QVGradientRadial.h>
 #include <Contourkit/QVChannelShape.h>
 #include <Contourkit/QVShapeEdgePolygon.h>
+#include <Contourkit/QVShapeEdgeTexture.h>
 #include <Contourkit/QVShapeVertexArrayData.h>
 
 #include <nimbrel/core/NBRef.h>
@@ -34,6 +41,20 @@ constexpr float kCropReach = 1000000.0f;
 bool nearOne(double v) { return std::fabs(v - 1.0) < kRenderEps; }
 
 bool isComplex(const QVShapeContour& c) { return !c.convex || c.selfIntersecting || !c.counterClockwise; }
+
+// The fill is drawn white and multiplied by the gradient afterwards.
+bool gradientPass(const QVShapeRenderParams* p)
+{
+    return p->fillMode == 1 && p->fillEnabled == 1 && (p->drawOutline == 1 || QVShape::shouldDrawSoftEdges(p));
+}
+
+NBRef<NBNode> gradientBlend(const NBRef<NBNode>& fill, const NBRef<NBNode>& gradient)
+{
+    NBRef<HRotoshapeGradientBlend> blend = NBMakeRef<HRotoshapeGradientBlend>();
+    blend->SetInput(0, fill);
+    blend->SetInput(1, gradient);
+    return NBRef<NBNode>(blend.get());
+}
 
 // The drawing node's edge texture and its sampling set-up (the shader
 // samples it; the node's own texturing stays off).
@@ -94,7 +115,10 @@ QVShape::EdgeTextureKernel QVShape::getEdgeTextureKernelType(bool, double feathe
     return kKernelErfcFilter;
 }
 
-NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer*, EdgeTextureKernel) { return {}; }
+NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel)
+{
+    return QVShapeEdgeTexture::getNimbrelNode(renderer, static_cast<QVShapeEdgeTexture::Kernel>(kernel));
+}
 
 bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p)
 {
@@ -152,12 +176,18 @@ NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geome
     L.matrix = geometryMatrix;
     L.renderContour = *getRenderContour(state, P, &geometryMatrix);
     L.contourDirty = false;
+    if (L.drawOutline == 1 && isWriteOnEffectEnabled(&L)) {
+        L.reparametrizedContour = *getReparametrizedContour(state, P, nullptr);
+        L.reparametrizedDirty = false;
+    }
     if (L.roundness > 0 && kind != kEllipse) {
         L.roundedContour = *getRenderContourWithRoundness(state, P, &geometryMatrix);
         L.roundedDirty = false;
     }
     NBRef<NBNode> node;
-    if (P.drawOutline == 1)
+    if (gradientPass(&L))
+        node = getSecondPassGradientToNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
+    else if (P.drawOutline == 1)
         node = getSecondPassOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
     else
         node = drawToNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
@@ -166,6 +196,51 @@ NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geome
     NBRef<NBCrop> crop = NBMakeRef<NBCrop>(-kCropReach, -kCropReach, kCropReach, kCropReach);
     crop->SetInput(0, node);
     return NBRef<NBNode>(crop.get());
+}
+
+bool QVShape::shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState&, const QVShapeRenderParams* P)
+{
+    return gradientPass(P);
+}
+
+QVGradientGroupShader* QVShape::getGradientShader(const KWColorSpaceHandle& space)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    if (!_gradientShader && _gradient)
+        _gradientShader = std::make_unique<QVGradientGroupShader>(_gradient, space, 1.0);
+    return _gradientShader.get();
+}
+
+NBRef<NBNode> QVShape::getSecondPassGradientToNimbrelNode(const QVShapeRenderState& state,
+                                                          const Matrix& geometryMatrix, const Matrix& gradientMatrix,
+                                                          QVShapeRenderParams* P)
+{
+    QVGradientGroupShader* shader = getGradientShader(state.colorSpace);
+    if (!shader)
+        return {};
+    const double aspect = getPixelAspectRatio();
+    shader->getLinearGradient()->setPixelAspectRatio(aspect);
+    shader->getRadialGradient()->setPixelAspectRatio(aspect);
+    shader->updateWithXForm(state.time, &gradientMatrix);
+    NBRef<NBNode> texture = shader->getCurrentGradient()->getNimbrelGradientTexture(state.colorSpace);
+    const bool outlineOn = P->drawOutline == 1;
+    const bool fillOn = P->fillEnabled == 1;
+    if (outlineOn && fillOn) {
+        NBRef<NBNode> fill = drawToNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+        NBRef<NBNode> outline = getOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+        if (!fill)
+            return outline;
+        NBRef<NBNode> blended = gradientBlend(fill, texture);
+        if (!outline)
+            return blended;
+        return P->shapeType == 1 ? stack(outline, blended) : stack(blended, outline);
+    }
+    if (outlineOn)
+        return getOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+    if (!fillOn)
+        return {};
+    NBRef<NBNode> fill = drawToNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+    return fill ? gradientBlend(fill, texture) : NBRef<NBNode>();
 }
 
 NBRef<NBNode> QVShape::getSecondPassOutlineNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
@@ -211,10 +286,15 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     const float o = static_cast<float>(P->fillOpacity);
     const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
                         static_cast<float>(P->fillColor[2]) * o, o};
-    if (isComplex(C) && (K[0] < 0 || K[1] < 0 || K[2] < 0))
+    if (isComplex(C) && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradientPass(P))
         result = colourNode(result, K);
-    // The soft-edge falloff's alpha bias is not drawn yet.
-    return result;
+    const double f = _softEdgeFalloff ? _softEdgeFalloff->getValueAsDouble(state.time) : 0.0;
+    if (f > -kRenderEps && f < kRenderEps)
+        return result;
+    NBRef<NbcShapeAlphaBias> bias = NBMakeRef<NbcShapeAlphaBias>();
+    bias->SetParameter(0, static_cast<float>(std::exp(f / 100.0 * std::log(2.0))), 0, 0, 0);
+    bias->SetInput(0, result);
+    return NBRef<NBNode>(bias.get());
 }
 
 NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
@@ -232,9 +312,13 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
     const float o = static_cast<float>(P->fillOpacity);
     const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
                         static_cast<float>(P->fillColor[2]) * o, o};
-    const bool negative = complex && (K[0] < 0 || K[1] < 0 || K[2] < 0);
-    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
-    if (negative)
+    const bool gradient = gradientPass(P);
+    const bool negative = complex && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradient;
+    // A colour with a negative component is drawn white through the
+    // falloff shader and multiplied afterwards.
+    NBRef<NBNode> shader = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                    : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
+    if (negative || gradient)
         shader->SetParameter(0, 1, 1, 1, 1);
     else
         shader->SetParameter(0, K[0], K[1], K[2], K[3]);
@@ -346,7 +430,8 @@ NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, co
     const float S[4] = {static_cast<float>(P->strokeColor[0]) * o, static_cast<float>(P->strokeColor[1]) * o,
                         static_cast<float>(P->strokeColor[2]) * o, o};
     const bool negative = S[0] < 0 || S[1] < 0 || S[2] < 0;
-    NBRef<NbcShapeSoftEdgeClr> shader = NBMakeRef<NbcShapeSoftEdgeClr>();
+    NBRef<NBNode> shader = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                    : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
     if (negative)
         shader->SetParameter(0, 1, 1, 1, 1);
     else
@@ -360,7 +445,7 @@ NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, co
     if (P->strokeWidth > 0 && P->drawOutline == 1 && !C.xs.empty()) {
         Matrix m = geometryMatrix;
         const bool buildLocal = !m.isIdentity();
-        if (P->closed != 0) {
+        if (P->closed != 0 && !isWriteOnEffectEnabled(P)) {
             computeOutline(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
         } else {
             computeOpenStroke(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);

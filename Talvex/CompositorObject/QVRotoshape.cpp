@@ -224,18 +224,5 @@ void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& r
 {
     const QVShapeRenderState state = shapeRenderState(renderState);
     std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
-    QVShapeRenderParams& p = _shape.getCurrentRenderParams(state);
-    _shape.validateChannels(state, p, false, true);
-    KWRect<double> bounds = _shape.calculateBounds(state);
-    if (bounds.isEmpty()) {
-        rect = bounds;
-        return;
-    }
-    // Until the exact outline bounds exist: half the stroke (arrow heads
-    // reach up to 2.5 times further), the soft edge and two pixels of
-    // anti-aliasing fringe.
-    double grow = 2.0 + std::fabs(p.softEdgeRadius > -999 ? p.softEdgeRadius : 0.0);
-    if (p.drawOutline == 1 && p.strokeWidth > 0)
-        grow += p.strokeWidth / 2 * ((p.leftCap == 3 || p.rightCap == 3) ? 2.5 : 1.5);
-    rect = KWRect<double>(bounds.x - grow, bounds.y - grow, bounds.width + 2 * grow, bounds.height + 2 * grow);
+    _shape.getShapeBounds(&rect, state, &_shape.getCurrentRenderParams(state));
 }

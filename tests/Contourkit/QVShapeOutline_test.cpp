@@ -323,3 +323,68 @@ TEST(QVShapeOutline, edgeTextureKernelChoice)
 }
 
 } // namespace qvshapeoutline_test
+
+namespace qvshapeoutline_test {
+
+TEST(QVShapeOutline, aStrokeDrawnInPartCoversOnlyItsPart)
+{
+    // A line 198 long (100 samples 2 apart) drawn from a quarter to three
+    // quarters, 20 wide with plain caps: the band runs from x = 50 to 150
+    // (plus the plain caps' 0.05).
+    struct Row {
+        double in, out;
+        double from, to; // reach of the band along x; from > to: nothing
+    };
+    for (const Row& r : {Row{0.25, 0.75, 49.95, 150.05}, Row{0, 0.5, -0.05, 100.05}, Row{0.4, 0.4, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(r.in) + " to " + std::to_string(r.out));
+        shapetest::OwnedShape line;
+        shapetest::addPoints(line, {{0, 0}, {198, 0}});
+        line.setInterpolation(QVShape::kLinear);
+        line.getStrokeFolder()->enable(true, false);
+        line.getStrokeInChannel()->setValue(kCMTimeZero, r.in);
+        line.getStrokeOutChannel()->setValue(kCMTimeZero, r.out);
+        const QVShapeRenderState state;
+        std::lock_guard<KWRecursiveMutex> lock(line.getLock());
+        QVShapeRenderParams& p = line.getCurrentRenderParams(state);
+        line.validateChannels(state, p, false, true);
+        p.leftCap = p.rightCap = 4;
+        p.antialias = false;
+        Matrix m;
+        line.computeOpenStroke(state, &p, line.getRenderContour(state, p, nullptr), m, 1, 20, false);
+        if (r.from > r.to) {
+            EXPECT_TRUE(p.outlinePolygons.empty());
+            continue;
+        }
+        double lo = 1e9, hi = -1e9;
+        for (const QVShapeEdgePolygon& q : p.outlinePolygons)
+            for (const V4& v : {q.p0, q.p1, q.p2, q.p3}) {
+                lo = std::min(lo, v.x);
+                hi = std::max(hi, v.x);
+            }
+        EXPECT_NEAR(lo, r.from, 1e-6);
+        EXPECT_NEAR(hi, r.to, 1e-6);
+    }
+    // A closed square drawn half way is an open band: no quad comes near
+    // the far corner the loop would pass later.
+    shapetest::OwnedShape square;
+    shapetest::addPoints(square, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+    square.setInterpolation(QVShape::kLinear);
+    square.getClosedChannel()->setValue(kCMTimeZero, 1);
+    square.getStrokeFolder()->enable(true, false);
+    square.getStrokeOutChannel()->setValue(kCMTimeZero, 0.5);
+    const QVShapeRenderState state;
+    std::lock_guard<KWRecursiveMutex> lock(square.getLock());
+    QVShapeRenderParams& p = square.getCurrentRenderParams(state);
+    square.validateChannels(state, p, false, true);
+    ASSERT_TRUE(square.isWriteOnEffectEnabled(&p));
+    p.antialias = false;
+    Matrix m;
+    square.computeOutlinePolygons(p.outlinePolygons, square.getRenderContour(state, p, nullptr), state, &p, m, 1, 10,
+                                  false, true, 1, true);
+    ASSERT_FALSE(p.outlinePolygons.empty());
+    for (const QVShapeEdgePolygon& q : p.outlinePolygons)
+        for (const V4& v : {q.p0, q.p1, q.p2, q.p3})
+            EXPECT_FALSE(v.x > 60 && v.y < 40) << "a point near (100, 0): " << v.x << ", " << v.y;
+}
+
+} // namespace qvshapeoutline_test

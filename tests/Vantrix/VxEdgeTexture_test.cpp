@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 TEST(VxEdgeTexture, ProfilesRunFromOutsideToInside)
@@ -171,6 +172,21 @@ TEST(VxEdgeTexture, NodeCacheHoldsNoRendererAlive)
     later.reset();
     // A node handed out outlives the renderer it was made for.
     EXPECT_EQ(n->GetClassName(), std::string("VxEdgeTexture"));
+}
+
+TEST(VxEdgeTextureDeathTest, ARendererEndingDuringExitStillFindsTheCacheLock)
+{
+    // A renderer kept in a static made before the cache's first use ends
+    // after the cache's own statics at exit; it must still be forgotten
+    // cleanly. A fresh process, so that the cache is first used here.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static NBRef<PropertyRenderer> kept = NBMakeRef<PropertyRenderer>();
+            VxEdgeTexture::getNimbrelNode(kept.get(), VxEdgeTexture::sine);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VxEdgeTexture, CachesFromFourThreadsWithFinalisers)

@@ -3,6 +3,7 @@
 #include <kernwell/KWVector2.h>
 
 #include <algorithm>
+#include <cmath>
 
 template <class T>
 KWRect<T>& KWRect<T>::subtract(const KWRect& other)
@@ -38,6 +39,10 @@ KWRect<T>& KWRect<T>::subtract(const KWRect& other)
 template <class T>
 KWRect<T>& KWRect<T>::operator|=(const KWVector2<T>& p)
 {
+    // A point at infinity or not a number (from a degenerate direction)
+    // would spread the rectangle over everything: it adds nothing.
+    if (!std::isfinite(static_cast<double>(p.x)) || !std::isfinite(static_cast<double>(p.y)))
+        return *this;
     if (isEmpty()) {
         x = p.x;
         y = p.y;

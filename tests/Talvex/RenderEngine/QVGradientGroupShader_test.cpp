@@ -3,8 +3,11 @@
 
 #include "../Document/ProjectFileFixture.h"
 
-#include <Talvex/RenderEngine/QVGradient1D.h>
-#include <Talvex/RenderEngine/QVGradientGroupShader.h>
+#include <Contourkit/QVGradient1D.h>
+#include <Contourkit/QVGradientGroupShader.h>
+#include <Contourkit/QVGradientRadial.h>
+
+#include <nimbrel/nodes/NBGradient.h>
 
 #include <kernwell/KWColorGamut.h>
 #include <paramlink/QVChannel2D.h>
@@ -39,6 +42,17 @@ TEST_F(QVGradientGroupShaderTest, TheTypeChoosesTheGradient)
     EXPECT_NE(radial, linear);
     EXPECT_EQ(radial->getPixelAspectRatio(), 2.0);
     EXPECT_EQ(shader.getGradientType(kCMTimeZero), 1);
+    EXPECT_EQ(radial, shader.getRadialGradient());
+    NBRef<NBNode> texture = radial->getNimbrelGradientTexture(KWGetWorkingColorSpace());
+    auto* generator = dynamic_cast<NBGradient*>(texture.get());
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->GetMode(), 1);
+    // A gradient of its own for a time keeps the radial kind too.
+    std::shared_ptr<QVGradient1D> own = shader.gradientAt(kCMTimeZero);
+    EXPECT_NE(dynamic_cast<QVGradientRadial*>(own.get()), nullptr);
+    _channel.getTypeChannel().setValue(kCMTimeZero, 0.0);
+    shader.update(kCMTimeZero);
+    EXPECT_EQ(shader.getCurrentGradient(), linear);
 }
 
 TEST_F(QVGradientGroupShaderTest, TheVectorComesFromTheChannel)

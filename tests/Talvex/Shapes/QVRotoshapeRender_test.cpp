@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
@@ -116,6 +117,25 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     curve->getShape().getFillFolder()->enable(false, false);
     stroke(*curve, 12, 0.0f, 0.8f, 1.0f);
 
+    // A 240 × 40 rectangle with rounded corners, filled with a linear
+    // gradient from black at its left end to white at its right end.
+    QVRotoshape* bar = addShape("Gradient Bar", QVShape::kRectangle, -120, -10);
+    bar->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, 240, 40);
+    bar->getShape().getRoundnessChannel()->setValue(kCMTimeZero, 12);
+    bar->getShape().getFillModeChannel()->setValue(kCMTimeZero, 1);
+    QVChannelGradientPositioned* gradient = bar->getShape().getGradientChannel();
+    gradient->setColorStops({{0.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0, 1.0}});
+    gradient->getStartChannel().setValue(kCMTimeZero, -120, 0);
+    gradient->getEndChannel().setValue(kCMTimeZero, 120, 0);
+
+    // A straight white line 240 long and 8 wide, drawn on to its middle.
+    QVRotoshape* writeOn = addShape("Write-on Line", QVShape::kLinear, 180, -10);
+    writeOn->addVertex(0, -120, 0);
+    writeOn->addVertex(1, 120, 0);
+    writeOn->getShape().getFillFolder()->enable(false, false);
+    stroke(*writeOn, 8, 1.0f, 1.0f, 1.0f);
+    writeOn->getShape().getStrokeOutChannel()->setValue(kCMTimeZero, 0.5);
+
     const std::string sample = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/shapes.plxn";
     if (const char* write = std::getenv("PLEXA_WRITE_FIXTURES"); write && std::string(write) == "1") {
         document->save(KWURL(KWString(sample)), KWURL(KWString(sample)));
@@ -132,7 +152,7 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
         if (auto* shape = dynamic_cast<QVRotoshape*>(node))
             names.push_back(shape->getName().toUTF8() + ":" + std::to_string(shape->getNumberOfVertices()));
     // Root nodes are listed top layer first.
-    EXPECT_EQ(names, (std::vector<std::string>{"Open Curve:4", "Inward Feather:0", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
+    EXPECT_EQ(names, (std::vector<std::string>{"Write-on Line:2", "Gradient Bar:0", "Open Curve:4", "Inward Feather:0", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
                                                "Star:10"}));
 }
 

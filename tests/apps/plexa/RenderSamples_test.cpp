@@ -173,6 +173,20 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         {460, 370, none, "inside the unfilled triangle"},
         {460, 410, {255, byte(0.2), byte(0.6), 255}, "triangle outline"},
         {460, 415, none, "below the triangle outline"},
+        // The gradient bar (at (−120, −10), 240 × 40, rows 230 to 270): the
+        // gradient runs from x = 120 (black) to 360 (white); its middle is
+        // grey 0.5.
+        {240, 250, {byte(0.5), byte(0.5), byte(0.5), 255}, "the gradient's middle"},
+        {150, 250, {byte(30.5 / 240), byte(30.5 / 240), byte(30.5 / 240), 255}, "the gradient near its start"},
+        {330, 250, {byte(210.5 / 240), byte(210.5 / 240), byte(210.5 / 240), 255}, "the gradient near its end"},
+        {240, 226, none, "above the gradient bar"},
+        // The line (at (180, −10), from x = 420 to 660 on row 250, 8 wide)
+        // drawn on from its start to its middle, x = 540.
+        {430, 250, {255, 255, 255, 255}, "the drawn half of the line"},
+        {535, 250, {255, 255, 255, 255}, "the line just before its middle"},
+        {550, 250, none, "the line beyond its drawn half"},
+        {620, 250, none, "the undrawn half of the line"},
+        {480, 256, none, "beside the drawn line"},
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");

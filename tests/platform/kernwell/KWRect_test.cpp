@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Rect = KWRect<double>;
@@ -78,6 +80,15 @@ TEST(KWRect, unionWithPointsAndRectangles)
     EXPECT_EQ(r, Rect(-1, 3, 3, 2));
     r |= P(0, 4);
     EXPECT_EQ(r, Rect(-1, 3, 3, 2));
+    // Points off the finite plane add nothing, to an empty rectangle either.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (const P& bad : {P(inf, 0), P(0, -inf), P(nan, 1), P(1, nan)}) {
+        r |= bad;
+        EXPECT_EQ(r, Rect(-1, 3, 3, 2));
+        Rect none;
+        none |= bad;
+        EXPECT_TRUE(none.isEmpty());
+    }
 
     Rect u(0, 0, 1, 1);
     u |= Rect(3, -2, 1, 1);

@@ -29,8 +29,8 @@ varying highp vec4 nb_TexCoord1;
 void main()
 {
     vec3 c = vec3(nb_TexCoord1.xy, 1.0);
-    float w = dot(nb_ProgramLocal5.xyz, c);
-    vec2 q = vec2(dot(nb_ProgramLocal3.xyz, c), dot(nb_ProgramLocal4.xyz, c)) / w;
+    float w = dot(nb_ProgramLocal5.xyw, c);
+    vec2 q = vec2(dot(nb_ProgramLocal3.xyw, c), dot(nb_ProgramLocal4.xyw, c)) / w;
     vec2 s = nb_ProgramLocal1.xy;
     float t;
     if (nb_ProgramLocal0.y < 0.5) {
@@ -38,7 +38,7 @@ void main()
         float dd = dot(d, d);
         t = dd > 0.0 ? dot(q - s, d) / dd : 0.0;
     } else {
-        vec2 v = vec2(q.x - s.x, (q.y - s.y) * nb_ProgramLocal0.x);
+        vec2 v = vec2(nb_ProgramLocal0.x * q.x - s.x, q.y - s.y);
         t = nb_ProgramLocal2.x > 0.0 ? length(v) / nb_ProgramLocal2.x : 1.0;
     }
     t = clamp(t, 0.0, 1.0);

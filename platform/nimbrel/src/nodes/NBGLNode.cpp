@@ -373,45 +373,77 @@ int NBGLNode::RenderTile(NBTile* tile)
             snapped.push_back(glnSnap(p.vertices[static_cast<std::size_t>(t[0])],
                                       p.vertices[static_cast<std::size_t>(t[1])],
                                       p.vertices[static_cast<std::size_t>(t[2])]));
-        for (int y = r.y0; y < r.y1; ++y) {
+        // Each triangle is visited over the pixels of its own bounds within
+        // the tile. Within a primitive the first triangle that covers a
+        // pixel gives its colour (`owner`); a polygon sums the windings of
+        // its fan and takes the colour of its first vertex.
+        const int tw = r.x1 - r.x0, th = r.y1 - r.y0;
+        const auto span = [](__int128 lo, __int128 hi, int from, int to, int& first, int& last) {
+            // Pixels whose centre (p · 256 + 128) lies within [lo, hi].
+            const double a = std::ceil((static_cast<double>(lo) - 128.0) / 256.0);
+            const double b = std::floor((static_cast<double>(hi) - 128.0) / 256.0);
+            first = static_cast<int>(std::clamp(a, static_cast<double>(from), static_cast<double>(to)));
+            last = static_cast<int>(std::clamp(b + 1.0, static_cast<double>(from), static_cast<double>(to)));
+        };
+        std::vector<int> owner;
+        std::vector<int> winding;
+        if (p.mode == kPolygon)
+            winding.assign(static_cast<std::size_t>(tw) * th, 0);
+        else
+            owner.assign(static_cast<std::size_t>(tw) * th, -1);
+        int bx0 = r.x1, by0 = r.y1, bx1 = r.x0, by1 = r.y0; // pixels touched
+        for (std::size_t k = 0; k < snapped.size(); ++k) {
+            const SnappedTriangle& t = snapped[k];
+            if (t.sign == 0)
+                continue;
+            int x0, x1, y0, y1;
+            span(t.x0, t.x1, r.x0, r.x1, x0, x1);
+            span(t.y0, t.y1, r.y0, r.y1, y0, y1);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            bx0 = std::min(bx0, x0);
+            by0 = std::min(by0, y0);
+            bx1 = std::max(bx1, x1);
+            by1 = std::max(by1, y1);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    if (!glnCovers(t, x, y))
+                        continue;
+                    const std::size_t i = static_cast<std::size_t>(y - r.y0) * tw + (x - r.x0);
+                    if (p.mode == kPolygon)
+                        winding[i] += t.sign;
+                    else if (owner[i] < 0)
+                        owner[i] = static_cast<int>(k);
+                }
+        }
+        for (int y = by0; y < by1; ++y) {
             NBVec4f* out = tile->OutputRow(y);
             const double py = y + 0.5;
-            for (int x = r.x0; x < r.x1; ++x) {
+            for (int x = bx0; x < bx1; ++x) {
                 const double px = x + 0.5;
-                bool covered = false;
+                const std::size_t i = static_cast<std::size_t>(y - r.y0) * tw + (x - r.x0);
                 double w0 = 1, w1 = 0, w2 = 0;
                 int a = 0, b = 0, c = 0;
                 if (p.mode == kPolygon) {
-                    int winding = 0;
-                    for (const SnappedTriangle& t : snapped)
-                        if (glnCovers(t, x, y))
-                            winding += t.sign;
-                    covered = winding != 0;
-                    // Colours and coordinates of a polygon come from its first vertex.
+                    if (winding[i] == 0)
+                        continue;
                 } else {
-                    // The first triangle that covers the pixel gives its colour.
-                    for (std::size_t k = 0; k < tris.size(); ++k) {
-                        if (!glnCovers(snapped[k], x, y))
-                            continue;
-                        const auto& t = tris[k];
-                        const Vertex& A = p.vertices[static_cast<std::size_t>(t[0])];
-                        const Vertex& B = p.vertices[static_cast<std::size_t>(t[1])];
-                        const Vertex& C = p.vertices[static_cast<std::size_t>(t[2])];
-                        const double area = glnEdge(A.x, A.y, B.x, B.y, C.x, C.y);
-                        covered = true;
-                        if (area != 0.0) {
-                            w0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
-                            w1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
-                            w2 = 1.0 - w0 - w1;
-                        }
-                        a = t[0];
-                        b = t[1];
-                        c = t[2];
-                        break;
+                    if (owner[i] < 0)
+                        continue;
+                    const auto& t = tris[static_cast<std::size_t>(owner[i])];
+                    const Vertex& A = p.vertices[static_cast<std::size_t>(t[0])];
+                    const Vertex& B = p.vertices[static_cast<std::size_t>(t[1])];
+                    const Vertex& C = p.vertices[static_cast<std::size_t>(t[2])];
+                    const double area = glnEdge(A.x, A.y, B.x, B.y, C.x, C.y);
+                    if (area != 0.0) {
+                        w0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
+                        w1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
+                        w2 = 1.0 - w0 - w1;
                     }
+                    a = t[0];
+                    b = t[1];
+                    c = t[2];
                 }
-                if (!covered)
-                    continue;
                 const Vertex& A = p.vertices[static_cast<std::size_t>(a)];
                 const Vertex& B = p.vertices[static_cast<std::size_t>(p.mode == kPolygon ? a : b)];
                 const Vertex& C = p.vertices[static_cast<std::size_t>(p.mode == kPolygon ? a : c)];

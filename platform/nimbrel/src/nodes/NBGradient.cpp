@@ -13,7 +13,7 @@ NBGradient::NBGradient(int mode) : NBNode(1, 6), _mode(mode == 1 ? 1 : 0)
     InitParameter(2, 1, 0, 0, 0);
     InitParameter(3, 1, 0, 0, 0);
     InitParameter(4, 0, 1, 0, 0);
-    InitParameter(5, 0, 0, 1, 0);
+    InitParameter(5, 0, 0, 0, 1);
 }
 
 void NBGradient::SetMode(int mode)
@@ -38,9 +38,9 @@ NBRect NBGradient::GetROI(NBRenderer* renderer, int input, NBRect)
 float NBGradient::ParameterAt(double x, double y) const
 {
     const NBVec4f r3 = Param(3), r4 = Param(4), r5 = Param(5);
-    const double w = r5.x * x + r5.y * y + r5.z;
-    const double qx = (r3.x * x + r3.y * y + r3.z) / w;
-    const double qy = (r4.x * x + r4.y * y + r4.z) / w;
+    const double w = r5.x * x + r5.y * y + r5.w;
+    const double qx = (r3.x * x + r3.y * y + r3.w) / w;
+    const double qy = (r4.x * x + r4.y * y + r4.w) / w;
     const NBVec4f s = Param(1);
     const NBVec4f e = Param(2);
     if (_mode == 0) {
@@ -49,8 +49,8 @@ float NBGradient::ParameterAt(double x, double y) const
         const double dd = dx * dx + dy * dy;
         return dd > 0.0 ? static_cast<float>(((qx - s.x) * dx + (qy - s.y) * dy) / dd) : 0.0f;
     }
-    const double vx = qx - s.x;
-    const double vy = (qy - s.y) * Param(0).x;
+    const double vx = Param(0).x * qx - s.x;
+    const double vy = qy - s.y;
     return e.x > 0.0f ? static_cast<float>(std::sqrt(vx * vx + vy * vy) / e.x) : 1.0f;
 }
 

@@ -148,7 +148,7 @@ TEST_F(NBGLNeighbourhoodTest, GradientsAndWrapsMatchTheTilePath)
             g->SetParameter(0, 1.5f, 0, 0, 0);
             g->SetParameter(1, 3.0f, 4.0f, 0, 0);
             g->SetParameter(2, mode == 0 ? 40.0f : 25.0f, mode == 0 ? 30.0f : 0.0f, 0, 0);
-            g->SetParameter(5, 0.001f, 0.0005f, 1.0f, 0);
+            g->SetParameter(5, 0.001f, 0.0005f, 0, 1.0f);
             if (withLut)
                 g->SetInput(0, source(lut));
             expectSame(g.get(), NBRect{-11, -7, 53, 41});

@@ -165,16 +165,27 @@ TEST(NBNeighbourhoodNodes, GradientsThroughALookupRow)
               }),
               1e-5f);
     NBRef<NBGradient> rad = NBMakeRef<NBGradient>(1);
-    rad->SetParameter(0, 2, 0, 0, 0); // aspect
-    rad->SetParameter(1, 20, 20, 0, 0);
+    // Aspect 2: the start point comes with x already doubled, so the centre
+    // stays at pixel (20, 20) and x distances count twice.
+    rad->SetParameter(0, 2, 0, 0, 0);
+    rad->SetParameter(1, 40, 20, 0, 0);
     rad->SetParameter(2, 15, 0, 0, 0);
     const Image b = nbtest::render(rad.get(), NBRectMake4i(0, 0, 40, 40));
     EXPECT_LE(nbtest::maxError(b, [](int x, int y) {
-                  const float dx = x + 0.5f - 20, dy = (y + 0.5f - 20) * 2;
+                  const float dx = (x + 0.5f - 20) * 2, dy = y + 0.5f - 20;
                   const float t = std::min(std::sqrt(dx * dx + dy * dy) / 15, 1.0f);
                   return NBVec4f{t, t, t, t};
               }),
               1e-5f);
+    // Map rows carry their constant in lane w, as a 4 x 4 transform's rows
+    // without the z column: a shift by (5, -3) with a stray z entry.
+    NBRef<NBGradient> moved = NBMakeRef<NBGradient>(0);
+    moved->SetParameter(1, 0, 0, 0, 0);
+    moved->SetParameter(2, 100, 0, 0, 0);
+    moved->SetParameter(3, 1, 0, 7, 5);
+    moved->SetParameter(4, 0, 1, 7, -3);
+    moved->SetParameter(5, 0, 0, 7, 1);
+    EXPECT_NEAR(moved->ParameterAt(45, 0), 0.5, 1e-6);
     NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
     EXPECT_TRUE(NBRectIsInfinite(r->GetDOD(rad.get())));
 }

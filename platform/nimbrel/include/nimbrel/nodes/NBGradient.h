@@ -8,9 +8,12 @@
 /// Mode 0 linear, 1 radial. Parameters: 0 = (aspect, 0, 0, 0), default 1;
 /// 1 = (start x, start y, 0, 0); 2 = (end x, end y, 0, 0) for linear,
 /// (radius, 0, 0, 0) for radial; 3, 4, 5 = rows of a 3x3 map applied to the
-/// pixel centre first, q = (r3 . c, r4 . c) / (r5 . c) with c = (x + 0.5,
-/// y + 0.5, 1), default identity. Linear: t = (q - s) . (e - s) / |e - s|^2;
-/// radial: t = |(q.x - s.x, (q.y - s.y) * aspect)| / radius; t is clamped to
+/// pixel centre first, each row written (m0, m1, unused, constant) as a
+/// 4 x 4 transform's rows without their z column: q = (r3 . c, r4 . c) /
+/// (r5 . c) with r . c = r.x (x + 0.5) + r.y (y + 0.5) + r.w, default
+/// identity. Linear: t = (q - s) . (e - s) / |e - s|^2; radial (the start
+/// point given with x already times the aspect): t = |(aspect * q.x - s.x,
+/// q.y - s.y)| / radius; t is clamped to
 /// [0, 1] and looked up at u = x0 + t (x1 - x0) along the row, mixing the
 /// two pixels around u linearly (edge pixels held).
 class NB_EXPORT NBGradient : public NBNode {

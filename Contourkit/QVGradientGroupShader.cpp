@@ -1,6 +1,7 @@
-#include <Talvex/RenderEngine/QVGradientGroupShader.h>
+#include <Contourkit/QVGradientGroupShader.h>
 
-#include <Talvex/RenderEngine/QVGradient1D.h>
+#include <Contourkit/QVGradient1D.h>
+#include <Contourkit/QVGradientRadial.h>
 
 #include <kernwell/KWVector2.h>
 #include <paramlink/QVChannel2D.h>
@@ -25,7 +26,7 @@ QVGradientGroupShader::QVGradientGroupShader(QVChannelGradientPositioned* channe
                                              double aspect)
     : _channel(channel),
       _linear(std::make_unique<QVGradient1D>(*channel, kSampleCount, space)),
-      _radial(std::make_unique<QVGradient1D>(*channel, kSampleCount, space)),
+      _radial(std::make_unique<QVGradientRadial>(*channel, kSampleCount, space)),
       _colorSpace(space),
       _aspect(aspect)
 {
@@ -35,12 +36,14 @@ QVGradientGroupShader::QVGradientGroupShader(QVChannelGradientPositioned* channe
 QVGradientGroupShader::QVGradientGroupShader(const QVGradientGroupShader& other, QVChannelGradientPositioned* channel)
     : _channel(channel),
       _linear(std::make_unique<QVGradient1D>(*channel, kSampleCount, other._colorSpace)),
-      _radial(std::make_unique<QVGradient1D>(*channel, kSampleCount, other._colorSpace)),
+      _radial(std::make_unique<QVGradientRadial>(*channel, kSampleCount, other._colorSpace)),
       _colorSpace(other._colorSpace)
 {
 }
 
 QVGradientGroupShader::~QVGradientGroupShader() = default;
+
+QVGradient1D* QVGradientGroupShader::getLinearGradient() const { return _linear.get(); }
 
 int QVGradientGroupShader::getGradientType(const CMTime& t) const { return _channel->getGradientType(t); }
 
@@ -59,8 +62,10 @@ void QVGradientGroupShader::updateWithXForm(const CMTime& t, const KWMatrix44Tmp
 
 std::shared_ptr<QVGradient1D> QVGradientGroupShader::gradientAt(const CMTime& t) const
 {
-    auto gradient = std::make_shared<QVGradient1D>(*_channel, kSampleCount, _colorSpace);
     const bool radial = getGradientType(t) != 0;
+    std::shared_ptr<QVGradient1D> gradient =
+        radial ? std::shared_ptr<QVGradient1D>(std::make_shared<QVGradientRadial>(*_channel, kSampleCount, _colorSpace))
+               : std::make_shared<QVGradient1D>(*_channel, kSampleCount, _colorSpace);
     gradient->setPixelAspectRatio(radial ? _aspect : 1.0);
     qvPlace(*gradient, *_channel, t, KWMatrix44Tmpl<double>());
     gradient->update(t);

@@ -1,11 +1,11 @@
-#include <Talvex/RenderEngine/QVGradient1D.h>
-
-#include <Vantrix/VxNimbrel.h>
+#include <Contourkit/QVGradient1D.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBGradient.h>
 
+#include <algorithm>
 #include <memory>
 
 QVGradient1D::QVGradient1D(QVChannelGradient& channel, int sampleCount, const KWColorSpaceHandle& space)
@@ -21,16 +21,35 @@ QVGradient1D::QVGradient1D(const QVGradient1D& other) : KWShared_base(), QVGradi
 
 QVGradient1D::~QVGradient1D() = default;
 
+NBRef<NBNode> QVGradient1D::colorCorrectIfNecessary(const NBRef<NBNode>& node, const KWColorSpaceHandle& target) const
+{
+    if (!node || KWColorSpaceHandle::isSameColorSpace(_colorSpace, target))
+        return node;
+    // Premultiplied samples in, premultiplied out; a pair of spaces that
+    // cannot be converted keeps its numbers.
+    NBRef<NBColorConform> conform = NBMakeRef<NBColorConform>();
+    conform->SetPremultiplyState(true, true);
+    conform->SetConversion(_colorSpace, target);
+    conform->SetInput(0, node);
+    return NBRef<NBNode>(conform.get());
+}
+
+NBRef<NBNode> QVGradient1D::makeLUT() const
+{
+    // The row holds the samples as they are now: a later refill for another
+    // time (a render of the same shape at that time, on another thread)
+    // must not change a graph already built.
+    const int n = std::max(getSampleCount(), 0);
+    const NBRect rect = NBRectMake4i(0, 0, n, 1);
+    NBRef<NBBitmap> bitmap = NBMakeRef<NBBitmap>(rect, kNBFormatRGBAFloat);
+    if (n > 0)
+        bitmap->WriteTile(rect, reinterpret_cast<const NBVec4f*>(_data->values), n);
+    return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
+}
+
 NBRef<NBNode> QVGradient1D::getNimbrelLUT(const KWColorSpaceHandle& target)
 {
-    const int n = getSampleCount();
-    NBRef<NBBitmap> bitmap(new NBBitmap(_data->values, std::size_t(n) * 4 * sizeof(float),
-                                        NBRectMake4i(0, 0, n, 1), kNBFormatRGBAFloat));
-    // The bitmap holds a reference to the samples for as long as it lives.
-    NBRef<QVGradientData> data = _data;
-    bitmap->SetStorage(std::shared_ptr<void>(data.get(), [data](void*) mutable { data = NBRef<QVGradientData>(); }));
-    NBRef<NBNode> loader(new NBBitmapLoader(bitmap.get()));
-    return VxNimbrel::createColorConformNode(loader, _colorSpace, true, target, true);
+    return colorCorrectIfNecessary(makeLUT(), target);
 }
 
 void QVGradient1D::setTransformParameters(NBNode& node) const

@@ -1,4 +1,4 @@
-#include <Talvex/RenderEngine/QVGradient.h>
+#include <Contourkit/QVGradient.h>
 
 #include <paramlink/QVChannelGradient.h>
 

@@ -1,7 +1,7 @@
 // One-dimensional gradients: samples drawn from the gradient channel's
 // stops, refills only on change, the lookup row and the linear generator.
 
-#include <Talvex/RenderEngine/QVGradient1D.h>
+#include <Contourkit/QVGradient1D.h>
 
 #include <paramlink/QVChannelGradientPositioned.h>
 

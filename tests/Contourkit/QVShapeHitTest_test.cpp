@@ -1,0 +1,171 @@
+// Hit tests and pick drawing through GL selection on the test context
+// (window coordinates are the shape's: a 200 × 200 target).
+
+#include "ShapeTestSupport.h"
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/PickRecorder.h>
+#include <support/GLTestContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace qvshapehittest_test {
+
+class QVShapeHitTestGL : public plexa::test::GLContextTest {
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        _gl = std::make_unique<Rasterine::GL>();
+        _target = std::make_unique<plexa::test::OffscreenTarget>(*_gl, 200, 200);
+        _target->bind(*_gl);
+    }
+    void TearDown() override
+    {
+        _target.reset();
+        _gl.reset();
+        GLContextTest::TearDown();
+    }
+    std::unique_ptr<Rasterine::GL> _gl;
+    std::unique_ptr<plexa::test::OffscreenTarget> _target;
+};
+
+// A line from (20, 100) to (180, 100), stroked 10 wide (round caps), or the
+// same two points closed and filled (a contour collapsed to a line), or the
+// square (50, 50)–(150, 150) filled.
+void line(shapetest::OwnedShape& s, bool stroked)
+{
+    s.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(s, {{20, 100}, {180, 100}});
+    if (stroked) {
+        s.getStrokeFolder()->enable(true, false);
+        s.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
+        s.getFillFolder()->enable(false, false);
+    } else {
+        s.getClosedChannel()->setValue(kCMTimeZero, 1);
+    }
+}
+
+void square(shapetest::OwnedShape& s)
+{
+    s.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(s, {{50, 50}, {150, 50}, {150, 150}, {50, 150}});
+    s.getClosedChannel()->setValue(kCMTimeZero, 1);
+}
+
+// The state's contour is brought up to date first, as the drawing does.
+void validate(QVShape& s, const QVShapeRenderState& state)
+{
+    std::lock_guard<KWRecursiveMutex> lock(s.getLock());
+    s.validateChannels(state, s.getCurrentRenderParams(state), false, true);
+}
+
+TEST_F(QVShapeHitTestGL, PointsOnStrokesAndInsideShapes)
+{
+    struct Row {
+        const char* what;
+        int shape; // 0 stroked line, 1 collapsed closed line, 2 square, 3 stroked diagonal
+        double x, y;
+        bool hit;
+    };
+    const Row rows[] = {
+        // The stroked line: bounds y 95 … 105; band 5 + 2 = 7 each side.
+        {"on the line", 0, 100, 100, true},
+        {"6 off the line, within the band", 0, 100, 106, true},
+        {"1.9 outside the bounds, still within the band", 0, 100, 93.1, true},
+        {"2.1 outside the bounds", 0, 100, 92.9, false},
+        {"beyond the grown bounds", 0, 100, 107.45, false},
+        // The diagonal from (20, 20) to (180, 180): the band alone decides.
+        {"5.7 off the diagonal", 3, 100, 108, true},
+        {"14.1 off the diagonal, inside its bounds", 3, 100, 120, false},
+        // The collapsed line: its bounds rectangle (the 2-unit margin) is hit.
+        {"inside the collapsed line's bounds", 1, 100, 101, true},
+        {"beyond the collapsed line's bounds", 1, 100, 106, false},
+        // The square: inside the contour scaled to the drawn bounds.
+        {"inside the square", 2, 100, 100, true},
+        {"just inside the square's margin", 2, 151, 100, true},
+        {"outside the square", 2, 160, 100, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shapetest::OwnedShape s;
+        if (r.shape == 2)
+            square(s);
+        else
+            line(s, r.shape != 1);
+        if (r.shape == 3) {
+            const QVVertex2D v = s.getCurve()->getVertex(0);
+            s.setVertexValue(v, kCMTimeZero, 20, 20);
+            const QVVertex2D w = s.getCurve()->getVertex(1);
+            s.setVertexValue(w, kCMTimeZero, 180, 180);
+        }
+        const QVShapeRenderState state;
+        validate(s, state);
+        EXPECT_EQ(s.hitCheck(state, r.x, r.y), r.hit);
+    }
+}
+
+TEST_F(QVShapeHitTestGL, PickSegmentsCarryTheirParameters)
+{
+    EXPECT_EQ(QVShape::pickName(0.5), 8388608u);
+    EXPECT_EQ(QVShape::pickName(1.0), 16777216u);
+    // From 256 on the product passes 32 bits: the low 32 are kept.
+    EXPECT_EQ(QVShape::pickName(256.0), 0u);
+    EXPECT_EQ(QVShape::pickName(300.25), static_cast<unsigned>(static_cast<std::uint64_t>(300.25 * 16777216.0)));
+    EXPECT_EQ(QVShape::pickName(0.9999999999), 16777215u) << "truncated";
+
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        shapetest::OwnedShape s;
+        square(s);
+        s.getClosedChannel()->setValue(kCMTimeZero, closed ? 1 : 0);
+        const QVShapeRenderState state;
+        validate(s, state);
+        const KWMatrix44Tmpl<double> identity;
+        std::size_t n = 0;
+        double first = 0, last = 0;
+        {
+            std::lock_guard<KWRecursiveMutex> lock(s.getLock());
+            const QVShapeContour* o = s.getOSCContour(state, s.getCurrentRenderParams(state), &identity);
+            ASSERT_TRUE(o && o->size() >= 4);
+            n = o->size();
+            first = o->params.front();
+            last = o->params.back();
+        }
+        Rasterine::GL& gl = *_gl;
+        int viewport[4] = {0, 0, 0, 0};
+        gl.getIntegerv(0x0BA2, viewport);
+        gl.matrixMode(0x1701);
+        gl.pushMatrix();
+        gl.loadIdentity();
+        gl.ortho(0, viewport[2], 0, viewport[3], -1000, 1000);
+        gl.matrixMode(0x1700);
+        Rasterine::PickRecorder picker(4096);
+        picker.begin(gl);
+        s.drawCurvePick(state, identity, 0);
+        const std::vector<Rasterine::PickRecorder::Hit> hits = picker.end(gl);
+        gl.matrixMode(0x1701);
+        gl.popMatrix();
+        gl.matrixMode(0x1700);
+        ASSERT_FALSE(picker.overflowed());
+        ASSERT_EQ(hits.size(), closed ? n : n - 1) << "one line per segment, the closing one on a closed curve";
+        for (const auto& h : hits) {
+            ASSERT_EQ(h.names.size(), 4u) << "the base name and three of the segment";
+            EXPECT_EQ(h.names[3], 4u);
+        }
+        if (closed) {
+            EXPECT_EQ(hits.back().names[1], QVShape::pickName(first)) << "the closing segment ends at the start";
+            EXPECT_EQ(hits.back().names[2], QVShape::pickName(last));
+        }
+    }
+}
+
+} // namespace qvshapehittest_test
