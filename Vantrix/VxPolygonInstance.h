@@ -40,6 +40,9 @@ public:
     int getCoordinateSpace() const { return coordinateSpace; }
     void setFilters(const VxImageFilterChain& chain) { filters = chain; }
     VxImageFilterChain& getFilters() { return filters; }
+    /// Whether the layer's intersections with others are defocused too.
+    void setDefocusIntersections(bool on) { defocusFlag = on; }
+    bool getDefocusIntersections() const { return defocusFlag; }
     /// The layer's colour source.
     void setColor(VxImageSource* source);
     /// The crops keep the part of the outline on the side a plane's normal
