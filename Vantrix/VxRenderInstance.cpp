@@ -485,6 +485,8 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             instance->setDefocusIntersections(params.getRenderingTechnology().getDefocusIntersections());
         }
     }
+    if (!shadowPass)
+        instance->addReflectionFilter();
     if (shadowPass) {
         if (const KWPtr<VxLightFilter>& own = geode->getLightFilter()) {
             VxLightFilter copy(*own);
