@@ -148,10 +148,32 @@ void checkMirrorImage(NBRenderer* nb)
     EXPECT_NEAR(at(spent, 9, 0).w, 0.5, 1e-3);
 }
 
+std::shared_ptr<KWBitmap> eightBit(const std::vector<NBVec4f>& img)
+{
+    auto b = std::make_shared<KWBitmap>(kSize, kSize, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    auto* data = static_cast<unsigned char*>(b->getData());
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const NBVec4f& p = img[static_cast<std::size_t>(y) * kSize + x];
+            const float c[4] = {p.x, p.y, p.z, p.w};
+            for (int k = 0; k < 4; ++k)
+                data[y * b->getBytesPerRow() + 4 * x + k] =
+                    static_cast<unsigned char>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    return b;
+}
+
+void checkGolden(NBRenderer* nb)
+{
+    plexa::test::expectGoldenImage(eightBit(render(World{0.5, 2}, nb)),
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/reflect.png", "reflect");
+}
+
 TEST(VxReflection, TheCardsMirrorImageSitsWhereItsCornersMirror)
 {
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     checkMirrorImage(cpu.get());
+    checkGolden(cpu.get());
 }
 
 class VxReflectionGL : public plexa::test::GLContextTest {};
@@ -160,6 +182,7 @@ TEST_F(VxReflectionGL, TheCardsMirrorImageSitsWhereItsCornersMirror)
 {
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     checkMirrorImage(gl.get());
+    checkGolden(gl.get());
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
 }
 
