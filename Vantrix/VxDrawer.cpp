@@ -1,5 +1,7 @@
 #include <Vantrix/VxDrawer.h>
 
+#include <Vantrix/VxDrawerCollector.h>
+#include <Vantrix/VxMaskDrawer.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSeam.h>
@@ -14,9 +16,12 @@ VxDrawer::VxDrawer(const VxDrawer& other) : frontFacing(other.frontFacing), inde
 
 VxDrawer::~VxDrawer() = default;
 
-VxDrawer* VxDrawer::holdOut(VxSeam*, VxDrawerCollector*)
+VxDrawer* VxDrawer::holdOut(VxSeam* seam, VxDrawerCollector* collector)
 {
-    throw KWUnsupportedOperationException("not implemented yet");
+    auto* masked = new VxMaskDrawer(this, seam);
+    if (collector)
+        collector->add(masked);
+    return masked;
 }
 
 KWVector4<double> VxDrawer::getPlane()

@@ -310,7 +310,7 @@ void VxPlaneSplit::store()
         const KWVector4<double> depthLine = zIntersection(_target->getPlane(), _pivot->getPlane());
         const KWVector3<double> p0 = linePoint + lineDirection * interval.lo;
         const KWVector3<double> p1 = linePoint + lineDirection * interval.hi;
-        auto* seam = new VxSeam(KWVector2<double>(p0.x, p0.y), KWVector2<double>(p1.x, p1.y), _target, _pivot,
+        auto* seam = new VxSeam(KWVector2<double>(p0.x, p0.y), KWVector2<double>(p1.x, p1.y), _pivot, _target,
                                 depthLine);
         if (!collector) {
             delete seam;

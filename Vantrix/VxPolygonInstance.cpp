@@ -1,4 +1,6 @@
 #include <Vantrix/VxPolygonInstance.h>
+#include <Vantrix/VxGaussianBlur.h>
+#include <Vantrix/VxImageReflection.h>
 
 #include <Vantrix/VxBlender.h>
 #include <Vantrix/VxClipSet.h>
@@ -616,4 +618,113 @@ VxString VxPolygonInstance::repr() const
     }
     out.append(")", 1);
     return out;
+}
+
+namespace {
+
+/// The mirror about the plane a·x + b·y + c·z + d = 0 (normal made unit).
+KWMatrix44Tmpl<double> polygonReflectAbout(KWVector4<double> p)
+{
+    const double len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    KWMatrix44Tmpl<double> m;
+    if (!(len > 0))
+        return m;
+    p = p * (1.0 / len);
+    const double n[3] = {p.x, p.y, p.z};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = (r == c ? 1.0 : 0.0) - 2.0 * n[r] * n[c];
+        m[r][3] = -2.0 * n[r] * p.w;
+    }
+    return m;
+}
+
+} // namespace
+
+void VxPolygonInstance::addReflectionFilter()
+{
+    if (!geode || !renderInstance)
+        return;
+    const double reflectivity = geode->reflectivity();
+    const VxRenderParameters& params = renderInstance->params;
+    if (!(reflectivity > 0) || !params.reflections)
+        return;
+    if (params.reflectionBudget < 1) {
+        opacity *= std::max(1.0 - reflectivity, 0.0);
+        return;
+    }
+    KWPtr<VxImageFilter> filter = makeReflectionFilter();
+    if (!filter)
+        return;
+    if (auto* reflection = dynamic_cast<VxImageReflection*>(filter.get()))
+        reflection->setBlendMode(static_cast<KWBlendMode>(geode->reflectionBlendMode));
+    filters.append(filter.get());
+}
+
+KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
+{
+    KWMatrix44Tmpl<double> m = localToWorld;
+    KWMatrix44Tmpl<double> inverse;
+    if (!inverse.invert(m, 0.0)) {
+        // A flattened layer: rebuild its third axis from the other two.
+        KWVector3<double> x(m[0][0], m[1][0], m[2][0]), y(m[0][1], m[1][1], m[2][1]);
+        KWVector3<double> z = x.cross(y);
+        if (z.length() >= 1e-7)
+            z = z / z.length();
+        m[0][2] = z.x;
+        m[1][2] = z.y;
+        m[2][2] = z.z;
+        if (!inverse.invert(m, 0.0))
+            return KWPtr<VxImageFilter>();
+    }
+    // The layer's plane z = 0 in world space.
+    KWVector4<double> plane = inverse.transform_row(KWVector4<double>(0, 0, 1, 0));
+    const double len = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+    if (!(len > 0))
+        return KWPtr<VxImageFilter>();
+    plane = plane * (1.0 / len);
+
+    KWPtr<VxRenderer> mirror(new VxRenderer());
+    mirror->setRootTransform(polygonReflectAbout(plane) * renderInstance->getRootTransform());
+    if (VxRenderer* own = renderInstance->renderer) {
+        mirror->setScene(own->getScene());
+        if (own->getBackground())
+            mirror->setBackground(own->getBackground());
+    }
+    mirror->omitted.push_back(KWPtr<VxSceneObject>(geode));
+    mirror->setCamera(renderInstance->getCamera());
+    mirror->reflectionPass = true;
+    mirror->setShadowMaps(renderInstance->getShadowMaps());
+
+    // Keep what lies behind the mirror once reflected: the side away from
+    // the eye.
+    KWVector4<double> clip = plane;
+    if (VxCamera* camera = renderInstance->getCamera()) {
+        const KWMatrix44Tmpl<double> eyeToWorld = camera->eyeToWorldMatrix();
+        const KWVector3<double> eye(eyeToWorld[0][3], eyeToWorld[1][3], eyeToWorld[2][3]);
+        if (clip.x * eye.x + clip.y * eye.y + clip.z * eye.z + clip.w > 0)
+            clip = clip * -1.0;
+    }
+    mirror->clipPlanes.add(clip, 0);
+
+    const double end = geode->getReflectionEndLimit();
+    if (end > 0) {
+        const double begin = std::min(geode->getReflectionBeginLimit(), end - 1.0);
+        const KWVector3<double> origin(m[0][3], m[1][3], m[2][3]);
+        KWVector3<double> normal(clip.x, clip.y, clip.z);
+        normal = normal * -1.0; // towards the eye: the reflection fades away from the mirror
+        mirror->addFilter(new VxImageSoftClip(origin + normal * begin, origin + normal * end,
+                                              std::max(geode->getReflectionFalloffExponent(), 0.01)));
+    }
+
+    KWPtr<VxImageSource> reflected(mirror);
+    if (geode->reflectionBlur() > 0) {
+        KWPtr<VxGaussianBlur> blur(new VxGaussianBlur(geode->reflectionBlur(), geode->reflectionBlur()));
+        blur->setInput(mirror.get());
+        reflected = blur;
+    }
+    KWPtr<VxImageReflection> filter(new VxImageReflection());
+    filter->setReflectivity(geode->reflectivity());
+    filter->setReflectionInput(reflected.get());
+    return filter;
 }

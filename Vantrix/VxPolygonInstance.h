@@ -40,6 +40,16 @@ public:
     int getCoordinateSpace() const { return coordinateSpace; }
     void setFilters(const VxImageFilterChain& chain) { filters = chain; }
     VxImageFilterChain& getFilters() { return filters; }
+    /// A reflective layer (reflectivity above 0, reflections on) gets a
+    /// reflection filter in its chain; once the reflection budget is used up
+    /// (below 1) it only dims by its reflectivity.
+    void addReflectionFilter();
+    /// The filter that lays the scene mirrored in the layer's plane over the
+    /// layer; null when the layer's transform has no inverse.
+    KWPtr<VxImageFilter> makeReflectionFilter();
+    /// Whether the layer's intersections with others are defocused too.
+    void setDefocusIntersections(bool on) { defocusFlag = on; }
+    bool getDefocusIntersections() const { return defocusFlag; }
     /// The layer's colour source.
     void setColor(VxImageSource* source);
     /// The crops keep the part of the outline on the side a plane's normal

@@ -10,6 +10,7 @@
 #include <Vantrix/VxGroupDrawer.h>
 #include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxDepthBlur.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxPlanarGroup.h>
 #include <Vantrix/VxPlaneSplit.h>
@@ -472,6 +473,20 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             instance->getFilters().append(lit.get());
         }
     }
+    if (!shadowPass) {
+        VxCamera* camera = getCamera();
+        const bool dof = camera && camera->getApplyDOF() && geode->blurWithDepthOfField;
+        if (dof && !texture->handlesDepthOfField() && !isObjectInFocus(S.localToWorld)) {
+            KWPtr<VxDepthBlur> blur(new VxDepthBlur());
+            blur->setImageSpace(VxImageSource::kImageSpaceFilm);
+            blur->uniformDepth = geode->uniformDepthBlur;
+            blur->setLocalRect(geode->shadowBounds);
+            instance->getFilters().append(blur.get());
+            instance->setDefocusIntersections(params.getRenderingTechnology().getDefocusIntersections());
+        }
+    }
+    if (!shadowPass)
+        instance->addReflectionFilter();
     if (shadowPass) {
         if (const KWPtr<VxLightFilter>& own = geode->getLightFilter()) {
             VxLightFilter copy(*own);

@@ -6,24 +6,33 @@
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector4.h>
 
+#include <nimbrel/core/NBRef.h>
+
 class NBNode;
 
 /// The drawer of the seam where two intersecting layers meet: a band 1.7
-/// pixels wide along the segment of their intersection, lying in the plane
-/// that bisects the two layers' planes. Made by the plane split with the cut
-/// (target) drawer and the cutting (pivot) drawer, in that order, and the
-/// line on which both have equal depth.
+/// pixels wide (widened by the depth-of-field blur) along the segment of
+/// their intersection, lying in the plane that bisects the two layers'
+/// planes. Made by the plane split with the cutting drawer (A, the pivot)
+/// and the cut one (B, the target), in that order, and the line on which
+/// both have equal depth.
 ///
-/// Drawing the seam (compositing both orders and mixing them across the
-/// depth line through its mask) comes with the blenders.
+/// Drawn, the seam composites the two layers both ways and mixes the two
+/// results across the depth line, so that on each side the nearer layer is
+/// on top; its mask (the band, cut against neighbouring seams) says where
+/// the mix replaces what the layers drew themselves.
 class VX_EXPORT VxSeam : public VxDrawer {
 public:
-    VxSeam(const KWVector2<double>& start, const KWVector2<double>& end, VxDrawer* target, VxDrawer* pivot,
+    /// Both layers' normals are turned towards the eye first; when both
+    /// layers are seen edge-on the seam has no band.
+    VxSeam(const KWVector2<double>& start, const KWVector2<double>& end, VxDrawer* a, VxDrawer* b,
            const KWVector4<double>& depthLine);
     /// Copies everything but the cached mask.
     VxSeam(const VxSeam& other);
     ~VxSeam() override;
 
+    /// Mode 34 patches the composite with the mix inside the mask; any
+    /// other mode adds the mix cut by the mask with that mode.
     void draw(VxBlender& blender) override;
     /// The band: four vertices, or none for a segment of no length.
     VxPolygon* getBounds() override { return &_bounds; }
@@ -35,17 +44,26 @@ public:
     /// Each shard receives a copy of this seam (its parent) whose band is the
     /// shard's outline; the copies go to the collector.
     void intersect(VxIntersection& intersection) override;
-    /// "VxSeam(" + the first layer's name + "/" + the second's + ")".
+    /// "VxSeam(" + A's name + "/" + B's name + ")".
     VxString name() override;
     /// The prefix and "seam", then the layers with "  sa " and "  sb ".
     void dump(const VxString& prefix) override;
     int getFilterIntersections() override { return 0; }
+    /// B's mode when A's is 48 (invisible), A's when B's is 48 or both share
+    /// an associative mode, else 34 (the seam patches the composite).
     KWBlendMode getBlendMode() override;
-    /// The first layer's answer when true, else the second's.
+    /// A's answer when true, else B's.
     bool defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info) override;
 
-    /// The band as a mask, cut against neighbouring seams (with the image graph).
+    /// The band as a mask, cut against neighbouring seams; built once.
     virtual NBNode* getMask();
+    /// Both orders of the two layers (over `base` when given) mixed across
+    /// the depth line; with depth of field a ramp that follows the blur
+    /// (depth modes 0 and 1; any other mode mixes without it).
+    NBRef<NBNode> mixed(VxBlender& blender, const NBRef<NBNode>& base);
+    /// Cuts `mask` along the equidistance line against every seam on `drawer`
+    /// and its parents that joins other layers and overlaps this one.
+    void voronoiCut(NBRef<NBNode>& mask, VxDrawer* drawer);
 
     /// Drops the cached mask; answers whether there was one.
     bool reset();
@@ -53,8 +71,10 @@ public:
     const KWVector2<double>& start() const { return _start; }
     const KWVector2<double>& end() const { return _end; }
     const KWVector4<double>& depthLine() const { return _depthLine; }
-    VxDrawer* target() const { return _target; }
-    VxDrawer* pivot() const { return _pivot; }
+    /// Layer A, the pivot of the split.
+    VxDrawer* a() const { return _a; }
+    /// Layer B, the drawer split against A.
+    VxDrawer* b() const { return _b; }
 
 private:
     KWVector2<double> _start;
@@ -62,7 +82,7 @@ private:
     VxPolygon _bounds;
     KWVector4<double> _plane;
     KWVector4<double> _depthLine;
-    VxDrawer* _target;
-    VxDrawer* _pivot;
+    VxDrawer* _a;
+    VxDrawer* _b;
     NBNode* _mask = nullptr;
 };

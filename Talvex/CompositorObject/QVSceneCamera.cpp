@@ -275,8 +275,8 @@ void QVSceneCamera::setCrop(bool) {}
 
 // --- Depth of field --------------------------------------------------------------------------------------
 
-bool QVSceneCamera::getApplyDOF() const { return false; }
-void QVSceneCamera::setApplyDOF(bool) {}
+bool QVSceneCamera::getApplyDOF() const { return _applyDOF; }
+void QVSceneCamera::setApplyDOF(bool apply) { _applyDOF = apply; }
 double QVSceneCamera::getAperture() const { return readDouble(QVCamera::kApertureID, 10); }
 void QVSceneCamera::setAperture(double aperture) { writeDouble(QVCamera::kApertureID, aperture); }
 double QVSceneCamera::getDOFOffset() const { return readDouble(QVCamera::kDOFOffsetID, 0); }

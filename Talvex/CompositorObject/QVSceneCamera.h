@@ -104,4 +104,6 @@ private:
     std::uint32_t _nodeID = 0;
     bool _followCurrentTime = true;
     CMTime _time{};
+    /// Whether the render draws this camera's depth of field.
+    bool _applyDOF = false;
 };

@@ -9,7 +9,9 @@
 // it, and update the note in tests/data that says how it was made.
 //
 // Pictures are 8-bit RGBA, compared byte for byte as they are held
-// (premultiplied or not), rows from the top.
+// (premultiplied or not), rows from the top. The colour of a pixel that is
+// fully transparent in both pictures is not compared: it shows nothing, and
+// the colour an image writer keeps under alpha 0 follows rounding noise.
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -72,7 +74,8 @@ inline ImageDifference imageDifference(const KWBitmap& got, const KWBitmap& want
         const unsigned char* b = want.getRowAddress(y);
         for (int x = 0; x < got.getWidth(); ++x) {
             int pixel = 0;
-            for (int c = 0; c < 4; ++c) {
+            const bool bothClear = a[4 * x + 3] == 0 && b[4 * x + 3] == 0;
+            for (int c = bothClear ? 3 : 0; c < 4; ++c) {
                 const int diff = std::abs(int(a[4 * x + c]) - int(b[4 * x + c]));
                 pixel = std::max(pixel, diff);
                 if (diff > d.worst) {

@@ -263,6 +263,13 @@ TEST(QVSceneCamera, ScaleFarCropAndModel)
     EXPECT_EQ(adaptor.getRotationOrder(), kRotationOrderZYX);
     EXPECT_TRUE(adaptor.getCrop());
     EXPECT_FALSE(adaptor.getApplyDOF());
+    // The render switches depth of field on for the adaptor it renders
+    // through; a new adaptor starts with it off.
+    adaptor.setApplyDOF(true);
+    EXPECT_TRUE(adaptor.getApplyDOF());
+    EXPECT_FALSE(QVSceneCamera(&s.scene, s.camera->getInstanceID()).getApplyDOF());
+    adaptor.setApplyDOF(false);
+    EXPECT_FALSE(adaptor.getApplyDOF());
     EXPECT_EQ(adaptor.getFilmback().x, 1920);
     adaptor.setDOFFarInfinite(true);
     EXPECT_TRUE(adaptor.getDOFFarInfinite());

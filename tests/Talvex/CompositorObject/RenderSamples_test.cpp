@@ -109,6 +109,10 @@ struct Sample {
     /// A 360 project: its frames are equirectangular views all around the
     /// camera, which stands at the origin.
     bool view360 = false;
+    /// The camera's depth of field: its aperture (0: every layer sharp) and
+    /// how far beyond its focal distance it focuses.
+    double aperture = 10.0;
+    double focusOffset = 0.0;
     std::vector<Solid> solids; // after the layers, in one 3D layer with them
     /// After the solids, in the same layer.
     GradientEnvironment environment = {};
@@ -152,6 +156,20 @@ Sample depth3d()
                   }};
     sample.cameraZ = 400;
     sample.angleOfView = 45;
+    sample.aperture = 0.0; // sharp: the sample shows the depth order
+    return sample;
+}
+
+/// The depth3d world through a camera with depth of field: its focus (its
+/// focal distance 80 / tan 22.5° plus the offset) lies on the red layer 400
+/// away, so the red layer stays sharp and the green one 550 away spreads by
+/// (550 − 400) · 10 / 550 ≈ 2.7 pixels.
+Sample dof()
+{
+    Sample sample = depth3d();
+    sample.name = "dof";
+    sample.aperture = 10.0;
+    sample.focusOffset = 400.0 - 80.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
     return sample;
 }
 
@@ -413,6 +431,10 @@ protected:
             scene->addRootNodeBefore(camera, nullptr);
             camera->setTranslation(0.0, 0.0, sample.cameraZ, kCMTimeZero);
             camera->getAngleOfViewChannel().setInitialValue(sample.angleOfView);
+            if (sample.aperture != 10.0)
+                camera->getApertureChannel().setInitialValue(sample.aperture);
+            if (sample.focusOffset != 0.0)
+                camera->getDOFOffsetChannel().setInitialValue(sample.focusOffset);
         }
         const std::string project = folder + "/" + sample.name + ".plxn";
         ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));
@@ -424,7 +446,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
@@ -454,7 +476,7 @@ TEST_F(RenderSamplesTest, ASampleMadeAfterOtherWorkInTheProcessDiffersOnlyInItsO
 {
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof()}) {
         SCOPED_TRACE(sample.name);
         // The first making draws IDs and builds the factories' prototypes.
         make(sample, _folder + "/first/" + sample.name);

@@ -48,7 +48,7 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
     // One golden image each, written from the GL frame in update mode; the
     // processor's frame (--cpu) meets the same image.
     for (const char* name :
-         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes"}) {
+         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
@@ -302,6 +302,62 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
                     EXPECT_NEAR(pa[c], pb[c], 1) << p.what << " channel " << c;
             }
         }
+    }
+}
+
+TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
+{
+    // In depth3d the blue layer, turned by 60 degrees, passes through the red
+    // one along the column x = 79.5 (rows 50 to 75): left of it the red
+    // layer is in front, right of it the blue one.
+    struct Probe {
+        int x, y;
+        int red, blue; // -1: mixed, both above a quarter
+        const char* what;
+    };
+    const Probe probes[] = {
+        {75, 60, 255, 0, "red in front, left of the seam"},
+        {84, 60, 0, 255, "blue in front, right of the seam"},
+        {79, 60, -1, -1, "the seam's left pixel"},
+        {80, 70, -1, -1, "the seam's right pixel"},
+        {20, 20, 0, 0, "the background"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/best-cpu.png" : "/best.png");
+        const std::string plain = _folder + (cpu ? "/plain-cpu.png" : "/plain.png");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/depth3d.plxn")) + " -o " +
+                                      quoted(out) + flags + " --quality best")
+                      .exitCode,
+                  0);
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/depth3d.plxn")) + " -o " +
+                                      quoted(plain) + flags)
+                      .exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> best = KWImageIO::readPNG(KWURL(KWString(out)));
+        const std::shared_ptr<KWBitmap> normal = KWImageIO::readPNG(KWURL(KWString(plain)));
+        ASSERT_TRUE(best && normal);
+        for (const Probe& p : probes) {
+            const unsigned char* b = best->getRowAddress(p.y) + 4 * p.x;
+            const unsigned char* n = normal->getRowAddress(p.y) + 4 * p.x;
+            if (p.red < 0) {
+                EXPECT_GT(b[0], 64) << p.what << ": red in the mix";
+                EXPECT_GT(b[2], 64) << p.what << ": blue in the mix";
+                EXPECT_TRUE(n[0] < 64 || n[2] < 64) << p.what << ": the default quality cuts sharply";
+            } else {
+                EXPECT_NEAR(b[0], p.red, 2) << p.what;
+                EXPECT_NEAR(b[2], p.blue, 2) << p.what;
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(b[c], n[c], 1) << p.what << " as at the default quality, channel " << c;
+            }
+        }
+        // The 360 sample's layers cross too.
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/equirect.plxn")) + " -o " +
+                                      quoted(_folder + (cpu ? "/eq-cpu.png" : "/eq.png")) + flags +
+                                      " --quality best")
+                      .exitCode,
+                  0);
     }
 }
 

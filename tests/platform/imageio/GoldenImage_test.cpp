@@ -37,6 +37,7 @@ std::unique_ptr<KWBitmap> ramp()
             p[2] = 128;
             p[3] = 255;
         }
+    b.getRowAddress(kHeight - 1)[4 * (kWidth - 1) + 3] = 0; // one clear pixel in the corner
     return bitmap;
 }
 
@@ -94,6 +95,9 @@ TEST_F(GoldenImageTest, BoundsEachChannelAndCountsPixelsBeyondOne)
          },
          false},
         {"one alpha 3/255 off", [&](KWBitmap& b) { at(b, 50, 0, 3) -= 3; }, false},
+        {"the colour under a clear pixel far off", [&](KWBitmap& b) { at(b, kWidth - 1, kHeight - 1, 0) += 100; },
+         true},
+        {"the clear pixel showing", [&](KWBitmap& b) { at(b, kWidth - 1, kHeight - 1, 3) = 100; }, false},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<KWBitmap> got = ramp();

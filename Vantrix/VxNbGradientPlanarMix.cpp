@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbGradientPlanarMix.h>
+
+VxNbGradientPlanarMix::VxNbGradientPlanarMix() = default;
+VxNbGradientPlanarMix::~VxNbGradientPlanarMix() = default;

@@ -1,0 +1,4 @@
+#include <Vantrix/VxNbGradientRadialMix.h>
+
+VxNbGradientRadialMix::VxNbGradientRadialMix() = default;
+VxNbGradientRadialMix::~VxNbGradientRadialMix() = default;
