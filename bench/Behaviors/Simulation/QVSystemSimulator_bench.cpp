@@ -5,6 +5,13 @@
 // law, the 10-octave noise on three axes, the drag) and the same midpoint
 // steps over plain arrays, with the behaviours' settings read once.
 // Goal: SystemSimulator within 2× BareLoop.
+//
+// Measured (RelWithDebInfo, shared cores, load average about 15, three
+// iterations each): SystemSimulator 4.76 s wall, 3.97 s CPU against BareLoop
+// 3.94 s wall, 3.89 s CPU: 1.21× wall, 1.02× CPU (goal 2×: met). Nearly all
+// of both is the random motion's noise (three axes of ten octaves, two
+// lattice hashes each, per body and force evaluation); the attractor and the
+// drag read their settings once per array.
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
