@@ -158,8 +158,9 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
 
 KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
 {
-    // A function-local static: made once, race-free, on first use.
-    static KWRecursiveMutex lock;
+    // Made once, race-free, on first use, and never destroyed: renderers
+    // ending on worker threads during the exit of the process still take it.
+    static KWRecursiveMutex& lock = *new KWRecursiveMutex;
     return lock;
 }
 

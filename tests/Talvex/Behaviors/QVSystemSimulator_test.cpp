@@ -5,9 +5,13 @@
 
 #include "Talvex/Behaviors/SystemSimulationTestKit.h"
 
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <sstream>
 #include <thread>
 
 namespace systemsimulatortest {
@@ -299,6 +303,30 @@ TEST_F(SystemSimulatorTest, ARequestTooFarAfterTheFirstFrameGetsTheInitialState)
     EXPECT_TRUE(takeForceTimes().empty());
     Answer near = ask(sim, frame(2));
     EXPECT_NEAR(near.array->elements[0].position.y, 5 + fallen(2), 1e-9) << "nearer times are simulated";
+}
+
+TEST_F(SystemSimulatorTest, TheStaticHashFoldsTheBehavioursOfOtherNodesAndRefusesOtherStreams)
+{
+    auto system = makeSystem({{1}});
+    QVSystemSimulator& sim = *system->getSystemSimulator();
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    PushBehavior* push = addPush(other);
+    auto hashWith = [&](QVSceneNode* node) {
+        QVObjectList objects;
+        KWHashWriteStream stream;
+        sim.calcStaticHash(stream, objects, node);
+        return stream.getHash();
+    };
+    system->forces.clear();
+    const KWHash128 none = hashWith(layer());
+    system->forces = {push};
+    EXPECT_NE(hashWith(layer()), none) << "a reflexive behaviour of another node counts";
+    EXPECT_EQ(hashWith(other), none) << "the client's own node hashes itself";
+    std::ostringstream plain;
+    KWXMLWriteStream xml(plain, 5, 10);
+    QVObjectList objects;
+    EXPECT_THROW(sim.calcStaticHash(xml, objects, layer()), std::bad_cast);
 }
 
 // A handed-out array stays readable after the simulator evicted or flushed
