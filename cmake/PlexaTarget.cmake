@@ -57,6 +57,11 @@ set(PLEXA_UNITY_EXCLUDE
   QVSimulatedObject.cpp
   QVSimStateElement.cpp
   QVSimStateArray.cpp
+  QVSimulatedSystem.cpp
+  QVSystemSimulator.cpp
+  QVSystemSimulator_test.cpp
+  QVSimSystemMoToFoBehavior_test.cpp
+  RenderOrbit_test.cpp
   # Edge-node tests, kept out so that the other tests' batches stay as they are.
   HLine_test.cpp
   VxEdgeTexture_test.cpp

@@ -103,10 +103,18 @@ void QVAttractorBehavior::accumForces(QVSimStateArray* array, QVTransformNode* n
 {
     KWVector3<double> centre;
     QVSimulationState::GetNodePosition(array->time, getTransformNode(), node, &centre);
-    const double k = _drag->getValueAsDouble(array->time);
+    const CMTime& t = array->time;
+    const double k = _drag->getValueAsDouble(t);
+    // The settings once for the whole array; the law per body.
+    KWVector3<double> mask;
+    getMaskVector(&mask);
+    const double strength = _strength->getValueAsDouble(t);
+    const double cutoff = _cutoff->getValueAsDouble(t);
+    const int type = int(_attenuationType->getValueAsDouble(t));
+    const double attenuation = _attenuation->getValueAsDouble(t);
     for (QVSimStateElement& e : array->elements) {
-        KWVector3<double> f;
-        calcAttraction(array->time, centre, e.position, &f);
+        const KWVector3<double> f =
+            BHAttractionForce(centre, e.position, mask, strength, cutoff, type, attenuation, kNearThreshold);
         e.force.x += f.x - k * e.velocity.x;
         e.force.y += f.y - k * e.velocity.y;
         e.force.z += f.z - k * e.velocity.z;

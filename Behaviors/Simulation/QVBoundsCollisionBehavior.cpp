@@ -1,6 +1,7 @@
 #include "QVBoundsCollisionBehavior.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVSimulatedSystem.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -140,9 +141,17 @@ bool QVBoundsCollisionBehavior::TestsCorners(QVTransformNode* node)
     const QVFactory* factory = node->getFactory();
     if (!factory || !factory->isKindOfClass(kBcTextLayoutClassID))
         return false;
-    // A text layer with a simulated system of its own moves its glyphs one
-    // by one: it is tested as a point.
-    return node->getSimulatedSystem() == nullptr;
+    // A text layer whose glyphs another visible simulation behaviour moves
+    // one by one is tested as a point.
+    QVSimulatedSystem* system = node->getSimulatedSystem();
+    if (!system)
+        return true;
+    std::vector<QVSimulationBehavior*> behaviors;
+    system->simGetAllBehaviors(behaviors);
+    for (QVSimulationBehavior* b : behaviors)
+        if (!b->isHidden() && !dynamic_cast<QVBoundsCollisionBehavior*>(b))
+            return false;
+    return true;
 }
 
 void QVBoundsCollisionBehavior::handleCollisions(QVTransformNode* node, QVSimulationState*, QVSimulationState* next,

@@ -1,6 +1,7 @@
 #include "QVViscousDragBehavior.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
 
 #include <paramlink/QVChannel3D.h>
@@ -86,4 +87,17 @@ void QVViscousDragBehavior::accumForces(QVSimulationState* state, QVTransformNod
     state->force.x -= cx * state->velocity.x * on.x;
     state->force.y -= cy * state->velocity.y * on.y;
     state->force.z -= cz * state->velocity.z * on.z;
+}
+
+void QVViscousDragBehavior::accumForces(QVSimStateArray* array, QVTransformNode*)
+{
+    double cx = 0, cy = 0, cz = 0;
+    _coefficient->getValue(array->time, cx, cy, cz);
+    KWVector3<double> on;
+    _activeAxes->getValue(array->time, on);
+    for (QVSimStateElement& e : array->elements) {
+        e.force.x -= cx * e.velocity.x * on.x;
+        e.force.y -= cy * e.velocity.y * on.y;
+        e.force.z -= cz * e.velocity.z * on.z;
+    }
 }

@@ -39,6 +39,8 @@ public:
     /// std::bad_cast unless other is a viscous drag.
     QVBehavior& operator=(const QVBehavior& other) override;
     void accumForces(QVSimulationState* state, QVTransformNode* node) override;
+    /// The same for every body, the settings read once.
+    void accumForces(QVSimStateArray* array, QVTransformNode* node) override;
 
     QVChannel3D* getCoefficientChannel() const { return _coefficient; }
     QVChannelBool3D* getActiveAxesChannel() const { return _activeAxes; }

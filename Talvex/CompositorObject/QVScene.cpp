@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Behaviors/QVObjectSimulator.h>
+#include <Talvex/Behaviors/QVSystemSimulator.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -377,6 +378,8 @@ QVScene::~QVScene()
         for (QVCPPObserver* observer : simulators)
             if (auto* simulator = dynamic_cast<QVObjectSimulator*>(observer))
                 simulator->willRemoveFromScene(this);
+            else if (auto* system = dynamic_cast<QVSystemSimulator*>(observer))
+                system->willRemoveFromScene(this);
         for (auto it = begin_t<QVImageElement>(); it != end_t<QVImageElement>(); ++it)
             if (*it)
                 QVOpticalFlow::Analyzer::cancel(*it);
@@ -1097,6 +1100,8 @@ void QVScene::invalidateSimulatorCaches()
     for (QVCPPObserver* observer : _simulators)
         if (auto* simulator = dynamic_cast<QVObjectSimulator*>(observer))
             simulator->dirtyCache();
+        else if (auto* system = dynamic_cast<QVSystemSimulator*>(observer))
+            system->invalidateCache();
 }
 
 void QVScene::dirty()

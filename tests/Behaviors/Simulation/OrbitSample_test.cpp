@@ -4,8 +4,10 @@
 // 85 from the sun, is pushed away by a repel-from behaviour; "Wanderer"
 // moves under random motion (seed 42, amount 200); "Ball" falls under a
 // gravity of 600 from (300, 200) and bounces off the bottom edge of the
-// frame. PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is
-// read back and its simulation checked.
+// frame. Each layer holds a default cube and is 3D, seen by a camera
+// 1303.68 in front (every layer in view), so that renders show the motion.
+// PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is read
+// back and its simulation checked.
 
 #include "Talvex/Behaviors/SimulationTestKit.h"
 
@@ -13,6 +15,8 @@
 #include <Behaviors/BHMain/BHFactories.h>
 
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -27,6 +31,9 @@ namespace {
 
 using namespace simtest;
 
+constexpr KWUUID kPolyhedronClassID{0x90FE7A69u, 0xC44E46E8u, 0xAF3182ACu, 0x2AA20BA0u};
+constexpr KWUUID kCameraClassID{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+
 class OrbitSampleTest : public SimulationFixture {
 protected:
     OrbitSampleTest() : _bundle(&_app) {}
@@ -38,6 +45,15 @@ protected:
         l->setTimeExtent(KWTimeRange(kCMTimeZero, frame(60)));
         positionX(l)->setValue(kCMTimeZero, x);
         posY(l)->setValue(kCMTimeZero, y);
+        if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+            auto* cube = dynamic_cast<QVSceneNode*>(_app.createSceneNode(kPolyhedronClassID, KWString("Cube"), 0));
+            scene().setActiveLayer(l);
+            scene().addNode(cube, KWString("Add"), QVScene::kAddNodeIntoActiveLayer, false, nullptr);
+            if (auto* generator = dynamic_cast<QVImageGenerator*>(cube))
+                generator->setTimeOffsetAndDuration(kCMTimeZero, kCMTimeZero);
+            cube->setTimeExtent(KWTimeRange(kCMTimeZero, frame(60)));
+            l->setDimensionType(QVGroup::kDimension3D, false);
+        }
         return l;
     }
     template <class B>
@@ -83,6 +99,10 @@ TEST_F(OrbitSampleTest, TheSampleSimulatesAsPlanned)
             ->getAccelerationChannel()
             ->setValue(kCMTimeZero, 600.0);
         apply<QVBoundsCollisionBehavior>(QVBoundsCollisionBehavior_Factory::_instance, ball);
+        auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
+        ASSERT_NE(camera, nullptr);
+        scene().addRootNodeBefore(camera, nullptr);
+        camera->setTranslation(0.0, 0.0, 1303.68, kCMTimeZero);
         std::ofstream(sample, std::ios::binary | std::ios::trunc) << save(*_document);
     }
     std::ifstream in(sample, std::ios::binary);
