@@ -83,6 +83,7 @@ void QVToolbarModule::viewDidLoad()
     updateTimeDisplaySwitchMenu();
     _currentTimeDurationSwitch->segment(0).imageName = "M_Toolbar_DisplayCurrentTime_Normal";
     _currentTimeDurationSwitch->setAction([this](WGSegmentedControl&) { toggleTimeDisplay(); });
+    _currentTimeDurationSwitch->setBordered(false);
     _timeDisplaySwitch->setBordered(false);
 }
 

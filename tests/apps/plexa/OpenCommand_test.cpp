@@ -145,14 +145,16 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // Independently of the golden: each module's frame in the Classic
     // layout, as the window controller lays it out at 1280 x 800 (its own
     // test holds it to these), is found in the picture by its fill colour,
-    // within one pixel, filled solid.
+    // within one pixel, filled solid but for the columns its controls take
+    // (the toolbar's time display and its switches).
     struct Module {
         const char* what;
         int x, y, width, height;
         unsigned char grey;
+        int controlsX0 = 0, controlsX1 = 0;
     };
     const std::vector<Module> modules = {
-        {"toolbar", 0, 0, 1280, 30, 60},
+        {"toolbar", 0, 0, 1280, 30, 60, 200, 400},
         {"layer/audio tabs", 0, 30, 300, 520, 45},
         {"canvas", 300, 30, 980, 520, 31},
         {"timing", 0, 550, 1280, 250, 51},
@@ -178,7 +180,15 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         EXPECT_LE(std::abs(minY - m.y), 1);
         EXPECT_LE(std::abs(maxX + 1 - (m.x + m.width)), 1);
         EXPECT_LE(std::abs(maxY + 1 - (m.y + m.height)), 1);
-        EXPECT_EQ(count, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
+        long controls = 0;
+        for (int y = minY; y <= maxY; ++y)
+            for (int x = std::max(minX, m.controlsX0); x < std::min(maxX + 1, m.controlsX1); ++x) {
+                const unsigned char* p = got->getRowAddress(y) + 4 * x;
+                controls += p[0] == m.grey && p[1] == m.grey && p[2] == m.grey && p[3] == 255 ? 0 : 1;
+            }
+        EXPECT_EQ(count + controls, static_cast<long>(maxX - minX + 1) * (maxY - minY + 1));
+        if (m.controlsX1 > m.controlsX0)
+            EXPECT_GT(controls, 0) << "the controls draw";
     }
 
     // The golden: written with PLEXA_UPDATE_GOLDENS=1 (or PLEXA_UPDATE_GOLDEN=1).
