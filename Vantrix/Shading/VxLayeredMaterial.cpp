@@ -1,6 +1,9 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 
+#include <Vantrix/Shading/YDProgram.h>
+
 #include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
 
 #include <ostream>
 
@@ -15,7 +18,25 @@ void VxLayeredMaterial::appendLayer(const KWPtr<VxMaterialLayer>& layer)
     layers.push_back(layer);
 }
 
-bool VxLayeredMaterial::isOpaque() const
+KWHash128 VxLayeredMaterial::getHash() const
+{
+    KWHashWriteStream out;
+    out.writeValue(static_cast<std::int32_t>(workingColorSpace));
+    out.writeValue(useShadows);
+    out.writeValue(static_cast<std::int32_t>(layers.size()));
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        out.writeValue(layer->kindName());
+        out.writeValue(layer->getID());
+    }
+    return out.getHash();
+}
+
+KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext&)
+{
+    throw KWUnsupportedOperationException("not implemented yet");
+}
+
+bool VxLayeredMaterial::isOpaque(const VxTextureEvaluator*) const
 {
     for (const KWPtr<VxMaterialLayer>& layer : layers)
         if (layer->isOpaque(*this))
@@ -23,13 +44,9 @@ bool VxLayeredMaterial::isOpaque() const
     return false;
 }
 
-void VxLayeredMaterial::print(std::ostream& out, int indent) const
+void VxLayeredMaterial::printMaterialDetails(std::ostream& out, int indent) const
 {
-    for (int i = 0; i < indent; ++i)
-        out << "  ";
-    out << "VxLayeredMaterial(\"" << name.c_str() << "\", compositeOrder=";
-    printCompositeOrder(out);
-    out << ", layers=" << layers.size() << ", uniforms=" << uniformValues.size() << ")\n";
+    VxMaterial::printMaterialDetails(out, indent);
     for (const KWPtr<VxMaterialLayer>& layer : layers)
         layer->print(out, indent + 1);
 }

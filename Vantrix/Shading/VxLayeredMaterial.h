@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayer.h>
 
 #include <kernwell/KWPtr.h>
@@ -18,10 +18,17 @@ public:
     /// layers beneath it.
     void appendLayer(const KWPtr<VxMaterialLayer>& layer);
     const std::vector<KWPtr<VxMaterialLayer>>& getLayers() const { return layers; }
-    /// Whether any layer hides everything beneath it.
-    bool isOpaque() const;
 
-    void print(std::ostream& out, int indent) const override;
+    /// The working colour space, the shadow switch and each layer's kind
+    /// followed by its ID (layers with other IDs read other uniforms).
+    KWHash128 getHash() const override;
+    /// The layered shading program is not built yet.
+    /// @throws KWUnsupportedOperationException "not implemented yet".
+    KWPtr<Tintwork::Program> makeProgram(const VxContext& context) override;
+    /// Whether any layer hides everything beneath it.
+    bool isOpaque(const VxTextureEvaluator* evaluator) const override;
+    /// The base listing, then the layers.
+    void printMaterialDetails(std::ostream& out, int indent) const override;
 
     bool useShadows = false;
 

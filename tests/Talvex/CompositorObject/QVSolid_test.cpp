@@ -140,7 +140,7 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     ASSERT_NE(fresnel, nullptr);
     EXPECT_EQ(fresnel->getID(), 1);
     EXPECT_EQ(fresnel->getSourceID(), 1);
-    EXPECT_FALSE(material->isOpaque()) << "face 0.1 and edge 0.2: the coat lets the colour through";
+    EXPECT_FALSE(material->isOpaque(nullptr)) << "face 0.1 and edge 0.2: the coat lets the colour through";
 }
 
 TEST(QVSolid, BareSolidThrowsAfterItsMaterial)

@@ -39,9 +39,9 @@ TEST(VxLayeredMaterial, UniformListKeepsEveryEntryInOrder)
     VxLayeredMaterial m;
     const VxMaterialLayerUniform& u = VxMaterialLayerUniform::forID(0);
     EXPECT_EQ(m.get(u.shininess), nullptr);
-    m.appendUniformValue(u.shininess, 90.0);
-    m.appendUniformValue(u.color, 0.1, 0.2, 0.3, 0.4);
-    m.appendUniformValue(u.shininess, 0.9);
+    m.addUniformValue(u.shininess, 90.0);
+    m.addUniformValue(u.color, 0.1, 0.2, 0.3, 0.4);
+    m.addUniformValue(u.shininess, 0.9);
     ASSERT_EQ(m.getUniformValues().size(), 3u);
     EXPECT_EQ(m.get(u.shininess)->elementAsDouble(0), 90.0);
     EXPECT_EQ(m.getInForce(u.shininess)->elementAsDouble(0), 0.9);
@@ -84,12 +84,12 @@ TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
         KWPtr<VxMaterialLayer> f(new FresnelLayer(1));
         m.appendLayer(f);
         const VxMaterialLayerUniform& u = VxMaterialLayerUniform::get(&m, f);
-        m.appendUniformValue(u.faceForeground, c.face);
-        m.appendUniformValue(u.edgeForeground, c.edge);
+        m.addUniformValue(u.faceForeground, c.face);
+        m.addUniformValue(u.edgeForeground, c.edge);
         // A later entry does not change what the opacity rule reads.
-        m.appendUniformValue(u.faceForeground, 0.0);
+        m.addUniformValue(u.faceForeground, 0.0);
         EXPECT_EQ(f->isOpaque(m), c.opaque) << c.face << ", " << c.edge;
-        EXPECT_EQ(m.isOpaque(), c.opaque);
+        EXPECT_EQ(m.isOpaque(nullptr), c.opaque);
     }
     VxLayeredMaterial empty;
     KWPtr<VxMaterialLayer> f(new FresnelLayer(1));
