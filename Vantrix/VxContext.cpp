@@ -1,5 +1,6 @@
 #include <Vantrix/VxContext.h>
 
+#include <Vantrix/VxLightInfo.h>
 #include <Vantrix/VxMaterialFilter.h>
 
 #include <kernwell/KWException.h>
@@ -19,6 +20,7 @@ KWHash128 VxContext::getHash() const
         out.writeValue(shadowKind && light.castsShadows);
         out.writeValue(light.uniformSoftness);
         out.writeValue(light.shadowSoftness > 0);
+        out.writeValue(VxLightInfo::get(light).pointShadowIn2D.get());
     }
     out.writeValue(static_cast<std::int32_t>(getClipPlaneCount()));
     out.writeValue(static_cast<std::int32_t>(depthPeel.currentLayer > 0 ? 1 : 0));
