@@ -229,19 +229,25 @@ const Tintwork::Value* VxMaterial::getInForce(const Tintwork::Uniform& uniform) 
 void VxMaterial::setTexture(const Tintwork::Sampler& sampler, const Rasterine::TextureHandle& texture,
                             const KWMatrix44Tmpl<double>& pixelTransform)
 {
-    obtainSamplerInfo(sampler.get())->set(sampler, texture, pixelTransform);
+    VxMaterialSamplerInfo* info = obtainSamplerInfo(sampler.get());
+    info->set(sampler, texture, pixelTransform);
+    info->attributes.used = true;
 }
 
 void VxMaterial::setTexture(const Tintwork::Sampler& sampler, const VxTextureStoreToken& token, bool transparency,
                             const KWMatrix44Tmpl<double>& pixelTransform)
 {
-    obtainSamplerInfo(sampler.get())->set(sampler, token, transparency, pixelTransform);
+    VxMaterialSamplerInfo* info = obtainSamplerInfo(sampler.get());
+    info->set(sampler, token, transparency, pixelTransform);
+    info->attributes.used = true;
 }
 
 void VxMaterial::setTexture(const Tintwork::Sampler& sampler, const KWPtr<VxImageSource>& source,
                             const KWColorSpaceHandle& colorSpace, double sourceScale, const KWHash128* sourceHash)
 {
-    obtainSamplerInfo(sampler.get())->set(sampler, source, colorSpace, sourceScale, sourceHash);
+    VxMaterialSamplerInfo* info = obtainSamplerInfo(sampler.get());
+    info->set(sampler, source, colorSpace, sourceScale, sourceHash);
+    info->attributes.used = true;
 }
 
 VxMaterialSamplerInfo* VxMaterial::obtainSamplerInfo(const Tintwork::SamplerNode* sampler)

@@ -114,7 +114,7 @@ void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
 
     KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(kSolidDiffuseSource));
     material->appendLayer(diffuse);
-    const VxMaterialLayerUniform& u1 = VxMaterialLayerUniform::get(material.get(), diffuse);
+    const VxMaterialLayerUniform& u1 = *VxMaterialLayerUniform::get(material.get(), diffuse);
     diffuse->setBlendMode(kSolidOverDiffuse);
 
     const KWColor color = _color.getColor(time);
@@ -131,7 +131,7 @@ void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
 
     KWPtr<FresnelLayer> fresnel(new FresnelLayer(kSolidFresnelSource));
     material->appendLayer(fresnel);
-    const VxMaterialLayerUniform& u2 = VxMaterialLayerUniform::get(material.get(), fresnel);
+    const VxMaterialLayerUniform& u2 = *VxMaterialLayerUniform::get(material.get(), fresnel);
     material->addUniformValue(u2.diffuseIntensity, 1.0);
     material->addUniformValue(u2.diffuseAlpha, 1.0);
     material->addUniformValue(u2.specularIntensity, 10.0);

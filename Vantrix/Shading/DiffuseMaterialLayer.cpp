@@ -1,12 +1,14 @@
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 
+#include <kernwell/KWException.h>
+
 namespace {
 
 constexpr std::int32_t kDiffuseLastOperator = 8;
 
 } // namespace
 
-DiffuseMaterialLayer::DiffuseMaterialLayer(std::int32_t source) : VxMaterialLayer(source) {}
+DiffuseMaterialLayer::DiffuseMaterialLayer(std::intptr_t source) : VxMaterialLayer(source) {}
 DiffuseMaterialLayer::~DiffuseMaterialLayer() = default;
 
 void DiffuseMaterialLayer::setBlendMode(std::int32_t mode)
@@ -16,4 +18,9 @@ void DiffuseMaterialLayer::setBlendMode(std::int32_t mode)
     blendMode = mode;
     if (mode >= 0 && mode <= kDiffuseLastOperator)
         colorOperator = static_cast<ColorOperator>(mode);
+}
+
+void DiffuseMaterialLayer::computeColor(const LayerContext&, SurfaceProperties&)
+{
+    throw KWUnsupportedOperationException("not implemented yet");
 }

@@ -20,10 +20,12 @@ public:
         OverBlackScreenDiffuseColor = 8
     };
 
-    explicit DiffuseMaterialLayer(std::int32_t sourceID);
+    explicit DiffuseMaterialLayer(std::intptr_t sourceID);
     ~DiffuseMaterialLayer() override;
 
-    const char* kindName() const override { return "DiffuseMaterialLayer"; }
+    /// The blended colour is not built yet.
+    /// @throws KWUnsupportedOperationException "not implemented yet".
+    void computeColor(const LayerContext& context, SurfaceProperties& surface) override;
 
     /// Stores the mode and sets the colour operator of the same number; a
     /// mode above 8 is stored and leaves the operator as it was; the current

@@ -127,7 +127,7 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     // A single-value query answers the first entry; drawing uses the last.
     const auto& layers = material->getLayers();
     ASSERT_EQ(layers.size(), 2u);
-    const VxMaterialLayerUniform& fresnelUniforms = VxMaterialLayerUniform::get(material, layers[1]);
+    const VxMaterialLayerUniform& fresnelUniforms = *VxMaterialLayerUniform::get(material, layers[1]);
     EXPECT_EQ(material->get(fresnelUniforms.shininess)->elementAsDouble(0), s);
     EXPECT_EQ(material->getInForce(fresnelUniforms.shininess)->elementAsDouble(0), single);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -28,9 +29,9 @@ TEST(VxLayeredMaterial, LayersTakeTheirStackPositionAsID)
     KWPtr<VxMaterialLayer> g(new FresnelLayer(1));
     b.appendLayer(g);
     // Equal IDs share the record, whatever the material.
-    EXPECT_EQ(&VxMaterialLayerUniform::get(&a, d), &VxMaterialLayerUniform::get(&b, g));
-    EXPECT_NE(&VxMaterialLayerUniform::get(&a, d), &VxMaterialLayerUniform::get(&a, f));
-    EXPECT_EQ(std::string(VxMaterialLayerUniform::get(&a, f).shininess->repr().c_str()), "shininess_1");
+    EXPECT_EQ(VxMaterialLayerUniform::get(&a, d), VxMaterialLayerUniform::get(&b, g));
+    EXPECT_NE(VxMaterialLayerUniform::get(&a, d), VxMaterialLayerUniform::get(&a, f));
+    EXPECT_EQ(std::string(VxMaterialLayerUniform::get(&a, f)->shininess->repr().c_str()), "shininess_1");
     EXPECT_EQ(std::string(VxMaterial::globalAlpha()->repr().c_str()), "globalAlpha");
 }
 
@@ -71,6 +72,13 @@ TEST(DiffuseMaterialLayer, BlendModesSetTheColourOperator)
     }
 }
 
+bool layerOpaque(const VxMaterialLayer& layer, VxLayeredMaterial& m)
+{
+    bool opaque = false;
+    layer.isOpaque(opaque, &m, nullptr);
+    return opaque;
+}
+
 TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
 {
     struct Case {
@@ -83,18 +91,229 @@ TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
         VxLayeredMaterial m;
         KWPtr<VxMaterialLayer> f(new FresnelLayer(1));
         m.appendLayer(f);
-        const VxMaterialLayerUniform& u = VxMaterialLayerUniform::get(&m, f);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, f);
         m.addUniformValue(u.faceForeground, c.face);
         m.addUniformValue(u.edgeForeground, c.edge);
         // A later entry does not change what the opacity rule reads.
         m.addUniformValue(u.faceForeground, 0.0);
-        EXPECT_EQ(f->isOpaque(m), c.opaque) << c.face << ", " << c.edge;
+        EXPECT_EQ(layerOpaque(*f, m), c.opaque) << c.face << ", " << c.edge;
         EXPECT_EQ(m.isOpaque(nullptr), c.opaque);
     }
     VxLayeredMaterial empty;
     KWPtr<VxMaterialLayer> f(new FresnelLayer(1));
     empty.appendLayer(f);
-    EXPECT_FALSE(f->isOpaque(empty)) << "no values: not opaque";
+    EXPECT_FALSE(layerOpaque(*f, empty)) << "no values: not opaque";
+}
+
+} // namespace
+
+// --- Uniform records, stack, hash and queries ---------------------------------------
+
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
+#include <Vantrix/Shading/VxMaterialLayerOperator.h>
+
+#include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+
+#include <rasterine/TextureHandle.h>
+
+#include <sstream>
+
+namespace {
+
+std::string nameOf(const Tintwork::Uniform& u) { return u->name.str(); }
+std::string nameOf(const Tintwork::Sampler& s) { return s->name.str(); }
+
+TEST(VxMaterialLayerUniform, RecordsAreMadeInIDOrderWithNumberedNames)
+{
+    VxLayeredMaterial m;
+    VxMaterialLayerUniform* third = VxMaterialLayerUniform::get(&m, 3);
+    for (int i = 0; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const VxMaterialLayerUniform& r = *VxMaterialLayerUniform::get(&m, i);
+        const std::string n = "_" + std::to_string(i);
+        EXPECT_EQ(r.id, i);
+        EXPECT_EQ(nameOf(r.textureMap), "textureMap" + n);
+        EXPECT_EQ(nameOf(r.textureMap.textureMatrix), "textureMap" + n + "_pt");
+        EXPECT_EQ(nameOf(r.maskMap.textureMatrix), "maskMap" + n + "_pt");
+        EXPECT_EQ(nameOf(r.shininess), "shininess" + n);
+        EXPECT_EQ(nameOf(r.maskAmount), "maskAmount" + n);
+        EXPECT_EQ(nameOf(r.occlusion), "occlusion" + n);
+        EXPECT_EQ(r.shininess->domain(), Tintwork::ParameterDomain::material);
+        EXPECT_EQ(r.maskAmount->shape, Tintwork::ShapeVec4);
+        EXPECT_EQ(r.textureMapMatrix->shape, Tintwork::ShapeMat4);
+        // Every record's default attributes reached the asking material.
+        const VxMaterialSamplerInfo* bump = m.getSamplerInfo(r.bumpMap.get());
+        ASSERT_NE(bump, nullptr);
+        EXPECT_TRUE(bump->hasAttributes);
+        EXPECT_EQ(bump->attributes.bumpKind, 1);
+        const VxMaterialSamplerInfo* angle = m.getSamplerInfo(r.specularAnisotropicAngleMap.get());
+        ASSERT_NE(angle, nullptr);
+        EXPECT_EQ(angle->attributes.wrapMode, Tintwork::WrapRepeat);
+        EXPECT_FALSE(angle->attributes.mipmap);
+        EXPECT_TRUE(angle->attributes.lastFlag);
+        EXPECT_TRUE(m.getSamplerInfo(r.textureMap.get())->attributes.checkTransparency);
+        EXPECT_FALSE(m.getSamplerInfo(r.maskMap.get())->attributes.checkTransparency);
+    }
+    EXPECT_EQ(VxMaterialLayerUniform::get(&m, 3), third);
+    VxLayeredMaterial other;
+    EXPECT_EQ(other.getSamplerInfo(third->textureMap.get()), nullptr);
+    EXPECT_EQ(VxMaterialLayerUniform::get(&other, 3), third) << "records are shared";
+    ASSERT_NE(other.getSamplerInfo(third->textureMap.get()), nullptr) << "written on the first request";
+    EXPECT_THROW(VxMaterialLayerUniform::get(&m, -1), KWBadIndexException);
+    EXPECT_THROW(VxMaterialLayerUniform::get(&m, KWPtr<VxMaterialLayer>()), KWNullPointerException);
+}
+
+TEST(VxLayeredMaterial, InsertingGivesTheNextFreeID)
+{
+    VxLayeredMaterial m;
+    std::vector<KWPtr<VxMaterialLayer>> added;
+    for (int i = 0; i < 3; ++i) {
+        added.emplace_back(new DiffuseMaterialLayer(i));
+        m.appendLayer(added.back());
+    }
+    KWPtr<VxMaterialLayer> bottom(new FresnelLayer(9));
+    m.insertLayer(0, bottom);
+    EXPECT_EQ(bottom->getLayerID(), 3);
+    EXPECT_EQ(m.getLayer(0).get(), bottom.get());
+    EXPECT_EQ(m.getTopLayer()->getLayerID(), 2);
+    EXPECT_FALSE(m.getLayer(-1));
+    EXPECT_FALSE(m.getLayer(4));
+    KWPtr<VxMaterialLayer> stray(new FresnelLayer(9));
+    EXPECT_THROW(m.insertLayer(5, stray), KWBadIndexException);
+    EXPECT_THROW(m.insertLayer(-1, stray), KWBadIndexException);
+    EXPECT_THROW(m.insertLayer(0, KWPtr<VxMaterialLayer>()), KWNullPointerException);
+    EXPECT_EQ(m.getLayers().size(), 4u) << "a refused insertion leaves the stack";
+    m.setUnlimitedSamplers(false);
+    for (const auto& layer : m.getLayers())
+        EXPECT_FALSE(layer->unlimitedSamplers);
+    m.clearLayers();
+    EXPECT_FALSE(m.getTopLayer());
+}
+
+TEST(VxLayeredMaterial, HashFollowsWhatChangesTheProgram)
+{
+    auto twoLayers = [](bool inserted) {
+        auto* m = new VxLayeredMaterial();
+        KWPtr<VxMaterialLayer> a(new DiffuseMaterialLayer(1)), b(new DiffuseMaterialLayer(1));
+        m->appendLayer(a);
+        if (inserted)
+            m->insertLayer(0, b); // stack [ID 1, ID 0]
+        else
+            m->appendLayer(b); // stack [ID 0, ID 1]
+        return KWPtr<VxLayeredMaterial>(m);
+    };
+    const KWHash128 base = twoLayers(false)->getHash();
+    struct Case {
+        const char* what;
+        std::function<void(VxLayeredMaterial&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"a uniform value", [](VxLayeredMaterial& m) { m.addUniformValue(VxMaterialLayerUniform::forID(0).color, 1, 0, 0, 1); }, true},
+        {"a bound texture", [](VxLayeredMaterial& m) {
+             m.setTexture(VxMaterialLayerUniform::forID(0).emissionMap, Rasterine::TextureHandle::wrap(3), KWMatrix44Tmpl<double>());
+         }, false},
+        {"the error state", [](VxLayeredMaterial& m) { m.setErrorState(); }, true},
+        {"useSpecularContributions", [](VxLayeredMaterial& m) { m.setUseSpecularContributions(false); }, false},
+        {"useShadows", [](VxLayeredMaterial& m) { m.useShadows = true; }, false},
+        {"jitter z", [](VxLayeredMaterial& m) { m.jitterAxes.z = true; }, false},
+        {"working colour space", [](VxLayeredMaterial& m) { m.workingColorSpace = 2; }, false},
+        {"a layer flag", [](VxLayeredMaterial& m) { m.getLayer(1)->onlyWhereOpaque = true; }, false},
+    };
+    for (const Case& c : cases) {
+        KWPtr<VxLayeredMaterial> m = twoLayers(false);
+        c.change(*m);
+        EXPECT_EQ(m->getHash() == base, c.same) << c.what;
+    }
+    auto bound = [&](unsigned texture) {
+        KWPtr<VxLayeredMaterial> m = twoLayers(false);
+        m->setTexture(VxMaterialLayerUniform::forID(1).textureMap, Rasterine::TextureHandle::wrap(texture),
+                      KWMatrix44Tmpl<double>());
+        return m->getHash();
+    };
+    EXPECT_EQ(bound(3), bound(4)) << "which texture is bound stays out";
+    EXPECT_NE(twoLayers(true)->getHash(), base)
+        << "same layers, other IDs: the programs read other uniforms";
+}
+
+TEST(VxLayeredMaterial, SamplersInUseAndTheEnvironment)
+{
+    VxLayeredMaterial fresh;
+    EXPECT_TRUE(fresh.isOpaque(nullptr));
+    EXPECT_FALSE(fresh.usesEnvironmentMap());
+    EXPECT_EQ(fresh.getAllSamplersInUse(), 0);
+    struct Case {
+        const char* what;
+        const Tintwork::Sampler* sampler;
+        bool environment;
+        int count;
+    };
+    const std::vector<Case> cases = {
+        {"blur-low cube only", &VxLayeredMaterial::textureSpecEnvCubeMapBlurLow(), false, 1},
+        {"diffuse gradient only", &VxLayeredMaterial::textureDiffEnvGradient(), true, 0},
+        {"sharp cube", &VxLayeredMaterial::textureSpecEnvCubeMap(), true, 1},
+        {"a layer's texture map", &VxMaterialLayerUniform::forID(0).textureMap, false, 1},
+        {"a layer's mask map", &VxMaterialLayerUniform::forID(0).maskMap, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxLayeredMaterial m;
+        m.appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(0)));
+        m.setTexture(*c.sampler, Rasterine::TextureHandle::wrap(5), KWMatrix44Tmpl<double>());
+        EXPECT_EQ(m.usesEnvironmentMap(), c.environment);
+        EXPECT_EQ(m.getAllSamplersInUse(), c.count);
+    }
+}
+
+/// A layer kind with nothing of its own, and an operator that overrides nothing.
+class PlainLayer : public VxMaterialLayer {
+public:
+    PlainLayer() : VxMaterialLayer(0) {}
+    void computeColor(const LayerContext&, SurfaceProperties&) override {}
+};
+class PlainOperator : public VxMaterialLayerOperator {};
+
+TEST(VxMaterialLayer, HashPrintAndTheEmptyOperator)
+{
+    PlainLayer fresh;
+    KWHashWriteStream expected;
+    expected.writeValue(false);
+    expected.writeValue(false);
+    expected.writeValue(true);
+    EXPECT_EQ(fresh.getHash(), expected.getHash());
+    PlainLayer moved;
+    moved.setID(4);
+    moved.sourceID = 99;
+    moved.affectedByBump = false;
+    EXPECT_EQ(moved.getHash(), fresh.getHash()) << "ID, source and bump flag stay out";
+    std::ostringstream plain;
+    fresh.print(plain, 1);
+    EXPECT_EQ(plain.str(), "  (anonymous namespace)::PlainLayer\n");
+    PlainLayer flagged;
+    flagged.onlyWhereOpaque = true;
+    std::ostringstream text;
+    flagged.print(text, 0);
+    EXPECT_EQ(text.str(), "(anonymous namespace)::PlainLayer\n  onlyWhereOpaque: true\n");
+
+    PlainOperator op;
+    LayerContext context;
+    SurfaceProperties surface;
+    Tintwork::VarT<Tintwork::Node> value(2.0);
+    const Tintwork::Node* before = value.get();
+    testing::internal::CaptureStderr();
+    op.eval(context, surface);
+    op.eval(context, value);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no op\nno op\n");
+    EXPECT_EQ(value.get(), before);
+    EXPECT_FALSE(surface.diffuseColor.get());
+
+    VxLayeredMaterial empty;
+    testing::internal::CaptureStderr();
+    empty.debugPrintLayers();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "----------------\n0 layers:\n----------------\n");
 }
 
 } // namespace
