@@ -4,6 +4,7 @@
 
 #include "VxMaterialTestSupport.h"
 
+#include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxErrorCompileFailedMaterial.h>
 #include <Vantrix/VxErrorLimitsExceededMaterial.h>
@@ -14,6 +15,7 @@
 #include <Vantrix/VxShadowGenMaterial.h>
 #include <Vantrix/VxTextureCoordinator.h>
 #include <Vantrix/VxVramLimitsExceededMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDOp.h>
 #include <Vantrix/Shading/YDProgram.h>
 
@@ -30,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -383,6 +386,82 @@ TEST_F(VxMaterialGL, PrintingShowsEachNewProgramAndRestartsTheCache)
     ASSERT_EQ(lstat(graph.c_str(), &st), 0) << graph;
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << "private to the user";
+}
+
+} // namespace
+
+namespace {
+
+TEST(VxMaterialThreads, BuildersShareProgramsRecordsAndPlanes)
+{
+    // Four builders ask for programs of the same eight materials, for layer
+    // records and clip planes, each in its own order: every thread must get
+    // the same program per key and the same record per number.
+    emptyProgramCache();
+    constexpr int kThreads = 4;
+    constexpr int kMaterials = 8;
+    std::vector<std::unique_ptr<VxVramLimitsExceededMaterial>> materials;
+    for (int i = 0; i < kMaterials; ++i) {
+        materials.push_back(std::make_unique<VxVramLimitsExceededMaterial>());
+        materials.back()->color = KWVector4<double>(i / 8.0, 0, 0, 1);
+    }
+    std::vector<std::vector<const void*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &materials, &seen] {
+            VxContext context;
+            std::vector<const void*>& mine = seen[static_cast<std::size_t>(t)];
+            mine.resize(3 * kMaterials);
+            for (int k = 0; k < kMaterials; ++k) {
+                const int i = t % 2 ? kMaterials - 1 - k : k;
+                mine[static_cast<std::size_t>(i)] = materials[static_cast<std::size_t>(i)]->getProgram(context, 0).get();
+                mine[static_cast<std::size_t>(kMaterials + i)] = VxMaterialLayerUniform::get(nullptr, 20 + i);
+                mine[static_cast<std::size_t>(2 * kMaterials + i)] = &VxClipPlaneInfo::get(20 + i);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[static_cast<std::size_t>(t)], seen[0]) << "thread " << t;
+}
+
+TEST(VxMaterialThreads, RenderThreadsUploadIntoTheirOwnContexts)
+{
+    // Two render threads, each with a GL context of its own, upload the same
+    // material while a third adds sampler infos to it.
+    VxShadowGenMaterial m;
+    const Tintwork::Uniform level("threadLevel_1", Tintwork::TypeFloat, Tintwork::ShapeScalar, Tintwork::material);
+    m.addUniformValue(level, 0.5);
+    std::vector<Tintwork::Sampler2D> samplers(16);
+    for (int i = 0; i < 8; ++i)
+        m.setTexture(samplers[static_cast<std::size_t>(i)], Rasterine::TextureHandle::wrap(100 + i), KWMatrix44Tmpl<double>());
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    std::vector<double> uploaded(2, 0.0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([t, &m, &level, &uploaded] {
+            Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+            if (!context->makeCurrent())
+                return;
+            for (int round = 0; round < 50; ++round)
+                m.setUniforms(nullptr);
+            uploaded[static_cast<std::size_t>(t)] =
+                Tintwork::UniformData::getCurrentContextUniformData().values.at(level.get()).elementAsDouble(0);
+            Rasterine::Context::clearCurrent();
+        });
+    }
+    threads.emplace_back([&m, &samplers] {
+        for (int i = 8; i < 16; ++i)
+            m.obtainSamplerInfo(samplers[static_cast<std::size_t>(i)].get());
+    });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(uploaded, std::vector<double>({0.5, 0.5}));
+    std::vector<VxMaterialSamplerInfo*> infos;
+    m.getSamplerInfos(infos);
+    EXPECT_EQ(infos.size(), 16u);
 }
 
 } // namespace
