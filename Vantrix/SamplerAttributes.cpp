@@ -5,6 +5,12 @@
 KWHash128 SamplerAttributes::getHash() const
 {
     KWHashWriteStream out;
+    writeHash(out);
+    return out.getHash();
+}
+
+void SamplerAttributes::writeHash(KWHashWriteStream& out) const
+{
     out.writeValue(used);
     out.writeValue(triplanar);
     out.writeValue(rotateSideTexture);
@@ -17,5 +23,4 @@ KWHash128 SamplerAttributes::getHash() const
     out.writeValue(gradient);
     out.writeValue(checkTransparency);
     out.writeValue(lastFlag);
-    return out.getHash();
 }

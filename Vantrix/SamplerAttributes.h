@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class KWHashWriteStream;
+
 /// How the layer code samples one texture of a material: placement,
 /// wrapping, bump interpretation and filtering flags.
 struct VX_EXPORT SamplerAttributes {
@@ -23,6 +25,8 @@ struct VX_EXPORT SamplerAttributes {
     bool checkTransparency = true;
     bool lastFlag = false;
 
-    /// The fields written one by one in record order.
+    /// The hash of what writeHash writes.
     KWHash128 getHash() const;
+    /// The fields written one by one in record order.
+    void writeHash(KWHashWriteStream& out) const;
 };

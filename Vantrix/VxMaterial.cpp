@@ -313,7 +313,10 @@ void VxMaterial::setUniforms(VxTextureCoordinator* coordinator) const
     for (const UniformValue& entry : uniformValues)
         data.set(const_cast<Tintwork::UniformNode*>(entry.uniform), entry.value);
 
-    std::vector<VxMaterialSamplerInfo*> infos;
+    // The infos are copied under the lock (the renderer may add some while
+    // drawing), into a list each thread keeps for its uploads.
+    thread_local std::vector<VxMaterialSamplerInfo*> infos;
+    infos.clear();
     getSamplerInfos(infos);
     for (const VxMaterialSamplerInfo* info : infos) {
         const VxMaterialTextureInfo* texInfo =

@@ -45,6 +45,10 @@ Rasterine::TextureHandle VxMaterialSamplerInfo::getTexture() const
 
 unsigned VxMaterialSamplerInfo::textureID() const
 {
-    Rasterine::TextureHandle t = getTexture();
+    if (!texture.isNull() && texture.getName() != 0)
+        return texture.getName();
+    if (token.isEmpty())
+        return 0;
+    const Rasterine::TextureHandle t = token.redeem();
     return t.isNull() ? 0u : t.getName();
 }

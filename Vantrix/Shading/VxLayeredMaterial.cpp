@@ -174,11 +174,14 @@ bool VxLayeredMaterial::isOpaque(const VxTextureEvaluator* evaluator) const
 KWHash128 VxLayeredMaterial::getHash() const
 {
     auto* self = const_cast<VxLayeredMaterial*>(this);
-    auto attributesHash = [this](const Tintwork::Sampler& s) {
-        const VxMaterialSamplerInfo* info = getSamplerInfo(s.get());
-        return info ? info->attributes.getHash() : SamplerAttributes().getHash();
-    };
+    // The attributes go into the one stream field by field (the same items
+    // as their own hashes, without a digest each).
     KWHashWriteStream out;
+    const SamplerAttributes none;
+    auto attributesHash = [this, &out, &none](const Tintwork::Sampler& s) {
+        const VxMaterialSamplerInfo* info = getSamplerInfo(s.get());
+        (info ? info->attributes : none).writeHash(out);
+    };
     const int count = static_cast<int>(layers.size());
     for (int i = 0; i < count; ++i) {
         const KWPtr<VxMaterialLayer>& layer = layers[static_cast<std::size_t>(i)];
@@ -188,10 +191,10 @@ KWHash128 VxLayeredMaterial::getHash() const
         // Layers alike but for their IDs read different uniforms.
         out.writeValue(layer->getLayerID());
         for (const Tintwork::Sampler* s : countedSamplers(*VxMaterialLayerUniform::get(self, i)))
-            out.writeValue(attributesHash(*s));
+            attributesHash(*s);
     }
     for (const Tintwork::Sampler* s : environmentSamplers())
-        out.writeValue(attributesHash(*s));
+        attributesHash(*s);
     for (bool b : {useShadows, jitterAxes.x, jitterAxes.y, jitterAxes.z, multipass, useEnvironmentMap,
                    useDiffuseContributions, useSpecularContributions, unlimitedSamplers, diffuseAlphaOnly})
         out.writeValue(b);
