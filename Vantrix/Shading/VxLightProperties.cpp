@@ -67,7 +67,7 @@ VxLightProperties::VxLightProperties(const VxLight& l, VxLightInfo& info, Surfac
         // R along the light direction: no axis to turn about, and no need to turn.
         const Var c = Tintwork::cross(R, lightDirection);
         const Var len = Tintwork::length(c);
-        const Var axis = c / Tintwork::max(len, Var(1e-30));
+        const Var axis = c * (1.0 / Tintwork::max(len, Var(1e-30)));
         const Var perp = Tintwork::cross(lightDirection, axis);
         const Var turned = Tintwork::normalize(Tintwork::cos(a) * lightDirection + Tintwork::sin(a) * perp);
         specularLightDirection = Tintwork::cond(len > Var(0.0), turned, lightDirection);

@@ -140,7 +140,8 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     ASSERT_NE(fresnel, nullptr);
     EXPECT_EQ(fresnel->getID(), 1);
     EXPECT_EQ(fresnel->getSourceID(), 1);
-    EXPECT_FALSE(material->isOpaque(nullptr)) << "face 0.1 and edge 0.2: the coat lets the colour through";
+    EXPECT_TRUE(material->isOpaque(nullptr))
+        << "the diffuse colour (alpha 1) is opaque; a coat of face 0.1 and edge 0.2 over it does not change that";
 }
 
 TEST(QVSolid, BareSolidThrowsAfterItsMaterial)

@@ -317,3 +317,136 @@ TEST(VxMaterialLayer, HashPrintAndTheEmptyOperator)
 }
 
 } // namespace
+
+// --- The diffuse layer's light and opacity ---------------------------------------
+
+#include "ShadingGLSupport.h"
+
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightInfo.h>
+#include <Vantrix/Shading/VxLightProperties.h>
+#include <Vantrix/Shading/YDOp.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
+{
+    struct Case {
+        const char* what;
+        std::int32_t mode;
+        bool hasAlpha;
+        double alpha;
+        bool masked;
+        bool start;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"over, alpha 1", 2, true, 1.0, false, false, true},
+        {"over, alpha within 1e-7", 2, true, 1.0 - 5e-8, false, false, true},
+        {"over, alpha 0.5 leaves it", 2, true, 0.5, false, true, true},
+        {"over, masked never sets it", 2, true, 1.0, true, false, false},
+        {"no diffuseAlpha value leaves it (set)", 2, false, 0.0, false, true, true},
+        {"no diffuseAlpha value leaves it (clear)", 2, false, 0.0, false, false, false},
+        {"simple multiply, alpha 1: unchanged", 6, true, 1.0, false, true, true},
+        {"simple multiply, alpha 0.5 clears it", 6, true, 0.5, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(0));
+        layer->setBlendMode(c.mode);
+        layer->masked = c.masked;
+        m.appendLayer(layer);
+        if (c.hasAlpha)
+            m.addUniformValue(VxMaterialLayerUniform::get(&m, layer)->diffuseAlpha, c.alpha);
+        bool opaque = c.start;
+        layer->isOpaque(opaque, &m, nullptr);
+        EXPECT_EQ(opaque, c.expected);
+    }
+}
+
+TEST(DiffuseMaterialLayer, HashTakesModeAndSwitches)
+{
+    DiffuseMaterialLayer a(0), b(0);
+    EXPECT_EQ(a.getHash(), b.getHash());
+    b.orenNayar = true;
+    EXPECT_NE(a.getHash(), b.getHash());
+    DiffuseMaterialLayer c(0);
+    c.setBlendMode(5);
+    EXPECT_NE(a.getHash(), c.getHash());
+}
+
+class DiffuseLightGL : public plexa::test::GLContextTest {};
+
+TEST_F(DiffuseLightGL, OrenNayarAtRoughnessZeroIsLambert)
+{
+    using namespace shadingtest;
+    using Var = Tintwork::VarT<Tintwork::Node>;
+    VxLayeredMaterial m;
+    KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(0));
+    m.appendLayer(layer);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer);
+    VxLight light;
+    light.type = VxLight::kDirectional;
+    light.solidSceneID = 11;
+    VxLightInfo& info = VxLightInfo::get(11);
+    const Tintwork::Uniform zero("diffuseZero", Tintwork::TypeFloat, Tintwork::ShapeScalar, Tintwork::material);
+    const Var x(Tintwork::vertex.gl_MultiTexCoord[0].x);
+    SurfaceProperties surface;
+    const Var wobble = Tintwork::Vec3(x, x, x) * Var(zero);
+    surface.position = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)) + wobble;
+    surface.normal = Tintwork::Vec3(Var(0.0), Var(0.0), Var(1.0)) + wobble;
+    surface.diffuseColor = Tintwork::Vec4(Var(0.5), Var(1.0), Var(0.25), Var(1.0));
+    const double t = 0.6; // the light 0.6 rad from the normal
+    struct Case {
+        const char* what;
+        bool orenNayar;
+        double roughness;
+        double viewAngle;
+        double expectedFactor; // of the Lambert colour
+    };
+    const std::vector<Case> cases = {
+        {"Lambert", false, 0.0, 0.3, 1.0},
+        {"Oren-Nayar, roughness 0", true, 0.0, 0.3, 1.0},
+        {"Oren-Nayar, roughness 0, viewed along the normal", true, 0.0, 0.0, 1.0},
+        // σ² = 0.25: A = 1 − 0.125/0.58; seen along the normal there is no
+        // azimuth term; times 1 + 0.61 · 0.5.
+        {"Oren-Nayar, roughness 0.5, viewed along the normal", true, 0.5, 0.0, (1 - 0.125 / 0.58) * 1.305},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->orenNayar = c.orenNayar;
+        surface.eyeVector = Tintwork::Vec3(Var(std::sin(c.viewAngle)), Var(0.0), Var(std::cos(c.viewAngle))) + wobble;
+        VxLightProperties lp(light, info, surface, false);
+        const Var out = layer->getDiffuse(u, lp, surface);
+        const std::vector<UniformSetting> settings = {
+            {info.position, floatValue(Tintwork::ShapeVec4, {-std::sin(t), 0, std::cos(t), 0})},
+            {info.diffuse, floatValue(Tintwork::ShapeVec4, {1, 1, 1, 1})},
+            {info.radius, floatValue(Tintwork::ShapeScalar, {0.0})},
+            {u.diffuseIntensity, floatValue(Tintwork::ShapeScalar, {0.8})},
+            {u.roughness, floatValue(Tintwork::ShapeScalar, {c.roughness})},
+            {u.soften, floatValue(Tintwork::ShapeScalar, {0.0})},
+            {zero, floatValue(Tintwork::ShapeScalar, {0.0})},
+        };
+        const double lambert = std::cos(t) * 0.8 * c.expectedFactor;
+        const double want[4] = {0.5 * lambert, 1.0 * lambert, 0.25 * lambert, 0.0};
+        Tintwork::ValueVisitor visitor;
+        visitor.addResult(Tintwork::vertex.gl_MultiTexCoord[0].get(), floatValue(Tintwork::ShapeVec4, {0.5, 0.5, 0, 1}));
+        for (const auto& s : settings)
+            visitor.addResult(s.uniform.get(), s.value);
+        Tintwork::Value cpu;
+        out->getValue(cpu, visitor);
+        KWPtr<Tintwork::Program> program(new Tintwork::Program());
+        program->fragmentProgram.gl_FragColor = out;
+        const std::vector<float> pixels = drawProgram(*program, settings);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(cpu.elementAsDouble(k), want[k], 1e-6) << "CPU " << k;
+            for (std::size_t i = 0; i < pixels.size() / 4; ++i)
+                ASSERT_NEAR(pixels[4 * i + k], want[k], 1e-5) << "GPU pixel " << i << " component " << k;
+        }
+    }
+}
+
+} // namespace
