@@ -5,7 +5,7 @@
 #include <Vantrix/VxNbSoftClip.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxSoftClipInfo.h>
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDNode.h>
 #include <Vantrix/Shading/YDOp.h>

@@ -1,6 +1,6 @@
 #include <Vantrix/VxSolidRendererImageSource.h>
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>

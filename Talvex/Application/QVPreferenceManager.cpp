@@ -5,7 +5,7 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 
 #include <reelbase/RBPMRSimpleTimer.h>
 

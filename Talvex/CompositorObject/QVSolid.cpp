@@ -110,11 +110,11 @@ void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
 {
     const CMTime& time = params.getTime();
     KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
-    material->appendUniformValue(VxMaterial::globalAlpha(), 1.0);
+    material->addUniformValue(VxMaterial::globalAlpha(), 1.0);
 
     KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(kSolidDiffuseSource));
     material->appendLayer(diffuse);
-    const VxMaterialLayerUniform& u1 = VxMaterialLayerUniform::get(material.get(), diffuse);
+    const VxMaterialLayerUniform& u1 = *VxMaterialLayerUniform::get(material.get(), diffuse);
     diffuse->setBlendMode(kSolidOverDiffuse);
 
     const KWColor color = _color.getColor(time);
@@ -125,24 +125,24 @@ void QVSolid::addMaterial(const QVRenderParams& params, VxGraphBuilder& builder)
     const KWColorSpaceHandle& space = params.getWorkingColorSpace();
     if (space && color.getColorSpace())
         color.getRGBA(space, r, g, b, a);
-    material->appendUniformValue(u1.color, r, g, b, a);
-    material->appendUniformValue(u1.diffuseAlpha, 1.0);
-    material->appendUniformValue(u1.diffuseIntensity, 1.0);
+    material->addUniformValue(u1.color, r, g, b, a);
+    material->addUniformValue(u1.diffuseAlpha, 1.0);
+    material->addUniformValue(u1.diffuseIntensity, 1.0);
 
     KWPtr<FresnelLayer> fresnel(new FresnelLayer(kSolidFresnelSource));
     material->appendLayer(fresnel);
-    const VxMaterialLayerUniform& u2 = VxMaterialLayerUniform::get(material.get(), fresnel);
-    material->appendUniformValue(u2.diffuseIntensity, 1.0);
-    material->appendUniformValue(u2.diffuseAlpha, 1.0);
-    material->appendUniformValue(u2.specularIntensity, 10.0);
-    material->appendUniformValue(u2.color, 1.0, 1.0, 1.0, 1.0);
-    material->appendUniformValue(u2.shininess, _shininess.getValueAsDouble(time));
-    material->appendUniformValue(u2.faceForeground, 0.1);
-    material->appendUniformValue(u2.edgeForeground, 0.2);
-    material->appendUniformValue(u2.fresnelExponent, 3.0);
+    const VxMaterialLayerUniform& u2 = *VxMaterialLayerUniform::get(material.get(), fresnel);
+    material->addUniformValue(u2.diffuseIntensity, 1.0);
+    material->addUniformValue(u2.diffuseAlpha, 1.0);
+    material->addUniformValue(u2.specularIntensity, 10.0);
+    material->addUniformValue(u2.color, 1.0, 1.0, 1.0, 1.0);
+    material->addUniformValue(u2.shininess, _shininess.getValueAsDouble(time));
+    material->addUniformValue(u2.faceForeground, 0.1);
+    material->addUniformValue(u2.edgeForeground, 0.2);
+    material->addUniformValue(u2.fresnelExponent, 3.0);
     // The shading program reads the later entry: the shininess in single
     // precision, on its own scale.
-    material->appendUniformValue(u2.shininess,
+    material->addUniformValue(u2.shininess,
                                  static_cast<double>(static_cast<float>(_shininess.getValueAsDouble(time))) / 100.0);
 
     material->workingColorSpace = static_cast<int>(params.getWorkingGamut());

@@ -3,6 +3,8 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
+#include <kernwell/KWException.h>
+
 #include <cmath>
 
 namespace {
@@ -14,11 +16,17 @@ bool fresnelIsOne(const Tintwork::Value* value)
 
 } // namespace
 
-FresnelLayer::FresnelLayer(std::int32_t source) : VxMaterialLayer(source) {}
+FresnelLayer::FresnelLayer(std::intptr_t source) : VxMaterialLayer(source) {}
 FresnelLayer::~FresnelLayer() = default;
 
-bool FresnelLayer::isOpaque(const VxLayeredMaterial& material) const
+void FresnelLayer::isOpaque(bool& opaque, VxLayeredMaterial* material, const VxTextureEvaluator*) const
 {
-    const VxMaterialLayerUniform& u = VxMaterialLayerUniform::forID(id);
-    return fresnelIsOne(material.get(u.faceForeground)) && fresnelIsOne(material.get(u.edgeForeground));
+    const VxMaterialLayerUniform& u = VxMaterialLayerUniform::forID(layerID);
+    if (fresnelIsOne(material->get(u.faceForeground)) && fresnelIsOne(material->get(u.edgeForeground)))
+        opaque = true;
+}
+
+void FresnelLayer::computeColor(const LayerContext&, SurfaceProperties&)
+{
+    throw KWUnsupportedOperationException("not implemented yet");
 }

@@ -8,11 +8,14 @@
 /// "shininess".
 class VX_EXPORT FresnelLayer : public VxMaterialLayer {
 public:
-    explicit FresnelLayer(std::int32_t sourceID);
+    explicit FresnelLayer(std::intptr_t sourceID);
     ~FresnelLayer() override;
 
-    const char* kindName() const override { return "FresnelLayer"; }
-    /// Opaque only when the material's first "faceForeground" and
-    /// "edgeForeground" values for this layer both lie within 0.0000001 of 1.
-    bool isOpaque(const VxLayeredMaterial& material) const override;
+    /// Sets opaque when the material's first "faceForeground" and
+    /// "edgeForeground" values for this layer both lie within 0.0000001 of 1;
+    /// otherwise leaves it.
+    void isOpaque(bool& opaque, VxLayeredMaterial* material, const VxTextureEvaluator* evaluator) const override;
+    /// The coat's shading is not built yet.
+    /// @throws KWUnsupportedOperationException "not implemented yet".
+    void computeColor(const LayerContext& context, SurfaceProperties& surface) override;
 };

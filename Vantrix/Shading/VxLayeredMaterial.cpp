@@ -1,10 +1,89 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 
-#include <kernwell/KWException.h>
+#include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/Shading/YDProgram.h>
 
+#include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+
+#include <iostream>
 #include <ostream>
 
-VxLayeredMaterial::VxLayeredMaterial() = default;
+namespace {
+
+template <class S>
+const S& environmentSampler(const char* name)
+{
+    // Never torn down: programs and sampler infos refer to their nodes.
+    return *new S(VxString(name));
+}
+
+const Tintwork::Uniform& environmentUniform(const char* name, Tintwork::Shape shape)
+{
+    return *new Tintwork::Uniform(VxString(name), Tintwork::TypeFloat, shape, Tintwork::ParameterDomain::light);
+}
+
+/// The nine samplers of a record that count and hash (the mask map does not).
+std::vector<const Tintwork::Sampler*> countedSamplers(const VxMaterialLayerUniform& r)
+{
+    return {&r.textureMap,           &r.extraTextureMap,      &r.bumpMap,
+            &r.bumpMapLean1,         &r.bumpMapLean2,         &r.specularShininessMap,
+            &r.specularIntensityMap, &r.specularAnisotropicAngleMap, &r.emissionMap};
+}
+
+std::vector<const Tintwork::Sampler*> environmentSamplers()
+{
+    return {&VxLayeredMaterial::textureSpecEnvCubeMap(),        &VxLayeredMaterial::textureSpecEnvCubeMapBlurLow(),
+            &VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh(), &VxLayeredMaterial::textureDiffEnvCubeMap(),
+            &VxLayeredMaterial::textureSpecEnvGradient(),       &VxLayeredMaterial::textureSpecEnvGradientBlurLow(),
+            &VxLayeredMaterial::textureSpecEnvGradientBlurHigh(), &VxLayeredMaterial::textureDiffEnvGradient()};
+}
+
+} // namespace
+
+#define VX_ENV_SAMPLER(member, kind)                                                                                  \
+    const Tintwork::kind& VxLayeredMaterial::member()                                                                \
+    {                                                                                                                \
+        static const Tintwork::kind& s = environmentSampler<Tintwork::kind>(#member);                                \
+        return s;                                                                                                    \
+    }
+VX_ENV_SAMPLER(textureSpecEnvCubeMap, SamplerCubeLod)
+VX_ENV_SAMPLER(textureSpecEnvCubeMapBlurLow, SamplerCubeLod)
+VX_ENV_SAMPLER(textureSpecEnvCubeMapBlurHigh, SamplerCubeLod)
+VX_ENV_SAMPLER(textureDiffEnvCubeMap, SamplerCubeBias)
+VX_ENV_SAMPLER(textureSpecEnvGradient, Sampler2DBias)
+VX_ENV_SAMPLER(textureSpecEnvGradientBlurLow, Sampler2DBias)
+VX_ENV_SAMPLER(textureSpecEnvGradientBlurHigh, Sampler2DBias)
+VX_ENV_SAMPLER(textureDiffEnvGradient, Sampler2DBias)
+#undef VX_ENV_SAMPLER
+
+#define VX_ENV_UNIFORM(member, shape)                                                                                 \
+    const Tintwork::Uniform& VxLayeredMaterial::member()                                                             \
+    {                                                                                                                \
+        static const Tintwork::Uniform& u = environmentUniform(#member, Tintwork::shape);                            \
+        return u;                                                                                                    \
+    }
+VX_ENV_UNIFORM(environmentQuality, ShapeScalar)
+VX_ENV_UNIFORM(environmentIntensity, ShapeScalar)
+VX_ENV_UNIFORM(environmentNormalization, ShapeScalar)
+VX_ENV_UNIFORM(environmentMatrix, ShapeMat4)
+VX_ENV_UNIFORM(environmentGamma, ShapeScalar)
+VX_ENV_UNIFORM(environmentSaturation, ShapeScalar)
+#undef VX_ENV_UNIFORM
+
+VxLayeredMaterial::VxLayeredMaterial()
+{
+    for (const Tintwork::Sampler* s : environmentSamplers()) {
+        VxMaterialSamplerInfo* info = obtainSamplerInfo(s->get());
+        SamplerAttributes a;
+        a.checkTransparency = false;
+        info->attributes = a;
+        info->hasAttributes = true;
+    }
+}
+
 VxLayeredMaterial::~VxLayeredMaterial() = default;
 
 void VxLayeredMaterial::appendLayer(const KWPtr<VxMaterialLayer>& layer)
@@ -15,21 +94,158 @@ void VxLayeredMaterial::appendLayer(const KWPtr<VxMaterialLayer>& layer)
     layers.push_back(layer);
 }
 
-bool VxLayeredMaterial::isOpaque() const
+void VxLayeredMaterial::insertLayer(int index, const KWPtr<VxMaterialLayer>& layer)
 {
-    for (const KWPtr<VxMaterialLayer>& layer : layers)
-        if (layer->isOpaque(*this))
+    if (!layer)
+        throw_KWNullPointerException(false);
+    if (index < 0 || index > static_cast<int>(layers.size()))
+        throw KWBadIndexException("index out of range");
+    layer->setID(static_cast<std::int32_t>(layers.size()));
+    layers.insert(layers.begin() + index, layer);
+}
+
+KWPtr<VxMaterialLayer> VxLayeredMaterial::getLayer(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(layers.size()))
+        return KWPtr<VxMaterialLayer>();
+    return layers[static_cast<std::size_t>(index)];
+}
+
+KWPtr<VxMaterialLayer> VxLayeredMaterial::getTopLayer() const
+{
+    return layers.empty() ? KWPtr<VxMaterialLayer>() : layers.back();
+}
+
+void VxLayeredMaterial::clearLayers() { layers.clear(); }
+
+void VxLayeredMaterial::setUnlimitedSamplers(bool on)
+{
+    unlimitedSamplers = on;
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        if (!layer)
+            throw_KWNullPointerException(false);
+        layer->setUnlimitedSamplers(on);
+    }
+}
+
+bool VxLayeredMaterial::usesEnvironmentMap() const
+{
+    for (const Tintwork::Sampler* s : {static_cast<const Tintwork::Sampler*>(&textureSpecEnvCubeMap()),
+                                       static_cast<const Tintwork::Sampler*>(&textureSpecEnvGradient()),
+                                       static_cast<const Tintwork::Sampler*>(&textureDiffEnvCubeMap()),
+                                       static_cast<const Tintwork::Sampler*>(&textureDiffEnvGradient())}) {
+        const VxMaterialSamplerInfo* info = getSamplerInfo(s->get());
+        if (info && info->attributes.used)
             return true;
+    }
     return false;
 }
 
-void VxLayeredMaterial::print(std::ostream& out, int indent) const
+int VxLayeredMaterial::getAllSamplersInUse()
 {
-    for (int i = 0; i < indent; ++i)
-        out << "  ";
-    out << "VxLayeredMaterial(\"" << name.c_str() << "\", compositeOrder=";
-    printCompositeOrder(out);
-    out << ", layers=" << layers.size() << ", uniforms=" << uniformValues.size() << ")\n";
-    for (const KWPtr<VxMaterialLayer>& layer : layers)
-        layer->print(out, indent + 1);
+    auto inUse = [this](const Tintwork::Sampler& s) {
+        if (!s.get())
+            return 0;
+        const VxMaterialSamplerInfo* info = getSamplerInfo(s.get());
+        return info && info->hasAttributes && info->attributes.used ? 1 : 0;
+    };
+    const int count = static_cast<int>(layers.size());
+    int n = inUse(textureSpecEnvCubeMap()) + inUse(textureSpecEnvCubeMapBlurLow()) +
+            inUse(textureSpecEnvCubeMapBlurHigh()) + inUse(textureDiffEnvCubeMap());
+    for (int i = 0; i < count; ++i)
+        for (const Tintwork::Sampler* s : countedSamplers(*VxMaterialLayerUniform::get(this, i)))
+            n += inUse(*s);
+    return n;
+}
+
+bool VxLayeredMaterial::isOpaque(const VxTextureEvaluator* evaluator) const
+{
+    if (layers.empty())
+        return true;
+    bool opaque = false;
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        if (!layer)
+            throw_KWNullPointerException(false);
+        layer->isOpaque(opaque, const_cast<VxLayeredMaterial*>(this), evaluator);
+    }
+    return opaque;
+}
+
+KWHash128 VxLayeredMaterial::getHash() const
+{
+    auto* self = const_cast<VxLayeredMaterial*>(this);
+    // The attributes go into the one stream field by field (the same items
+    // as their own hashes, without a digest each).
+    KWHashWriteStream out;
+    const SamplerAttributes none;
+    auto attributesHash = [this, &out, &none](const Tintwork::Sampler& s) {
+        const VxMaterialSamplerInfo* info = getSamplerInfo(s.get());
+        (info ? info->attributes : none).writeHash(out);
+    };
+    const int count = static_cast<int>(layers.size());
+    for (int i = 0; i < count; ++i) {
+        const KWPtr<VxMaterialLayer>& layer = layers[static_cast<std::size_t>(i)];
+        if (!layer)
+            throw_KWNullPointerException(false);
+        out.writeValue(layer->getHash());
+        // Layers alike but for their IDs read different uniforms.
+        out.writeValue(layer->getLayerID());
+        for (const Tintwork::Sampler* s : countedSamplers(*VxMaterialLayerUniform::get(self, i)))
+            attributesHash(*s);
+    }
+    for (const Tintwork::Sampler* s : environmentSamplers())
+        attributesHash(*s);
+    for (bool b : {useShadows, jitterAxes.x, jitterAxes.y, jitterAxes.z, multipass, useEnvironmentMap,
+                   useDiffuseContributions, useSpecularContributions, unlimitedSamplers, diffuseAlphaOnly})
+        out.writeValue(b);
+    out.writeValue(static_cast<std::int32_t>(workingColorSpace));
+    return out.getHash();
+}
+
+KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext&)
+{
+    throw KWUnsupportedOperationException("not implemented yet");
+}
+
+void VxLayeredMaterial::setSamplerProperties(const Tintwork::SamplerNode*, const NBRef<NBNode>&, const KWRect<double>&,
+                                             const KWMatrix44Tmpl<double>&)
+{
+}
+
+void VxLayeredMaterial::printMaterialDetails(std::ostream& out, int indent) const
+{
+    VxImageSource::printIndent(out, indent + 1);
+    out << "Layers:\n";
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        if (!layer)
+            throw_KWNullPointerException(false);
+        layer->print(out, indent + 2);
+    }
+    VxMaterial::printMaterialDetails(out, indent);
+}
+
+void VxLayeredMaterial::debugPrintLayers()
+{
+    std::cerr << "----------------\n" << layers.size() << " layers:\n";
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        std::cerr << layer->kindName() << "\n";
+        const VxMaterialLayerUniform& r = *VxMaterialLayerUniform::get(this, layer);
+        const std::pair<const char*, const Tintwork::Sampler*> rows[] = {
+            {"    textureMap                  = ", &r.textureMap},
+            {"    extraTextureMap             = ", &r.extraTextureMap},
+            {"    bumpMap                     = ", &r.bumpMap},
+            {"    bumpMapLean1                = ", &r.bumpMapLean1},
+            {"    bumpMapLean2                = ", &r.bumpMapLean2},
+            {"    specularShininessMap        = ", &r.specularShininessMap},
+            {"    specularIntensityMap        = ", &r.specularIntensityMap},
+            {"    specularAnisotropicAngleMap = ", &r.specularAnisotropicAngleMap},
+            {"    emissionMap                 = ", &r.emissionMap},
+            {"    maskMap                     = ", &r.maskMap},
+        };
+        for (const auto& [label, sampler] : rows) {
+            const VxMaterialSamplerInfo* info = getSamplerInfo(sampler->get());
+            std::cerr << label << (info && info->attributes.used ? 1 : 0) << "\n";
+        }
+    }
+    std::cerr << "----------------\n";
 }

@@ -1,29 +1,106 @@
 #pragma once
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayer.h>
 
 #include <kernwell/KWPtr.h>
+#include <kernwell/KWVector3.h>
 
+#include <iosfwd>
 #include <vector>
 
 /// The material of solid objects: a stack of layers (bottom first) whose
-/// parameters are uniform values of the material (see VxMaterial).
+/// parameters are uniform values of the material (see VxMaterial), the
+/// environment shared by its layers, and the switches the solid renderer
+/// flips for multipass rendering. Every setting that changes the program
+/// enters getHash.
 class VX_EXPORT VxLayeredMaterial : public VxMaterial {
 public:
     VxLayeredMaterial();
     ~VxLayeredMaterial() override;
 
-    /// Puts the layer on top of the stack; its ID becomes the number of
-    /// layers beneath it.
-    void appendLayer(const KWPtr<VxMaterialLayer>& layer);
-    const std::vector<KWPtr<VxMaterialLayer>>& getLayers() const { return layers; }
-    /// Whether any layer hides everything beneath it.
-    bool isOpaque() const;
+    // --- Stack ---------------------------------------------------------------------
 
-    void print(std::ostream& out, int indent) const override;
+    /// Puts the layer on top; its ID becomes the layer count before it entered.
+    /// @throws KWNullPointerException for no layer.
+    void appendLayer(const KWPtr<VxMaterialLayer>& layer);
+    /// Inserts the layer before position index (0 the bottom, the count the
+    /// top); its ID becomes the layer count before it entered, the next free
+    /// number. @throws KWNullPointerException for no layer,
+    /// KWBadIndexException for an index outside 0 to the count.
+    void insertLayer(int index, const KWPtr<VxMaterialLayer>& layer);
+    /// The layer at the position, or null outside the stack.
+    KWPtr<VxMaterialLayer> getLayer(int index) const;
+    KWPtr<VxMaterialLayer> getTopLayer() const;
+    void clearLayers();
+    const std::vector<KWPtr<VxMaterialLayer>>& getLayers() const { return layers; }
+
+    // --- Switches ------------------------------------------------------------------
+
+    void setMultipass(bool on) { multipass = on; }
+    void setUseEnvironmentMap(bool on) { useEnvironmentMap = on; }
+    void setUseDiffuseContributions(bool on) { useDiffuseContributions = on; }
+    void setUseSpecularContributions(bool on) { useSpecularContributions = on; }
+    void setDiffuseAlphaOnly(bool on) { diffuseAlphaOnly = on; }
+    /// Stores the flag and hands it to every layer.
+    void setUnlimitedSamplers(bool on);
+    void setErrorState() { errorState = true; }
+    bool getErrorState() const { return errorState; }
+
+    // --- Queries -------------------------------------------------------------------
+
+    /// Whether a texture is bound to the sharp specular or the diffuse
+    /// environment cube map or gradient.
+    bool usesEnvironmentMap() const;
+    /// The samplers with a texture bound: the four environment cube maps and
+    /// nine samplers of each layer position's uniform record.
+    int getAllSamplersInUse();
+    /// True for an empty stack; else what the layers decide, bottom first,
+    /// starting from not opaque.
+    bool isOpaque(const VxTextureEvaluator* evaluator) const override;
+    /// Per position: the layer's hash, its ID (the program reads the
+    /// uniforms of that ID) and the attribute hashes of nine samplers of
+    /// the position's record; the environment samplers' attributes; the
+    /// switches; the working colour space.
+    KWHash128 getHash() const override;
+    /// The layered shading program is not built yet.
+    /// @throws KWUnsupportedOperationException "not implemented yet".
+    KWPtr<Tintwork::Program> makeProgram(const VxContext& context) override;
+    /// Takes no image-graph nodes: does nothing.
+    void setSamplerProperties(const Tintwork::SamplerNode* sampler, const NBRef<NBNode>& node,
+                              const KWRect<double>& rect, const KWMatrix44Tmpl<double>& matrix) override;
+    /// "Layers:" with each layer, then the base listing.
+    void printMaterialDetails(std::ostream& out, int indent) const override;
+    /// Each layer's class and whether its ten samplers are in use, on
+    /// standard error.
+    void debugPrintLayers();
+
+    // --- Environment inputs shared by every layered material ------------------------
+
+    static const Tintwork::SamplerCubeLod& textureSpecEnvCubeMap();
+    static const Tintwork::SamplerCubeLod& textureSpecEnvCubeMapBlurLow();
+    static const Tintwork::SamplerCubeLod& textureSpecEnvCubeMapBlurHigh();
+    static const Tintwork::SamplerCubeBias& textureDiffEnvCubeMap();
+    static const Tintwork::Sampler2DBias& textureSpecEnvGradient();
+    static const Tintwork::Sampler2DBias& textureSpecEnvGradientBlurLow();
+    static const Tintwork::Sampler2DBias& textureSpecEnvGradientBlurHigh();
+    static const Tintwork::Sampler2DBias& textureDiffEnvGradient();
+    static const Tintwork::Uniform& environmentQuality();
+    static const Tintwork::Uniform& environmentIntensity();
+    static const Tintwork::Uniform& environmentNormalization();
+    static const Tintwork::Uniform& environmentMatrix();
+    static const Tintwork::Uniform& environmentGamma();
+    static const Tintwork::Uniform& environmentSaturation();
 
     bool useShadows = false;
+    bool multipass = false;
+    bool useEnvironmentMap = true;
+    bool useDiffuseContributions = true;
+    bool useSpecularContributions = true;
+    bool unlimitedSamplers = true;
+    bool diffuseAlphaOnly = false;
+    KWVector3<bool> jitterAxes{false, false, false};
+    bool errorState = false;
 
 private:
     std::vector<KWPtr<VxMaterialLayer>> layers;

@@ -1,7 +1,7 @@
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxSolidGroup.h>
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxShadowGenMaterial.h>
 
 #include "VxSceneTestSupport.h"
 
@@ -143,7 +143,7 @@ TEST(VxGroup, castMissesForEmptyGroupsSingularTransformsLightsAndMaterials)
 
     VxGroup others;
     others.addChild(KWPtr<VxSceneObject>(new VxLight()));
-    others.addChild(KWPtr<VxSceneObject>(new VxMaterial()));
+    others.addChild(KWPtr<VxSceneObject>(new VxShadowGenMaterial()));
     EXPECT_FALSE(others.cast(kDown, nullptr).hit);
 }
 

@@ -10,7 +10,7 @@
 
 #include "Shading/ShadingGLSupport.h"
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/Shading/YDNode.h>
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxGL.h>
@@ -112,8 +112,8 @@ TEST(VxImageSoftClip, ShadingExpressionFadesByWorldPosition)
     ASSERT_TRUE(faded);
     EXPECT_EQ(faded->shape, Tintwork::ShapeVec4);
     const std::string text = faded->repr().str();
-    for (const char* part : {"softClip_3_plane", "softClip_3_end", "softClip_3_exponent", "VxMaterial_rootMatrix",
-                             "VxMaterial_modelMatrix", "gl_Vertex", "fwidth", "smoothstep", "step", "pow",
+    for (const char* part : {"softClip_3_plane", "softClip_3_end", "softClip_3_exponent", "rootMatrix",
+                             "modelMatrix", "gl_Vertex", "fwidth", "smoothstep", "step", "pow",
                              "baseColor"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     // The smoothstep is guarded: equal edges take the step at the plane.

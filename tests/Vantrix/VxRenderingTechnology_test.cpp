@@ -1,4 +1,4 @@
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -192,10 +192,10 @@ TEST(VxRenderingTechnology, OnlyTheFlagWordEntersTheHash)
 
 TEST(VxMaterial, PrintShadersIsProcessWide)
 {
-    const bool saved = VxMaterial::getPrintShaders();
+    const bool saved = VxMaterial::printShaders();
     VxMaterial::setPrintShaders(true);
-    EXPECT_TRUE(VxMaterial::getPrintShaders());
+    EXPECT_TRUE(VxMaterial::printShaders());
     VxMaterial::setPrintShaders(false);
-    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    EXPECT_FALSE(VxMaterial::printShaders());
     VxMaterial::setPrintShaders(saved);
 }

@@ -47,7 +47,7 @@ KWPtr<VxSceneObject> square(double x)
 KWPtr<VxSceneObject> material(double r, double g, double b)
 {
     KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
-    m->appendUniformValue(VxMaterialLayerUniform::forID(0).color, r, g, b, 1.0);
+    m->addUniformValue(VxMaterialLayerUniform::forID(0).color, r, g, b, 1.0);
     return KWPtr<VxSceneObject>(m);
 }
 

@@ -3,7 +3,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
-#include <Vantrix/Shading/VxMaterial.h>
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <runtime/Locations.h>
@@ -287,7 +287,7 @@ TEST_F(QVPreferenceManagerRendering, ValuesSurviveAReload)
 TEST_F(QVPreferenceManagerRendering, FirstStartHoldsTheRendererDefaults)
 {
     EXPECT_TRUE(store().getRenderingTechnology() == VxRenderingTechnology());
-    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    EXPECT_FALSE(VxMaterial::printShaders());
 }
 
 TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAndKeepsTheRecord)
@@ -313,7 +313,7 @@ TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAn
     EXPECT_FALSE(defaults().boolForKey("QVPreferenceManager::RasterizeEdges"));
     EXPECT_TRUE(store().getRenderingTechnology() == t);
     // The material switch is set only when the store is made.
-    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    EXPECT_FALSE(VxMaterial::printShaders());
     // Nothing else reaches the user defaults.
     EXPECT_TRUE(defaults().objectForKey("QVPreferenceManager::CPURendering").isNull());
     EXPECT_EQ(defaults().objectForKey("QVPreferenceManager::RenderingTechnology").integerValue(), 8208);
@@ -326,7 +326,7 @@ TEST_F(QVPreferenceManagerRendering, SetRenderingTechnologyStoresThreeSwitchesAn
     expected.setDebugShaders(true);
     expected.setRasterizeEdges(false);
     EXPECT_TRUE(store().getRenderingTechnology() == expected);
-    EXPECT_TRUE(VxMaterial::getPrintShaders());
+    EXPECT_TRUE(VxMaterial::printShaders());
     VxMaterial::setPrintShaders(false);
 }
 
@@ -341,11 +341,11 @@ TEST_F(QVPreferenceManagerRendering, ConstructionLoadsCPURenderingAndPrintShader
     EXPECT_TRUE(t.getPrintShaders());
     EXPECT_TRUE(t.getRasterizeEdges());
     EXPECT_FALSE(t.getDebugShaders());
-    EXPECT_TRUE(VxMaterial::getPrintShaders());
+    EXPECT_TRUE(VxMaterial::printShaders());
 
     defaults().setBool("QVPreferenceManager::PrintShaders", false);
     reload();
-    EXPECT_FALSE(VxMaterial::getPrintShaders());
+    EXPECT_FALSE(VxMaterial::printShaders());
     EXPECT_FALSE(store().getRenderingTechnology().getPrintShaders());
 }
 

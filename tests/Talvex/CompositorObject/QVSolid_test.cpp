@@ -127,7 +127,7 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     // A single-value query answers the first entry; drawing uses the last.
     const auto& layers = material->getLayers();
     ASSERT_EQ(layers.size(), 2u);
-    const VxMaterialLayerUniform& fresnelUniforms = VxMaterialLayerUniform::get(material, layers[1]);
+    const VxMaterialLayerUniform& fresnelUniforms = *VxMaterialLayerUniform::get(material, layers[1]);
     EXPECT_EQ(material->get(fresnelUniforms.shininess)->elementAsDouble(0), s);
     EXPECT_EQ(material->getInForce(fresnelUniforms.shininess)->elementAsDouble(0), single);
 
@@ -140,7 +140,8 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     ASSERT_NE(fresnel, nullptr);
     EXPECT_EQ(fresnel->getID(), 1);
     EXPECT_EQ(fresnel->getSourceID(), 1);
-    EXPECT_FALSE(material->isOpaque()) << "face 0.1 and edge 0.2: the coat lets the colour through";
+    EXPECT_TRUE(material->isOpaque(nullptr))
+        << "the diffuse colour (alpha 1) is opaque; a coat of face 0.1 and edge 0.2 over it does not change that";
 }
 
 TEST(QVSolid, BareSolidThrowsAfterItsMaterial)

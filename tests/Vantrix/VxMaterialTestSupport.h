@@ -1,0 +1,69 @@
+#pragma once
+
+// Drawing a material's program with real GL the way the solid renderer
+// does: the standard uniforms go into the context's uniform data, the
+// material uploads its own values and textures, and a quad at a chosen
+// depth covers the target.
+
+#include "Shading/ShadingGLSupport.h"
+
+#include <Vantrix/VxContext.h>
+#include <Vantrix/VxMaterial.h>
+#include <Vantrix/Shading/YDProgram.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <vector>
+
+namespace materialtest {
+
+/// The standard matrices of one draw.
+struct StandardMatrices {
+    KWMatrix44Tmpl<double> projection;
+    KWMatrix44Tmpl<double> view;
+    KWMatrix44Tmpl<double> model;
+};
+
+/// Links the material's program for a fresh context, sets the standard
+/// matrices, lets the material upload its uniforms, and draws the quad
+/// (x, y in [−1, 1], at object depth z) into an RGBA32F target of
+/// shadingtest::kWidth × kHeight. Returns the pixels, row by row from the
+/// bottom.
+inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatrices& m, double z = 0.0,
+                                       std::int32_t preference = 0)
+{
+    Rasterine::GL gl;
+    VxContext context;
+    KWPtr<Tintwork::Program> program = material.getProgram(context, preference);
+    program->link();
+    plexa::test::OffscreenTarget target(gl, shadingtest::kWidth, shadingtest::kHeight, shadingtest::kRGBA32F);
+    target.bind(gl);
+    gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
+    gl.clear(0x4000 | 0x0100);
+    VxGL().useProgram(program.get());
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::projectionMatrix(), m.projection);
+    data.set(VxMaterial::viewMatrix(), m.view);
+    data.set(VxMaterial::modelMatrix(), m.model);
+    material.setUniforms(nullptr);
+    if (Tintwork::UniformWorkspace* ws = program->getUniformWorkspace()) {
+        data.setWorkspaceGlobals(*ws);
+        ws->computeAllOutputs();
+        ws->sendChangedUniforms();
+    }
+    program->bindTextures();
+    gl.begin(0x0007); // GL_QUADS
+    gl.vertex3f(-1, -1, static_cast<float>(z));
+    gl.vertex3f(1, -1, static_cast<float>(z));
+    gl.vertex3f(1, 1, static_cast<float>(z));
+    gl.vertex3f(-1, 1, static_cast<float>(z));
+    gl.end();
+    VxGL().useProgram(nullptr);
+    gl.useProgram(0);
+    std::vector<float> pixels = target.readRGBA(gl);
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u) << "a GL call of the draw failed";
+    return pixels;
+}
+
+} // namespace materialtest
