@@ -4,6 +4,7 @@
 #include <Vantrix/VxIntersection.h>
 #include <Vantrix/VxMaskBlender.h>
 #include <Vantrix/VxMultiBlender.h>
+#include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxSeam.h>
 
 #include <nimbrel/core/NBNode.h>
