@@ -6,6 +6,10 @@
 
 #include "../BasicMotion/QVFadeInOutBehavior.h"
 #include "../BasicMotion/QVGrowShrinkBehavior.h"
+#include "../Camera/QVDollyInOutBehavior.h"
+#include "../Camera/QVMoveToBehavior.h"
+#include "../Camera/QVPanBehavior.h"
+#include "../Camera/QVZoomInOutBehavior.h"
 #include "../Parameter/BHOvershootBehavior.h"
 #include "../Parameter/QVAverageBehavior.h"
 #include "../Parameter/QVClampBehavior.h"
@@ -278,6 +282,32 @@ class BH_EXPORT QVSnapAlignBehavior_Factory final : public BHBehaviorFactory<QVS
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVSnapAlignBehavior_Factory* _instance;
+};
+
+// Camera rows.
+
+class BH_EXPORT QVMoveToBehavior_Factory final : public BHBehaviorFactory<QVMoveToBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVMoveToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDollyInOutBehavior_Factory final : public BHBehaviorFactory<QVDollyInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDollyInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVPanBehavior_Factory final : public BHBehaviorFactory<QVPanBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVPanBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVZoomInOutBehavior_Factory final : public BHBehaviorFactory<QVZoomInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVZoomInOutBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first
