@@ -7,9 +7,12 @@
 #include "../BasicMotion/QVFadeInOutBehavior.h"
 #include "../BasicMotion/QVGrowShrinkBehavior.h"
 #include "../Camera/QVDollyInOutBehavior.h"
+#include "../Camera/QVFocusBehavior.h"
 #include "../Camera/QVMoveToBehavior.h"
 #include "../Camera/QVPanBehavior.h"
+#include "../Camera/QVPointAtBehavior.h"
 #include "../Camera/QVZoomInOutBehavior.h"
+#include "../Camera/QVZoomObjectBehavior.h"
 #include "../Parameter/BHOvershootBehavior.h"
 #include "../Parameter/QVAverageBehavior.h"
 #include "../Parameter/QVClampBehavior.h"
@@ -308,6 +311,24 @@ class BH_EXPORT QVZoomInOutBehavior_Factory final : public BHBehaviorFactory<QVZ
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVZoomInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVZoomObjectBehavior_Factory final : public BHBehaviorFactory<QVZoomObjectBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVZoomObjectBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFocusBehavior_Factory final : public BHBehaviorFactory<QVFocusBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFocusBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVPointAtBehavior_Factory final : public BHBehaviorFactory<QVPointAtBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVPointAtBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

@@ -3,6 +3,7 @@
 #include <Talvex/Behaviors/QVBehaviorCurveNode.h>
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -19,6 +20,7 @@
 #include <paramlink/QVCurveNodeParam.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -412,4 +414,42 @@ KWMatrix44Tmpl<double> QVCameraBehavior::inverseOrSame(const KWMatrix44Tmpl<doub
     if (!n.invert(m, 0.0))
         return m;
     return n;
+}
+
+bool QVCameraBehavior::isInFlatGroupTree(const QVSceneNode* target)
+{
+    const QVGroup* top = nullptr;
+    for (const QVSceneNode* n = target ? target->getParent() : nullptr; n; n = n->getParent()) {
+        const auto* g = dynamic_cast<const QVGroup*>(n);
+        if (!g)
+            break;
+        top = g;
+    }
+    return top && top->getDimensionType() == 0;
+}
+
+void QVCameraBehavior::addTransformFolders(const QVObjectManipulator* object, QVConstChannelList& channels)
+{
+    QVSceneNode* node = object ? const_cast<QVObjectManipulator*>(object)->getSceneNode() : nullptr;
+    for (auto* t = dynamic_cast<QVTransformNode*>(node); t; t = dynamic_cast<QVTransformNode*>(t->getParent()))
+        channels.push_back(&t->getTransformFolder());
+}
+
+KWQuat<double> QVCameraBehavior::slerp(const KWQuat<double>& a, const KWQuat<double>& b, double t)
+{
+    const double c = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+    if (c >= 1)
+        return a;
+    const double s = std::sqrt(1 - c * c);
+    auto mix = [](const KWQuat<double>& p, double u, const KWQuat<double>& q, double v) {
+        return KWQuat<double>(p.w * u + q.w * v, p.x * u + q.x * v, p.y * u + q.y * v, p.z * u + q.z * v);
+    };
+    if (s * std::numeric_limits<double>::max() > 1) {
+        const double theta = std::acos(c);
+        return mix(a, std::sin((1 - t) * theta) / s, b, std::sin(t * theta) / s);
+    }
+    if (c > 0)
+        return mix(a, 1 - t, b, t);
+    const KWQuat<double> p(a.z, -a.y, a.x, -a.w);
+    return mix(a, std::sin((0.5 - t) * kCamPi), p, std::sin(t * kCamPi));
 }

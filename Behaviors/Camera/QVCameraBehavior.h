@@ -120,6 +120,16 @@ public:
     /// The focal distance of the camera at scene time t, from its angle of
     /// view and Z scale before `behavior`; 0 for an angle within ±1e-7.
     static double getFocalDistance(QVChannelBehavior* behavior, QVCamera* camera, const CMTime& t);
+    /// Whether `target` lies inside a tree of groups whose top-most group is
+    /// two-dimensional (a camera cannot aim into it).
+    static bool isInFlatGroupTree(const QVSceneNode* target);
+    /// Appends the transform folder of `object` (when it is a transform
+    /// node) and of each transform-node ancestor.
+    static void addTransformFolders(const QVObjectManipulator* object, QVConstChannelList& channels);
+    /// Spherical interpolation from a to b by t (a itself when their dot
+    /// product is 1 or more; linear, or through the perpendicular of a, when
+    /// the angle is too small to divide by its sine).
+    static KWQuat<double> slerp(const KWQuat<double>& a, const KWQuat<double>& b, double t);
     /// Moves `angle` by whole turns to lie nearest `near`.
     static double nearestTurn(double angle, double near);
 
@@ -137,6 +147,8 @@ protected:
     CMTime toGlobal(const CMTime& t) const;
     /// Reads `channel` at time zero as an int.
     static int intAtZero(const QVChannel* channel);
+
+public:
     /// The matrix from the node's parent space to world space at scene
     /// time t (identity at root level), without the group flattening and
     /// the pixel-aspect correction.
