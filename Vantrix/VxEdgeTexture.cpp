@@ -158,8 +158,10 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
 
 KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
 {
-    // A function-local static: made once, race-free, on first use.
-    static KWRecursiveMutex lock;
+    // Made once, race-free, on first use, and never destroyed: render-queue
+    // workers may end a renderer (and so reach this lock) while the process
+    // runs its static destructors.
+    static KWRecursiveMutex& lock = *new KWRecursiveMutex;
     return lock;
 }
 
