@@ -44,6 +44,7 @@ QVZoomInOutBehavior_Factory* QVZoomInOutBehavior_Factory::_instance = nullptr;
 QVZoomObjectBehavior_Factory* QVZoomObjectBehavior_Factory::_instance = nullptr;
 QVFocusBehavior_Factory* QVFocusBehavior_Factory::_instance = nullptr;
 QVPointAtBehavior_Factory* QVPointAtBehavior_Factory::_instance = nullptr;
+QVFramingBehavior_Factory* QVFramingBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
@@ -150,6 +151,8 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVFocusBehavior_Factory>(QVFocusBehavior_Factory::_instance, row);
     case 35:
         return bhFromSlot<QVPointAtBehavior_Factory>(QVPointAtBehavior_Factory::_instance, row);
+    case 33:
+        return bhFromSlot<QVFramingBehavior_Factory>(QVFramingBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

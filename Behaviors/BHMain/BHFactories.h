@@ -8,6 +8,7 @@
 #include "../BasicMotion/QVGrowShrinkBehavior.h"
 #include "../Camera/QVDollyInOutBehavior.h"
 #include "../Camera/QVFocusBehavior.h"
+#include "../Camera/QVFramingBehavior.h"
 #include "../Camera/QVMoveToBehavior.h"
 #include "../Camera/QVPanBehavior.h"
 #include "../Camera/QVPointAtBehavior.h"
@@ -329,6 +330,12 @@ class BH_EXPORT QVPointAtBehavior_Factory final : public BHBehaviorFactory<QVPoi
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVPointAtBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFramingBehavior_Factory final : public BHBehaviorFactory<QVFramingBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFramingBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first
