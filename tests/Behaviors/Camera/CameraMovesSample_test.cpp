@@ -4,7 +4,9 @@
 // travelling from (−200, 100, −200) to (200, 100, −200). "Move Camera"
 // (frames 0 to 44) starts at (0, 0, 900) and runs Dolly 300, Pan to 20°
 // about Y and Zoom In/Out 0.3 over its span; "Aim Camera" (frames 45 to 59)
-// at (500, 150, 600) points at the mover from its first frame.
+// starts at (500, 150, 600), frames the centre cube's layer (Framing, whose
+// position it takes) and points at the mover from its first frame (Point
+// At, after Framing, has the last word on the rotation).
 // PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is read
 // back and the cameras' channels checked against the behaviours' formulas.
 
@@ -13,6 +15,7 @@
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelDouble.h>
@@ -107,6 +110,9 @@ TEST_F(CameraMovesSampleTest, TheSampleMovesAsWorkedOut)
         zoom->getZoomChannel()->setValue(kCMTimeZero, 0.3);
 
         QVCamera* aiming = addCamera("Aim Camera", 45, 15, 500, 150, 600);
+        auto* frameIt = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 45, 15, aiming);
+        frameIt->getTargetChannel()->setTransformNode(nodeNamed<QVTransformNode>(scene(), "Centre"));
+        frameIt->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 400.0);
         auto* point = apply<QVPointAtBehavior>(QVPointAtBehavior_Factory::_instance, 45, 15, aiming);
         point->getTargetChannel()->setTransformNode(mover);
         point->getTransitionChannel()->setValue(kCMTimeZero, 0.0);
@@ -143,19 +149,38 @@ TEST_F(CameraMovesSampleTest, TheSampleMovesAsWorkedOut)
         EXPECT_NEAR(channelAt(moving->getPositionChannel().getY(), f), 0, 1e-9);
         EXPECT_NEAR(channelAt(moving->getPositionChannel().getZ(), f), 900 - 300 * p - std::cos(yaw) * grow, 1e-9);
     }
-    // Aim Camera: its −Z axis on the mover at every frame of its span.
+    // Aim Camera: Framing brings it from its place to 400 in front of the
+    // centre cube's face by frame 52 and holds it there; its −Z axis is on
+    // the mover at every frame of its span.
+    EXPECT_EQ(channelAt(aiming->getPositionChannel().getX(), 45), 500.0);
     for (double f : {45.0, 50.0, 59.0}) {
         SCOPED_TRACE(f);
+        const KWVector3<double> eye(channelAt(aiming->getPositionChannel().getX(), f),
+                                    channelAt(aiming->getPositionChannel().getY(), f),
+                                    channelAt(aiming->getPositionChannel().getZ(), f));
         KWQuat<double> q;
         q.setEulerAngles(channelAt(aiming->getRotationChannel().getX(), f),
                          channelAt(aiming->getRotationChannel().getY(), f),
                          channelAt(aiming->getRotationChannel().getZ(), f), kRotationOrderZXY);
         const KWVector3<double> axis = QVCameraBehavior::rotate(q, {0, 0, -1});
-        KWVector3<double> want = KWVector3<double>(-200 + 400 * f / 60, 100, -200) - KWVector3<double>(500, 150, 600);
+        KWVector3<double> want = KWVector3<double>(-200 + 400 * f / 60, 100, -200) - eye;
         want.normalize();
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(axis[i], want[i], 1e-9);
     }
+    auto* centreLayer = nodeNamed<QVTransformNode>(*read.getScene(), "Centre");
+    ASSERT_NE(centreLayer, nullptr);
+    auto* framingBehavior = [&]() -> QVFramingBehavior* {
+        for (QVBehavior* b : aiming->getBehaviors())
+            if (auto* fb = dynamic_cast<QVFramingBehavior*>(b))
+                return fb;
+        return nullptr;
+    }();
+    ASSERT_NE(framingBehavior, nullptr);
+    KWMatrix44Tmpl<double> m;
+    framingBehavior->getTargetTransform(&m, QVRenderState(frame(55)));
+    EXPECT_NEAR(channelAt(aiming->getPositionChannel().getX(), 55), m(0, 3), 1e-9);
+    EXPECT_NEAR(channelAt(aiming->getPositionChannel().getY(), 55), m(1, 3), 1e-9);
 }
 
 } // namespace
