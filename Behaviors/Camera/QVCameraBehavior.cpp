@@ -170,6 +170,7 @@ unsigned QVCameraBehavior::addCurveNodesToChannels(QVSceneNode* node)
 
 void QVCameraBehavior::resetLists()
 {
+    _timeChannel.store(nullptr);
     _drivenChannels.clear();
     _nodes.clear();
 }
@@ -189,6 +190,8 @@ unsigned QVCameraBehavior::addTransRotCurveNodesToChannels(QVSceneNode* node, bo
         QVChannelRotation3D& r = transform->getRotationChannel();
         channels.insert(channels.end(), {&r.getX(), &r.getY(), &r.getZ()});
     }
+    if (!channels.empty())
+        _timeChannel.store(channels.front());
     for (unsigned i = 0; i < channels.size(); ++i) {
         auto* curveNode = new QVSingleChanCurveNode(this, channels[i], i);
         channels[i]->appendCurveProcessingNode(curveNode);
@@ -290,14 +293,14 @@ bool QVCameraBehavior::isActive()
 
 CMTime QVCameraBehavior::toGlobal(const CMTime& t) const
 {
-    const std::vector<QVChannelBase*> affected = getAffectedChannels();
-    return affected.empty() || !affected.front() ? t : affected.front()->localToGlobalTime(t);
+    const QVChannel* channel = _timeChannel.load();
+    return channel ? channel->localToGlobalTime(t) : t;
 }
 
 CMTime QVCameraBehavior::toLocal(const CMTime& t) const
 {
-    const std::vector<QVChannelBase*> affected = getAffectedChannels();
-    return affected.empty() || !affected.front() ? t : affected.front()->globalToLocalTime(t);
+    const QVChannel* channel = _timeChannel.load();
+    return channel ? channel->globalToLocalTime(t) : t;
 }
 
 int QVCameraBehavior::intAtZero(const QVChannel* channel) { return channel ? channel->getValueAsInt(kCMTimeZero) : 0; }

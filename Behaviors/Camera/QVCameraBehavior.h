@@ -12,6 +12,7 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWVector3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -163,6 +164,9 @@ private:
     void resetLists();
 
     bool _curveNodesAdded = false;
+    // The first driven channel, for time conversions on evaluating threads
+    // (a copy of the affected set would allocate on every request).
+    std::atomic<QVChannel*> _timeChannel{nullptr};
     std::vector<QVChannel*> _drivenChannels;
     std::vector<QVSingleChanCurveNode*> _nodes;
 

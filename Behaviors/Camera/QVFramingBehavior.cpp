@@ -442,15 +442,17 @@ double QVFramingBehavior::solveNode(unsigned index, const CMTime& t, double, dou
     const double key = std::min(pr.p, 1.0);
     const CMTime T = key == 1 ? reference : pr.sceneTime;
     const CMTime local = key == 1 ? toLocal(reference) : t;
-    const double pt = _positionTransition->getValueAsDouble(T);
-    const double rt = _rotationTransition->getValueAsDouble(T);
-    if (pr.p < 0 || (pr.p == 0 && pt > 0 && rt > 0))
+    if (pr.p < 0)
+        return input;
+    if (pr.p == 0 && _positionTransition->getValueAsDouble(T) > 0 && _rotationTransition->getValueAsDouble(T) > 0)
         return input;
     const double delta = pr.p > 1 ? getInputDelta(int(index), reference, input) : 0.0;
     QVFramingCacheItem item;
     if (_cache.find(key, item))
         return delta + item.values[index];
     const std::uint64_t flushes = _cache.getFlushCount();
+    const double pt = _positionTransition->getValueAsDouble(T);
+    const double rt = _rotationTransition->getValueAsDouble(T);
 
     const int o = intAtZero(_orientation);
     const int speed = intAtZero(_speed);
