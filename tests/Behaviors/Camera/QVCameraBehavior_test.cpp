@@ -11,6 +11,8 @@
 #include <paramlink/QVChannelEnum.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace bhcameratest {
 namespace {
@@ -81,7 +83,7 @@ TEST_F(CameraBaseTest, ProgressNeverDividesByLessThanAFrame)
     }
 }
 
-TEST_F(CameraBaseTest, TheInputDeltaIsFixedUntilAFlushAndAbsentInOldFiles)
+TEST_F(CameraBaseTest, TheInputDeltaIsFixedUntilAFlush)
 {
     auto* b = apply<QVMoveToBehavior>(QVMoveToBehavior_Factory::_instance, 0, 31, camera());
     b->getPositionParam()->getX().setValue(kCMTimeZero, 100.0);
@@ -115,6 +117,43 @@ TEST_F(CameraBaseTest, AnIncomingValueReadBeforeAFlushIsNotKept)
     b->notify(0x1);
     b->getCurrentValuesOfAffectedChannels(frame(15), v);
     EXPECT_EQ(v[0], 30.0);
+}
+
+} // namespace
+} // namespace bhcameratest
+
+namespace bhcameratest {
+namespace {
+
+class CameraVersionTest : public CameraFixture {};
+
+TEST_F(CameraVersionTest, OldFilesHaveNoInputDeltaUntilAssigned)
+{
+    std::ifstream in(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/behaviours/camera-moves.plxn", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    struct Case {
+        const char* version;
+        double delta;
+    };
+    for (const Case& c : {Case{"3.0", 0.0}, Case{"5.10", 5.0 - 900.0}}) {
+        std::string xml = text.str();
+        const std::string head = "<qvml version=\"5.10\">";
+        ASSERT_NE(xml.find(head), std::string::npos);
+        xml.replace(xml.find(head), head.size(), std::string("<qvml version=\"") + c.version + "\">");
+        QVDocument& read = this->read(xml);
+        QVDollyInOutBehavior* dolly = nullptr;
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* d = dynamic_cast<QVDollyInOutBehavior*>(b))
+                    dolly = d;
+        ASSERT_NE(dolly, nullptr) << c.version;
+        // Position Z before the dolly is 900 at the last frame.
+        EXPECT_EQ(dolly->getInputDelta(2, frame(44), 5.0), c.delta) << c.version;
+        std::unique_ptr<QVBehavior> fresh(QVDollyInOutBehavior_Factory::_instance->createBehavior(KWString("Fresh"), 0));
+        *dolly = *fresh;
+        EXPECT_EQ(dolly->getInputDelta(2, frame(44), 5.0), 5.0 - 900.0) << c.version << " after assignment";
+    }
 }
 
 } // namespace
