@@ -261,24 +261,25 @@ void QVFramingBehavior::calculateFramingOffset()
         return;
     const CMTime now = scene->getCurrentTime();
     const int m = _framing->getValueAsInt(now);
-    double width, height, fit;
-    switch (m) {
-    case 0:
-    case 1:
-    case 2:
+    if (m < 0 || m > 3)
+        return;
+    double width = 0, height = 0, fit = 0;
+    if (m < 3)
         calculateFraming(now, width, height, fit);
-        _framingOffset->getX().setValue(now, 0.0);
-        _framingOffset->getY().setValue(now, 0.0);
-        _framingOffset->getZ().setValue(now, m == 0 ? width : m == 1 ? height : fit);
-        break;
-    case 3:
-        _framingOffset->getX().setValue(now, 0.0);
-        _framingOffset->getY().setValue(now, 0.0);
-        _framingOffset->getZ().setValue(now, 0.0);
-        break;
-    default:
-        break;
-    }
+    const double z = m == 0 ? width : m == 1 ? height : m == 2 ? fit : 0.0;
+    // Only changes are written: every write posts a pass of its own, which
+    // comes back here.
+    const bool outer = !_updatingOffset;
+    _updatingOffset = true;
+    auto write = [&](QVChannel& c, double v) {
+        if (c.getValueAsDouble(now) != v)
+            c.setValue(now, v);
+    };
+    write(_framingOffset->getX(), 0.0);
+    write(_framingOffset->getY(), 0.0);
+    write(_framingOffset->getZ(), z);
+    if (outer)
+        _updatingOffset = false;
 }
 
 int QVFramingBehavior::checkFit(int m) const
@@ -317,7 +318,7 @@ int QVFramingBehavior::checkFit(int m) const
 void QVFramingBehavior::notify(unsigned int flags)
 {
     QVScene* scene = getOwnerScene();
-    if ((flags & 0xC) && scene) {
+    if ((flags & 0xC) && scene && !_updatingOffset) {
         QVDocument* document = scene->getDocument();
         QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
         const CMTime now = scene->getCurrentTime();

@@ -138,4 +138,6 @@ private:
     std::map<CMTime, KWVector3<double>> _origins;
     std::uint64_t _originFlushes = 0;
     KWBox<double> _targetBox;
+    // Main thread: set while the framing offset is being written.
+    bool _updatingOffset = false;
 };

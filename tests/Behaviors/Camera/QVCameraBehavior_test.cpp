@@ -7,6 +7,8 @@
 
 #include <Talvex/Application/QVNotificationManager.h>
 
+#include <kernwell/KWDirectedGraph.h>
+
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelEnum.h>
 
@@ -154,6 +156,47 @@ TEST_F(CameraVersionTest, OldFilesHaveNoInputDeltaUntilAssigned)
         *dolly = *fresh;
         EXPECT_EQ(dolly->getInputDelta(2, frame(44), 5.0), 5.0 - 900.0) << c.version << " after assignment";
     }
+}
+
+} // namespace
+} // namespace bhcameratest
+
+namespace bhcameratest {
+namespace {
+
+class CameraLockTest : public CameraFixture {};
+
+TEST_F(CameraLockTest, ABehaviourDependsOnTheCameraBehavioursBeforeIt)
+{
+    auto* dolly = apply<QVDollyInOutBehavior>(QVDollyInOutBehavior_Factory::_instance, 0, 30, camera());
+    auto* zoom = apply<QVZoomInOutBehavior>(QVZoomInOutBehavior_Factory::_instance, 0, 30, camera());
+    auto* pan = apply<QVPanBehavior>(QVPanBehavior_Factory::_instance, 0, 30, camera());
+    struct Case {
+        QVCameraBehavior* from;
+        std::vector<std::pair<QVLocking*, QVLocking*>> edges;
+    };
+    // Zoom reads the position after Dolly; Pan drives rotation alone, where
+    // no camera behaviour stands before it; Dolly is first.
+    const Case cases[] = {
+        {zoom, {{zoom, dolly}}},
+        {pan, {}},
+        {dolly, {}},
+    };
+    for (const Case& c : cases) {
+        QVLocking::Graph graph;
+        QVLocking::PathSet path;
+        c.from->getLockDependencies(nullptr, graph, path);
+        std::vector<std::pair<QVLocking*, QVLocking*>> got;
+        for (const auto& [from, targets] : graph.getEdges())
+            for (QVLocking* to : targets)
+                if (from != to)
+                    got.emplace_back(from, to);
+        EXPECT_EQ(got, c.edges);
+        EXPECT_TRUE(path.empty());
+    }
+    drop(pan);
+    drop(zoom);
+    drop(dolly);
 }
 
 } // namespace

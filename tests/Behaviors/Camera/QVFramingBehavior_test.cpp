@@ -210,3 +210,35 @@ TEST_F(FramingTest, TheEaseOutSumAndTheHeldPoseDoNotDependOnWhatWasAskedBefore)
 
 } // namespace
 } // namespace bhcameratest
+
+namespace bhcameratest {
+namespace {
+
+TEST_F(FramingTest, ANewTargetSetsTheFramingOffsetOnTheNextPass)
+{
+    // A camera as the target: its pick box gives it a size.
+    auto* second = dynamic_cast<QVCamera*>(_app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Second"), 0));
+    scene().addRootNodeBefore(second, nullptr);
+    settle();
+    QVFramingBehavior* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, camera());
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    b->getTargetChannel()->setTransformNode(second);
+    b->notify(0x4); // the pass an edit posts
+    EXPECT_EQ(b->getTargetBox().maxY - b->getTargetBox().minY, 70.0) << "the measured pick box";
+    double width = 0, height = 0, fit = 0;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NE(fit, 0.0);
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), fit);
+    // Framing 3 zeroes the offset, 4 leaves it.
+    b->getFramingChannel()->setValue(kCMTimeZero, 3);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 77.0);
+    b->getFramingChannel()->setValue(kCMTimeZero, 4);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 77.0);
+    drop(b);
+}
+
+} // namespace
+} // namespace bhcameratest
