@@ -37,6 +37,14 @@ QVClampBehavior_Factory* QVClampBehavior_Factory::_instance = nullptr;
 QVGrowShrinkBehavior_Factory* QVGrowShrinkBehavior_Factory::_instance = nullptr;
 QVFadeInOutBehavior_Factory* QVFadeInOutBehavior_Factory::_instance = nullptr;
 QVSnapAlignBehavior_Factory* QVSnapAlignBehavior_Factory::_instance = nullptr;
+QVMoveToBehavior_Factory* QVMoveToBehavior_Factory::_instance = nullptr;
+QVDollyInOutBehavior_Factory* QVDollyInOutBehavior_Factory::_instance = nullptr;
+QVPanBehavior_Factory* QVPanBehavior_Factory::_instance = nullptr;
+QVZoomInOutBehavior_Factory* QVZoomInOutBehavior_Factory::_instance = nullptr;
+QVZoomObjectBehavior_Factory* QVZoomObjectBehavior_Factory::_instance = nullptr;
+QVFocusBehavior_Factory* QVFocusBehavior_Factory::_instance = nullptr;
+QVPointAtBehavior_Factory* QVPointAtBehavior_Factory::_instance = nullptr;
+QVFramingBehavior_Factory* QVFramingBehavior_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
@@ -129,6 +137,22 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVFadeInOutBehavior_Factory>(QVFadeInOutBehavior_Factory::_instance, row);
     case 31:
         return bhFromSlot<QVSnapAlignBehavior_Factory>(QVSnapAlignBehavior_Factory::_instance, row);
+    case 34:
+        return bhFromSlot<QVMoveToBehavior_Factory>(QVMoveToBehavior_Factory::_instance, row);
+    case 70:
+        return bhFromSlot<QVDollyInOutBehavior_Factory>(QVDollyInOutBehavior_Factory::_instance, row);
+    case 71:
+        return bhFromSlot<QVPanBehavior_Factory>(QVPanBehavior_Factory::_instance, row);
+    case 72:
+        return bhFromSlot<QVZoomInOutBehavior_Factory>(QVZoomInOutBehavior_Factory::_instance, row);
+    case 73:
+        return bhFromSlot<QVZoomObjectBehavior_Factory>(QVZoomObjectBehavior_Factory::_instance, row);
+    case 32:
+        return bhFromSlot<QVFocusBehavior_Factory>(QVFocusBehavior_Factory::_instance, row);
+    case 35:
+        return bhFromSlot<QVPointAtBehavior_Factory>(QVPointAtBehavior_Factory::_instance, row);
+    case 33:
+        return bhFromSlot<QVFramingBehavior_Factory>(QVFramingBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

@@ -6,6 +6,14 @@
 
 #include "../BasicMotion/QVFadeInOutBehavior.h"
 #include "../BasicMotion/QVGrowShrinkBehavior.h"
+#include "../Camera/QVDollyInOutBehavior.h"
+#include "../Camera/QVFocusBehavior.h"
+#include "../Camera/QVFramingBehavior.h"
+#include "../Camera/QVMoveToBehavior.h"
+#include "../Camera/QVPanBehavior.h"
+#include "../Camera/QVPointAtBehavior.h"
+#include "../Camera/QVZoomInOutBehavior.h"
+#include "../Camera/QVZoomObjectBehavior.h"
 #include "../Parameter/BHOvershootBehavior.h"
 #include "../Parameter/QVAverageBehavior.h"
 #include "../Parameter/QVClampBehavior.h"
@@ -278,6 +286,56 @@ class BH_EXPORT QVSnapAlignBehavior_Factory final : public BHBehaviorFactory<QVS
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVSnapAlignBehavior_Factory* _instance;
+};
+
+// Camera rows.
+
+class BH_EXPORT QVMoveToBehavior_Factory final : public BHBehaviorFactory<QVMoveToBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVMoveToBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVDollyInOutBehavior_Factory final : public BHBehaviorFactory<QVDollyInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVDollyInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVPanBehavior_Factory final : public BHBehaviorFactory<QVPanBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVPanBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVZoomInOutBehavior_Factory final : public BHBehaviorFactory<QVZoomInOutBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVZoomInOutBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVZoomObjectBehavior_Factory final : public BHBehaviorFactory<QVZoomObjectBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVZoomObjectBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFocusBehavior_Factory final : public BHBehaviorFactory<QVFocusBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFocusBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVPointAtBehavior_Factory final : public BHBehaviorFactory<QVPointAtBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVPointAtBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFramingBehavior_Factory final : public BHBehaviorFactory<QVFramingBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFramingBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

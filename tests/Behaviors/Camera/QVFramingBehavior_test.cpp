@@ -1,0 +1,244 @@
+// Framing on a frame camera aimed at a layer: the defaults (arrival at the
+// middle, then following), the ease-out weights for curves 0.5, 10 and 200,
+// the path apex, the framing distances of the empty box, checkFit's
+// candidates, a one-frame behaviour with an ease-out, and the ease-out sum
+// and held pose whatever was asked before.
+
+#include "CameraTestKit.h"
+
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <cmath>
+
+namespace bhcameratest {
+namespace {
+
+class FramingTest : public CameraFixture {
+protected:
+    FramingTest()
+    {
+        _target = makeLayer("Target");
+        scene().addRootNodeBefore(_target, nullptr);
+        setPosition(_target, 0, 0, -500);
+        setPosition(camera(), 300, 100, 400);
+        settle();
+    }
+    QVFramingBehavior* framing(double frames = 61)
+    {
+        auto* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, frames, camera());
+        b->getTargetChannel()->setTransformNode(_target);
+        settle();
+        return b;
+    }
+    /// The framed centre at frame f (the target's frame origin).
+    KWVector3<double> centre(QVFramingBehavior* b, double f)
+    {
+        KWMatrix44Tmpl<double> m;
+        b->getTargetTransform(&m, QVRenderState(frame(f)));
+        return {m(0, 3), m(1, 3), m(2, 3)};
+    }
+    QVLayer* _target = nullptr;
+};
+
+TEST_F(FramingTest, TheDefaultsArriveAtTheMiddleAndThenFollow)
+{
+    QVFramingBehavior* b = framing();
+    linearKeys(&_target->getPositionChannel().getX(), {{0, 0}, {30, 0}, {60, 120}});
+    settle();
+    EXPECT_EQ(b->getFramingChannel()->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(b->getTargetFaceChannel()->getValueAsInt(kCMTimeZero), 4);
+    // Before and at the first frame the camera keeps its own pose.
+    EXPECT_EQ(position(0, 0), 300.0);
+    EXPECT_EQ(cameraRotation(1, 0), 0.0);
+    // Frame 30 (progress 0.5): the frame camera's frame on the target's +Z
+    // face, looking along −Z, the eye a focal distance behind.
+    for (double f : {30.0, 45.0, 60.0}) {
+        SCOPED_TRACE(f);
+        const KWVector3<double> c = centre(b, f);
+        EXPECT_NEAR(position(0, f), c.x, 1e-9);
+        EXPECT_NEAR(position(1, f), c.y, 1e-9);
+        EXPECT_NEAR(position(2, f), c.z, 1e-9);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(cameraRotation(axis, f), 0, 1e-9);
+    }
+    drop(b);
+}
+
+TEST_F(FramingTest, TheEaseOutWeightsFallToNothingAtTheLastFrame)
+{
+    // The target moves 4 units a frame along X; transitions 0.5, ease out
+    // from 0.7 (frame 42 of 0..60). Between two frames s−1 and s after the
+    // ease-out start the camera moves 4·(1 − r^power), r = (s − 42) / 18.
+    linearKeys(&_target->getPositionChannel().getX(), {{0, 0}, {60, 240}});
+    struct Case {
+        double curve;
+        float power;
+    };
+    for (const Case& c : {Case{0.5, 10.0f}, Case{10, 1.0f}, Case{200, 0.1f}}) {
+        SCOPED_TRACE(c.curve);
+        QVFramingBehavior* b = framing();
+        b->getEaseOutTimeChannel()->setValue(kCMTimeZero, 0.7);
+        b->getEaseOutCurveChannel()->setValue(kCMTimeZero, c.curve);
+        settle();
+        for (double s : {43.0, 51.0, 60.0}) {
+            const double r = (s - 42) / 18;
+            const double want = 4 * double(1.0f - std::pow(float(r), c.power));
+            EXPECT_NEAR(position(0, s) - position(0, s - 1), want, 1e-6) << "frame " << s;
+        }
+        EXPECT_NEAR(position(0, 41) - position(0, 40), 4, 1e-9) << "full speed before the ease-out";
+        drop(b);
+    }
+}
+
+TEST_F(FramingTest, ThePathApexPlacesThePathOffset)
+{
+    struct Case {
+        double apex;
+        double at;
+        double want;
+    };
+    // Transition 0.5: pe reaches 1 at frame 30; the weight is 1 at the apex.
+    for (const Case& c : {Case{1, 30, 100}, Case{0, 30, 0}, Case{0.5, 15, 100}}) {
+        QVFramingBehavior* b = framing();
+        b->getPathApexChannel()->setValue(kCMTimeZero, c.apex);
+        b->getPathOffsetChannel()->getY().setValue(kCMTimeZero, 100.0);
+        settle();
+        const double straight = [&] {
+            b->getPathOffsetChannel()->getY().setValue(kCMTimeZero, 0.0);
+            b->notify(0x1);
+            const double y = position(1, c.at);
+            b->getPathOffsetChannel()->getY().setValue(kCMTimeZero, 100.0);
+            b->notify(0x1);
+            return y;
+        }();
+        if (c.at == 30)
+            EXPECT_NEAR(position(1, c.at) - straight, c.want, 1e-6) << "apex " << c.apex;
+        else
+            EXPECT_GT(position(1, c.at) - straight, 50) << "apex " << c.apex;
+        drop(b);
+    }
+}
+
+TEST_F(FramingTest, FramingDistancesAndCheckFit)
+{
+    QVFramingBehavior* b = framing();
+    KWPtr<QVSceneCamera> rc = camera()->cameraAtTime(kCMTimeZero);
+    const KWVector2<double> fb = rc->getFilmback();
+    const double f = focalDistance(rc->getAngleOfView(), 0), a = rc->getPixelAspectRatio();
+    double width = 0, height = 0, fit = 0;
+    // The empty box measures 2 × 2.
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NEAR(width, 1 / (a * fb.x * 0.5 / f) - f, 1e-9);
+    EXPECT_NEAR(height, 1 / (fb.y * 0.5 / f) - f, 1e-9);
+    EXPECT_EQ(fit, std::max(width, height));
+    // A box 400 wide and 100 high on face 4.
+    b->setTargetBox(KWBox<double>(-200, 200, -50, 50, -10, 10));
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NEAR(width, 200 / (a * fb.x * 0.5 / f) - f, 1e-9);
+    struct Case {
+        double x, z;
+        int current, want;
+    };
+    const Case cases[] = {
+        // Width is the fit here: 2 comes first unless the current choice
+        // matches; custom (4) always matches.
+        {0, fit, 3, 2}, {0, fit, 0, 0}, {0, fit, 4, 4}, {0, height, 3, 1}, {0, 0, 2, 3},
+        {0, 12345, 2, 4}, {5, fit, 2, 4},
+    };
+    for (const Case& c : cases) {
+        b->getFramingOffsetChannel()->getX().setValue(kCMTimeZero, c.x);
+        b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, c.z);
+        EXPECT_EQ(b->checkFit(c.current), c.want) << "offset " << c.x << ", " << c.z << " from " << c.current;
+    }
+    drop(b);
+}
+
+TEST_F(FramingTest, AOneFrameFramingWithAnEaseOutStaysFinite)
+{
+    QVFramingBehavior* b = framing(1);
+    b->getEaseOutTimeChannel()->setValue(kCMTimeZero, 0.5);
+    b->getPositionTransitionChannel()->setValue(kCMTimeZero, 0.0);
+    b->getRotationTransitionChannel()->setValue(kCMTimeZero, 0.0);
+    settle();
+    for (double f : {0.0, 1.0, 5.0})
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_TRUE(std::isfinite(position(axis, f))) << "frame " << f;
+            EXPECT_TRUE(std::isfinite(cameraRotation(axis, f))) << "frame " << f;
+        }
+    drop(b);
+}
+
+TEST_F(FramingTest, TheEaseOutSumAndTheHeldPoseDoNotDependOnWhatWasAskedBefore)
+{
+    linearKeys(&_target->getPositionChannel().getX(), {{0, 0}, {100, 333.3}});
+    linearKeys(&_target->getPositionChannel().getY(), {{0, 0}, {100, -77.7}});
+    linearKeys(&camera()->getRotationChannel().getZ(), {{0, 0}, {60, 0}, {100, 0.4}});
+    QVFramingBehavior* b = framing();
+    b->getEaseOutTimeChannel()->setValue(kCMTimeZero, 0.6);
+    settle();
+    const double frames[] = {50, 57, 70, 90};
+    auto read = [&](double f) {
+        std::vector<double> v;
+        for (int axis = 0; axis < 3; ++axis) {
+            v.push_back(position(axis, f));
+            v.push_back(cameraRotation(axis, f));
+        }
+        return v;
+    };
+    std::vector<std::vector<double>> inOrder, reversed(4), alone(4);
+    b->notify(0x1);
+    for (double f : frames)
+        inOrder.push_back(read(f));
+    b->notify(0x1);
+    for (int i = 3; i >= 0; --i)
+        reversed[std::size_t(i)] = read(frames[i]);
+    for (int i = 0; i < 4; ++i) {
+        b->notify(0x1);
+        alone[std::size_t(i)] = read(frames[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(inOrder[std::size_t(i)], reversed[std::size_t(i)]) << "frame " << frames[i];
+        EXPECT_EQ(inOrder[std::size_t(i)], alone[std::size_t(i)]) << "frame " << frames[i];
+    }
+    drop(b);
+}
+
+} // namespace
+} // namespace bhcameratest
+
+namespace bhcameratest {
+namespace {
+
+TEST_F(FramingTest, ANewTargetSetsTheFramingOffsetOnTheNextPass)
+{
+    // A camera as the target: its pick box gives it a size.
+    auto* second = dynamic_cast<QVCamera*>(_app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Second"), 0));
+    scene().addRootNodeBefore(second, nullptr);
+    settle();
+    QVFramingBehavior* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, camera());
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    b->getTargetChannel()->setTransformNode(second);
+    b->notify(0x4); // the pass an edit posts
+    EXPECT_EQ(b->getTargetBox().maxY - b->getTargetBox().minY, 70.0) << "the measured pick box";
+    double width = 0, height = 0, fit = 0;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NE(fit, 0.0);
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), fit);
+    // Framing 3 zeroes the offset, 4 leaves it.
+    b->getFramingChannel()->setValue(kCMTimeZero, 3);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 77.0);
+    b->getFramingChannel()->setValue(kCMTimeZero, 4);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 77.0);
+    drop(b);
+}
+
+} // namespace
+} // namespace bhcameratest
