@@ -117,6 +117,8 @@ bool QVSimulationBehavior::affectsRot() const { return false; }
 
 void QVSimulationBehavior::updateCache() {}
 
+void QVSimulationBehavior::objectRootWillBeDestroyed(QVChannelObjectRoot*) {}
+
 QVTransformNode* QVSimulationBehavior::getTransformNode() const
 {
     return dynamic_cast<QVTransformNode*>(getOwner());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+class QVChannelObjectRoot;
 class QVSimStateArray;
 class QVSimulationState;
 class QVTransformNode;
@@ -74,6 +75,13 @@ public:
     /// its whole cache (main thread, simulator's cache lock held). Nothing
     /// here.
     virtual void updateCache();
+
+    // --- Beyond the slots above ------------------------------------------------------------
+
+    /// Told by an object root that lists the behaviour when the root is
+    /// destroyed, so that a behaviour listed on other objects' roots never
+    /// keeps one that is gone. Nothing here.
+    virtual void objectRootWillBeDestroyed(QVChannelObjectRoot* root);
 
     // --- Non-virtual -------------------------------------------------------------------
 

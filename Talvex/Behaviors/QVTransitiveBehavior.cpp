@@ -116,53 +116,62 @@ void QVTransitiveBehavior::updateScope()
         return;
     const int scope = getScope();
     if (scope == 0) {
-        scene->getRootChannel()->addBehavior(this);
+        listOn(scene->getRootChannel());
     } else if (scope == 1) {
         if (QVSceneNode* group = owner->getParent()) {
-            tbObjectRoot(group)->addBehavior(this);
+            listOn(tbObjectRoot(group));
             _scopeNodeID = group->getObjectID();
         } else {
-            scene->getRootChannel()->addBehavior(this);
+            listOn(scene->getRootChannel());
             _scopeNodeID = 0;
         }
     } else {
-        // An object taken out of the scene could not be reached to withdraw
-        // from: it comes back with its old entry, which is dropped first so
-        // that it is acted on as often as it is listed, not more.
+        // An object back from an undo may still carry its old listing: it is
+        // dropped first, so that the object is acted on as often as it is
+        // listed, not more.
         for (std::uint32_t id : _affectedNodeIDs)
             if (QVChannelObjectRoot* root = tbObjectRoot(tbNodeInScene(scene, id)))
                 while (std::find(root->getSimulationBehaviors().begin(), root->getSimulationBehaviors().end(),
                                  this) != root->getSimulationBehaviors().end())
-                    root->removeBehavior(this);
+                    unlistFrom(root);
         for (std::uint32_t id : _affectedNodeIDs)
             if (QVChannelObjectRoot* root = tbObjectRoot(tbNodeInScene(scene, id)))
-                root->addBehavior(this);
+                listOn(root);
     }
     _appliedScope = scope;
 }
 
 void QVTransitiveBehavior::clearScope()
 {
-    QVSceneNode* owner = getOwner();
-    QVScene* scene = owner ? owner->getScene() : nullptr;
-    if (!scene)
-        return;
-    // Withdrawn also from objects out of the scene that still answer to
-    // their ID (held for an undo), so that none keeps this behaviour.
-    if (_appliedScope == 1) {
-        QVSceneNode* group = _scopeNodeID != 0 ? scene->getNode(_scopeNodeID) : nullptr;
-        if (QVChannelObjectRoot* root = tbObjectRoot(group))
-            root->removeBehavior(this);
-        else
-            scene->getRootChannel()->removeBehavior(this);
-    } else if (_appliedScope == 0) {
-        scene->getRootChannel()->removeBehavior(this);
-    } else {
-        for (std::uint32_t id : _affectedNodeIDs)
-            if (QVChannelObjectRoot* root = tbObjectRoot(scene->getNode(id)))
-                root->removeBehavior(this);
-    }
+    // Withdrawn from every root it was listed on, in the scene or not
+    // (objects held for an undo, a group taken out of the scene).
+    const std::vector<QVChannelObjectRoot*> listed = std::move(_listedRoots);
+    _listedRoots.clear();
+    for (QVChannelObjectRoot* root : listed)
+        root->removeBehavior(this);
     _appliedScope = 3;
+}
+
+void QVTransitiveBehavior::listOn(QVChannelObjectRoot* root)
+{
+    if (!root)
+        return;
+    root->addBehavior(this);
+    _listedRoots.push_back(root);
+}
+
+void QVTransitiveBehavior::unlistFrom(QVChannelObjectRoot* root)
+{
+    if (!root)
+        return;
+    root->removeBehavior(this);
+    if (auto it = std::find(_listedRoots.begin(), _listedRoots.end(), root); it != _listedRoots.end())
+        _listedRoots.erase(it);
+}
+
+void QVTransitiveBehavior::objectRootWillBeDestroyed(QVChannelObjectRoot* root)
+{
+    _listedRoots.erase(std::remove(_listedRoots.begin(), _listedRoots.end(), root), _listedRoots.end());
 }
 
 bool QVTransitiveBehavior::canAffect(QVSceneNode* node) const
@@ -179,8 +188,7 @@ void QVTransitiveBehavior::addToAffectedNodes(QVSceneNode* node)
         return;
     _affectedNodeIDs.push_back(node->getObjectID());
     if (getScope() == 2)
-        if (QVChannelObjectRoot* root = tbObjectRoot(node))
-            root->addBehavior(this);
+        listOn(tbObjectRoot(node));
 }
 
 void QVTransitiveBehavior::removeFromAffectedNodes(std::uint32_t id)
@@ -191,8 +199,7 @@ void QVTransitiveBehavior::removeFromAffectedNodes(std::uint32_t id)
     _affectedNodeIDs.erase(it);
     if (getScope() == 2)
         if (QVScene* scene = getOwnerScene())
-            if (QVChannelObjectRoot* root = tbObjectRoot(scene->getNode(id)))
-                root->removeBehavior(this);
+            unlistFrom(tbObjectRoot(scene->getNode(id)));
 }
 
 void QVTransitiveBehavior::getValidAffectedNodeIDs(std::vector<std::uint32_t>& ids) const

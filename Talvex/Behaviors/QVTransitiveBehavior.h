@@ -104,9 +104,15 @@ public:
     /// The "affectedNode" element of the file.
     static constexpr std::uint32_t kAffectedNodeElement = 301;
 
+    void objectRootWillBeDestroyed(QVChannelObjectRoot* root) override;
+
 private:
     void startObserving(QVScene* scene);
     void stopObserving(QVScene* scene);
+    /// Lists the behaviour on root and remembers it.
+    void listOn(QVChannelObjectRoot* root);
+    /// Takes one listing of the behaviour off root.
+    void unlistFrom(QVChannelObjectRoot* root);
 
     QVChannelEnum* _scopeChannel = nullptr;
     QVChannelAffectedNodes* _affectedNodesChannel = nullptr;
@@ -116,4 +122,8 @@ private:
     int _appliedScope = 3;
     bool _scopeRefreshPending = true;
     QVScene* _observedScene = nullptr;
+    /// Every root the behaviour is listed on, once per listing: objects
+    /// held for an undo are out of the scene's registry, yet must let go of
+    /// the behaviour when it ends.
+    std::vector<QVChannelObjectRoot*> _listedRoots;
 };

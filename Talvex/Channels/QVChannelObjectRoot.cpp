@@ -87,7 +87,15 @@ QVChannelObjectRoot::QVChannelObjectRoot(const QVChannelObjectRoot& other, QVCha
 {
 }
 
-QVChannelObjectRoot::~QVChannelObjectRoot() = default;
+QVChannelObjectRoot::~QVChannelObjectRoot()
+{
+    // Behaviours that list themselves on this object from elsewhere hear
+    // that it is gone.
+    const SimulationBehaviors listed = _behaviors;
+    for (QVSimulationBehavior* behavior : listed)
+        if (behavior)
+            behavior->objectRootWillBeDestroyed(this);
+}
 
 QVChannelBase* QVChannelObjectRoot::clone() const { return new QVChannelObjectRoot(*this, nullptr); }
 

@@ -414,6 +414,29 @@ TEST_F(AttractionTest, AListedObjectThatComesBackIsActedOnAgain)
     EXPECT_LT(x(b, 10), 100.0);
 }
 
+TEST_F(AttractionTest, AnObjectHeldForAnUndoKeepsNoBehaviourThatEnded)
+{
+    // A listed object is deleted (held for an undo), then the behaviour is
+    // taken off and destroyed: the held object must not keep it, or the
+    // undone deletion would bring back a behaviour that no longer exists.
+    QVLayer* other = topLayer("Other");
+    QVTransformNode* b = inside(other, "B", 100, 0);
+    QVAttractorBehavior* a = attractorOn(layer());
+    setScope(a, 2);
+    const std::size_t before = b->getRootChannel()->getSimulationBehaviors().size();
+    a->addToAffectedNodes(b);
+    ASSERT_EQ(listedTimes(b->getRootChannel(), a), 1);
+    other->removeDescendant(b);
+    pass(0x10);
+    layer()->removeBehavior(a);
+    delete a;
+    pass(0x10);
+    EXPECT_EQ(b->getRootChannel()->getSimulationBehaviors().size(), before);
+    other->addDescendantAfter(b, nullptr);
+    pass(0x10);
+    EXPECT_EQ(x(b, 10), 100.0) << "nothing acts on it any more";
+}
+
 TEST_F(AttractionTest, RenumberingMapsListedIDs)
 {
     QVAttractorBehavior* a = attractorOn(layer());
