@@ -158,8 +158,9 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
 
 KWRecursiveMutex& VxEdgeTexture::getVxEdgeTextureLock()
 {
-    // A function-local static: made once, race-free, on first use.
-    static KWRecursiveMutex lock;
+    // Made once, race-free, on first use, and never destroyed: renderers
+    // that end while the process exits still take it to leave the caches.
+    static KWRecursiveMutex& lock = *new KWRecursiveMutex;
     return lock;
 }
 
