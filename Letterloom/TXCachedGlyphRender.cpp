@@ -9,6 +9,7 @@
 #include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 
@@ -162,8 +163,10 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
     return true;
 }
 
-NBRef<NBNode> TXCachedGlyphRender::makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors)
+NBRef<NBNode> TXCachedGlyphRender::makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors,
+                                                 const KWColorSpaceHandle& working)
 {
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
     if (image.empty())
         return NBRef<NBNode>();
     const NBRect rect{image.x, image.y, image.x + image.width, image.y + image.height};
@@ -175,11 +178,21 @@ NBRef<NBNode> TXCachedGlyphRender::makeGlyphNode(const TSGlyphImage& image, cons
         const std::uint8_t* in = image.pixels.data() + static_cast<std::size_t>(row) * image.width * image.bytesPerPixel();
         for (int col = 0; col < image.width; ++col) {
             if (image.color) {
-                // Colour glyphs keep their own colours (premultiplied), faded
-                // by the attribute's opacity.
+                // Colour glyphs keep their own colours (premultiplied sRGB),
+                // brought into the working space and faded by the
+                // attribute's opacity.
                 const float fade = ownColors ? rgba[3] : 1.0f;
-                for (int c = 0; c < 4; ++c)
-                    line[4 * col + c] = in[4 * col + c] / 255.0f * fade;
+                const float alpha = in[4 * col + 3] / 255.0f;
+                float rgb[3] = {0.0f, 0.0f, 0.0f};
+                if (alpha > 0.0f) {
+                    const KWColor straight(std::min(1.0f, in[4 * col] / 255.0f / alpha),
+                                           std::min(1.0f, in[4 * col + 1] / 255.0f / alpha),
+                                           std::min(1.0f, in[4 * col + 2] / 255.0f / alpha), srgb);
+                    straight.getRGB(working, rgb[0], rgb[1], rgb[2]);
+                }
+                for (int c = 0; c < 3; ++c)
+                    line[4 * col + c] = rgb[c] * alpha * fade;
+                line[4 * col + 3] = alpha * fade;
             } else {
                 const float coverage = in[col] / 255.0f;
                 for (int c = 0; c < 4; ++c)
@@ -245,7 +258,7 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
     }
 
     const TSGlyphImage image = look.font->rasterize(look.glyph, request);
-    NBRef<NBNode> node = makeGlyphNode(image, look.rgba, look.ownColors);
+    NBRef<NBNode> node = makeGlyphNode(image, look.rgba, look.ownColors, params.getWorkingColorSpace());
     if (!node || !transformed)
         return node;
     return VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);

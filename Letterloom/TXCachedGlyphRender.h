@@ -65,9 +65,11 @@ public:
                               Appearance& out);
 
     /// The premultiplied floating-point node of a rasterised glyph in the
-    /// given colour, placed at its pixel rectangle; an empty reference for
-    /// an empty image.
-    static NBRef<NBNode> makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors);
+    /// given colour (a colour glyph in its own colours, from sRGB into the
+    /// working space), placed at its pixel rectangle; an empty reference
+    /// for an empty image.
+    static NBRef<NBNode> makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors,
+                                       const KWColorSpaceHandle& working);
 
     TXTextLayout* layout = nullptr;
     std::shared_ptr<TXTextObject> textObject;

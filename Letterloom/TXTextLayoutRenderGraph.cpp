@@ -262,8 +262,6 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
 
     if (is3D())
         noteNotDrawn("3D text (it is drawn flat)");
-    if (layerValue(kFaceCameraID, kCMTimeZero) == 0.0)
-        noteNotDrawn("glyph planes (each glyph is drawn by a scene object of its own)");
     const int compositeOrder = builder.getAndIncrementCompositeOrder();
     group->compositeOrder = compositeOrder;
     unsigned counter = 1;

@@ -94,6 +94,8 @@ struct TSFontData::Impl {
     std::mutex lock;
     bool tried = false;
     FT_Face face = nullptr;
+    /// Design units per em (the header's for faces of bitmaps only).
+    unsigned unitsPerEm = 0;
     std::string error;
     TSFontMetrics metrics;
 
@@ -123,7 +125,14 @@ struct TSFontData::Impl {
             error = "cannot read the font file \"" + file + "\"" + (text ? std::string(": ") + text : std::string());
             return false;
         }
-        if (face->units_per_EM == 0) {
+        unitsPerEm = face->units_per_EM;
+        if (unitsPerEm == 0) {
+            // Faces of colour bitmaps only: FreeType gives no units, the
+            // font's header still has them.
+            if (const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD)))
+                unitsPerEm = head->Units_Per_EM;
+        }
+        if (unitsPerEm == 0) {
             error = "the font file \"" + file + "\" has no outline units";
             std::lock_guard libraryLock(lib.lock);
             FT_Done_Face(face);
@@ -134,7 +143,7 @@ struct TSFontData::Impl {
         return true;
     }
 
-    double unitScale(double emSize) const { return emSize / static_cast<double>(face->units_per_EM); }
+    double unitScale(double emSize) const { return emSize / static_cast<double>(unitsPerEm); }
 
     // The top of a glyph's box in design units (0 without contours).
     double glyphTop(char32_t character)
@@ -151,7 +160,7 @@ struct TSFontData::Impl {
     void readMetrics()
     {
         const double s = unitScale(1000.0);
-        metrics.unitsPerEm = face->units_per_EM;
+        metrics.unitsPerEm = unitsPerEm;
         double ascent = face->ascender;
         double descent = -static_cast<double>(face->descender);
         double leading = std::max(0.0, static_cast<double>(face->height) - (ascent + descent));
