@@ -781,8 +781,13 @@ public:
     /// builder's add2d.
     void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state,
                                    bool forPrecompCamera) override;
+    /// The layer as one image: its layer group rendered by a renderer of
+    /// its own (a flattened layer takes the same path until it has an image
+    /// node of its own); null for an empty string.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool forPrecompCamera) override;
     /// 0 precomposed flat, 1 precomposed and partitioning the world, 2 into
-    /// the scene (cached for the build).
+    /// the scene (kept for the rest of a build while one runs).
     int getPrecompType(const CMTime& time);
     /// getPrecompType is not 2.
     bool isPrecomposed(const CMTime& time) override;
@@ -978,5 +983,8 @@ private:
     // Per-build state of the renderer (under the layer's lock).
     bool _precompTypeValid = false;
     int _precompType = 2;
+    /// Builds of this layer running on this layer's lock (nested ones
+    /// count).
+    int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
 };

@@ -146,8 +146,10 @@ int TXTextLayout::getPrecompType(const CMTime& time)
                isDropShadowEnabled()) {
         type = 0;
     }
-    _precompType = type;
-    _precompTypeValid = true;
+    if (_buildDepth > 0) {
+        _precompType = type;
+        _precompTypeValid = true;
+    }
     return type;
 }
 
@@ -171,11 +173,22 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
     const QVRenderState& renderState = params.getRenderState();
     if (renderState.nodeSet && renderState.nodeSet->count(static_cast<QVSceneNode*>(this)) != 0)
         return;
-    _precompTypeValid = false;
+    struct Build {
+        TXTextLayout& layer;
+        explicit Build(TXTextLayout& l) : layer(l)
+        {
+            if (layer._buildDepth++ == 0)
+                layer._precompTypeValid = false;
+        }
+        ~Build()
+        {
+            if (--layer._buildDepth == 0)
+                layer._precompTypeValid = false;
+        }
+    } build(*this);
     const int type = getPrecompType(params.getTime());
     if (hasValidFreezeFootage()) {
         buildFreezeRenderGraph(params, builder);
-        _precompTypeValid = false;
         return;
     }
     QVRenderGraphState changed(state);
@@ -200,7 +213,15 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
         prepareForRender(params);
         makeRenderGraphOfElements(params, builder, changed, false);
     }
-    _precompTypeValid = false;
+}
+
+KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                         bool forPrecompCamera)
+{
+    if (getString().utf16().empty() && !isTextGenerator())
+        return KWPtr<VxImageSource>();
+    TxLock lock(getGroupMutex());
+    return makeProjectedImageSource(params, state, forPrecompCamera);
 }
 
 // --- The layer group ---------------------------------------------------------------------------------
@@ -233,13 +254,9 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     if (!isPrecomposed(kCMTimeZero) && !forPrecompCamera) {
         if (params.getRenderState().getLocalOriginNode() != this)
             setVantrixTransform(*group, params);
-    } else if (getPrecompCameraType(params.getRenderState()) == 0 && !forPrecompCamera) {
-        QVRenderState own = params.getRenderState();
-        own.setLocalOnly(true);
-        KWMatrix44Tmpl<double> m;
-        getTransformMatrix(&m, own);
-        group->setTransform(m);
     }
+    // A precomposed layer's glyphs stay in the layer's own space: the
+    // geode showing its image carries the layer's transform.
 
     // The glyph transforms of this build.
     _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();

@@ -207,7 +207,8 @@ void spans(int y, int count, const FT_Span* span, void* user)
 
 /// Paints the coverage of an outline (26.6 pixels of the frame, y up) in a
 /// colour over the frame's linear colours.
-void paintOutline(FT_Library library, FT_Outline& outline, const double color[3], std::vector<double>& linear)
+void paintOutline(FT_Library library, FT_Outline& outline, const double color[3], std::vector<double>& linear,
+                  double opacity)
 {
     Canvas canvas;
     canvas.coverage.assign(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
@@ -218,9 +219,11 @@ void paintOutline(FT_Library library, FT_Outline& outline, const double color[3]
     params.user = &canvas;
     params.clip_box = {0, 0, kWidth, kHeight};
     ASSERT_EQ(FT_Outline_Render(library, &outline, &params), 0);
-    for (std::size_t i = 0; i < canvas.coverage.size(); ++i)
+    for (std::size_t i = 0; i < canvas.coverage.size(); ++i) {
+        const double a = canvas.coverage[i] * opacity;
         for (int c = 0; c < 3; ++c)
-            linear[i * 3 + c] = color[c] * canvas.coverage[i] + linear[i * 3 + c] * (1.0 - canvas.coverage[i]);
+            linear[i * 3 + c] = color[c] * a + linear[i * 3 + c] * (1.0 - a);
+    }
 }
 
 /// What the reference draws of one run of glyphs.
@@ -301,7 +304,7 @@ protected:
 
     /// The reference frame of a committed sample, drawn as the file comment
     /// says; empty when the sample cannot be read.
-    Picture reference(const Sample& sample, std::string* problem)
+    Picture reference(const Sample& sample, std::string* problem, double opacity = 1.0)
     {
         QVDocument& document = read(readText(samplePath(sample)));
         const std::vector<TXTextInput*> layers = textLayers(document);
@@ -377,12 +380,12 @@ protected:
                     FT_Glyph_Stroke(&stroked, stroker, true);
                     FT_Outline& ring = reinterpret_cast<FT_OutlineGlyph>(stroked)->outline;
                     FT_Outline_Translate(&ring, dx, dy);
-                    paintOutline(library, ring, look.outlineColor, linear);
+                    paintOutline(library, ring, look.outlineColor, linear, opacity);
                     FT_Stroker_Done(stroker);
                     FT_Done_Glyph(stroked);
                 }
                 FT_Outline_Translate(&face->glyph->outline, dx, dy);
-                paintOutline(library, face->glyph->outline, look.color, linear);
+                paintOutline(library, face->glyph->outline, look.color, linear, opacity);
             }
             FT_Done_Face(face);
         }
@@ -443,10 +446,12 @@ protected:
             }
     }
 
-    Picture render(const Sample& sample, bool cpu, const char* quality, std::string* errors)
+    Picture render(const Sample& sample, bool cpu, const char* quality, std::string* errors,
+                   const std::string& project = std::string())
     {
         const std::string out = _folder + "/" + sample.name + (cpu ? "-cpu-" : "-gl-") + quality + ".png";
-        const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + samplePath(sample) +
+        const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" +
+                                    (project.empty() ? samplePath(sample) : project) +
                                     "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : "") +
                                     " -o '" + out + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
@@ -509,6 +514,25 @@ TEST_F(TextRenderSamplesTest, RendersMatchTheFreeTypeReferenceTheGoldenAndEachOt
             EXPECT_TRUE(withinTolerance(cpu, committed)) << "CPU against the golden";
         }
     }
+}
+
+TEST_F(TextRenderSamplesTest, APrecomposedLayerIsDrawnWhereItStandsAtItsOpacity)
+{
+    // A changed opacity precomposes the layer: its glyphs are rendered into
+    // an image of their own, which the frame shows at half opacity.
+    const Sample& hello = kSamples[0];
+    QVDocument& document = read(readText(samplePath(hello)));
+    TXTextInput& layer = *textLayers(document).front();
+    layer.getOpacityChannel().setInitialValue(0.5);
+    ASSERT_TRUE(layer.isPrecomposed(kCMTimeZero));
+    const std::string project = _folder + "/half.plxn";
+    std::ofstream(project, std::ios::binary) << save(document);
+    std::string problem;
+    const Picture expected = reference(hello, &problem, 0.5);
+    ASSERT_TRUE(problem.empty()) << problem;
+    std::string errors;
+    for (const bool cpu : {false, true})
+        EXPECT_TRUE(withinTolerance(render(hello, cpu, "best", &errors, project), expected)) << (cpu ? "CPU" : "GL");
 }
 
 TEST_F(TextRenderSamplesTest, TheCountersOfTheLettersStayBackground)
