@@ -791,6 +791,11 @@ public:
     int getPrecompType(const CMTime& time);
     /// getPrecompType is not 2.
     bool isPrecomposed(const CMTime& time) override;
+    /// The element's preparation, then, under the lock: the host's answer to
+    /// a source-object request in the string replaces the string once a
+    /// host has given one (an empty answer, or none, leaves the string as it
+    /// is); the glyph count follows the layout.
+    void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;
     /// Whether the glyph stands for white space or a line feed (no loop of

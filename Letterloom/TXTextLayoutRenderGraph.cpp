@@ -165,6 +165,18 @@ int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
 
 // --- The entry -------------------------------------------------------------------------------------
 
+void TXTextLayout::prepareForRender(const QVRenderParams& params)
+{
+    QVLockingElement::prepareForRender(params);
+    TxLock lock(getGroupMutex());
+    // Without a host (always so on this platform) the answer stays empty:
+    // applying it would empty the layer's text, and save it so.
+    if (isSrcObjectStringRequestNotEmpty() && !_srcObjectResponse.utf16().empty() &&
+        _srcObjectResponse != getString())
+        setString(_srcObjectResponse, false);
+    setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
+}
+
 void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
 {
     TxLock lock(getGroupMutex());

@@ -180,4 +180,25 @@ TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)
     EXPECT_FALSE(TXCachedGlyphRender::canDraw(*glyph, params, 4));
 }
 
+TEST_F(TXTextLayoutRenderGraphTest, ASourceObjectRequestTakesOnlyAnAnswerAHostGave)
+{
+    struct Case {
+        const char* response; // null: no host answered
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {nullptr, u"@#$sourceObject_title"},
+        {"", u"@#$sourceObject_title"},
+        {"From the host", u"From the host"},
+    };
+    for (const Case& c : cases) {
+        TXTextInput& layer = styledSample();
+        layer.setString(KWString(u"@#$sourceObject_title"), false);
+        if (c.response)
+            layer.setSrcObjectStringResponseString(KWString(c.response));
+        build(layer);
+        EXPECT_EQ(layer.getString().utf16(), std::u16string(c.expected)) << (c.response ? c.response : "no answer");
+    }
+}
+
 } // namespace txtextlayoutrendergraph_test
