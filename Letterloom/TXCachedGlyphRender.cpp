@@ -1,5 +1,6 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 
+#include <Letterloom/TXGlyphImageCache.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -257,8 +258,21 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
         transformed = true;
     }
 
-    const TSGlyphImage image = look.font->rasterize(look.glyph, request);
-    NBRef<NBNode> node = makeGlyphNode(image, look.rgba, look.ownColors, params.getWorkingColorSpace());
+    // From the process's glyph images: the fraction of a pixel the origin
+    // lands on names the image, whole pixels move it.
+    int wholeX = 0, wholeY = 0;
+    const TXGlyphImageCache::Key key =
+        TXGlyphImageCache::keyFor(look.font->file(), look.font->index(), look.glyph, request, wholeX, wholeY);
+    TXGlyphImageCache& cache = TXGlyphImageCache::shared();
+    std::shared_ptr<const TSGlyphImage> cached = cache.find(key);
+    if (!cached) {
+        cached = std::make_shared<const TSGlyphImage>(look.font->rasterize(look.glyph, request));
+        cache.store(key, cached);
+    }
+    TSGlyphImage placed = *cached;
+    placed.x += wholeX;
+    placed.y += wholeY;
+    NBRef<NBNode> node = makeGlyphNode(placed, look.rgba, look.ownColors, params.getWorkingColorSpace());
     if (!node || !transformed)
         return node;
     return VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);
