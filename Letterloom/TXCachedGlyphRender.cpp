@@ -27,6 +27,13 @@
 
 namespace {
 
+// The working space of the parameters; linear Rec. 709 when they name none.
+KWColorSpaceHandle workingSpaceOf(const QVRenderParams& params)
+{
+    const KWColorSpaceHandle& space = params.getWorkingColorSpace();
+    return space.isNull() ? KWColorSpaceCache::linearRec709() : space;
+}
+
 constexpr std::uint32_t kFolders[4] = {TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID,
                                        TXTextStyle::kGlowFolderID, TXTextStyle::kDropShadowFolderID};
 constexpr std::uint32_t kOpacities[4] = {TXTextStyle::kFaceOpacityID, TXTextStyle::kOutlineOpacityID,
@@ -153,7 +160,7 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
     }
     float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
     if (const QVChannelColorNoAlpha* channel = style->getColorChannel(static_cast<int>(attribute))) {
-        const KWColor color = channel->getColorInColorSpace(time, params.getWorkingColorSpace());
+        const KWColor color = channel->getColorInColorSpace(time, workingSpaceOf(params));
         r = color.getRed(), g = color.getGreen(), b = color.getBlue();
     }
     const double opacity = std::clamp(attributeValue(*style, attribute, kOpacities[attribute], time, 1.0), 0.0, 1.0) *
@@ -272,7 +279,7 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
     TSGlyphImage placed = *cached;
     placed.x += wholeX;
     placed.y += wholeY;
-    NBRef<NBNode> node = makeGlyphNode(placed, look.rgba, look.ownColors, params.getWorkingColorSpace());
+    NBRef<NBNode> node = makeGlyphNode(placed, look.rgba, look.ownColors, workingSpaceOf(params));
     if (!node || !transformed)
         return node;
     return VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);

@@ -91,6 +91,14 @@ void TXGlyphImageCache::evict()
     }
 }
 
+void TXGlyphImageCache::setLimits(std::size_t maxEntries, std::size_t maxBytes)
+{
+    std::lock_guard lock(_mutex);
+    _maxEntries = maxEntries;
+    _maxBytes = maxBytes;
+    evict();
+}
+
 void TXGlyphImageCache::clear()
 {
     std::lock_guard lock(_mutex);

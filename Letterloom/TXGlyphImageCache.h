@@ -54,6 +54,8 @@ public:
     /// image) and evicts from the back past either bound.
     void store(const Key& key, std::shared_ptr<const TSGlyphImage> image);
     void clear();
+    /// New bounds, applied at once.
+    void setLimits(std::size_t maxEntries, std::size_t maxBytes);
 
     std::size_t entries() const;
     std::size_t bytes() const;

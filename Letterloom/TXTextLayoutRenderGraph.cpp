@@ -307,7 +307,6 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
     group->elementID[0] = getInstanceID();
     group->compositeOrder = compositeOrder;
     group->setLayerOrder(false);
-    const QVRenderState& renderState = params.getRenderState();
     std::int32_t position = 0;
     for (const auto& glyph : _textObjects) {
         if (!glyph || isRenderSkippedGlyph(*glyph) || !glyph->visible)
@@ -330,7 +329,6 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
         object->setIndex(counter++);
         group->addChild(KWPtr<VxSceneObject>(object));
     }
-    (void)renderState;
     return group;
 }
 
