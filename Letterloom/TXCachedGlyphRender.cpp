@@ -172,12 +172,12 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
 }
 
 NBRef<NBNode> TXCachedGlyphRender::makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors,
-                                                 const KWColorSpaceHandle& working)
+                                                 const KWColorSpaceHandle& working, int moveX, int moveY)
 {
     const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
     if (image.empty())
         return NBRef<NBNode>();
-    const NBRect rect{image.x, image.y, image.x + image.width, image.y + image.height};
+    const NBRect rect{image.x + moveX, image.y + moveY, image.x + moveX + image.width, image.y + moveY + image.height};
     NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(rect, kNBFormatRGBAFloat);
     auto* out = static_cast<float*>(pixels->GetData());
     const std::size_t stride = pixels->GetRowBytes() / sizeof(float);
@@ -276,10 +276,7 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
         cached = std::make_shared<const TSGlyphImage>(look.font->rasterize(look.glyph, request));
         cache.store(key, cached);
     }
-    TSGlyphImage placed = *cached;
-    placed.x += wholeX;
-    placed.y += wholeY;
-    NBRef<NBNode> node = makeGlyphNode(placed, look.rgba, look.ownColors, workingSpaceOf(params));
+    NBRef<NBNode> node = makeGlyphNode(*cached, look.rgba, look.ownColors, workingSpaceOf(params), wholeX, wholeY);
     if (!node || !transformed)
         return node;
     return VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);

@@ -67,9 +67,9 @@ public:
     /// The premultiplied floating-point node of a rasterised glyph in the
     /// given colour (a colour glyph in its own colours, from sRGB into the
     /// working space), placed at its pixel rectangle; an empty reference
-    /// for an empty image.
+    /// for an empty image; moved by whole pixels.
     static NBRef<NBNode> makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors,
-                                       const KWColorSpaceHandle& working);
+                                       const KWColorSpaceHandle& working, int moveX = 0, int moveY = 0);
 
     TXTextLayout* layout = nullptr;
     std::shared_ptr<TXTextObject> textObject;
