@@ -159,7 +159,8 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecomposedLayerBuildsOneGeodeOnItsOwnRende
             for (int i = 0; i < group->numChildren(); ++i)
                 collect(group->child(i).get());
     };
-    collect(build(layer).get());
+    const KWPtr<VxGroup> world = build(layer); // holds the geodes while they are read
+    collect(world.get());
     ASSERT_EQ(geodes.size(), 1u) << "one geode showing the layer's own image";
     EXPECT_DOUBLE_EQ(geodes[0]->opacity, 0.5);
 }
