@@ -500,7 +500,9 @@ TSGlyphImage TSFontData::rasterize(std::uint16_t glyph, const TSRasterRequest& r
         mapped.outline.tags[i] = source.tags[i];
     }
     std::copy_n(source.contours, source.n_contours, mapped.outline.contours);
-    mapped.outline.flags = source.flags;
+    // The source's flags, keeping the mark that this outline owns its arrays
+    // (FT_Outline_Done frees them only then).
+    mapped.outline.flags = source.flags | FT_OUTLINE_OWNER;
     // A mirroring map turns the contours round.
     if (m[0][0] * m[1][1] - m[0][1] * m[1][0] < 0.0)
         mapped.outline.flags ^= FT_OUTLINE_REVERSE_FILL;
