@@ -10,6 +10,8 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtr.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWUUID.h>
@@ -37,8 +39,13 @@ class QVChannelFolder;
 class QVChannelPercent;
 class QVChannelPosition3D;
 class QVObjectManipulator;
+class QVRenderGraphState;
 class QVRenderParams;
 class QVRenderState;
+class VxGeode;
+class VxGraphBuilder;
+class VxGroup;
+class VxImageSource;
 class QVStyle;
 class TSAttributedString;
 class TSLine;
@@ -754,6 +761,75 @@ public:
     void setSrcObjectStringResponseString(const KWString& response);
     KWString getSrcObjectStringResponseString() const;
 
+
+    // --- Rendering (TXTextLayoutRenderGraph.cpp) -------------------------------------------------
+    //
+    // A layer that is not precomposed puts its glyphs straight into the
+    // frame's scene: one group for the layer holding four attribute layer
+    // groups (layer 0 drawn on top, the drop shadow always layer 3), one
+    // glyph scene object per glyph and attribute. The per-build state below
+    // lives from the start to the end of one build, under the layer's lock.
+
+    /// Glyph attributes: 0 face, 1 outline, 2 glow, 3 drop shadow.
+    static constexpr unsigned kNumAttributes = 4;
+
+    /// The entry of the scene's build: nothing for an empty string or a
+    /// layer the render state leaves out; a precomposed layer through the
+    /// element's own chain, else the glyphs into the scene.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
+    /// The layer group with its four attribute layer groups, added with the
+    /// builder's add2d.
+    void makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state,
+                                   bool forPrecompCamera) override;
+    /// The layer as one image: its layer group rendered by a renderer of
+    /// its own (a flattened layer takes the same path until it has an image
+    /// node of its own); null for an empty string.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool forPrecompCamera) override;
+    /// 0 precomposed flat, 1 precomposed and partitioning the world, 2 into
+    /// the scene (kept for the rest of a build while one runs).
+    int getPrecompType(const CMTime& time);
+    /// getPrecompType is not 2.
+    bool isPrecomposed(const CMTime& time) override;
+    /// The element's preparation, then, under the lock: the host's answer to
+    /// a source-object request in the string replaces the string once a
+    /// host has given one (an empty answer, or none, leaves the string as it
+    /// is); the glyph count follows the layout.
+    void prepareForRender(const QVRenderParams& params) override;
+    /// 0 when getPrecompType at the state's time is 1, else 2.
+    int getPrecompCameraType(const QVRenderState& state) override;
+    /// Whether the glyph stands for white space or a line feed (no loop of
+    /// the renderer draws those).
+    static bool isRenderSkippedGlyph(const TXTextObject& glyph);
+    /// The attribute that attribute layer `layer` (0 top) shows for outline
+    /// order o and glow order g.
+    static unsigned attributeAtLayer(unsigned layer, unsigned o, unsigned g);
+    /// The same table counted from the bottom (layer 3 - layer); 0 for a
+    /// layer of 4 or more.
+    static unsigned getAttributeForLayer(unsigned layer, unsigned o, unsigned g);
+    /// The group of one attribute layer; `counter` is the build's running
+    /// index, shared by the four layers.
+    KWPtr<VxGroup> buildRenderGraphForLayer(const QVRenderParams& params, const QVRenderGraphState& state, int layer,
+                                            unsigned& counter, int compositeOrder);
+    /// The glyph's scene object of one attribute, or null when the glyph
+    /// does not show that attribute (or it cannot be drawn yet).
+    KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                const std::shared_ptr<TXTextObject>& glyph, unsigned attribute);
+    /// A glyph scene object showing the source, placed by the glyph's
+    /// transform.
+    KWPtr<VxGeode> buildGlyphGeode(const KWPtr<VxImageSource>& source, const QVRenderParams& params,
+                                   const QVRenderGraphState& state, const TXTextObject& glyph);
+    void setGlyphGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state, VxGeode& geode);
+    /// The glyph's transform in the layer's space for this build (identity
+    /// inserted for a glyph that has none).
+    const KWMatrix44Tmpl<double>& getGlyphTransform(std::uint32_t glyph);
+    /// The outline and glow layer orders of a glyph (its style's channels at
+    /// time zero; 0 without a style).
+    static void getLayerOrders(const TXTextObject& glyph, unsigned& outline, unsigned& glow);
+    /// Names, once per process on standard error, something of the text
+    /// renderer that a glyph asked for and that is not drawn yet.
+    static void noteNotDrawn(const std::string& what);
+
 protected:
     /// After the whole string was replaced: one run (the first, with its
     /// style) covers it, later runs go with their styles, and the paragraphs
@@ -909,4 +985,11 @@ private:
     int _srcObjectState = 0;
     KWString _srcObjectRequest;
     KWString _srcObjectResponse;
+    // Per-build state of the renderer (under the layer's lock).
+    bool _precompTypeValid = false;
+    int _precompType = 2;
+    /// Builds of this layer running on this layer's lock (nested ones
+    /// count).
+    int _buildDepth = 0;
+    std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
 };

@@ -26,6 +26,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -56,6 +57,31 @@
 namespace plexa {
 
 namespace {
+
+/// Names on standard error, once each, the fonts of the scene's text layers
+/// that no installed face answers (they render with the fallback face);
+/// answers whether there was one.
+bool reportMissingFonts(const char* file, QVScene& scene)
+{
+    const QVTextLayerDescriber describe = QVGetTextLayerDescriber();
+    if (!describe)
+        return false;
+    std::vector<std::string> named;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it) {
+        QVTextLayerDescription layer;
+        if (!describe(**it, layer))
+            continue;
+        for (const auto& style : layer.styles) {
+            if ((style.match != "fallback" && style.match != "none") ||
+                std::find(named.begin(), named.end(), style.fontAsked) != named.end())
+                continue;
+            named.push_back(style.fontAsked);
+            std::fprintf(stderr, "plexa: %s: font \"%s\" not installed, using \"%s\"\n", file,
+                         style.fontAsked.c_str(), style.faceFound.c_str());
+        }
+    }
+    return !named.empty();
+}
 
 struct Options {
     const char* file = nullptr;
@@ -441,6 +467,7 @@ int renderCommand(int argc, char** argv)
     if (node)
         firstFrameOnlyUnlessAsked(o, *pattern, *range);
     const std::vector<long long> chosen = FrameSelection::framesOf(*range);
+    const bool fontsMissing = reportMissingFonts(o.file, *scene);
     if (o.graph)
         return renderGraphCommand(o, document, *scene, chosen);
     if (!pattern->hasNumber() && chosen.size() > 1)
@@ -629,7 +656,7 @@ int renderCommand(int argc, char** argv)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return failed ? 1 : 0;
+    return failed || fontsMissing ? 1 : 0;
 }
 
 } // namespace plexa

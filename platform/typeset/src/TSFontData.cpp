@@ -6,9 +6,12 @@
 #include FT_BBOX_H
 #include FT_ERRORS_H
 #include FT_OUTLINE_H
+#include FT_STROKER_H
+#include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -91,6 +94,8 @@ struct TSFontData::Impl {
     std::mutex lock;
     bool tried = false;
     FT_Face face = nullptr;
+    /// Design units per em (the header's for faces of bitmaps only).
+    unsigned unitsPerEm = 0;
     std::string error;
     TSFontMetrics metrics;
 
@@ -120,7 +125,14 @@ struct TSFontData::Impl {
             error = "cannot read the font file \"" + file + "\"" + (text ? std::string(": ") + text : std::string());
             return false;
         }
-        if (face->units_per_EM == 0) {
+        unitsPerEm = face->units_per_EM;
+        if (unitsPerEm == 0) {
+            // Faces of colour bitmaps only: FreeType gives no units, the
+            // font's header still has them.
+            if (const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD)))
+                unitsPerEm = head->Units_Per_EM;
+        }
+        if (unitsPerEm == 0) {
             error = "the font file \"" + file + "\" has no outline units";
             std::lock_guard libraryLock(lib.lock);
             FT_Done_Face(face);
@@ -131,7 +143,7 @@ struct TSFontData::Impl {
         return true;
     }
 
-    double unitScale(double emSize) const { return emSize / static_cast<double>(face->units_per_EM); }
+    double unitScale(double emSize) const { return emSize / static_cast<double>(unitsPerEm); }
 
     // The top of a glyph's box in design units (0 without contours).
     double glyphTop(char32_t character)
@@ -148,7 +160,7 @@ struct TSFontData::Impl {
     void readMetrics()
     {
         const double s = unitScale(1000.0);
-        metrics.unitsPerEm = face->units_per_EM;
+        metrics.unitsPerEm = unitsPerEm;
         double ascent = face->ascender;
         double descent = -static_cast<double>(face->descender);
         double leading = std::max(0.0, static_cast<double>(face->height) - (ascent + descent));
@@ -303,4 +315,220 @@ bool TSFontData::hasColor() const
 {
     std::lock_guard lock(_impl->lock);
     return _impl->open(_file, _index) && FT_HAS_COLOR(_impl->face);
+}
+
+// --- Rasterising ------------------------------------------------------------------------------------
+
+namespace {
+
+// 26.6 fixed point of a pixel coordinate.
+FT_Pos toFixed(double v)
+{
+    return static_cast<FT_Pos>(std::lround(v * 64.0));
+}
+
+// An outline of its own that FreeType frees with the library.
+struct OwnedOutline {
+    FT_Library library = nullptr;
+    FT_Outline outline{};
+    bool made = false;
+
+    OwnedOutline(FT_Library lib, FT_UInt points, FT_Int contours) : library(lib)
+    {
+        made = FT_Outline_New(library, points, contours, &outline) == 0;
+    }
+    ~OwnedOutline()
+    {
+        if (made)
+            FT_Outline_Done(library, &outline);
+    }
+    OwnedOutline(const OwnedOutline&) = delete;
+    OwnedOutline& operator=(const OwnedOutline&) = delete;
+};
+
+// Renders an outline already in 26.6 pixels into a grey image covering its
+// box plus the margin.
+TSGlyphImage renderGrey(FT_Library library, FT_Outline& outline, int margin)
+{
+    TSGlyphImage image;
+    if (outline.n_points == 0)
+        return image;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const int x0 = static_cast<int>(std::floor(static_cast<double>(box.xMin) / 64.0)) - margin;
+    const int y0 = static_cast<int>(std::floor(static_cast<double>(box.yMin) / 64.0)) - margin;
+    const int x1 = static_cast<int>(std::ceil(static_cast<double>(box.xMax) / 64.0)) + margin;
+    const int y1 = static_cast<int>(std::ceil(static_cast<double>(box.yMax) / 64.0)) + margin;
+    if (x1 <= x0 || y1 <= y0)
+        return image;
+    image.x = x0;
+    image.y = y0;
+    image.width = x1 - x0;
+    image.height = y1 - y0;
+    std::vector<std::uint8_t> topDown(static_cast<std::size_t>(image.width) * image.height, 0);
+    FT_Outline_Translate(&outline, -static_cast<FT_Pos>(x0) * 64, -static_cast<FT_Pos>(y0) * 64);
+    FT_Bitmap target;
+    FT_Bitmap_Init(&target);
+    target.rows = static_cast<unsigned>(image.height);
+    target.width = static_cast<unsigned>(image.width);
+    target.pitch = image.width;
+    target.buffer = topDown.data();
+    target.num_grays = 256;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &target;
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    if (FT_Outline_Render(library, &outline, &params) != 0)
+        return TSGlyphImage();
+    // FreeType writes the top row first; images hold the bottom row first.
+    image.pixels.resize(topDown.size());
+    for (int row = 0; row < image.height; ++row)
+        std::copy_n(topDown.data() + static_cast<std::size_t>(image.height - 1 - row) * image.width, image.width,
+                    image.pixels.data() + static_cast<std::size_t>(row) * image.width);
+    return image;
+}
+
+// A premultiplied BGRA bitmap (top row first, its top left corner at
+// (left, top) of strike pixels, y up) drawn under p' = m · p + t: each
+// output pixel averages 4 × 4 bilinear samples taken through the inverse map.
+TSGlyphImage resampleColor(const FT_Bitmap& bitmap, int left, int top, const double m[2][2], double tx, double ty,
+                           int margin)
+{
+    TSGlyphImage image;
+    const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+    if (w <= 0 || h <= 0)
+        return image;
+    const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    if (std::abs(det) < 1e-12)
+        return image;
+    // The strike's corners in output pixels.
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int c = 0; c < 4; ++c) {
+        const double px = left + ((c & 1) ? w : 0), py = top - ((c & 2) ? h : 0);
+        const double ox = m[0][0] * px + m[0][1] * py + tx, oy = m[1][0] * px + m[1][1] * py + ty;
+        minX = std::min(minX, ox), maxX = std::max(maxX, ox);
+        minY = std::min(minY, oy), maxY = std::max(maxY, oy);
+    }
+    image.x = static_cast<int>(std::floor(minX)) - margin;
+    image.y = static_cast<int>(std::floor(minY)) - margin;
+    image.width = static_cast<int>(std::ceil(maxX)) + margin - image.x;
+    image.height = static_cast<int>(std::ceil(maxY)) + margin - image.y;
+    image.color = true;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
+    const double inv[2][2] = {{m[1][1] / det, -m[0][1] / det}, {-m[1][0] / det, m[0][0] / det}};
+    auto texel = [&](int col, int row, int channel) -> double {
+        if (col < 0 || row < 0 || col >= w || row >= h)
+            return 0.0;
+        return bitmap.buffer[static_cast<std::size_t>(row) * bitmap.pitch + col * 4 + channel];
+    };
+    constexpr int kSamples = 4;
+    for (int row = 0; row < image.height; ++row)
+        for (int col = 0; col < image.width; ++col) {
+            double sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const double ox = image.x + col + (sx + 0.5) / kSamples - tx;
+                    const double oy = image.y + row + (sy + 0.5) / kSamples - ty;
+                    const double px = inv[0][0] * ox + inv[0][1] * oy;
+                    const double py = inv[1][0] * ox + inv[1][1] * oy;
+                    // Strike pixel centres: column c at left + c + 0.5, row r at top - r - 0.5.
+                    const double u = px - left - 0.5, v = top - py - 0.5;
+                    const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+                    const double fu = u - u0, fv = v - v0;
+                    for (int ch = 0; ch < 4; ++ch)
+                        sum[ch] += (texel(u0, v0, ch) * (1 - fu) + texel(u0 + 1, v0, ch) * fu) * (1 - fv) +
+                                   (texel(u0, v0 + 1, ch) * (1 - fu) + texel(u0 + 1, v0 + 1, ch) * fu) * fv;
+                }
+            std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(row) * image.width + col) * 4;
+            // BGRA in, RGBA out.
+            const int order[4] = {2, 1, 0, 3};
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = static_cast<std::uint8_t>(
+                    std::clamp(std::lround(sum[order[ch]] / (kSamples * kSamples)), 0L, 255L));
+        }
+    return image;
+}
+
+} // namespace
+
+TSGlyphImage TSFontData::rasterize(std::uint16_t glyph, const TSRasterRequest& request) const
+{
+    std::lock_guard lock(_impl->lock);
+    if (!_impl->open(_file, _index) || glyph >= _impl->face->num_glyphs)
+        return TSGlyphImage();
+    FT_Face face = _impl->face;
+    Library& lib = library();
+
+    if (FT_HAS_COLOR(face) && request.strokeWidth <= 0.0 && face->num_fixed_sizes > 0) {
+        // Colour glyphs come as bitmaps of the face's largest strike.
+        int best = 0;
+        for (int i = 1; i < face->num_fixed_sizes; ++i)
+            if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem)
+                best = i;
+        if (FT_Select_Size(face, best) == 0 && FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) == 0 &&
+            face->glyph->format == FT_GLYPH_FORMAT_BITMAP && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            const double ppem = static_cast<double>(face->available_sizes[best].y_ppem) / 64.0;
+            const double s = ppem > 0.0 ? request.emSize / ppem : 1.0;
+            const double m[2][2] = {{request.matrix[0][0] * s, request.matrix[0][1] * s},
+                                    {request.matrix[1][0] * s, request.matrix[1][1] * s}};
+            return resampleColor(face->glyph->bitmap, face->glyph->bitmap_left, face->glyph->bitmap_top, m,
+                                 request.tx, request.ty, request.margin);
+        }
+        if (!FT_IS_SCALABLE(face))
+            return TSGlyphImage();
+    }
+
+    if (!_impl->loadOutline(glyph))
+        return TSGlyphImage();
+    const FT_Outline& source = face->glyph->outline;
+    if (source.n_points == 0)
+        return TSGlyphImage();
+
+    // The outline in pixels, mapped in doubles from the font's units.
+    std::lock_guard libraryLock(lib.lock);
+    OwnedOutline mapped(lib.library, static_cast<FT_UInt>(source.n_points), source.n_contours);
+    if (!mapped.made)
+        return TSGlyphImage();
+    const double unit = _impl->unitScale(request.emSize);
+    const auto& m = request.matrix;
+    for (int i = 0; i < source.n_points; ++i) {
+        const double x = static_cast<double>(source.points[i].x) * unit;
+        const double y = static_cast<double>(source.points[i].y) * unit;
+        mapped.outline.points[i].x = toFixed(m[0][0] * x + m[0][1] * y + request.tx);
+        mapped.outline.points[i].y = toFixed(m[1][0] * x + m[1][1] * y + request.ty);
+        mapped.outline.tags[i] = source.tags[i];
+    }
+    std::copy_n(source.contours, source.n_contours, mapped.outline.contours);
+    // The source's flags, keeping the mark that this outline owns its arrays
+    // (FT_Outline_Done frees them only then).
+    mapped.outline.flags = source.flags | FT_OUTLINE_OWNER;
+    // A mirroring map turns the contours round.
+    if (m[0][0] * m[1][1] - m[0][1] * m[1][0] < 0.0)
+        mapped.outline.flags ^= FT_OUTLINE_REVERSE_FILL;
+
+    if (request.strokeWidth <= 0.0)
+        return renderGrey(lib.library, mapped.outline, request.margin);
+
+    // The stroke's radius in pixels follows the map's mean scale.
+    const double scale = std::sqrt(std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]));
+    FT_Stroker stroker = nullptr;
+    if (FT_Stroker_New(lib.library, &stroker) != 0)
+        return TSGlyphImage();
+    FT_Stroker_Set(stroker, toFixed(request.strokeWidth * 0.5 * scale), FT_STROKER_LINECAP_BUTT,
+                   FT_STROKER_LINEJOIN_MITER_FIXED, static_cast<FT_Fixed>(std::lround(20.5 * 65536.0)));
+    TSGlyphImage image;
+    FT_UInt points = 0, contours = 0;
+    if (FT_Stroker_ParseOutline(stroker, &mapped.outline, false) == 0 &&
+        FT_Stroker_GetCounts(stroker, &points, &contours) == 0) {
+        OwnedOutline stroked(lib.library, points, static_cast<FT_Int>(contours));
+        if (stroked.made) {
+            stroked.outline.n_points = 0;
+            stroked.outline.n_contours = 0;
+            FT_Stroker_Export(stroker, &stroked.outline);
+            image = renderGrey(lib.library, stroked.outline, request.margin);
+        }
+    }
+    FT_Stroker_Done(stroker);
+    return image;
 }

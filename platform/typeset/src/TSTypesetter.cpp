@@ -30,6 +30,8 @@ struct ShapingFace {
     double unitsPerEm = 1000.0;
     /// Metrics at 1000 units per em.
     TSFontMetrics metrics;
+    /// The font data of the file the face is shaped from.
+    std::shared_ptr<TSFontData> data;
     std::uint16_t spaceGlyph = 0;
     /// The advance (design units) every glyph takes in monospace text.
     double monospaceAdvance = 0.0;
@@ -130,7 +132,8 @@ struct FaceCache {
         made->unitsPerEm = upem > 0 ? upem : 1000.0;
         hb_font_set_scale(made->font, static_cast<int>(made->unitsPerEm), static_cast<int>(made->unitsPerEm));
         hb_font_make_immutable(made->font);
-        made->metrics = TSFontData::forFile(file, index)->metrics();
+        made->data = TSFontData::forFile(file, index);
+        made->metrics = made->data->metrics();
         hb_codepoint_t glyph = 0;
         if (hb_font_get_nominal_glyph(made->font, U' ', &glyph))
             made->spaceGlyph = static_cast<std::uint16_t>(glyph);
@@ -817,4 +820,10 @@ TSLine TSTypesetter::createLine(TSRange range) const
 KWString TSFallbackFontName(char32_t character)
 {
     return FaceCache::shared().fallbackFor(character);
+}
+
+std::shared_ptr<TSFontData> TSTypesetter::glyphFontData(const KWString& fontName)
+{
+    FaceRef face = FaceCache::shared().forName(fontName);
+    return face ? face->data : nullptr;
 }

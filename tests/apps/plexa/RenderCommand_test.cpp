@@ -456,4 +456,24 @@ TEST_F(RenderNodeTest, ObjectsThatCannotRenderAreRefusedByName)
     EXPECT_TRUE(written().empty());
 }
 
+TEST_F(RenderCommandTest, AProjectNamingAnAbsentFontRendersWithTheFallbackSaysSoOnceAndExitsOne)
+{
+    // The text sample with its font renamed to one no face answers.
+    std::string xml = contents(dataFile("../../samples/text/hello.plxn"));
+    const std::string asked = "<font>DejaVuSans</font>";
+    const std::size_t at = xml.find(asked);
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, asked.size(), "<font>NoFaceAnswersThisName</font>");
+    const std::string project = _folder + "/absent-font.plxn";
+    std::ofstream(project, std::ios::binary) << xml;
+    std::string errors;
+    EXPECT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(out("t.%d.png")) + " --frames 0-1", nullptr, &errors),
+              1);
+    const std::string line = "font \"NoFaceAnswersThisName\" not installed, using ";
+    const std::size_t first = errors.find(line);
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << "named once: " << errors;
+    EXPECT_EQ(written(), (std::set<std::string>{"t.0.png", "t.1.png"}));
+}
+
 } // namespace rendercommandtest

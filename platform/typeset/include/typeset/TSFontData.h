@@ -1,6 +1,7 @@
 #pragma once
 
 #include <typeset/TSFontFace.h>
+#include <typeset/TSGlyphRaster.h>
 #include <typeset/TypesetExport.h>
 
 #include <kernwell/KWRect.h>
@@ -115,6 +116,13 @@ public:
     bool isScalable() const;
     /// Colour glyphs (emoji layers or bitmaps).
     bool hasColor() const;
+
+    /// The glyph drawn by FreeType's anti-aliasing rasteriser
+    /// (`FT_Outline_Render` in grey) under the request's map, or its stroke
+    /// (`FT_Stroker`). A face with colour glyphs gives the glyph's colour
+    /// bitmap (`FT_LOAD_COLOR`) resampled to the request's scale, when the
+    /// glyph has one. Empty for a glyph without contours or an unknown one.
+    TSGlyphImage rasterize(std::uint16_t glyph, const TSRasterRequest& request) const;
 
 private:
     struct Impl;

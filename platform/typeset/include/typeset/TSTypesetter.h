@@ -62,6 +62,8 @@ struct TS_EXPORT TSGlyphRun {
 };
 
 /// A typeset line: its glyph runs in visual order and its measures.
+class TSFontData;
+
 class TS_EXPORT TSLine {
 public:
     const std::vector<TSGlyphRun>& runs() const { return _runs; }
@@ -138,6 +140,11 @@ public:
     TSTypesetter& operator=(const TSTypesetter&) = delete;
 
     const TSAttributedString& string() const { return _string; }
+
+    /// The font data whose glyph identifiers the lines of a face name carry
+    /// (the face a Type 1 file stands for is shaped from its OpenType file
+    /// when one is installed); null when no face answers the name.
+    static std::shared_ptr<TSFontData> glyphFontData(const KWString& fontName);
 
     /// The number of code units from `start` that fit in `width` when the
     /// line breaks at a line-break opportunity (ICU's rules), trailing white

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <Letterloom/LetterloomExport.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxImageSource.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <typeset/TSGlyphRaster.h>
+
+#include <cstdint>
+#include <memory>
+
+class TXTextLayout;
+class TXTextObject;
+class TSFontData;
+
+/// One attribute (0 face, 1 outline, 2 glow, 3 drop shadow) of one glyph as
+/// a source of the renderer's scene. It takes the whole pixel transform: the
+/// glyph is rasterised from its face's outline under the agent's pixel
+/// transform (its colour bitmap for colour glyphs), so a glyph that is only
+/// moved and scaled is drawn exactly where it lands, without resampling.
+class TX_EXPORT TXCachedGlyphRender : public VxImageSource {
+public:
+    TXCachedGlyphRender(TXTextLayout* layout, std::shared_ptr<TXTextObject> textObject, const QVRenderParams& params,
+                        unsigned attribute);
+    ~TXCachedGlyphRender() override;
+
+    KWPtr<VxImageSource> clone() const override;
+    /// The glyph's typographic bounds; always true.
+    bool getBoundary(VxAgent& agent, KWRect<double>* out) override;
+    bool filteredEdges() override { return true; }
+    using VxImageSource::filteredEdges;
+    /// 0 when the render parameters fix the scale, else 6.
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    using VxImageSource::getNimbrel;
+    /// 0: the glyph images live in the glyph cache, outside the renderer's
+    /// estimate.
+    uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
+
+    /// Whether the attribute of the glyph can be drawn for these parameters
+    /// (blurs, glows and fills other than colour come later: such an
+    /// attribute is left out and named once on standard error).
+    static bool canDraw(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute);
+
+    /// What one attribute of a glyph draws with: the face's data, the
+    /// glyph, the size, the stroke width (0: filled), the premultiplied
+    /// colour in the working colour space and whether the glyph carries its
+    /// own colours.
+    struct Appearance {
+        std::shared_ptr<TSFontData> font;
+        std::uint16_t glyph = 0;
+        double size = 0.0;
+        double strokeWidth = 0.0;
+        float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        bool ownColors = false;
+    };
+    /// The appearance at the parameters' time; false when the glyph has no
+    /// face or no style.
+    static bool getAppearance(const TXTextObject& glyph, const QVRenderParams& params, unsigned attribute,
+                              Appearance& out);
+
+    /// The premultiplied floating-point node of a rasterised glyph in the
+    /// given colour (a colour glyph in its own colours, from sRGB into the
+    /// working space), placed at its pixel rectangle; an empty reference
+    /// for an empty image; moved by whole pixels.
+    static NBRef<NBNode> makeGlyphNode(const TSGlyphImage& image, const float rgba[4], bool ownColors,
+                                       const KWColorSpaceHandle& working, int moveX = 0, int moveY = 0);
+
+    TXTextLayout* layout = nullptr;
+    std::shared_ptr<TXTextObject> textObject;
+    QVRenderParams params;
+    unsigned attribute = 0;
+    /// Set by the outline builder when it drew an outline; nothing reports
+    /// it yet, so it is a flag of the render's own.
+    bool outlineDrawn = false;
+};

@@ -1,0 +1,376 @@
+// The text layer's part in building the renderer's scene: whether the layer
+// is precomposed, and, when it is not, the layer group of four attribute
+// layer groups holding one glyph scene object per glyph and attribute.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using TxLock = std::lock_guard<QVLockingGroupMutex>;
+
+bool nearZero(double v) { return v > -1e-7 && v < 1e-7; }
+
+// The layer's version below which the older drawing order holds.
+constexpr double kLayerOrderVersion = 4.0;
+
+// Identifiers of a style's attribute folders (face, outline, glow, drop
+// shadow) in attribute order.
+constexpr std::uint32_t kAttributeFolders[TXTextLayout::kNumAttributes] = {
+    TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID, TXTextStyle::kGlowFolderID,
+    TXTextStyle::kDropShadowFolderID};
+
+bool folderEnabled(const TXTextStyle& style, std::uint32_t id)
+{
+    QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
+    return folder && folder->isEnabled();
+}
+
+double styleValue(const TXTextStyle& style, std::uint32_t folderID, std::uint32_t id, const CMTime& time)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(folderID));
+    auto* channel = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr;
+    return channel ? channel->getValueAsDouble(time) : 0.0;
+}
+
+double folderValue(QVChannelFolder& root, std::uint32_t folderID, std::uint32_t id, const CMTime& time)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(root.getChildWithID(folderID));
+    auto* channel = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr;
+    return channel ? channel->getValueAsDouble(time) : 0.0;
+}
+
+} // namespace
+
+// --- Glyph tests ----------------------------------------------------------------------------------
+
+bool TXTextLayout::isRenderSkippedGlyph(const TXTextObject& glyph)
+{
+    return glyph.isWhiteSpace || glyph.uniChar == u'\n';
+}
+
+unsigned TXTextLayout::attributeAtLayer(unsigned layer, unsigned o, unsigned g)
+{
+    // Rows by (outline order, glow order); columns are layers 0 (top) to 3.
+    static constexpr unsigned kTable[4][4] = {
+        {0, 2, 1, 3}, // 0, 0: face, glow, outline, drop shadow
+        {2, 0, 1, 3}, // 0, 1: glow, face, outline, drop shadow
+        {1, 0, 2, 3}, // 1, 0: outline, face, glow, drop shadow
+        {2, 1, 0, 3}, // any other pair: glow, outline, face, drop shadow
+    };
+    if (layer >= kNumAttributes)
+        return 0;
+    const unsigned row = o == 0 && g == 0 ? 0 : o == 0 && g == 1 ? 1 : o == 1 && g == 0 ? 2 : 3;
+    return kTable[row][layer];
+}
+
+unsigned TXTextLayout::getAttributeForLayer(unsigned layer, unsigned o, unsigned g)
+{
+    if (layer >= kNumAttributes)
+        return 0;
+    return attributeAtLayer(kNumAttributes - 1 - layer, o, g);
+}
+
+void TXTextLayout::getLayerOrders(const TXTextObject& glyph, unsigned& outline, unsigned& glow)
+{
+    outline = glow = 0;
+    const TXTextStyle* style = glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr;
+    if (!style)
+        return;
+    const double o = styleValue(*style, TXTextStyle::kOutlineFolderID, TXTextStyle::kOutlineLayerOrderID, kCMTimeZero);
+    const double g = styleValue(*style, TXTextStyle::kGlowFolderID, TXTextStyle::kGlowLayerOrderID, kCMTimeZero);
+    outline = o > 0.5 ? static_cast<unsigned>(o + 0.5) : 0u;
+    glow = g > 0.5 ? static_cast<unsigned>(g + 0.5) : 0u;
+}
+
+void TXTextLayout::noteNotDrawn(const std::string& what)
+{
+    static std::mutex lock;
+    static std::set<std::string> noted;
+    std::lock_guard guard(lock);
+    if (noted.insert(what).second)
+        std::fprintf(stderr, "plexa: text: %s is not drawn yet\n", what.c_str());
+}
+
+// --- Precomposition ------------------------------------------------------------------------------
+
+int TXTextLayout::getPrecompType(const CMTime& time)
+{
+    if (_precompTypeValid)
+        return _precompType;
+    const bool threeD = is3D();
+    const bool forced = checkForForcedPrecompose(*getRootChannel(), threeD ? &getOpacityChannel() : nullptr);
+    bool groupEffect = false;
+    for (QVSceneNode* node = getParent(); node; node = node->getParent()) {
+        auto* group = dynamic_cast<QVGroup*>(node);
+        if (!group)
+            break;
+        if (group->appliesEffectToChildren(time)) {
+            groupEffect = true;
+            break;
+        }
+    }
+    bool glow = false;
+    if (QVChannelFolder* folder = _sequenceChannels.getFolder(2))
+        glow = folder->isEnabled();
+    for (const auto& style : _styleList)
+        if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
+            glow = true;
+    const bool h1 = forced || hasBlendMode(kCMTimeZero) || getPreserveTransparency(kCMTimeZero) || glow ||
+                    shouldDoLocalRender();
+    int type = 2;
+    if (!isFlattened()) {
+        type = h1 || hasEnabledEffects() || groupEffect || hasStencilMask() ? 1 : 2;
+    } else if (threeD || hasEnabledEffects() || hasEnabledMasks() || isFourCornerPinned() || isCropped() || h1 ||
+               isDropShadowEnabled()) {
+        type = 0;
+    }
+    if (_buildDepth > 0) {
+        _precompType = type;
+        _precompTypeValid = true;
+    }
+    return type;
+}
+
+bool TXTextLayout::isPrecomposed(const CMTime& time)
+{
+    return getPrecompType(time) != 2;
+}
+
+int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
+{
+    return getPrecompType(state.getTime()) == 1 ? 0 : 2;
+}
+
+// --- The entry -------------------------------------------------------------------------------------
+
+void TXTextLayout::prepareForRender(const QVRenderParams& params)
+{
+    QVLockingElement::prepareForRender(params);
+    TxLock lock(getGroupMutex());
+    // Without a host (always so on this platform) the answer stays empty:
+    // applying it would empty the layer's text, and save it so.
+    if (isSrcObjectStringRequestNotEmpty() && !_srcObjectResponse.utf16().empty() &&
+        _srcObjectResponse != getString())
+        setString(_srcObjectResponse, false);
+    setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
+}
+
+void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
+{
+    TxLock lock(getGroupMutex());
+    if (getString().utf16().empty() && !isTextGenerator())
+        return;
+    const QVRenderState& renderState = params.getRenderState();
+    if (renderState.nodeSet && renderState.nodeSet->count(static_cast<QVSceneNode*>(this)) != 0)
+        return;
+    struct Build {
+        TXTextLayout& layer;
+        explicit Build(TXTextLayout& l) : layer(l)
+        {
+            if (layer._buildDepth++ == 0)
+                layer._precompTypeValid = false;
+        }
+        ~Build()
+        {
+            if (--layer._buildDepth == 0)
+                layer._precompTypeValid = false;
+        }
+    } build(*this);
+    const int type = getPrecompType(params.getTime());
+    if (hasValidFreezeFootage()) {
+        buildFreezeRenderGraph(params, builder);
+        return;
+    }
+    QVRenderGraphState changed(state);
+    modifyGraphState(params, &changed);
+
+    if (isPrecomposed(kCMTimeZero)) {
+        doLayout(renderState);
+        if (type == 1)
+            builder.partitionWorld();
+        QVRenderGraphState placed(state);
+        placed.transform = builder.getCurrentLocalToWorld();
+        QVElement::buildRenderGraph(params, builder, placed);
+        if (type == 1)
+            builder.partitionWorld();
+    } else if (isFlattened()) {
+        // The flattened layer's own image comes later; until then it draws
+        // through the scene as well.
+        noteNotDrawn("a flattened text layer's own image (it is drawn glyph by glyph)");
+        prepareForRender(params);
+        makeRenderGraphOfElements(params, builder, changed, false);
+    } else {
+        prepareForRender(params);
+        makeRenderGraphOfElements(params, builder, changed, false);
+    }
+}
+
+KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                         bool forPrecompCamera)
+{
+    if (getString().utf16().empty() && !isTextGenerator())
+        return KWPtr<VxImageSource>();
+    TxLock lock(getGroupMutex());
+    return makeProjectedImageSource(params, state, forPrecompCamera);
+}
+
+// --- The layer group ---------------------------------------------------------------------------------
+
+const KWMatrix44Tmpl<double>& TXTextLayout::getGlyphTransform(std::uint32_t glyph)
+{
+    if (!_glyphTransforms)
+        _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();
+    return (*_glyphTransforms)[glyph]; // a glyph without an entry is placed by the identity
+}
+
+void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder,
+                                             QVRenderGraphState& state, bool forPrecompCamera)
+{
+    TxLock lock(getGroupMutex());
+    const CMTime& time = params.getTime();
+    doLayout(params.getRenderState());
+
+    KWPtr<VxGroup> group(new VxGroup());
+    group->elementID[0] = getInstanceID();
+    group->name = "Text Layer";
+    bool glow = false;
+    if (QVChannelFolder* folder = _sequenceChannels.getFolder(2))
+        glow = folder->isEnabled();
+    for (const auto& style : _styleList)
+        if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
+            glow = true;
+    group->setLayerOrder(_version->getValueAsDouble(kCMTimeZero) >= kLayerOrderVersion && glow);
+
+    if (!isPrecomposed(kCMTimeZero) && !forPrecompCamera) {
+        if (params.getRenderState().getLocalOriginNode() != this)
+            setVantrixTransform(*group, params);
+    }
+    // A precomposed layer's glyphs stay in the layer's own space: the
+    // geode showing its image carries the layer's transform.
+
+    // The glyph transforms of this build.
+    _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();
+    {
+        QVChannelFolder& object = getObjectFolder();
+        const double pan = folderValue(object, kPanFolderID, kPanPositionID, time);
+        const double ticker = folderValue(object, kPanFolderID, kTickerPositionID, time);
+        QVRenderParams local(params);
+        QVRenderState localState = params.getRenderState();
+        localState.setLocalOnly(true);
+        local.setState(localState);
+        for (const auto& glyph : _textObjects) {
+            if (!glyph || isRenderSkippedGlyph(*glyph))
+                continue;
+            KWMatrix44Tmpl<double> m;
+            glyph->getTransformMatrix(m, local, true, false, ticker, pan, nullptr);
+            (*_glyphTransforms)[glyph->getID()] = m;
+        }
+    }
+
+    if (is3D())
+        noteNotDrawn("3D text (it is drawn flat)");
+    const int compositeOrder = builder.getAndIncrementCompositeOrder();
+    group->compositeOrder = compositeOrder;
+    unsigned counter = 1;
+    for (int layer = 0; layer < static_cast<int>(kNumAttributes); ++layer)
+        group->addChild(KWPtr<VxSceneObject>(buildRenderGraphForLayer(params, state, layer, counter, compositeOrder)));
+    _glyphTransforms.reset();
+    builder.add2d(KWPtr<VxSceneObject>(group));
+}
+
+KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                      int layer, unsigned& counter, int compositeOrder)
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->elementID[0] = getInstanceID();
+    group->compositeOrder = compositeOrder;
+    group->setLayerOrder(false);
+    std::int32_t position = 0;
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || isRenderSkippedGlyph(*glyph) || !glyph->visible)
+            continue;
+        if (glyph->glyphBounds.width == 0.0 || glyph->glyphBounds.height == 0.0)
+            continue;
+        double sx = 1.0, sy = 1.0, sz = 1.0;
+        glyph->getScale(params, sx, sy, sz, true, true);
+        if (nearZero(sx) || nearZero(sy) || nearZero(sz))
+            continue;
+        unsigned o = 0, g = 0;
+        getLayerOrders(*glyph, o, g);
+        const unsigned attribute = attributeAtLayer(static_cast<unsigned>(layer), o, g);
+        KWPtr<VxGeode> object = buildSceneObjectForAttribute(params, state, glyph, attribute);
+        if (!object)
+            continue;
+        object->compositeOrder = compositeOrder;
+        object->compositeOrder2 = layer;
+        object->compositeOrder3 = ++position;
+        object->setIndex(counter++);
+        group->addChild(KWPtr<VxSceneObject>(object));
+    }
+    return group;
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& params,
+                                                         const QVRenderGraphState& state,
+                                                         const std::shared_ptr<TXTextObject>& glyph,
+                                                         unsigned attribute)
+{
+    const TXTextStyle* style = glyph->styleRun ? glyph->styleRun->getStyle().get() : nullptr;
+    if (!style || attribute >= kNumAttributes || !folderEnabled(*style, kAttributeFolders[attribute]))
+        return KWPtr<VxGeode>();
+    if (!TXCachedGlyphRender::canDraw(*glyph, params, attribute))
+        return KWPtr<VxGeode>();
+    KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, attribute));
+    KWPtr<VxGeode> geode = buildGlyphGeode(source, params, state, *glyph);
+    if (attribute == 2)
+        geode->setBlendMode(8, KWPtr<KWBlendOptions>());
+    return geode;
+}
+
+KWPtr<VxGeode> TXTextLayout::buildGlyphGeode(const KWPtr<VxImageSource>& source, const QVRenderParams& params,
+                                             const QVRenderGraphState& state, const TXTextObject& glyph)
+{
+    KWPtr<VxGeode> geode(new VxGeode(source));
+    geode->elementID[0] = getInstanceID();
+    geode->reverseCompositeOrder2 = _version->getValueAsDouble(kCMTimeZero) < kLayerOrderVersion;
+    geode->opacity = 1.0;
+    source->setImageSpace(VxImageSource::kImageSpaceObject);
+    setGlyphGeodeProperties(params, state, *geode);
+    geode->setTransform(getGlyphTransform(glyph.getID()));
+    return geode;
+}
+
+void TXTextLayout::setGlyphGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           VxGeode& geode)
+{
+    geode.setSmoothEdges(params.getDoHighQualityResampling());
+    geode.setReflectivity(0.0);
+    geode.doesReflect = geode.doesReflect && state.castsReflection;
+    setGeodeProperties3D(params, state, geode);
+    if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
+        geode.blurWithDepthOfField = false;
+    if (shouldDoLocalRender() && layerValue(kFaceCameraID, params.getTime()) != 0.0)
+        geode.cameraFacing = 1;
+}

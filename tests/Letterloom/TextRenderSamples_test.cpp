@@ -1,0 +1,569 @@
+// The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn):
+// made here through the model so they can be made again
+// (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
+// `plexa render` on GL and on the processor, at normal and best quality.
+//
+// Every frame is checked against a reference drawn here without the text
+// renderer: each line shaped by HarfBuzz (hb_shape) from the font file
+// fontconfig names for the face, each glyph rasterised by FreeType itself
+// (FT_Outline_Render of the outline at the size and at the position the
+// layout reports, FT_Stroker for outlines, the FT_LOAD_COLOR bitmap for
+// emoji) and composited over the background here. Then against the golden
+// image (tests/data/Letterloom/text-*.png, PLEXA_UPDATE_GOLDENS=1 rewrites
+// them from the GL render) and GL against the processor.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVTextLayerDescriber.h>
+
+#include <cmtime/KWTimeRange.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_OUTLINE_H
+#include FT_STROKER_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace textrendersamples_test {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr float kGrey = 0.5f;
+
+// The tolerances: every channel within 2/255, except at most 0.2 % of the
+// pixels (glyph edges), which stay within 16/255.
+constexpr int kClose = 2;
+constexpr int kEdge = 16;
+constexpr double kEdgeShare = 0.002;
+
+std::string repoPath(const std::string& relative)
+{
+    return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../" + relative).lexically_normal().string();
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int run(const std::string& command, std::string* errors)
+{
+    const std::string errorsFile = std::filesystem::temp_directory_path() / "plexa-text-render-stderr";
+    const int status = std::system((command + " 2>'" + errorsFile + "'").c_str());
+    if (errors)
+        *errors = readText(errorsFile);
+    std::remove(errorsFile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// An 8-bit RGB picture, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<int> rgb;
+    int at(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
+};
+
+Picture readPicture(const std::string& path)
+{
+    Picture p;
+    const std::shared_ptr<KWBitmap> bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
+    if (!bitmap)
+        return p;
+    p.width = bitmap->getWidth();
+    p.height = bitmap->getHeight();
+    const int channels = bitmap->getBytesPerRow() / std::max(1, p.width) >= 4 ? 4 : 3;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.rgb.push_back(bitmap->getRowAddress(y)[x * channels + c]);
+    return p;
+}
+
+/// How two pictures differ: the largest channel difference, and the share
+/// of pixels with a channel more than kClose apart.
+struct Difference {
+    int largest = 0;
+    double farShare = 0.0;
+    bool sameSize = false;
+};
+
+Difference compare(const Picture& a, const Picture& b)
+{
+    Difference d;
+    d.sameSize = a.width == b.width && a.height == b.height && !a.rgb.empty();
+    if (!d.sameSize)
+        return d;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+        d.largest = std::max(d.largest, worst);
+        far += worst > kClose ? 1 : 0;
+    }
+    d.farShare = static_cast<double>(far) / (a.rgb.size() / 3);
+    return d;
+}
+
+::testing::AssertionResult withinTolerance(const Picture& a, const Picture& b)
+{
+    const Difference d = compare(a, b);
+    if (!d.sameSize)
+        return ::testing::AssertionFailure() << "sizes differ";
+    if (d.largest <= kEdge && d.farShare <= kEdgeShare)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "largest difference " << d.largest << "/255, " << d.farShare * 100
+                                         << " % of the pixels beyond " << kClose << "/255";
+}
+
+// --- The independent reference ----------------------------------------------------------------------
+
+double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double toSRGB(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
+
+/// The font file fontconfig gives a PostScript name (OpenType files first,
+/// as the shaper reads them).
+std::pair<std::string, int> fontFile(const std::string& postScriptName)
+{
+    std::pair<std::string, int> found{"", 0};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        const std::string path = reinterpret_cast<const char*>(file);
+        const bool type1 = path.size() > 3 && (path.ends_with(".t1") || path.ends_with(".pfb"));
+        if (found.first.empty() || !type1)
+            found = {path, index};
+        if (!type1)
+            break;
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+/// Coverage (0–1) of one colour over the whole frame, y up (row 0 is the
+/// bottom), painted over by the reference's glyphs in order.
+struct Canvas {
+    std::vector<double> rgb = std::vector<double>(static_cast<std::size_t>(kWidth) * kHeight * 3, 0.0);
+    std::vector<double> coverage;
+    double color[3] = {1, 1, 1};
+};
+
+void spans(int y, int count, const FT_Span* span, void* user)
+{
+    auto* canvas = static_cast<Canvas*>(user);
+    if (y < 0 || y >= kHeight)
+        return;
+    for (int i = 0; i < count; ++i)
+        for (int x = span[i].x; x < span[i].x + span[i].len; ++x)
+            if (x >= 0 && x < kWidth)
+                canvas->coverage[static_cast<std::size_t>(y) * kWidth + x] =
+                    std::max(canvas->coverage[static_cast<std::size_t>(y) * kWidth + x], span[i].coverage / 255.0);
+}
+
+/// Paints the coverage of an outline (26.6 pixels of the frame, y up) in a
+/// colour over the frame's linear colours.
+void paintOutline(FT_Library library, FT_Outline& outline, const double color[3], std::vector<double>& linear,
+                  double opacity)
+{
+    Canvas canvas;
+    canvas.coverage.assign(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = &spans;
+    params.user = &canvas;
+    params.clip_box = {0, 0, kWidth, kHeight};
+    ASSERT_EQ(FT_Outline_Render(library, &outline, &params), 0);
+    for (std::size_t i = 0; i < canvas.coverage.size(); ++i) {
+        const double a = canvas.coverage[i] * opacity;
+        for (int c = 0; c < 3; ++c)
+            linear[i * 3 + c] = color[c] * a + linear[i * 3 + c] * (1.0 - a);
+    }
+}
+
+/// What the reference draws of one run of glyphs.
+struct RunLook {
+    std::string face;
+    double size = 72.0;
+    double color[3] = {1, 1, 1};
+    double outlineWidth = 0.0; // the stroke width in pixels; 0 none
+    double outlineColor[3] = {0, 0, 0};
+};
+
+// --- The samples --------------------------------------------------------------------------------------
+
+struct Sample {
+    const char* name;
+    const char* text;
+    bool styled;
+};
+
+constexpr Sample kSamples[] = {
+    {"hello", "Hello,\ntext", false},
+    {"hello-styled", "Hello,\ntext \xF0\x9F\x99\x82", true},
+};
+
+class TextRenderSamplesTest : public txtest::TextLayerFixture {
+protected:
+    static std::string samplePath(const Sample& s) { return repoPath(std::string("samples/text/") + s.name + ".plxn"); }
+    static std::string goldenPath(const Sample& s, const char* quality)
+    {
+        return repoPath(std::string("tests/data/Letterloom/text-") + s.name + "-" + quality + ".png");
+    }
+
+    /// The sample as the model writes it once it has been read.
+    std::string make(const Sample& sample)
+    {
+        QVDocument& document = currentDocument();
+        QVScene* scene = document.getScene();
+        scene->getSettings().width = kWidth;
+        scene->getSettings().height = kHeight;
+        scene->getSettings().pixelAspectRatio = 1.0;
+        scene->getSettings().backgroundMode = 1;
+        scene->getSettings().backgroundColor = KWColor(kGrey, kGrey, kGrey, 1.0f, KWColorSpaceCache::sRGB());
+        // One second, so that the layer the import makes lasts that long.
+        const KWTimeRange second(kCMTimeZero, CMTimeMakeWithSeconds(1.0, 600));
+        scene->setTimeRange(second);
+        scene->setPlayRange(second);
+        importInto(document, {writeFile(std::string(sample.name) + ".txt", sample.text)});
+        TXTextInput& layer = *textLayers(document).back();
+        const std::shared_ptr<TXTextStyle> first = layer.getStyleList().front();
+        first->setFont(KWString("DejaVuSans"));
+        first->setSize(72.0);
+        layer.getPositionChannel().getX().setInitialValue(-240.0);
+        layer.getPositionChannel().getY().setInitialValue(40.0);
+        if (sample.styled) {
+            // "text" in a second style: Nimbus Sans Bold, red, with an
+            // unblurred outline of width 2 in blue.
+            auto second = std::make_shared<TXTextStyle>(*first);
+            second->setFont(KWString("NimbusSans-Bold"));
+            second->getColorChannel(TXTextStyle::kFace)
+                ->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB()));
+            second->getAttributeFolder(TXTextStyle::kOutline)->enable(true);
+            second->getColorChannel(TXTextStyle::kOutline)
+                ->setColor(kCMTimeZero, KWColor(0.0f, 0.0f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+            auto* width = dynamic_cast<QVChannel*>(
+                second->getAttributeFolder(TXTextStyle::kOutline)->getChildWithID(TXTextStyle::kOutlineWidthID));
+            EXPECT_NE(width, nullptr);
+            if (width)
+                width->setInitialValue(2.0);
+            layer.clearStyleRunsWithoutAbort();
+            layer.addStyle(first, false);
+            layer.addStyle(second, true);
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 0, 7));
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(second, 7, 4));
+            layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 11, layer.getLength() - 11));
+        }
+        return save(read(save(document)));
+    }
+
+    /// The reference frame of a committed sample, drawn as the file comment
+    /// says; empty when the sample cannot be read.
+    Picture reference(const Sample& sample, std::string* problem, double opacity = 1.0)
+    {
+        QVDocument& document = read(readText(samplePath(sample)));
+        const std::vector<TXTextInput*> layers = textLayers(document);
+        if (layers.size() != 1) {
+            *problem = "the sample has no single text layer";
+            return Picture();
+        }
+        TXTextInput& layer = *layers[0];
+        QVTextLayoutDescription layout;
+        const QVTextLayoutDescriber describe = QVGetTextLayoutDescriber();
+        if (!describe || !describe(layer, 0.0, true, layout)) {
+            *problem = "no layout";
+            return Picture();
+        }
+        const double originX = kWidth / 2.0 + layer.getPositionChannel().getX().getValueAsDouble(kCMTimeZero);
+        const double originY = kHeight / 2.0 + layer.getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
+
+        std::vector<double> linear(static_cast<std::size_t>(kWidth) * kHeight * 3, toLinear(kGrey));
+        FT_Library library = nullptr;
+        EXPECT_EQ(FT_Init_FreeType(&library), 0);
+        const std::u16string text = layer.getString().utf16();
+        for (const QVTextLayoutDescription::Glyph& g : layout.glyphs) {
+            const char16_t c = g.charIndex < text.size() ? text[g.charIndex] : u' ';
+            if (c == u' ' || c == u'\n')
+                continue;
+            RunLook look;
+            look.face = g.face;
+            if (sample.styled && g.charIndex >= 7 && g.charIndex < 11) {
+                look.color[1] = look.color[2] = 0.0;
+                look.outlineWidth = std::max(1.0, 72.0 * 2.0 * 0.01);
+                look.outlineColor[2] = 1.0;
+            }
+            const auto [file, index] = fontFile(g.face);
+            if (file.empty()) {
+                *problem = "fontconfig knows no file of " + g.face;
+                break;
+            }
+            FT_Face face = nullptr;
+            EXPECT_EQ(FT_New_Face(library, file.c_str(), index, &face), 0) << file;
+            if (!face)
+                continue;
+
+            // The glyph the shaper gives the cluster must be the one laid out.
+            hb_font_t* font = hb_ft_font_create_referenced(face);
+            hb_buffer_t* buffer = hb_buffer_create();
+            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                                static_cast<int>(text.size()), g.charIndex, static_cast<int>(g.charCount));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+            EXPECT_EQ(count, 1u) << "char " << g.charIndex;
+            if (count >= 1)
+                EXPECT_EQ(infos[0].codepoint, g.glyphID) << "char " << g.charIndex << " of " << g.face;
+            hb_buffer_destroy(buffer);
+            hb_font_destroy(font);
+
+            const double x = originX + g.x, y = originY + g.y;
+            if (FT_HAS_COLOR(face) && face->num_fixed_sizes > 0) {
+                paintColorGlyph(face, g.glyphID, look.size, x, y, linear);
+            } else {
+                EXPECT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(look.size * 64)), 72, 72), 0);
+                EXPECT_EQ(FT_Load_Glyph(face, g.glyphID, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+                const FT_Pos dx = std::lround(x * 64), dy = std::lround(y * 64);
+                if (look.outlineWidth > 0.0) {
+                    // The outline under the face, as the renderer stacks them.
+                    FT_Glyph stroked = nullptr;
+                    FT_Get_Glyph(face->glyph, &stroked);
+                    FT_Stroker stroker = nullptr;
+                    FT_Stroker_New(library, &stroker);
+                    FT_Stroker_Set(stroker, std::lround(look.outlineWidth * 0.5 * 64), FT_STROKER_LINECAP_BUTT,
+                                   FT_STROKER_LINEJOIN_MITER_FIXED, std::lround(20.5 * 65536));
+                    FT_Glyph_Stroke(&stroked, stroker, true);
+                    FT_Outline& ring = reinterpret_cast<FT_OutlineGlyph>(stroked)->outline;
+                    FT_Outline_Translate(&ring, dx, dy);
+                    paintOutline(library, ring, look.outlineColor, linear, opacity);
+                    FT_Stroker_Done(stroker);
+                    FT_Done_Glyph(stroked);
+                }
+                FT_Outline_Translate(&face->glyph->outline, dx, dy);
+                paintOutline(library, face->glyph->outline, look.color, linear, opacity);
+            }
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+
+        Picture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.rgb.resize(linear.size());
+        for (int row = 0; row < kHeight; ++row)
+            for (int col = 0; col < kWidth; ++col)
+                for (int c = 0; c < 3; ++c)
+                    picture.rgb[(static_cast<std::size_t>(kHeight - 1 - row) * kWidth + col) * 3 + c] = static_cast<int>(
+                        std::lround(255.0 * toSRGB(linear[(static_cast<std::size_t>(row) * kWidth + col) * 3 + c])));
+        return picture;
+    }
+
+    /// An emoji from its colour bitmap (FT_LOAD_COLOR), scaled to the size
+    /// by averaging 4 × 4 bilinear samples a pixel.
+    static void paintColorGlyph(FT_Face face, unsigned glyph, double size, double x, double y,
+                                std::vector<double>& linear)
+    {
+        ASSERT_EQ(FT_Select_Size(face, 0), 0);
+        ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_COLOR), 0);
+        const FT_Bitmap& b = face->glyph->bitmap;
+        ASSERT_EQ(b.pixel_mode, FT_PIXEL_MODE_BGRA);
+        const double s = size / (face->available_sizes[0].y_ppem / 64.0);
+        const double left = x + face->glyph->bitmap_left * s, top = y + face->glyph->bitmap_top * s;
+        auto texel = [&](int col, int row, int ch) -> double {
+            if (col < 0 || row < 0 || col >= static_cast<int>(b.width) || row >= static_cast<int>(b.rows))
+                return 0.0;
+            return b.buffer[static_cast<std::size_t>(row) * b.pitch + col * 4 + ch] / 255.0;
+        };
+        const int x0 = static_cast<int>(std::floor(left)), x1 = static_cast<int>(std::ceil(left + b.width * s));
+        const int y0 = static_cast<int>(std::floor(top - b.rows * s)), y1 = static_cast<int>(std::ceil(top));
+        for (int py = std::max(0, y0); py < std::min(kHeight, y1); ++py)
+            for (int px = std::max(0, x0); px < std::min(kWidth, x1); ++px) {
+                double sum[4] = {0, 0, 0, 0};
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double u = (px + (sx + 0.5) / 4 - left) / s - 0.5;
+                        const double v = (top - (py + (sy + 0.5) / 4)) / s - 0.5;
+                        const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+                        const double fu = u - u0, fv = v - v0;
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += (texel(u0, v0, ch) * (1 - fu) + texel(u0 + 1, v0, ch) * fu) * (1 - fv) +
+                                       (texel(u0, v0 + 1, ch) * (1 - fu) + texel(u0 + 1, v0 + 1, ch) * fu) * fv;
+                    }
+                const double alpha = sum[3] / 16;
+                // The bitmap is premultiplied sRGB (BGRA); straight colours go
+                // to linear light before compositing.
+                for (int c = 0; c < 3; ++c) {
+                    const double premultiplied = sum[2 - c] / 16;
+                    const double straight = alpha > 0 ? std::min(1.0, premultiplied / alpha) : 0.0;
+                    double& out = linear[(static_cast<std::size_t>(py) * kWidth + px) * 3 + c];
+                    out = toLinear(straight) * alpha + out * (1 - alpha);
+                }
+            }
+    }
+
+    Picture render(const Sample& sample, bool cpu, const char* quality, std::string* errors,
+                   const std::string& project = std::string())
+    {
+        const std::string out = _folder + "/" + sample.name + (cpu ? "-cpu-" : "-gl-") + quality + ".png";
+        const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" +
+                                    (project.empty() ? samplePath(sample) : project) +
+                                    "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : "") +
+                                    " -o '" + out + "'";
+        EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
+        return readPicture(out);
+    }
+
+    static std::string withIDsByOrder(const std::string& xml)
+    {
+        std::map<std::string, std::size_t> order;
+        std::string out;
+        const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
+        auto at = xml.cbegin();
+        for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
+            const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
+            out.append(at, digits.first);
+            const auto [entry, added] = order.emplace(digits.str(), order.size());
+            out += "#" + std::to_string(entry->second);
+            at = digits.second;
+        }
+        out.append(at, xml.cend());
+        return out;
+    }
+};
+
+TEST_F(TextRenderSamplesTest, TheCommittedSamplesAreWhatTheModelMakes)
+{
+    for (const Sample& sample : kSamples) {
+        const std::string made = make(sample);
+        if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+            std::ofstream(samplePath(sample), std::ios::binary | std::ios::trunc) << made;
+            continue;
+        }
+        const std::string committed = readText(samplePath(sample));
+        ASSERT_FALSE(committed.empty()) << "make it with PLEXA_UPDATE_SAMPLES=1";
+        EXPECT_EQ(withIDsByOrder(made), withIDsByOrder(committed)) << sample.name;
+    }
+}
+
+TEST_F(TextRenderSamplesTest, RendersMatchTheFreeTypeReferenceTheGoldenAndEachOther)
+{
+    for (const Sample& sample : kSamples) {
+        std::string problem;
+        const Picture expected = reference(sample, &problem);
+        ASSERT_TRUE(problem.empty()) << sample.name << ": " << problem;
+        for (const char* quality : {"normal", "best"}) {
+            SCOPED_TRACE(std::string(sample.name) + " at " + quality);
+            std::string errors;
+            const Picture gl = render(sample, false, quality, &errors);
+            const Picture cpu = render(sample, true, quality, &errors);
+            EXPECT_TRUE(withinTolerance(gl, expected)) << "GL against the reference";
+            EXPECT_TRUE(withinTolerance(cpu, expected)) << "CPU against the reference";
+            EXPECT_TRUE(withinTolerance(gl, cpu)) << "GL against CPU";
+            const std::string golden = goldenPath(sample, quality);
+            if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+                std::filesystem::copy_file(_folder + "/" + sample.name + "-gl-" + quality + ".png", golden,
+                                           std::filesystem::copy_options::overwrite_existing);
+            const Picture committed = readPicture(golden);
+            ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+            EXPECT_TRUE(withinTolerance(gl, committed)) << "GL against the golden";
+            EXPECT_TRUE(withinTolerance(cpu, committed)) << "CPU against the golden";
+        }
+    }
+}
+
+TEST_F(TextRenderSamplesTest, APrecomposedLayerIsDrawnWhereItStandsAtItsOpacity)
+{
+    // A changed opacity precomposes the layer: its glyphs are rendered into
+    // an image of their own, which the frame shows at half opacity.
+    const Sample& hello = kSamples[0];
+    QVDocument& document = read(readText(samplePath(hello)));
+    TXTextInput& layer = *textLayers(document).front();
+    layer.getOpacityChannel().setInitialValue(0.5);
+    ASSERT_TRUE(layer.isPrecomposed(kCMTimeZero));
+    const std::string project = _folder + "/half.plxn";
+    std::ofstream(project, std::ios::binary) << save(document);
+    std::string problem;
+    const Picture expected = reference(hello, &problem, 0.5);
+    ASSERT_TRUE(problem.empty()) << problem;
+    std::string errors;
+    for (const bool cpu : {false, true})
+        EXPECT_TRUE(withinTolerance(render(hello, cpu, "best", &errors, project), expected)) << (cpu ? "CPU" : "GL");
+}
+
+TEST_F(TextRenderSamplesTest, TheCountersOfTheLettersStayBackground)
+{
+    // Glyphs drawn as boxes fill the counters of "e" and "o": the middle of
+    // each counter is the background's grey in every render.
+    const Sample& hello = kSamples[0];
+    QVDocument& document = read(readText(samplePath(hello)));
+    TXTextInput& layer = *textLayers(document).front();
+    QVTextLayoutDescription layout;
+    ASSERT_TRUE(QVGetTextLayoutDescriber()(layer, 0.0, true, layout));
+    const double originX = kWidth / 2.0 + layer.getPositionChannel().getX().getValueAsDouble(kCMTimeZero);
+    const double originY = kHeight / 2.0 + layer.getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
+    const std::u16string text = layer.getString().utf16();
+    std::string errors;
+    for (const bool cpu : {false, true}) {
+        const Picture frame = render(hello, cpu, "best", &errors);
+        ASSERT_FALSE(frame.rgb.empty());
+        int checked = 0;
+        for (const auto& g : layout.glyphs) {
+            if (text[g.charIndex] != u'e' && text[g.charIndex] != u'o')
+                continue;
+            // "o": the middle of its box; "e": the middle of its upper bowl.
+            const double cx = originX + g.x + g.boundsX + g.boundsWidth / 2;
+            const double cy = originY + g.y + g.boundsY + g.boundsHeight * (text[g.charIndex] == u'e' ? 0.68 : 0.5);
+            const int px = static_cast<int>(cx), py = kHeight - 1 - static_cast<int>(cy);
+            EXPECT_NEAR(frame.at(px, py, 0), 128, 2) << "char " << g.charIndex << (cpu ? " on the CPU" : " on GL");
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3); // the "e" and "o" of "Hello", the "e" of "text"
+    }
+}
+
+} // namespace textrendersamples_test
