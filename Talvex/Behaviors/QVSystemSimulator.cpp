@@ -231,22 +231,30 @@ void QVSystemSimulator::cacheNonFrameAlignedState(const QVSimStateArray& array)
     storeRecent(_offFrameStates, array, kMaxOffFrameStates);
 }
 
+namespace {
+
+/// The times of a list of cached arrays.
+template <class Arrays>
+std::vector<CMTime> timesOf(const Arrays& arrays)
+{
+    std::vector<CMTime> times;
+    for (const auto& a : arrays)
+        times.push_back(a->time);
+    return times;
+}
+
+} // namespace
+
 std::vector<CMTime> QVSystemSimulator::recentTimes()
 {
     std::lock_guard lock(_cacheMutex);
-    std::vector<CMTime> times;
-    for (const auto& a : _recentStates)
-        times.push_back(a->time);
-    return times;
+    return timesOf(_recentStates);
 }
 
 std::vector<CMTime> QVSystemSimulator::offFrameTimes()
 {
     std::lock_guard lock(_cacheMutex);
-    std::vector<CMTime> times;
-    for (const auto& a : _offFrameStates)
-        times.push_back(a->time);
-    return times;
+    return timesOf(_offFrameStates);
 }
 
 std::vector<CMTime> QVSystemSimulator::checkpointTimes()
