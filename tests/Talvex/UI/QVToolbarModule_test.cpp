@@ -178,6 +178,54 @@ TEST_F(QVToolbarModuleTest, TheMenuSwitchesBetweenFramesAndTimecodeAndTimeAndDur
     EXPECT_TRUE(toolbar->isDisplayingCurrentTime());
 }
 
+TEST_F(QVToolbarModuleTest, DraggingTheTimeDisplayScrubsAndTypingMovesToTheFrame)
+{
+    WGSegmentedScrubber* display = toolbar->timeScrubber();
+    const ui::Rect r = display->convertRectToWindow(display->bounds());
+    const auto at = [&](ui::EventType type, double dx, ui::ModifierFlags modifiers = 0) {
+        ui::Event e;
+        e.type = type;
+        e.modifierFlags = modifiers;
+        e.locationInWindow = {r.minX() + 20 + dx, r.minY() + 10};
+        return e;
+    };
+    const struct {
+        double dx;
+        ui::ModifierFlags modifiers;
+        std::int64_t frame;
+    } drags[] = {{40, 0, 10}, {8, ui::kShiftKeyMask, 20}, {40, ui::kOptionKeyMask, 1}, {-40, 0, 0}};
+    for (const auto& d : drags) {
+        scene->setCurrentTime(kCMTimeZero);
+        toolbar->updateCurrentFrameTextField(0);
+        display->mouseDown(at(ui::EventType::leftMouseDown, 0));
+        display->mouseDragged(at(ui::EventType::leftMouseDragged, d.dx / 2, d.modifiers));
+        display->mouseDragged(at(ui::EventType::leftMouseDragged, d.dx, d.modifiers));
+        display->mouseUp(at(ui::EventType::leftMouseUp, d.dx, d.modifiers));
+        loop.runUntilIdle();
+        EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(d.frame)), 0) << d.dx << " " << d.modifiers;
+    }
+
+    // Typed digits, then Return: the scene moves to that time.
+    const auto key = [](const char* text) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = text;
+        return e;
+    };
+    for (const char* k : {"1", "0", "x", "5", "\x7f", "2"})
+        display->keyDown(key(k));
+    EXPECT_TRUE(display->isEditing());
+    EXPECT_EQ(display->editText(), "102") << "x refused, Delete took the 5";
+    display->keyDown(key("\r"));
+    loop.runUntilIdle();
+    EXPECT_FALSE(display->isEditing());
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(32)), 0) << "1:02 in packed timecode";
+    display->keyDown(key("7"));
+    display->keyDown(key("\x1b"));
+    EXPECT_FALSE(display->isEditing()) << "Escape gives up";
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(32)), 0);
+}
+
 TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
 {
     const struct {

@@ -7,6 +7,7 @@
 #include <ui/TextStyle.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 WGSegmentedControl::WGSegmentedControl(int segmentCount, const ui::Rect& frame) : ui::View(frame)
@@ -136,6 +137,70 @@ void WGSegmentedScrubber::scrub(double steps, int sensitivity)
     sendAction();
 }
 
+void WGSegmentedScrubber::mouseDown(const ui::Event& e)
+{
+    _dragging = true;
+    _dragStartX = convertFromWindow(e.locationInWindow).x;
+    _dragStartValue = _value;
+}
+
+void WGSegmentedScrubber::mouseDragged(const ui::Event& e)
+{
+    if (!_dragging || !_dragStartValue)
+        return;
+    const double dx = convertFromWindow(e.locationInWindow).x - _dragStartX;
+    const int sensitivity =
+        (e.modifierFlags & ui::kShiftKeyMask) ? 1 : ((e.modifierFlags & ui::kOptionKeyMask) ? -1 : 0);
+    // Scrub from where the press was, so the value follows the pointer.
+    _value = _dragStartValue;
+    scrub(dx / kPointsPerStep, sensitivity);
+}
+
+void WGSegmentedScrubber::mouseUp(const ui::Event&)
+{
+    _dragging = false;
+    _dragStartValue.reset();
+}
+
+void WGSegmentedScrubber::keyDown(const ui::Event& e)
+{
+    const std::string& c = e.characters;
+    if (c.empty())
+        return;
+    const auto first = static_cast<unsigned char>(c[0]);
+    if (first == ui::kReturnCharacter || c == "\n") {
+        if (_editing) {
+            _editing = false;
+            takeStringValue(_editText);
+            _editText.clear();
+            setNeedsDisplay();
+        }
+        return;
+    }
+    if (first == ui::kEscapeCharacter) {
+        _editing = false;
+        _editText.clear();
+        setNeedsDisplay();
+        return;
+    }
+    if (first == ui::kDeleteCharacter || first == 8) {
+        if (_editing && !_editText.empty())
+            _editText.pop_back();
+        setNeedsDisplay();
+        return;
+    }
+    for (const char ch : c)
+        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == ':' || ch == ';' || ch == '.' || ch == '+' ||
+              ch == '-'))
+            return; // other keys go nowhere
+    if (!_editing) {
+        _editing = true;
+        _editText.clear();
+    }
+    _editText += c;
+    setNeedsDisplay();
+}
+
 void WGSegmentedScrubber::setSensitivities(double coarse, double normal, double fine)
 {
     _coarse = coarse;
@@ -156,5 +221,5 @@ void WGSegmentedScrubber::draw(ui::Painter& painter, const ui::Rect& dirty)
     a.font.monospacedDigits = true;
     a.color = ui::Color::white(0.88);
     a.alignment = ui::TextAlignment::centre;
-    painter.drawText(stringValue(), bounds(), a);
+    painter.drawText(_editing ? _editText : stringValue(), bounds(), a);
 }

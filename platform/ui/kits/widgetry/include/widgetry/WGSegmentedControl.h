@@ -116,9 +116,28 @@ public:
     void setScalesTextToFit(bool on) { _scalesTextToFit = on; }
     void invalidateLayout() { setNeedsDisplay(); }
 
+    /// Points of horizontal drag per frame at normal sensitivity.
+    static constexpr double kPointsPerStep = 4;
+    /// A drag scrubs from the value the press found: Shift is coarse,
+    /// Option fine; every move sends the action.
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    /// Typing edits the text (digits and separators, Delete); Return reads
+    /// it through the formatter, Escape gives up.
+    bool acceptsFirstResponder() const override { return true; }
+    void keyDown(const ui::Event& e) override;
+    bool isEditing() const { return _editing; }
+    const std::string& editText() const { return _editText; }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
+    bool _dragging = false;
+    double _dragStartX = 0;
+    std::optional<WGVideoTimecode> _dragStartValue;
+    bool _editing = false;
+    std::string _editText;
     WGTimecodeFormatter* _formatter = nullptr;
     std::optional<WGVideoTimecode> _value;
     double _coarse = 10, _normal = 1, _fine = 0.1;
