@@ -157,10 +157,12 @@ TEST(ContextSpecificAdditionsFonts, AttributeSetsHoldTheirKeys)
         EXPECT_EQ(c.set.keyCount(), c.keys) << c.name;
         EXPECT_EQ(c.set.isMutable, c.isMutable) << c.name;
         EXPECT_EQ(c.set.color.has_value(), c.alpha.has_value()) << c.name;
-        if (c.alpha && c.set.color)
+        if (c.alpha && c.set.color) {
             EXPECT_NEAR(c.set.color->alpha, *c.alpha, 1e-12) << c.name;
-        if (c.set.kern)
+        }
+        if (c.set.kern) {
             EXPECT_EQ(*c.set.kern, 0.4f) << c.name;
+        }
     }
     EXPECT_EQ(C::dropMenuSubTextAttributes().font, C::timebarFont()) << "its one key is the 11-point system font";
     EXPECT_EQ(C::headerTextAttributes().colorKey, Set::ColorKey::fontColor);
