@@ -29,11 +29,15 @@ struct StandardMatrices {
 /// (x, y in [−1, 1], at object depth z) into an RGBA32F target of
 /// shadingtest::kWidth × kHeight. Returns the pixels, row by row from the
 /// bottom.
+/// The program is the one of `drawContext` when given, else of a fresh
+/// context; other renderer-set uniforms keep the values the caller gave the
+/// current context's uniform data.
 inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatrices& m, double z = 0.0,
-                                       std::int32_t preference = 0)
+                                       std::int32_t preference = 0, const VxContext* drawContext = nullptr)
 {
     Rasterine::GL gl;
-    VxContext context;
+    const VxContext freshContext;
+    const VxContext& context = drawContext ? *drawContext : freshContext;
     KWPtr<Tintwork::Program> program = material.getProgram(context, preference);
     program->link();
     plexa::test::OffscreenTarget target(gl, shadingtest::kWidth, shadingtest::kHeight, shadingtest::kRGBA32F);

@@ -1,0 +1,219 @@
+// Diffuse layers drawn through the layered material's program on llvmpipe:
+// the eight blend modes over a half-covered colour below (worked out in
+// double precision here), the mask and alpha rules of each, and the lit
+// diffuse term of a directional light on a plane (Lambert, and Oren-Nayar
+// at roughness 0) beside an ambient light.
+
+#include "../VxMaterialTestSupport.h"
+
+#include <Vantrix/VxContext.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightInfo.h>
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace Tintwork;
+using namespace shadingtest;
+
+namespace diffuselayertest {
+
+using V4 = std::array<double, 4>;
+
+constexpr int kAmbientLight = 41;
+constexpr int kSunLight = 42;
+
+V4 operator*(const V4& a, double s) { return {a[0] * s, a[1] * s, a[2] * s, a[3] * s}; }
+V4 operator*(const V4& a, const V4& b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; }
+V4 operator+(const V4& a, const V4& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+V4 operator-(const V4& a, const V4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
+V4 all(double v) { return {v, v, v, v}; }
+
+/// The diffuse colour a mode leaves over D, for the layer colour c (alpha 1
+/// without a texture), alpha k, mask m and the "over" and "occlusion"
+/// values (the table of the blend modes, in double precision).
+V4 blended(int mode, const V4& D, const V4& c, double k, double m, double over)
+{
+    switch (mode) {
+    case 1: return c * k;
+    case 2: {
+        const V4 cm = c * m;
+        return cm * k + D * (1 - k * cm[3]);
+    }
+    case 3: {
+        const V4 s = c * m * k;
+        return {D[0] + s[0], D[1] + s[1], D[2] + s[2], std::max(D[3], s[3])};
+    }
+    case 4: {
+        const V4 s = c * m * k;
+        const V4 under = s * (1 - D[3]) + D;
+        const V4 overed = s + D * (1 - s[3]);
+        return under + (overed - under) * over;
+    }
+    case 5: {
+        const V4 s = c * m * k;
+        const double ra = D[3] + s[3] - D[3] * s[3];
+        const double f = s[3] / std::max(ra, 1e-6);
+        V4 r;
+        for (int i = 0; i < 3; ++i)
+            r[i] = (1 - f) * D[i] + f * ((1 - D[3]) * s[i] + D[3] * D[i] * s[i]);
+        r[3] = ra;
+        return r;
+    }
+    case 6: {
+        const V4 cm = c * m;
+        return D * V4{1 + (cm[0] - 1) * k, 1 + (cm[1] - 1) * k, 1 + (cm[2] - 1) * k, cm[3]};
+    }
+    case 7: {
+        const V4 s = c * k;
+        return D * (s + all(1) * (1 - s[3]));
+    }
+    case 8: {
+        const V4 s = c * k * m;
+        const V4 t = (s + V4{0, 0, 0, 1} * (1 - s[3])) * D[3];
+        return all(1) - (all(1) - D) * (all(1) - t);
+    }
+    }
+    return D;
+}
+
+VxLight light(int id, VxLight::Type type)
+{
+    VxLight l;
+    l.type = type;
+    l.solidSceneID = static_cast<std::uint32_t>(id);
+    return l;
+}
+
+void setScene()
+{
+    UniformData& data = UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    data.set(VxMaterial::rootMatrix(), KWMatrix44Tmpl<double>());
+    data.set(VxMaterial::inverseViewMatrix(), KWMatrix44Tmpl<double>());
+    for (const Uniform* u : {&VxMaterial::nearFadeZero(), &VxMaterial::nearFadeOne(), &VxMaterial::farFadeZero(),
+                             &VxMaterial::farFadeOne()})
+        data.set(*u, KWVector3<double>(0, 0, 0));
+}
+
+/// A diffuse layer of the mode with plain colour c (its alpha is not read),
+/// alpha k, "over" and "occlusion" 1, intensity 1.
+KWPtr<DiffuseMaterialLayer> addLayer(VxLayeredMaterial& m, int mode, const V4& c, double k)
+{
+    KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(mode));
+    layer->setBlendMode(mode);
+    m.appendLayer(layer);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.addUniformValue(u.color, c[0], c[1], c[2], 0.25);
+    m.addUniformValue(u.diffuseAlpha, k);
+    m.addUniformValue(u.diffuseIntensity, 1.0);
+    m.addUniformValue(u.over, 1.0);
+    m.addUniformValue(u.occlusion, 1.0);
+    m.addUniformValue(u.roughness, 0.0);
+    m.addUniformValue(u.soften, 0.0);
+    return layer;
+}
+
+void expectEverywhere(const std::vector<float>& pixels, const V4& want, double tolerance, const std::string& what)
+{
+    int misses = 0;
+    for (std::size_t p = 0; p < pixels.size() / 4; ++p)
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(pixels[4 * p + static_cast<std::size_t>(k)] - want[static_cast<std::size_t>(k)]) <=
+                  tolerance) &&
+                ++misses <= 3)
+                ADD_FAILURE() << what << ": pixel " << p << " component " << k << " is "
+                              << pixels[4 * p + static_cast<std::size_t>(k)] << ", want " << want[static_cast<std::size_t>(k)];
+}
+
+class DiffuseMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
+{
+    // Below: Replace with colour (0.8, 0.4, 0.2) at alpha 0.5, so D is
+    // premultiplied (0.4, 0.2, 0.1, 0.5). A white ambient light of intensity
+    // 1 makes the output (D.rgb · D.a, D.a) of the blended D.
+    const V4 below{0.8, 0.4, 0.2, 1};
+    const V4 D = below * 0.5;
+    const V4 c{0.2, 0.6, 1.0, 1};
+    for (int mode = 1; mode <= 8; ++mode)
+        for (double k : {0.0, 0.6, 1.0}) {
+            setScene();
+            VxLayeredMaterial m;
+            addLayer(m, 1, below, 0.5);
+            addLayer(m, mode, c, k);
+            m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+            const VxLight ambient = light(kAmbientLight, VxLight::kAmbient);
+            m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+            VxContext context;
+            context.lightSet.add(ambient);
+            const V4 d = blended(mode, D, c, k, 1.0, 1.0);
+            const V4 want{d[0] * d[3], d[1] * d[3], d[2] * d[3], d[3]};
+            expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                             "mode " + std::to_string(mode) + ", k " + std::to_string(k));
+        }
+}
+
+TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughnessZero)
+{
+    struct Case {
+        double lx, ly, lz; // towards the light
+        bool orenNayar;
+    };
+    const Case cases[] = {{0, 0, 1, false}, {0.6, 0, 0.8, false}, {0, -0.8, 0.6, true}, {1, 0, -1, false},
+                          {0.6, 0, 0.8, true}};
+    const V4 colour{0.9, 0.5, 0.25, 1};
+    const V4 sun{1.0, 0.8, 0.5, 1};
+    const double ambientLevel = 0.1;
+    for (const Case& c : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
+        layer->orenNayar = c.orenNayar;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = light(kAmbientLight, VxLight::kAmbient);
+        const VxLight directional = light(kSunLight, VxLight::kDirectional);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, ambientLevel, ambientLevel, ambientLevel, 1.0);
+        const double len = std::sqrt(c.lx * c.lx + c.ly * c.ly + c.lz * c.lz);
+        m.addUniformValue(VxLightInfo::get(directional).position, c.lx / len, c.ly / len, c.lz / len, 0.0);
+        m.addUniformValue(VxLightInfo::get(directional).diffuse, sun[0], sun[1], sun[2], sun[3]);
+        m.addUniformValue(VxLightInfo::get(directional).attenuation, floatValue(ShapeVec3, {1, 0, 0}));
+        VxContext context;
+        context.lightSet.add(ambient);
+        context.lightSet.add(directional);
+        // The plane faces +z; the eye looks down −z.
+        const double f = std::max(0.0, c.lz / len);
+        V4 want;
+        for (int i = 0; i < 3; ++i)
+            want[static_cast<std::size_t>(i)] = colour[static_cast<std::size_t>(i)] * (ambientLevel + sun[static_cast<std::size_t>(i)] * f);
+        want[3] = 1;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                         "light (" + std::to_string(c.lx) + ", " + std::to_string(c.ly) + ", " + std::to_string(c.lz) +
+                             (c.orenNayar ? ") Oren-Nayar" : ")"));
+    }
+}
+
+TEST(DiffuseMaterialLayer, ModeZeroLeavesNoOperatorAndFailsTheBuild)
+{
+    VxLayeredMaterial m;
+    KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(1));
+    EXPECT_TRUE(layer->getBlendOperator()) << "a new layer keeps the plain operator";
+    layer->setBlendMode(3);
+    layer->setBlendMode(0);
+    EXPECT_FALSE(layer->getBlendOperator());
+    m.appendLayer(layer);
+    EXPECT_THROW(m.makeProgram(VxContext()), KWNullPointerException);
+}
+
+} // namespace diffuselayertest
