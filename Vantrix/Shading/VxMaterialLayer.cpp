@@ -155,7 +155,9 @@ Var VxMaterialLayer::calculateTriplanarNormal()
     const Var n = Tintwork::abs(Var(Tintwork::vertex.gl_Normal));
     const Var m = Tintwork::max(Tintwork::max(Var(n.x), Var(n.y)), Var(n.z));
     const Var w = Tintwork::max(Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)), n - (Tintwork::Vec3(m, m, m) - n) * 2.0);
-    return w / Tintwork::max(Var(0.0001), Var(w.x) + Var(w.y) + Var(w.z));
+    // (A product with the reciprocal: the processor evaluates products of a
+    // vector and a scalar, not quotients.)
+    return w * (1.0 / Tintwork::max(Var(0.0001), Var(w.x) + Var(w.y) + Var(w.z)));
 }
 
 Var VxMaterialLayer::sampleTextureMap(const Tintwork::Sampler& sampler, const KWVector3<bool>& jitter,

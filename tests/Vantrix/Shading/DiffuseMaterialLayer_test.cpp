@@ -88,7 +88,7 @@ V4 blended(int mode, const V4& D, const V4& c, double k, double m, double over)
     return D;
 }
 
-VxLight light(int id, VxLight::Type type)
+VxLight makeLight(int id, VxLight::Type type)
 {
     VxLight l;
     l.type = type;
@@ -154,7 +154,7 @@ TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
             addLayer(m, 1, below, 0.5);
             addLayer(m, mode, c, k);
             m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
-            const VxLight ambient = light(kAmbientLight, VxLight::kAmbient);
+            const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
             m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
             VxContext context;
             context.lightSet.add(ambient);
@@ -182,8 +182,8 @@ TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughn
         KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
         layer->orenNayar = c.orenNayar;
         m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
-        const VxLight ambient = light(kAmbientLight, VxLight::kAmbient);
-        const VxLight directional = light(kSunLight, VxLight::kDirectional);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        const VxLight directional = makeLight(kSunLight, VxLight::kDirectional);
         m.addUniformValue(VxLightInfo::get(ambient).ambient, ambientLevel, ambientLevel, ambientLevel, 1.0);
         const double len = std::sqrt(c.lx * c.lx + c.ly * c.ly + c.lz * c.lz);
         m.addUniformValue(VxLightInfo::get(directional).position, c.lx / len, c.ly / len, c.lz / len, 0.0);
@@ -202,6 +202,46 @@ TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughn
                          "light (" + std::to_string(c.lx) + ", " + std::to_string(c.ly) + ", " + std::to_string(c.lz) +
                              (c.orenNayar ? ") Oren-Nayar" : ")"));
     }
+}
+
+TEST_F(DiffuseMaterialLayerGL, AnInsertedLayerDrawsItsOwnUniformsThroughTheCache)
+{
+    // Both stacks end with a Replace layer on top; one has its layers
+    // appended (IDs 0, 1 bottom up), the other has the second inserted under
+    // the first (IDs 1, 0). The top reads "color_1" in the first and
+    // "color_0" in the second, so each must get its own program.
+    const V4 red{1, 0, 0, 1};
+    const V4 green{0, 1, 0, 1};
+    VxLayeredMaterial appended;
+    VxLayeredMaterial inserted;
+    for (VxLayeredMaterial* m : {&appended, &inserted}) {
+        KWPtr<DiffuseMaterialLayer> first(new DiffuseMaterialLayer(1));
+        KWPtr<DiffuseMaterialLayer> second(new DiffuseMaterialLayer(2));
+        first->setBlendMode(1);
+        second->setBlendMode(1);
+        m->appendLayer(first);
+        if (m == &appended)
+            m->appendLayer(second);
+        else
+            m->insertLayer(0, second);
+        for (int id = 0; id < 2; ++id) {
+            const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(m, id);
+            const V4& c = id == 0 ? red : green;
+            m->addUniformValue(u.color, c[0], c[1], c[2], 1.0);
+            m->addUniformValue(u.diffuseAlpha, 1.0);
+            m->addUniformValue(u.diffuseIntensity, 1.0);
+        }
+        m->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m->addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+    }
+    EXPECT_NE(appended.getHash(), inserted.getHash());
+    VxContext context;
+    context.lightSet.add(makeLight(kAmbientLight, VxLight::kAmbient));
+    setScene();
+    expectEverywhere(materialtest::drawMaterial(appended, {}, 0.0, 0, &context), green, 1e-6, "appended");
+    setScene();
+    expectEverywhere(materialtest::drawMaterial(inserted, {}, 0.0, 0, &context), red, 1e-6, "inserted");
 }
 
 TEST(DiffuseMaterialLayer, ModeZeroLeavesNoOperatorAndFailsTheBuild)

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,27 @@ TEST(VxLayeredMaterialProgram, TermsAreNamedByStackPositionAndPeelingNeedsBothIn
         EXPECT_FALSE(names.count("diffuse0"));
         EXPECT_EQ(names.count("peel") == 1, c.peel) << "peel integers " << c.count << ", " << c.current;
     }
+}
+
+TEST(VxLayeredMaterialProgram, PrintingListsTheStackBeforeTheBuild)
+{
+    VxLayeredMaterial m;
+    m.appendLayer(KWPtr<VxMaterialLayer>(new TermsLayer(0)));
+    m.appendLayer(KWPtr<VxMaterialLayer>(new TermsLayer(1)));
+    std::ostringstream layers;
+    for (int i = 0; i < 2; ++i) {
+        layers << "    " << i << " ";
+        m.getLayer(i)->print(layers, 0);
+    }
+    VxMaterial::setPrintShaders(true);
+    testing::internal::CaptureStderr();
+    m.makeProgram(VxContext());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    VxMaterial::setPrintShaders(false);
+    EXPECT_EQ(printed, "VxLayeredMaterial: 2 layers.\n" + layers.str() + "\n");
+    testing::internal::CaptureStderr();
+    m.makeProgram(VxContext());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(VxLayeredMaterialProgram, AnEmptyFilterFailsTheBuildAndLeavesTheCache)
