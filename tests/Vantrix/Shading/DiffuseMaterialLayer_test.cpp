@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
+#include <vector>
 #include <cmath>
 #include <string>
 
@@ -242,6 +244,132 @@ TEST_F(DiffuseMaterialLayerGL, AnInsertedLayerDrawsItsOwnUniformsThroughTheCache
     expectEverywhere(materialtest::drawMaterial(appended, {}, 0.0, 0, &context), green, 1e-6, "appended");
     setScene();
     expectEverywhere(materialtest::drawMaterial(inserted, {}, 0.0, 0, &context), red, 1e-6, "inserted");
+}
+
+/// A latitude-longitude unit sphere: vertex positions, which are also its
+/// normals, and triangles.
+struct Sphere {
+    Sphere(int rings, int segments)
+    {
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i <= rings; ++i)
+            for (int j = 0; j <= segments; ++j) {
+                const double t = pi * i / rings;
+                const double f = 2 * pi * j / segments;
+                points.push_back({std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)});
+            }
+        for (int i = 0; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) {
+                const int a = i * (segments + 1) + j, b = a + 1, c = a + segments + 2, d = a + segments + 1;
+                triangles.push_back({a, b, c});
+                triangles.push_back({a, c, d});
+            }
+    }
+    void draw(Rasterine::GL& gl) const
+    {
+        gl.begin(0x0004); // GL_TRIANGLES
+        for (const auto& t : triangles)
+            for (int k : t) {
+                const auto& p = points[static_cast<std::size_t>(k)];
+                gl.normal3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+                gl.vertex3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+            }
+        gl.end();
+    }
+    /// The normal the rasteriser interpolates at (x, y) of the sphere
+    /// scaled by s and seen along −z: the front-most triangle under the
+    /// point, its vertex normals mixed by the point's barycentric weights.
+    bool normalAt(double x, double y, double s, std::array<double, 3>& n) const
+    {
+        double bestZ = -1e9;
+        bool found = false;
+        for (const auto& t : triangles) {
+            const auto& a = points[static_cast<std::size_t>(t[0])];
+            const auto& b = points[static_cast<std::size_t>(t[1])];
+            const auto& c = points[static_cast<std::size_t>(t[2])];
+            const double det = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+            if (std::fabs(det) < 1e-12)
+                continue;
+            const double px = x / s - a[0], py = y / s - a[1];
+            const double u = (px * (c[1] - a[1]) - (c[0] - a[0]) * py) / det;
+            const double v = ((b[0] - a[0]) * py - px * (b[1] - a[1])) / det;
+            if (u < -1e-9 || v < -1e-9 || u + v > 1 + 1e-9)
+                continue;
+            const double z = a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
+            if (z <= bestZ)
+                continue;
+            bestZ = z;
+            found = true;
+            for (int k = 0; k < 3; ++k)
+                n[static_cast<std::size_t>(k)] = a[static_cast<std::size_t>(k)] + u * (b[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]) +
+                                                 v * (c[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]);
+        }
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n)
+            c /= len;
+        return found;
+    }
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 3>> triangles;
+};
+
+TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambertTerm)
+{
+    // An orthographic view of a sphere of radius 0.9 down −z (the
+    // projection flips z so that the +z half is in front), lit by a dim
+    // ambient light and a directional light from the upper right front.
+    constexpr int kSize = 64;
+    constexpr double kRadius = 0.9;
+    const Sphere sphere(24, 48);
+    const V4 colour{0.8, 0.6, 0.3, 1};
+    const V4 sun{1.0, 0.9, 0.8, 1};
+    const double ambientLevel = 0.15;
+    const std::array<double, 3> L{0.48, 0.6, 0.64}; // unit
+    for (bool orenNayar : {false, true}) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
+        layer->orenNayar = orenNayar;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        const VxLight directional = makeLight(kSunLight, VxLight::kDirectional);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, ambientLevel, ambientLevel, ambientLevel, 1.0);
+        m.addUniformValue(VxLightInfo::get(directional).position, L[0], L[1], L[2], 0.0);
+        m.addUniformValue(VxLightInfo::get(directional).diffuse, sun[0], sun[1], sun[2], sun[3]);
+        m.addUniformValue(VxLightInfo::get(directional).attenuation, floatValue(ShapeVec3, {1, 0, 0}));
+        VxContext context;
+        context.lightSet.add(ambient);
+        context.lightSet.add(directional);
+        materialtest::StandardMatrices matrices;
+        matrices.projection(2, 2) = -1;
+        matrices.model.rightScale(kRadius, kRadius, kRadius);
+        const std::vector<float> pixels =
+            materialtest::drawMaterialWith(m, matrices, 0, context, kSize, kSize, [&sphere](Rasterine::GL& gl) {
+                gl.enable(0x0B71);    // GL_DEPTH_TEST
+                gl.depthFunc(0x0201); // GL_LESS
+                sphere.draw(gl);
+                gl.disable(0x0B71);
+            });
+        std::mt19937 rng(2058);
+        std::uniform_int_distribution<int> pick(0, kSize - 1);
+        int sampled = 0;
+        while (sampled < 20) {
+            const int i = pick(rng), j = pick(rng);
+            const double x = (i + 0.5) / kSize * 2 - 1, y = (j + 0.5) / kSize * 2 - 1;
+            if (x * x + y * y > 0.85 * 0.85 * kRadius * kRadius)
+                continue;
+            std::array<double, 3> n{0, 0, 0};
+            ASSERT_TRUE(sphere.normalAt(x, y, kRadius, n)) << x << ", " << y;
+            ++sampled;
+            const double f = std::max(0.0, n[0] * L[0] + n[1] * L[1] + n[2] * L[2]);
+            for (int k = 0; k < 3; ++k) {
+                const double want = colour[static_cast<std::size_t>(k)] * (ambientLevel + sun[static_cast<std::size_t>(k)] * f);
+                EXPECT_NEAR(pixels[static_cast<std::size_t>(4 * (j * kSize + i) + k)], want, 1e-3)
+                    << "pixel (" << i << ", " << j << ") component " << k << (orenNayar ? ", Oren-Nayar" : "");
+            }
+            EXPECT_NEAR(pixels[static_cast<std::size_t>(4 * (j * kSize + i) + 3)], 1.0, 1e-6);
+        }
+    }
 }
 
 TEST(DiffuseMaterialLayer, ModeZeroLeavesNoOperatorAndFailsTheBuild)
