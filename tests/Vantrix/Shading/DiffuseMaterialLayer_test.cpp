@@ -5,6 +5,7 @@
 // at roughness 0) beside an ambient light.
 
 #include "../VxMaterialTestSupport.h"
+#include "support/GoldenImage.h"
 
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxLight.h>
@@ -15,12 +16,14 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 #include <cmath>
@@ -350,6 +353,20 @@ TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambert
                 sphere.draw(gl);
                 gl.disable(0x0B71);
             });
+        if (!orenNayar) {
+            // The picture as 8-bit RGBA, rows from the top.
+            auto bitmap =
+                std::make_shared<KWBitmap>(kSize, kSize, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+            for (int y = 0; y < kSize; ++y) {
+                auto* row = static_cast<unsigned char*>(bitmap->getRowAddress(y));
+                for (int x = 0; x < kSize * 4; ++x) {
+                    const double v = pixels[static_cast<std::size_t>((kSize - 1 - y) * kSize * 4 + x)];
+                    row[x] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+                }
+            }
+            plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/diffuse-sphere.png",
+                                           "diffuse sphere on GL");
+        }
         std::mt19937 rng(2058);
         std::uniform_int_distribution<int> pick(0, kSize - 1);
         int sampled = 0;
