@@ -10,6 +10,7 @@
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightInfo.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/LayerContext.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
@@ -17,12 +18,15 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
 #include <kernwell/KWBitmap.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 #include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -247,6 +251,73 @@ TEST_F(DiffuseMaterialLayerGL, AnInsertedLayerDrawsItsOwnUniformsThroughTheCache
     expectEverywhere(materialtest::drawMaterial(appended, {}, 0.0, 0, &context), green, 1e-6, "appended");
     setScene();
     expectEverywhere(materialtest::drawMaterial(inserted, {}, 0.0, 0, &context), red, 1e-6, "inserted");
+}
+
+TEST_F(DiffuseMaterialLayerGL, TexturedLayersSampleInvertAndMask)
+{
+    // A 2 × 2 texture over the quad's [−1, 1)² (rectangle (−1, −1, 2, 2)):
+    // red bottom left, green bottom right, blue top left, white top right.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const float texels[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 2, 0, gle::kRGBA, gle::kFloat, texels);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    auto texel = [&texels](int i, int j) {
+        const int q = (pixelY(j) < 0.5 ? 0 : 2) + (pixelX(i) < 0.5 ? 0 : 1);
+        return V4{texels[4 * q], texels[4 * q + 1], texels[4 * q + 2], texels[4 * q + 3]};
+    };
+    struct Case {
+        const char* what;
+        bool invert, masked;
+        std::function<V4(const V4&)> want; // from the texel under the pixel
+    };
+    const Case cases[] = {
+        {"the texture as the layer colour", false, false, [](const V4& t) { return t; }},
+        {"inverted", true, false, [](const V4& t) { return V4{1 - t[0], 1 - t[1], 1 - t[2], t[3]}; }},
+        // Masked by the same texture's red: Over of c·m over nothing gives
+        // D = c·m, lit white: (c.rgb·m·m, m).
+        {"masked by red", false, true,
+         [](const V4& t) { return V4{t[0] * t[0] * t[0], t[1] * t[0] * t[0], t[2] * t[0] * t[0], t[0]}; }},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, c.masked ? 2 : 1, {0, 0, 0, 1}, 1.0);
+        layer->masked = c.masked;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        for (const Sampler2D* s : {&u.textureMap, &u.maskMap}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        m.obtainSamplerInfo(u.textureMap.get())->attributes.invert = c.invert;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        VxContext context;
+        context.lightSet.add(ambient);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        int misses = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const V4 w = c.want(texel(i, j));
+                for (int k = 0; k < 4; ++k) {
+                    const float got = pixels[static_cast<std::size_t>(4 * (j * kWidth + i) + k)];
+                    if (!(std::fabs(got - w[static_cast<std::size_t>(k)]) <= 1e-5) && ++misses <= 3)
+                        ADD_FAILURE() << c.what << ": pixel (" << i << ", " << j << ") component " << k << " is "
+                                      << got << ", want " << w[static_cast<std::size_t>(k)];
+                }
+            }
+    }
+    gl.deleteTextures(1, &name);
 }
 
 /// A latitude-longitude unit sphere: vertex positions, which are also its
