@@ -28,7 +28,7 @@ constexpr double kSolidShininess = 90;
 constexpr std::int32_t kSolidDiffuseSource = -1;
 constexpr std::int32_t kSolidFresnelSource = 1;
 // The diffuse layer lays its colour over the colour beneath.
-constexpr std::int32_t kSolidOverDiffuse = DiffuseMaterialLayer::OverDiffuseColor;
+constexpr std::int32_t kSolidOverDiffuse = static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
 
 void solidSetDefault(QVChannelDouble& channel, double value)
 {

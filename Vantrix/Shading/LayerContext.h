@@ -12,6 +12,8 @@ class VxLayeredMaterial;
 /// material itself (for uniform records, sampler infos and placement).
 struct VX_EXPORT LayerContext {
     std::vector<VxLight> lights;
+    /// The light set's flag: some light of the scene is switched off.
+    bool hasDisabledLights = false;
     bool shadows = false;
     VxLayeredMaterial* material = nullptr;
 };

@@ -1,8 +1,16 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 
+#include <Vantrix/VxClipPlaneInfo.h>
+#include <Vantrix/VxContext.h>
+#include <Vantrix/VxDepthPeelHelper.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/Shading/YDFunc.h>
+#include <Vantrix/Shading/YDOp.h>
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWException.h>
@@ -202,9 +210,175 @@ KWHash128 VxLayeredMaterial::getHash() const
     return out.getHash();
 }
 
-KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext&)
+namespace {
+
+using Var = Tintwork::VarT<Tintwork::Node>;
+
+/// Names a term of the program (the name reaches the program text and the
+/// debug graph). Inputs and constants keep their own names: a uniform
+/// renamed would read another variable.
+void nameTerm(const Var& term, const char* kind, int position)
 {
-    throw KWUnsupportedOperationException("not implemented yet");
+    if (term.empty() || term->atomic())
+        return;
+    term.setName(VxString(kind + std::to_string(position)));
+}
+
+} // namespace
+
+Var VxLayeredMaterial::clip(int planes)
+{
+    Var coverage(1.0);
+    const Var eyeVertex = modelViewMatrix() * Var(Tintwork::vertex.gl_Vertex);
+    for (int i = 0; i < planes; ++i) {
+        const Var plane = Var(VxClipPlaneInfo::get(i).plane) * Var(inverseViewMatrix());
+        const Var d = Tintwork::dot(eyeVertex, plane);
+        const Var w = Tintwork::fwidth(d);
+        coverage = coverage * Tintwork::smoothstep(w, -w, d);
+    }
+    return coverage;
+}
+
+Var VxLayeredMaterial::clipPlaneFadeAlpha(const Var& zero, const Var& one)
+{
+    const Var P = Var((Var(rootMatrix()) * Var(modelMatrix()) * Var(Tintwork::vertex.gl_Vertex)).xyz);
+    const Var axis = one - zero;
+    const Var L = Tintwork::length(axis);
+    const Var t = Tintwork::clamp(Tintwork::dot(P - zero, axis) / (L * L), Var(0.0), Var(1.0));
+    const Var off = Tintwork::step(Var(1.0), 1.0 - L);
+    return off * 1.0 + (1.0 - off) * t;
+}
+
+KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext& context)
+{
+    if (printShaders()) {
+        std::cerr << "VxLayeredMaterial: " << layers.size() << " layers.\n";
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            if (!layers[i])
+                throw_KWNullPointerException(false);
+            std::cerr << "    " << i << " ";
+            layers[i]->print(std::cerr, 0);
+        }
+        std::cerr << "\n";
+    }
+
+    KWPtr<Tintwork::Program> program(new Tintwork::Program());
+    LayerContext layerContext;
+    layerContext.lights = context.lightSet.lights;
+    layerContext.hasDisabledLights = context.lightSet.hasDisabledLights;
+    layerContext.shadows = useShadows;
+    layerContext.material = this;
+
+    const Var gl_Vertex(Tintwork::vertex.gl_Vertex);
+    SurfaceProperties surface;
+    surface.vertex = gl_Vertex;
+    surface.originalVertex = gl_Vertex;
+    surface.normalOffset = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
+    surface.specularColor = surface.normalOffset;
+    surface.ambientAccum = surface.normalOffset;
+    surface.specularAccum = surface.normalOffset;
+    surface.diffuseColor = Tintwork::Vec4(Var(0.0), Var(0.0), Var(0.0), Var(0.0));
+    surface.blendedDiffuseColor = surface.diffuseColor;
+    surface.diffuseAccum = surface.diffuseColor;
+    surface.emissionAccum = surface.diffuseColor;
+
+    for (const KWPtr<VxMaterialLayer>& layer : layers) {
+        if (!layer)
+            throw_KWNullPointerException(false);
+        layer->computeVertex(layerContext, surface);
+    }
+    program->vertexProgram.gl_Position = modelViewProjectionMatrix() * surface.vertex;
+
+    const Var e = modelViewMatrix() * surface.vertex;
+    const Var eye(eyePosH());
+    surface.eyeVector = Tintwork::normalize(Var(eye.xyz) * Var(e.w) - Var(e.xyz) * Var(eye.w));
+    surface.position = Var(e.xyz) / Var(e.w);
+    surface.normal = Tintwork::normalize(normalMatrix() * Var(Tintwork::vertex.gl_Normal));
+    surface.geometricNormal = surface.normal;
+
+    Var alpha(1.0);
+    if (context.depthPeel.count > 0 && context.depthPeel.currentLayer > 0) {
+        const Var c = modelViewProjectionMatrix() * gl_Vertex;
+        // The peel test takes the fragment's normalised device coordinate
+        // and maps it to the depth map itself.
+        const Var ndc = Var(c.xyz) / Var(c.w);
+        alpha = (1.0 * VxDepthPeelHelper::getPeel(ndc, depthPeel())).setName("peel");
+    }
+
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        VxMaterialLayer& layer = *layers[i];
+        surface.layerMask = Var(1.0);
+        SurfaceProperties saved;
+        if (layer.onlyWhereOpaque)
+            saved = surface;
+        layer.computeVertex(layerContext, surface);
+        layer.computeNormal(layerContext, surface);
+        layer.computeColor(layerContext, surface);
+        if (layer.onlyWhereOpaque) {
+            const Var t(Var(saved.diffuseAccum).a);
+            surface.ambientAccum = Tintwork::mix(saved.ambientAccum, surface.ambientAccum, t);
+            surface.diffuseAccum = Tintwork::mix(saved.diffuseAccum, surface.diffuseAccum, t);
+            surface.specularAccum = Tintwork::mix(saved.specularAccum, surface.specularAccum, t);
+            surface.emissionAccum = Tintwork::mix(saved.emissionAccum, surface.emissionAccum, t);
+        }
+        const int position = static_cast<int>(i);
+        nameTerm(surface.emissionAccum, "emission", position);
+        nameTerm(surface.ambientAccum, "ambient", position);
+        nameTerm(surface.diffuseAccum, "diffuse", position);
+        nameTerm(surface.specularAccum, "specular", position);
+    }
+
+    Var colour = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
+    if (useDiffuseContributions) {
+        colour = colour + surface.ambientAccum;
+        colour = colour + Var(Var(surface.diffuseAccum).rgb);
+    }
+    if (useSpecularContributions)
+        colour = colour + surface.specularAccum;
+
+    Var a = clip(context.getClipPlaneCount()) * alpha;
+    a = a * Var(globalAlpha());
+    a = a * clipPlaneFadeAlpha(Var(nearFadeZero()), Var(nearFadeOne()));
+    a = a * clipPlaneFadeAlpha(Var(farFadeZero()), Var(farFadeOne()));
+    if (context.usePerObjectColor()) {
+        colour = Var(perObjectTintColor()) * colour;
+        a = Var(perObjectOpacity()) * a;
+    }
+
+    const Var coverage(Var(surface.diffuseAccum).a);
+    Var o;
+    if (multipass && diffuseAlphaOnly)
+        o = Tintwork::Vec4(coverage, coverage, coverage, coverage);
+    else if (multipass)
+        o = Tintwork::Vec4(colour, Var(1.0));
+    else
+        o = Tintwork::Vec4(colour, Var(1.0)) * coverage;
+
+    const Var emission(surface.emissionAccum);
+    const Var k = 1.0 - (1.0 - Var(emission.a)) * (1.0 - coverage);
+    Var f = (Tintwork::Vec4(Var(emission.rgb) * k, Var(0.0)) + o) * a;
+    for (std::size_t i = 0; i < context.materialFilters.size(); ++i) {
+        const KWPtr<VxMaterialFilter>& filter = context.materialFilters[i];
+        if (!filter)
+            throw_KWNullPointerException(false);
+        f = filter->eval(static_cast<int>(i), f);
+    }
+    program->fragmentProgram.gl_FragColor = f;
+    return program;
+}
+
+Var VxLayeredMaterial::sampleDiffEnvironment(const SurfaceProperties&) const
+{
+    const Var none = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
+    if (!useEnvironmentMap || !useDiffuseContributions)
+        return none;
+    for (const Tintwork::Sampler* s : {static_cast<const Tintwork::Sampler*>(&textureDiffEnvCubeMap()),
+                                       static_cast<const Tintwork::Sampler*>(&textureDiffEnvGradient())}) {
+        const VxMaterialSamplerInfo* info = getSamplerInfo(s->get());
+        if (info && info->attributes.used)
+            throw KWUnsupportedOperationException("not implemented yet");
+    }
+    return none;
 }
 
 void VxLayeredMaterial::setSamplerProperties(const Tintwork::SamplerNode*, const NBRef<NBNode>&, const KWRect<double>&,

@@ -7,6 +7,8 @@
 #include <kernwell/KWVector3.h>
 
 #include <iosfwd>
+
+struct SurfaceProperties;
 #include <vector>
 
 /// The material of solid objects: a stack of layers (bottom first) whose
@@ -63,9 +65,22 @@ public:
     /// the position's record; the environment samplers' attributes; the
     /// switches; the working colour space.
     KWHash128 getHash() const override;
-    /// The layered shading program is not built yet.
-    /// @throws KWUnsupportedOperationException "not implemented yet".
+    /// One program for the whole stack: the layers shade one surface record
+    /// bottom first; the ambient, diffuse and specular terms they leave (as
+    /// the contribution switches allow) and the emission give a premultiplied
+    /// colour, covered by the clip planes, depth peeling, the near and far
+    /// fades, the global and per-object opacity, then passed through the
+    /// context's material filters. The program is neither compiled nor linked.
+    /// @throws KWNullPointerException for an empty layer or filter entry.
     KWPtr<Tintwork::Program> makeProgram(const VxContext& context) override;
+    /// The coverage of the first `planes` clip planes: 1 on the kept side,
+    /// 0 beyond, over a one-pixel transition; the constant 1 without planes.
+    static Tintwork::VarT<Tintwork::Node> clip(int planes);
+    /// 0 at the zero point, 1 at the one point and beyond, linear along the
+    /// segment between (measured at the vertex in root space); 1 everywhere
+    /// when the points coincide.
+    static Tintwork::VarT<Tintwork::Node> clipPlaneFadeAlpha(const Tintwork::VarT<Tintwork::Node>& zero,
+                                                             const Tintwork::VarT<Tintwork::Node>& one);
     /// Takes no image-graph nodes: does nothing.
     void setSamplerProperties(const Tintwork::SamplerNode* sampler, const NBRef<NBNode>& node,
                               const KWRect<double>& rect, const KWMatrix44Tmpl<double>& matrix) override;
@@ -74,6 +89,13 @@ public:
     /// Each layer's class and whether its ten samplers are in use, on
     /// standard error.
     void debugPrintLayers();
+
+    /// The diffuse environment term of the surface: vec3(0) with the
+    /// environment or the diffuse contributions off, or without a diffuse
+    /// environment map bound.
+    /// @throws KWUnsupportedOperationException "not implemented yet" when a
+    ///         diffuse environment map is bound (its look-up is not built yet).
+    Tintwork::VarT<Tintwork::Node> sampleDiffEnvironment(const SurfaceProperties& surface) const;
 
     // --- Environment inputs shared by every layered material ------------------------
 

@@ -1,8 +1,17 @@
 #include <Vantrix/Shading/VxMaterialLayer.h>
 
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/Shading/YDFunc.h>
+#include <Vantrix/Shading/YDOp.h>
+#include <Vantrix/Shading/YDProgram.h>
 
+#include <kernwell/KWColorLuminance.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <cxxabi.h>
 
@@ -56,4 +65,161 @@ std::ostream& VxMaterialLayer::print(std::ostream& out, int indent) const
         out << "onlyWhereOpaque: true\n";
     }
     return out;
+}
+
+namespace {
+
+using Var = Tintwork::VarT<Tintwork::Node>;
+
+/// BT.709 RGB to (Y, Cb, Cr), widened to act on vec4 colours (alpha kept).
+const KWMatrix44Tmpl<double>& rgbToYCbCr()
+{
+    static const KWMatrix44Tmpl<double> m = [] {
+        const KWMatrix33Tmpl<double> y = KWGetRec709YCbCrMatrix();
+        KWMatrix44Tmpl<double> w;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                w(r, c) = y(r, c);
+        return w;
+    }();
+    return m;
+}
+
+const KWMatrix44Tmpl<double>& yCbCrToRGB()
+{
+    static const KWMatrix44Tmpl<double> m = [] {
+        KWMatrix44Tmpl<double> inverse;
+        inverse.invert(rgbToYCbCr(), 0.0);
+        return inverse;
+    }();
+    return m;
+}
+
+/// The 90-degree turn about z of the side projections.
+KWMatrix44Tmpl<double> quarterTurnZ()
+{
+    return KWMatrix44Tmpl<double>(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
+Var mixColor(const Var& c, const VxMaterialLayerUniform& u)
+{
+    return Tintwork::Vec4(Tintwork::mix(Var(c.rgb), Var(u.mixColor), Var(u.mixColorAmount)), Var(c.a));
+}
+
+} // namespace
+
+SamplerAttributes VxMaterialLayer::attributesOf(const VxLayeredMaterial& material, const Tintwork::Sampler& sampler)
+{
+    const VxMaterialSamplerInfo* info = material.getSamplerInfo(sampler.get());
+    return info ? info->attributes : SamplerAttributes();
+}
+
+void VxMaterialLayer::texturePlacementVertex(std::int32_t basis, const KWVector3<bool>& jitter, Var& pX, Var& pY,
+                                             Var& pZ)
+{
+    Var p = Tintwork::Vec4(Var(Var(Tintwork::vertex.gl_Vertex).xyz), Var(1.0));
+    if (basis == 0)
+        p = Var(VxMaterial::placementMatrix()) * p;
+    else if (basis == 1)
+        p = Var(VxMaterial::placementBoundsMatrix()) * p;
+    const Var zero(0.0);
+    const Var one(1.0);
+    pX = Tintwork::Vec4(Var(p.y), Var(p.z), zero, one);
+    pY = Tintwork::Vec4(Var(p.x), Var(p.z), zero, one);
+    pZ = Tintwork::Vec4(Var(p.x), Var(p.y), zero, one);
+    auto jittered = [&](const Tintwork::Uniform& j) {
+        const Var v(j);
+        return Tintwork::Vec4(Var(v.x), Var(v.y), zero, zero);
+    };
+    if (jitter.x)
+        pX = pX + jittered(VxMaterial::placementJitterX());
+    if (jitter.y)
+        pY = pY + jittered(VxMaterial::placementJitterY());
+    if (jitter.z)
+        pZ = pZ + jittered(VxMaterial::placementJitterZ());
+}
+
+Var VxMaterialLayer::clampColorToEdge(Tintwork::WrapMode mode, const Var& color, const Var& size, const Var& u)
+{
+    if (mode != Tintwork::WrapNone)
+        return color;
+    const Var hx = Var(size.x) * 0.5;
+    const Var hy = Var(size.y) * 0.5;
+    const Var outside = Tintwork::step(hx, Var(u.x)) + Tintwork::step(hy, Var(u.y)) +
+                        (1.0 - Tintwork::step(-hx, Var(u.x))) + (1.0 - Tintwork::step(-hy, Var(u.y)));
+    return color * (1.0 - Tintwork::step(Var(1.0), outside));
+}
+
+Var VxMaterialLayer::calculateTriplanarNormal()
+{
+    const Var n = Tintwork::abs(Var(Tintwork::vertex.gl_Normal));
+    const Var m = Tintwork::max(Tintwork::max(Var(n.x), Var(n.y)), Var(n.z));
+    const Var w = Tintwork::max(Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)), n - (Tintwork::Vec3(m, m, m) - n) * 2.0);
+    // (A product with the reciprocal: the processor evaluates products of a
+    // vector and a scalar, not quotients.)
+    return w * (1.0 / Tintwork::max(Var(0.0001), Var(w.x) + Var(w.y) + Var(w.z)));
+}
+
+Var VxMaterialLayer::sampleTextureMap(const Tintwork::Sampler& sampler, const KWVector3<bool>& jitter,
+                                      const Var& matrix, const SamplerAttributes& a)
+{
+    Var colour = Tintwork::Vec4(Var(0.0), Var(0.0), Var(0.0), Var(1.0));
+    if (!a.used)
+        return colour;
+    Var pX, pY, pZ;
+    texturePlacementVertex(a.placementBasis, jitter, pX, pY, pZ);
+    const Var rect(sampler.textureRect);
+    const Var size = Tintwork::Vec2(Var(rect.z), Var(rect.w));
+    if (!a.triplanar) {
+        Var c = pZ;
+        if (a.gradient && a.rotateSideTexture)
+            c = Tintwork::Vec4(Var(pX.y), Var(0.0), Var(0.0), Var(1.0));
+        const Var u((matrix * c).xy);
+        colour = clampColorToEdge(a.wrapMode, sampler.sample(u), size, u);
+    } else {
+        const Var turned = a.rotateSideTexture ? matrix * Tintwork::Mat4(quarterTurnZ()) : matrix;
+        const Var uX((turned * pX).xy);
+        const Var uY((turned * pY).xy);
+        const Var uZ((matrix * pZ).xy);
+        const Var cX = clampColorToEdge(a.wrapMode, sampler.sample(uX), size, uX);
+        const Var cY = clampColorToEdge(a.wrapMode, sampler.sample(uY), size, uY);
+        const Var cZ = clampColorToEdge(a.wrapMode, sampler.sample(uZ), size, uZ);
+        const Var w = calculateTriplanarNormal();
+        colour = Var(w.x) * cX + Var(w.y) * cY + Var(w.z) * cZ;
+    }
+    if (a.invert)
+        colour = Tintwork::Vec4(1.0 - Var(colour.rgb), Var(colour.a));
+    return colour;
+}
+
+Var VxMaterialLayer::sampleLayerColor(const VxLayeredMaterial& material, const VxMaterialLayerUniform& u,
+                                      bool colorAdjust, bool colorMix)
+{
+    const SamplerAttributes main = attributesOf(material, u.textureMap);
+    if (!main.used)
+        return Tintwork::Vec4(Var(Var(u.color).rgb), Var(1.0));
+    const SamplerAttributes extra = attributesOf(material, u.extraTextureMap);
+    Var c = sampleTextureMap(u.textureMap, material.jitterAxes, Var(u.textureMapMatrix), main);
+    if (colorMix && !extra.used)
+        c = mixColor(c, u);
+    if (!colorAdjust)
+        return c;
+    const Var Y = Tintwork::Mat4(rgbToYCbCr());
+    const Var Yi = Tintwork::Mat4(yCbCrToRGB());
+    if (!extra.used)
+        return Yi * (Var(u.textureColorAdjustMatrix) * (Y * c));
+    Var d = sampleTextureMap(u.extraTextureMap, material.jitterAxes, Var(u.extraTextureMapMatrix), extra);
+    if (colorMix)
+        d = mixColor(d, u);
+    const Var m((Y * Tintwork::Vec4(Var(c.rgb), Var(1.0))).rgb);
+    const Var avg(u.averageColor);
+    // A black average would divide by zero: its brightness is floored.
+    const Var s = Var(m.x) / Tintwork::max(Var(avg.x), Var(1e-6));
+    const Var black = Var(m.x) == Var(0.0);
+    const Var cb = Tintwork::cond(black, Var(0.0), (Var(m.y) - Var(avg.y)) / Var(m.x));
+    const Var cr = Tintwork::cond(black, Var(0.0), (Var(m.z) - Var(avg.z)) / Var(m.x));
+    const Var e = Y * d;
+    const Var t = Tintwork::Vec4(Var(e.x), cb * Var(e.x) + Var(e.y), cr * Var(e.x) + Var(e.z), Var(1.0));
+    const Var v = Tintwork::Vec4(s * Var(t.x), s * Var(t.y), s * Var(t.z), Var(1.0));
+    return Yi * v;
 }

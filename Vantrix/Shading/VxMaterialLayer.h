@@ -1,6 +1,11 @@
 #pragma once
 
+#include <Vantrix/SamplerAttributes.h>
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/Shading/YDTexture.h>
+
+#include <kernwell/KWVector3.h>
 
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWShared.h>
@@ -12,6 +17,7 @@
 
 class KWHashWriteStream;
 class VxLayeredMaterial;
+class VxMaterialLayerUniform;
 class VxTextureEvaluator;
 struct LayerContext;
 struct SurfaceProperties;
@@ -52,6 +58,35 @@ public:
     virtual void writeHash(KWHashWriteStream& out);
     /// The class name line, then the flags that are set.
     virtual std::ostream& print(std::ostream& out, int indent) const;
+
+    // --- Texture placement and look-ups shared by the layer kinds ----------------
+
+    using Var = Tintwork::VarT<Tintwork::Node>;
+
+    /// The planar coordinates of the projections along X, Y and Z of the
+    /// vertex placed by the basis (0 "placementMatrix", 1
+    /// "placementBoundsMatrix", else object space), each with its axis'
+    /// per-object jitter added where `jitter` asks.
+    static void texturePlacementVertex(std::int32_t basis, const KWVector3<bool>& jitter, Var& pX, Var& pY, Var& pZ);
+    /// The map's colour at the placed vertex, through `matrix` and the
+    /// sampler's attributes (planar or triplanar, wrap mode, invert);
+    /// vec4(0, 0, 0, 1) without a texture bound.
+    static Var sampleTextureMap(const Tintwork::Sampler& sampler, const KWVector3<bool>& jitter, const Var& matrix,
+                                const SamplerAttributes& attributes);
+    /// Wrap mode 0 only: transparent black where `coordinate` lies outside
+    /// [−s.x/2, s.x/2) × [−s.y/2, s.y/2) of the image size s; else `color`.
+    static Var clampColorToEdge(Tintwork::WrapMode mode, const Var& color, const Var& size, const Var& coordinate);
+    /// The blend weights of the three projections from the object-space
+    /// normal: only axes above two thirds of the largest component count;
+    /// zero for a zero normal.
+    static Var calculateTriplanarNormal();
+    /// The layer colour: "color" with alpha 1 without a texture; else the
+    /// texture, mixed with "mixColor" (`colorMix`), colour-adjusted or
+    /// recoloured by the detail texture (`colorAdjust`).
+    static Var sampleLayerColor(const VxLayeredMaterial& material, const VxMaterialLayerUniform& uniforms,
+                                bool colorAdjust, bool colorMix);
+    /// The attributes the material holds for the sampler (defaults if none).
+    static SamplerAttributes attributesOf(const VxLayeredMaterial& material, const Tintwork::Sampler& sampler);
 
     std::int32_t getLayerID() const { return layerID; }
     std::int32_t getID() const { return layerID; }

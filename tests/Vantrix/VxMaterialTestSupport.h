@@ -13,6 +13,7 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
+#include <functional>
 #include <vector>
 
 namespace materialtest {
@@ -24,19 +25,20 @@ struct StandardMatrices {
     KWMatrix44Tmpl<double> model;
 };
 
-/// Links the material's program for a fresh context, sets the standard
-/// matrices, lets the material upload its uniforms, and draws the quad
-/// (x, y in [−1, 1], at object depth z) into an RGBA32F target of
-/// shadingtest::kWidth × kHeight. Returns the pixels, row by row from the
-/// bottom.
-inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatrices& m, double z = 0.0,
-                                       std::int32_t preference = 0)
+/// Links the material's program for the context, sets the standard
+/// matrices, lets the material upload its uniforms, and runs `geometry`
+/// (immediate-mode drawing) into an RGBA32F target of width × height with a
+/// depth buffer. Returns the pixels, row by row from the bottom. Other
+/// renderer-set uniforms keep the values the caller gave the current
+/// context's uniform data.
+inline std::vector<float> drawMaterialWith(VxMaterial& material, const StandardMatrices& m, std::int32_t preference,
+                                           const VxContext& context, int width, int height,
+                                           const std::function<void(Rasterine::GL&)>& geometry)
 {
     Rasterine::GL gl;
-    VxContext context;
     KWPtr<Tintwork::Program> program = material.getProgram(context, preference);
     program->link();
-    plexa::test::OffscreenTarget target(gl, shadingtest::kWidth, shadingtest::kHeight, shadingtest::kRGBA32F);
+    plexa::test::OffscreenTarget target(gl, width, height, shadingtest::kRGBA32F);
     target.bind(gl);
     gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
     gl.clear(0x4000 | 0x0100);
@@ -52,18 +54,31 @@ inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatri
         ws->sendChangedUniforms();
     }
     program->bindTextures();
-    gl.begin(0x0007); // GL_QUADS
-    gl.vertex3f(-1, -1, static_cast<float>(z));
-    gl.vertex3f(1, -1, static_cast<float>(z));
-    gl.vertex3f(1, 1, static_cast<float>(z));
-    gl.vertex3f(-1, 1, static_cast<float>(z));
-    gl.end();
+    geometry(gl);
     VxGL().useProgram(nullptr);
     gl.useProgram(0);
     std::vector<float> pixels = target.readRGBA(gl);
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u) << "a GL call of the draw failed";
     return pixels;
+}
+
+/// The quad x, y in [−1, 1] at object depth z, into a target of
+/// shadingtest::kWidth × kHeight; the program is the one of `drawContext`
+/// when given, else of a fresh context.
+inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatrices& m, double z = 0.0,
+                                       std::int32_t preference = 0, const VxContext* drawContext = nullptr)
+{
+    const VxContext freshContext;
+    return drawMaterialWith(material, m, preference, drawContext ? *drawContext : freshContext, shadingtest::kWidth,
+                            shadingtest::kHeight, [z](Rasterine::GL& gl) {
+                                gl.begin(0x0007); // GL_QUADS
+                                gl.vertex3f(-1, -1, static_cast<float>(z));
+                                gl.vertex3f(1, -1, static_cast<float>(z));
+                                gl.vertex3f(1, 1, static_cast<float>(z));
+                                gl.vertex3f(-1, 1, static_cast<float>(z));
+                                gl.end();
+                            });
 }
 
 } // namespace materialtest

@@ -135,7 +135,7 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     ASSERT_NE(diffuse, nullptr);
     EXPECT_EQ(diffuse->getID(), 0);
     EXPECT_EQ(diffuse->getBlendMode(), 2);
-    EXPECT_EQ(diffuse->getColorOperator(), DiffuseMaterialLayer::OverDiffuseColor);
+    EXPECT_EQ(diffuse->getColorOperator(), DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
     auto* fresnel = dynamic_cast<FresnelLayer*>(layers[1].get());
     ASSERT_NE(fresnel, nullptr);
     EXPECT_EQ(fresnel->getID(), 1);

@@ -59,11 +59,11 @@ TEST(DiffuseMaterialLayer, BlendModesSetTheColourOperator)
         int mode;
         DiffuseMaterialLayer::ColorOperator op;
     };
-    const Step steps[] = {{2, DiffuseMaterialLayer::OverDiffuseColor},
-                          {5, DiffuseMaterialLayer::MultiplyDiffuseColor},
-                          {9, DiffuseMaterialLayer::MultiplyDiffuseColor}, // above 8: operator kept
-                          {8, DiffuseMaterialLayer::OverBlackScreenDiffuseColor},
-                          {0, DiffuseMaterialLayer::None}};
+    const Step steps[] = {{2, DiffuseMaterialLayer::ColorOperator::OverDiffuseColor},
+                          {5, DiffuseMaterialLayer::ColorOperator::MultiplyDiffuseColor},
+                          {9, DiffuseMaterialLayer::ColorOperator::MultiplyDiffuseColor}, // above 8: operator kept
+                          {8, DiffuseMaterialLayer::ColorOperator::OverBlackScreenDiffuseColor},
+                          {0, DiffuseMaterialLayer::ColorOperator::None}};
     DiffuseMaterialLayer layer(-1);
     for (const Step& s : steps) {
         layer.setBlendMode(s.mode);

@@ -1,0 +1,475 @@
+// Diffuse layers drawn through the layered material's program on llvmpipe:
+// the eight blend modes over a half-covered colour below (worked out in
+// double precision here), the mask and alpha rules of each, and the lit
+// diffuse term of a directional light on a plane (Lambert, and Oren-Nayar
+// at roughness 0) beside an ambient light.
+
+#include "../VxMaterialTestSupport.h"
+#include "support/GoldenImage.h"
+
+#include <Vantrix/VxContext.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightInfo.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWBitmap.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
+#include <kernwell/KWException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+#include <cmath>
+#include <string>
+
+using namespace Tintwork;
+using namespace shadingtest;
+
+namespace diffuselayertest {
+
+using V4 = std::array<double, 4>;
+
+constexpr int kAmbientLight = 41;
+constexpr int kSunLight = 42;
+
+V4 operator*(const V4& a, double s) { return {a[0] * s, a[1] * s, a[2] * s, a[3] * s}; }
+V4 operator*(const V4& a, const V4& b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; }
+V4 operator+(const V4& a, const V4& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+V4 operator-(const V4& a, const V4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
+V4 all(double v) { return {v, v, v, v}; }
+
+/// The diffuse colour a mode leaves over D, for the layer colour c (alpha 1
+/// without a texture), alpha k, mask m and the "over" and "occlusion"
+/// values (the table of the blend modes, in double precision).
+V4 blended(int mode, const V4& D, const V4& c, double k, double m, double over)
+{
+    switch (mode) {
+    case 1: return c * k;
+    case 2: {
+        const V4 cm = c * m;
+        return cm * k + D * (1 - k * cm[3]);
+    }
+    case 3: {
+        const V4 s = c * m * k;
+        return {D[0] + s[0], D[1] + s[1], D[2] + s[2], std::max(D[3], s[3])};
+    }
+    case 4: {
+        const V4 s = c * m * k;
+        const V4 under = s * (1 - D[3]) + D;
+        const V4 overed = s + D * (1 - s[3]);
+        return under + (overed - under) * over;
+    }
+    case 5: {
+        const V4 s = c * m * k;
+        const double ra = D[3] + s[3] - D[3] * s[3];
+        const double f = s[3] / std::max(ra, 1e-6);
+        V4 r;
+        for (int i = 0; i < 3; ++i)
+            r[i] = (1 - f) * D[i] + f * ((1 - D[3]) * s[i] + D[3] * D[i] * s[i]);
+        r[3] = ra;
+        return r;
+    }
+    case 6: {
+        const V4 cm = c * m;
+        return D * V4{1 + (cm[0] - 1) * k, 1 + (cm[1] - 1) * k, 1 + (cm[2] - 1) * k, cm[3]};
+    }
+    case 7: {
+        const V4 s = c * k;
+        return D * (s + all(1) * (1 - s[3]));
+    }
+    case 8: {
+        const V4 s = c * k * m;
+        const V4 t = (s + V4{0, 0, 0, 1} * (1 - s[3])) * D[3];
+        return all(1) - (all(1) - D) * (all(1) - t);
+    }
+    }
+    return D;
+}
+
+VxLight makeLight(int id, VxLight::Type type)
+{
+    VxLight l;
+    l.type = type;
+    l.solidSceneID = static_cast<std::uint32_t>(id);
+    return l;
+}
+
+void setScene()
+{
+    UniformData& data = UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    data.set(VxMaterial::rootMatrix(), KWMatrix44Tmpl<double>());
+    data.set(VxMaterial::inverseViewMatrix(), KWMatrix44Tmpl<double>());
+    for (const Uniform* u : {&VxMaterial::nearFadeZero(), &VxMaterial::nearFadeOne(), &VxMaterial::farFadeZero(),
+                             &VxMaterial::farFadeOne()})
+        data.set(*u, KWVector3<double>(0, 0, 0));
+}
+
+/// A diffuse layer of the mode with plain colour c (its alpha is not read),
+/// alpha k, "over" and "occlusion" 1, intensity 1.
+KWPtr<DiffuseMaterialLayer> addLayer(VxLayeredMaterial& m, int mode, const V4& c, double k)
+{
+    KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(mode));
+    layer->setBlendMode(mode);
+    m.appendLayer(layer);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.addUniformValue(u.color, c[0], c[1], c[2], 0.25);
+    m.addUniformValue(u.diffuseAlpha, k);
+    m.addUniformValue(u.diffuseIntensity, 1.0);
+    m.addUniformValue(u.over, 1.0);
+    m.addUniformValue(u.occlusion, 1.0);
+    m.addUniformValue(u.roughness, 0.0);
+    m.addUniformValue(u.soften, 0.0);
+    return layer;
+}
+
+void expectEverywhere(const std::vector<float>& pixels, const V4& want, double tolerance, const std::string& what)
+{
+    int misses = 0;
+    for (std::size_t p = 0; p < pixels.size() / 4; ++p)
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(pixels[4 * p + static_cast<std::size_t>(k)] - want[static_cast<std::size_t>(k)]) <=
+                  tolerance) &&
+                ++misses <= 3)
+                ADD_FAILURE() << what << ": pixel " << p << " component " << k << " is "
+                              << pixels[4 * p + static_cast<std::size_t>(k)] << ", want " << want[static_cast<std::size_t>(k)];
+}
+
+class DiffuseMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
+{
+    // Below: Replace with colour (0.8, 0.4, 0.2) at alpha 0.5, so D is
+    // premultiplied (0.4, 0.2, 0.1, 0.5). A white ambient light of intensity
+    // 1 makes the output (D.rgb · D.a, D.a) of the blended D.
+    const V4 below{0.8, 0.4, 0.2, 1};
+    const V4 D = below * 0.5;
+    const V4 c{0.2, 0.6, 1.0, 1};
+    for (int mode = 1; mode <= 8; ++mode)
+        for (double k : {0.0, 0.6, 1.0}) {
+            setScene();
+            VxLayeredMaterial m;
+            addLayer(m, 1, below, 0.5);
+            addLayer(m, mode, c, k);
+            m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+            const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+            m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+            VxContext context;
+            context.lightSet.add(ambient);
+            const V4 d = blended(mode, D, c, k, 1.0, 1.0);
+            const V4 want{d[0] * d[3], d[1] * d[3], d[2] * d[3], d[3]};
+            expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                             "mode " + std::to_string(mode) + ", k " + std::to_string(k));
+        }
+}
+
+TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughnessZero)
+{
+    struct Case {
+        double lx, ly, lz; // towards the light
+        bool orenNayar;
+    };
+    const Case cases[] = {{0, 0, 1, false}, {0.6, 0, 0.8, false}, {0, -0.8, 0.6, true}, {1, 0, -1, false},
+                          {0.6, 0, 0.8, true}};
+    const V4 colour{0.9, 0.5, 0.25, 1};
+    const V4 sun{1.0, 0.8, 0.5, 1};
+    const double ambientLevel = 0.1;
+    for (const Case& c : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
+        layer->orenNayar = c.orenNayar;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        const VxLight directional = makeLight(kSunLight, VxLight::kDirectional);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, ambientLevel, ambientLevel, ambientLevel, 1.0);
+        const double len = std::sqrt(c.lx * c.lx + c.ly * c.ly + c.lz * c.lz);
+        m.addUniformValue(VxLightInfo::get(directional).position, c.lx / len, c.ly / len, c.lz / len, 0.0);
+        m.addUniformValue(VxLightInfo::get(directional).diffuse, sun[0], sun[1], sun[2], sun[3]);
+        m.addUniformValue(VxLightInfo::get(directional).attenuation, floatValue(ShapeVec3, {1, 0, 0}));
+        VxContext context;
+        context.lightSet.add(ambient);
+        context.lightSet.add(directional);
+        // The plane faces +z; the eye looks down −z.
+        const double f = std::max(0.0, c.lz / len);
+        V4 want;
+        for (int i = 0; i < 3; ++i)
+            want[static_cast<std::size_t>(i)] = colour[static_cast<std::size_t>(i)] * (ambientLevel + sun[static_cast<std::size_t>(i)] * f);
+        want[3] = 1;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                         "light (" + std::to_string(c.lx) + ", " + std::to_string(c.ly) + ", " + std::to_string(c.lz) +
+                             (c.orenNayar ? ") Oren-Nayar" : ")"));
+    }
+}
+
+TEST_F(DiffuseMaterialLayerGL, AnInsertedLayerDrawsItsOwnUniformsThroughTheCache)
+{
+    // Both stacks end with a Replace layer on top; one has its layers
+    // appended (IDs 0, 1 bottom up), the other has the second inserted under
+    // the first (IDs 1, 0). The top reads "color_1" in the first and
+    // "color_0" in the second, so each must get its own program.
+    const V4 red{1, 0, 0, 1};
+    const V4 green{0, 1, 0, 1};
+    VxLayeredMaterial appended;
+    VxLayeredMaterial inserted;
+    for (VxLayeredMaterial* m : {&appended, &inserted}) {
+        KWPtr<DiffuseMaterialLayer> first(new DiffuseMaterialLayer(1));
+        KWPtr<DiffuseMaterialLayer> second(new DiffuseMaterialLayer(2));
+        first->setBlendMode(1);
+        second->setBlendMode(1);
+        m->appendLayer(first);
+        if (m == &appended)
+            m->appendLayer(second);
+        else
+            m->insertLayer(0, second);
+        for (int id = 0; id < 2; ++id) {
+            const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(m, id);
+            const V4& c = id == 0 ? red : green;
+            m->addUniformValue(u.color, c[0], c[1], c[2], 1.0);
+            m->addUniformValue(u.diffuseAlpha, 1.0);
+            m->addUniformValue(u.diffuseIntensity, 1.0);
+        }
+        m->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m->addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+    }
+    EXPECT_NE(appended.getHash(), inserted.getHash());
+    VxContext context;
+    context.lightSet.add(makeLight(kAmbientLight, VxLight::kAmbient));
+    setScene();
+    expectEverywhere(materialtest::drawMaterial(appended, {}, 0.0, 0, &context), green, 1e-6, "appended");
+    setScene();
+    expectEverywhere(materialtest::drawMaterial(inserted, {}, 0.0, 0, &context), red, 1e-6, "inserted");
+}
+
+TEST_F(DiffuseMaterialLayerGL, TexturedLayersSampleInvertAndMask)
+{
+    // A 2 × 2 texture over the quad's [−1, 1)² (rectangle (−1, −1, 2, 2)):
+    // red bottom left, green bottom right, blue top left, white top right.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const float texels[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 2, 0, gle::kRGBA, gle::kFloat, texels);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    auto texel = [&texels](int i, int j) {
+        const int q = (pixelY(j) < 0.5 ? 0 : 2) + (pixelX(i) < 0.5 ? 0 : 1);
+        return V4{texels[4 * q], texels[4 * q + 1], texels[4 * q + 2], texels[4 * q + 3]};
+    };
+    struct Case {
+        const char* what;
+        bool invert, masked;
+        std::function<V4(const V4&)> want; // from the texel under the pixel
+    };
+    const Case cases[] = {
+        {"the texture as the layer colour", false, false, [](const V4& t) { return t; }},
+        {"inverted", true, false, [](const V4& t) { return V4{1 - t[0], 1 - t[1], 1 - t[2], t[3]}; }},
+        // Masked by the same texture's red: Over of c·m over nothing gives
+        // D = c·m, lit white: (c.rgb·m·m, m).
+        {"masked by red", false, true,
+         [](const V4& t) { return V4{t[0] * t[0] * t[0], t[1] * t[0] * t[0], t[2] * t[0] * t[0], t[0]}; }},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, c.masked ? 2 : 1, {0, 0, 0, 1}, 1.0);
+        layer->masked = c.masked;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        for (const Sampler2D* s : {&u.textureMap, &u.maskMap}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        m.obtainSamplerInfo(u.textureMap.get())->attributes.invert = c.invert;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        VxContext context;
+        context.lightSet.add(ambient);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        int misses = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const V4 w = c.want(texel(i, j));
+                for (int k = 0; k < 4; ++k) {
+                    const float got = pixels[static_cast<std::size_t>(4 * (j * kWidth + i) + k)];
+                    if (!(std::fabs(got - w[static_cast<std::size_t>(k)]) <= 1e-5) && ++misses <= 3)
+                        ADD_FAILURE() << c.what << ": pixel (" << i << ", " << j << ") component " << k << " is "
+                                      << got << ", want " << w[static_cast<std::size_t>(k)];
+                }
+            }
+    }
+    gl.deleteTextures(1, &name);
+}
+
+/// A latitude-longitude unit sphere: vertex positions, which are also its
+/// normals, and triangles.
+struct Sphere {
+    Sphere(int rings, int segments)
+    {
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i <= rings; ++i)
+            for (int j = 0; j <= segments; ++j) {
+                const double t = pi * i / rings;
+                const double f = 2 * pi * j / segments;
+                points.push_back({std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)});
+            }
+        for (int i = 0; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) {
+                const int a = i * (segments + 1) + j, b = a + 1, c = a + segments + 2, d = a + segments + 1;
+                triangles.push_back({a, b, c});
+                triangles.push_back({a, c, d});
+            }
+    }
+    void draw(Rasterine::GL& gl) const
+    {
+        gl.begin(0x0004); // GL_TRIANGLES
+        for (const auto& t : triangles)
+            for (int k : t) {
+                const auto& p = points[static_cast<std::size_t>(k)];
+                gl.normal3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+                gl.vertex3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+            }
+        gl.end();
+    }
+    /// The normal the rasteriser interpolates at (x, y) of the sphere
+    /// scaled by s and seen along −z: the front-most triangle under the
+    /// point, its vertex normals mixed by the point's barycentric weights.
+    bool normalAt(double x, double y, double s, std::array<double, 3>& n) const
+    {
+        double bestZ = -1e9;
+        bool found = false;
+        for (const auto& t : triangles) {
+            const auto& a = points[static_cast<std::size_t>(t[0])];
+            const auto& b = points[static_cast<std::size_t>(t[1])];
+            const auto& c = points[static_cast<std::size_t>(t[2])];
+            const double det = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+            if (std::fabs(det) < 1e-12)
+                continue;
+            const double px = x / s - a[0], py = y / s - a[1];
+            const double u = (px * (c[1] - a[1]) - (c[0] - a[0]) * py) / det;
+            const double v = ((b[0] - a[0]) * py - px * (b[1] - a[1])) / det;
+            if (u < -1e-9 || v < -1e-9 || u + v > 1 + 1e-9)
+                continue;
+            const double z = a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
+            if (z <= bestZ)
+                continue;
+            bestZ = z;
+            found = true;
+            for (int k = 0; k < 3; ++k)
+                n[static_cast<std::size_t>(k)] = a[static_cast<std::size_t>(k)] + u * (b[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]) +
+                                                 v * (c[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]);
+        }
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n)
+            c /= len;
+        return found;
+    }
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 3>> triangles;
+};
+
+TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambertTerm)
+{
+    // An orthographic view of a sphere of radius 0.9 down −z (the
+    // projection flips z so that the +z half is in front), lit by a dim
+    // ambient light and a directional light from the upper right front.
+    constexpr int kSize = 64;
+    constexpr double kRadius = 0.9;
+    const Sphere sphere(24, 48);
+    const V4 colour{0.8, 0.6, 0.3, 1};
+    const V4 sun{1.0, 0.9, 0.8, 1};
+    const double ambientLevel = 0.15;
+    const std::array<double, 3> L{0.48, 0.6, 0.64}; // unit
+    for (bool orenNayar : {false, true}) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
+        layer->orenNayar = orenNayar;
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        const VxLight directional = makeLight(kSunLight, VxLight::kDirectional);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, ambientLevel, ambientLevel, ambientLevel, 1.0);
+        m.addUniformValue(VxLightInfo::get(directional).position, L[0], L[1], L[2], 0.0);
+        m.addUniformValue(VxLightInfo::get(directional).diffuse, sun[0], sun[1], sun[2], sun[3]);
+        m.addUniformValue(VxLightInfo::get(directional).attenuation, floatValue(ShapeVec3, {1, 0, 0}));
+        VxContext context;
+        context.lightSet.add(ambient);
+        context.lightSet.add(directional);
+        materialtest::StandardMatrices matrices;
+        matrices.projection(2, 2) = -1;
+        matrices.model.rightScale(kRadius, kRadius, kRadius);
+        const std::vector<float> pixels =
+            materialtest::drawMaterialWith(m, matrices, 0, context, kSize, kSize, [&sphere](Rasterine::GL& gl) {
+                gl.enable(0x0B71);    // GL_DEPTH_TEST
+                gl.depthFunc(0x0201); // GL_LESS
+                sphere.draw(gl);
+                gl.disable(0x0B71);
+            });
+        if (!orenNayar) {
+            // The picture as 8-bit RGBA, rows from the top.
+            auto bitmap =
+                std::make_shared<KWBitmap>(kSize, kSize, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+            for (int y = 0; y < kSize; ++y) {
+                auto* row = static_cast<unsigned char*>(bitmap->getRowAddress(y));
+                for (int x = 0; x < kSize * 4; ++x) {
+                    const double v = pixels[static_cast<std::size_t>((kSize - 1 - y) * kSize * 4 + x)];
+                    row[x] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+                }
+            }
+            plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/diffuse-sphere.png",
+                                           "diffuse sphere on GL");
+        }
+        std::mt19937 rng(2058);
+        std::uniform_int_distribution<int> pick(0, kSize - 1);
+        int sampled = 0;
+        while (sampled < 20) {
+            const int i = pick(rng), j = pick(rng);
+            const double x = (i + 0.5) / kSize * 2 - 1, y = (j + 0.5) / kSize * 2 - 1;
+            if (x * x + y * y > 0.85 * 0.85 * kRadius * kRadius)
+                continue;
+            std::array<double, 3> n{0, 0, 0};
+            ASSERT_TRUE(sphere.normalAt(x, y, kRadius, n)) << x << ", " << y;
+            ++sampled;
+            const double f = std::max(0.0, n[0] * L[0] + n[1] * L[1] + n[2] * L[2]);
+            for (int k = 0; k < 3; ++k) {
+                const double want = colour[static_cast<std::size_t>(k)] * (ambientLevel + sun[static_cast<std::size_t>(k)] * f);
+                EXPECT_NEAR(pixels[static_cast<std::size_t>(4 * (j * kSize + i) + k)], want, 1e-3)
+                    << "pixel (" << i << ", " << j << ") component " << k << (orenNayar ? ", Oren-Nayar" : "");
+            }
+            EXPECT_NEAR(pixels[static_cast<std::size_t>(4 * (j * kSize + i) + 3)], 1.0, 1e-6);
+        }
+    }
+}
+
+TEST(DiffuseMaterialLayer, ModeZeroLeavesNoOperatorAndFailsTheBuild)
+{
+    VxLayeredMaterial m;
+    KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(1));
+    EXPECT_TRUE(layer->getBlendOperator()) << "a new layer keeps the plain operator";
+    layer->setBlendMode(3);
+    layer->setBlendMode(0);
+    EXPECT_FALSE(layer->getBlendOperator());
+    m.appendLayer(layer);
+    EXPECT_THROW(m.makeProgram(VxContext()), KWNullPointerException);
+}
+
+} // namespace diffuselayertest
