@@ -7,6 +7,9 @@
 #include <roofline/PolychainsFilter.h>
 #include <roofline/StraightSkeleton.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
 
@@ -16,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace straightskeleton_test {
@@ -370,6 +374,35 @@ TEST(StraightSkeleton, WavefrontMatchesClipperOffsets)
     }
 }
 
+// A finished skeleton is read by several threads at once (a cached skeleton
+// serves extrusions of several sizes): every thread walks every face and
+// finds what one thread finds.
+TEST(StraightSkeleton, FacesWalkAlikeOnFourThreads)
+{
+    const auto b = build({star(300, 21, 0, 0, 30, 50), regular(6, 0, 0, 8)});
+    ASSERT_EQ(b->error, "");
+    auto walkAll = [&] {
+        std::vector<KineticSLGraph::Vertex> seen;
+        const KineticSLGraph& g = *b->skeleton->getOutputGraph();
+        for (const auto& [key, value] : b->skeleton->getInputEdgeFaceMap())
+            for (auto e = g.getAnIncidentEdge(value.first), v = value.first; v != value.second;) {
+                v = g.getOppositeVertex(e, v);
+                e = g.getCCWEdge(e, v);
+                seen.push_back(v);
+            }
+        return seen;
+    };
+    const auto expected = walkAll();
+    std::vector<std::vector<KineticSLGraph::Vertex>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& out : got)
+        threads.emplace_back([&out, &walkAll] { out = walkAll(); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& out : got)
+        EXPECT_EQ(out, expected);
+}
+
 TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
 {
     const struct {
@@ -436,3 +469,97 @@ TEST(StraightSkeleton, TooManyVerticesIsReported)
 }
 
 } // namespace straightskeleton_test
+
+namespace straightskeleton_glyphs {
+
+using straightskeleton_test::Loops;
+using straightskeleton_test::Vector;
+
+// A glyph's contours flattened: quadratics and cubics cut into 8 straight
+// pieces each, at 1000 units per em.
+struct Flattener {
+    Loops loops;
+    Vector at;
+
+    static int move(const FT_Vector* to, void* self)
+    {
+        auto* f = static_cast<Flattener*>(self);
+        f->loops.emplace_back();
+        f->at = Vector(to->x, to->y);
+        f->loops.back().push_back(f->at);
+        return 0;
+    }
+    static int line(const FT_Vector* to, void* self)
+    {
+        auto* f = static_cast<Flattener*>(self);
+        f->at = Vector(to->x, to->y);
+        f->loops.back().push_back(f->at);
+        return 0;
+    }
+    static int conic(const FT_Vector* c, const FT_Vector* to, void* self)
+    {
+        auto* f = static_cast<Flattener*>(self);
+        const Vector p0 = f->at, p1(c->x, c->y), p2(to->x, to->y);
+        for (int i = 1; i <= 8; ++i) {
+            const double t = i / 8.0, u = 1 - t;
+            f->loops.back().push_back(p0 * (u * u) + p1 * (2 * u * t) + p2 * (t * t));
+        }
+        f->at = p2;
+        return 0;
+    }
+    static int cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* self)
+    {
+        auto* f = static_cast<Flattener*>(self);
+        const Vector p0 = f->at, p1(c1->x, c1->y), p2(c2->x, c2->y), p3(to->x, to->y);
+        for (int i = 1; i <= 8; ++i) {
+            const double t = i / 8.0, u = 1 - t;
+            f->loops.back().push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
+                                      p3 * (t * t * t));
+        }
+        f->at = p3;
+        return 0;
+    }
+};
+
+// The glyphs of both faces either give a skeleton that passes the checks
+// made here or are reported; glyphs whose contours overlap must be
+// reported, never skeletonised.
+TEST(StraightSkeleton, GlyphsOfTwoFacesAreSoundOrReported)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"};
+    const std::u32string text = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789&@%";
+    int built = 0;
+    for (const char* file : files) {
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, file, 0, &face), 0) << "missing font " << file;
+        FT_Set_Char_Size(face, 0, 1000 * 64, 72, 72);
+        for (char32_t ch : text) {
+            SCOPED_TRACE(std::string(file) + " " + static_cast<char>(ch));
+            ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+            const FT_Outline_Funcs funcs{&Flattener::move, &Flattener::line, &Flattener::conic, &Flattener::cubic, 0,
+                                         0};
+            Flattener f;
+            ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &f), 0);
+            for (auto& loop : f.loops)
+                if (loop.size() > 1 && loop.front() == loop.back())
+                    loop.pop_back();
+            const auto b = straightskeleton_test::build(f.loops);
+            if (b->error.empty()) {
+                ++built;
+                straightskeleton_test::expectSound(*b);
+            } else {
+                EXPECT_NE(b->error.find("Roofline -- "), std::string::npos) << b->error;
+                EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    // Most glyphs are simple polygons once flattened.
+    EXPECT_GT(built, 100);
+}
+
+} // namespace straightskeleton_glyphs
