@@ -107,6 +107,7 @@ struct StraightSkeleton::Impl {
     std::vector<Line> lines;
     std::vector<WaveVertex> w;
     std::vector<std::vector<int>> onLine; // vertices whose right edge lies on a line
+    std::map<int, std::vector<std::pair<double, int>>> candidates; // split events still to come
     std::priority_queue<Event, std::vector<Event>, std::greater<Event>> queue;
     std::vector<KineticSLGraph::Vertex> recent;
     unsigned long seq = 0;
@@ -161,9 +162,12 @@ struct StraightSkeleton::Impl {
         queue.push({t, 0, a, b, seq++});
     }
 
+    // A reflex vertex's meetings with the lines ahead of it, soonest first;
+    // only the next one waits in the queue, so the queue stays small.
     void pushSplitEvents(int v)
     {
         const WaveVertex& V = w[v];
+        std::vector<std::pair<double, int>>& list = candidates[v];
         for (int e = 0; e < static_cast<int>(lines.size()); ++e) {
             if (e == V.eL || e == V.eR)
                 continue;
@@ -174,8 +178,21 @@ struct StraightSkeleton::Impl {
                 continue;
             const double t = V.t0 + std::max(0.0, dist) / rate;
             if (t <= tMax)
-                queue.push({t, 1, v, e, seq++});
+                list.emplace_back(t, e);
         }
+        std::sort(list.begin(), list.end(), std::greater<>());
+        pushNextSplit(v);
+    }
+
+    void pushNextSplit(int v)
+    {
+        std::vector<std::pair<double, int>>& list = candidates[v];
+        if (list.empty())
+            return;
+        queue.push({list.back().first, 1, v, list.back().second, seq++});
+        list.pop_back();
+        if (list.empty())
+            list.shrink_to_fit();
     }
 
     // Sets up a vertex whose links, edges and position are in place; closes
@@ -344,6 +361,7 @@ struct StraightSkeleton::Impl {
         lines.clear();
         w.clear();
         onLine.clear();
+        candidates.clear();
         recent.clear();
         queue = {};
         tMax = unbounded ? farDistance : std::numeric_limits<double>::infinity();
@@ -377,8 +395,13 @@ struct StraightSkeleton::Impl {
             if (ev.kind == 0) {
                 if (w[ev.a].active && w[ev.b].active && w[ev.a].next == ev.b)
                     edgeEvent(ev);
-            } else if (w[ev.a].active)
+            } else if (w[ev.a].active) {
                 splitEvent(ev);
+                if (w[ev.a].active)
+                    pushNextSplit(ev.a);
+                else
+                    candidates.erase(ev.a);
+            }
         }
         if (!unbounded) {
             for (const WaveVertex& V : w)
