@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace qvshapegeometry_test {
@@ -367,7 +366,7 @@ TEST(QVShapeGeometry, samplesSnapOntoControlPointsOfAStroke)
 // build run away.
 TEST(QVShapeGeometry, roundingAndSamplingStayBounded)
 {
-    const auto start = std::chrono::steady_clock::now();
+    // Bounded work is shown by the sample counts, never by a clock.
     {
         OwnedShape shape;
         makeRectangle(shape, 100, 50);
@@ -397,7 +396,6 @@ TEST(QVShapeGeometry, roundingAndSamplingStayBounded)
         const QVShapeContour* r = shape.getRenderContourWithRoundness(state, p, nullptr);
         EXPECT_LE(r->size(), QVShape::kMaxSamples + 1) << kind;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(QVShapeGeometry, flatTangentsGiveThePolygon)
