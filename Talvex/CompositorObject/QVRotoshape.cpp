@@ -172,7 +172,7 @@ void QVRotoshape::clearIsMask()
 
 bool QVRotoshape::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSolo, bool checkEnabled) const
 {
-    if (isMask() && _shape.getClosedChannel()->getValueAsInt(t) == 0)
+    if (isMask() && !_shape.isGeometricShape() && _shape.getClosedChannel()->getValueAsInt(t) == 0)
         return false;
     return QVElement::isActiveAtTime(t, checkAncestors, checkSolo, checkEnabled);
 }

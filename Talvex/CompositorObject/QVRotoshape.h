@@ -120,8 +120,9 @@ public:
     void setIsMask() override;
     /// Both mask switches off; the fill and outline folders shown again.
     void clearIsMask() override;
-    /// As an element; a mask whose outline is open ("Shape Closed" off) is
-    /// never active, since it encloses nothing.
+    /// As an element; a mask whose outline is open ("Shape Closed" off, not
+    /// a geometric shape, which is always closed) is never active, since it
+    /// encloses nothing.
     bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
                         bool checkEnabled = true) const override;
 

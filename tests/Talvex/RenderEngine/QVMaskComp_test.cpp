@@ -36,11 +36,14 @@ const KWTimeRange kExtent{kCMTimeZero, CMTimeMake(10, 1)};
 
 class QVMaskCompTest : public elementtest::ElementFixture {
 protected:
+    /// A Bézier triangle mask, closed or open.
     QVRotoMask* addMask(QVElement& element, std::int32_t blendMode, bool invert, double opacity, bool closed = true)
     {
         auto* mask = make<QVRotoMask>("QVRotoMask_Factory", "M");
         mask->setTimeExtent(kExtent);
-        mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+        mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kBezier);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {0.0, 30.0}})
+            mask->addVertex(mask->getNumberOfVertices(), x, y);
         element.addMaskBefore(mask, nullptr);
         mask->getShape().getMaskBlendModeChannel()->setValue(kCMTimeZero, blendMode);
         mask->getShape().getInvertMaskChannel()->setValue(kCMTimeZero, invert ? 1 : 0);
@@ -102,6 +105,11 @@ TEST_F(QVMaskCompTest, RecordsFollowTheShapeMasks)
         ++k;
     }
     EXPECT_EQ(k, records.size());
+    // A geometric shape is closed whatever its switch says.
+    QVRotoMask* ellipse = addMask(*element, 2, false, 1.0, false);
+    EXPECT_FALSE(ellipse->isActiveAtTime(kCMTimeZero, false, true, true)) << "an open triangle mask";
+    ellipse->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    EXPECT_TRUE(ellipse->isActiveAtTime(kCMTimeZero, false, true, true)) << "an ellipse mask";
 }
 
 // A source node with a fixed domain.
@@ -144,7 +152,8 @@ TEST(QVMaskCompNodes, DomainsFollowWhatEachNodeCanMakeNonZero)
         {first, false, a, none, 1, 1, 1, a, "first subtract inverted: the mask's"},
         {first, false, a, none, 0, 1, 3, a, "first intersect: the mask's"},
         {first, false, a, none, 0, 1, 4, none, "mode value beyond 3: nothing"},
-        {first, false, a, none, 0, 1, -1, none, "negative mode value: nothing"},
+        {first, false, a, none, 0, 1, -0.9f, a, "mode value −0.9 truncates to 0"},
+        {first, false, a, none, 0, 1, -2, none, "mode value −2: nothing"},
         {add, true, a, b, 0, 1, 0, both, "add: the union"},
         {add, true, a, b, 1, 1, 0, all, "add inverted: everywhere"},
         {add, true, a, b, 0, 0, 0, b, "add at zero opacity: the coverage's"},
