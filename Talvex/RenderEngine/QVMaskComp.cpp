@@ -139,7 +139,10 @@ void intersectStep(NBRenderer* renderer, VxImagePolygon& a, NBRef<NBNode>& nodeA
                    const NBRef<NBNode>& nodeB)
 {
     if (!a.isEmpty() && !b.isEmpty()) {
-        a &= b;
+        // The cut needs the other polygon's plane up to date.
+        VxImagePolygon other = b;
+        other.computePlane();
+        a &= other;
         if (a.isEmpty())
             nodeA = NBMakeRef<NBNode>();
     } else if (a.isEmpty() && !b.isEmpty()) {
