@@ -4,6 +4,8 @@
 
 #include <Vantrix/VxAgent.h>
 
+#include <nimbrel/core/NBNode.h>
+
 #include <kernwell/KWRect.h>
 
 QVRotoshapeRender::QVRotoshapeRender(QVRotoshape* shape, const QVRenderParams& params) : _shape(shape), _params(params)
