@@ -1,6 +1,7 @@
 #include <paramlink/QVChannelLibraryFactories.h>
 
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannel2DOverRange.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -11,10 +12,12 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVChannelDiscreteColor.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelGammaFootage.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPercentOverRange.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
@@ -37,6 +40,7 @@ void QVRegisterChannelLibraryFactories()
     QVChannelFolder_Factory::getInstance();
     QVChannelEnumInterpMode_Factory::getInstance();
     getQVChannel2D_FactoryBase();
+    getQVChannel2DOverRange_FactoryBase();
     getQVChannel3D_FactoryBase();
     getQVChannelBool3D_FactoryBase();
     getQVChannelAngle_FactoryBase();
@@ -47,12 +51,14 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelColor_FactoryBase();
     getQVChannelCrop_FactoryBase();
     getQVChannelDecibel_FactoryBase();
+    getQVChannelDiscreteColor_FactoryBase();
     getQVChannelDouble_FactoryBase();
     getQVChannelEnum_FactoryBase();
     getQVChannelGammaFootage_FactoryBase();
     getQVChannelGradient_FactoryBase();
     getQVChannelGradientPositioned_FactoryBase();
     getQVChannelPercent_FactoryBase();
+    getQVChannelPercentOverRange_FactoryBase();
     getQVChannelPosition3D_FactoryBase();
     getQVChannelPosition_FactoryBase();
     getQVChannelPositionPercent_FactoryBase();

@@ -171,6 +171,28 @@ TEST_F(ConvertCommandTest, TheSampleAndEveryReadableFixtureWriteReadWriteTheSame
     }
 }
 
+TEST_F(ConvertCommandTest, EveryShippedSampleConvertsWithoutLoss)
+{
+    // A fresh process reads every channel kind a sample holds: a kind whose
+    // factory only registers when a first object makes one would be lost.
+    // The placeholder sample names a plug-in that is not installed on purpose.
+    const std::filesystem::path samples = std::filesystem::path(samplePath("hello/hello.plxn")).parent_path().parent_path();
+    int n = 0, seen = 0;
+    for (const auto& folder : std::filesystem::directory_iterator(samples)) {
+        if (!folder.is_directory())
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().extension() != ".plxn" || entry.path().filename() == "placeholder.plxn")
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++seen;
+            const std::string out = _folder + "/sample" + std::to_string(n++) + ".plxn";
+            EXPECT_EQ(runConvert(quoted(entry.path().string()) + " " + quoted(out)), 0);
+        }
+    }
+    EXPECT_GT(seen, 10);
+}
+
 TEST_F(ConvertCommandTest, DamagedTruncatedAndDoctypeFilesFailNamingTheLine)
 {
     const struct {
