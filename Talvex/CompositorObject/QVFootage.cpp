@@ -771,7 +771,8 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
 }
 
 NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
-                                            KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
+                                            KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
+                                            const FLFrameRequest* seed)
 {
     const std::shared_ptr<FLClip> clip = _clip;
     std::shared_ptr<KWBitmap> pixels;
@@ -786,6 +787,10 @@ NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const 
             return NBRef<NBNode>();
         FLFrameRequest request;
         prepareFrameRequest(params, request);
+        if (seed) {
+            request.layer = seed->layer;
+            request.page = seed->page;
+        }
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
         if (!pixels)

@@ -393,9 +393,12 @@ public:
     /// FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
-    /// The same for a media time (one getFootageTime already gave).
+    /// The same for a media time (one getFootageTime already gave). With a
+    /// seed, the frame request takes its layer and page (the image element's
+    /// choice of them).
     NBRef<NBNode> getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
-                                     KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+                                     KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
+                                     const FLFrameRequest* seed = nullptr);
 
     // --- Frames and their caches (QVFootageFrames.cpp) --------------------------------------
 

@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
@@ -21,6 +22,9 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <footloom/FLFrameRequest.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
@@ -65,6 +69,9 @@ T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 
 const CMTime kZero = kCMTimeZero;
 
+/// "numberOfPages" of the element's scope.
+constexpr std::uint32_t kNumberOfPagesElement = 2;
+
 constexpr std::uint64_t kRetimeShown = 0x410000;
 constexpr std::uint64_t kRetimeFrameFlags = 0x20002;
 constexpr std::uint64_t kLoopDurationFlags = 0x8002;
@@ -90,7 +97,7 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags), _opticalFlowFile(source._opticalFlowFile)
+    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile)
 {
     bindChannels();
 }
@@ -112,6 +119,15 @@ void QVImageElement::bindChannels()
     _footage->setAllowsDelete(false);
     _footage->setAlwaysUpdateDefaultValue(true);
     _footage->setFootageNeedsLayers(true);
+    _pageNumber = adopt<QVChannelUint32>(properties, kPageNumberID, [&] {
+        // Hidden until footage with pages is bound.
+        auto* channel = new QVChannelUint32(1, QVLocalizedString("Channel Image Element Page Number"), &properties,
+                                            kPageNumberID, kQVChannelFlagHidden);
+        channel->setMin(1.0);
+        channel->setMax(1.0);
+        channel->setSliderMax(1.0);
+        return channel;
+    });
     _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
         return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
                                        QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
@@ -242,6 +258,7 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     const bool hadFootage = getFootage() != nullptr;
     _footage->setNode(footage);
     updateLayerChannel(false);
+    setPageCount(footage ? footage->getPages() : 0);
     _layerNumber->setValue(kZero, layer < 0 ? 0.0 : static_cast<double>(layer), flag);
     auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
     if (footage && root) {
@@ -445,6 +462,103 @@ void QVImageElement::updateLayerChannel(bool show)
 
 std::int32_t QVImageElement::getLayerNumber() const { return _layerNumber->getValueAsInt(kZero); }
 
+void QVImageElement::setPageCount(std::uint32_t count)
+{
+    _pageCount = count;
+    const double maximum = count > 0 ? static_cast<double>(count) : 1.0;
+    _pageNumber->setMax(maximum);
+    _pageNumber->setSliderMax(maximum);
+    _pageNumber->setFlag(kQVChannelFlagHidden, count == 0);
+}
+
+std::uint32_t QVImageElement::getPageIndex(const CMTime& time) const
+{
+    if (_pageCount == 0)
+        return 0;
+    const std::uint32_t number = _pageNumber->getValueAsUint(time);
+    return std::min(number > 0 ? number - 1 : 0u, _pageCount - 1);
+}
+
+void QVImageElement::fillFrameRequest(const CMTime& time, FLFrameRequest& request) const
+{
+    request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+    if (_pageCount > 0)
+        request.page = getPageIndex(time);
+}
+
+std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRenderParams& params,
+                                                                   const KWColorSpaceHandle& colorSpace,
+                                                                   const KWMatrix44Tmpl<double>& matrix,
+                                                                   std::int32_t& value)
+{
+    value = 0;
+    QVFootage* footage = getFootage();
+    const int width = params.getWidth(), height = params.getHeight();
+    if (!footage || width <= 0 || height <= 0)
+        return nullptr;
+    QVRenderParams copy = params;
+    copy.setTime(globalToFootageTime(params.getTime()));
+    copy.clearHashes();
+    FLFrameRequest request;
+    footage->prepareFrameRequest(copy, request);
+    fillFrameRequest(params.getTime(), request);
+    QVRenderState state;
+    state.setTime(copy.getTime());
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    footage->getBounds(bounds, state, request);
+    const double sx = matrix[0][0], sy = matrix[1][1];
+    if (!(bounds.width > 0.0) || !(bounds.height > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 ||
+        sy <= 0.0)
+        return nullptr;
+    // The page drawn at the scale has its top-left corner at pixel
+    // (tx - w sx / 2, ty + h sy / 2) (y up); the region is the rows and
+    // columns of that drawing which land on 0 .. width, 0 .. height.
+    const double left = matrix[0][3] - 0.5 * bounds.width * sx;
+    const double top = matrix[1][3] + 0.5 * bounds.height * sy;
+    request.transform = {sx, 0.0, 0.0, 0.0, sy, 0.0, 0.0, 0.0, 1.0};
+    request.requestedWidth = request.requestedHeight = 0;
+    request.region = {static_cast<std::int32_t>(std::lround(-left)), static_cast<std::int32_t>(std::lround(top - height)),
+                      width, height};
+    CMTime mediaTime = kZero;
+    footage->getFootageTime(copy.getTime(), mediaTime);
+    const KWHash128 key = footage->getCacheHashKey(mediaTime, request, copy);
+    return footage->getBitmap(copy, request, key, colorSpace);
+}
+
+// --- Project file ------------------------------------------------------------------------------------
+
+void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
+{
+    stream.pushScope(QVImageElementScope);
+    if (getFootage() && _pageCount != 0) {
+        stream.startElement(kNumberOfPagesElement);
+        stream.writeValue(_pageCount);
+        stream.endElement();
+    }
+    stream.popScope();
+    QVElement::writeBody(stream, flag1, flag2, flag3);
+}
+
+bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
+{
+    QVElement::parseBegin(stream);
+    stream.pushScope(QVImageElementScope);
+    return true;
+}
+
+bool QVImageElement::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    QVElement::parseElement(stream, element);
+    if (element.getScopeTable() != QVImageElementScope)
+        return true;
+    if (element.getTag() == kNumberOfPagesElement) {
+        std::uint32_t count = 0;
+        if (stream.getAsUInt32(element, count))
+            setPageCount(count);
+    }
+    return true;
+}
+
 KWURL QVImageElement::getDefaultDropZoneMedia(int kind, bool title)
 {
     return defaultDropZoneFootageForType(kind == kDropZoneTransitionA || kind == kDropZoneTransitionB ? kind
@@ -546,7 +660,13 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
         if (sampling == 1 || sampling == 3)
             return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
     }
-    return footage->getNimbrelGraph(footageParams, renderer, colorSpace, pixelTransform);
+    // The page (of a document) and layer the element shows at this time.
+    FLFrameRequest seed;
+    fillFrameRequest(params.getTime(), seed);
+    CMTime mediaTime = kZero;
+    footage->getFootageTime(footageParams.getTime(), mediaTime);
+    (void)renderer;
+    return footage->getMediaFrameGraph(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
 }
 
 NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,

@@ -23,6 +23,7 @@ class QVChannelEnum;
 class QVChannelEnumRetime;
 class QVChannelUint32;
 class QVFootage;
+struct FLFrameRequest;
 class RBMediaRefChannel;
 
 struct QVDropZoneTypeUndoParams;
@@ -48,6 +49,7 @@ public:
     enum : std::uint32_t {
         kFootageID = 300,
         kFootageFolderID = 324,
+        kPageNumberID = 301,
         kTimeRemapID = 303,
         kRetimeFrameID = 304,
         kRetimeSamplingID = 305,
@@ -97,6 +99,25 @@ public:
     /// Binds the footage and, for a layered file, the layer.
     void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
     std::int32_t getLayerNumber() const;
+    /// The footage's page count as bound (or read from the project); 0 for
+    /// media without pages.
+    std::uint32_t getPageCount() const { return _pageCount; }
+    QVChannelUint32& getPageNumberChannel() const { return *_pageNumber; }
+    /// Takes the page count: the page-number channel's maximum follows it
+    /// and the channel shows while there are pages; else maximum 1, hidden.
+    void setPageCount(std::uint32_t count);
+    /// The page (from 0) the element shows at the time: the page-number
+    /// channel (from 1) less one, held to the pages the media has.
+    std::uint32_t getPageIndex(const CMTime& time) const;
+    /// The layer, and the page at the time, the element asks its footage for.
+    void fillFrameRequest(const CMTime& time, FLFrameRequest& request) const;
+    /// The resolution-independent page at the footage time of params drawn
+    /// through the matrix (scale and translation from the element's centred
+    /// space to pixels) over pixels (0, 0) .. (width, height) of params, rows
+    /// top first, premultiplied; value 0. Null without footage or size.
+    std::shared_ptr<KWBitmap> getResIndependentNimbrel(const QVRenderParams& params,
+                                                       const KWColorSpaceHandle& colorSpace,
+                                                       const KWMatrix44Tmpl<double>& matrix, std::int32_t& value);
     /// Rebuilds the layer channel's choices from the footage's layers: the
     /// merged picture, the layers from the top down without group markers,
     /// and the saved layer number when the footage no longer has it. Fewer
@@ -339,12 +360,22 @@ public:
     /// height x bytes per channel x channels of the parameters.
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted, const QVRenderParams& params);
 
+    // --- Project file ------------------------------------------------------------------------
+
+    /// The page count ("numberOfPages", written when there are pages) ahead
+    /// of the element's body.
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
 private:
     void bindChannels();
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
     QVChannelUint32* _layerNumber = nullptr;
+    QVChannelUint32* _pageNumber = nullptr;
+    std::uint32_t _pageCount = 0;
     std::vector<QVLayerChannelItems::Item> _layerItems;
     QVChannelEnumRetime* _retimeSampling = nullptr;
     QVChannelDouble* _timeScale = nullptr;

@@ -8,6 +8,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <support/MediaFixtures.h>
+#include <support/PDFFixture.h>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,50 @@ TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
             EXPECT_NEAR(pixel[1], srgb(probe.green), 2) << probe.what;
             EXPECT_NEAR(pixel[2], srgb(probe.blue), 2) << probe.what;
             EXPECT_EQ(pixel[3], 255) << probe.what;
+        }
+    }
+}
+
+TEST_F(RenderFootageFramesTest, ADocumentShowsThePageItsChannelNamesAfterSavingAndReading)
+{
+    // Three 200 x 100 pages, each with its own background colour; the band
+    // runs through each page's centre.
+    const int colours[3][3] = {{230, 26, 26}, {26, 204, 51}, {26, 51, 230}};
+    std::vector<pdffixture::Page> pages(3);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            pages[i].background[k] = colours[i][k] / 255.0;
+    std::ofstream(at("pages.pdf"), std::ios::binary) << pdffixture::document(pages);
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("pages.pdf")) + " -o " + quoted(at("d.plxn")))
+                  .exitCode,
+              0);
+    std::stringstream text;
+    text << std::ifstream(at("d.plxn")).rdbuf();
+    const std::string project = text.str();
+    ASSERT_NE(project.find("<numberOfPages>3</numberOfPages>"), std::string::npos) << "the page count is saved";
+    const std::string page = "id=\"301\" flags=\"0\" factoryID=\"9\" value=\"1\"";
+    const std::size_t at1 = project.find(page);
+    ASSERT_NE(at1, std::string::npos) << "the page-number channel, shown, at page 1";
+    for (int shown : {1, 3, 2}) {
+        SCOPED_TRACE("page " + std::to_string(shown));
+        std::string edited = project;
+        edited.replace(at1, page.size(), "id=\"301\" flags=\"0\" factoryID=\"9\" value=\"" + std::to_string(shown) + "\"");
+        std::ofstream(at("e.plxn"), std::ios::binary) << edited;
+        for (const char* options : {"--cpu", ""}) {
+            SCOPED_TRACE(*options ? "processor" : "GL");
+            const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("e.plxn")) + " -o " +
+                                                                quoted(at("e.png")) + " --frames 0 --overwrite " +
+                                                                options);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("e.png"))));
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), 200);
+            ASSERT_EQ(got->getHeight(), 100);
+            ASSERT_EQ(got->getBytesPerRow(), 200u * 4u);
+            // A corner shows the page's background.
+            const unsigned char* pixel = got->getRowAddress(3) + 4 * 3;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(pixel[k], colours[shown - 1][k], 2) << "channel " << k;
         }
     }
 }

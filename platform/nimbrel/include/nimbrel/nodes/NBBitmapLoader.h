@@ -17,6 +17,11 @@ public:
     const char* GetClassName() const override { return "NBBitmapLoader"; }
     bool GetDirectPixels(NBRect* rect, const NBVec4f** pixels, int* stride) override;
 
+protected:
+    /// Points the loader at other pixels (a loader that fills its bitmap
+    /// late); not while the loader is being rendered.
+    void SetBitmap(NBBitmap* bitmap) { _bitmap = NBRef<NBBitmap>(bitmap); }
+
 private:
     NBRef<NBBitmap> _bitmap;
     bool _flipped;

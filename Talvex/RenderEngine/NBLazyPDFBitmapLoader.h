@@ -1,0 +1,79 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class KWBitmap;
+class QVImageElement;
+
+/// The picture of a resolution-independent page (a PDF document's) as a
+/// graph source that rasterises the page only when a renderer first asks
+/// for its pixels: at the scale of its pixel transform, over its domain, at
+/// most 2000 pixels a side (3000 with high-quality resampling; a larger
+/// domain is drawn smaller and read back scaled). Until then it holds no
+/// pixels. Tiles of one loader on several threads rasterise once: the first
+/// draws under the loader's lock, the others wait and share the page. A page
+/// that cannot be drawn renders transparent.
+class QV_EXPORT NBLazyPDFBitmapLoader : public NBBitmapLoader {
+public:
+    /// Largest rasterised side, and with high-quality resampling.
+    static constexpr int kLimit = 2000;
+    static constexpr int kHighQualityLimit = 3000;
+
+    /// The element is not owned; the parameters are copied.
+    NBLazyPDFBitmapLoader(QVImageElement* element, const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    ~NBLazyPDFBitmapLoader() override;
+
+    /// The page's rectangle centred on the origin, in the element's units:
+    /// (-((w + 1) >> 1), -((h + 1) >> 1), (w + 1) >> 1, (h + 1) >> 1).
+    void setPDFSize(int width, int height);
+    /// Left, bottom, right, top.
+    std::array<std::int32_t, 4> getPDFRect() const { return _pdfRect; }
+    /// Maps the element's space to the loader's pixels.
+    void setPixelTransform(const KWMatrix44Tmpl<double>& m) { _pixelTransform = m; }
+    const KWMatrix44Tmpl<double>& getPixelTransform() const { return _pixelTransform; }
+
+    /// The region the page is drawn over and the factors it is drawn at:
+    /// a side above `limit` shrinks by limit / side (each end truncated).
+    static void limitRegion(NBRect& region, double& sx, double& sy, int limit);
+
+    /// Rasterises the page unless that was done.
+    void RenderPDF();
+    /// Times the page was rasterised (at most once a loader).
+    int getRasterCount() const;
+    /// Whether a rasterised page is held.
+    bool hasPage() const;
+
+    int RenderTile(NBTile* tile) override;
+    int RenderPage(NBPage* page) override;
+    /// The page's rectangle through the pixel transform (with the
+    /// perspective divide), grown to whole pixels; null for inputs but 0.
+    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
+    const char* GetClassName() const override { return "NBLazyPDFBitmapLoader"; }
+    /// Never: the pixels come late and may be scaled.
+    bool GetDirectPixels(NBRect*, const NBVec4f**, int*) override { return false; }
+
+private:
+    void rasterise();
+
+    bool _needsRender = true;
+    std::array<std::int32_t, 4> _pdfRect{0, 0, 0, 0};
+    QVImageElement* _element;
+    KWMatrix44Tmpl<double> _pixelTransform;
+    QVRenderParams _params;
+    KWColorSpaceHandle _colorSpace;
+    std::shared_ptr<KWBitmap> _page;
+    /// The domain the page covers (the rasterised pixels may be fewer).
+    NBRect _region{0, 0, 0, 0};
+    int _rasterCount = 0;
+    mutable std::mutex _lock;
+};

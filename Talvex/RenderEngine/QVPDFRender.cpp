@@ -1,0 +1,168 @@
+#include <Talvex/RenderEngine/QVPDFRender.h>
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/NBLazyPDFBitmapLoader.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paramlink/QVChannelBool.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+/// Whether the footage draws at its fixed resolution.
+bool pdfFixedResolution(const QVImageElement* element)
+{
+    const QVFootage* footage = element ? element->getFootage() : nullptr;
+    return footage && footage->getFixedResolutionChannel().getValueAsInt(kCMTimeZero) != 0;
+}
+
+} // namespace
+
+QVPDFRender::QVPDFRender(QVImageElement* element, const QVRenderParams& params) : _element(element), _params(params) {}
+
+QVPDFRender::~QVPDFRender() = default;
+
+KWPtr<VxImageSource> QVPDFRender::clone() const { return KWPtr<VxImageSource>(new QVPDFRender(_element, _params)); }
+
+bool QVPDFRender::getBoundary(VxAgent&, KWRect<double>* out)
+{
+    if (_element && out)
+        _element->getOriginalBounds(*out, _params.state);
+    return true;
+}
+
+int QVPDFRender::pixelTransformSupport(const VxRenderParameters&) { return pdfFixedResolution(_element) ? 0 : 6; }
+
+int QVPDFRender::limitScale(const KWRect<double>& bounds, const KWRect<int>& region, double& sx, double& sy,
+                            int limit)
+{
+    const bool bounded = region.width >= 0 && region.height >= 0;
+    int passes = 0;
+    while (passes < kMaxPasses) {
+        ++passes;
+        // The bounds at the scale, centred on the origin as the element's
+        // are, truncated to whole pixels and cut to the region.
+        const double x0 = std::trunc(bounds.x * sx), y0 = std::trunc(bounds.y * sy);
+        double x1 = x0 + std::trunc(bounds.width * sx), y1 = y0 + std::trunc(bounds.height * sy);
+        double left = x0, bottom = y0;
+        if (bounded) {
+            left = std::max(left, static_cast<double>(region.x));
+            bottom = std::max(bottom, static_cast<double>(region.y));
+            x1 = std::min(x1, static_cast<double>(region.x) + region.width);
+            y1 = std::min(y1, static_cast<double>(region.y) + region.height);
+        }
+        const double width = x1 - left, height = y1 - bottom;
+        bool shrunk = false;
+        if (width > limit) {
+            sx /= width / limit;
+            shrunk = true;
+        }
+        if (height > limit) {
+            sy /= height / limit;
+            shrunk = true;
+        }
+        if (!shrunk)
+            break;
+    }
+    return passes;
+}
+
+void QVPDFRender::fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters)
+{
+    VxImageSource::fixPixelTransform(agent, m, parameters);
+    if (!m || !_element)
+        return;
+    QVFootage* footage = _element->getFootage();
+    if (!footage)
+        return;
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    _element->getOriginalBounds(bounds, _params.state);
+    if (!(bounds.width > 0.0) || !(bounds.height > 0.0))
+        return;
+    KWMatrix44Tmpl<double>& x = *m;
+    if (pdfFixedResolution(_element)) {
+        std::uint32_t w = 0, h = 0;
+        footage->getFixedResolution(w, h, _params.getTime());
+        const double fx = w / bounds.width, fy = h / bounds.height;
+        for (int column = 0; column < 4; ++column) {
+            if (fx != 1.0 && w != 0)
+                x[0][column] *= fx;
+            if (fy != 1.0 && h != 0)
+                x[1][column] *= fy;
+        }
+        return;
+    }
+    // The local scale the element is seen at: the lengths the object-to-pixel
+    // transform gives the element's axes (an affine reading of a perspective
+    // one), times the scale the matrix asks for.
+    KWMatrix44Tmpl<double> seen;
+    try {
+        agent.getObjectToPixelTransform(seen);
+    } catch (...) {
+        seen.setIdentity();
+    }
+    double sx = std::hypot(seen[0][0], seen[1][0]) * std::hypot(x[0][0], x[1][0]);
+    double sy = std::hypot(seen[0][1], seen[1][1]) * std::hypot(x[0][1], x[1][1]);
+    if (!std::isfinite(sx) || sx <= 0.0)
+        sx = 1.0;
+    if (!std::isfinite(sy) || sy <= 0.0)
+        sy = 1.0;
+    const int limit = parameters.getHighQualityResampling() ? kHighQualityLimit : kLimit;
+    limitScale(bounds, agent.clientROISet ? agent.getROI() : KWRect<int>(0, 0, -1, -1), sx, sy, limit);
+    x.setIdentity();
+    x[0][0] = sx;
+    x[1][1] = sy;
+}
+
+NBRef<NBNode> QVPDFRender::getNimbrel(VxAgent& agent)
+{
+    if (!_element)
+        return NBRef<NBNode>();
+    if (const VxRenderParameters* vx = agent.renderParameters) {
+        _params.setWorkingColorSpace(vx->getWorkingColorSpace());
+        _params.setBlendingGamma(vx->blendingGamma);
+    }
+    KWColorSpaceHandle space = agent.getRequestedColorSpace();
+    if (space.isNull())
+        space = KWColorSpaceCache::sRGB();
+    KWMatrix44Tmpl<double> pixel = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    if (pdfFixedResolution(_element)) {
+        QVRenderParams copy = _params;
+        const bool cpu = agent.renderParameters && agent.renderParameters->getRenderingTechnology().getIsCPU();
+        copy.setImageType(cpu ? 1 : 2);
+        copy.setImageRequest(true);
+        std::uint32_t w = 0, h = 0;
+        if (QVFootage* footage = _element->getFootage())
+            footage->getFixedResolution(w, h, _params.getTime());
+        copy.setWidth(static_cast<int>(std::min<std::uint32_t>(w, 1u << 30)));
+        copy.setHeight(static_cast<int>(std::min<std::uint32_t>(h, 1u << 30)));
+        copy.clearHashes();
+        NBRef<NBNode> node = _element->getNimbrelGraph(copy, agent.getNimbrelRenderer(), space, pixel);
+        agent.setPixelTransform(pixel);
+        agent.setActualColorSpace(space);
+        return node;
+    }
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    _element->getOriginalBounds(bounds, _params.state);
+    NBRef<NBLazyPDFBitmapLoader> loader = NBMakeRef<NBLazyPDFBitmapLoader>(_element, _params, space);
+    auto whole = [](double v) {
+        return static_cast<int>(std::clamp(std::ceil(std::isfinite(v) ? v : 0.0), 0.0, 1073741824.0));
+    };
+    loader->setPDFSize(whole(bounds.width), whole(bounds.height));
+    loader->setPixelTransform(pixel);
+    agent.setActualColorSpace(space);
+    return loader;
+}
+
+uint64_t QVPDFRender::estimateRenderMemory(std::set<KWHash128>& counted)
+{
+    return _element ? _element->estimateRenderMemory(counted, _params) : 0;
+}

@@ -1,0 +1,285 @@
+// Resolution-independent pages drawn late: the page rectangle and its
+// domain, the size limits of the drawing and of the visible part, one
+// drawing however many tile threads ask, both roads' pixels, and a loader
+// without a page drawing nothing.
+
+#include "../../Vantrix/VxNodeTestSupport.h"
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/NBLazyPDFBitmapLoader.h>
+#include <Talvex/RenderEngine/QVPDFRender.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBTile.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+
+#include <support/GLTestContext.h>
+#include <support/PDFFixture.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nblazypdfbitmaploadertest {
+
+using namespace vxnodetest;
+
+constexpr int kBackground[3] = {230, 204, 51};
+constexpr int kBand[3] = {26, 77, 204};
+
+/// A scene with an element showing one 40 x 20 page: background corners,
+/// the band through the centre.
+struct Document {
+    qvnodetest::NodeTestScene scene{nullptr, CMTimeMake(1, 25)};
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+    std::string folder;
+
+    explicit Document(bool bind = true)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nblazypdf-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+        pdffixture::Page page;
+        page.width = 40;
+        page.height = 20;
+        for (int k = 0; k < 3; ++k) {
+            page.background[k] = kBackground[k] / 255.0;
+            page.band[k] = kBand[k] / 255.0;
+        }
+        const std::string path = folder + "/page.pdf";
+        std::ofstream(path, std::ios::binary) << pdffixture::document({page});
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        EXPECT_EQ(FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip, nullptr, true, &reason),
+                  kFLNoErr)
+            << reason;
+        footage = new QVFootage(nullptr, "document", 7201);
+        scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        element = new QVImageElement(nullptr, "page", 7202);
+        scene.addRootNodeBefore(element, nullptr);
+        if (bind)
+            element->setFootage(footage, false, 0);
+    }
+    ~Document()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    /// A loader of the page at the scale, centred on the origin.
+    NBRef<NBLazyPDFBitmapLoader> loader(double scale)
+    {
+        QVRenderParams params;
+        NBRef<NBLazyPDFBitmapLoader> l =
+            NBMakeRef<NBLazyPDFBitmapLoader>(element, params, KWColorSpaceCache::sRGB());
+        l->setPDFSize(40, 20);
+        KWMatrix44Tmpl<double> m;
+        m[0][0] = m[1][1] = scale;
+        l->setPixelTransform(m);
+        return l;
+    }
+};
+
+void expectColour(const NBVec4f& v, const int (&rgb)[3], const char* what)
+{
+    EXPECT_NEAR(v.x * 255.0f, rgb[0], 2.0f) << what << " " << px(v);
+    EXPECT_NEAR(v.y * 255.0f, rgb[1], 2.0f) << what << " " << px(v);
+    EXPECT_NEAR(v.z * 255.0f, rgb[2], 2.0f) << what << " " << px(v);
+    EXPECT_NEAR(v.w, 1.0f, 0.01f) << what << " " << px(v);
+}
+
+TEST(NBLazyPDFBitmapLoader, ThePageRectangleAndItsDomain)
+{
+    NBLazyPDFBitmapLoader loader(nullptr, QVRenderParams(), KWColorSpaceHandle());
+    loader.setPDFSize(7, 4);
+    EXPECT_EQ(loader.getPDFRect(), (std::array<std::int32_t, 4>{-4, -2, 4, 2}));
+    struct Row {
+        const char* what;
+        double m[4][4];
+        NBRect dod;
+    };
+    const Row rows[] = {
+        {"identity", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, {-4, -2, 4, 2}},
+        {"scale 2, moved", {{2, 0, 0, 10.5}, {0, 2, 0, 5}, {0, 0, 1, 0}, {0, 0, 0, 1}}, {2, 1, 19, 9}},
+        {"mirrored", {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, {-4, -2, 4, 2}},
+        // w = 2 everywhere halves the rectangle.
+        {"perspective divide", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 2}}, {-2, -1, 2, 1}},
+    };
+    for (const Row& row : rows) {
+        KWMatrix44Tmpl<double> m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m[r][c] = row.m[r][c];
+        loader.setPixelTransform(m);
+        const NBRect got = loader.GetDOD(nullptr, 0, NBRectNull());
+        EXPECT_EQ(got.x0, row.dod.x0) << row.what;
+        EXPECT_EQ(got.y0, row.dod.y0) << row.what;
+        EXPECT_EQ(got.x1, row.dod.x1) << row.what;
+        EXPECT_EQ(got.y1, row.dod.y1) << row.what;
+    }
+    EXPECT_TRUE(NBRectIsNull(loader.GetDOD(nullptr, 1, NBRectNull()))) << "only input 0";
+}
+
+TEST(NBLazyPDFBitmapLoader, TheDrawingIsHeldToItsLimit)
+{
+    struct Row {
+        NBRect region;
+        int limit;
+        double sx, sy;
+        NBRect limited;
+    };
+    const Row rows[] = {
+        {{-1000, -500, 1000, 500}, 2000, 1.0, 1.0, {-1000, -500, 1000, 500}},
+        {{-3000, -500, 3000, 500}, 2000, 1.0 / 3.0, 1.0, {-1000, -500, 1000, 500}},
+        {{-3000, -2000, 3000, 2000}, 3000, 0.5, 0.75, {-1500, -1500, 1500, 1500}},
+        {{0, 0, 2001, 10}, 2000, 2000.0 / 2001.0, 1.0, {0, 0, 2000, 10}},
+    };
+    for (const Row& row : rows) {
+        NBRect region = row.region;
+        double sx = 0, sy = 0;
+        NBLazyPDFBitmapLoader::limitRegion(region, sx, sy, row.limit);
+        EXPECT_DOUBLE_EQ(sx, row.sx);
+        EXPECT_DOUBLE_EQ(sy, row.sy);
+        EXPECT_EQ(region.x0, row.limited.x0);
+        EXPECT_EQ(region.x1, row.limited.x1);
+        EXPECT_EQ(region.y0, row.limited.y0);
+        EXPECT_EQ(region.y1, row.limited.y1);
+        EXPECT_LE(region.x1 - region.x0, row.limit);
+        EXPECT_LE(region.y1 - region.y0, row.limit);
+    }
+}
+
+TEST(QVPDFRender, TheVisiblePartShrinksPassByPassToItsLimit)
+{
+    struct Row {
+        const char* what;
+        KWRect<double> bounds;
+        KWRect<int> region;
+        double scale;
+        int limit;
+        int maxPasses;
+        bool shrinks;
+    };
+    const Row rows[] = {
+        // 1500 x 1000 points at 400 %: 6000 pixels wide.
+        {"400 %", {-750, -500, 1500, 1000}, {0, 0, -1, -1}, 4.0, QVPDFRender::kLimit, 10, true},
+        {"400 %, high quality", {-750, -500, 1500, 1000}, {0, 0, -1, -1}, 4.0, QVPDFRender::kHighQualityLimit, 10,
+         true},
+        {"a view of 1000 pixels shows less", {-750, -500, 1500, 1000}, {-500, -500, 1000, 1000}, 4.0,
+         QVPDFRender::kLimit, 1, false},
+        {"small", {-100, -50, 200, 100}, {0, 0, -1, -1}, 2.0, QVPDFRender::kLimit, 1, false},
+    };
+    for (const Row& row : rows) {
+        double sx = row.scale, sy = row.scale;
+        const int passes = QVPDFRender::limitScale(row.bounds, row.region, sx, sy, row.limit);
+        EXPECT_LE(passes, row.maxPasses) << row.what;
+        EXPECT_GE(passes, 1) << row.what;
+        EXPECT_EQ(sx < row.scale, row.shrinks) << row.what;
+        const bool bounded = row.region.width >= 0;
+        double visible = std::trunc(row.bounds.width * sx), tall = std::trunc(row.bounds.height * sy);
+        if (bounded) {
+            visible = std::min(visible, static_cast<double>(row.region.width));
+            tall = std::min(tall, static_cast<double>(row.region.height));
+        }
+        EXPECT_LE(visible, row.limit) << row.what;
+        EXPECT_LE(tall, row.limit) << row.what;
+        if (row.shrinks)
+            EXPECT_GE(visible, row.limit - 2) << row.what << ": shrunk no further than it must";
+    }
+}
+
+TEST(NBLazyPDFBitmapLoader, FourTileThreadsDrawThePageOnce)
+{
+    Document document;
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(2.0);
+    EXPECT_EQ(loader->getRasterCount(), 0) << "nothing is drawn before pixels are asked for";
+    // Four threads each render a quarter (80 x 40 domain at (-40, -20)).
+    const NBRect quarters[4] = {{-40, -20, 0, 0}, {0, -20, 40, 0}, {-40, 0, 0, 20}, {0, 0, 40, 20}};
+    std::vector<NBVec4f> out[4];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            out[i].resize(40 * 20);
+            NBTile tile;
+            tile.rect = quarters[i];
+            tile.output = out[i].data();
+            tile.outputStride = 40;
+            EXPECT_EQ(loader->RenderTile(&tile), 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(loader->getRasterCount(), 1);
+    ASSERT_TRUE(loader->GetBitmap());
+    const NBRect b = loader->GetBitmap()->GetRect();
+    EXPECT_EQ(b.x1 - b.x0, 80);
+    EXPECT_EQ(b.y1 - b.y0, 40);
+    // Corners of the page are its background; the centre lies in the band.
+    expectColour(out[0][1 * 40 + 1], kBackground, "bottom left");
+    expectColour(out[3][18 * 40 + 38], kBackground, "top right");
+    expectColour(out[3][0], kBand, "centre");
+}
+
+TEST(NBLazyPDFBitmapLoader, ADomainBeyondTheLimitIsDrawnSmallerAndReadScaled)
+{
+    Document document;
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(100.0); // 4000 x 2000 pixels
+    const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-2000, -1000, 2000, 1000});
+    EXPECT_EQ(loader->getRasterCount(), 1);
+    ASSERT_TRUE(loader->GetBitmap());
+    const NBRect b = loader->GetBitmap()->GetRect();
+    EXPECT_LE(b.x1 - b.x0, NBLazyPDFBitmapLoader::kLimit);
+    EXPECT_LE(b.y1 - b.y0, NBLazyPDFBitmapLoader::kLimit);
+    expectColour(cpu.at(-1990, -990), kBackground, "bottom left");
+    expectColour(cpu.at(1990, 990), kBackground, "top right");
+    expectColour(cpu.at(0, 0), kBand, "centre");
+}
+
+TEST(NBLazyPDFBitmapLoader, WithoutAPageItDrawsNothing)
+{
+    // An element without footage gives no page: the loader stays empty and
+    // transparent, and does not try again.
+    Document document(false);
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+    EXPECT_FALSE(loader->hasPage());
+    for (const NBVec4f& v : cpu.v)
+        ASSERT_EQ(v.w, 0.0f) << px(v);
+    renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+    EXPECT_EQ(loader->getRasterCount(), 1);
+}
+
+class NBLazyPDFBitmapLoaderGL : public plexa::test::GLContextTest {};
+
+TEST_F(NBLazyPDFBitmapLoaderGL, ThePageRoadAgreesWithTheTileRoad)
+{
+    Document document;
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    for (double scale : {2.0, 100.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const NBRect r = scale == 2.0 ? NBRect{-40, -20, 40, 20} : NBRect{-300, -200, 300, 200};
+        NBRef<NBLazyPDFBitmapLoader> onGPU = document.loader(scale);
+        NBRef<NBLazyPDFBitmapLoader> onCPU = document.loader(scale);
+        const Pixels gpu = renderPixels(gl.get(), onGPU.get(), r);
+        const Pixels cpu = renderPixelsCPU(onCPU.get(), r);
+        EXPECT_EQ(onGPU->getRasterCount(), 1);
+        EXPECT_LE(maxDifference(gpu, cpu), 2.0f / 255.0f);
+        expectColour(gpu.at(0, 0), kBand, "centre");
+    }
+}
+
+} // namespace nblazypdfbitmaploadertest
