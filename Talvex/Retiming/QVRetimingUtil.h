@@ -101,9 +101,18 @@ public:
     /// channel.
     static CMTime GetLoopDuration(QVChannelObjectRoot* root);
     /// The retiming part of the natural-duration flags: 0 without simple
-    /// retiming; 6 with time remap on (or a retiming behaviour attached);
+    /// retiming; 6 with time remap on (or a retime behaviour's node in the
+    /// retime frame);
     /// otherwise 4 when an end condition is set, else 0.
     static std::uint32_t GetRetimeNaturalDurationFlags(QVChannelObjectRoot* root);
+    /// A retime behaviour of the root's object has its node in the retime
+    /// frame.
+    static bool HasRetimeBehaviorNode(QVChannelObjectRoot* root);
+    /// After a retime behaviour has gone: an object that is neither remapped
+    /// nor given an end condition, and has no other retime behaviour, is cut
+    /// back to the frames of its duration cache (with its linked partners);
+    /// its start and time offset stay.
+    static void FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration);
     /// The frame duration of the scene of the root's object; zero time
     /// without a scene.
     static CMTime GetSceneFrameDuration(QVChannelObjectRoot* root);
