@@ -57,12 +57,16 @@ void SetSpeedFunctor::rebuild()
     _easeIn = timeToFrames(_easeInTime, _frameDuration);
     _easeOut = timeToFrames(_easeOutTime, _frameDuration);
     _sum.assign(1, _o);
+    // Without keys the speed is one value: read it once.
+    _constantSpeed = !_speed || !_speed->isAnimated();
+    _speedValue = _speed ? _speed->getValueAsDouble(kCMTimeZero) / 100.0 : 1.0;
 }
 
 double SetSpeedFunctor::easedSpeed(std::uint32_t k) const
 {
     const double x = double(k);
-    double s = _speed ? _speed->getValueAsDouble(framesToTime(_o + x, _frameDuration)) / 100.0 : 1.0;
+    double s = _constantSpeed ? _speedValue
+                              : _speed->getValueAsDouble(framesToTime(_o + x, _frameDuration)) / 100.0;
     if (!(s > 0))
         s = 0; // also NaN
     double w = 1.0;

@@ -79,6 +79,8 @@ private:
     CMTime _begin = kCMTimeZero;
 
     double _o = 0, _e = -1, _frames = 0, _easeIn = 0, _easeOut = 0;
+    bool _constantSpeed = true;
+    double _speedValue = 1;
     // _sum[k]: source frame at o + k.
     std::vector<double> _sum;
 };
