@@ -218,6 +218,26 @@ bool QVRetimingUtil::HasRetimeBehaviorNode(QVChannelObjectRoot* root)
     return false;
 }
 
+void QVRetimingUtil::GetShownSourceFrames(QVChannelObjectRoot* root, const Chronalg::IntervalSet<double>& frames,
+                                          Chronalg::IntervalSet<double>& shown)
+{
+    shown = frames;
+    auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
+    QVChannel* retimeFrame = root ? GetRetimeFrameChannel(root) : nullptr;
+    if (!node || !retimeFrame)
+        return;
+    // The last behaviour of the list acts first on the incoming frames.
+    const QVBehaviorList& behaviors = node->getBehaviors();
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) {
+        auto* retime = dynamic_cast<QVRetimingBehavior*>(*it);
+        if (!retime || retime->getRetimeFrameChannel() != retimeFrame || !retime->isRetimeEnabled())
+            continue;
+        Chronalg::IntervalSet<double> next;
+        retime->getOutputValues(shown, next);
+        shown = std::move(next);
+    }
+}
+
 void QVRetimingUtil::FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration)
 {
     if (!root || !CanRetimeFull(root) || GetTimeRemap(root) == 1 || GetEndCondition(root) != 0 ||

@@ -32,6 +32,7 @@
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveNodeParam.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -386,6 +387,31 @@ TEST_F(RetimeFixture, RemovingOneRepairsTheObjectsTiming)
     delete b;
     EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root()), 0u);
     EXPECT_EQ(CMTimeCompare(root()->getTimeExtent().duration, CMTimeMultiply(kFrame, 300)), 0);
+}
+
+TEST_F(RetimeFixture, ShownFramesChainFromTheLastBehaviourToTheFirst)
+{
+    auto* hold = retime<QVHoldFrameBehavior>(QVHoldFrameBehavior_Factory::_instance, 10, 20);
+    hold->getHoldOffsetChannel()->setValue(kCMTimeZero, 2);
+    auto* reverse = retime<QVReverseRetimeBehavior>(QVReverseRetimeBehavior_Factory::_instance, 0, 40);
+    Chronalg::IntervalSet<double> in, shown, step, expected;
+    in.insert({12, 14});
+    // A behaviour added without a place goes before the others, so Hold
+    // stands after Reverse and acts first: [12, 14) → frame 12; then
+    // Reverse shows 39 − 12.
+    const auto& list = _element->getBehaviors();
+    ASSERT_GT(std::distance(list.begin(), std::find(list.begin(), list.end(), hold)),
+              std::distance(list.begin(), std::find(list.begin(), list.end(), reverse)));
+    Chronalg::getHoldOutputValues(in, 10, 29, 2, step);
+    Chronalg::getReverseOutputValues(step, 0, 39, expected);
+    EXPECT_TRUE(expected.contains(27));
+    QVRetimingUtil::GetShownSourceFrames(root(), in, shown);
+    EXPECT_EQ(shown, expected);
+    reverse->disable(false);
+    expected.clear();
+    Chronalg::getHoldOutputValues(in, 10, 29, 2, expected);
+    QVRetimingUtil::GetShownSourceFrames(root(), in, shown);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(RetimeFixture, RenderThreadsEvaluateWhileSettingsChange)
