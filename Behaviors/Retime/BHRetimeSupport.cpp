@@ -51,9 +51,6 @@ QVChannelSeed* makeSeed(QVChannelFolder* root, const char* key, std::uint32_t id
 
 double atZero(const QVChannel* channel) { return channel ? channel->getValueAsDouble(kCMTimeZero) : 0.0; }
 
-std::uint32_t modeOf(const QVChannel* channel)
-{
-    return channel && channel->getValueAsInt(kCMTimeZero) == 1 ? 1u : 0u;
-}
+std::uint32_t modeOf(const QVChannel* channel) { return channel && channel->getValueAsInt(kCMTimeZero) == 1 ? 1u : 0u; }
 
 } // namespace BHRetime

@@ -45,8 +45,7 @@ std::uint32_t modeOf(const QVChannel* channel);
 ///   largest frame of the output run and its images; a run of more than
 ///   QVRetimingBehavior::kMaxInputRun samples keeps the output run in
 ///   place, and the solve then evaluates each input itself.
-template <class F>
-void neededRange(QVRetimingBehavior& behavior, QVCurveNodeParam* param, F&& f)
+template <class F> void neededRange(QVRetimingBehavior& behavior, QVCurveNodeParam* param, F&& f)
 {
     QVSingleChanBehaviorIF::setInPlaceRange(param);
     if (!param || param->outputCount == 0)
@@ -77,8 +76,7 @@ void neededRange(QVRetimingBehavior& behavior, QVCurveNodeParam* param, F&& f)
 /// Output sample i = the input at the media frame `f` gives for sample i's
 /// local frame. A disabled behaviour leaves an in-place request untouched
 /// and copies its own input run at the output times.
-template <class F>
-void solve(QVRetimingBehavior& behavior, QVCurveNodeParam& param, bool enabled, F&& f)
+template <class F> void solve(QVRetimingBehavior& behavior, QVCurveNodeParam& param, bool enabled, F&& f)
 {
     const CMTime fd = behavior.getFrameDuration();
     const bool inPlace = param.input == param.output;
@@ -97,8 +95,7 @@ void solve(QVRetimingBehavior& behavior, QVCurveNodeParam& param, bool enabled, 
 }
 
 /// The local time whose retime frame is shown at t.
-template <class F>
-CMTime neededTime(QVRetimingBehavior& behavior, const CMTime& t, F&& f)
+template <class F> CMTime neededTime(QVRetimingBehavior& behavior, const CMTime& t, F&& f)
 {
     const CMTime fd = behavior.getFrameDuration();
     return Chronalg::framesToTime(f(Chronalg::timeToFrames(t, fd)), fd);

@@ -8,13 +8,11 @@
 
 #include <mutex>
 
-QVFlashFrameRetimeBehavior::QVFlashFrameRetimeBehavior(QVFactory* factory, const KWString& name,
-                                                       std::uint32_t objectID)
+QVFlashFrameRetimeBehavior::QVFlashFrameRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _randomFrames =
-        BHRetime::makeDouble(root, "Flash Frame Retime Random Frames", kRandomFramesID, 10, 0, 100, 0, 100);
+    _randomFrames = BHRetime::makeDouble(root, "Flash Frame Retime Random Frames", kRandomFramesID, 10, 0, 100, 0, 100);
     _frameRange = BHRetime::makeDouble(root, "Flash Frame Retime Frame Range", kFrameRangeID, 10, 1,
                                        BHRetime::kUnbounded, 0, 100);
     _duration =

@@ -13,10 +13,12 @@ QVHoldFrameBehavior::QVHoldFrameBehavior(QVFactory* factory, const KWString& nam
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _holdOffset = BHRetime::makeDouble(root, "Hold Frame Offset", kHoldOffsetID, 0, -BHRetime::kUnbounded, BHRetime::kUnbounded, -100, 100);
+    _holdOffset = BHRetime::makeDouble(root, "Hold Frame Offset", kHoldOffsetID, 0, -BHRetime::kUnbounded,
+                                       BHRetime::kUnbounded, -100, 100);
 }
 
-QVHoldFrameBehavior::QVHoldFrameBehavior(const QVHoldFrameBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVHoldFrameBehavior::QVHoldFrameBehavior(const QVHoldFrameBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }

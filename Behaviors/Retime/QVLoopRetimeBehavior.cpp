@@ -13,10 +13,12 @@ QVLoopRetimeBehavior::QVLoopRetimeBehavior(QVFactory* factory, const KWString& n
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _duration = BHRetime::makeDouble(root, "Loop Retime Loop Duration", kLoopDurationID, 30, 1, BHRetime::kUnbounded, 1, 100);
+    _duration =
+        BHRetime::makeDouble(root, "Loop Retime Loop Duration", kLoopDurationID, 30, 1, BHRetime::kUnbounded, 1, 100);
 }
 
-QVLoopRetimeBehavior::QVLoopRetimeBehavior(const QVLoopRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVLoopRetimeBehavior::QVLoopRetimeBehavior(const QVLoopRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }

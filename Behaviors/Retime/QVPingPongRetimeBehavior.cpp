@@ -13,10 +13,12 @@ QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(QVFactory* factory, const KWS
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _duration = BHRetime::makeDouble(root, "Ping Pong Retime Duration", kDurationID, 30, 1, BHRetime::kUnbounded, 1, 100);
+    _duration =
+        BHRetime::makeDouble(root, "Ping Pong Retime Duration", kDurationID, 30, 1, BHRetime::kUnbounded, 1, 100);
 }
 
-QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(const QVPingPongRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(const QVPingPongRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -70,7 +72,8 @@ bool QVPingPongRetimeBehavior::isPointToPoint() { return true; }
 
 bool QVPingPongRetimeBehavior::isRemappingTime() { return true; }
 
-void QVPingPongRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
+void QVPingPongRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
+                                               Chronalg::IntervalSet<double>& out)
 {
     const double o = getOffsetFrames();
     const double e = getEndFrames();

@@ -14,10 +14,12 @@ QVReplayRetimeBehavior::QVReplayRetimeBehavior(QVFactory* factory, const KWStrin
 {
     QVChannelFolder* root = getRootChannel();
     _startFrom = BHRetime::makeEnum(root, "Replay Retime Start From", "Replay Retime Start From Enum", kStartFromID);
-    _startTime = BHRetime::makeDouble(root, "Replay Retime Start Time", kStartTimeID, 1, -BHRetime::kUnbounded, BHRetime::kUnbounded, -100, 100);
+    _startTime = BHRetime::makeDouble(root, "Replay Retime Start Time", kStartTimeID, 1, -BHRetime::kUnbounded,
+                                      BHRetime::kUnbounded, -100, 100);
 }
 
-QVReplayRetimeBehavior::QVReplayRetimeBehavior(const QVReplayRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVReplayRetimeBehavior::QVReplayRetimeBehavior(const QVReplayRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -73,7 +75,8 @@ bool QVReplayRetimeBehavior::isPointToPoint() { return true; }
 
 bool QVReplayRetimeBehavior::isRemappingTime() { return true; }
 
-void QVReplayRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
+void QVReplayRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
+                                             Chronalg::IntervalSet<double>& out)
 {
     const double o = getOffsetFrames();
     const auto startFrom = getStartFromValue();
@@ -81,6 +84,9 @@ void QVReplayRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>
     Chronalg::getReplayOutputValues(in, o, startFrom, startTime, out);
 }
 
-Chronalg::StartFrom QVReplayRetimeBehavior::getStartFromValue() const { return Chronalg::StartFrom(BHRetime::modeOf(_startFrom)); }
+Chronalg::StartFrom QVReplayRetimeBehavior::getStartFromValue() const
+{
+    return Chronalg::StartFrom(BHRetime::modeOf(_startFrom));
+}
 
 double QVReplayRetimeBehavior::getStartTimeValue() const { return BHRetime::atZero(_startTime); }

@@ -9,14 +9,18 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
-QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
+QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(QVFactory* factory, const KWString& name,
+                                                         std::uint32_t objectID)
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _duration = BHRetime::makeDouble(root, "Reverse Loop Retime Loop Duration", kLoopDurationID, 30, 1, BHRetime::kUnbounded, 1, 100);
+    _duration = BHRetime::makeDouble(root, "Reverse Loop Retime Loop Duration", kLoopDurationID, 30, 1,
+                                     BHRetime::kUnbounded, 1, 100);
 }
 
-QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(const QVReverseLoopRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(const QVReverseLoopRetimeBehavior& source,
+                                                         std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -70,7 +74,8 @@ bool QVReverseLoopRetimeBehavior::isPointToPoint() { return true; }
 
 bool QVReverseLoopRetimeBehavior::isRemappingTime() { return true; }
 
-void QVReverseLoopRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
+void QVReverseLoopRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
+                                                  Chronalg::IntervalSet<double>& out)
 {
     const double o = getOffsetFrames();
     const double e = getEndFrames();

@@ -11,21 +11,17 @@
 
 QVReverseRetimeBehavior::QVReverseRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVRetimingBehavior(factory, name, objectID)
-{
+{}
 
-}
-
-QVReverseRetimeBehavior::QVReverseRetimeBehavior(const QVReverseRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVReverseRetimeBehavior::QVReverseRetimeBehavior(const QVReverseRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
 
 QVReverseRetimeBehavior::~QVReverseRetimeBehavior() = default;
 
-void QVReverseRetimeBehavior::bindChannels()
-{
-
-}
+void QVReverseRetimeBehavior::bindChannels() {}
 
 QVReverseRetimeBehavior& QVReverseRetimeBehavior::operator=(const QVBehavior& other)
 {
@@ -65,10 +61,10 @@ bool QVReverseRetimeBehavior::isPointToPoint() { return true; }
 
 bool QVReverseRetimeBehavior::isRemappingTime() { return true; }
 
-void QVReverseRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
+void QVReverseRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
+                                              Chronalg::IntervalSet<double>& out)
 {
     const double o = getOffsetFrames();
     const double e = getEndFrames();
     Chronalg::getReverseOutputValues(in, o, e, out);
 }
-

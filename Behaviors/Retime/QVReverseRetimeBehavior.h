@@ -6,13 +6,11 @@
 
 #include <chronalg/Chronalg.h>
 
-
 /// Plays its span backwards.
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
 class BH_EXPORT QVReverseRetimeBehavior : public QVRetimingBehavior {
 public:
-
     QVReverseRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVReverseRetimeBehavior(const QVReverseRetimeBehavior& source, std::uint32_t copyFlags);
     ~QVReverseRetimeBehavior() override;
@@ -28,9 +26,6 @@ public:
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
-
-
 private:
     void bindChannels();
-
 };

@@ -13,13 +13,15 @@ QVScrubRetimeBehavior::QVScrubRetimeBehavior(QVFactory* factory, const KWString&
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _offset = BHRetime::makeDouble(root, "Scrub Retime Frame Offset", kOffsetID, 0, -BHRetime::kUnbounded, BHRetime::kUnbounded, -100, 100);
+    _offset = BHRetime::makeDouble(root, "Scrub Retime Frame Offset", kOffsetID, 0, -BHRetime::kUnbounded,
+                                   BHRetime::kUnbounded, -100, 100);
     _offset->setKeyframable(true);
     _offset->saveStateAsDefault();
     _offsetFrom = BHRetime::makeEnum(root, "Scrub Retime Offset From", "Scrub Retime Offset From Enum", kOffsetFromID);
 }
 
-QVScrubRetimeBehavior::QVScrubRetimeBehavior(const QVScrubRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVScrubRetimeBehavior::QVScrubRetimeBehavior(const QVScrubRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -85,4 +87,7 @@ void QVScrubRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>&
 
 double QVScrubRetimeBehavior::getOffsetValue(const CMTime& t) const { return _offset->getValueAsDouble(t); }
 
-Chronalg::OffsetFrom QVScrubRetimeBehavior::getOffsetFromValue() const { return Chronalg::OffsetFrom(BHRetime::modeOf(_offsetFrom)); }
+Chronalg::OffsetFrom QVScrubRetimeBehavior::getOffsetFromValue() const
+{
+    return Chronalg::OffsetFrom(BHRetime::modeOf(_offsetFrom));
+}

@@ -13,10 +13,12 @@ QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(QVFactory* factory, const KWStrin
     : QVRetimingBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
-    _duration = BHRetime::makeDouble(root, "Strobe Retime Strobe Duration", kDurationID, 5, 1, BHRetime::kUnbounded, 1, 100);
+    _duration =
+        BHRetime::makeDouble(root, "Strobe Retime Strobe Duration", kDurationID, 5, 1, BHRetime::kUnbounded, 1, 100);
 }
 
-QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(const QVStrobeRetimeBehavior& source, std::uint32_t copyFlags) : QVRetimingBehavior(source, copyFlags)
+QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(const QVStrobeRetimeBehavior& source, std::uint32_t copyFlags)
+    : QVRetimingBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -70,7 +72,8 @@ bool QVStrobeRetimeBehavior::isPointToPoint() { return true; }
 
 bool QVStrobeRetimeBehavior::isRemappingTime() { return true; }
 
-void QVStrobeRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
+void QVStrobeRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
+                                             Chronalg::IntervalSet<double>& out)
 {
     const double o = getOffsetFrames();
     const double e = getEndFrames();
