@@ -42,6 +42,17 @@ QVDollyInOutBehavior_Factory* QVDollyInOutBehavior_Factory::_instance = nullptr;
 QVPanBehavior_Factory* QVPanBehavior_Factory::_instance = nullptr;
 QVZoomInOutBehavior_Factory* QVZoomInOutBehavior_Factory::_instance = nullptr;
 QVZoomObjectBehavior_Factory* QVZoomObjectBehavior_Factory::_instance = nullptr;
+QVHoldFrameBehavior_Factory* QVHoldFrameBehavior_Factory::_instance = nullptr;
+QVSetSpeedRetimeBehavior_Factory* QVSetSpeedRetimeBehavior_Factory::_instance = nullptr;
+QVReverseRetimeBehavior_Factory* QVReverseRetimeBehavior_Factory::_instance = nullptr;
+QVStrobeRetimeBehavior_Factory* QVStrobeRetimeBehavior_Factory::_instance = nullptr;
+QVScrubRetimeBehavior_Factory* QVScrubRetimeBehavior_Factory::_instance = nullptr;
+QVStutterRetimeBehavior_Factory* QVStutterRetimeBehavior_Factory::_instance = nullptr;
+QVReplayRetimeBehavior_Factory* QVReplayRetimeBehavior_Factory::_instance = nullptr;
+QVLoopRetimeBehavior_Factory* QVLoopRetimeBehavior_Factory::_instance = nullptr;
+QVReverseLoopRetimeBehavior_Factory* QVReverseLoopRetimeBehavior_Factory::_instance = nullptr;
+QVFlashFrameRetimeBehavior_Factory* QVFlashFrameRetimeBehavior_Factory::_instance = nullptr;
+QVPingPongRetimeBehavior_Factory* QVPingPongRetimeBehavior_Factory::_instance = nullptr;
 QVFocusBehavior_Factory* QVFocusBehavior_Factory::_instance = nullptr;
 QVPointAtBehavior_Factory* QVPointAtBehavior_Factory::_instance = nullptr;
 QVFramingBehavior_Factory* QVFramingBehavior_Factory::_instance = nullptr;
@@ -153,6 +164,28 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVPointAtBehavior_Factory>(QVPointAtBehavior_Factory::_instance, row);
     case 33:
         return bhFromSlot<QVFramingBehavior_Factory>(QVFramingBehavior_Factory::_instance, row);
+    case 59:
+        return bhFromSlot<QVHoldFrameBehavior_Factory>(QVHoldFrameBehavior_Factory::_instance, row);
+    case 60:
+        return bhFromSlot<QVSetSpeedRetimeBehavior_Factory>(QVSetSpeedRetimeBehavior_Factory::_instance, row);
+    case 61:
+        return bhFromSlot<QVReverseRetimeBehavior_Factory>(QVReverseRetimeBehavior_Factory::_instance, row);
+    case 62:
+        return bhFromSlot<QVStrobeRetimeBehavior_Factory>(QVStrobeRetimeBehavior_Factory::_instance, row);
+    case 63:
+        return bhFromSlot<QVScrubRetimeBehavior_Factory>(QVScrubRetimeBehavior_Factory::_instance, row);
+    case 64:
+        return bhFromSlot<QVStutterRetimeBehavior_Factory>(QVStutterRetimeBehavior_Factory::_instance, row);
+    case 65:
+        return bhFromSlot<QVReplayRetimeBehavior_Factory>(QVReplayRetimeBehavior_Factory::_instance, row);
+    case 66:
+        return bhFromSlot<QVLoopRetimeBehavior_Factory>(QVLoopRetimeBehavior_Factory::_instance, row);
+    case 67:
+        return bhFromSlot<QVReverseLoopRetimeBehavior_Factory>(QVReverseLoopRetimeBehavior_Factory::_instance, row);
+    case 68:
+        return bhFromSlot<QVFlashFrameRetimeBehavior_Factory>(QVFlashFrameRetimeBehavior_Factory::_instance, row);
+    case 69:
+        return bhFromSlot<QVPingPongRetimeBehavior_Factory>(QVPingPongRetimeBehavior_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

@@ -29,6 +29,17 @@
 #include "../Parameter/QVReverseBehavior.h"
 #include "../Parameter/QVStopBehavior.h"
 #include "../Parameter/QVWriggleBehavior.h"
+#include "../Retime/QVFlashFrameRetimeBehavior.h"
+#include "../Retime/QVHoldFrameBehavior.h"
+#include "../Retime/QVLoopRetimeBehavior.h"
+#include "../Retime/QVPingPongRetimeBehavior.h"
+#include "../Retime/QVReplayRetimeBehavior.h"
+#include "../Retime/QVReverseLoopRetimeBehavior.h"
+#include "../Retime/QVReverseRetimeBehavior.h"
+#include "../Retime/QVScrubRetimeBehavior.h"
+#include "../Retime/QVSetSpeedRetimeBehavior.h"
+#include "../Retime/QVStrobeRetimeBehavior.h"
+#include "../Retime/QVStutterRetimeBehavior.h"
 #include "../Simulation/QVAttractedToBehavior.h"
 #include "../Simulation/QVAttractorBehavior.h"
 #include "../Simulation/QVDriftAttractorBehavior.h"
@@ -336,6 +347,73 @@ class BH_EXPORT QVFramingBehavior_Factory final : public BHBehaviorFactory<QVFra
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVFramingBehavior_Factory* _instance;
+};
+
+// Retime rows.
+class BH_EXPORT QVHoldFrameBehavior_Factory final : public BHBehaviorFactory<QVHoldFrameBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVHoldFrameBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVSetSpeedRetimeBehavior_Factory final : public BHBehaviorFactory<QVSetSpeedRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVSetSpeedRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVReverseRetimeBehavior_Factory final : public BHBehaviorFactory<QVReverseRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVReverseRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVStrobeRetimeBehavior_Factory final : public BHBehaviorFactory<QVStrobeRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVStrobeRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVScrubRetimeBehavior_Factory final : public BHBehaviorFactory<QVScrubRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVScrubRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVStutterRetimeBehavior_Factory final : public BHBehaviorFactory<QVStutterRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVStutterRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVReplayRetimeBehavior_Factory final : public BHBehaviorFactory<QVReplayRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVReplayRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVLoopRetimeBehavior_Factory final : public BHBehaviorFactory<QVLoopRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVLoopRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVReverseLoopRetimeBehavior_Factory final : public BHBehaviorFactory<QVReverseLoopRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVReverseLoopRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVFlashFrameRetimeBehavior_Factory final : public BHBehaviorFactory<QVFlashFrameRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVFlashFrameRetimeBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVPingPongRetimeBehavior_Factory final : public BHBehaviorFactory<QVPingPongRetimeBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVPingPongRetimeBehavior_Factory* _instance;
 };
 
 /// The factory of `row` from its class's slot, created into the slot first

@@ -4,6 +4,7 @@
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/IntervalSet.h>
 
 #include <cstdint>
 #include <map>
@@ -101,9 +102,24 @@ public:
     /// channel.
     static CMTime GetLoopDuration(QVChannelObjectRoot* root);
     /// The retiming part of the natural-duration flags: 0 without simple
-    /// retiming; 6 with time remap on (or a retiming behaviour attached);
+    /// retiming; 6 with time remap on (or a retime behaviour's node in the
+    /// retime frame);
     /// otherwise 4 when an end condition is set, else 0.
     static std::uint32_t GetRetimeNaturalDurationFlags(QVChannelObjectRoot* root);
+    /// A retime behaviour of the root's object has its node in the retime
+    /// frame.
+    static bool HasRetimeBehaviorNode(QVChannelObjectRoot* root);
+    /// The media frames the object shows over the local frames `frames`:
+    /// the set passed through getOutputValues of each enabled retime
+    /// behaviour on the object's retime frame, from the last in the
+    /// object's behaviour list to the first (the frame analysis asks this).
+    static void GetShownSourceFrames(QVChannelObjectRoot* root, const Chronalg::IntervalSet<double>& frames,
+                                     Chronalg::IntervalSet<double>& shown);
+    /// After a retime behaviour has gone: an object that is neither remapped
+    /// nor given an end condition, and has no other retime behaviour, is cut
+    /// back to the frames of its duration cache (with its linked partners);
+    /// its start and time offset stay.
+    static void FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration);
     /// The frame duration of the scene of the root's object; zero time
     /// without a scene.
     static CMTime GetSceneFrameDuration(QVChannelObjectRoot* root);

@@ -1,5 +1,10 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
+#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
+#include <cmath>
+
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -195,9 +200,63 @@ std::uint32_t QVRetimingUtil::GetRetimeNaturalDurationFlags(QVChannelObjectRoot*
     const std::uint32_t flags = GetEndCondition(root) != 0 ? 4u : 0u;
     if (CanRetimeFull(root) && GetTimeRemap(root) == 1)
         return 6;
-    // The retiming behaviours, which attach a curve to the retime frame, do
-    // not exist yet: nothing further lengthens the object.
+    // A retime behaviour with its node in the retime frame frees the
+    // object's length as time remapping does.
+    if (CanRetimeFull(root) && HasRetimeBehaviorNode(root))
+        return 6;
     return flags;
+}
+
+bool QVRetimingUtil::HasRetimeBehaviorNode(QVChannelObjectRoot* root)
+{
+    auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
+    if (!node)
+        return false;
+    for (QVBehavior* behavior : node->getBehaviors())
+        if (auto* retime = dynamic_cast<QVRetimingBehavior*>(behavior); retime && retime->isRetimingNodeAdded())
+            return true;
+    return false;
+}
+
+void QVRetimingUtil::GetShownSourceFrames(QVChannelObjectRoot* root, const Chronalg::IntervalSet<double>& frames,
+                                          Chronalg::IntervalSet<double>& shown)
+{
+    shown = frames;
+    auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
+    QVChannel* retimeFrame = root ? GetRetimeFrameChannel(root) : nullptr;
+    if (!node || !retimeFrame)
+        return;
+    // The last behaviour of the list acts first on the incoming frames.
+    const QVBehaviorList& behaviors = node->getBehaviors();
+    for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) {
+        auto* retime = dynamic_cast<QVRetimingBehavior*>(*it);
+        if (!retime || retime->getRetimeFrameChannel() != retimeFrame || !retime->isRetimeEnabled())
+            continue;
+        Chronalg::IntervalSet<double> next;
+        retime->getOutputValues(shown, next);
+        shown = std::move(next);
+    }
+}
+
+void QVRetimingUtil::FixForRemovedBehavior(QVChannelObjectRoot* root, CMTime frameDuration)
+{
+    if (!root || !CanRetimeFull(root) || GetTimeRemap(root) == 1 || GetEndCondition(root) != 0 ||
+        HasRetimeBehaviorNode(root))
+        return;
+    if (!CMTIME_IS_NUMERIC(frameDuration) || CMTimeCompare(frameDuration, kCMTimeZero) <= 0)
+        return;
+    QVChannel* cache = GetDurationCacheChannel(root);
+    const double frames = cache ? cache->getValueAsDouble(kCMTimeZero) : 0.0;
+    if (!(frames >= 1) || !std::isfinite(frames))
+        return;
+    const CMTime longest = CMTimeMultiplyByFloat64(frameDuration, std::floor(frames));
+    RootSet set;
+    GetRootSetForSetOffset({root}, set, true);
+    for (const auto& [each, info] : set) {
+        if (CMTimeCompare(info.extent.duration, longest) <= 0)
+            continue;
+        SetTimeOffsetAndExtentInteractive(each, info.offset, KWTimeRange(info.extent.start, longest), frameDuration);
+    }
 }
 
 void QVRetimingUtil::FixLoadedRetimingState(QVChannelObjectRoot* root, CMTime)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <Behaviors/BehaviorsExport.h>
+
+#include <Talvex/Behaviors/QVRetimingBehavior.h>
+
+#include <chronalg/Chronalg.h>
+
+class QVChannelDouble;
+
+/// Shows every duration-th frame of its span, each held until the next.
+/// Frames are local frames of the object's retime frame; o and e are the
+/// behaviour's first and last frame.
+class BH_EXPORT QVStrobeRetimeBehavior : public QVRetimingBehavior {
+public:
+    static constexpr std::uint32_t kDurationID = 200;
+
+    QVStrobeRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
+    QVStrobeRetimeBehavior(const QVStrobeRetimeBehavior& source, std::uint32_t copyFlags);
+    ~QVStrobeRetimeBehavior() override;
+
+    /// From another behaviour of this class.
+    QVStrobeRetimeBehavior& operator=(const QVBehavior& other) override;
+    void solveNode(unsigned index, QVCurveNodeParam& param) override;
+    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
+    CMTime getNeededTime(const CMTime& t) override;
+    bool isPointToPoint() override;
+    /// True.
+    bool isRemappingTime() override;
+    void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
+    using QVRetimingBehavior::solveNode;
+
+    double getDurationValue() const;
+    QVChannelDouble* getDurationChannel() const { return _duration; }
+
+private:
+    void bindChannels();
+
+    QVChannelDouble* _duration = nullptr;
+};
