@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 
 QVCanvasNodeQueries::~QVCanvasNodeQueries() = default;
 
@@ -29,6 +30,8 @@ bool isVisibleInRig(QVObjectManipulator* object)
 
 bool isInUseByUnreplacedDropZonesOnly(const QVObjectManipulator* object)
 {
+    if (const auto* footage = dynamic_cast<const QVFootage*>(object))
+        return footage->isInUseByUnreplacedDropZonesOnly();
     const QVCanvasNodeQueries* q = cnqAnswers(object);
     return q && q->isInUseByUnreplacedDropZonesOnly();
 }
