@@ -345,7 +345,8 @@ public:
     /// template's folder or in a document rendered for the encoding
     /// application; only the file name of a placeholder used by unreplaced
     /// drop zones alone), the remembered size and duration,
-    /// "creationDuration" in the scene's frames and "mediaID", then the
+    /// "creationDuration" in the scene's frames (a stored "mediaID" is
+    /// read, never written), then the
     /// scene-node body. Outside a hash stream the tone-map channel is first
     /// set to 1 for a bound OpenEXR clip, else 0.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;

@@ -283,7 +283,9 @@ void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
         stream.writeValue(creationDurationInFrames(_naturalDuration, scene->getFrameDuration()));
         stream.endElement();
     }
-    writeString(kFtMediaID, _mediaID.toUTF8());
+    // "mediaID" is read but not written: the media identifier hashes the
+    // file's path and modification time, so stored projects would change
+    // whenever media is touched or checked out elsewhere.
     stream.popScope();
     QVSceneNode::writeBody(stream, flag1, flag2, flag3);
 }

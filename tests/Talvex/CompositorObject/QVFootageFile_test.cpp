@@ -407,7 +407,7 @@ TEST_F(FootageFileTest, WhichLocationsAreWrittenFollowsTheKindOfDocument)
     }
 }
 
-TEST_F(FootageFileTest, CreationDurationAndMediaIdentifierSurviveAFile)
+TEST_F(FootageFileTest, TheCreationDurationSurvivesAFileAndAStoredMediaIdentifierIsRead)
 {
     const std::string project = _folder + "/p.plxn", media = _folder + "/still.png";
     writeStill(media);
@@ -416,15 +416,24 @@ TEST_F(FootageFileTest, CreationDurationAndMediaIdentifierSurviveAFile)
     const std::regex creation("<creationDuration>([0-9]+)</creationDuration>");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(text, found, creation)) << text;
-    ASSERT_NE(text.find("<mediaID>"), std::string::npos);
+    EXPECT_EQ(text.find("<mediaID>"), std::string::npos);
     EXPECT_LT(text.find("</missingDuration>"), text.find("<creationDuration>"));
-    EXPECT_LT(text.find("</creationDuration>"), text.find("<mediaID>"));
     QVFootage* footage = open(project, id);
     ASSERT_NE(footage, nullptr);
     const CMTime frame = footage->getScene()->getFrameDuration();
     EXPECT_EQ(QVFootage::creationDurationInFrames(footage->getCreationDuration(), frame),
               std::stoull(found[1].str()));
     EXPECT_EQ(footage->getMediaID().toUTF8(), footage->getClip()->getMediaID());
+    // A stored identifier is read; the media found replaces it.
+    writeText(project, std::regex_replace(text, std::regex("</creationDuration>"),
+                                          "</creationDuration><mediaID>stored</mediaID>"));
+    QVFootage* stored = open(project, id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getMediaID().toUTF8(), stored->getClip()->getMediaID());
+    std::filesystem::remove(media);
+    QVFootage* missing = open(project, id);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getMediaID().toUTF8(), "stored");
 }
 
 TEST(QVFootageFile, CreationDurationsInFramesSaturate)
@@ -624,19 +633,20 @@ struct Shot {
     QVFootage* footage = nullptr;
     QVImageElement* element = nullptr;
 
-    explicit Shot(QVFootage* item)
+    explicit Shot(QVFootage* item) : Shot(item, "/media/new.mov", 100) {}
+    Shot() : Shot(new QVFootage(nullptr, "movie", 8001)) {}
+    Shot(QVFootage* item, const char* media, std::uint64_t frames)
     {
         footage = item;
         scene.addRootNodeBefore(footage, nullptr);
-        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/new.mov")));
-        clip->setVideo(64, 48, 100, CMTimeMake(1, 30));
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(media)));
+        clip->setVideo(64, 48, frames, CMTimeMake(1, 30));
         footage->setClip(clip);
         element = new QVImageElement(nullptr, "old.mov", 8002);
         scene.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
         scene.addAllDependencies(element);
     }
-    Shot() : Shot(new QVFootage(nullptr, "movie", 8001)) {}
     QVChannelObjectRoot* root() const { return dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()); }
     static CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
     void place(std::int64_t offset, std::int64_t start, std::int64_t duration)
@@ -717,6 +727,32 @@ TEST(QVFootageReplace, ElementsOfMediaWithoutPicturesAreDeleted)
     shot.footage->adjustDependentsForReplacement(nullptr);
     EXPECT_EQ(shot.scene.getObject(8002), nullptr);
     EXPECT_NE(shot.scene.getObject(8001), nullptr);
+}
+
+TEST(QVFootageReplace, OnlyDropZonesShowingTheirPlaceholderLeaveAnItemUnused)
+{
+    const struct {
+        const char* media;
+        bool dropZone;
+        bool want;
+    } rows[] = {
+        {"/resources/Drop Zone.tiff", true, true},
+        {"/resources/Drop Zone Transition A.tiff", true, true},
+        // A drop zone the user filled, or an ordinary element.
+        {"/media/My Drop Zone.tiff", true, false},
+        {"/resources/Drop Zone.tiff", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.media) + (r.dropZone ? " in a drop zone" : ""));
+        Shot shot(new QVFootage(nullptr, "media", 8001), r.media, 1);
+        shot.element->setIsDropZone(r.dropZone ? 1 : 0);
+        EXPECT_EQ(shot.footage->isInUseByUnreplacedDropZonesOnly(), r.want);
+    }
+    // An item nothing uses.
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* alone = new QVFootage(nullptr, "alone", 8101);
+    scene.addRootNodeBefore(alone, nullptr);
+    EXPECT_FALSE(alone->isInUseByUnreplacedDropZonesOnly());
 }
 
 } // namespace qvfootagereplacetest
