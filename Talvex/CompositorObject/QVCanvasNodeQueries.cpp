@@ -30,10 +30,11 @@ bool isVisibleInRig(QVObjectManipulator* object)
 
 bool isInUseByUnreplacedDropZonesOnly(const QVObjectManipulator* object)
 {
-    if (const auto* footage = dynamic_cast<const QVFootage*>(object))
-        return footage->isInUseByUnreplacedDropZonesOnly();
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q && q->isInUseByUnreplacedDropZonesOnly();
+    if (const QVCanvasNodeQueries* q = cnqAnswers(object))
+        return q->isInUseByUnreplacedDropZonesOnly();
+    // Footage items answer it themselves.
+    const auto* footage = dynamic_cast<const QVFootage*>(object);
+    return footage && footage->isInUseByUnreplacedDropZonesOnly();
 }
 
 bool isPluginObject(const QVObjectManipulator* object)
