@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 
 QVCanvasNodeQueries::~QVCanvasNodeQueries() = default;
 
@@ -29,8 +30,11 @@ bool isVisibleInRig(QVObjectManipulator* object)
 
 bool isInUseByUnreplacedDropZonesOnly(const QVObjectManipulator* object)
 {
-    const QVCanvasNodeQueries* q = cnqAnswers(object);
-    return q && q->isInUseByUnreplacedDropZonesOnly();
+    if (const QVCanvasNodeQueries* q = cnqAnswers(object))
+        return q->isInUseByUnreplacedDropZonesOnly();
+    // Footage items answer it themselves.
+    const auto* footage = dynamic_cast<const QVFootage*>(object);
+    return footage && footage->isInUseByUnreplacedDropZonesOnly();
 }
 
 bool isPluginObject(const QVObjectManipulator* object)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 class FLClip;
@@ -32,6 +33,7 @@ class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelGammaFootage;
 class QVChannelUint32;
+class QVDocument;
 class QVRenderParams;
 class KWSerializerWriteStream;
 class KWStreamElement;
@@ -337,25 +339,65 @@ public:
 
     // --- Project file (QVFootageFile.cpp) --------------------------------------------------
 
-    /// Writes the media's absolute location ("pathURL"), its location
-    /// relative to the project file's folder ("relativeURL", when written
-    /// into a file and the two share more than the root) and the remembered
-    /// size and duration, then the scene-node body.
+    /// Writes the footage body: the media's locations by the kind of
+    /// document ("pathURL" for projects; for templates the relative location
+    /// "relativeURL" and the absolute one only for media outside the
+    /// template's folder or in a document rendered for the encoding
+    /// application; only the file name of a placeholder used by unreplaced
+    /// drop zones alone), the remembered size and duration,
+    /// "creationDuration" in the scene's frames (a stored "mediaID" is
+    /// read, never written), then the
+    /// scene-node body. Outside a hash stream the tone-map channel is first
+    /// set to 1 for a bound OpenEXR clip, else 0.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    /// Files of version 4 and older start with gamma -1 (none given).
     bool parseBegin(KWSerializerReadStream& stream) override;
     /// Reads the locations: the absolute one, and the relative one resolved
     /// against the project file's folder; the item opens them at the end of
     /// its body (openMedia). When none opens it stays missing and keeps the
     /// location.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
-    /// Opens the media the locations name (openMedia).
+    /// Opens the media the locations name (openMedia), then repairs what
+    /// older or hand-made files hold: the media identifier of the media
+    /// found; gamma 1.8 for files before version 3, and the media's (else
+    /// 1.8) where none was given; alpha type 4 guessed; the duration
+    /// adjusted to its frame rate; no keyframes on the OpenEXR adjustments;
+    /// a remembered duration of 0 from the sequence length, else 100 frames
+    /// for a movie or unknown media, 1 for a still.
     bool parseEnd(KWSerializerReadStream& stream) override;
+    /// Re-checks the bound clip's file: true when it has just been found
+    /// missing (the item is then missing and remembers the clip's
+    /// location); a file that is there again clears the missing flag. Files
+    /// of items without layers, image sequences without sound and unbound
+    /// items are not checked (false).
+    bool updateMissingFile();
+    /// Adjusts the image elements and audio tracks that show the item after
+    /// its media was replaced, under one undo step ("Undo Footage Replace"):
+    /// elements are deleted when the media has no layers, tracks when it has
+    /// no sound; the others keep a loop offset within the new length, or are
+    /// refitted to what the new length covers of their extent; a user named
+    /// oldName takes the media's file name. Posts 0x1818 with an old name,
+    /// else 0x1808.
+    void adjustDependentsForReplacement(const KWString* oldName);
+    /// True when something uses the item and all its users are drop zones
+    /// still showing their default placeholder (footage layers and rig
+    /// behaviours do not count).
+    bool isInUseByUnreplacedDropZonesOnly() const;
+    /// The natural duration as whole frames of frameDuration (a duration
+    /// still held as a frame count is that count); 0 for nothing.
+    static std::uint64_t creationDurationInFrames(const CMTime& duration, const CMTime& frameDuration);
+    /// frames frames of frameDuration; positive infinity when that is beyond
+    /// what a time holds, invalid for a frame duration that is no length.
+    static CMTime creationDurationAtFrameDuration(std::int64_t frames, const CMTime& frameDuration);
+    /// Whether media lies under the folder of the project file (every
+    /// folder compared exactly).
+    static bool liesUnderProjectFolder(const std::string& projectPath, const std::string& mediaPath);
     /// The location relative to the project file's folder as last read or
     /// written (empty when none).
     const KWString& getRelativeURL() const { return _relativeURL; }
     /// The location of media relative to the folder of the project file at
     /// projectPath: "../" for each folder to climb, then the rest of the
-    /// media's path. Components compare without regard to case. Empty when
+    /// media's path. Components compare exactly. Empty when
     /// the two share nothing or only the root.
     static KWString relativeLocation(const std::string& projectPath, const std::string& mediaPath);
     /// The picture size remembered for when the media is missing, as the
@@ -471,6 +513,13 @@ public:
 
 private:
     void bindChannels();
+    /// The document of the item's scene; null outside one.
+    QVDocument* owningDocument() const;
+    static bool streamHasVersion(const KWSerializerReadStream& stream);
+    /// parseEnd's repairs.
+    void repairAfterReading(const KWSerializerReadStream& stream);
+    /// Deletes a user the replaced media cannot show, undoably.
+    static void deleteForReplacement(QVSceneNode* node, const KWString& undoName);
     /// getCachedBitmap's work; a failed read gives null, or a placeholder of
     /// the frame's size with placeholderOnFailure.
     std::shared_ptr<KWBitmap> cachedFrame(const QVRenderParams& params, const FLFrameRequest& request,

@@ -2,20 +2,41 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/KWTimeRange.h>
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaLimits.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLReader.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelGammaFootage.h>
+#include <paramlink/QVCurve.h>
+#include <reelbase/Reelbase.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +49,10 @@ enum : std::uint32_t {
     kFtMissingWidth = 3,
     kFtMissingHeight = 4,
     kFtMissingDuration = 5,
+    kFtCreationDuration = 6,
+    kFtMediaID = 7,
+    kFtBookmark = 8,
+    kFtRelativeBookmark = 9,
 };
 
 std::vector<std::string> splitComponents(const std::string& path)
@@ -156,32 +181,86 @@ KWString QVFootage::relativeLocation(const std::string& projectPath, const std::
     return KWString(rel);
 }
 
+QVDocument* QVFootage::owningDocument() const
+{
+    QVScene* scene = getScene();
+    return scene ? scene->getDocument() : nullptr;
+}
+
+bool QVFootage::liesUnderProjectFolder(const std::string& projectPath, const std::string& mediaPath)
+{
+    const std::vector<std::string> doc = splitComponents(projectPath), media = splitComponents(mediaPath);
+    if (doc.size() > media.size())
+        return false;
+    // Every folder of the project file's path (not its own name) is the
+    // media's too, compared exactly.
+    for (std::size_t i = 0; i + 1 < doc.size(); ++i)
+        if (!sameComponent(doc[i], media[i]))
+            return false;
+    return true;
+}
+
 void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
-    stream.pushScope(QVFootageScope);
-    // The media's absolute location: the bound clip's, or the one a missing
-    // item remembers.
+    // The tone map follows the bound clip in every stored file.
+    if (!stream.isHashStream())
+        _exrToneMap->setValue(kCMTimeZero, hasMedia() && _clip->isOpenEXR() ? 1.0 : 0.0, true);
+
+    // An item outside any document (a copy on its way elsewhere) writes as a
+    // project item does, so that it keeps where its media lies.
+    const QVDocument* document = owningDocument();
+    const bool project = !document || document->getDocumentType() == kQVDocumentTypeComposition;
+    const bool encoding = document && document->isEncodraDoc();
+    const bool dropZoneOnly = isInUseByUnreplacedDropZonesOnly();
+    const std::string projectFile = projectPathOf(stream);
     const std::string media = (hasMedia() ? _clip->getURL() : _url).getPath().toUTF8();
-    stream.startElement(kFtPathURL);
-    stream.writeValue(KWString(media));
-    stream.endElement();
-    // Relative to the project file, when writing one. A missing item writes
-    // it too, so that saving while the media is away keeps the project able
-    // to find media moved along with it.
-    const std::string project = projectPathOf(stream);
-    if (!project.empty() && !media.empty()) {
-        // A missing item keeps the relative location it was read with: its
-        // absolute one may be stale.
+
+    auto writeString = [&](std::uint32_t tag, const std::string& value) {
+        stream.startElement(tag);
+        stream.writeValue(KWString(value));
+        stream.endElement();
+    };
+
+    stream.pushScope(QVFootageScope);
+    // The absolute location.
+    if (dropZoneOnly) {
+        // Only the name of a placeholder: it is found again wherever the
+        // placeholders of this installation lie.
+        writeString(kFtPathURL, hasMedia() ? _clip->getURL().getFilename().toUTF8() : media);
+    } else if (project) {
+        writeString(kFtPathURL, media);
+    }
+    // The location relative to the project file. A missing item writes the
+    // one it was read with (its absolute one may be stale), so that saving
+    // while the media is away keeps the project able to find media moved
+    // along with it.
+    bool relativeWritten = false;
+    if (!projectFile.empty() && !media.empty() && !dropZoneOnly) {
         if (hasMedia() || _relativeURL.empty()) {
-            const KWString rel = relativeLocation(project, media);
+            const KWString rel = relativeLocation(projectFile, media);
             _relativeURL = rel.empty() ? KWString() : KWString(escapeLocation(rel.toUTF8()));
         }
         if (!_relativeURL.empty()) {
-            stream.startElement(kFtRelativeURL);
-            stream.writeValue(_relativeURL);
-            stream.endElement();
+            writeString(kFtRelativeURL, _relativeURL.toUTF8());
+            relativeWritten = true;
         }
     }
+    // Templates carry the absolute location only where the relative one
+    // cannot stand for it.
+    if (!project && !dropZoneOnly) {
+        if (!hasMedia()) {
+            if (!relativeWritten && !_relativeURL.empty())
+                writeString(kFtRelativeURL, _relativeURL.toUTF8());
+            else if (_relativeURL.empty() && !media.empty() && encoding)
+                writeString(kFtPathURL, media);
+        } else {
+            const bool outside = !projectFile.empty() && !liesUnderProjectFolder(projectFile, media);
+            const bool libraryContent = _dropZoneMedia && media.find("Contents/LibraryContent") != std::string::npos;
+            if (outside || encoding || libraryContent)
+                writeString(kFtPathURL, media);
+        }
+    }
+
     std::int32_t width = _missingWidth, height = _missingHeight;
     double duration = _missingDuration;
     if (hasMedia()) {
@@ -199,8 +278,42 @@ void QVFootage::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag
     stream.startElement(kFtMissingDuration);
     stream.writeValue(duration);
     stream.endElement();
+    if (QVScene* scene = getScene()) {
+        stream.startElement(kFtCreationDuration);
+        stream.writeValue(creationDurationInFrames(_naturalDuration, scene->getFrameDuration()));
+        stream.endElement();
+    }
+    // "mediaID" is read but not written: the media identifier hashes the
+    // file's path and modification time, so stored projects would change
+    // whenever media is touched or checked out elsewhere.
     stream.popScope();
     QVSceneNode::writeBody(stream, flag1, flag2, flag3);
+}
+
+std::uint64_t QVFootage::creationDurationInFrames(const CMTime& duration, const CMTime& frameDuration)
+{
+    // A duration still held as a frame count (timescale 1, before the item
+    // joined a scene) is that count.
+    if (CMTIME_IS_NUMERIC(duration) && duration.timescale == 1)
+        return duration.value > 0 ? static_cast<std::uint64_t>(duration.value) : 0;
+    const std::int64_t frames = KW_CMTimeDivideTruncating(duration, frameDuration);
+    return frames > 0 ? static_cast<std::uint64_t>(frames) : 0;
+}
+
+CMTime QVFootage::creationDurationAtFrameDuration(std::int64_t frames, const CMTime& frameDuration)
+{
+    if (!CMTIME_IS_NUMERIC(frameDuration) || frameDuration.value <= 0 || frameDuration.timescale <= 0 || frames < 0)
+        return kCMTimeInvalid;
+    // Saturating: a count beyond what a time can hold is the longest time,
+    // never a wrapped, negative one.
+    if (frames > std::numeric_limits<std::int64_t>::max() / frameDuration.value)
+        return kCMTimePositiveInfinity;
+    return CMTimeMake(frames * frameDuration.value, frameDuration.timescale);
+}
+
+bool QVFootage::streamHasVersion(const KWSerializerReadStream& stream)
+{
+    return stream.getMajorVersion() > 0 || stream.getMinorVersion() > 0;
 }
 
 bool QVFootage::parseBegin(KWSerializerReadStream& stream)
@@ -211,12 +324,15 @@ bool QVFootage::parseBegin(KWSerializerReadStream& stream)
     _absoluteURL = KWURL();
     _relativeFileURL = KWURL();
     _mediaOpened = false;
+    // Files of version 4 and older may carry no gamma: parseEnd tells by
+    // the value below 0.
+    if (streamHasVersion(stream) && stream.getMajorVersion() <= 4)
+        _gamma->setValue(kCMTimeZero, -1.0);
     return begun;
 }
 
 bool QVFootage::parseEnd(KWSerializerReadStream& stream)
 {
-    const bool ended = QVSceneNode::parseEnd(stream);
     // The channels read are the user's interpretation: the media opened now
     // keeps them (an item without a user frame rate, as files written
     // before the rate was saved, takes the media's). The pixel aspect ratio
@@ -226,7 +342,71 @@ bool QVFootage::parseEnd(KWSerializerReadStream& stream)
     openMedia();
     if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
         _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    // The repairs go by the channels as the base has read them.
+    const bool ended = QVSceneNode::parseEnd(stream);
+    repairAfterReading(stream);
     return ended;
+}
+
+void QVFootage::repairAfterReading(const KWSerializerReadStream& stream)
+{
+    // 1. The identifier of the media found.
+    if (hasMedia())
+        _mediaID = KWString(_clip->getMediaID());
+    // 2. Gamma: files before version 3 were all made at 1.8; a file that
+    // gave none takes the media's.
+    if (streamHasVersion(stream) && stream.getMajorVersion() < 3) {
+        _gamma->setDefaultValue(1.8);
+        _gamma->setValue(kCMTimeZero, 1.8);
+    } else if (_gamma->getValueAsDouble(kCMTimeZero) <= 0.0) {
+        double gamma = 1.8;
+        if (_clip)
+            gamma = _clip->getGamma() > 0.0 ? _clip->getGamma() : kWorkingGamma;
+        if (!(gamma > 0.0))
+            gamma = 1.8;
+        _gamma->setDefaultValue(gamma);
+        _gamma->setValue(kCMTimeZero, gamma);
+    }
+    // 3. An alpha type that asks to be guessed.
+    if (getAlphaType() == 4)
+        guessAlphaFormat(false);
+    // 4. A duration adjusted to a frame rate follows the rate now known.
+    QVScene* scene = getScene();
+    if (!scene)
+        if (QVDocument* current = theApp ? theApp->getCurrentDoc() : nullptr; current)
+            scene = current->getScene();
+    if (scene && !scene->isLoading() && _frameRateApplied)
+        adjustDurationForChangedFrameRate(false);
+    // 5. The OpenEXR adjustments are never animated: each keeps its value
+    // at time zero.
+    for (QVChannelDouble* channel : {_exrExposure, _exrDefog, _exrKneeLow, _exrKneeHigh}) {
+        if (channel->getNumberOfKeyframes() == 0)
+            continue;
+        const double value = channel->getValueAsDouble(kCMTimeZero);
+        if (QVCurve* curve = channel->getCurve())
+            curve->deleteAllKeyframes();
+        channel->setKeyframable(false);
+        channel->setValue(kCMTimeZero, value);
+    }
+    // 6. A remembered duration of 0: the sequence's length, else 100 frames
+    // of a movie (or of media no reader takes), 1 of a still. A range whose
+    // end is below its start is no sequence. Readers go by the file's
+    // content, so media that is away is taken for a still when the item
+    // remembers it as one ("Missing Is Still").
+    if (_missingDuration == 0.0) {
+        const KWURL url(_missingFileURL.empty() ? _url.getPath() : _missingFileURL);
+        double frames = 0.0;
+        if (url.isSequence() && url.getSequenceLength() > 0) {
+            frames = static_cast<double>(url.getSequenceLength());
+        } else {
+            const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(url);
+            const bool still = reader ? !reader->isMovie()
+                                      : _fileMissing && _missingIsStill->getValueAsDouble(kCMTimeZero) != 0.0;
+            frames = still ? 1.0 : 100.0;
+        }
+        const double rate = hasMedia() && _clip->getFrameRate() > 0.0 ? _clip->getFrameRate() : 30.0;
+        _missingDuration = frames / rate;
+    }
 }
 
 bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
@@ -234,6 +414,10 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
     const bool read = QVSceneNode::parseElement(stream, element);
     if (element.getScopeTable() != QVFootageScope)
         return read;
+    // Read for a host editing application: its drop zones are fed by the
+    // host, never opened here.
+    if (Reelbase::isEditingApp())
+        _dropZoneMedia = true;
     switch (element.getTag()) {
     case kFtPathURL: {
         KWString value;
@@ -274,6 +458,25 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
     case kFtMissingWidth: stream.getAsInt32(element, _missingWidth); break;
     case kFtMissingHeight: stream.getAsInt32(element, _missingHeight); break;
     case kFtMissingDuration: stream.getAsDouble(element, _missingDuration); break;
+    case kFtCreationDuration: {
+        // A frame count until the item joins a scene.
+        std::uint64_t frames = 0;
+        if (stream.getAsUInt64(element, frames))
+            _naturalDuration = frames > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                                   ? kCMTimePositiveInfinity
+                                   : CMTimeMake(static_cast<std::int64_t>(frames), 1);
+        break;
+    }
+    case kFtMediaID: {
+        KWString value;
+        if (stream.getAsString(element, value))
+            _mediaID = value;
+        break;
+    }
+    // Security-scoped bookmarks only mean something to a sandboxed process,
+    // which this never is: kept in the scope table, never read.
+    case kFtBookmark:
+    case kFtRelativeBookmark: break;
     default: break;
     }
     return read;
@@ -300,4 +503,142 @@ std::int32_t QVFootage::getMissingHeight() const { return usableMissingSide(_mis
 double QVFootage::getMissingDuration() const
 {
     return std::isfinite(_missingDuration) && _missingDuration >= 0.0 ? _missingDuration : 0.0;
+}
+
+// --- The file on disk and the item's users ---------------------------------------------------
+
+bool QVFootage::updateMissingFile()
+{
+    if (!_clip)
+        return false;
+    const bool tested = (getLayers() >= 1 && !_clip->isImageSequence()) || _fileMissing ||
+                        _clip->getAudioTrackCount() > 0;
+    if (!tested)
+        return false;
+    std::error_code error;
+    const std::string path = _clip->getURL().getPath().toUTF8();
+    if (!path.empty() && std::filesystem::exists(std::filesystem::path(path), error) && !error) {
+        _fileMissing = false;
+        return false;
+    }
+    _fileMissing = true;
+    _missingFileURL = _clip->getURL().getPath();
+    return true;
+}
+
+bool QVFootage::isInUseByUnreplacedDropZonesOnly() const
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID());
+    if (!dependants)
+        return false;
+    bool counted = false, result = true;
+    for (const std::uint32_t id : *dependants) {
+        QVObjectManipulator* object = scene->getObject(id);
+        if (!object) {
+            counted = true;
+            continue;
+        }
+        if (dynamic_cast<QVFootageLayer*>(object) || dynamic_cast<QVRigBehavior*>(object))
+            continue;
+        counted = true;
+        auto* element = dynamic_cast<QVImageElement*>(object);
+        QVFootage* footage = element && element->isDropZone() ? element->getFootage() : nullptr;
+        if (!footage) {
+            result = false;
+            continue;
+        }
+        KWURL url;
+        if (footage->getIsFileMissing()) {
+            url = KWURL(footage->getMissingFileURL());
+            if (!_absoluteURL.isEmpty())
+                url = _absoluteURL;
+        } else if (footage->getClip()) {
+            url = footage->getClip()->getURL();
+        }
+        if (!QVImageElement::isDefaultDropZoneFootage(url))
+            result = false;
+    }
+    return counted && result;
+}
+
+void QVFootage::deleteForReplacement(QVSceneNode* node, const KWString& undoName)
+{
+    // Within the replacement's capture: one undo step brings it back.
+    node->addToUndo(undoName, kQVUndoDeletion);
+    node->deleteThis(node->getRootChannel());
+}
+
+void QVFootage::adjustDependentsForReplacement(const KWString* oldName)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        if (QVDocument* current = theApp ? theApp->getCurrentDoc() : nullptr; current)
+            scene = current->getScene();
+    if (!scene)
+        return;
+    // A copy: users may go while the walk goes on.
+    std::set<std::uint32_t> ids;
+    if (const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID()))
+        ids = *dependants;
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    scene->startCaptureModifiedChannels(undoName);
+    const CMTime natural = _naturalDuration;
+    const CMTime frame = scene->getFrameDuration();
+    for (const std::uint32_t id : ids) {
+        auto* node = dynamic_cast<QVSceneNode*>(scene->getObject(id));
+        if (!node)
+            continue;
+        auto* element = dynamic_cast<QVImageElement*>(node);
+        auto* track = dynamic_cast<QVAudioTrack*>(node);
+        if (element) {
+            if (getLayers() == 0) {
+                deleteForReplacement(node, undoName);
+                continue;
+            }
+        } else if (track) {
+            if (!_fileMissing && _clip && _clip->getAudioTrackCount() == 0) {
+                deleteForReplacement(node, undoName);
+                continue;
+            }
+        } else {
+            continue;
+        }
+        QVChannelSceneNode* root = node->getRootChannel();
+        if (root && !isSingleFrame() && QVRetimingUtil::CanRetimeSimple(root) && CMTIME_IS_NUMERIC(natural) &&
+            CMTIME_IS_NUMERIC(frame) && frame.value > 0) {
+            if (QVRetimingUtil::GetEndCondition(root) != 0) {
+                // A loop never starts beyond the new media's end.
+                if (CMTimeCompare(QVRetimingUtil::GetLoopDuration(root), natural) > 0)
+                    if (QVChannel* loop = QVRetimingUtil::GetLoopDurationChannel(root))
+                        loop->setValue(kCMTimeZero,
+                                       static_cast<double>(KW_CMTimeDivideTruncating(natural, frame)));
+            } else {
+                const CMTime offset = root->getTimeOffset();
+                const KWTimeRange extent = node->getTimeExtent();
+                const CMTime start = extent.start;
+                // The time of the extent's last frame.
+                const CMTime end = CMTimeSubtract(CMTimeAdd(extent.start, extent.duration), frame);
+                if (CMTimeCompare(CMTimeAdd(CMTimeSubtract(end, offset), frame), natural) > 0) {
+                    const KWTimeRange shown(start, end);
+                    const KWTimeRange media(offset, natural);
+                    if (CMTimeCompare(CMTimeAdd(offset, natural), start) < 0 ||
+                        CMTimeCompare(offset, CMTimeAdd(start, end)) > 0) {
+                        QVRetimingUtil::SetTimeOffsetAndExtentInteractive(
+                            root, start, KWTimeRange(start, CMTimeMinimum(natural, end)), frame);
+                    } else {
+                        const KWTimeRange both = shown.getIntersectionWith(media, frame);
+                        QVRetimingUtil::SetTimeOffsetAndExtentInteractive(root, both.start, both, frame);
+                    }
+                }
+            }
+        }
+        if (oldName && node->getName() == *oldName)
+            node->setName(_fileMissing ? KWString() : getShortFilename(), false);
+    }
+    scene->endCaptureModifiedChannels();
+    if (getScene())
+        scene->postNotification(oldName ? 0x1818 : 0x1808);
 }

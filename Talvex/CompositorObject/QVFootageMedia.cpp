@@ -636,7 +636,7 @@ void QVFootage::didAddToScene(QVScene* scene)
         _mediaID = KWString(_clip->getMediaID());
     // 5. A natural duration stored as a frame count.
     if (QVScene* own = getScene(); own && _naturalDuration.timescale == 1)
-        _naturalDuration = KW_CMTimeMultiply64Divide64(own->getFrameDuration(), _naturalDuration.value, 1);
+        _naturalDuration = creationDurationAtFrameDuration(_naturalDuration.value, own->getFrameDuration());
     // An item bound before it joined a scene has no extent yet: it takes
     // its media's length, or its frames would all read as the first.
     lengthenEmptyExtent();
@@ -652,6 +652,6 @@ void QVFootage::didFinishLoadingIntoScene()
 {
     QVSceneNode::didFinishLoadingIntoScene();
     if (QVScene* own = getScene(); own && _naturalDuration.timescale == 1)
-        _naturalDuration = KW_CMTimeMultiply64Divide64(own->getFrameDuration(), _naturalDuration.value, 1);
+        _naturalDuration = creationDurationAtFrameDuration(_naturalDuration.value, own->getFrameDuration());
     lengthenEmptyExtent();
 }

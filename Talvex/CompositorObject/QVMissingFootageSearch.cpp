@@ -570,6 +570,7 @@ int QVMissingFootageSearch::tryCandidate(const std::string& path, QVFootage* foo
     footage->setClip(clip, true, true, true);
     footage->setName(url.getFilename(), false);
     footage->updateLayerChannels();
+    footage->adjustDependentsForReplacement(nullptr);
     if (document)
         document->endUndoGroup();
     return 0;

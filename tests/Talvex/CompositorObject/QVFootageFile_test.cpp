@@ -1,23 +1,38 @@
-// A footage item in the project file: where its media lies, and finding it
-// again when the project is opened.
+// A footage item in the project file: where its media lies, finding it
+// again when the project is opened, noticing it go and come back, and what
+// happens to the elements that show it when its media is replaced.
 
 #include "../Document/ProjectFileFixture.h"
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/KWTimeRange.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGammaFootage.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
+#include <paramlink/QVCurve.h>
+#include <cmtime/CMTime.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -73,9 +88,11 @@ protected:
 
     /// Saves a project at projectPath holding the still at mediaPath as a
     /// layer; answers the footage item's identifier.
-    std::uint32_t saveProject(const std::string& projectPath, const std::string& mediaPath)
+    std::uint32_t saveProject(const std::string& projectPath, const std::string& mediaPath,
+                              QVDocumentType type = kQVDocumentTypeComposition)
     {
         QVDocument document(false);
+        document.setDocumentType(type);
         QVScene* scene = document.getScene();
         EXPECT_NE(scene, nullptr);
         if (!scene)
@@ -361,4 +378,381 @@ TEST_F(FootageFileTest, AlphaTypeAndColourSpaceOverrideKeepTheirOwnValuesThrough
     }
 }
 
+TEST_F(FootageFileTest, WhichLocationsAreWrittenFollowsTheKindOfDocument)
+{
+    // Projects always name their media; templates travel with their folder
+    // and name media by its absolute location only when it lies outside.
+    const struct {
+        QVDocumentType type;
+        const char* media; // under the scratch folder; the project is t/p.plxn
+        bool absolute;
+        const char* relative; // empty: none
+    } cases[] = {
+        {kQVDocumentTypeComposition, "t/m/a.png", true, "m/a.png"},
+        {kQVDocumentTypeComposition, "elsewhere/a.png", true, "../elsewhere/a.png"},
+        {kQVDocumentTypeGenerator, "t/m/a.png", false, "m/a.png"},
+        {kQVDocumentTypeTitle, "t/a.png", false, "a.png"},
+        {kQVDocumentTypeGenerator, "elsewhere/a.png", true, "../elsewhere/a.png"},
+        // A folder that differs only in case is another folder.
+        {kQVDocumentTypeEffect, "T/a.png", true, "../T/a.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " type " + std::to_string(c.type));
+        const std::string project = _folder + "/t/p.plxn", media = _folder + "/" + c.media;
+        writeStill(media);
+        saveProject(project, media, c.type);
+        const std::string text = readText(project);
+        EXPECT_EQ(elements(text, "pathURL"), c.absolute ? "<pathURL>" + media + "</pathURL>\n" : "") << text;
+        EXPECT_EQ(elements(text, "relativeURL"), std::string("<relativeURL>") + c.relative + "</relativeURL>\n");
+    }
+}
+
+TEST_F(FootageFileTest, TheCreationDurationSurvivesAFileAndAStoredMediaIdentifierIsRead)
+{
+    const std::string project = _folder + "/p.plxn", media = _folder + "/still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string text = readText(project);
+    const std::regex creation("<creationDuration>([0-9]+)</creationDuration>");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, creation)) << text;
+    EXPECT_EQ(text.find("<mediaID>"), std::string::npos);
+    EXPECT_LT(text.find("</missingDuration>"), text.find("<creationDuration>"));
+    QVFootage* footage = open(project, id);
+    ASSERT_NE(footage, nullptr);
+    const CMTime frame = footage->getScene()->getFrameDuration();
+    EXPECT_EQ(QVFootage::creationDurationInFrames(footage->getCreationDuration(), frame),
+              std::stoull(found[1].str()));
+    EXPECT_EQ(footage->getMediaID().toUTF8(), footage->getClip()->getMediaID());
+    // A stored identifier is read; the media found replaces it.
+    writeText(project, std::regex_replace(text, std::regex("</creationDuration>"),
+                                          "</creationDuration><mediaID>stored</mediaID>"));
+    QVFootage* stored = open(project, id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getMediaID().toUTF8(), stored->getClip()->getMediaID());
+    std::filesystem::remove(media);
+    QVFootage* missing = open(project, id);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getMediaID().toUTF8(), "stored");
+}
+
+TEST(QVFootageFile, CreationDurationsInFramesSaturate)
+{
+    const CMTime frame = CMTimeMake(1, 30);
+    const struct {
+        std::int64_t frames;
+        CMTime frameDuration;
+        CMTime want;
+    } cases[] = {
+        {0, frame, CMTimeMake(0, 30)},
+        {90, frame, CMTimeMake(90, 30)},
+        {90, CMTimeMake(1001, 30000), CMTimeMake(90090, 30000)},
+        // A count no time can hold is the longest time, not a negative one.
+        {std::numeric_limits<std::int64_t>::max() / 1001 + 1, CMTimeMake(1001, 30000), kCMTimePositiveInfinity},
+        {std::numeric_limits<std::int64_t>::max(), frame, CMTimeMake(std::numeric_limits<std::int64_t>::max(), 30)},
+        {5, CMTimeMake(0, 30), kCMTimeInvalid},
+        {-1, frame, kCMTimeInvalid},
+    };
+    for (const auto& c : cases) {
+        const CMTime got = QVFootage::creationDurationAtFrameDuration(c.frames, c.frameDuration);
+        EXPECT_EQ(got.flags, c.want.flags) << c.frames;
+        if (CMTIME_IS_NUMERIC(c.want)) {
+            EXPECT_EQ(CMTimeCompare(got, c.want), 0) << c.frames;
+        }
+    }
+    EXPECT_EQ(QVFootage::creationDurationInFrames(CMTimeMake(90, 30), frame), 90u);
+    EXPECT_EQ(QVFootage::creationDurationInFrames(CMTimeMake(7, 1), frame), 7u);
+    EXPECT_EQ(QVFootage::creationDurationInFrames(CMTimeMake(-7, 1), frame), 0u);
+}
+
+TEST_F(FootageFileTest, ReadingRepairsGammaOfOlderFiles)
+{
+    const std::string project = _folder + "/p.plxn", media = _folder + "/still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    {
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        footage->getGammaChannel().setValue(kCMTimeZero, 2.2);
+        ASSERT_TRUE(resave(project));
+    }
+    const std::string saved = readText(project);
+    const std::regex gamma("<parameter name=\"Gamma\" id=\"124\"[^>]*/>");
+    ASSERT_TRUE(std::regex_search(saved, gamma)) << saved;
+    const struct {
+        const char* version;
+        bool keepGamma;
+        double want;
+    } cases[] = {
+        {"5.10", true, 2.2},
+        {"5.10", false, QVFootage::kWorkingGamma}, // a default of the working gamma
+        {"4.0", true, 2.2},
+        // Version 4 without a gamma: the still's own states none, so the
+        // working gamma.
+        {"4.0", false, QVFootage::kWorkingGamma},
+        // Before version 3 every file was made at 1.8.
+        {"2.0", true, 1.8},
+        {"2.0", false, 1.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.keepGamma ? " with gamma" : " without"));
+        std::string text = std::regex_replace(saved, std::regex("<qvml version=\"[0-9.]+\">"),
+                                              std::string("<qvml version=\"") + c.version + "\">");
+        if (!c.keepGamma)
+            text = std::regex_replace(text, gamma, "");
+        writeText(_folder + "/old.plxn", text);
+        QVFootage* footage = open(_folder + "/old.plxn", id);
+        ASSERT_NE(footage, nullptr);
+        EXPECT_DOUBLE_EQ(footage->getGammaChannel().getValueAsDouble(kCMTimeZero), c.want);
+    }
+}
+
+TEST_F(FootageFileTest, ReadingRemovesOpenEXRKeyframesAndGuessesAlphaTypeFour)
+{
+    const std::string project = _folder + "/p.plxn", media = _folder + "/still.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    {
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        for (std::uint32_t channelID : {QVFootage::kEXRExposureID, QVFootage::kEXRKneeHighID}) {
+            auto* channel = dynamic_cast<QVChannel*>(footage->getRootChannel()->getDescendant(channelID));
+            ASSERT_NE(channel, nullptr) << channelID;
+            channel->setKeyframable(true);
+            channel->getCurve()->setKeyframe(CMTimeMake(-1, 1), 0.5);
+            channel->getCurve()->setKeyframe(kCMTimeZero, 1.5);
+            channel->getCurve()->setKeyframe(CMTimeMake(2, 1), 3.0);
+            ASSERT_EQ(channel->getNumberOfKeyframes(), 3u);
+        }
+        // Files of older versions stored the adjustments: this one does too.
+        for (std::uint32_t channelID : {QVFootage::kOpenEXRFolderID, QVFootage::kEXRExposureID,
+                                        QVFootage::kEXRKneeHighID})
+            footage->getRootChannel()->getDescendant(channelID)->setFlag(0x8, false);
+        footage->getAlphaTypeChannel().setValue(kCMTimeZero, 4.0);
+        ASSERT_TRUE(resave(project));
+    }
+    QVFootage* footage = open(project, id);
+    ASSERT_NE(footage, nullptr);
+    for (std::uint32_t channelID : {QVFootage::kEXRExposureID, QVFootage::kEXRKneeHighID}) {
+        auto* channel = dynamic_cast<QVChannel*>(footage->getRootChannel()->getDescendant(channelID));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->getNumberOfKeyframes(), 0u) << channelID;
+        EXPECT_FALSE(channel->isKeyframable());
+        EXPECT_DOUBLE_EQ(channel->getValueAsDouble(CMTimeMake(5, 1)), 1.5) << channelID;
+    }
+    // An opaque still is guessed as having no alpha.
+    EXPECT_EQ(footage->getAlphaType(), 0);
+    // A PNG is no OpenEXR clip: the stored tone map is 0.
+    ASSERT_TRUE(resave(project));
+    EXPECT_TRUE(std::regex_search(readText(project),
+                                  std::regex("<parameter name=\"Tone Map\" id=\"125\"[^>]*value=\"0\"")))
+        << readText(project);
+}
+
+TEST_F(FootageFileTest, ARememberedDurationOfZeroIsRepairedByTheKindOfMedia)
+{
+    const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/m/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    std::string saved = readText(project);
+    std::filesystem::remove_all(_folder + "/p/m");
+    saved = std::regex_replace(saved, std::regex("<missingDuration>[^<]*</missingDuration>"),
+                               "<missingDuration>0</missingDuration>");
+    saved = std::regex_replace(saved, std::regex("<relativeURL>[^<]*</relativeURL>"), "");
+    const struct {
+        const char* path;
+        bool still;
+        double seconds;
+    } cases[] = {
+        {"/gone/red.png", true, 1.0 / 30.0},
+        {"/gone/clip.mov", false, 100.0 / 30.0},
+        {"/gone/shot[001-010].png", true, 10.0 / 30.0},
+        // A range whose end is below its start is no sequence.
+        {"/gone/shot[010-001].png", true, 1.0 / 30.0},
+        {"/gone/shot[010-001].png", false, 100.0 / 30.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string text = std::regex_replace(saved, std::regex("<pathURL>[^<]*</pathURL>"),
+                                              std::string("<pathURL>") + c.path + "</pathURL>");
+        text = std::regex_replace(text, std::regex("(name=\"Missing Is Still\" id=\"128\"[^>]*value=)\"[^\"]*\""),
+                                  std::string("$1\"") + (c.still ? "1" : "0") + "\"");
+        writeText(project, text);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        ASSERT_TRUE(footage->getIsFileMissing());
+        EXPECT_NEAR(footage->getMissingDuration(), c.seconds, 1e-12);
+    }
+}
+
+TEST_F(FootageFileTest, AFileRemovedAndRestoredIsNoticed)
+{
+    const std::string project = _folder + "/p.plxn", media = _folder + "/m/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    QVFootage* footage = open(project, id);
+    ASSERT_NE(footage, nullptr);
+    ASSERT_FALSE(footage->getIsFileMissing());
+    EXPECT_FALSE(footage->updateMissingFile());
+    std::filesystem::rename(_folder + "/m", _folder + "/away");
+    EXPECT_TRUE(footage->updateMissingFile());
+    EXPECT_TRUE(footage->getIsFileMissing());
+    EXPECT_EQ(footage->getMissingFileURL().toUTF8(), media);
+    // Still missing: found missing before, not "just" now.
+    EXPECT_TRUE(footage->updateMissingFile());
+    std::filesystem::rename(_folder + "/away", _folder + "/m");
+    EXPECT_FALSE(footage->updateMissingFile());
+    EXPECT_FALSE(footage->getIsFileMissing());
+    // An item without a clip is never checked.
+    QVFootage* bare = dynamic_cast<QVFootage*>(_app.createSceneNode(kFootageClassID, KWString("x"), 0));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->updateMissingFile());
+    delete bare;
+}
+
 } // namespace qvfootagefile_test
+
+// --- Replacing the media: the item's users ---------------------------------------------------
+
+namespace qvfootagereplacetest {
+
+using qvnodetest::NodeTestScene;
+
+/// Footage whose media has no pictures.
+class NoLayersFootage : public QVFootage {
+public:
+    using QVFootage::QVFootage;
+    /// Set once an element shows the item: the replacement has no pictures.
+    bool replaced = false;
+    std::int32_t getLayers() const override { return replaced ? 0 : QVFootage::getLayers(); }
+};
+
+/// A 30 fps scene with one element showing a 100-frame movie.
+struct Shot {
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+
+    explicit Shot(QVFootage* item) : Shot(item, "/media/new.mov", 100) {}
+    Shot() : Shot(new QVFootage(nullptr, "movie", 8001)) {}
+    Shot(QVFootage* item, const char* media, std::uint64_t frames)
+    {
+        footage = item;
+        scene.addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(media)));
+        clip->setVideo(64, 48, frames, CMTimeMake(1, 30));
+        footage->setClip(clip);
+        element = new QVImageElement(nullptr, "old.mov", 8002);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        scene.addAllDependencies(element);
+    }
+    QVChannelObjectRoot* root() const { return dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()); }
+    static CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
+    void place(std::int64_t offset, std::int64_t start, std::int64_t duration)
+    {
+        root()->setTimeOffset(frames(offset), true);
+        root()->setTimeExtent(KWTimeRange(frames(start), frames(duration)), true);
+    }
+    std::int64_t inFrames(const CMTime& t) const { return KW_CMTimeDivideTruncating(t, frames(1)); }
+};
+
+TEST(QVFootageReplace, ElementsAreRefittedToWhatTheNewMediaCovers)
+{
+    const struct {
+        const char* name;
+        std::int64_t natural; // frames of the new media
+        std::int64_t offset, start, duration;
+        int endCondition; // 0 none; else with a loop of `loop` frames
+        std::int64_t loop;
+        std::int64_t wantOffset, wantStart, wantDuration, wantLoop;
+    } rows[] = {
+        // The element fits the new length: nothing changes.
+        {"fits", 60, 0, 0, 50, 0, 0, 0, 0, 50, 0},
+        // Overlapping: the extent becomes what both ranges cover.
+        {"overlapping", 60, 0, 0, 100, 0, 0, 0, 0, 60, 0},
+        {"overlapping, trimmed head", 60, 0, 20, 80, 0, 0, 20, 20, 40, 0},
+        // Disjoint: the media ends before the element starts; the element
+        // keeps its start and shows the media from there, as long as the
+        // media allows.
+        {"disjoint", 60, -200, 0, 100, 0, 0, 0, 0, 60, 0},
+        // A loop reaching beyond the new media's end is held to it; the
+        // extent stays.
+        {"loop beyond", 60, 0, 0, 100, 1, 90, 0, 0, 100, 60},
+        {"loop within", 60, 0, 0, 100, 1, 30, 0, 0, 100, 30},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Shot shot;
+        shot.place(r.offset, r.start, r.duration);
+        if (r.endCondition != 0) {
+            ASSERT_NE(QVRetimingUtil::GetEndConditionChannel(shot.root()), nullptr);
+            QVRetimingUtil::GetEndConditionChannel(shot.root())->setValue(kCMTimeZero, r.endCondition);
+            QVRetimingUtil::GetLoopDurationChannel(shot.root())->setValue(kCMTimeZero, static_cast<double>(r.loop));
+        }
+        shot.footage->setCreationDuration(Shot::frames(r.natural));
+        shot.footage->adjustDependentsForReplacement(nullptr);
+        EXPECT_EQ(shot.inFrames(shot.root()->getTimeOffset()), r.wantOffset);
+        const KWTimeRange extent = shot.element->getTimeExtent();
+        EXPECT_EQ(shot.inFrames(extent.start), r.wantStart);
+        EXPECT_EQ(shot.inFrames(extent.duration), r.wantDuration);
+        if (r.endCondition != 0) {
+            EXPECT_EQ(shot.inFrames(QVRetimingUtil::GetLoopDuration(shot.root())), r.wantLoop);
+        }
+        EXPECT_EQ(shot.scene.countPosted(0x1808), 1);
+    }
+}
+
+TEST(QVFootageReplace, AUserNamedAfterTheOldMediaTakesTheNewName)
+{
+    for (const bool named : {true, false}) {
+        Shot shot;
+        shot.place(0, 0, 50);
+        if (!named)
+            shot.element->setName(KWString("my shot"), false);
+        const KWString oldName("old.mov");
+        shot.footage->adjustDependentsForReplacement(&oldName);
+        EXPECT_EQ(shot.element->getName().toUTF8(), named ? "new.mov" : "my shot");
+        EXPECT_EQ(shot.scene.countPosted(0x1818), 1);
+    }
+}
+
+TEST(QVFootageReplace, ElementsOfMediaWithoutPicturesAreDeleted)
+{
+    auto* sound = new NoLayersFootage(nullptr, "sound", 8001);
+    Shot shot(sound);
+    shot.place(0, 0, 50);
+    ASSERT_NE(shot.scene.getObject(8002), nullptr);
+    sound->replaced = true;
+    shot.footage->adjustDependentsForReplacement(nullptr);
+    EXPECT_EQ(shot.scene.getObject(8002), nullptr);
+    EXPECT_NE(shot.scene.getObject(8001), nullptr);
+}
+
+TEST(QVFootageReplace, OnlyDropZonesShowingTheirPlaceholderLeaveAnItemUnused)
+{
+    const struct {
+        const char* media;
+        bool dropZone;
+        bool want;
+    } rows[] = {
+        {"/resources/Drop Zone.tiff", true, true},
+        {"/resources/Drop Zone Transition A.tiff", true, true},
+        // A drop zone the user filled, or an ordinary element.
+        {"/media/My Drop Zone.tiff", true, false},
+        {"/resources/Drop Zone.tiff", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.media) + (r.dropZone ? " in a drop zone" : ""));
+        Shot shot(new QVFootage(nullptr, "media", 8001), r.media, 1);
+        shot.element->setIsDropZone(r.dropZone ? 1 : 0);
+        EXPECT_EQ(shot.footage->isInUseByUnreplacedDropZonesOnly(), r.want);
+    }
+    // An item nothing uses.
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* alone = new QVFootage(nullptr, "alone", 8101);
+    scene.addRootNodeBefore(alone, nullptr);
+    EXPECT_FALSE(alone->isInUseByUnreplacedDropZonesOnly());
+}
+
+} // namespace qvfootagereplacetest
