@@ -5,6 +5,7 @@
 #include <Vantrix/VxAgent.h>
 
 #include <kernwell/KWRect.h>
+#include <nimbrel/core/NBNode.h>
 
 QVRotoshapeRender::QVRotoshapeRender(QVRotoshape* shape, const QVRenderParams& params) : _shape(shape), _params(params)
 {
