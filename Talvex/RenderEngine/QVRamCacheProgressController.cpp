@@ -121,6 +121,15 @@ bool QVRamCacheProgressController::openDialog(QVRamCacheProgressClient* client, 
                                               const std::string& windowTitle, const std::string& doneMessage,
                                               const CMTime& start, const CMTime& end, const CMTime& frameDuration)
 {
+    prepareDialog(client, title, windowTitle, doneMessage, start, end, frameDuration);
+    return runDialog();
+}
+
+void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* client, const std::string& title,
+                                                 const std::string& windowTitle, const std::string& doneMessage,
+                                                 const CMTime& start, const CMTime& end,
+                                                 const CMTime& frameDuration)
+{
     _client = client;
     _startTime = start;
     _endTime = end;
@@ -132,7 +141,10 @@ bool QVRamCacheProgressController::openDialog(QVRamCacheProgressClient* client, 
     _view->setTitle(title);
     updateVideoInfo(start, 0, 0.0);
     updatePreview(nullptr);
+}
 
+bool QVRamCacheProgressController::runDialog()
+{
     rt::MainLoop* loop = rt::MainLoop::main();
     {
         KWLockGuard<KWMutex> guard(_stateMutex);

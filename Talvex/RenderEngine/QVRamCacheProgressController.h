@@ -77,6 +77,14 @@ public:
     bool openDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
                     const std::string& doneMessage, const CMTime& start, const CMTime& end,
                     const CMTime& frameDuration);
+    /// The first half of openDialog: stores the range and shows the
+    /// initial state, so that a render that ends before the dialog runs
+    /// finds it set up.
+    void prepareDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
+                       const std::string& doneMessage, const CMTime& start, const CMTime& end,
+                       const CMTime& frameDuration);
+    /// The second half: runs the prepared dialog modally.
+    bool runDialog();
     /// Any thread: ends the dialog, or makes its coming opening return at once.
     void closeDialog();
 
