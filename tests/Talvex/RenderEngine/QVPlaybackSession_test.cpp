@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -117,4 +118,31 @@ TEST_F(PlaybackSessionTest, ACancellationDuringAnAbortOnlyRemovesThePlaceholderA
     loop.advance(0.001);
     EXPECT_EQ(session->getShownTimes(), (std::vector<CMTime>{sessionFrame(0), sessionFrame(1)}));
     EXPECT_EQ(session->getCounts().missed, 0u);
+}
+
+// The scheduler thread, a worker thread answering frames and the main loop
+// through start, abort-and-resume and stop, many times over; run under
+// ThreadSanitizer by scripts/test-sanitizer.
+TEST_F(PlaybackSessionTest, StartAbortResumeAndStopRepeatCleanly)
+{
+    for (int round = 0; round < 1000; ++round) {
+        session->start(sessionFrame(0));
+        const CMTime first = nextJob();
+        const CMTime second = nextJob();
+        std::thread worker([&] {
+            finish(first);
+            session->pausePlaybackDuringAbort();
+            cancel(second);
+        });
+        worker.join();
+        loop.advance(0.001);
+        session->stop();
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            jobs.clear();
+        }
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(session->getCounts().missed, 0u);
+    EXPECT_EQ(session->getCounts().shown, 1000u);
 }
