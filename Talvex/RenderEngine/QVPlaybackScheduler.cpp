@@ -103,7 +103,13 @@ void QVPlaybackScheduler::scheduleLoop()
         while (!hasWork() && !_quit.load()) {
             _idle = true;
             _idleCondition.broadcast();
-            _condition.wait(_mutex);
+            // The queue signals under its own mutex, so a slot freed between
+            // the test above and this wait would wake nobody: while running,
+            // the test is repeated at least every few milliseconds.
+            if (_running)
+                _condition.waitFor(_mutex, kRetestSeconds);
+            else
+                _condition.wait(_mutex);
             _idle = false;
         }
         if (_quit.load()) {

@@ -46,6 +46,8 @@ public:
         std::function<void(NBUserJob*)> enqueuePrefetchJob;
     };
     static constexpr int kPrefetchFrames = 34;
+    /// How often a running scheduler waiting for a slot looks again.
+    static constexpr double kRetestSeconds = 0.005;
 
     /// The given strategy is replaced by an identity strategy.
     QVPlaybackScheduler(const std::shared_ptr<QVFrameQueue>& frameQueue,

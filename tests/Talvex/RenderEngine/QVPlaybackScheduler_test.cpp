@@ -139,6 +139,22 @@ TEST_F(PlaybackSchedulerTest, OneBuilderAndOnePrefetchJobPerFreeSlot)
     EXPECT_TRUE(queue->hasAvailableSlot());
 }
 
+TEST_F(PlaybackSchedulerTest, ASlotFreedWithoutASignalIsStillFilled)
+{
+    // A slot can free itself between the scheduler's test and its wait, so
+    // that its signal wakes nobody; removing a placeholder, which never
+    // signals, stands for that.
+    KWPtr<PlayingClient> client(new PlayingClient(true));
+    auto scheduler = makeScheduler(client.get());
+    scheduler->start(std::make_shared<QVEveryFramePlaybackClock>(&scene, psFrame(0), true), &scene);
+    scheduler->waitUntilIdle();
+    ASSERT_EQ(sink.builders(), 4u);
+    queue->removePlaceholder(psFrame(2));
+    scheduler->waitUntilIdle();
+    EXPECT_EQ(sink.builders(), 5u);
+    EXPECT_FALSE(queue->hasAvailableSlot());
+}
+
 TEST_F(PlaybackSchedulerTest, AWrapWithoutLoopingEndsSchedulingAndALaterStartResumes)
 {
     scene.setPlayRange(KWTimeRange(psFrame(10), psFrame(2)));
