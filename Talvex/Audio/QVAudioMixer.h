@@ -68,6 +68,18 @@ public:
     void restart(const CMTime& from, const CMTime& to, bool flag, std::uint32_t mode, QVAudioTrack* track);
     CMTime getPlayStart() const;
     CMTime getPlayEnd() const;
+    /// The transport's current frame time with its loop epoch (the pass
+    /// count). Without an output device it is the time last set.
+    CMTime getFrameTimeWithEpoch() const
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        return _frameTime;
+    }
+    void setFrameTimeWithEpoch(const CMTime& time)
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _frameTime = time;
+    }
 
     // --- Offline mixing (any thread) ---------------------------------------------------
 
@@ -88,4 +100,5 @@ private:
     std::atomic<bool> _playing{false};
     CMTime _playStart = kCMTimeZero;
     CMTime _playEnd = kCMTimeZero;
+    CMTime _frameTime = kCMTimeZero;
 };

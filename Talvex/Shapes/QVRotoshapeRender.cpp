@@ -7,6 +7,7 @@
 #include <nimbrel/core/NBNode.h>
 
 #include <kernwell/KWRect.h>
+#include <nimbrel/core/NBNode.h>
 
 QVRotoshapeRender::QVRotoshapeRender(QVRotoshape* shape, const QVRenderParams& params) : _shape(shape), _params(params)
 {

@@ -1,0 +1,3 @@
+#include <Talvex/RenderEngine/QVHMDRender.h>
+
+bool QVHMDRender::isRenderingToHMD() { return false; }

@@ -1,0 +1,162 @@
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVDisplayTimer.h>
+#include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
+#include <Talvex/RenderEngine/QVFootageScheduler.h>
+#include <Talvex/RenderEngine/QVFrameQueue.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/RenderEngine/QVTimeStrategy.h>
+
+QVPlaybackSession::QVPlaybackSession(QVScene* scene, ParamsFiller filler, QVPlaybackScheduler::JobSink sink)
+    : _scene(scene), _filler(std::move(filler))
+{
+    const double rate = scene ? scene->getSettings().frameRate : 0.0;
+    auto strategy = std::make_shared<QVIdentityTimeStrategy>();
+    _frameQueue = std::make_shared<QVFrameQueue>(rate);
+    _footageScheduler = std::make_shared<QVFootageScheduler>(strategy, this);
+    _scheduler = std::make_unique<QVPlaybackScheduler>(_frameQueue, strategy, _footageScheduler, nullptr, this,
+                                                       nullptr, std::move(sink));
+    _display = std::make_unique<QVDisplayTimer>(this, _frameQueue.get());
+}
+
+QVPlaybackSession::~QVPlaybackSession()
+{
+    stop();
+    // The scheduler detaches from the queue and ends its thread first.
+    _scheduler.reset();
+    _display.reset();
+}
+
+void QVPlaybackSession::start(const CMTime& time, bool forward)
+{
+    if (!_scene)
+        return;
+    _forward = forward;
+    _playing.store(true);
+    _frameQueue->setForward(forward);
+    _clock = std::make_shared<QVEveryFramePlaybackClock>(_scene, time, forward);
+    _renderClock = _clock;
+    _footageScheduler->start(time, _scene);
+    _scheduler->start(_clock, _scene);
+    _display->start(_clock);
+}
+
+void QVPlaybackSession::stop()
+{
+    if (!_playing.exchange(false))
+        return;
+    _display->stop();
+    _scheduler->stop();
+    _footageScheduler->stop(_scene);
+    _frameQueue->clear();
+}
+
+QVPlaybackSession::Counts QVPlaybackSession::getCounts()
+{
+    KWLockGuard<KWMutex> guard(_countsMutex);
+    return _counts;
+}
+
+std::vector<CMTime> QVPlaybackSession::getShownTimes()
+{
+    KWLockGuard<KWMutex> guard(_countsMutex);
+    return _shownTimes;
+}
+
+void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result)
+{
+    if (!result || !*result || !(*result)->isPlaybackFrame)
+        return;
+    if (!_playing.load())
+        return;
+    _frameQueue->insertFrame(*result, (*result)->time);
+    _footageScheduler->unschedule((*result)->time);
+}
+
+void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void*)
+{
+    if (!time)
+        return;
+    if (_display->pausedDuringAbort.load() || !_playing.load()) {
+        _frameQueue->removePlaceholder(*time);
+        return;
+    }
+    // A frame without a picture: the display steps over it.
+    auto placeholder = std::make_shared<QVRenderResult>();
+    placeholder->time = *time;
+    placeholder->isPlaybackFrame = true;
+    _frameQueue->insertFrame(placeholder, *time);
+    _footageScheduler->unschedule(*time);
+}
+
+bool QVPlaybackSession::getRenderRequestRenderParams(QVRenderParams* params, CMTime time)
+{
+    return _filler && params && _filler(params, time);
+}
+
+std::optional<CMTime> QVPlaybackSession::getCurrentTime()
+{
+    KWLockGuard<KWMutex> guard(_countsMutex);
+    return _currentTime;
+}
+
+void QVPlaybackSession::pausePlaybackDuringAbort()
+{
+    if (!_playing.load())
+        return;
+    _display->pausedDuringAbort.exchange(true);
+    _scheduler->stop();
+    _footageScheduler->stop(_scene);
+}
+
+void QVPlaybackSession::resumePlaybackAfterAbort()
+{
+    if (!_display->pausedDuringAbort.load())
+        return;
+    if (_playing.load() && _clock) {
+        // Keeps the consecutive rendered frames from the display time on and
+        // drops the rest; a new clock shows from the display time and renders
+        // on after the frames kept.
+        const CMTime displayTime = _clock->nextFrameToDisplay();
+        QVEveryFramePlaybackClock steps(_scene, displayTime, _forward);
+        CMTime next = steps.nextFrameToRender(nullptr);
+        const std::size_t slots = _frameQueue->getSlotCount();
+        for (std::size_t kept = 0; kept < slots && _frameQueue->hasFrame(next); ++kept) {
+            _frameQueue->markFrame(next);
+            next = steps.nextFrameToRender(nullptr);
+        }
+        _frameQueue->clear();
+        // The display goes on with its clock; rendering goes on with a
+        // clock of its own from the first frame not kept.
+        _renderClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, next, _forward);
+        _footageScheduler->start(next, _scene);
+        _scheduler->start(_renderClock, _scene);
+    } else {
+        _frameQueue->clear();
+    }
+    _display->pausedDuringAbort.exchange(false);
+}
+
+double QVPlaybackSession::frameDuration() const
+{
+    return _scene ? CMTimeGetSeconds(_scene->getSettings().getFrameDuration()) : 0.0;
+}
+
+void QVPlaybackSession::updateDisplayFromDisplayLink(QVRenderResult* frame)
+{
+    if (!frame)
+        return;
+    {
+        KWLockGuard<KWMutex> guard(_countsMutex);
+        if (frame->image)
+            ++_counts.shown;
+        else
+            ++_counts.missed;
+        _shownTimes.push_back(frame->time);
+        _currentTime = CMTimeMake(frame->time.value, frame->time.timescale);
+    }
+    if (_frameShown)
+        _frameShown(*frame);
+}

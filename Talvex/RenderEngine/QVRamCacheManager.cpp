@@ -1,0 +1,203 @@
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
+#include <Talvex/RenderEngine/QVFootageScheduler.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRAMCacheKey.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/RenderEngine/QVTimeStrategy.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWBitmap.h>
+#include <nimbrel/core/NBRef.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/MainLoop.h>
+
+namespace {
+
+std::string ramManagerText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+} // namespace
+
+QVRamCacheManager::QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view,
+                                     QVPlaybackScheduler::JobSink sink)
+    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view)
+{
+    if (!_sink.enqueueRenderJob)
+        _sink.enqueueRenderJob = [](NBRenderJob* job) { RSNBRenderQueue::EnqueueRenderJob(job); };
+}
+
+QVRamCacheManager::~QVRamCacheManager() { stopRamPreview(); }
+
+CMTime QVRamCacheManager::fitEndTime(const CMTime& start, const CMTime& end, QVScene* scene,
+                                     std::uint64_t cacheBytes, std::uint64_t imageBytes)
+{
+    // An empty region of interest has nothing to fit: the range stays.
+    if (imageBytes == 0)
+        return end;
+    const CMTime frame = scene->getSettings().getFrameDuration();
+    const std::int64_t frames = KW_CMTimeGetSampleNumber(start, end, frame);
+    const std::uint64_t fit = cacheBytes / imageBytes;
+    if (frames < 0 || fit >= static_cast<std::uint64_t>(frames))
+        return end;
+    return KW_CMTimeSaferAdd(start, scene->getTimeForFrame(static_cast<double>(fit)));
+}
+
+std::uint64_t QVRamCacheManager::getImageSize()
+{
+    QVRenderParams params;
+    getRenderRequestRenderParams(&params, (*_timeStrategy)(_startTime));
+    const KWRect<int> roi = params.getROI();
+    if (roi.width <= 0 || roi.height <= 0)
+        return 0;
+    // Half-float RGBA, as frames are cached.
+    return static_cast<std::uint64_t>(roi.width) * static_cast<std::uint64_t>(roi.height) * 8u;
+}
+
+bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const CMTime& end)
+{
+    _scene = scene;
+    _startTime = start;
+    _endTime = end;
+    _failed.store(false);
+    CMTime frameDuration = CMTimeMake(7680, 256);
+    if (_scene) {
+        if (!_timeStrategy)
+            _timeStrategy = std::make_shared<QVIdentityTimeStrategy>();
+        _endTime = fitEndTime(_startTime, _endTime, _scene, QVCacheManager::Instance()->getImageCacheSize(),
+                              getImageSize());
+        _footageScheduler = std::make_shared<QVFootageScheduler>(_timeStrategy, this);
+        _playbackClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, _startTime, true);
+        frameDuration = _scene->getSettings().getFrameDuration();
+    }
+    _aborted.store(false);
+    const std::string title = ramManagerText("Ram Cache Progress Title");
+    const std::string windowTitle = ramManagerText("Ram Cache Progress Window Title");
+    const std::string finished = ramManagerText("Ram Cache Progress Finished");
+    _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration);
+    startRamPreview();
+    return _controller.runDialog();
+}
+
+void QVRamCacheManager::startRamPreview()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    if (!_scene || !_playbackClock)
+        return;
+    _isRendering = true;
+    _closeProgressWhenDone.store(true);
+    _footageScheduler->start(CMTimeMake(_startTime.value, _startTime.timescale), _scene);
+    const int jobs = 2 * RSNBRenderQueue::getNumGPUs();
+    for (int i = 0; i < jobs; ++i)
+        scheduleNextBuilderJob();
+}
+
+void QVRamCacheManager::stopRamPreview()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    if (_footageScheduler)
+        _footageScheduler->stop(_scene);
+    _isRendering = false;
+}
+
+bool QVRamCacheManager::isRendering()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return _isRendering;
+}
+
+bool QVRamCacheManager::ramCacheDone(const CMTime& time) const { return CMTimeCompare(time, _endTime) >= 0; }
+
+void QVRamCacheManager::scheduleNextBuilderJob()
+{
+    if (!_isRendering || !_playbackClock)
+        return;
+    const CMTime t = _playbackClock->nextFrameToRender(nullptr);
+    if (CMTimeCompare(t, _endTime) > 0) {
+        _isRendering = false;
+        cleanupRender();
+        return;
+    }
+    QVRenderParams params;
+    getRenderRequestRenderParams(&params, (*_timeStrategy)(t));
+    _footageScheduler->schedule(t);
+    const KWHash128 key = QVGetRAMCacheKey(params, _scene);
+    const unsigned tag = _scene->getRenderManager() ? _scene->getRenderManager()->getJobTag() : 0;
+    NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, _scene, t, QVNBBuilderJob::kDontCare, tag, key, false,
+                                                 KWPtr<QVRenderClient>(this)));
+    _sink.enqueueRenderJob(job.get());
+}
+
+void QVRamCacheManager::cleanupRender()
+{
+    _controller.updateRenderDone();
+    if (_closeProgressWhenDone.exchange(false))
+        _controller.closeDialog();
+}
+
+void QVRamCacheManager::renderFailed(const CMTime& time)
+{
+    _failed.store(true);
+    _controller.updateRenderFailed(time);
+    if (_closeProgressWhenDone.exchange(false))
+        _controller.closeDialog();
+}
+
+void QVRamCacheManager::abortRender()
+{
+    _aborted.store(true);
+    if (_scene && _scene->getRenderManager())
+        _scene->getRenderManager()->abort(true);
+    stopRamPreview();
+}
+
+void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result)
+{
+    if (!result || !*result)
+        return;
+    const QVRenderResult& r = **result;
+    auto bitmap = std::dynamic_pointer_cast<KWBitmap>(r.image);
+    const KWNSRef lock = QVCacheManager::Instance()->addImage(bitmap, r.cacheKey, 200, r.time);
+    if (_frameCached)
+        _frameCached(r.time, r.cacheKey, lock);
+    // The picture is the interface's: shown on the main loop.
+    if (rt::MainLoop* loop = rt::MainLoop::main()) {
+        KWPtr<QVRamCacheManager> self(this);
+        loop->post([self, bitmap] { self->_controller.updatePreview(bitmap); });
+    }
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    if (_footageScheduler)
+        _footageScheduler->unschedule(r.time);
+    scheduleNextBuilderJob();
+}
+
+void QVRamCacheManager::renderNodeCancelled(const CMTime* time, void*)
+{
+    // A frame that fails while the preview runs ends it: its successor is
+    // never scheduled, so waiting on would never finish.
+    bool report = false;
+    {
+        KWLockGuard<KWMutex> guard(_playbackMutex);
+        if (_isRendering && !_aborted.load()) {
+            _isRendering = false;
+            report = true;
+        }
+    }
+    if (report && time)
+        renderFailed(*time);
+}
+
+bool QVRamCacheManager::getRenderRequestRenderParams(QVRenderParams* params, CMTime time)
+{
+    if (!params)
+        return false;
+    const bool filled = _filler && _filler(params, time);
+    QVFixRenderParamsForRAMCache(*params);
+    return filled;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <Talvex/RenderEngine/QVPlaybackScheduler.h>
+#include <Talvex/RenderEngine/QVRamCacheProgressController.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWNSRef.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QVEveryFramePlaybackClock;
+class QVFootageScheduler;
+class QVScene;
+class QVTimeStrategy;
+
+/// Renders a time range of a scene into the RAM image cache ahead of
+/// playback: the range is shortened to what fits, two jobs per graphics
+/// processor stay in flight (each finished frame schedules one more), every
+/// frame is stored with a lock, and the progress dialog runs until the
+/// range is done, failed, cancelled or closed.
+///
+/// A failed frame ends the preview: the dialog shows the failure and, when
+/// it closes by itself when done, closes. Results arrive on render-queue
+/// threads; the dialog and `renderScene` run on the main loop.
+class QV_EXPORT QVRamCacheManager : public QVRenderClient, public QVRamCacheProgressClient {
+public:
+    using ParamsFiller = std::function<bool(QVRenderParams* params, const CMTime& time)>;
+    /// A stored frame: its time and the lock that keeps it cached.
+    using FrameCached = std::function<void(const CMTime& time, const KWHash128& key, const KWNSRef& lock)>;
+
+    QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view, QVPlaybackScheduler::JobSink sink = {});
+    ~QVRamCacheManager() override;
+
+    /// The last frame that fits the image cache: with `frames` frames in the
+    /// range and `fit` = cache size / image size, start + frame `fit` when
+    /// fewer fit; the end unchanged when all fit or the image is empty.
+    static CMTime fitEndTime(const CMTime& start, const CMTime& end, QVScene* scene, std::uint64_t cacheBytes,
+                             std::uint64_t imageBytes);
+
+    /// Renders [start, end] (end inclusive) and runs the dialog; returns
+    /// its answer once it closed.
+    bool renderScene(QVScene* scene, const CMTime& start, const CMTime& end);
+    void setFrameCached(FrameCached cached) { _frameCached = std::move(cached); }
+
+    void startRamPreview();
+    void stopRamPreview();
+    /// True for the end time and later.
+    bool ramCacheDone(const CMTime& time) const;
+    std::uint64_t getImageSize();
+    CMTime getEndTime() const { return _endTime; }
+    bool aborted() const { return _aborted.load(); }
+    bool failed() const { return _failed.load(); }
+    bool isRendering();
+    QVRamCacheProgressController& getController() { return _controller; }
+
+    // Progress client.
+    bool closeProgressWhenDone() const override { return _closeProgressWhenDone.load(); }
+    void setCloseProgressWhenDone(bool on) override { _closeProgressWhenDone.store(on); }
+    void abortRender() override;
+
+    // Render client.
+    void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override;
+    void renderNodeCancelled(const CMTime* time, void* userData) override;
+    bool getRenderRequestRenderParams(QVRenderParams* params, CMTime time) override;
+
+private:
+    void scheduleNextBuilderJob();
+    void cleanupRender();
+    void renderFailed(const CMTime& time);
+
+    ParamsFiller _filler;
+    QVPlaybackScheduler::JobSink _sink;
+    QVRamCacheProgressController _controller;
+    QVScene* _scene = nullptr;
+    CMTime _startTime = kCMTimeZero;
+    CMTime _endTime = kCMTimeZero;
+    std::atomic<bool> _aborted{false};
+    std::atomic<bool> _failed{false};
+    std::atomic<bool> _closeProgressWhenDone{true};
+    std::shared_ptr<QVTimeStrategy> _timeStrategy;
+    std::shared_ptr<QVFootageScheduler> _footageScheduler;
+    std::shared_ptr<QVEveryFramePlaybackClock> _playbackClock;
+    KWMutex _playbackMutex;
+    bool _isRendering = false;
+    FrameCached _frameCached;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMutex.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KWBitmap;
+
+/// What the progress dialog shows, whatever draws it: the window of the
+/// interface layer, or a headless record.
+class QV_EXPORT QVRamCacheProgressView {
+public:
+    virtual ~QVRamCacheProgressView();
+    virtual void setWindowTitle(const std::string& text) = 0;
+    virtual void setTitle(const std::string& text) = 0;
+    virtual void setFrameText(const std::string& text) = 0;
+    /// 0 to 100.
+    virtual void setProgress(double percent) = 0;
+    virtual void setElapsedText(const std::string& text) = 0;
+    /// `failed`: shown in the failure colour.
+    virtual void setRemainingText(const std::string& text, bool failed) = 0;
+    virtual void setButtonTitle(const std::string& text) = 0;
+    virtual void setCloseWhenDone(bool on) = 0;
+    /// The picture fitted into the view (null: none); stored `storedWidth`
+    /// wide.
+    virtual void setPicture(const std::shared_ptr<KWBitmap>& picture) = 0;
+    /// The picture view's size.
+    virtual int pictureWidth() const = 0;
+    virtual int pictureHeight() const = 0;
+};
+
+/// What drives the dialog: the RAM preview (or any render that answers).
+class QV_EXPORT QVRamCacheProgressClient {
+public:
+    virtual ~QVRamCacheProgressClient();
+    virtual bool closeProgressWhenDone() const = 0;
+    virtual void setCloseProgressWhenDone(bool on) = 0;
+    virtual void abortRender() = 0;
+};
+
+/// Runs the RAM preview's modal progress dialog on the main loop: frame
+/// counter, progress, elapsed and remaining time in tenths of a second, the
+/// last frame as a small picture, close-when-done and Cancel/Close.
+///
+/// The render side may close the dialog from any thread, also before it
+/// opened: the opening then returns at once.
+class QV_EXPORT QVRamCacheProgressController {
+public:
+    /// One duration text: the key and its numbers.
+    struct Duration {
+        std::string key;
+        std::vector<unsigned> numbers;
+    };
+    struct PictureSize {
+        int width = 0;
+        int height = 0;
+        /// The width rounded up to a multiple of 8.
+        int storedWidth = 0;
+    };
+
+    explicit QVRamCacheProgressController(QVRamCacheProgressView* view);
+
+    /// Tenths of a second, rounded.
+    static std::uint32_t tenths(double seconds);
+    static Duration duration(std::uint32_t tenths, bool remaining);
+    static std::string durationText(std::uint32_t tenths, bool remaining);
+    static PictureSize fitPicture(int width, int height, int viewWidth, int viewHeight);
+
+    /// Shows the initial state and runs the dialog modally on the main loop;
+    /// true when it ended with the response 1.
+    bool openDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
+                    const std::string& doneMessage, const CMTime& start, const CMTime& end,
+                    const CMTime& frameDuration);
+    /// The first half of openDialog: stores the range and shows the
+    /// initial state, so that a render that ends before the dialog runs
+    /// finds it set up.
+    void prepareDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
+                       const std::string& doneMessage, const CMTime& start, const CMTime& end,
+                       const CMTime& frameDuration);
+    /// The second half: runs the prepared dialog modally.
+    bool runDialog();
+    /// Any thread: ends the dialog, or makes its coming opening return at once.
+    void closeDialog();
+
+    void updateVideoInfo(const CMTime& time, unsigned renderTime, double elapsed);
+    void updateAudioInfo(double sample, double lastSample, double elapsed);
+    void updatePreview(const std::shared_ptr<KWBitmap>& bitmap);
+    void updateRenderDone();
+    void updateRenderFailed(const CMTime& time);
+
+    /// The check box and the button.
+    void closeProgressWhenDoneChanged(bool on);
+    void abortRenderPressed();
+
+    bool isOpen();
+
+private:
+    double frameNumber(const CMTime& time) const;
+    double progressOf(const CMTime& time) const;
+    void setFrameCounter(const CMTime& time);
+
+    QVRamCacheProgressView* _view;
+    QVRamCacheProgressClient* _client = nullptr;
+    CMTime _startTime = kCMTimeZero;
+    CMTime _endTime = kCMTimeZero;
+    CMTime _frameDuration = kCMTimeZero;
+    std::string _finishedMessage;
+    KWMutex _stateMutex;
+    bool _modalRunning = false;
+    bool _closeRequested = false;
+};

@@ -1,0 +1,122 @@
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+
+#include <kernwell/KWPtr.h>
+#include <nimbrel/core/NBRef.h>
+#include <runtime/ManualLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+CMTime ramFrame(CMTimeValue n) { return CMTimeMake(n, 1); }
+
+class SilentProgressView : public QVRamCacheProgressView {
+public:
+    void setWindowTitle(const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    void setFrameText(const std::string&) override {}
+    void setProgress(double) override {}
+    void setElapsedText(const std::string&) override {}
+    void setRemainingText(const std::string& text, bool isFailure) override
+    {
+        remaining = text;
+        failed = isFailure;
+    }
+    void setButtonTitle(const std::string&) override {}
+    void setCloseWhenDone(bool) override {}
+    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
+    int pictureWidth() const override { return 320; }
+    int pictureHeight() const override { return 240; }
+    std::string remaining;
+    bool failed = false;
+};
+
+/// A 300-frame scene at one frame per second; builder jobs are kept here.
+class RamCacheManagerTest : public ::testing::Test {
+protected:
+    RamCacheManagerTest()
+    {
+        rt::MainLoop::install(&loop);
+        scene.getSettings().setFrameRate(1.0, false);
+        scene.setTimeRange(KWTimeRange(ramFrame(0), ramFrame(300)));
+        scene.setPlayRange(KWTimeRange(ramFrame(0), ramFrame(300)));
+        QVPlaybackScheduler::JobSink sink{[this](NBRenderJob* job) { jobs.emplace_back(job); }, {}};
+        manager = KWPtr<QVRamCacheManager>(new QVRamCacheManager(nullptr, &view, sink));
+    }
+    ~RamCacheManagerTest() override
+    {
+        jobs.clear();
+        manager = nullptr;
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+    }
+    CMTime jobTime(std::size_t i) { return static_cast<QVNBBuilderJob*>(jobs.at(i).get())->getTime(); }
+
+    rt::ManualLoop loop;
+    QVScene scene{nullptr};
+    SilentProgressView view;
+    std::vector<NBRef<NBRenderJob>> jobs;
+    KWPtr<QVRamCacheManager> manager;
+};
+
+} // namespace
+
+TEST_F(RamCacheManagerTest, TheRangeIsShortenedToWhatFitsTheImageCache)
+{
+    const struct {
+        const char* name;
+        std::uint64_t cache, image;
+        CMTime end, expected;
+    } cases[] = {
+        {"125 of 300 fit", 1000000000ull, 8000000ull, ramFrame(300), ramFrame(125)},
+        {"all fit", 1000000000ull, 8000000ull, ramFrame(100), ramFrame(100)},
+        {"empty region of interest", 1000000000ull, 0, ramFrame(300), ramFrame(300)},
+        {"nothing fits", 100, 8000000ull, ramFrame(300), ramFrame(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QVRamCacheManager::fitEndTime(ramFrame(0), c.end, &scene, c.cache, c.image), c.expected);
+    }
+}
+
+TEST_F(RamCacheManagerTest, AOneFramePreviewOpensAndClosesItsDialog)
+{
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(5), ramFrame(5)));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobTime(0), ramFrame(5));
+    EXPECT_FALSE(manager->isRendering());
+    EXPECT_EQ(view.remaining, "Finished");
+    EXPECT_TRUE(manager->ramCacheDone(ramFrame(5)));
+    EXPECT_FALSE(manager->ramCacheDone(ramFrame(4)));
+}
+
+TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsThePreview)
+{
+    loop.post([this] {
+        ASSERT_EQ(jobs.size(), 2u);
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = jobTime(0);
+        manager->renderNodeFinished(nullptr, &result);
+        ASSERT_EQ(jobs.size(), 3u);
+        EXPECT_EQ(jobTime(2), ramFrame(2));
+        const CMTime failed = jobTime(1);
+        manager->renderNodeCancelled(&failed, nullptr);
+        EXPECT_FALSE(manager->isRendering());
+        // A frame still arriving schedules nothing more.
+        result = std::make_shared<QVRenderResult>();
+        result->time = jobTime(2);
+        manager->renderNodeFinished(nullptr, &result);
+        EXPECT_EQ(jobs.size(), 3u);
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(0), ramFrame(9)));
+    EXPECT_TRUE(manager->failed());
+    EXPECT_TRUE(view.failed);
+    EXPECT_EQ(view.remaining, "A frame failed to render");
+}
