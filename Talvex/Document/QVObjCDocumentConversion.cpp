@@ -181,7 +181,7 @@ QVObjCDocument::convertProjectTypeWithBlock(const std::function<QVDocumentTypeUn
         }
         scene->recalcDependencies();
         if (!scene->deleteUnusedDropZoneFootage(QVLocalizedString("Undo Remove Unused Media")))
-            std::fputs("Failed to delete unused drop zone footage\n", stdout);
+            std::fputs("Failed to delete unused drop zone footage\n", stderr); // never into a command's output
     }
     // The converted project is a new, untitled document of this version.
     setFileURL(std::string());
