@@ -13,6 +13,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWMatrix44Parameters.h>
 #include <kernwell/KWRect.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -165,7 +166,18 @@ void QVFramingBehavior::flushCache()
 std::size_t QVFramingBehavior::getOriginCacheSize() const
 {
     std::lock_guard<KWMutex> lock(_originLock);
+    followEditsLocked();
     return _origins.size();
+}
+
+void QVFramingBehavior::followEditsLocked() const
+{
+    const std::uint64_t generation = QVChannel::valueGeneration();
+    if (generation == _originGeneration)
+        return;
+    _originGeneration = generation;
+    _origins.clear();
+    ++_originFlushes;
 }
 
 QVTransformNode* QVFramingBehavior::getTargetObject() const { return _target ? _target->getTransformNode() : nullptr; }
@@ -385,6 +397,7 @@ KWVector3<double> QVFramingBehavior::originAt(QVTransformNode* target, const CMT
     std::uint64_t flushes;
     {
         std::lock_guard<KWMutex> lock(_originLock);
+        followEditsLocked();
         auto it = _origins.find(t);
         if (it != _origins.end())
             return it->second;
@@ -395,6 +408,7 @@ KWVector3<double> QVFramingBehavior::originAt(QVTransformNode* target, const CMT
     target->getTransformMatrix(&m, state);
     const KWVector3<double> origin = applyPoint(m, KWVector3<double>(0, 0, 0));
     std::lock_guard<KWMutex> lock(_originLock);
+    followEditsLocked();
     if (flushes == _originFlushes)
         _origins[t] = origin;
     return origin;

@@ -30,7 +30,9 @@ struct BH_EXPORT QVFramingCacheItem : QVValueCacheItemOf<QVFramingCacheItem> {
 ///
 /// After the end the pose of the last frame is held (computed entirely from
 /// values at the last frame), plus the input delta. Both caches drop
-/// results computed from reads begun before a flush.
+/// results computed from reads begun before a flush, and both empty
+/// themselves once any curve or chain has changed, with or without a
+/// notification pass.
 class BH_EXPORT QVFramingBehavior : public QVCameraBehavior {
 public:
     static constexpr std::uint32_t kTargetID = 200;
@@ -116,6 +118,9 @@ private:
     /// The target's origin in world space at scene time t, through the
     /// origin cache.
     KWVector3<double> originAt(QVTransformNode* target, const CMTime& t);
+    /// Under _originLock: empties the origin cache when a curve or chain
+    /// has changed since it last looked (QVChannel::valueGeneration).
+    void followEditsLocked() const;
 
     QVChanTransformNodeRef* _target = nullptr;
     QVChannelEnum* _face = nullptr;
@@ -135,8 +140,11 @@ private:
     QVTransformNode* _node = nullptr;
     QVValueCache _cache{5};
     mutable KWMutex _originLock;
-    std::map<CMTime, KWVector3<double>> _origins;
-    std::uint64_t _originFlushes = 0;
+    // Guarded by _originLock; mutable so that a size query can drop
+    // origins the edits made stale.
+    mutable std::map<CMTime, KWVector3<double>> _origins;
+    mutable std::uint64_t _originFlushes = 0;
+    mutable std::uint64_t _originGeneration = 0;
     KWBox<double> _targetBox;
     // Main thread: set while the framing offset is being written.
     bool _updatingOffset = false;

@@ -1,8 +1,13 @@
 #include "QVValueCache.h"
 
+#include <paramlink/QVChannel.h>
+
 #include <algorithm>
 
-QVValueCache::QVValueCache(int capacity) : _capacity(std::max(1, capacity)) {}
+QVValueCache::QVValueCache(int capacity)
+    : _capacity(std::max(1, capacity)), _generation(QVChannel::valueGeneration())
+{
+}
 
 QVValueCache::~QVValueCache()
 {
@@ -10,9 +15,25 @@ QVValueCache::~QVValueCache()
     _items.clear();
 }
 
+void QVValueCache::flushLocked() const
+{
+    _items.clear();
+    ++_flushes;
+}
+
+void QVValueCache::followEditsLocked() const
+{
+    const std::uint64_t generation = QVChannel::valueGeneration();
+    if (generation == _generation)
+        return;
+    _generation = generation;
+    flushLocked();
+}
+
 bool QVValueCache::find(double key, QVValueCacheItem& out) const
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
+    followEditsLocked();
     for (const auto& item : _items)
         if (item->key == key)
             return out.assignFrom(*item);
@@ -30,12 +51,14 @@ void QVValueCache::addLocked(const QVValueCacheItem& item)
 void QVValueCache::add(const QVValueCacheItem& item)
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
+    followEditsLocked();
     addLocked(item);
 }
 
 void QVValueCache::add(const QVValueCacheItem& item, std::uint64_t flushes)
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
+    followEditsLocked();
     if (flushes == _flushes)
         addLocked(item);
 }
@@ -43,8 +66,7 @@ void QVValueCache::add(const QVValueCacheItem& item, std::uint64_t flushes)
 void QVValueCache::flush()
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
-    _items.clear();
-    ++_flushes;
+    flushLocked();
 }
 
 void QVValueCache::resize(int capacity)
@@ -64,12 +86,14 @@ void QVValueCache::remove(const QVValueCacheItem& item)
 std::uint64_t QVValueCache::getFlushCount() const
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
+    followEditsLocked();
     return _flushes;
 }
 
 int QVValueCache::size() const
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);
+    followEditsLocked();
     return int(_items.size());
 }
 

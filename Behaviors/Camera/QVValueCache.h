@@ -21,6 +21,13 @@
 /// hands it to add, which drops the item when the cache has been flushed
 /// since.
 ///
+/// A result is read from channels, so it holds only while no curve or
+/// chain has changed (QVChannel::valueGeneration): every operation that
+/// finds the number moved since the cache last looked flushes first. Edits
+/// thus empty the cache even where no notification pass follows them (a
+/// document without notifications), and a computation that read across an
+/// edit is not kept.
+///
 /// Every operation works under one recursive lock (any thread).
 class BH_EXPORT QVValueCache {
 public:
@@ -46,16 +53,22 @@ public:
     /// Removes every item with the item's key.
     virtual void remove(const QVValueCacheItem& item);
 
-    /// The number of flushes so far: taken when a computation begins.
+    /// The number of flushes so far (edits seen count as flushes): taken
+    /// when a computation begins.
     std::uint64_t getFlushCount() const;
     int size() const;
     int getCapacity() const;
 
 private:
     void addLocked(const QVValueCacheItem& item);
+    /// Flushes when the value generation has moved since the last look.
+    void followEditsLocked() const;
+    void flushLocked() const;
 
-    std::list<std::unique_ptr<QVValueCacheItem>> _items;
+    // Mutable: a lookup that finds the channels edited flushes.
+    mutable std::list<std::unique_ptr<QVValueCacheItem>> _items;
     int _capacity;
-    std::uint64_t _flushes = 0;
+    mutable std::uint64_t _flushes = 0;
+    mutable std::uint64_t _generation = 0;
     mutable KWRecursiveMutex _lock;
 };

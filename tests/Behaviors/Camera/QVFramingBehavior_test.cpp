@@ -1,11 +1,13 @@
 // Framing on a frame camera aimed at a layer: the defaults (arrival at the
 // middle, then following), the ease-out weights for curves 0.5, 10 and 200,
 // the path apex, the framing distances of the empty box, checkFit's
-// candidates, a one-frame behaviour with an ease-out, and the ease-out sum
-// and held pose whatever was asked before.
+// candidates, a one-frame behaviour with an ease-out, the ease-out sum and
+// held pose whatever was asked before, and poses that follow an edited
+// target in a document that posts no notifications.
 
 #include "CameraTestKit.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -213,6 +215,31 @@ TEST_F(FramingTest, TheEaseOutSumAndTheHeldPoseDoNotDependOnWhatWasAskedBefore)
 
 namespace bhcameratest {
 namespace {
+
+TEST_F(FramingTest, AnEditedTargetIsFramedWithoutANotificationPass)
+{
+    // The fixture's document has no notification manager: nothing flushes
+    // the behaviour after an edit.
+    ASSERT_EQ(_document->getNotificationManager(), nullptr);
+    QVFramingBehavior* b = framing();
+    b->getEaseOutTimeChannel()->setValue(kCMTimeZero, 0.7);
+    QVChannel* x = &_target->getPositionChannel().getX();
+    linearKeys(x, {{0, 0}, {60, 60}});
+    b->notify(0x981F);
+    // Frame 30 is a pose of its own, frame 50 one built from the target's
+    // origins since the ease-out began (both kept).
+    const double before[2] = {position(0, 30), position(0, 50)};
+    EXPECT_GT(b->getValueCache().size(), 0);
+    EXPECT_GT(b->getOriginCacheSize(), 0u);
+    linearKeys(x, {{30, 90}, {60, 150}});
+    const double seen[2] = {position(0, 30), position(0, 50)};
+    b->notify(0x981F); // every cache emptied: what a fresh evaluation gives
+    const double fresh[2] = {position(0, 30), position(0, 50)};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(fresh[i], before[i]) << "frame " << (i ? 50 : 30);
+        EXPECT_EQ(seen[i], fresh[i]) << "frame " << (i ? 50 : 30);
+    }
+}
 
 TEST_F(FramingTest, ANewTargetSetsTheFramingOffsetOnTheNextPass)
 {

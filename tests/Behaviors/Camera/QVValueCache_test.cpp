@@ -1,8 +1,12 @@
 // The camera behaviours' value cache: exact keys, the oldest dropped for a
 // sixth key, a key added again replaced in place, removal, resizing, items
-// of another class, and adds from computations begun before a flush.
+// of another class, adds from computations begun before a flush, and edits
+// of any curve, which flush like a notification would.
 
 #include <Behaviors/Camera/QVValueCache.h>
+
+#include <cmtime/CMTime.h>
+#include <paramlink/QVCurveDouble.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,25 @@ TEST(QVValueCache, AResultBegunBeforeAFlushIsNotKept)
     double value = 0;
     ASSERT_TRUE(has(cache, 0.5, &value));
     EXPECT_EQ(value, 2.0);
+}
+
+TEST(QVValueCache, AnEditOfAnyCurveFlushesTheCache)
+{
+    QVCurveDouble curve;
+    QVValueCache cache;
+    cache.add(PoseItem(0.25, 1));
+    const std::uint64_t begun = cache.getFlushCount();
+    ASSERT_TRUE(has(cache, 0.25));
+    // A key set while a pose is computed, with no notification after it.
+    curve.setKeyframe(CMTimeMake(0, 30), 5.0);
+    EXPECT_FALSE(has(cache, 0.25)) << "a result from before the edit";
+    EXPECT_EQ(cache.size(), 0);
+    cache.add(PoseItem(0.5, 2), begun);
+    EXPECT_FALSE(has(cache, 0.5)) << "a result begun before the edit";
+    cache.add(PoseItem(0.5, 3), cache.getFlushCount());
+    double value = 0;
+    ASSERT_TRUE(has(cache, 0.5, &value));
+    EXPECT_EQ(value, 3.0);
 }
 
 TEST(QVValueCache, ThreadsAddingOneKeyLeaveOneItem)
