@@ -4,8 +4,6 @@
 
 #include <Vantrix/VxAgent.h>
 
-#include <nimbrel/core/NBNode.h>
-
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
 
