@@ -105,43 +105,26 @@ double pingPongInside(double l, double o, double d)
     return o + (r <= d - 1 ? r : period - r);
 }
 double strobeInside(double l, double o, double d) { return d > 0 ? o + d * std::floor((l - o) / d + 1e-9) : l; }
+
+/// A cyclic mapping over [o, e]: the identity before o, `inside` within,
+/// and normal speed on from the frame shown at e after it.
+double cyclic(double l, double o, double e, double d, double (*inside)(double, double, double))
+{
+    if (l < o)
+        return l;
+    if (l > e)
+        return inside(e, o, d) + (l - e);
+    return inside(l, o, d);
+}
 } // namespace
 
-double loop(double l, double o, double e, double d)
-{
-    if (l < o)
-        return l;
-    if (l > e)
-        return loopInside(e, o, d) + (l - e);
-    return loopInside(l, o, d);
-}
+double loop(double l, double o, double e, double d) { return cyclic(l, o, e, d, &loopInside); }
 
-double reverseLoop(double l, double o, double e, double d)
-{
-    if (l < o)
-        return l;
-    if (l > e)
-        return reverseLoopInside(e, o, d) + (l - e);
-    return reverseLoopInside(l, o, d);
-}
+double reverseLoop(double l, double o, double e, double d) { return cyclic(l, o, e, d, &reverseLoopInside); }
 
-double pingPong(double l, double o, double e, double d)
-{
-    if (l < o)
-        return l;
-    if (l > e)
-        return pingPongInside(e, o, d) + (l - e);
-    return pingPongInside(l, o, d);
-}
+double pingPong(double l, double o, double e, double d) { return cyclic(l, o, e, d, &pingPongInside); }
 
-double strobe(double l, double o, double e, double d)
-{
-    if (l < o)
-        return l;
-    if (l > e)
-        return strobeInside(e, o, d) + (l - e);
-    return strobeInside(l, o, d);
-}
+double strobe(double l, double o, double e, double d) { return cyclic(l, o, e, d, &strobeInside); }
 
 double reverse(double l, double o, double e)
 {
