@@ -53,8 +53,6 @@ struct QV_EXPORT QVDocumentImportHooks {
     bool (*meetsRecommendedConfig)(const QVDocument& document) = nullptr;
     /// The current time in seconds since the epoch.
     long (*now)() = nullptr;
-    /// Looks for the scene's missing media below base.
-    void (*searchMissingMedia)(QVDocument& document, const std::string& base, bool showInterface) = nullptr;
     /// Whether footage needs the 32-bit media framework (never on this
     /// system: there is none).
     bool (*requires32BitMedia)(const QVFootage& footage) = nullptr;

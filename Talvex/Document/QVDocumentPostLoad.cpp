@@ -18,7 +18,6 @@
 #include <runtime/Interaction.h>
 
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,26 +28,6 @@ long postLoadSeconds()
 {
     const QVDocumentImportHooks& hooks = QVDocument::getImportHooks();
     return hooks.now ? hooks.now() : static_cast<long>(std::time(nullptr));
-}
-
-/// The least search for missing media: each missing footage file is looked
-/// for by name in the base folder.
-void searchMissingMediaInFolder(QVScene& scene, const std::string& base)
-{
-    if (base.empty())
-        return;
-    std::error_code error;
-    std::filesystem::path folder(base);
-    if (!std::filesystem::is_directory(folder, error))
-        folder = folder.parent_path();
-    for (auto it = scene.begin_t<QVFootage>(); it != scene.end_t<QVFootage>(); ++it) {
-        QVFootage* footage = *it;
-        if (!footage->getIsFileMissing())
-            continue;
-        const std::filesystem::path candidate = folder / footage->getShortFilename().toUTF8();
-        if (std::filesystem::is_regular_file(candidate, error))
-            footage->openURL(KWURL(KWString(candidate.string())));
-    }
 }
 
 /// Percent-escapes a path as a file URL does (UTF-8 bytes; unreserved
@@ -113,11 +92,10 @@ void QVDocument::postLoad()
             std::string base = _mediaSearchBase.toUTF8();
             if (base.empty())
                 base = getFilename().toUTF8();
+            // The silent pass over the project's folder and the content
+            // folders, then, showing interface, the missing-items sheet.
             const bool showInterface = !(theApp && theApp->hosted);
-            if (hooks.searchMissingMedia)
-                hooks.searchMissingMedia(*this, base, showInterface);
-            else
-                searchMissingMediaInFolder(*_scene, base);
+            _scene->findAllMissingItems(KWURL(KWString(base)), showInterface);
 
             std::vector<std::string> needs32Bit;
             if (hooks.requires32BitMedia)

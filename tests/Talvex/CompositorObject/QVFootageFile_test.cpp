@@ -3,6 +3,7 @@
 // happens to the elements that show it when its media is replaced.
 
 #include "../Document/ProjectFileFixture.h"
+#include "Talvex/CompositorObject/QVSceneCommandTestKit.h"
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -10,6 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLClip.h>
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <filesystem>
 #include <fstream>
@@ -87,9 +90,11 @@ protected:
     }
 
     /// Saves a project at projectPath holding the still at mediaPath as a
-    /// layer; answers the footage item's identifier.
+    /// layer (`prepare` sees the document and item before the save);
+    /// answers the footage item's identifier.
     std::uint32_t saveProject(const std::string& projectPath, const std::string& mediaPath,
-                              QVDocumentType type = kQVDocumentTypeComposition)
+                              QVDocumentType type = kQVDocumentTypeComposition,
+                              const std::function<void(QVDocument&, QVFootage&)>& prepare = {})
     {
         QVDocument document(false);
         document.setDocumentType(type);
@@ -106,7 +111,10 @@ protected:
         EXPECT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
                                           QVScene::kFootageVisualAndAudio, kCMTimeZero, kCMTimeNegativeInfinity, 0,
                                           nullptr, false, nullptr));
+        if (prepare)
+            prepare(document, *footage);
         EXPECT_TRUE(document.save(KWURL(KWString(projectPath)), KWURL(KWString(projectPath))));
+        document.modalExportEnd();
         return footage->getInstanceID();
     }
 
@@ -405,6 +413,92 @@ TEST_F(FootageFileTest, WhichLocationsAreWrittenFollowsTheKindOfDocument)
         EXPECT_EQ(elements(text, "pathURL"), c.absolute ? "<pathURL>" + media + "</pathURL>\n" : "") << text;
         EXPECT_EQ(elements(text, "relativeURL"), std::string("<relativeURL>") + c.relative + "</relativeURL>\n");
     }
+}
+
+TEST_F(FootageFileTest, EncodingDocumentsAndDropZonePlaceholdersWriteTheirOwnLocations)
+{
+    // A document rendered for the encoding application names its media
+    // absolutely even as a template whose media lies inside its folder.
+    {
+        const std::string project = _folder + "/t/p.plxn", media = _folder + "/t/m/a.png";
+        writeStill(media);
+        saveProject(project, media, kQVDocumentTypeGenerator, [](QVDocument& document, QVFootage&) {
+            document.modalExportBegin();
+            ASSERT_TRUE(document.isEncodraDoc());
+        });
+        const std::string text = readText(project);
+        EXPECT_EQ(elements(text, "pathURL"), "<pathURL>" + media + "</pathURL>\n") << text;
+        EXPECT_EQ(elements(text, "relativeURL"), "<relativeURL>m/a.png</relativeURL>\n");
+    }
+    // An item only an unreplaced drop zone shows writes the placeholder's
+    // name alone, in a project as in a template, and no relative location.
+    for (const QVDocumentType type : {kQVDocumentTypeComposition, kQVDocumentTypeGenerator}) {
+        SCOPED_TRACE(type);
+        const std::string project = _folder + "/t/p.plxn", media = _folder + "/dz/Drop Zone.png";
+        writeStill(media);
+        saveProject(project, media, type, [](QVDocument& document, QVFootage& footage) {
+            QVScene* scene = document.getScene();
+            for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>(); ++it)
+                (*it)->setIsDropZone(1);
+            ASSERT_TRUE(footage.isInUseByUnreplacedDropZonesOnly());
+        });
+        const std::string text = readText(project);
+        EXPECT_EQ(elements(text, "pathURL"), "<pathURL>Drop Zone.png</pathURL>\n") << text;
+        EXPECT_EQ(elements(text, "relativeURL"), "");
+    }
+}
+
+TEST_F(FootageFileTest, AfterOpeningTheDocumentFindsMovedMediaTwoFolderLevelsDown)
+{
+    const std::string project = _folder + "/p.plxn";
+    std::uint32_t ids[3] = {};
+    const char* names[3] = {"a.png", "b.png", "c.png"};
+    {
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const std::string media = _folder + "/m/" + names[i];
+            writeStill(media);
+            auto* footage = dynamic_cast<QVFootage*>(
+                _app.createSceneNode(kFootageClassID, KWString(names[i]), 0));
+            ASSERT_NE(footage, nullptr);
+            ASSERT_EQ(footage->openURL(KWURL(KWString(media))), 0);
+            ASSERT_TRUE(scene->addFootageNode(footage, nullptr, KWVector2<float>(0.0f, 0.0f), true,
+                                              QVScene::kFootageVisualAndAudio, kCMTimeZero,
+                                              kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+            ids[i] = footage->getInstanceID();
+        }
+        ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));
+    }
+    // a.png two levels below the project's folder, b.png three, c.png gone.
+    std::filesystem::create_directories(_folder + "/x/y/z");
+    std::filesystem::rename(_folder + "/m/a.png", _folder + "/x/y/a.png");
+    std::filesystem::rename(_folder + "/m/b.png", _folder + "/x/y/z/b.png");
+    std::filesystem::remove_all(_folder + "/m");
+
+    QVFootage* a = open(project, ids[0]);
+    QVDocument& document = *_documents.back();
+    QVScene* scene = document.getScene();
+    ASSERT_NE(a, nullptr);
+    QVFootage* b = dynamic_cast<QVFootage*>(scene->getNode(ids[1]));
+    QVFootage* c = dynamic_cast<QVFootage*>(scene->getNode(ids[2]));
+    ASSERT_TRUE(b && c);
+    // Opening alone leaves them missing; the document's finishing searches.
+    EXPECT_TRUE(a->getIsFileMissing() && b->getIsFileMissing() && c->getIsFileMissing());
+    document.setMediaSearchBase(KWString(project));
+    document.postLoad();
+    EXPECT_TRUE(document.isReady());
+    EXPECT_FALSE(a->getIsFileMissing());
+    EXPECT_EQ(a->getURL().getPath().toUTF8(), _folder + "/x/y/a.png");
+    EXPECT_TRUE(b->getIsFileMissing());
+    EXPECT_TRUE(c->getIsFileMissing());
+    // No sheet can be shown here: nothing was asked.
+    EXPECT_TRUE(_interaction.alerts().empty());
+    // The check runs once.
+    std::filesystem::rename(_folder + "/x/y/z/b.png", _folder + "/x/b.png");
+    document.postLoad();
+    EXPECT_TRUE(b->getIsFileMissing());
 }
 
 TEST_F(FootageFileTest, TheCreationDurationSurvivesAFileAndAStoredMediaIdentifierIsRead)
@@ -727,6 +821,51 @@ TEST(QVFootageReplace, ElementsOfMediaWithoutPicturesAreDeleted)
     shot.footage->adjustDependentsForReplacement(nullptr);
     EXPECT_EQ(shot.scene.getObject(8002), nullptr);
     EXPECT_NE(shot.scene.getObject(8001), nullptr);
+}
+
+std::vector<std::uint32_t> gAnalysed;
+
+TEST(QVFootageReplace, ElementsRetimedByOpticalFlowAreAnalysedAgain)
+{
+    QVOpticalFlow::Analyzer::setStarter([](QVImageElement* element) { gAnalysed.push_back(element->getInstanceID()); });
+    for (const bool flow : {true, false}) {
+        SCOPED_TRACE(flow ? "optical flow" : "frame blending");
+        gAnalysed.clear();
+        Shot shot;
+        shot.place(0, 0, 50);
+        shot.element->setRetimeSamplingValue(flow ? 3 : 1);
+        shot.footage->adjustDependentsForReplacement(nullptr);
+        EXPECT_EQ(gAnalysed, flow ? std::vector<std::uint32_t>{8002} : std::vector<std::uint32_t>{});
+    }
+    QVOpticalFlow::Analyzer::setStarter(nullptr);
+}
+
+class FootageReplaceUndoTest : public qvcmdtest::SceneCommandTest {};
+
+TEST_F(FootageReplaceUndoTest, DeletingTheUsersOfAReplacementIsOneUndoStep)
+{
+    auto* sound = new NoLayersFootage(nullptr, "sound", 0);
+    scene->addRootNodeBefore(sound, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/new.wav")));
+    clip->setVideo(64, 48, 100, CMTimeMake(1, 30));
+    sound->setClip(clip);
+    QVGroup* layer = rootGroup("layer");
+    std::vector<std::uint32_t> ids;
+    for (const char* name : {"one", "two"}) {
+        auto* element = make<QVImageElement>(qvcmdtest::kCmdImageElementClass, name);
+        ASSERT_NE(element, nullptr);
+        layer->addDescendantBefore(element, nullptr);
+        element->setFootage(sound, false, 0);
+        scene->addAllDependencies(element);
+        ids.push_back(element->getInstanceID());
+    }
+    undoSteps();
+    sound->replaced = true;
+    sound->adjustDependentsForReplacement(nullptr);
+    for (const std::uint32_t id : ids)
+        EXPECT_EQ(scene->getObject(id), nullptr);
+    EXPECT_NE(scene->getObject(sound->getInstanceID()), nullptr);
+    EXPECT_EQ(undoSteps(), std::make_pair(std::size_t(1), text("Undo Footage Replace")));
 }
 
 TEST(QVFootageReplace, OnlyDropZonesShowingTheirPlaceholderLeaveAnItemUnused)
