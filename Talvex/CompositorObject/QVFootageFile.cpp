@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
@@ -635,6 +636,9 @@ void QVFootage::adjustDependentsForReplacement(const KWString* oldName)
                 }
             }
         }
+        // The analysis of the old media no longer fits the new one.
+        if (element && element->isUsingOpticalFlow())
+            QVOpticalFlow::Analyzer::analyze(element);
         if (oldName && node->getName() == *oldName)
             node->setName(_fileMissing ? KWString() : getShortFilename(), false);
     }
