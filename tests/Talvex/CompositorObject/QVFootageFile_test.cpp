@@ -477,6 +477,18 @@ TEST_F(FootageFileTest, AfterOpeningTheDocumentFindsMovedMediaTwoFolderLevelsDow
     std::filesystem::rename(_folder + "/m/b.png", _folder + "/x/y/z/b.png");
     std::filesystem::remove_all(_folder + "/m");
 
+    // A document rendered for the encoding application is never searched.
+    {
+        QVFootage* away = open(project, ids[0]);
+        ASSERT_NE(away, nullptr);
+        QVDocument& encoding = *_documents.back();
+        encoding.modalExportBegin();
+        encoding.setMediaSearchBase(KWString(project));
+        encoding.postLoad();
+        EXPECT_TRUE(away->getIsFileMissing());
+        encoding.modalExportEnd();
+    }
+
     QVFootage* a = open(project, ids[0]);
     QVDocument& document = *_documents.back();
     QVScene* scene = document.getScene();
