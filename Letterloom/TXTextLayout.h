@@ -20,6 +20,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class KWURL;
+class TXFont;
 class QVChannel2D;
 class QVChannelBool;
 class QVChannelColor;
@@ -665,6 +667,30 @@ public:
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
+    /// Whether a sequence behaviour of the layer active at the time has the
+    /// sequence channel with that ID switched on. No sequence behaviour
+    /// kind exists yet: false.
+    virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
+    /// The same over the older text sequence behaviours (none yet: false).
+    virtual bool isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
+    /// Whether the style's format scale changes the layout: the render
+    /// graph's override while it is set; always for scroll and crawl; else
+    /// "Text Layout Scale Affects Layout" at time zero.
+    bool scaleAffectsLayout() const;
+    /// Fixes scaleAffectsLayout's answer (the render-graph build holds it
+    /// for the length of one build); clearScaleAffectsLayoutOverride lets go.
+    void setScaleAffectsLayoutOverride(bool value);
+    void clearScaleAffectsLayoutOverride();
+    /// The margin scale of the text's x: scaling to the left and right
+    /// margins with a margin method (paragraph, scroll, crawl) gives the
+    /// block scale for vertical text and the inline scale for horizontal
+    /// text; 1 otherwise. getYMarginScale is the same for scaling to the
+    /// top and bottom margins, with the scales the other way round.
+    double getXMarginScale() const;
+    double getYMarginScale() const;
+    /// The layer's font for a font name, through the font manager; null
+    /// when there is none.
+    TXFont* getFont(const KWString& name) const;
     /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
     /// line, 2 per paragraph (none yet).
     virtual int getAdaptiveLineSpacingMode() const { return 0; }
@@ -904,6 +930,8 @@ private:
     bool _displayStringDirty = true;
     double _maxLineWidth = 0.0;
     double _inlineMarginScale = 1.0;
+    std::atomic<bool> _scaleAffectsLayoutOverride{false};
+    std::atomic<bool> _scaleAffectsLayoutOverrideValue{false};
     double _blockMarginScale = 1.0;
     std::vector<std::uint64_t> _lineBreaks;
     std::uint64_t _paragraphLayoutCount = 0;

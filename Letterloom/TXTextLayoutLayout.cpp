@@ -56,7 +56,11 @@ double marginScale(double span, double measure)
 
 double TXTextLayout::layerValue(std::uint32_t id, const CMTime& time) const
 {
-    auto* channel = dynamic_cast<QVChannel*>(const_cast<TXTextLayout*>(this)->getObjectFolder().getChildWithID(id));
+    // Most layer channels sit directly in the object folder; a few (scale
+    // affects layout, the path's alignment) in a heading folder below it.
+    QVChannelFolder& folder = const_cast<TXTextLayout*>(this)->getObjectFolder();
+    QVChannelBase* found = folder.getChildWithID(id);
+    auto* channel = dynamic_cast<QVChannel*>(found ? found : folder.getDescendant(id));
     return channel ? channel->getValueAsDouble(time) : 0.0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <Letterloom/TXTextObject.h>
 
+#include "detail/TXGlyphChannels.h"
+
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -32,59 +34,19 @@ using TxLock = std::lock_guard<QVLockingGroupMutex>;
 constexpr double kSlantClampLow = 1.5655603390389135;
 constexpr double kSlantClampHigh = 1.5760323145508794;
 
-double componentOf(QVChannelBase* channel, std::size_t index, const CMTime& time, double arg, double fallback)
-{
-    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
-    auto* c = folder ? dynamic_cast<QVChannel*>(folder->getChild(index)) : nullptr;
-    return c ? c->getValueAsDouble(time, arg) : fallback;
-}
+using txglyph::componentOf;
+using txglyph::sequenceChannel;
+using txglyph::unite;
+using txglyph::valueOf;
 
-double valueOf(QVChannelBase* channel, const CMTime& time, double arg, double fallback)
+QVChannelBase* layerChannel(const TXTextLayout* layer, std::uint32_t id)
 {
-    auto* c = dynamic_cast<QVChannel*>(channel);
-    return c ? c->getValueAsDouble(time, arg) : fallback;
-}
-
-QVChannelBase* sequenceChannel(const TXTextLayout* layer, std::uint32_t id)
-{
-    if (!layer)
-        return nullptr;
-    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
-        if (!c)
-            continue;
-        if (c->getID() == id)
-            return c;
-        if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
-            if (QVChannelBase* child = folder->getChildWithID(id))
-                return child;
-    }
-    return nullptr;
+    return txglyph::layerChannel(layer, id);
 }
 
 double layerValue(const TXTextLayout* layer, std::uint32_t id, const CMTime& time)
 {
-    if (!layer)
-        return 0.0;
-    return valueOf(const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id), time, 0.0, 0.0);
-}
-
-QVChannelBase* layerChannel(const TXTextLayout* layer, std::uint32_t id)
-{
-    return layer ? const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id) : nullptr;
-}
-
-void unite(KWRect<double>& into, const KWRect<double>& piece)
-{
-    if (piece.isEmpty())
-        return;
-    if (into.isEmpty()) {
-        into = piece;
-        return;
-    }
-    const double x0 = std::min(into.x, piece.x), y0 = std::min(into.y, piece.y);
-    const double x1 = std::max(into.x + into.width, piece.x + piece.width);
-    const double y1 = std::max(into.y + into.height, piece.y + piece.height);
-    into = {x0, y0, x1 - x0, y1 - y0};
+    return valueOf(layerChannel(layer, id), time, 0.0, 0.0);
 }
 
 bool isSpace(char16_t c)
