@@ -610,6 +610,37 @@ public:
     /// out, under a mutex of its own, emptied by dirty(). (0, 0, -1, -1)
     /// before the layer has finished initialising.
     KWRect<double> getBoundsIgnoringParagraphMargins(const QVRenderState& state);
+    /// The layer's bounds in layer space: the paragraph box of a paragraph
+    /// layer that reports it, else the union of its glyphs' rectangles of
+    /// the state's bounds mode carried through their transforms (line feeds
+    /// and trailing spaces before a break left out), less the scroll
+    /// position. Cached against the layout's hash, the paragraph-box switch
+    /// and the bounds mode; empty before the layer finished initialising.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The glyphs' attribute boxes through m × the layer's transform × each
+    /// glyph's transform; false before the layer finished initialising.
+    bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,
+                            const QVRenderState& state) override;
+    KWRect<double> getBoundsForLinkBehavior(const QVRenderState& state) override;
+    /// The element's bounds.
+    void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
+    /// The layer's 3D extent in layer space: glyph volumes of a 3D layer,
+    /// glyph rectangles (z 0) of a flat one, the paragraph box of a flat
+    /// paragraph layer; cached like getOriginalBounds.
+    void getLocalVolume(KWBox<double>& box, const QVRenderState& state) override;
+    /// getLocalVolume, except for a type or path layer holding only white
+    /// space, which answers its hit-check bounds.
+    void getLocalVolumeForHitCheck(KWBox<double>* box, const QVRenderState& state);
+    /// The layer's scale in x and y, behaviours included.
+    void getResolution(double& x, double& y, const QVRenderState& state);
+    /// Whether an enabled link behaviour of another text layer of the scene
+    /// reads this layer's string. No link behaviour exists yet: false.
+    bool isLinkBehaviorTextSource() const;
+    /// Refreshes the objects linked to this layer.
+    void didReplaceString();
+    /// The size at t of the style of the first run holding character c (the
+    /// last run when none does), divided by 100.
+    double getSeqPosScaleForChar(std::uint32_t c, const CMTime& t) const;
     /// The rectangle of the cursor on the empty line after the line feed
     /// of `glyph`.
     KWRect<double> getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time);
@@ -919,6 +950,13 @@ private:
     /// first.
     std::recursive_mutex _boundsCacheMutex;
     std::vector<std::pair<double, KWRect<double>>> _boundsCache;
+    std::uint32_t _cachedBoundsMode = 3;
+    KWRect<double> _cachedTypographicBounds{0, 0, -1, -1};
+    KWHash128 _cachedTypographicBoundsKey{};
+    KWBox<double> _cachedTypographicBox;
+    KWHash128 _cachedTypographicBoxKey{};
+    /// Empties the two keyed layer caches (bounds and local volume).
+    void clearLayerBoundsCaches();
     std::vector<std::shared_ptr<TXTextObject>> _textObjects;
     std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
     /// Glyph objects of the paragraph being laid out, put into the vector

@@ -438,6 +438,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     if (scaleToMargins == 3 && marginMethod)
         scaleToBothMargins(state);
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
     doMotionLayout(state);
     (void)getAdaptiveLineSpacingMode();
 

@@ -59,6 +59,7 @@ void TXTextLayout::invalidateLayout()
     TxLock lock(getGroupMutex());
     _layoutDirty = true;
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
 }
 
 void TXTextLayout::getParagraphBounds(KWRect<double>& r) const
@@ -283,6 +284,7 @@ void TXTextLayout::setLayoutMethod(int method)
     }
     TxLock lock(getGroupMutex());
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
     for (const auto& paragraph : _paragraphStyles)
         paragraph->dirty(true);
     _layoutDirty = true;

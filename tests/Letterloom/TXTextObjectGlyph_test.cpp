@@ -532,3 +532,147 @@ TEST_F(TXTextObjectGlyphTest, RaysPointsAndNearPlaneCuts)
 }
 
 } // namespace txtextobjectglyph_test
+
+// --- Layer bounds ---------------------------------------------------------------------------------
+
+namespace txtextobjectglyph_test {
+
+class TXTextLayerBoundsTest : public TXTextObjectGlyphTest {
+protected:
+    std::unique_ptr<TXTextLayout> makeReadyLayer(const std::u16string& text, int method = TXTextLayout::kLayoutType)
+    {
+        auto layer = makeLayer(text);
+        layer->setLayoutMethod(method);
+        layer->didFinishInitializing(false);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+    static QVRenderState stateAt(double seconds, std::uint32_t mode = 3)
+    {
+        QVRenderState state(CMTimeMake(static_cast<CMTimeValue>(seconds * 600), 600));
+        state.setBoundsType(mode);
+        return state;
+    }
+};
+
+TEST_F(TXTextLayerBoundsTest, NothingBeforeTheLayerFinishedInitialising)
+{
+    auto layer = makeLayer(u"Hello");
+    const QVRenderState state(kCMTimeZero);
+    KWRect<double> r(3, 4, 10, 10);
+    layer->getOriginalBounds(r, state);
+    EXPECT_TRUE(r.isEmpty());
+    KWMatrix44Tmpl<double> identity;
+    EXPECT_FALSE(layer->getProjectedBounds(&r, identity, state));
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(state), KWRect<double>(0, 0, -1, -1));
+
+    layer->didFinishInitializing(false);
+    layer->getOriginalBounds(r, state);
+    EXPECT_FALSE(r.isEmpty());
+    KWRect<double> projected;
+    EXPECT_TRUE(layer->getProjectedBounds(&projected, identity, state));
+    EXPECT_FALSE(projected.isEmpty());
+}
+
+TEST_F(TXTextLayerBoundsTest, LineFeedsAndTrailingSpaces)
+{
+    const QVRenderState state(kCMTimeZero);
+    KWRect<double> plain, spaced, fed;
+    makeReadyLayer(u"ab\ncd")->getOriginalBounds(plain, state);
+    makeReadyLayer(u"ab \ncd")->getOriginalBounds(spaced, state);
+    makeReadyLayer(u"ab\ncd\n")->getOriginalBounds(fed, state);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_DOUBLE_EQ(spaced.width, plain.width) << "a trailing space before a break does not widen";
+    EXPECT_DOUBLE_EQ(spaced.x, plain.x);
+    EXPECT_LT(fed.y, plain.y) << "the empty last line's cursor joins the bounds";
+    KWRect<double> single;
+    makeReadyLayer(u" ")->getOriginalBounds(single, state);
+    EXPECT_FALSE(single.isEmpty()) << "a layer of one space keeps it";
+}
+
+TEST_F(TXTextLayerBoundsTest, AParagraphLayerReportsItsBox)
+{
+    auto layer = makeReadyLayer(u"Some words", TXTextLayout::kLayoutParagraph);
+    KWRect<double> box, bounds;
+    layer->getParagraphBounds(box);
+    QVRenderState state(kCMTimeZero);
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_EQ(bounds, box);
+    state.setUseParagraphBox(false);
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_NE(bounds, box) << "the glyphs, when asked";
+    EXPECT_LT(bounds.width, box.width);
+}
+
+TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPath)
+{
+    auto layer = makeReadyLayer(u"ab");
+    QVRenderState state(kCMTimeZero);
+    state.setBoundsType(0);
+    KWRect<double> first, again;
+    layer->getOriginalBounds(first, state);
+    // A glyph box changed behind the layout's back is not seen while the
+    // cached answer's key holds...
+    layer->getTextObjects().front()->typographicBounds.x -= 50.0;
+    layer->getOriginalBounds(again, state);
+    EXPECT_EQ(again, first);
+    // ...unless the state asks for fresh bounds.
+    state.setIgnoreCachedBounds(true);
+    layer->getOriginalBounds(again, state);
+    EXPECT_LT(again.x, first.x);
+
+    auto path = makeReadyLayer(u"ab", TXTextLayout::kLayoutPath);
+    state.setIgnoreCachedBounds(false);
+    path->getOriginalBounds(first, state);
+    path->getTextObjects().front()->typographicBounds.width += 500.0;
+    path->getOriginalBounds(again, state);
+    EXPECT_NE(again, first) << "a path layer never answers from the cache";
+}
+
+TEST_F(TXTextLayerBoundsTest, TheTimeCacheHoldsFiveTimesAndOneMode)
+{
+    auto layer = makeReadyLayer(u"ab");
+    TXTextObject& g = *layer->getTextObjects().front();
+    const KWRect<double> original = g.glyphBounds;
+    const KWRect<double> at0 = layer->getBoundsIgnoringParagraphMargins(stateAt(0));
+    g.glyphBounds.x -= 40.0;
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(stateAt(0)), at0) << "cached";
+    for (double t : {1.0, 2.0, 3.0, 4.0, 5.0})
+        layer->getBoundsIgnoringParagraphMargins(stateAt(t));
+    EXPECT_LT(layer->getBoundsIgnoringParagraphMargins(stateAt(0)).x, at0.x) << "the sixth time evicted the first";
+    g.glyphBounds = original;
+
+    // Another mode for the same time computes, and replaces the mode.
+    const KWRect<double> typographic = layer->getBoundsIgnoringParagraphMargins(stateAt(7, 0));
+    const KWRect<double> image = layer->getBoundsIgnoringParagraphMargins(stateAt(7, 3));
+    EXPECT_NE(typographic, image);
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(stateAt(7, 3)), image);
+    const KWRect<double> capHeight = layer->getBoundsIgnoringParagraphMargins(stateAt(8, 1));
+    EXPECT_NEAR(capHeight.y, 0.0, 1e-9) << "cap-height bounds start on the baseline";
+    EXPECT_GT(capHeight.height, 0.0);
+}
+
+TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
+{
+    auto layer = makeReadyLayer(u"Hi");
+    const QVRenderState state(kCMTimeZero);
+    KWBox<double> box;
+    layer->getLocalVolume(box, state);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.minZ, 0.0);
+    EXPECT_EQ(box.maxZ, 0.0);
+    KWRect<double> bounds;
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_NEAR(box.minX, bounds.x, 1e-9);
+    EXPECT_NEAR(box.maxX, bounds.x + bounds.width, 1e-9);
+
+    EXPECT_DOUBLE_EQ(layer->getSeqPosScaleForChar(0, kCMTimeZero), 0.4);
+    EXPECT_DOUBLE_EQ(layer->getSeqPosScaleForChar(99, kCMTimeZero), 0.4) << "the last run past the end";
+    EXPECT_FALSE(layer->isLinkBehaviorTextSource());
+    double x = 0, y = 0;
+    layer->getResolution(x, y, state);
+    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+} // namespace txtextobjectglyph_test
