@@ -520,11 +520,56 @@ public:
 
     // --- Render state and colours ----------------------------------------------------------------
 
-    using QVLockingElement::calcHashForState;
-    /// The node's state hash, then, under the layer's lock, every kerning
-    /// entry (offset, value) in offset order and the string.
+    /// The time-independent hash: the node's, the string (when not empty),
+    /// every text style's and paragraph style's static hash.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
+    /// That, then the scroll position and the five margins at time zero and
+    /// every text style's static hash again.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    /// The state at the parameters' time: activity, flags, the root and
+    /// properties, the layer channels that change how it renders, every
+    /// kerning entry (offset, value) in offset order, the styles folder;
+    /// effects, behaviours and referenced nodes; the string, scroll position
+    /// and margins; every text style's state hash.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
                           bool withEffects) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
+
+    // --- Scene membership, naming, evaluation ---------------------------------------------------
+
+    /// Joins the scene, then registers every text style with it (with the
+    /// layer depending on the style) and the styles' materials.
+    void didAddToScene(QVScene* scene) override;
+    /// Unregisters the styles and their materials, then leaves the scene;
+    /// nothing without a scene.
+    void willRemoveFromScene(QVScene* scene) override;
+    /// Deletes every style run.
+    void willDeleteFromScene(QVScene* scene) override;
+    /// Names of more than 30 characters are cut to their first 30; the layer
+    /// then counts as named by the user.
+    void setName(const KWString& name, bool withUndo = false) override;
+    /// One frame of the scene; zero outside a scene.
+    CMTime getNaturalDuration() override;
+    /// Evaluates the position's X, Y and Z at the time; true.
+    bool doEval(QVChannelBase* channel, const CMTime& t) override;
+    /// Maps the point through the focused glyph's matrix while the glyph
+    /// onscreen control is on (the first glyph's when the focus is past the
+    /// last), else through the layer's matrix.
+    void transform(KWVector3<double>& point, const QVRenderState& state) override;
+    using QVLockingElement::transform;
+    /// Centre and edge lines of the layer's selection bounds in film space
+    /// (edges moved in by 1 at the left and bottom and 2 at the right and
+    /// top on sides longer than 3).
+    void createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state, bool centers,
+                                bool edges) override;
+    /// Whether glow (drop shadow) is in use: the sequence set's folder or
+    /// any text style's folder is enabled.
+    bool isGlowEnabled(const CMTime& time) const;
+    bool isTextDropShadowEnabled() const;
+    /// The glyph onscreen control (per-glyph editing on the canvas).
+    bool isGlyphOSCOn() const { return _glyphOSCOn; }
+    void setGlyphOSCOn(bool on) { _glyphOSCOn = on; }
     /// The colour conversions of the layer's glyphs (see the class).
     TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
 
@@ -1031,6 +1076,7 @@ private:
     std::int32_t _pendingScrollOffset = -1;
     bool _pendingScrollFlag = true;
     bool _userNamed = false;
+    bool _glyphOSCOn = false;
     std::int32_t _lineCount = 1;
     KWHash128 _boundsKey{};
     bool _finishedInitializing = false;

@@ -134,18 +134,6 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
     return result;
 }
 
-void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                    QVObjectList& visited, bool withEffects)
-{
-    QVLockingElement::calcHashForState(stream, params, visited, withEffects);
-    TxLock lock(getGroupMutex());
-    for (const auto& [offset, value] : _kernings) {
-        stream.writeValue(static_cast<std::uint64_t>(offset));
-        stream.writeValue(value);
-    }
-    stream.writeValue(getString());
-}
-
 // --- Glyph objects -------------------------------------------------------------------------------
 
 void TXTextLayout::clearInvalidTextObjects()
