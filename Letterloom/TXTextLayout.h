@@ -538,11 +538,11 @@ public:
 
     // --- Scene membership, naming, evaluation ---------------------------------------------------
 
-    /// Joins the scene, then registers every text style with it (with the
-    /// layer depending on the style) and the styles' materials.
+    /// Joins the scene (which registers the styles), the layer depending on
+    /// every text style.
     void didAddToScene(QVScene* scene) override;
-    /// Unregisters the styles and their materials, then leaves the scene;
-    /// nothing without a scene.
+    /// Drops the styles' dependencies, then leaves the scene; nothing
+    /// without a scene.
     void willRemoveFromScene(QVScene* scene) override;
     /// Deletes every style run.
     void willDeleteFromScene(QVScene* scene) override;

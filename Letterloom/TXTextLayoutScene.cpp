@@ -60,29 +60,22 @@ constexpr std::uint32_t kMarginChannels[] = {TXTextLayout::kLeftMarginID, TXText
 
 void TXTextLayout::didAddToScene(QVScene* scene)
 {
+    // The scene node registers the styles; the layer depends on each.
     QVLockingElement::didAddToScene(scene);
     if (!scene)
         return;
-    for (const auto& style : _styleList) {
-        if (!style)
-            continue;
-        scene->registerObject(style.get());
-        scene->addNodeDependency(style->getInstanceID(), getInstanceID());
-        style->registerAllMaterials();
-    }
+    for (const auto& style : _styleList)
+        if (style)
+            scene->addNodeDependency(style->getInstanceID(), getInstanceID());
 }
 
 void TXTextLayout::willRemoveFromScene(QVScene* scene)
 {
     if (!scene)
         return;
-    for (const auto& style : _styleList) {
-        if (!style)
-            continue;
-        style->unregisterAllMaterials();
-        scene->unregisterObject(style.get());
-        scene->removeAllDependencies(style->getInstanceID());
-    }
+    for (const auto& style : _styleList)
+        if (style)
+            scene->removeAllDependencies(style->getInstanceID());
     QVLockingElement::willRemoveFromScene(scene);
 }
 
