@@ -20,6 +20,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class KWURL;
+class TXFont;
 class QVChannel2D;
 class QVChannelBool;
 class QVChannelColor;
@@ -518,11 +520,56 @@ public:
 
     // --- Render state and colours ----------------------------------------------------------------
 
-    using QVLockingElement::calcHashForState;
-    /// The node's state hash, then, under the layer's lock, every kerning
-    /// entry (offset, value) in offset order and the string.
+    /// The time-independent hash: the node's, the string (when not empty),
+    /// every text style's and paragraph style's static hash.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
+    /// That, then the scroll position and the five margins at time zero and
+    /// every text style's static hash again.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    /// The state at the parameters' time: activity, flags, the root and
+    /// properties, the layer channels that change how it renders, every
+    /// kerning entry (offset, value) in offset order, the styles folder;
+    /// effects, behaviours and referenced nodes; the string, scroll position
+    /// and margins; every text style's state hash.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
                           bool withEffects) override;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
+
+    // --- Scene membership, naming, evaluation ---------------------------------------------------
+
+    /// Joins the scene (which registers the styles), the layer depending on
+    /// every text style.
+    void didAddToScene(QVScene* scene) override;
+    /// Drops the styles' dependencies, then leaves the scene; nothing
+    /// without a scene.
+    void willRemoveFromScene(QVScene* scene) override;
+    /// Deletes every style run.
+    void willDeleteFromScene(QVScene* scene) override;
+    /// Names of more than 30 characters are cut to their first 30; the layer
+    /// then counts as named by the user.
+    void setName(const KWString& name, bool withUndo = false) override;
+    /// One frame of the scene; zero outside a scene.
+    CMTime getNaturalDuration() override;
+    /// Evaluates the position's X, Y and Z at the time; true.
+    bool doEval(QVChannelBase* channel, const CMTime& t) override;
+    /// Maps the point through the focused glyph's matrix while the glyph
+    /// onscreen control is on (the first glyph's when the focus is past the
+    /// last), else through the layer's matrix.
+    void transform(KWVector3<double>& point, const QVRenderState& state) override;
+    using QVLockingElement::transform;
+    /// Centre and edge lines of the layer's selection bounds in film space
+    /// (edges moved in by 1 at the left and bottom and 2 at the right and
+    /// top on sides longer than 3).
+    void createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state, bool centers,
+                                bool edges) override;
+    /// Whether glow (drop shadow) is in use: the sequence set's folder or
+    /// any text style's folder is enabled.
+    bool isGlowEnabled(const CMTime& time) const;
+    bool isTextDropShadowEnabled() const;
+    /// The glyph onscreen control (per-glyph editing on the canvas).
+    bool isGlyphOSCOn() const { return _glyphOSCOn; }
+    void setGlyphOSCOn(bool on) { _glyphOSCOn = on; }
     /// The colour conversions of the layer's glyphs (see the class).
     TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
 
@@ -608,6 +655,37 @@ public:
     /// out, under a mutex of its own, emptied by dirty(). (0, 0, -1, -1)
     /// before the layer has finished initialising.
     KWRect<double> getBoundsIgnoringParagraphMargins(const QVRenderState& state);
+    /// The layer's bounds in layer space: the paragraph box of a paragraph
+    /// layer that reports it, else the union of its glyphs' rectangles of
+    /// the state's bounds mode carried through their transforms (line feeds
+    /// and trailing spaces before a break left out), less the scroll
+    /// position. Cached against the layout's hash, the paragraph-box switch
+    /// and the bounds mode; empty before the layer finished initialising.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
+    /// The glyphs' attribute boxes through m × the layer's transform × each
+    /// glyph's transform; false before the layer finished initialising.
+    bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,
+                            const QVRenderState& state) override;
+    KWRect<double> getBoundsForLinkBehavior(const QVRenderState& state) override;
+    /// The element's bounds.
+    void getBoundsForHitCheck(KWRect<double>* rect, const QVRenderState& state);
+    /// The layer's 3D extent in layer space: glyph volumes of a 3D layer,
+    /// glyph rectangles (z 0) of a flat one, the paragraph box of a flat
+    /// paragraph layer; cached like getOriginalBounds.
+    void getLocalVolume(KWBox<double>& box, const QVRenderState& state) override;
+    /// getLocalVolume, except for a type or path layer holding only white
+    /// space, which answers its hit-check bounds.
+    void getLocalVolumeForHitCheck(KWBox<double>* box, const QVRenderState& state);
+    /// The layer's scale in x and y, behaviours included.
+    void getResolution(double& x, double& y, const QVRenderState& state);
+    /// Whether an enabled link behaviour of another text layer of the scene
+    /// reads this layer's string. No link behaviour exists yet: false.
+    bool isLinkBehaviorTextSource() const;
+    /// Refreshes the objects linked to this layer.
+    void didReplaceString();
+    /// The size at t of the style of the first run holding character c (the
+    /// last run when none does), divided by 100.
+    double getSeqPosScaleForChar(std::uint32_t c, const CMTime& t) const;
     /// The rectangle of the cursor on the empty line after the line feed
     /// of `glyph`.
     KWRect<double> getCursorRectForNewline(const TXTextObject& glyph, const CMTime& time);
@@ -665,6 +743,30 @@ public:
     virtual void performLayoutWithPath(const CMTime&) {}
     /// Lets simulations move the glyphs (nothing yet).
     virtual void performLayoutWithSimulationBehaviors(const CMTime&) {}
+    /// Whether a sequence behaviour of the layer active at the time has the
+    /// sequence channel with that ID switched on. No sequence behaviour
+    /// kind exists yet: false.
+    virtual bool isStyleEnabledBySequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
+    /// The same over the older text sequence behaviours (none yet: false).
+    virtual bool isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, const CMTime& time) const;
+    /// Whether the style's format scale changes the layout: the render
+    /// graph's override while it is set; always for scroll and crawl; else
+    /// "Text Layout Scale Affects Layout" at time zero.
+    bool scaleAffectsLayout() const;
+    /// Fixes scaleAffectsLayout's answer (the render-graph build holds it
+    /// for the length of one build); clearScaleAffectsLayoutOverride lets go.
+    void setScaleAffectsLayoutOverride(bool value);
+    void clearScaleAffectsLayoutOverride();
+    /// The margin scale of the text's x: scaling to the left and right
+    /// margins with a margin method (paragraph, scroll, crawl) gives the
+    /// block scale for vertical text and the inline scale for horizontal
+    /// text; 1 otherwise. getYMarginScale is the same for scaling to the
+    /// top and bottom margins, with the scales the other way round.
+    double getXMarginScale() const;
+    double getYMarginScale() const;
+    /// The layer's font for a font name, through the font manager; null
+    /// when there is none.
+    TXFont* getFont(const KWString& name) const;
     /// The credit-scroll spacing a scroll behaviour asks for: 0 none, 1 per
     /// line, 2 per paragraph (none yet).
     virtual int getAdaptiveLineSpacingMode() const { return 0; }
@@ -893,6 +995,13 @@ private:
     /// first.
     std::recursive_mutex _boundsCacheMutex;
     std::vector<std::pair<double, KWRect<double>>> _boundsCache;
+    std::uint32_t _cachedBoundsMode = 3;
+    KWRect<double> _cachedTypographicBounds{0, 0, -1, -1};
+    KWHash128 _cachedTypographicBoundsKey{};
+    KWBox<double> _cachedTypographicBox;
+    KWHash128 _cachedTypographicBoxKey{};
+    /// Empties the two keyed layer caches (bounds and local volume).
+    void clearLayerBoundsCaches();
     std::vector<std::shared_ptr<TXTextObject>> _textObjects;
     std::unordered_map<std::uint32_t, std::shared_ptr<TXTextObject>> _textObjectForCharIndex;
     /// Glyph objects of the paragraph being laid out, put into the vector
@@ -904,6 +1013,8 @@ private:
     bool _displayStringDirty = true;
     double _maxLineWidth = 0.0;
     double _inlineMarginScale = 1.0;
+    std::atomic<bool> _scaleAffectsLayoutOverride{false};
+    std::atomic<bool> _scaleAffectsLayoutOverrideValue{false};
     double _blockMarginScale = 1.0;
     std::vector<std::uint64_t> _lineBreaks;
     std::uint64_t _paragraphLayoutCount = 0;
@@ -965,6 +1076,7 @@ private:
     std::int32_t _pendingScrollOffset = -1;
     bool _pendingScrollFlag = true;
     bool _userNamed = false;
+    bool _glyphOSCOn = false;
     std::int32_t _lineCount = 1;
     KWHash128 _boundsKey{};
     bool _finishedInitializing = false;

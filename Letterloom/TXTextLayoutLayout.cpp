@@ -56,7 +56,11 @@ double marginScale(double span, double measure)
 
 double TXTextLayout::layerValue(std::uint32_t id, const CMTime& time) const
 {
-    auto* channel = dynamic_cast<QVChannel*>(const_cast<TXTextLayout*>(this)->getObjectFolder().getChildWithID(id));
+    // Most layer channels sit directly in the object folder; a few (scale
+    // affects layout, the path's alignment) in a heading folder below it.
+    QVChannelFolder& folder = const_cast<TXTextLayout*>(this)->getObjectFolder();
+    QVChannelBase* found = folder.getChildWithID(id);
+    auto* channel = dynamic_cast<QVChannel*>(found ? found : folder.getDescendant(id));
     return channel ? channel->getValueAsDouble(time) : 0.0;
 }
 
@@ -128,18 +132,6 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
     }
     result += hash->getHash();
     return result;
-}
-
-void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                    QVObjectList& visited, bool withEffects)
-{
-    QVLockingElement::calcHashForState(stream, params, visited, withEffects);
-    TxLock lock(getGroupMutex());
-    for (const auto& [offset, value] : _kernings) {
-        stream.writeValue(static_cast<std::uint64_t>(offset));
-        stream.writeValue(value);
-    }
-    stream.writeValue(getString());
 }
 
 // --- Glyph objects -------------------------------------------------------------------------------
@@ -434,6 +426,7 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     if (scaleToMargins == 3 && marginMethod)
         scaleToBothMargins(state);
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
     doMotionLayout(state);
     (void)getAdaptiveLineSpacingMode();
 

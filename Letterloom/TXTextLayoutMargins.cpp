@@ -4,6 +4,7 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -58,6 +59,7 @@ void TXTextLayout::invalidateLayout()
     TxLock lock(getGroupMutex());
     _layoutDirty = true;
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
 }
 
 void TXTextLayout::getParagraphBounds(KWRect<double>& r) const
@@ -282,7 +284,62 @@ void TXTextLayout::setLayoutMethod(int method)
     }
     TxLock lock(getGroupMutex());
     _wordBoundsCache.clear();
+    clearLayerBoundsCaches();
     for (const auto& paragraph : _paragraphStyles)
         paragraph->dirty(true);
     _layoutDirty = true;
+}
+
+// --- Scale and margins as the glyph queries see them -------------------------------------------
+
+bool TXTextLayout::isStyleEnabledBySequenceBehavior(std::uint32_t, const CMTime&) const { return false; }
+
+bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t, const CMTime&) const { return false; }
+
+bool TXTextLayout::scaleAffectsLayout() const
+{
+    if (_scaleAffectsLayoutOverride.load(std::memory_order_acquire))
+        return _scaleAffectsLayoutOverrideValue.load(std::memory_order_acquire);
+    const int method = getLayoutMethod();
+    if (method == kLayoutScroll || method == kLayoutCrawl)
+        return true;
+    return layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
+}
+
+void TXTextLayout::setScaleAffectsLayoutOverride(bool value)
+{
+    _scaleAffectsLayoutOverrideValue.store(value, std::memory_order_release);
+    _scaleAffectsLayoutOverride.store(true, std::memory_order_release);
+}
+
+void TXTextLayout::clearScaleAffectsLayoutOverride()
+{
+    _scaleAffectsLayoutOverride.store(false, std::memory_order_release);
+}
+
+
+static bool scalesToMarginsByMethod(int method)
+{
+    return method == TXTextLayout::kLayoutParagraph || method == TXTextLayout::kLayoutScroll ||
+           method == TXTextLayout::kLayoutCrawl;
+}
+
+double TXTextLayout::getXMarginScale() const
+{
+    if (static_cast<int>(layerValue(kScaleToMarginsID, kCMTimeZero)) != 1 || !scalesToMarginsByMethod(getLayoutMethod()))
+        return 1.0;
+    return isVerticalLayout() ? _blockMarginScale : _inlineMarginScale;
+}
+
+double TXTextLayout::getYMarginScale() const
+{
+    if (static_cast<int>(layerValue(kScaleToMarginsID, kCMTimeZero)) != 2 || !scalesToMarginsByMethod(getLayoutMethod()))
+        return 1.0;
+    return isVerticalLayout() ? _inlineMarginScale : _blockMarginScale;
+}
+
+TXFont* TXTextLayout::getFont(const KWString& name) const
+{
+    TXFontManager* manager = TXFontManager::getInstance();
+    return manager ? manager->getCoreTextFont(name) : nullptr;
 }

@@ -7,14 +7,25 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
+#include <kernwell/KWBox.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWRay3.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <Letterloom/TXGlyphRequest.h>
 
 class QVFontFace;
 class QVRenderParams;
+class QVRenderState;
+class TXCoreTextGlyph;
 class TXTextureGlyph;
+class VxCamera;
+class VxImagePolygon;
 struct TXTextStyleRun;
 
 /// One laid-out glyph of a text layer: the glyph and the characters it
@@ -99,6 +110,116 @@ public:
     /// Reads only: render threads call it for glyphs in parallel. 0 without
     /// a style run, a style or a layer.
     double getExtrusionDepth(const CMTime& time) const;
+
+    // --- Attribute parameters and visibility ----------------------------------------------------
+    //
+    // Attribute indices: 0 face, 1 outline, 2 glow, 3 drop shadow, 4 the
+    // glyph's typographic box, 5 every attribute together. Each parameter
+    // is the style's value (while its attribute folder is enabled) combined
+    // with the per-glyph value of the layer's sequence channel for it,
+    // evaluated at the glyph's character index.
+
+    static constexpr unsigned kNumStyles = 4;
+
+    void getFaceBlur(const CMTime& time, double* x, double* y) const;
+    void getOutlineBlur(const CMTime& time, double* x, double* y) const;
+    /// The style's width (folder enabled, or an outline four-corner sequence
+    /// active) plus the sequence width as a whole number.
+    double getOutlineWidth(const CMTime& time) const;
+    void getGlowBlur(const CMTime& time, double* x, double* y) const;
+    void getGlowOffset(const CMTime& time, double& x, double& y, bool withSequence) const;
+    void getGlowScale(const CMTime& time, double& x, double& y, bool withSequence) const;
+    void getDropShadowBlur(const CMTime& time, double* x, double* y) const;
+    void getDropShadowScale(const CMTime& time, double& x, double& y, bool withSequence) const;
+    double getDropShadowDistance(const CMTime& time, bool withSequence) const;
+    /// Radians.
+    double getDropShadowAngle(const CMTime& time, bool withSequence) const;
+
+    /// Whether the attribute takes part in bounds and pinning.
+    bool isAttributeEnabled(unsigned attribute, const CMTime& time) const;
+    bool isFaceEnabled(const CMTime& time) const;
+    bool isOutlineEnabled(const CMTime& time) const;
+    bool isGlowEnabled(const CMTime& time) const;
+    bool isFaceVisible(const CMTime& time) const;
+    /// Colour (working space, alpha the effective opacity) and width are
+    /// written when asked for.
+    bool isOutlineVisible(const CMTime& time, KWColor* color = nullptr, double* width = nullptr) const;
+    bool isGlowVisible(const CMTime& time, KWColor* color = nullptr, double* blurX = nullptr,
+                       double* blurY = nullptr) const;
+    bool isDropShadowVisible(const CMTime& time, KWColor* color = nullptr) const;
+    /// The attribute's colour at the time with its effective opacity (the
+    /// style's, the sequence's, the glyph's and the layer's multiplied) as
+    /// alpha; the double is not read.
+    void getOutlineColor(const CMTime& time, double unused, KWColor& color) const;
+    void getGlowColor(const CMTime& time, double unused, KWColor& color) const;
+    void getDropShadowColor(const CMTime& time, double unused, KWColor& color) const;
+    /// The width and depth of the front (side 0) or back (side 1) bevel;
+    /// 0 and 0 without one.
+    void getBevelSize(double* width, double* depth, int side, const CMTime& time) const;
+
+    // --- Bounds -----------------------------------------------------------------------------------
+
+    const KWRect<double>& getTypographicBounds() const { return typographicBounds; }
+    /// The outline's box, grown by the extrusion weight in a 3D layer.
+    KWRect<double> getScaledImageBounds(const QVRenderState& state) const;
+    /// The image box in layout units (unscaled where scale affects layout).
+    KWRect<double> getImageBounds(const QVRenderState& state) const;
+    void getInitialImageBounds(KWRect<double>* out) const;
+    KWRect<double> getTextureBounds(const QVRenderParams& params, bool outline, double outlineWidth,
+                                    KWMatrix44Tmpl<double>& matrix, bool uniformScale, bool rgba);
+    void getFacePositionsInLocalSpace(const CMTime& time, double* front, double* back) const;
+    void getBoundingVolumeForOSC(KWBox<double>& box, const CMTime& time) const;
+    void getBoundingTypographicVolume(KWBox<double>& box, const CMTime& time) const;
+    void getBoundingImageVolume(KWBox<double>& box, const CMTime& time) const;
+    void getBoundingImageAndTypographicVolume(KWBox<double>& image, KWBox<double>& typographic,
+                                              const CMTime& time) const;
+    void getImageBoundsOfAttribute(KWRect<double>* out, const QVRenderState& state, unsigned attribute,
+                                   bool withAttributeTransform, bool withFormatScale, bool ownValues,
+                                   double offsetX, double offsetY, double scaleX, double scaleY);
+    void getImageBoundsWithStyles(KWRect<double>* out, const QVRenderState& state) const;
+    void getTransformedImageBoundsWithStyles(KWRect<double>& out, const QVRenderParams& params,
+                                             const KWMatrix44Tmpl<double>* unused);
+    void getTransformedImageBoundsWithStylesInDocSpace(KWRect<double>& out, const QVRenderState& state,
+                                                       const KWMatrix44Tmpl<double>* unused);
+
+    // --- Glyph requests, projection and clipping ------------------------------------------------
+
+    /// The font glyph for the glyph ID and character (cached until the glyph
+    /// or its font changes), or null; fills the request's size and face ID.
+    /// Holds the layer's lock.
+    TXTextureGlyph* syncGlyph(const CMTime& time, TXGlyphRequest* request);
+    TXCoreTextGlyph* getSystemGlyph(const CMTime& time, TXGlyphRequest* request);
+    /// A request for a render, with the on-screen scale of the glyph under
+    /// screen when that is not the identity.
+    TXGlyphRequest buildGlyphRequest(const QVRenderParams& params, bool outline, double outlineWidth,
+                                     const KWMatrix44Tmpl<double>& screen);
+    /// The largest local scale of m over the image (clipped to what m maps
+    /// into clip when clip is not empty).
+    static void computeScaleFactors(const QVRenderParams& params, const KWRect<double>& image,
+                                    const KWMatrix44Tmpl<double>& m, const KWRect<double>& clip, double* sx,
+                                    double* sy);
+    static void computeScaleFactors(const QVRenderParams& params, const VxImagePolygon& polygon,
+                                    const KWMatrix44Tmpl<double>& m, const KWRect<double>& clip, double* sx,
+                                    double* sy);
+    /// Whether the curve shader may draw the glyph.
+    bool useCurveShader();
+    virtual KWMatrix44Tmpl<double> getEyeMatrix(QVRenderParams& params) const;
+    virtual KWRay3<double> computeRay(const KWVector3<double>& point, const VxCamera* camera,
+                                      const QVRenderState& state, KWMatrix44Tmpl<double>* local) const;
+    bool projectPointToObject(const VxCamera* camera, double* x, double* y, double* z, const QVRenderState& state,
+                              KWMatrix44Tmpl<double>* local) const;
+    virtual void calcTranslationRelativeToCamera(const KWVector3<double>& from, const KWVector3<double>& to,
+                                                 const VxCamera* camera, const QVRenderState& state,
+                                                 KWVector3<double>* out) const;
+    virtual void calcTranslationRelativeToObject(const KWVector3<double>& from, const KWVector3<double>& to,
+                                                 const VxCamera* camera, const QVRenderState& state,
+                                                 KWVector3<double>* out) const;
+    /// Cuts the closed outline's edges at the camera's near plane; segments
+    /// receives 2 × count points.
+    void clipOutline(const VxCamera* camera, const QVRenderState& state, const KWVector2<double>* points, int count,
+                     KWVector2<double>* segments, std::vector<bool>& keep) const;
+    void clipPoints(const VxCamera* camera, const QVRenderState& state,
+                    const std::vector<KWVector3<double>>& points, std::vector<bool>& keep) const;
 
     bool isDiacritical = false;
     bool isWhiteSpace = false;

@@ -4,6 +4,8 @@
 
 #include <Letterloom/TXTextObject.h>
 
+#include "detail/TXGlyphChannels.h"
+
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -32,59 +34,19 @@ using TxLock = std::lock_guard<QVLockingGroupMutex>;
 constexpr double kSlantClampLow = 1.5655603390389135;
 constexpr double kSlantClampHigh = 1.5760323145508794;
 
-double componentOf(QVChannelBase* channel, std::size_t index, const CMTime& time, double arg, double fallback)
-{
-    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
-    auto* c = folder ? dynamic_cast<QVChannel*>(folder->getChild(index)) : nullptr;
-    return c ? c->getValueAsDouble(time, arg) : fallback;
-}
+using txglyph::componentOf;
+using txglyph::sequenceChannel;
+using txglyph::unite;
+using txglyph::valueOf;
 
-double valueOf(QVChannelBase* channel, const CMTime& time, double arg, double fallback)
+QVChannelBase* layerChannel(const TXTextLayout* layer, std::uint32_t id)
 {
-    auto* c = dynamic_cast<QVChannel*>(channel);
-    return c ? c->getValueAsDouble(time, arg) : fallback;
-}
-
-QVChannelBase* sequenceChannel(const TXTextLayout* layer, std::uint32_t id)
-{
-    if (!layer)
-        return nullptr;
-    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
-        if (!c)
-            continue;
-        if (c->getID() == id)
-            return c;
-        if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
-            if (QVChannelBase* child = folder->getChildWithID(id))
-                return child;
-    }
-    return nullptr;
+    return txglyph::layerChannel(layer, id);
 }
 
 double layerValue(const TXTextLayout* layer, std::uint32_t id, const CMTime& time)
 {
-    if (!layer)
-        return 0.0;
-    return valueOf(const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id), time, 0.0, 0.0);
-}
-
-QVChannelBase* layerChannel(const TXTextLayout* layer, std::uint32_t id)
-{
-    return layer ? const_cast<TXTextLayout*>(layer)->getObjectFolder().getChildWithID(id) : nullptr;
-}
-
-void unite(KWRect<double>& into, const KWRect<double>& piece)
-{
-    if (piece.isEmpty())
-        return;
-    if (into.isEmpty()) {
-        into = piece;
-        return;
-    }
-    const double x0 = std::min(into.x, piece.x), y0 = std::min(into.y, piece.y);
-    const double x1 = std::max(into.x + into.width, piece.x + piece.width);
-    const double y1 = std::max(into.y + into.height, piece.y + piece.height);
-    into = {x0, y0, x1 - x0, y1 - y0};
+    return valueOf(layerChannel(layer, id), time, 0.0, 0.0);
 }
 
 bool isSpace(char16_t c)
@@ -499,59 +461,3 @@ KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, 
     return {x, desc + (p.y - extent) - spacing, 1.0, extent};
 }
 
-KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderState& state)
-{
-    const double key = CMTimeGetSeconds(state.getTime());
-    {
-        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
-        for (const auto& [time, rect] : _boundsCache)
-            if (time == key)
-                return rect;
-    }
-    TxLock lock(getGroupMutex());
-    if (!isFinishedInitializing())
-        return {};
-    doLayout(state);
-    QVRenderParams params;
-    params.setState(state);
-    params.state.setLocalOnly(true);
-    KWRect<double> result;
-    for (std::size_t g = 0; g < _textObjects.size(); ++g) {
-        const TXTextObject& o = *_textObjects[g];
-        if (!o.hasGlyph)
-            continue;
-        if (o.uniChar == u'\n' || o.uniChar == u'\r') {
-            if (g + 1 == _textObjects.size()) {
-                const KWRect<double> cursor = getCursorRectForNewline(o, state.getTime());
-                if (cursor.width > 0 && cursor.height > 0)
-                    unite(result, cursor);
-            }
-            continue;
-        }
-        KWRect<double> r = o.glyphBounds;
-        if (o.isWhiteSpace)
-            r.height = 0.0;
-        if (!(r.width > 0 && r.height > 0))
-            continue;
-        KWMatrix44Tmpl<double> m;
-        o.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        for (const auto& [px, py] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
-                                     {r.x + r.width, r.y + r.height}}) {
-            const double w = m(3, 0) * px + m(3, 1) * py + m(3, 3);
-            if (!(w != 0.0))
-                continue;
-            const double tx = (m(0, 0) * px + m(0, 1) * py + m(0, 3)) / w;
-            const double ty = (m(1, 0) * px + m(1, 1) * py + m(1, 3)) / w;
-            x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
-        }
-        if (x1 > x0 && y1 > y0)
-            unite(result, {x0, y0, x1 - x0, y1 - y0});
-    }
-    std::lock_guard<std::recursive_mutex> cacheLock(_boundsCacheMutex);
-    std::erase_if(_boundsCache, [&](const auto& item) { return item.first == key; });
-    if (_boundsCache.size() >= 5)
-        _boundsCache.erase(_boundsCache.begin());
-    _boundsCache.emplace_back(key, result);
-    return result;
-}

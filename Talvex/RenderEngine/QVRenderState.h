@@ -96,6 +96,10 @@ public:
     bool getIgnoreBehaviors() const { return ignoreBehaviors; }
     void setIgnoreBehaviors(bool on) { ignoreBehaviors = on; }
     std::uint32_t getBoundsType() const { return boundsType; }
+    bool getUseParagraphBox() const { return boundsOption; }
+    void setUseParagraphBox(bool on) { boundsOption = on; }
+    bool getIgnoreCachedBounds() const { return ignoreCachedBounds; }
+    void setIgnoreCachedBounds(bool on) { ignoreCachedBounds = on; }
     void setBoundsType(std::uint32_t type) { boundsType = type; }
 
     /// The time being rendered or evaluated.
@@ -125,7 +129,8 @@ public:
     /// align-to behaviour measures its source and target this way when asked
     /// to).
     bool ignoreBehaviors = false;
-    bool stateFlag2 = false;
+    /// Bounds and volumes cached on the object are computed again.
+    bool ignoreCachedBounds = false;
     bool stateFlag3 = false;
     std::uint64_t reserved64 = 0;
     /// Intermediate pixel format of the request.
@@ -138,6 +143,8 @@ public:
     QVGroup* flattenGroup = nullptr;
     bool includeCropInBounds = true;
     bool includeFourCornerInBounds = true;
+    /// A paragraph text layer reports its paragraph box as its bounds
+    /// rather than its glyphs.
     bool boundsOption = true;
     bool stateFlag4 = false;
     bool stateFlag5 = false;

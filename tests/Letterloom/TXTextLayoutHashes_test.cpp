@@ -8,7 +8,14 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <kernwell/KWHashWriteStream.h>
 
@@ -108,6 +115,83 @@ TEST(TXColorConversionCache, ThreadsLookUpAndStoreAtOnce)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(cache.size(), TXColorConversionCache::kCapacity);
+}
+
+} // namespace txtextlayouthashes_test
+
+namespace txtextlayouthashes_test {
+
+TEST_F(TXTextLayoutHashesTest, AnAnimatedStyleChangesTheStateHashOverTime)
+{
+    auto layer = makeLayer();
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelDouble& size = style.getSizeChannel();
+    size.addKeypointAt(CMTimeMake(0, 600));
+    size.addKeypointAt(CMTimeMake(600, 600));
+    size.setValue(CMTimeMake(0, 600), 24.0);
+    size.setValue(CMTimeMake(600, 600), 48.0);
+    ASSERT_NE(size.getValueAsDouble(CMTimeMake(0, 600)), size.getValueAsDouble(CMTimeMake(600, 600)));
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    QVRenderParams early, late;
+    early.setTime(CMTimeMake(0, 600));
+    late.setTime(CMTimeMake(600, 600));
+    const KWHash128 a = layer->getHashForState(stream, early, visited);
+    visited.clear();
+    const KWHash128 b = layer->getHashForState(stream, late, visited);
+    EXPECT_NE(a, b) << "the style's size at the time is part of the layer's state";
+
+    // A layout-method switch changes what the glyphs do, and so the hash.
+    visited.clear();
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    EXPECT_NE(layer->getHashForState(stream, early, visited), a);
+}
+
+TEST_F(TXTextLayoutHashesTest, NamesNaturalDurationAndSwitches)
+{
+    auto layer = makeLayer();
+    const std::u16string thirty(30, u'x');
+    layer->setName(KWString(thirty));
+    EXPECT_EQ(layer->getName().utf16(), thirty);
+    EXPECT_TRUE(layer->isUserNamed());
+    layer->setName(KWString(thirty + u"y"));
+    EXPECT_EQ(layer->getName().utf16(), thirty) << "31 characters keep their first 30";
+
+    EXPECT_EQ(CMTimeCompare(layer->getNaturalDuration(), kCMTimeZero), 0) << "outside a scene";
+
+    TXTextStyle& style = *layer->getStyleList().front();
+    style.getRootChannel()->getChildWithID(TXTextStyle::kGlowFolderID)->enable(false, false);
+    style.getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(false, false);
+    EXPECT_FALSE(layer->isGlowEnabled(kCMTimeZero));
+    EXPECT_FALSE(layer->isTextDropShadowEnabled());
+    style.getRootChannel()->getChildWithID(TXTextStyle::kGlowFolderID)->enable(true, false);
+    EXPECT_TRUE(layer->isGlowEnabled(kCMTimeZero));
+    EXPECT_FALSE(layer->isTextDropShadowEnabled());
+}
+
+TEST_F(TXTextLayoutHashesTest, PointTransformsFollowTheFocusedGlyph)
+{
+    auto layer = makeLayer();
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    ASSERT_GE(layer->getTextObjects().size(), 2u);
+    KWVector3<double> p(0, 0, 0);
+    layer->transform(p, state);
+    EXPECT_NEAR(p.x, 0.0, 1e-9) << "the layer's matrix (identity here)";
+
+    layer->setGlyphOSCOn(true);
+    KWVector3<double> first(0, 0, 0);
+    layer->transform(first, state);
+    QVRenderParams params;
+    params.setState(state);
+    KWMatrix44Tmpl<double> m;
+    layer->getTextObjects().front()->getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+    EXPECT_NEAR(first.x, m(0, 3) / m(3, 3), 1e-9);
+    layer->setFocusedGlyphSelection(1);
+    KWVector3<double> second(0, 0, 0);
+    layer->transform(second, state);
+    EXPECT_GT(second.x, first.x) << "the second glyph stands to the right";
 }
 
 } // namespace txtextlayouthashes_test

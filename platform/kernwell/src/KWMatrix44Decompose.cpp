@@ -43,6 +43,26 @@ void getScaleTranslateRotate(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KW
         scale.y = -scale.y;
 }
 
+template <class T>
+KWVector3<T> getScale(const KWMatrix44Tmpl<T>& m, const KWVector3<T>& v)
+{
+    T q[4];
+    for (int r = 0; r < 4; ++r)
+        q[r] = m(r, 0) * v.x + m(r, 1) * v.y + m(r, 2) * v.z + m(r, 3);
+    const T w = q[3];
+    if (w == T(0) || !std::isfinite(w))
+        return KWVector3<T>(T(0), T(0), T(0));
+    // d(q / w)/dc = (m(., c) w - q m(3, c)) / w².
+    auto column = [&](int c) {
+        const T dx = (m(0, c) * w - q[0] * m(3, c)) / (w * w);
+        const T dy = (m(1, c) * w - q[1] * m(3, c)) / (w * w);
+        return std::hypot(dx, dy);
+    };
+    return KWVector3<T>(column(0), column(1), column(2));
+}
+
+template KW_EXPORT KWVector3<double> getScale<double>(const KWMatrix44Tmpl<double>&, const KWVector3<double>&);
+template KW_EXPORT KWVector3<float> getScale<float>(const KWMatrix44Tmpl<float>&, const KWVector3<float>&);
 template KW_EXPORT void getScaleTranslate<double>(const KWMatrix44Tmpl<double>&, KWVector3<double>&, KWVector3<double>&);
 template KW_EXPORT void getScaleTranslate<float>(const KWMatrix44Tmpl<float>&, KWVector3<float>&, KWVector3<float>&);
 template KW_EXPORT void getScaleTranslateFlip<double>(const KWMatrix44Tmpl<double>&, KWVector3<double>&,

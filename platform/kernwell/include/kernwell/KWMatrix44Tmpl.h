@@ -339,6 +339,11 @@ KW_EXPORT bool equivalent2D(const KWMatrix44Tmpl<T>& a, const KWMatrix44Tmpl<T>&
 /// scale ← (|column 0|, |column 1|, 1), translate ← (m03, m13, m23) / m33.
 template <class T>
 KW_EXPORT void getScaleTranslate(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KWVector3<T>& translate);
+/// The local scale of the projective map m at the point v: the lengths of
+/// the derivatives of the projected (x/w, y/w) along x, y and z. A point
+/// that m sends to w = 0 has scale (0, 0, 0).
+template <class T>
+KW_EXPORT KWVector3<T> getScale(const KWMatrix44Tmpl<T>& m, const KWVector3<T>& v);
 /// As getScaleTranslate, with a negative scale component for an axis whose
 /// diagonal element is negative (a mirrored axis).
 template <class T>

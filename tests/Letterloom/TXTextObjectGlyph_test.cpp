@@ -1,0 +1,678 @@
+// Glyph objects and their font glyphs: attribute parameters and their
+// sequence parts, the enable and visibility tests, glyph and attribute
+// bounds, glyph requests and their on-screen scale, the metrics cache of a
+// font glyph, rays into glyph space and near-plane cuts.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXCoreTextFont.h>
+#include <Letterloom/TXCoreTextGlyph.h>
+#include <Letterloom/TXGlyphRequest.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXTextureGlyph.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSimpleCamera.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <pictora/RSImaging.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace txtextobjectglyph_test {
+
+class TXTextObjectGlyphTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextLayout> makeLayer(const std::u16string& text)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+        style(*layer).setFont(KWString("DejaVuSans"));
+        style(*layer).setSize(40.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+
+    static TXTextStyle& style(TXTextLayout& layer) { return *layer.getStyleList().front(); }
+    static TXTextObject& glyph(TXTextLayout& layer, std::size_t i = 0) { return *layer.getTextObjects().at(i); }
+
+    static QVChannelBase* styleChannel(TXTextLayout& layer, std::uint32_t folderID, std::uint32_t id)
+    {
+        auto* folder = dynamic_cast<QVChannelFolder*>(style(layer).getRootChannel()->getChildWithID(folderID));
+        return folder ? (id == folderID ? folder : folder->getChildWithID(id)) : nullptr;
+    }
+
+    static void set(QVChannelBase* channel, double x, double y = std::nan(""))
+    {
+        ASSERT_NE(channel, nullptr);
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && folder->getNumberOfChildren() > 0 &&
+                                                                     !dynamic_cast<QVChannel*>(channel)) {
+            dynamic_cast<QVChannel*>(folder->getChild(0))->setValue(kCMTimeZero, x);
+            dynamic_cast<QVChannel*>(folder->getChild(1))->setValue(kCMTimeZero, std::isnan(y) ? x : y);
+            return;
+        }
+        auto* c = dynamic_cast<QVChannel*>(channel);
+        ASSERT_NE(c, nullptr);
+        c->setValue(kCMTimeZero, x);
+    }
+
+    static QVChannelBase* sequence(TXTextLayout& layer, std::uint32_t id)
+    {
+        for (QVChannelBase* c : layer.getSequenceChannels().getChannels()) {
+            if (!c)
+                continue;
+            if (c->getID() == id)
+                return c;
+            if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
+                if (QVChannelBase* child = folder->getChildWithID(id))
+                    return child;
+        }
+        return nullptr;
+    }
+
+    static void enable(QVChannelBase* channel, bool on)
+    {
+        ASSERT_NE(channel, nullptr);
+        channel->enable(on, false);
+    }
+};
+
+// --- Parameters and visibility --------------------------------------------------------------------
+
+TEST_F(TXTextObjectGlyphTest, SequencePartsJoinTheStyleValuesByTheirRules)
+{
+    auto layer = makeLayer(u"Ab");
+    TXTextObject& g = glyph(*layer);
+    using S = TXTextStyle;
+    using Q = TXSequenceChannels;
+
+    // Face blur: the style's two components plus the enabled sequence
+    // channel's, with no sequence behaviour active.
+    set(styleChannel(*layer, S::kFaceFolderID, S::kFaceBlurID), 3.0, 4.0);
+    set(sequence(*layer, Q::kFaceBlurID), 1.0, 2.0);
+    enable(sequence(*layer, Q::kFaceBlurID), true);
+    double x = -1, y = -1;
+    g.getFaceBlur(kCMTimeZero, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 4.0);
+    EXPECT_DOUBLE_EQ(y, 6.0);
+    enable(sequence(*layer, Q::kFaceBlurID), false);
+    g.getFaceBlur(kCMTimeZero, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 3.0);
+
+    // Glow blur counts its sequence part only while a sequence behaviour
+    // switches it on (none here).
+    enable(styleChannel(*layer, S::kGlowFolderID, S::kGlowFolderID), true);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowBlurID), 5.0, 5.0);
+    set(sequence(*layer, Q::kGlowBlurID), 7.0, 7.0);
+    enable(sequence(*layer, Q::kGlowBlurID), true);
+    g.getGlowBlur(kCMTimeZero, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 5.0);
+
+    // An outline width of 2.5 from the sequence contributes 2.
+    enable(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineFolderID), true);
+    set(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineWidthID), 1.5);
+    set(sequence(*layer, Q::kOutlineWidthID), 2.5);
+    enable(sequence(*layer, Q::kOutlineWidthID), true);
+    EXPECT_DOUBLE_EQ(g.getOutlineWidth(kCMTimeZero), 3.5);
+    enable(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineFolderID), false);
+    EXPECT_DOUBLE_EQ(g.getOutlineWidth(kCMTimeZero), 2.0) << "a disabled outline keeps only the sequence part";
+
+    // With the glow folder off the offset is the sequence part alone (with
+    // the flag) or 0 (without); scales multiply.
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowOffsetID), 10.0, 20.0);
+    set(sequence(*layer, Q::kGlowOffsetID), 1.0, -1.0);
+    enable(sequence(*layer, Q::kGlowOffsetID), true);
+    double ox = 0, oy = 0;
+    g.getGlowOffset(kCMTimeZero, ox, oy, true);
+    EXPECT_DOUBLE_EQ(ox, 11.0);
+    EXPECT_DOUBLE_EQ(oy, 19.0);
+    enable(styleChannel(*layer, S::kGlowFolderID, S::kGlowFolderID), false);
+    g.getGlowOffset(kCMTimeZero, ox, oy, true);
+    EXPECT_DOUBLE_EQ(ox, 1.0);
+    EXPECT_DOUBLE_EQ(oy, -1.0);
+    g.getGlowOffset(kCMTimeZero, ox, oy, false);
+    EXPECT_DOUBLE_EQ(ox, 0.0);
+    EXPECT_DOUBLE_EQ(oy, 0.0);
+
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), true);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 2.0, 3.0);
+    set(sequence(*layer, Q::kDropShadowScaleID), 0.5, 2.0);
+    enable(sequence(*layer, Q::kDropShadowScaleID), true);
+    double sx = 0, sy = 0;
+    g.getDropShadowScale(kCMTimeZero, sx, sy, true);
+    EXPECT_DOUBLE_EQ(sx, 1.0);
+    EXPECT_DOUBLE_EQ(sy, 6.0);
+    g.getDropShadowScale(kCMTimeZero, sx, sy, false);
+    EXPECT_DOUBLE_EQ(sx, 2.0);
+}
+
+TEST_F(TXTextObjectGlyphTest, EnableAndVisibilityTests)
+{
+    auto layer = makeLayer(u"A");
+    TXTextObject& g = glyph(*layer);
+    using S = TXTextStyle;
+    for (std::uint32_t folder : {S::kOutlineFolderID, S::kGlowFolderID, S::kDropShadowFolderID})
+        enable(styleChannel(*layer, folder, folder), true);
+    set(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineWidthID), 2.0);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowBlurID), 4.0, 4.0);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowScaleID), 1.0, 1.0);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 1.0, 1.0);
+    for (std::uint32_t id : {S::kOutlineOpacityID, S::kGlowOpacityID, S::kDropShadowOpacityID})
+        for (std::uint32_t folder : {S::kOutlineFolderID, S::kGlowFolderID, S::kDropShadowFolderID})
+            if (QVChannelBase* c = styleChannel(*layer, folder, id))
+                set(c, 1.0);
+
+    KWColor color;
+    double width = 0.0, bx = 0.0, by = 0.0;
+    EXPECT_TRUE(g.isOutlineVisible(kCMTimeZero, &color, &width));
+    EXPECT_DOUBLE_EQ(width, 2.0);
+    EXPECT_TRUE(g.isGlowVisible(kCMTimeZero, &color, &bx, &by));
+    EXPECT_DOUBLE_EQ(bx, 4.0);
+    EXPECT_TRUE(g.isDropShadowVisible(kCMTimeZero, &color));
+    for (unsigned a = 0; a <= 5; ++a)
+        EXPECT_TRUE(g.isAttributeEnabled(a, kCMTimeZero)) << a;
+
+    // Nearly transparent colours hide outline, glow and shadow; the outline
+    // stays enabled for bounds.
+    set(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineOpacityID), 5e-6);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowOpacityID), 5e-6);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowOpacityID), 5e-6);
+    EXPECT_FALSE(g.isOutlineVisible(kCMTimeZero, &color));
+    EXPECT_TRUE(g.isOutlineVisible(kCMTimeZero)) << "without a colour only the switch counts";
+    EXPECT_FALSE(g.isGlowVisible(kCMTimeZero, &color));
+    EXPECT_FALSE(g.isDropShadowVisible(kCMTimeZero, &color));
+    EXPECT_TRUE(g.isAttributeEnabled(1, kCMTimeZero));
+
+    // A glow or shadow scaled to nothing in one direction is neither
+    // enabled nor visible.
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowScaleID), 1.0, 5e-8);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 0.0, 1.0);
+    EXPECT_FALSE(g.isAttributeEnabled(2, kCMTimeZero));
+    EXPECT_FALSE(g.isGlowVisible(kCMTimeZero));
+    EXPECT_FALSE(g.isAttributeEnabled(3, kCMTimeZero));
+    EXPECT_FALSE(g.isDropShadowVisible(kCMTimeZero));
+
+    // A glyph without a glyph: nothing is enabled but the whole.
+    TXTextObject bare(layer.get(), 99);
+    EXPECT_FALSE(bare.isAttributeEnabled(0, kCMTimeZero));
+    EXPECT_TRUE(bare.isAttributeEnabled(5, kCMTimeZero));
+    g.glyphID = 0xffff;
+    EXPECT_FALSE(g.isFaceVisible(kCMTimeZero));
+    EXPECT_FALSE(g.isAttributeEnabled(0, kCMTimeZero));
+}
+
+// --- Bounds ---------------------------------------------------------------------------------------
+
+TEST_F(TXTextObjectGlyphTest, ImageBoxesFollowScaleAndLayout)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = glyph(*layer);
+    const QVRenderState state(kCMTimeZero);
+    ASSERT_FALSE(g.glyphBounds.isEmpty());
+    set(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID), 0.0);
+    EXPECT_EQ(g.getImageBounds(state), g.glyphBounds) << "2D, scale not affecting layout";
+
+    set(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID), 1.0);
+    QVChannelBase* scale = &style(*layer).getScaleChannel();
+    auto* folder = dynamic_cast<QVChannelFolder*>(scale);
+    dynamic_cast<QVChannel*>(folder->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(folder->getChild(1))->setValue(kCMTimeZero, 4.0);
+    const KWRect<double> unscaled = g.getImageBounds(state);
+    EXPECT_DOUBLE_EQ(unscaled.width, g.glyphBounds.width / 2.0);
+    EXPECT_DOUBLE_EQ(unscaled.height, g.glyphBounds.height / 4.0);
+    dynamic_cast<QVChannel*>(folder->getChild(0))->setValue(kCMTimeZero, 5e-8);
+    const KWRect<double> none = g.getImageBounds(state);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.x, g.glyphBounds.x) << "an empty box keeps its origin";
+}
+
+TEST_F(TXTextObjectGlyphTest, AttributeBoxes)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = glyph(*layer);
+    using S = TXTextStyle;
+    const QVRenderState state(kCMTimeZero);
+    QVRenderParams params(state);
+    KWMatrix44Tmpl<double> identity;
+    const KWRect<double> base = g.getTextureBounds(params, false, 0.0, identity, false, false);
+    ASSERT_FALSE(base.isEmpty());
+
+    // Attribute 5 is the unscaled base box even with the format scale.
+    auto* scale = dynamic_cast<QVChannelFolder*>(&style(*layer).getScaleChannel());
+    dynamic_cast<QVChannel*>(scale->getChild(0))->setValue(kCMTimeZero, 3.0);
+    KWRect<double> r;
+    g.getImageBoundsOfAttribute(&r, state, 5, false, true, true, 0, 0, 1, 1);
+    EXPECT_EQ(r, base);
+    g.getImageBoundsOfAttribute(&r, state, 0, false, true, true, 0, 0, 1, 1);
+    EXPECT_DOUBLE_EQ(r.width, base.width * 3.0) << "the face grows the scaled box";
+    dynamic_cast<QVChannel*>(scale->getChild(0))->setValue(kCMTimeZero, 1.0);
+
+    // The outline grows the base box by blur and width on every side.
+    enable(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineFolderID), true);
+    set(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineWidthID), 3.0);
+    set(styleChannel(*layer, S::kOutlineFolderID, S::kOutlineBlurID), 1.0, 2.0);
+    g.getImageBoundsOfAttribute(&r, state, 1, false, false, true, 0, 0, 1, 1);
+    EXPECT_EQ(r, KWRect<double>(base.x - 4.0, base.y - 5.0, base.width + 8.0, base.height + 10.0));
+
+    // The drop shadow moves by its offset, its x stretched by the scene's
+    // pixel aspect ratio, unless its source is fixed.
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), true);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 1.0, 1.0);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowBlurID), 0.0, 0.0);
+    style(*layer).getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    style(*layer).getDropShadowAngleChannel().setValue(kCMTimeZero, 0.0);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFixedSourceID), 0.0);
+    g.getImageBoundsOfAttribute(&r, state, 3, true, false, true, 0, 0, 1, 1);
+    const double aspect = layer->getScenePixelAspectRatio();
+    EXPECT_NEAR(r.x, base.x + 10.0 * aspect, 1e-9);
+    EXPECT_NEAR(r.y, base.y, 1e-9);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFixedSourceID), 1.0);
+    g.getImageBoundsOfAttribute(&r, state, 3, true, false, true, 0, 0, 1, 1);
+    EXPECT_NEAR(r.x, base.x, 1e-9);
+
+    // The glow scales about the pivot in the attribute box and about the
+    // origin in the box with styles: the same scale, different boxes.
+    enable(styleChannel(*layer, S::kGlowFolderID, S::kGlowFolderID), true);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowScaleID), 2.0, 2.0);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowBlurID), 0.0, 0.0);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowOffsetID), 0.0, 0.0);
+    KWRect<double> aboutPivot, withStyles;
+    g.getImageBoundsOfAttribute(&aboutPivot, state, 2, true, false, true, 0, 0, 1, 1);
+    g.getImageBoundsWithStyles(&withStyles, state);
+    double px = 0, py = 0, pz = 0;
+    g.getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_NEAR(aboutPivot.x, px + (base.x - px) * 2.0, 1e-9);
+    EXPECT_NE(aboutPivot.x, withStyles.x);
+
+    // A preview style starts the face box at -10 and widens it by |x + 10|.
+    style(*layer).setPreviewStyle(true);
+    KWRect<double> plain, preview;
+    style(*layer).setPreviewStyle(false);
+    g.getImageBoundsOfAttribute(&plain, state, 0, false, false, true, 0, 0, 1, 1);
+    style(*layer).setPreviewStyle(true);
+    g.getImageBoundsOfAttribute(&preview, state, 0, false, false, true, 0, 0, 1, 1);
+    EXPECT_DOUBLE_EQ(preview.x, -10.0);
+    EXPECT_DOUBLE_EQ(preview.width, plain.width + std::abs(plain.x + 10.0));
+}
+
+TEST_F(TXTextObjectGlyphTest, VolumesSpanTheExtrusion)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = glyph(*layer);
+    style(*layer).getExtrusionProperties().getDepthChannel().setValue(kCMTimeZero, 8.0);
+    // Square edges: no bevel adds depth (the bevel case is below).
+    style(*layer).getExtrusionProperties().getFrontProfileChannel().setValue(kCMTimeZero, 0.0);
+    style(*layer).getExtrusionProperties().getBackProfileChannel().setValue(kCMTimeZero, 0.0);
+    struct Case {
+        int direction;
+        double back, front;
+    };
+    for (const Case c : {Case{0, -8.0, 0.0}, Case{1, 0.0, 8.0}, Case{2, -4.0, 4.0}}) {
+        style(*layer).getExtrusionProperties().getDirectionChannel().setValue(kCMTimeZero, c.direction);
+        double front = 99, back = 99;
+        g.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+        EXPECT_DOUBLE_EQ(back, c.back) << c.direction;
+        EXPECT_DOUBLE_EQ(front, c.front) << c.direction;
+        KWBox<double> image, typographic;
+        g.getBoundingImageAndTypographicVolume(image, typographic, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(typographic.minZ, c.back);
+        EXPECT_DOUBLE_EQ(typographic.maxZ, c.front);
+        EXPECT_DOUBLE_EQ(typographic.minX, g.typographicBounds.x);
+    }
+    // A front bevel of depth 1.5 moves the front face out by it; the back,
+    // following the front, moves out as much.
+    QV3DExtrusionProperties& extrusion = style(*layer).getExtrusionProperties();
+    extrusion.getFrontProfileChannel().setValue(kCMTimeZero, 1.0);
+    extrusion.getFrontSizeChannel().getX().setValue(kCMTimeZero, 2.0);
+    extrusion.getFrontSizeChannel().getY().setValue(kCMTimeZero, 1.5);
+    extrusion.getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    double front = 0, back = 0;
+    g.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+    EXPECT_DOUBLE_EQ(front, 9.5);
+    EXPECT_DOUBLE_EQ(back, -1.5);
+}
+
+// --- Font glyphs and requests ---------------------------------------------------------------------
+
+TEST_F(TXTextObjectGlyphTest, SyncGlyphCachesAndFollowsChanges)
+{
+    auto layer = makeLayer(u"ab");
+    TXTextObject& g = glyph(*layer);
+    TXGlyphRequest request;
+    request.setOwnedScale(3.0, 3.0);
+    TXTextureGlyph* first = g.syncGlyph(kCMTimeZero, &request);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(g.glyphDirty);
+    EXPECT_EQ(request.transform, nullptr) << "the request's own scale is released";
+    EXPECT_DOUBLE_EQ(request.size, 40.0);
+    EXPECT_EQ(g.syncGlyph(kCMTimeZero, nullptr), first);
+
+    auto* system = g.getSystemGlyph(kCMTimeZero, nullptr);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getCharacter(), u'a');
+    EXPECT_TRUE(system->isOutlineShape());
+
+    // All caps asks the font for the capital, the glyph ID stays.
+    const std::uint16_t id = g.glyphID;
+    style(*layer).getAllCapsChannel().setValue(kCMTimeZero, 1.0);
+    g.setGlyphID(static_cast<std::uint16_t>(id + 1));
+    g.setGlyphID(id + 0); // a change back marks it stale too
+    g.dirty();
+    auto* capital = g.getSystemGlyph(kCMTimeZero, nullptr);
+    ASSERT_NE(capital, nullptr);
+    EXPECT_EQ(capital->getGlyphID(), id);
+
+    // A new glyph ID fetches a new glyph.
+    TXTextObject& second = glyph(*layer, 1);
+    style(*layer).getAllCapsChannel().setValue(kCMTimeZero, 0.0);
+    TXTextureGlyph* b = second.syncGlyph(kCMTimeZero, nullptr);
+    second.setGlyphID(g.glyphID);
+    EXPECT_TRUE(second.glyphDirty);
+    EXPECT_NE(second.syncGlyph(kCMTimeZero, nullptr), b);
+    EXPECT_FALSE(second.glyphDirty);
+}
+
+TEST_F(TXTextObjectGlyphTest, AMissingFontLeavesTheStyleLockAlone)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    g.dirty();
+    g.substituteFontID = 0x7fffffff; // a face no catalogue holds
+    g.substituteFace.reset();
+    style(*layer).getRootChannel()->lock(true);
+    EXPECT_EQ(g.syncGlyph(kCMTimeZero, nullptr), nullptr);
+    EXPECT_TRUE(style(*layer).getRootChannel()->isLocked());
+    EXPECT_FALSE(g.useCurveShader());
+}
+
+TEST_F(TXTextObjectGlyphTest, RequestsCarryTheOnScreenScale)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    QVRenderParams params;
+    KWMatrix44Tmpl<double> identity;
+    TXGlyphRequest plain = g.buildGlyphRequest(params, true, 2.0, identity);
+    EXPECT_EQ(plain.transform, nullptr);
+    EXPECT_TRUE(plain.outline);
+    EXPECT_DOUBLE_EQ(plain.outlineWidth, 2.0);
+    EXPECT_TRUE(plain.pad);
+
+    KWMatrix44Tmpl<double> wide;
+    wide(0, 0) = 2.0;
+    TXGlyphRequest scaled = g.buildGlyphRequest(params, false, 1.0, wide);
+    ASSERT_NE(scaled.transform, nullptr);
+    EXPECT_TRUE(scaled.ownsTransform);
+    EXPECT_DOUBLE_EQ((*scaled.transform)(0, 0), 2.0);
+    EXPECT_DOUBLE_EQ((*scaled.transform)(1, 1), 1.0);
+
+    // A copy owns a matrix of its own.
+    TXGlyphRequest copy = scaled;
+    ASSERT_NE(copy.transform, scaled.transform);
+    EXPECT_DOUBLE_EQ((*copy.transform)(0, 0), 2.0);
+
+    // Perspective enlarges the near part of the glyph: the largest scale
+    // over its corners is above the affine 2.
+    KWMatrix44Tmpl<double> perspective = wide;
+    perspective(3, 0) = -0.004;
+    double sx = 0, sy = 0;
+    TXTextObject::computeScaleFactors(params, g.glyphBounds, perspective, KWRect<double>(0, 0, -1, -1), &sx, &sy);
+    EXPECT_GT(sx, 2.0);
+
+    // Best quality with sharp text: both factors are the larger.
+    QVRenderParams sharp;
+    sharp.setTextRenderQuality(6);
+    VxRenderingTechnology technology = sharp.getRenderingTechnology();
+    technology.setSharpText(true);
+    sharp.setRenderingTechnology(technology);
+    TXTextObject::computeScaleFactors(sharp, g.glyphBounds, wide, KWRect<double>(0, 0, -1, -1), &sx, &sy);
+    EXPECT_DOUBLE_EQ(sx, 2.0);
+    EXPECT_DOUBLE_EQ(sy, 2.0);
+}
+
+TEST_F(TXTextObjectGlyphTest, GlyphMetricsAndTheirCache)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = glyph(*layer);
+    auto* font = g.getSystemGlyph(kCMTimeZero, nullptr);
+    ASSERT_NE(font, nullptr);
+    TXGlyphRequest request;
+    request.size = 40.0;
+    KWRect<double> r;
+    font->getBounds(&r, request);
+    // The bitmap rectangle is the glyph box at 40 points in whole pixels
+    // with 2 pixels of margin.
+    const KWRect<double> box = font->getFont()->getBoundingRectForGlyph(g.glyphID, 40.0);
+    EXPECT_DOUBLE_EQ(r.x, std::floor(box.x) - 2.0);
+    EXPECT_DOUBLE_EQ(r.width, std::ceil(box.x + box.width) + 2.0 - (std::floor(box.x) - 2.0));
+    EXPECT_DOUBLE_EQ(font->getAdvanceWidth(request), r.width);
+    double px = 0, py = 1;
+    font->getPivot(&px, &py, request);
+    EXPECT_DOUBLE_EQ(px, -r.x);
+    EXPECT_DOUBLE_EQ(py, 0.0);
+    request.outline = true;
+    request.outlineWidth = 6.0;
+    KWRect<double> stroked;
+    font->getBounds(&stroked, request);
+    EXPECT_GE(stroked.width, r.width + 5.0) << "half the stroke on each side";
+
+    // The 65th request drops the oldest 32 by insertion.
+    TXCoreTextGlyph fresh(g.glyphID, u'H', font->getFont());
+    TXGlyphRequest sized;
+    for (int i = 0; i < 64; ++i) {
+        sized.size = 10.0 + i;
+        fresh.getBounds(&r, sized);
+    }
+    EXPECT_EQ(fresh.getNumberOfCachedMetrics(), 64u);
+    sized.size = 200.0;
+    fresh.getBounds(&r, sized);
+    EXPECT_EQ(fresh.getNumberOfCachedMetrics(), 33u);
+    sized.size = 10.0;
+    EXPECT_EQ(fresh.getCachedMetrics(fresh.getCacheHashKey(sized)), nullptr) << "the oldest went";
+    sized.size = 10.0 + 63;
+    EXPECT_NE(fresh.getCachedMetrics(fresh.getCacheHashKey(sized)), nullptr) << "the newest stayed";
+}
+
+// --- Cameras --------------------------------------------------------------------------------------
+
+TEST_F(TXTextObjectGlyphTest, RaysPointsAndNearPlaneCuts)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(0.0); // orthographic: rays along -z
+    const QVRenderState state(kCMTimeZero);
+
+    // Seen face on, a point lands on the glyph's plane.
+    double x = 5, y = 6, z = 100;
+    KWMatrix44Tmpl<double> flat;
+    EXPECT_TRUE(g.projectPointToObject(camera.get(), &x, &y, &z, state, &flat));
+    EXPECT_NEAR(z, 0.0, 1e-9);
+
+    // Turned edge on (90 degrees about y, exactly), the ray runs along the
+    // plane: no point, and the point is kept.
+    KWMatrix44Tmpl<double> edgeOn;
+    edgeOn(0, 0) = 0.0, edgeOn(0, 2) = 1.0, edgeOn(2, 0) = -1.0, edgeOn(2, 2) = 0.0;
+    x = 5, y = 6, z = 100;
+    EXPECT_FALSE(g.projectPointToObject(camera.get(), &x, &y, &z, state, &edgeOn));
+    EXPECT_EQ(x, 5.0);
+    EXPECT_EQ(y, 6.0);
+    EXPECT_EQ(z, 100.0);
+
+    // Without a near plane every edge of an outline is kept whole.
+    const KWVector2<double> square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    KWVector2<double> segments[8];
+    std::vector<bool> keep;
+    g.clipOutline(nullptr, state, square, 4, segments, keep);
+    ASSERT_EQ(keep.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(keep[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(segments[2 * i].x, square[i].x);
+        EXPECT_EQ(segments[2 * i + 1].y, square[(i + 1) % 4].y);
+    }
+    std::vector<bool> pointsKept;
+    g.clipPoints(nullptr, state, {{0, 0, 0}, {1, 2, 3}}, pointsKept);
+    EXPECT_EQ(pointsKept, std::vector<bool>({true, true}));
+}
+
+} // namespace txtextobjectglyph_test
+
+// --- Layer bounds ---------------------------------------------------------------------------------
+
+namespace txtextobjectglyph_test {
+
+class TXTextLayerBoundsTest : public TXTextObjectGlyphTest {
+protected:
+    std::unique_ptr<TXTextLayout> makeReadyLayer(const std::u16string& text, int method = TXTextLayout::kLayoutType)
+    {
+        auto layer = makeLayer(text);
+        layer->setLayoutMethod(method);
+        layer->didFinishInitializing(false);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+    static QVRenderState stateAt(double seconds, std::uint32_t mode = 3)
+    {
+        QVRenderState state(CMTimeMake(static_cast<CMTimeValue>(seconds * 600), 600));
+        state.setBoundsType(mode);
+        return state;
+    }
+};
+
+TEST_F(TXTextLayerBoundsTest, NothingBeforeTheLayerFinishedInitialising)
+{
+    auto layer = makeLayer(u"Hello");
+    const QVRenderState state(kCMTimeZero);
+    KWRect<double> r(3, 4, 10, 10);
+    layer->getOriginalBounds(r, state);
+    EXPECT_TRUE(r.isEmpty());
+    KWMatrix44Tmpl<double> identity;
+    EXPECT_FALSE(layer->getProjectedBounds(&r, identity, state));
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(state), KWRect<double>(0, 0, -1, -1));
+
+    layer->didFinishInitializing(false);
+    layer->getOriginalBounds(r, state);
+    EXPECT_FALSE(r.isEmpty());
+    KWRect<double> projected;
+    EXPECT_TRUE(layer->getProjectedBounds(&projected, identity, state));
+    EXPECT_FALSE(projected.isEmpty());
+}
+
+TEST_F(TXTextLayerBoundsTest, LineFeedsAndTrailingSpaces)
+{
+    const QVRenderState state(kCMTimeZero);
+    KWRect<double> plain, spaced, fed;
+    makeReadyLayer(u"ab\ncd")->getOriginalBounds(plain, state);
+    makeReadyLayer(u"ab \ncd")->getOriginalBounds(spaced, state);
+    makeReadyLayer(u"ab\ncd\n")->getOriginalBounds(fed, state);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_DOUBLE_EQ(spaced.width, plain.width) << "a trailing space before a break does not widen";
+    EXPECT_DOUBLE_EQ(spaced.x, plain.x);
+    EXPECT_LT(fed.y, plain.y) << "the empty last line's cursor joins the bounds";
+    KWRect<double> single;
+    makeReadyLayer(u" ")->getOriginalBounds(single, state);
+    EXPECT_FALSE(single.isEmpty()) << "a layer of one space keeps it";
+}
+
+TEST_F(TXTextLayerBoundsTest, AParagraphLayerReportsItsBox)
+{
+    auto layer = makeReadyLayer(u"Some words", TXTextLayout::kLayoutParagraph);
+    KWRect<double> box, bounds;
+    layer->getParagraphBounds(box);
+    QVRenderState state(kCMTimeZero);
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_EQ(bounds, box);
+    state.setUseParagraphBox(false);
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_NE(bounds, box) << "the glyphs, when asked";
+    EXPECT_LT(bounds.width, box.width);
+}
+
+TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPath)
+{
+    auto layer = makeReadyLayer(u"ab");
+    QVRenderState state(kCMTimeZero);
+    state.setBoundsType(0);
+    KWRect<double> first, again;
+    layer->getOriginalBounds(first, state);
+    // A glyph box changed behind the layout's back is not seen while the
+    // cached answer's key holds...
+    layer->getTextObjects().front()->typographicBounds.x -= 50.0;
+    layer->getOriginalBounds(again, state);
+    EXPECT_EQ(again, first);
+    // ...unless the state asks for fresh bounds.
+    state.setIgnoreCachedBounds(true);
+    layer->getOriginalBounds(again, state);
+    EXPECT_LT(again.x, first.x);
+
+    auto path = makeReadyLayer(u"ab", TXTextLayout::kLayoutPath);
+    state.setIgnoreCachedBounds(false);
+    path->getOriginalBounds(first, state);
+    path->getTextObjects().front()->typographicBounds.width += 500.0;
+    path->getOriginalBounds(again, state);
+    EXPECT_NE(again, first) << "a path layer never answers from the cache";
+}
+
+TEST_F(TXTextLayerBoundsTest, TheTimeCacheHoldsFiveTimesAndOneMode)
+{
+    auto layer = makeReadyLayer(u"ab");
+    TXTextObject& g = *layer->getTextObjects().front();
+    const KWRect<double> original = g.glyphBounds;
+    const KWRect<double> at0 = layer->getBoundsIgnoringParagraphMargins(stateAt(0));
+    g.glyphBounds.x -= 40.0;
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(stateAt(0)), at0) << "cached";
+    for (double t : {1.0, 2.0, 3.0, 4.0, 5.0})
+        layer->getBoundsIgnoringParagraphMargins(stateAt(t));
+    EXPECT_LT(layer->getBoundsIgnoringParagraphMargins(stateAt(0)).x, at0.x) << "the sixth time evicted the first";
+    g.glyphBounds = original;
+
+    // Another mode for the same time computes, and replaces the mode.
+    const KWRect<double> typographic = layer->getBoundsIgnoringParagraphMargins(stateAt(7, 0));
+    const KWRect<double> image = layer->getBoundsIgnoringParagraphMargins(stateAt(7, 3));
+    EXPECT_NE(typographic, image);
+    EXPECT_EQ(layer->getBoundsIgnoringParagraphMargins(stateAt(7, 3)), image);
+    const KWRect<double> capHeight = layer->getBoundsIgnoringParagraphMargins(stateAt(8, 1));
+    EXPECT_NEAR(capHeight.y, 0.0, 1e-9) << "cap-height bounds start on the baseline";
+    EXPECT_GT(capHeight.height, 0.0);
+}
+
+TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
+{
+    auto layer = makeReadyLayer(u"Hi");
+    const QVRenderState state(kCMTimeZero);
+    KWBox<double> box;
+    layer->getLocalVolume(box, state);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.minZ, 0.0);
+    EXPECT_EQ(box.maxZ, 0.0);
+    KWRect<double> bounds;
+    layer->getOriginalBounds(bounds, state);
+    EXPECT_NEAR(box.minX, bounds.x, 1e-9);
+    EXPECT_NEAR(box.maxX, bounds.x + bounds.width, 1e-9);
+
+    EXPECT_DOUBLE_EQ(layer->getSeqPosScaleForChar(0, kCMTimeZero), 0.4);
+    EXPECT_DOUBLE_EQ(layer->getSeqPosScaleForChar(99, kCMTimeZero), 0.4) << "the last run past the end";
+    EXPECT_FALSE(layer->isLinkBehaviorTextSource());
+    double x = 0, y = 0;
+    layer->getResolution(x, y, state);
+    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+} // namespace txtextobjectglyph_test
