@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 
+#include <kernwell/KWURL.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -668,3 +670,7 @@ int QVElement::getNumberOfMissingFonts() { return 0; }
 bool QVElement::getMissingFontName(int, int&, KWString&) { return false; }
 bool QVElement::getMissingFontKind(int, int&, KWString&) { return false; }
 bool QVElement::isMissingFile(KWString&) { return false; }
+
+KWURL QVElement::getLoadedFileURL() const { return KWURL(); }
+
+void QVElement::setLoadedFileURL(const KWURL&) {}

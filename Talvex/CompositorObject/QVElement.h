@@ -7,6 +7,8 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVSnap.h>
+
+#include <kernwell/KWURL.h>
 #include <Vantrix/VxImageSource.h>
 
 #include <cmtime/CMTime.h>
@@ -482,6 +484,12 @@ public:
     virtual bool getMissingFontName(int index, int& kind, KWString& name);
     virtual bool getMissingFontKind(int index, int& kind, KWString& name);
     virtual bool isMissingFile(KWString& path);
+    /// The file an element that loads its content from a file shows (a
+    /// text-from-file generator); empty for every other element. Collecting
+    /// a project copies that file too and points the element at the copy
+    /// through setLoadedFileURL.
+    virtual KWURL getLoadedFileURL() const;
+    virtual void setLoadedFileURL(const KWURL& url);
     /// What doesAppliedEffectTransormFromLocalToScreenSpace says.
     virtual bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params);
     /// An active effect transforms from local to screen space (walked from

@@ -1,5 +1,7 @@
 #include <Talvex/Document/QVCopyFootageInfo.h>
 
+#include <Talvex/CompositorObject/QVElement.h>
+
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -271,6 +273,27 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
         map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {footage->getInstanceID()},
                                                   measureSource(source)));
     }
+    // Elements that load their content from a file (text from a file)
+    // bring that file along.
+    for (auto it = scene->begin_t<QVElement>(); it != scene->end_t<QVElement>(); ++it) {
+        QVElement* element = *it;
+        if (!element)
+            continue;
+        const KWURL source = element->getLoadedFileURL();
+        const std::string sourcePath = urlPathOf(source);
+        if (sourcePath.empty())
+            continue;
+        auto existing = map.find(sourcePath);
+        if (existing != map.end()) {
+            existing->second.addFootageID(element->getInstanceID());
+            continue;
+        }
+        const std::string name = uniqueDestinationName(leafNameOf(sourcePath), taken);
+        taken.insert(name);
+        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, name)));
+        map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {element->getInstanceID()},
+                                                  measureSource(source)));
+    }
     return map;
 }
 
@@ -301,7 +324,15 @@ void QVCopyFootageInfo::reconnectFootage(const QVCopyFootageMap& map, QVScene* s
         return;
     for (const auto& [path, info] : map) {
         for (std::uint32_t id : info.footageIDs()) {
-            auto* footage = dynamic_cast<QVFootage*>(scene->getNode(id));
+            QVSceneNode* node = scene->getNode(id);
+            if (auto* element = dynamic_cast<QVElement*>(node)) {
+                // A file the element loads its content from follows its copy.
+                const KWURL loaded = element->getLoadedFileURL();
+                if (!urlPathOf(loaded).empty() && loaded.getPath() != info.destinationURL().getPath())
+                    element->setLoadedFileURL(info.destinationURL());
+                continue;
+            }
+            auto* footage = dynamic_cast<QVFootage*>(node);
             if (!footage || footage->getURL().getPath() == info.destinationURL().getPath())
                 continue;
             // Opened first, so that a copy that cannot be read leaves the

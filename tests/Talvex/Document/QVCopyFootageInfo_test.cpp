@@ -2,6 +2,12 @@
 
 #include "CopyFootageTestSupport.h"
 
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+
+#include <kernwell/KWURL.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -96,6 +102,56 @@ TEST(QVCopyFootageInfo, NoListWithoutADocumentOrDestination)
     EXPECT_FALSE(QVCopyFootageInfo::fileURLToFootageInfoMap(nullptr, true, "/tmp").has_value());
     QVCopyFootageMap map;
     QVCopyFootageInfo::reconnectFootage(map, nullptr); // nothing happens without a scene
+}
+
+// An element showing the content of a file, as a text-from-file generator
+// does.
+class FileContentElement : public QVElement {
+public:
+    explicit FileContentElement(const std::string& path)
+        : QVElement(nullptr, KWString("file text"), 0), url(path.empty() ? KWURL() : KWURL(KWString::fromUTF8(path)))
+    {
+    }
+    KWURL getLoadedFileURL() const override { return url; }
+    void setLoadedFileURL(const KWURL& to) override
+    {
+        url = to;
+        ++moves;
+    }
+    KWURL url;
+    int moves = 0;
+};
+
+TEST(QVCopyFootageInfo, FilesThatElementsLoadAreCollectedAndFollowTheirCopies)
+{
+    ScratchFolder folder;
+    writeFile(folder / "lines.txt", "one\ntwo\n");
+    QVDocument document(false);
+    QVScene* scene = document.getScene();
+    ASSERT_NE(scene, nullptr);
+    auto* first = new FileContentElement(folder / "lines.txt");
+    auto* second = new FileContentElement(folder / "lines.txt");
+    auto* none = new FileContentElement("");
+    for (QVElement* element : {static_cast<QVElement*>(first), static_cast<QVElement*>(second),
+                               static_cast<QVElement*>(none)})
+        scene->addRootNodeBefore(element, nullptr);
+
+    std::optional<QVCopyFootageMap> map =
+        QVCopyFootageInfo::fileURLToFootageInfoMap(&document, true, folder / "Media");
+    ASSERT_TRUE(map.has_value());
+    ASSERT_EQ(map->size(), 1u) << "one record for the shared file, none for the element without one";
+    const QVCopyFootageInfo& record = map->begin()->second;
+    EXPECT_EQ(record.footageIDs().size(), 2u);
+    EXPECT_EQ(record.destinationURL().getPath().toUTF8(), folder / "Media/lines.txt");
+    EXPECT_EQ(record.sizeInBytes(), 8u);
+
+    QVCopyFootageInfo::reconnectFootage(*map, scene);
+    EXPECT_EQ(first->url.getPath().toUTF8(), folder / "Media/lines.txt");
+    EXPECT_EQ(second->url.getPath().toUTF8(), folder / "Media/lines.txt");
+    EXPECT_EQ(none->moves, 0);
+    // Already at its copy: not set again.
+    QVCopyFootageInfo::reconnectFootage(*map, scene);
+    EXPECT_EQ(first->moves, 1);
 }
 
 } // namespace qvcopyfootageinfo_test
