@@ -11,6 +11,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
+#include <Talvex/RenderEngine/QVPDFRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
@@ -733,6 +734,17 @@ NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVR
     blend->SetParameter(0, weight, weight, weight, weight);
     colorSpace = working;
     return blend;
+}
+
+KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                           bool flag)
+{
+    QVFootage* footage = getFootage();
+    if (footage && footage->isResolutionIndependent())
+        return KWPtr<VxImageSource>(new QVPDFRender(this, params));
+    // Without footage the element's own source still draws what its graph
+    // gives (a drop zone's grid).
+    return QVElement::makeRenderImageSource(params, state, flag);
 }
 
 double QVImageElement::getPixelAspectRatio() const

@@ -349,6 +349,11 @@ public:
     /// footage.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The renderer's source of the element's pixels: for resolution-
+    /// independent footage (a document's page) a QVPDFRender, which draws
+    /// the page at the scale it is seen at; else the element's own source.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
     /// The footage's pixel aspect ratio when the element shows footage, else
     /// the element's own stored ratio.
     double getPixelAspectRatio() const override;
