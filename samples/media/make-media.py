@@ -72,6 +72,52 @@ def layers(plexa):
     open(project, "w").write(text)
 
 
+def set_position(block, x, y):
+    """The element's own position (the first Position folder of the block)."""
+    at = block.index('<parameter name="Position" id="101"')
+    head, tail = block[:at], block[at:]
+    for name, number, value in (("X", 1, x), ("Y", 2, y)):
+        # A constant value, without the empty curve that would stand for it.
+        tail = re.sub(r'(<parameter name="%s" id="%d" flags="65536" factoryID="28") value="0" default="0">\s*'
+                      r'<curve[^>]*/>\s*</parameter>' % (name, number),
+                      r'\1 value="%g" default="0"/>' % value, tail, count=1)
+    return head + tail
+
+
+def drop_zones(plexa):
+    """A template of two drop zones over a 192 x 108 frame: a background zone
+    of 96 x 54 (fit mode 0, fill) showing frame.png at half its size, centred
+    at (-40, 20), and an empty 64 x 40 zone (its grid) centred at (56, -30)."""
+    project = os.path.join(HERE, "dropzones.plxn")
+    run(plexa, "import", "--as-project", "--overwrite", "frame.png", "-o", project)
+    text = local_media(open(project).read(), ["frame.png"])
+    start = text.index('<scenenode name="frame.png"')
+    end = text.index("</scenenode>", start) + len("</scenenode>")
+    zone = text[start:end]
+
+    def drop(block, width, height, fit):
+        block = block.replace('<parameter name="Drop Zone" id="311" flags="128" factoryID="12" value="0"',
+                              '<parameter name="Drop Zone" id="311" flags="128" factoryID="12" value="1"', 1)
+        block = block.replace('<parameter name="Width" id="313" flags="2" factoryID="9" value="1"',
+                              '<parameter name="Width" id="313" flags="2" factoryID="9" value="%d"' % width, 1)
+        block = block.replace('<parameter name="Height" id="314" flags="2" factoryID="9" value="1"',
+                              '<parameter name="Height" id="314" flags="2" factoryID="9" value="%d"' % height, 1)
+        at = block.index('<parameter name="Fit Factor" id="318"')
+        head, tail = block[:at], block[at:]
+        tail = re.sub(r'(name="[XY]" id="[12]" flags="65536" factoryID="28") value="1"', r'\1 value="%g"' % fit,
+                      tail, count=2)
+        return head + tail
+
+    background = set_position(drop(zone, 96, 54, 0.5), -40, 20)
+    empty = set_position(drop(zone, 64, 40, 1.0), 56, -30)
+    empty = empty.replace('<scenenode name="frame.png" id="10006"', '<scenenode name="Drop Zone" id="10090"', 1)
+    empty = re.sub(r'(<parameter name="Media" id="300" flags="\d+" factoryID="2") value="\d+" default="\d+"',
+                   r'\1 value="0" default="0"', empty, count=1)
+    empty = empty.replace('id="4294967292"', 'id="4294967290"')
+    text = text[:start] + empty + "\n\t\t\t" + background + text[end:]
+    open(project, "w").write(text)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -80,6 +126,7 @@ def main():
     movie(plexa)
     sequence(plexa)
     layers(plexa)
+    drop_zones(plexa)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // The media samples (samples/media: a 24 frame movie in a 30 frame project
 // with its head trimmed and frame blending on, a PNG sequence, a PSD shown by
-// its layers) through plexa render on GL and on the processor, against one
+// its layers, a template of a background drop zone and an empty one) through plexa render on GL and on the processor, against one
 // golden image each and against what their media and timing put in each
 // frame, worked out apart from the render.
 
@@ -159,6 +159,52 @@ TEST_F(MediaSamplesTest, TheLayeredStillShowsEachLayerWhereTheFilePutsIt)
             continue;
         plexa::test::expectGoldenImage(got, golden("samples-media-layers.png"),
                                        folder + "/frame.0000.png");
+    }
+}
+
+TEST_F(MediaSamplesTest, TheTemplatesZonesSitWhereTheirFitPutsThem)
+{
+    // dropzones.plxn, 192 x 108: a 96 x 54 background zone centred at
+    // (-40, 20) shows the 192 x 108 frame.png at its fit factor 0.5, so its
+    // picture covers frame pixels (8, 7) .. (104, 61) and its one-pixel
+    // white edge becomes half white, half blue in linear light; an empty
+    // 64 x 40 zone centred at (56, -30) shows its grid over (120, 64) ..
+    // (184, 104): grey 150 of linear light, white lines on its rows and
+    // columns 0 and 50. Nothing elsewhere.
+    const double edge[3] = {encode(0.5 + 0.5 * std::pow((20 / 255.0 + 0.055) / 1.055, 2.4)),
+                            encode(0.5 + 0.5 * std::pow((40 / 255.0 + 0.055) / 1.055, 2.4)),
+                            encode(0.5 + 0.5 * std::pow((140 / 255.0 + 0.055) / 1.055, 2.4))};
+    const double grey = encode(150 / 255.0);
+    struct Probe {
+        int x, y;
+        double rgb[3];
+        int alpha;
+    };
+    const Probe probes[] = {
+        {0, 0, {0, 0, 0}, 0},           {7, 30, {0, 0, 0}, 0},          {104, 30, {0, 0, 0}, 0},
+        {56, 6, {0, 0, 0}, 0},          {56, 61, {0, 0, 0}, 0},         {119, 80, {0, 0, 0}, 0},
+        {184, 100, {0, 0, 0}, 0},       {150, 62, {0, 0, 0}, 0},        {56, 34, {20, 40, 140}, 255},
+        {8, 30, {edge[0], edge[1], edge[2]}, 255},                      {103, 30, {edge[0], edge[1], edge[2]}, 255},
+        {56, 7, {edge[0], edge[1], edge[2]}, 255},                      {56, 60, {edge[0], edge[1], edge[2]}, 255},
+        {120, 80, {255, 255, 255}, 255}, {170, 80, {255, 255, 255}, 255}, {130, 64, {255, 255, 255}, 255},
+        {121, 80, {grey, grey, grey}, 255}, {171, 80, {grey, grey, grey}, 255}, {183, 103, {grey, grey, grey}, 255},
+    };
+    for (const char* options : {"", "--cpu"}) {
+        SCOPED_TRACE(*options ? "processor" : "GL");
+        const std::string folder = render("dropzones.plxn", 0, 0, options);
+        const std::shared_ptr<KWBitmap> got = frame(folder, 0);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->getWidth(), 192);
+        ASSERT_EQ(got->getHeight(), 108);
+        for (const Probe& p : probes) {
+            const unsigned char* pixel = got->getRowAddress(p.y) + 4 * p.x;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pixel[c], p.rgb[c], 2.0) << "(" << p.x << ", " << p.y << ") channel " << c;
+            EXPECT_NEAR(pixel[3], p.alpha, 1) << "(" << p.x << ", " << p.y << ")";
+        }
+        if (*options && plexa::test::updatingGoldenImages())
+            continue;
+        plexa::test::expectGoldenImage(got, golden("samples-media-dropzones.png"), folder + "/frame.0000.png");
     }
 }
 
