@@ -11,6 +11,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
+#include <Talvex/RenderEngine/QVPDFRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingExaminerTemplate.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
@@ -644,8 +645,39 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
                                               KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
 {
     QVFootage* footage = getFootage();
-    if (!footage)
+    if (!footage) {
+        // An empty drop zone shows its grid.
+        if (isDropZone())
+            return createDropZoneGridNimbrelGraph(params, renderer, colorSpace, pixelTransform);
         return NBRef<NBNode>();
+    }
+    if (!isDropZone())
+        return getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
+    // A drop zone shows its footage through the zone's transform: pixels of
+    // the footage's picture come from the zone's space through its inverse
+    // (with the pixel aspect taken out and put back). A singular transform
+    // shows nothing.
+    KWMatrix44Tmpl<double> inverse;
+    if (!getInverseDropZoneTransform(inverse, params))
+        return NBRef<NBNode>();
+    const double p = getPixelAspectRatio();
+    if (std::isfinite(p) && p > 0.0 && p != 1.0) {
+        for (int r = 0; r < 4; ++r)
+            inverse[r][0] /= p;
+        for (int c = 0; c < 4; ++c)
+            inverse[0][c] *= p;
+    }
+    NBRef<NBNode> node = getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
+    if (node)
+        pixelTransform = pixelTransform * inverse;
+    return node;
+}
+
+NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, const QVRenderParams& params,
+                                                     KWColorSpaceHandle& colorSpace,
+                                                     KWMatrix44Tmpl<double>& pixelTransform)
+{
+    QVFootage* footage = &footageItem;
     // The footage shows the frame of the element's retimed time; its graph
     // already places the picture on the centred origin.
     QVRenderParams footageParams = params;
@@ -665,7 +697,6 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     fillFrameRequest(params.getTime(), seed);
     CMTime mediaTime = kZero;
     footage->getFootageTime(footageParams.getTime(), mediaTime);
-    (void)renderer;
     return footage->getMediaFrameGraph(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
 }
 
@@ -733,6 +764,17 @@ NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVR
     blend->SetParameter(0, weight, weight, weight, weight);
     colorSpace = working;
     return blend;
+}
+
+KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                           bool flag)
+{
+    QVFootage* footage = getFootage();
+    if (footage && footage->isResolutionIndependent())
+        return KWPtr<VxImageSource>(new QVPDFRender(this, params));
+    // Without footage the element's own source still draws what its graph
+    // gives (a drop zone's grid).
+    return QVElement::makeRenderImageSource(params, state, flag);
 }
 
 double QVImageElement::getPixelAspectRatio() const

@@ -246,6 +246,27 @@ public:
     /// (0, 0) for a drop zone; else the fractions of the rectangle's corner.
     KWVector2<double> gridFitOffset(const KWRect<double>& rect) override;
 
+    /// The empty zone's grid: a bitmap of the parameters' size times their
+    /// resolution (at least 1 x 1), opaque grey (150, 150, 150 of linear
+    /// Rec. 709 in `colorSpace`) with white lines on every row and column
+    /// that is a multiple of 50 times the resolution (at least 1).
+    static std::shared_ptr<KWBitmap> createDropZoneGrid(const QVRenderParams& params,
+                                                        const KWColorSpaceHandle& colorSpace);
+    /// The grid as a graph: a bitmap node whose picture is centred on the
+    /// origin by `matrix`; an unset colour space becomes the working one.
+    static NBRef<NBNode> createDropZoneGridNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
+                                                        KWColorSpaceHandle& colorSpace,
+                                                        KWMatrix44Tmpl<double>& matrix);
+    /// The drop-zone transform at time zero: Translate(pan) · Scale(scale) ·
+    /// the fit scale.
+    KWMatrix44Tmpl<double> getDropZoneTransform(const QVRenderParams& params) const;
+    /// Its planar inverse; false when it is singular.
+    bool getInverseDropZoneTransform(KWMatrix44Tmpl<double>& out, const QVRenderParams& params) const;
+    /// A type 0 zone's fit factor; for other types the drop size (floored
+    /// after adding 1e-5 and 1e-7) over the footage's, (1, 1) when they
+    /// match, for resolution-independent footage or without footage.
+    KWVector2<double> getFitScale(const QVRenderState& state) const;
+
     /// The host's media-reference channel for the drop zone (made when
     /// hosted; the host owns it), or null.
     RBMediaRefChannel* getMediaRefChannel() const { return _mediaRefChannel; }
@@ -345,10 +366,20 @@ public:
     /// else the footage's picture at the footage time; width and height -1
     /// without footage.
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
-    /// The footage's graph (QVFootage::getNimbrelGraph); empty without
-    /// footage.
+    /// The footage's graph (getFootageNimbrelGraph), through the zone's
+    /// transform for a drop zone; an empty drop zone's grid; empty without
+    /// footage otherwise.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The renderer's source of the element's pixels: for resolution-
+    /// independent footage (a document's page) a QVPDFRender, which draws
+    /// the page at the scale it is seen at; else the element's own source.
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override;
+    /// The footage road: the retimed frame (blended, motion-blurred or
+    /// alone) and the page and layer at the render time.
+    NBRef<NBNode> getFootageNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
+                                         KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
     /// The footage's pixel aspect ratio when the element shows footage, else
     /// the element's own stored ratio.
     double getPixelAspectRatio() const override;

@@ -1,6 +1,6 @@
 // Changing what kind of drop zone an image element is: the test whether a
 // change may run, the change itself with the record its undo needs, and
-// the type selectors.
+// the type selectors; the empty zone's grid and the zone's transform.
 
 #include <Talvex/CompositorObject/QVImageElement.h>
 
@@ -12,8 +12,20 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Undo/QVDropZoneTypeUndo.h>
 
-#include <paramlink/QVChannelFlags.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWGetColorInColorSpace.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBNode.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelUint32.h>
+#include <pictora/RSNimbrel.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -290,4 +302,93 @@ std::uint32_t QVImageElement::getDropTypeSelectorForDocumentType(int documentTyp
     default:
         return 0;
     }
+}
+
+// --- The empty zone's grid and the zone's transform (render threads) ----------------------------------
+
+std::shared_ptr<KWBitmap> QVImageElement::createDropZoneGrid(const QVRenderParams& params,
+                                                             const KWColorSpaceHandle& colorSpace)
+{
+    const double rx = params.getResolution().x, ry = params.getResolution().y;
+    auto whole = [](double v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(std::trunc(v), 1.0, 1073741824.0)) : 1;
+    };
+    const int width = whole(params.getWidth() * rx), height = whole(params.getHeight() * ry);
+    const int sx = whole(50.0 * rx), sy = whole(50.0 * ry);
+    const KWColorSpaceHandle space = colorSpace.isNull() ? KWColorSpaceCache::linearRec709() : colorSpace;
+    unsigned char grey[3] = {150, 150, 150};
+    KWGetColorInColorSpace<unsigned char, unsigned char>(KWColorSpaceCache::linearRec709(), 150, 150, 150, space,
+                                                         &grey[0], &grey[1], &grey[2]);
+    auto bitmap = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kARGB8, space, true);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = bitmap->getRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = row + 4 * x;
+            const bool line = x % sx == 0 || y % sy == 0;
+            p[0] = 255;
+            for (int c = 0; c < 3; ++c)
+                p[1 + c] = line ? 255 : grey[c];
+        }
+    }
+    return bitmap;
+}
+
+NBRef<NBNode> QVImageElement::createDropZoneGridNimbrelGraph(const QVRenderParams& params, NBRenderer*,
+                                                             KWColorSpaceHandle& colorSpace,
+                                                             KWMatrix44Tmpl<double>& matrix)
+{
+    if (colorSpace.isNull())
+        colorSpace = params.getWorkingColorSpace().isNull() ? KWColorSpaceCache::linearRec709()
+                                                            : params.getWorkingColorSpace();
+    const std::shared_ptr<KWBitmap> grid = createDropZoneGrid(params, colorSpace);
+    NBRef<NBNode> node = RSNimbrel::createBitmapNode(grid, KWVector2<int>{0, 0}, true);
+    // The grid covers the zone, centred on the origin as the zone's bounds
+    // are (one grid pixel per pixel of the zone at the render's resolution).
+    matrix.setIdentity();
+    matrix[0][0] = params.getResolution().x;
+    matrix[1][1] = params.getResolution().y;
+    matrix[0][3] = grid->getWidth() / 2.0;
+    matrix[1][3] = grid->getHeight() / 2.0;
+    return node;
+}
+
+KWMatrix44Tmpl<double> QVImageElement::getDropZoneTransform(const QVRenderParams& params) const
+{
+    double panX = 0.0, panY = 0.0, scaleX = 1.0, scaleY = 1.0;
+    _dropPan->getValue(kCMTimeZero, panX, panY);
+    _dropScale->getValue(kCMTimeZero, scaleX, scaleY);
+    // The host's fit of its media comes with the hosted roads; here the
+    // zone's own fit.
+    const KWVector2<double> fit = getFitScale(params.getRenderState());
+    KWMatrix44Tmpl<double> m;
+    m.setIdentity();
+    m[0][0] = scaleX * fit.x;
+    m[1][1] = scaleY * fit.y;
+    m[0][3] = panX;
+    m[1][3] = panY;
+    return m;
+}
+
+bool QVImageElement::getInverseDropZoneTransform(KWMatrix44Tmpl<double>& out, const QVRenderParams& params) const
+{
+    return out.planarInverseZ(getDropZoneTransform(params), 0.0);
+}
+
+KWVector2<double> QVImageElement::getFitScale(const QVRenderState& state) const
+{
+    if (getDropZoneType() == kDropZonePlain) {
+        double x = 1.0, y = 1.0;
+        _dropFitFactor->getValue(kCMTimeZero, x, y);
+        return {x, y};
+    }
+    QVFootage* footage = getFootage();
+    if (!footage || footage->isResolutionIndependent())
+        return {1.0, 1.0};
+    const auto w = static_cast<std::int64_t>(std::floor(_dropWidth->getValueAsDouble(kCMTimeZero) + 1e-5 + 1e-7));
+    const auto h = static_cast<std::int64_t>(std::floor(_dropHeight->getValueAsDouble(kCMTimeZero) + 1e-5 + 1e-7));
+    float fw = 0.0f, fh = 0.0f;
+    footage->getDimensions(fw, fh, state);
+    if ((w == static_cast<std::int64_t>(fw) && h == static_cast<std::int64_t>(fh)) || !(fw > 0.0f) || !(fh > 0.0f))
+        return {1.0, 1.0};
+    return {static_cast<float>(w) / fw, static_cast<float>(h) / fh};
 }

@@ -100,17 +100,14 @@ void QVPDFRender::fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, c
         }
         return;
     }
-    // The local scale the element is seen at: the lengths the object-to-pixel
-    // transform gives the element's axes (an affine reading of a perspective
-    // one), times the scale the matrix asks for.
-    KWMatrix44Tmpl<double> seen;
-    try {
-        agent.getObjectToPixelTransform(seen);
-    } catch (...) {
-        seen.setIdentity();
+    // The scale the pixel transform draws the element's axes at (an
+    // affine reading of a perspective transform).
+    double sx = std::hypot(x[0][0], x[1][0]);
+    double sy = std::hypot(x[0][1], x[1][1]);
+    if (std::fabs(x[3][3] - 1.0) >= 1e-7 && std::fabs(x[3][3]) > 1e-12) {
+        sx /= std::fabs(x[3][3]);
+        sy /= std::fabs(x[3][3]);
     }
-    double sx = std::hypot(seen[0][0], seen[1][0]) * std::hypot(x[0][0], x[1][0]);
-    double sy = std::hypot(seen[0][1], seen[1][1]) * std::hypot(x[0][1], x[1][1]);
     if (!std::isfinite(sx) || sx <= 0.0)
         sx = 1.0;
     if (!std::isfinite(sy) || sy <= 0.0)
@@ -150,6 +147,9 @@ NBRef<NBNode> QVPDFRender::getNimbrel(VxAgent& agent)
         agent.setActualColorSpace(space);
         return node;
     }
+    // Pages are drawn in the media layer's own space (sRGB) whatever the
+    // agent asks for; the agent conforms them to its request.
+    space = KWColorSpaceCache::sRGB();
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
     _element->getOriginalBounds(bounds, _params.state);
     NBRef<NBLazyPDFBitmapLoader> loader = NBMakeRef<NBLazyPDFBitmapLoader>(_element, _params, space);

@@ -54,6 +54,8 @@ def main():
     tail = re.sub(r'(name="[XY]" id="[12]" flags="65536" factoryID="28") value="1"', r'\1 value="4"', tail, count=2)
     # The media beside the project, found from wherever the samples are.
     text = re.sub(r"<pathURL>[^<]*pages\.pdf</pathURL>", "<pathURL>pages.pdf</pathURL>", head + tail)
+    # The page drawn at the scale it is seen at, not at its own size.
+    text = text.replace('id="113" flags="0" factoryID="12" value="1"', 'id="113" flags="0" factoryID="12" value="0"', 1)
     with open(project, "w") as f:
         f.write(text)
 

@@ -10,9 +10,14 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/NBLazyPDFBitmapLoader.h>
 #include <Talvex/RenderEngine/QVPDFRender.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
 #include <footloom/FLMediaManager.h>
+#include <paramlink/QVChannelBool.h>
 #include <footloom/FLResult.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -261,6 +266,55 @@ TEST(NBLazyPDFBitmapLoader, WithoutAPageItDrawsNothing)
         ASSERT_EQ(v.w, 0.0f) << px(v);
     renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 1);
+}
+
+TEST(QVPDFRender, ThePageIsDrawnAtTheScaleOfItsPixelTransform)
+{
+    // The element hands the renderer a page source for its document; the
+    // source draws at the pixel transform's own scale (not that scale times
+    // the element's again), or at the fixed resolution when the media asks.
+    Document document;
+    QVRenderParams params;
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> source = document.element->makeRenderImageSource(params, state, false);
+    ASSERT_TRUE(dynamic_cast<QVPDFRender*>(source.get()));
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+    struct Row {
+        const char* what;
+        bool fixed;
+        double scaleX, scaleY, angle;
+        double wantX, wantY;
+    };
+    const Row rows[] = {
+        {"4x", false, 4.0, 4.0, 0.0, 4.0, 4.0},
+        {"2 x 0.5, turned 30 degrees", false, 2.0, 0.5, 30.0, 2.0, 0.5},
+        {"fixed resolution 80 x 20 over 40 x 20", true, 4.0, 4.0, 0.0, 2.0, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        document.footage->getFixedResolutionChannel().setValue(kCMTimeZero, row.fixed ? 1.0 : 0.0);
+        if (row.fixed)
+            document.footage->setFixedResolution(80, 20, kCMTimeZero);
+        EXPECT_EQ(source->pixelTransformSupport(parameters), row.fixed ? 0 : 6);
+        VxAgent agent(parameters, false);
+        const double a = row.angle * M_PI / 180.0;
+        KWMatrix44Tmpl<double> m;
+        m[0][0] = row.scaleX * std::cos(a);
+        m[1][0] = row.scaleX * std::sin(a);
+        m[0][1] = -row.scaleY * std::sin(a);
+        m[1][1] = row.scaleY * std::cos(a);
+        m[0][3] = 7.0;
+        source->fixPixelTransform(agent, &m, parameters);
+        EXPECT_NEAR(std::hypot(m[0][0], m[1][0]), row.wantX, 1e-9);
+        EXPECT_NEAR(std::hypot(m[0][1], m[1][1]), row.wantY, 1e-9);
+        if (!row.fixed) {
+            EXPECT_NEAR(m[1][0], 0.0, 1e-12) << "a pure scale";
+            EXPECT_NEAR(m[0][3], 0.0, 1e-12) << "a pure scale";
+        }
+    }
+    // Other footage keeps the element's own source.
+    Document none(false);
+    EXPECT_FALSE(dynamic_cast<QVPDFRender*>(none.element->makeRenderImageSource(params, state, false).get()));
 }
 
 class NBLazyPDFBitmapLoaderGL : public plexa::test::GLContextTest {};

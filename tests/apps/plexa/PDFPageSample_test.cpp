@@ -61,6 +61,20 @@ TEST_F(PDFPageSampleTest, PageTwoAtFourHundredPercentOnBothRenderers)
                 EXPECT_NEAR(pixel[k], want[k], 2) << "(" << p.x << ", " << p.y << ") channel " << k;
             EXPECT_EQ(pixel[3], 255);
         }
+        // Sharp at 4x: the page is drawn at the scale it is seen at, so the
+        // band's left edge on row 50 (page x = 40 + 0.8 * 49.875 = 79.9,
+        // frame x = 19.1) is one pixel wide, not the four a page drawn at
+        // its own size and enlarged would give.
+        int between = 0, firstBand = -1;
+        for (int x = 0; x < 60; ++x) {
+            const int red = got->getRowAddress(50)[4 * x];
+            if (red > 60 && red < 195)
+                ++between;
+            if (red >= 195 && firstBand < 0)
+                firstBand = x;
+        }
+        EXPECT_LE(between, 1);
+        EXPECT_EQ(firstBand, 20);
         if (*options && plexa::test::updatingGoldenImages())
             continue; // the golden comes from the GL frame
         plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/RenderEngine/samples-pdf-page2.png",

@@ -1,0 +1,172 @@
+// What a drop zone draws: the empty zone's grid, its footage through the
+// zone's transform (pan, scale and fit), nothing for a singular transform,
+// and the fit scale of zones that are not background zones.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBNode.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace qvimageelementdropzonegraphtest {
+
+using qvnodetest::NodeTestScene;
+
+/// The sRGB byte of a linear byte value.
+int srgbByte(int linear)
+{
+    const double v = linear / 255.0;
+    return static_cast<int>(std::lround(255.0 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055)));
+}
+
+QVRenderParams paramsOf(int width, int height, double resolution)
+{
+    QVRenderParams params;
+    params.setWidth(width);
+    params.setHeight(height);
+    params.setResolution(KWVector2<double>(resolution, resolution));
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+    return params;
+}
+
+/// A scene with one element, with a w x h still when w is not 0.
+struct Zone {
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+
+    Zone(std::uint32_t width, std::uint32_t height)
+    {
+        element = new QVImageElement(nullptr, "zone", 7202);
+        if (width != 0) {
+            footage = new QVFootage(nullptr, "media", 7201);
+            scene.addRootNodeBefore(footage, nullptr);
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/zone.png")));
+            clip->setVideo(width, height);
+            footage->setClip(clip);
+        }
+        scene.addRootNodeBefore(element, nullptr);
+        if (footage)
+            element->setFootage(footage, false, 0);
+    }
+};
+
+TEST(ImageElementDropZoneGraph, TheGridDrawsWhiteLinesEveryFiftyPixelsOverGrey)
+{
+    // Grey 150 of linear Rec. 709 in sRGB; lines on rows and columns 0, 50,
+    // 100 at scale 1; every pixel a line at 0.01 (spacing held to 1).
+    const int grey = srgbByte(150);
+    const std::shared_ptr<KWBitmap> grid =
+        QVImageElement::createDropZoneGrid(paramsOf(120, 60, 1.0), KWColorSpaceCache::sRGB());
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->getWidth(), 120);
+    ASSERT_EQ(grid->getHeight(), 60);
+    struct Probe {
+        int x, y;
+        bool line;
+    };
+    for (const Probe& p : {Probe{0, 0, true}, Probe{50, 7, true}, Probe{100, 30, true}, Probe{7, 50, true},
+                           Probe{1, 1, false}, Probe{49, 49, false}, Probe{119, 59, false}, Probe{51, 51, false}}) {
+        const unsigned char* pixel = grid->getRowAddress(p.y) + 4 * p.x; // alpha, red, green, blue
+        EXPECT_EQ(pixel[0], 255) << p.x << ", " << p.y;
+        for (int c = 1; c < 4; ++c)
+            EXPECT_NEAR(pixel[c], p.line ? 255 : grey, 1) << p.x << ", " << p.y;
+    }
+    const std::shared_ptr<KWBitmap> small =
+        QVImageElement::createDropZoneGrid(paramsOf(1000, 500, 0.01), KWColorSpaceCache::sRGB());
+    ASSERT_EQ(small->getWidth(), 10);
+    ASSERT_EQ(small->getHeight(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(small->getRowAddress(y)[4 * x + 1], 255) << x << ", " << y;
+    // Nothing to draw still gives one pixel.
+    EXPECT_EQ(QVImageElement::createDropZoneGrid(paramsOf(0, -3, 1.0), KWColorSpaceCache::sRGB())->getWidth(), 1);
+}
+
+TEST(ImageElementDropZoneGraph, AnEmptyZoneShowsItsGridAndAPlainElementNothing)
+{
+    Zone zone(0, 0);
+    QVRenderParams params = paramsOf(200, 100, 1.0);
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> m;
+    EXPECT_FALSE(zone.element->getNimbrelGraph(params, nullptr, space, m)) << "not a drop zone";
+    zone.element->setIsDropZone(1);
+    NBRef<NBNode> grid = zone.element->getNimbrelGraph(params, nullptr, space, m);
+    EXPECT_TRUE(grid);
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, KWColorSpaceCache::linearRec709()))
+        << "an unset space becomes the working one";
+    // Centred on the zone: local (-100, -50) is the grid's pixel (0, 0).
+    EXPECT_DOUBLE_EQ(m[0][3], 100.0);
+    EXPECT_DOUBLE_EQ(m[1][3], 50.0);
+}
+
+TEST(ImageElementDropZoneGraph, FootageComesThroughTheZonesTransform)
+{
+    Zone zone(400, 200);
+    zone.element->setIsDropZone(1);
+    zone.element->setDropZoneType(QVImageElement::kDropZonePlain);
+    zone.element->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.5);
+    zone.element->getDropPanChannel().setValue(kCMTimeZero, 10.0, 20.0);
+    zone.element->getDropScaleChannel().setValue(kCMTimeZero, 2.0, 3.0);
+    QVRenderParams params = paramsOf(200, 100, 1.0);
+    // Translate(10, 20) · Scale(2, 3) · fit (0.5, 0.5).
+    const KWMatrix44Tmpl<double> t = zone.element->getDropZoneTransform(params);
+    EXPECT_DOUBLE_EQ(t[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(t[1][1], 1.5);
+    EXPECT_DOUBLE_EQ(t[0][3], 10.0);
+    EXPECT_DOUBLE_EQ(t[1][3], 20.0);
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> m;
+    ASSERT_TRUE(zone.element->getNimbrelGraph(params, nullptr, space, m));
+    // The footage's pixels (its 400 x 200 picture centred: pixel = local +
+    // (200, 100)) seen from the zone: footage local = inverse(t) · zone.
+    EXPECT_DOUBLE_EQ(m[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(m[1][1], 1.0 / 1.5);
+    EXPECT_DOUBLE_EQ(m[0][3], 200.0 - 10.0);
+    EXPECT_DOUBLE_EQ(m[1][3], 100.0 - 20.0 / 1.5);
+
+    // Drop scale 0 in x: no inverse, nothing drawn.
+    zone.element->getDropScaleChannel().setValue(kCMTimeZero, 0.0, 3.0);
+    KWMatrix44Tmpl<double> inverse;
+    EXPECT_FALSE(zone.element->getInverseDropZoneTransform(inverse, params));
+    EXPECT_FALSE(zone.element->getNimbrelGraph(params, nullptr, space, m));
+}
+
+TEST(ImageElementDropZoneGraph, TheFitScaleOfZonesThatAreNotBackgrounds)
+{
+    struct Row {
+        double width, height;
+        double wantX, wantY;
+    };
+    // 1919.99999 + 1e-5 + 1e-7 floors to 1920; 1919.5 to 1919.
+    for (const Row& row : {Row{1919.99999, 1080, 1.0, 1.0}, Row{1919.5, 1080, 1919.0 / 1920.0, 1.0},
+                           Row{960, 540, 0.5, 0.5}}) {
+        Zone zone(1920, 1080);
+        zone.element->setIsDropZone(1);
+        zone.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+        zone.element->getDropWidthChannel().setValue(kCMTimeZero, row.width);
+        zone.element->getDropHeightChannel().setValue(kCMTimeZero, row.height);
+        const KWVector2<double> fit = zone.element->getFitScale(QVRenderState());
+        EXPECT_NEAR(fit.x, row.wantX, 1e-7) << row.width;
+        EXPECT_NEAR(fit.y, row.wantY, 1e-7) << row.width;
+    }
+    Zone none(0, 0);
+    none.element->setIsDropZone(1);
+    none.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    EXPECT_EQ(none.element->getFitScale(QVRenderState()).x, 1.0) << "without footage";
+}
+
+} // namespace qvimageelementdropzonegraphtest
