@@ -150,6 +150,9 @@ void checkSeam(NBRenderer* nb)
         EXPECT_GT(r.z, 0.03f) << y;
         EXPECT_NEAR(l.x, r.z, 0.01) << y;
         EXPECT_NEAR(l.x + l.z, 1, 0.01) << y;
+        // Each side of the line keeps more of the layer in front there.
+        EXPECT_GT(l.z, l.x) << "mostly blue left of the line, row " << y;
+        EXPECT_GT(r.x, r.z) << "mostly red right of the line, row " << y;
         EXPECT_EQ(at(sharp, 39, y).x, 0.0f) << y;
     }
 }

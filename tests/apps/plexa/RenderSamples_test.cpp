@@ -464,4 +464,52 @@ TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines
     }
 }
 
+TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQuality)
+{
+    // The golden image (samples-render-seams.png), written from the GL frame
+    // at --quality best in update mode; --cpu meets the same image. The
+    // layers cross along column 80: the blue one is in front left of it,
+    // the red one right of it.
+    const std::string project = sourceFile("samples/render/seams.plxn");
+    for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string best = _folder + (cpu ? "/seams-cpu.png" : "/seams.png");
+        const std::string plain = _folder + (cpu ? "/seams-plain-cpu.png" : "/seams-plain.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(best) + flags + " --quality best")
+                      .exitCode,
+                  0);
+        expectGoldenFile(best, "samples-render-seams.png");
+        if (plexa::test::updatingGoldenImages())
+            return;
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(plain) + flags).exitCode, 0);
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(best)));
+        const std::shared_ptr<KWBitmap> n = KWImageIO::readPNG(KWURL(KWString(plain)));
+        ASSERT_TRUE(b && n);
+        const auto at = [](const std::shared_ptr<KWBitmap>& img, int x, int y) { return img->getRowAddress(y) + 4 * x; };
+        for (int y : {58, 60, 62}) {
+            // Away from the crossing both qualities agree.
+            for (int x : {72, 88})
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(at(b, x, y)[c], at(n, x, y)[c], 1) << x << "," << y << " channel " << c;
+            EXPECT_GT(at(b, 74, y)[2], 200) << "blue in front left of the crossing, row " << y;
+            EXPECT_GT(at(b, 86, y)[0], 200) << "red in front right of it, row " << y;
+            // On the crossing the default quality cuts sharply, the best
+            // quality mixes both layers.
+            const unsigned char* l = at(b, 79, y);
+            const unsigned char* m = at(b, 80, y);
+            EXPECT_GT(l[0], 40) << y;
+            EXPECT_GT(m[2], 40) << y;
+            // Each side of the crossing keeps more of the layer in front
+            // there, whichever way each layer faces.
+            EXPECT_GT(l[2], l[0]) << "mostly blue left of the crossing, row " << y;
+            EXPECT_GT(m[0], m[2]) << "mostly red right of it, row " << y;
+            const unsigned char* s = at(n, 80, y);
+            EXPECT_TRUE(s[0] < 16 || s[2] < 16) << y;
+        }
+    }
+}
+
 } // namespace rendersamplestest
