@@ -129,6 +129,8 @@ void BM_LightSet8PointLights(benchmark::State& state)
         gl->RenderNode(o);
         benchmark::DoNotOptimize(pixels.data());
     }
+    // Where the time goes: one full-size float page per pass.
+    state.counters["pages"] = gl->GetLastStats().pages;
     state.SetLabel("light set graph, GL");
 }
 
