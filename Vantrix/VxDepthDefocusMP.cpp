@@ -1,5 +1,9 @@
 #include <Vantrix/VxDepthDefocusMP.h>
 
+#include <nimbrel/core/NBGLTexture.h>
+#include <nimbrel/core/NBPage.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,4 +182,14 @@ NBRect VxDepthDefocusMP::GetROI(NBRenderer*, int input, NBRect rect)
         return NBRectNull();
     const int g = static_cast<int>(std::ceil(_info.aperture));
     return NBRectGrow(rect, NBRect{-g, -g, g, g});
+}
+
+int VxDepthDefocusMP::RenderPage(NBPage* page)
+{
+    if (!page || !page->target)
+        return -1;
+    const NBFormat f = page->target->format;
+    if (f == kNBFormatRGBAHalf || f == kNBFormatRGBAFloat || f == kNBFormatARGBFloat)
+        return -1; // drawn as usual, with the node's program
+    return NBGLRenderer::DrawPageInFormat(*this, page, kNBFormatRGBAFloat);
 }

@@ -60,6 +60,10 @@ public:
 
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
+    /// A pass adds its share to the passes before it, so it is drawn in a
+    /// float format: into the page itself when the page is of format 26, 27
+    /// or 28, else into a temporary page of format 27 copied back.
+    int RenderPage(NBPage* page) override;
 
 private:
     VxDofInfo _info;

@@ -6,6 +6,8 @@
 #include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxCompositor.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxDofCamera.h>
+#include <Vantrix/VxDofInfo.h>
 #include <Vantrix/VxDrawerCollector.h>
 #include <Vantrix/VxEmptyImage.h>
 #include <Vantrix/VxGeode.h>
@@ -598,10 +600,17 @@ VxString VxPolygonInstance::name()
     return geode ? geode->name : VxString("layer");
 }
 
-bool VxPolygonInstance::defocus(KWMatrix44Tmpl<double>*, VxDofInfo*)
+bool VxPolygonInstance::defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info)
 {
-    // Depth of field comes with the lighting filters.
-    return false;
+    if (auto* p = dynamic_cast<VxPolygonInstance*>(parent()))
+        return p->defocus(matrix, info);
+    if (!defocusFlag)
+        return false;
+    if (matrix)
+        *matrix = CalcEyeSpaceTransform(agent, geode && geode->uniformDepthBlur);
+    if (info)
+        setVxDofInfoFromCamera(*info, agent.renderParameters ? agent.renderParameters->camera : nullptr);
+    return true;
 }
 
 VxString VxPolygonInstance::repr() const

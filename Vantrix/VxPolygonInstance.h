@@ -1,9 +1,8 @@
 #pragma once
 
 #include <Vantrix/VxAgent.h>
-#include <Vantrix/VxDrawer.h>
 #include <Vantrix/VxImageFilterChain.h>
-#include <Vantrix/VxImagePolygon.h>
+#include <Vantrix/VxPolygonDrawer.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPlane.h>
@@ -21,7 +20,7 @@ class VxRenderInstance;
 /// (with the kind of every edge), the agent that pulls the layer's image
 /// through its filters, and what is needed to composite that image. Split
 /// pieces share the image of the instance they were cut from.
-class VX_EXPORT VxPolygonInstance : public VxImagePolygon, public VxDrawer {
+class VX_EXPORT VxPolygonInstance : public VxPolygonDrawer {
 public:
     explicit VxPolygonInstance(VxRenderInstance* instance);
     ~VxPolygonInstance() override;
@@ -77,7 +76,7 @@ public:
     bool isCut() const { return cut; }
     const KWVector3<double>& getPosition() const { return position; }
     /// The image node (that of the instance this piece was cut from).
-    NBRef<NBNode> getNimbrelNode();
+    NBRef<NBNode> getNimbrelNode() override;
 
     // Drawer operations.
     void draw(VxBlender& blender) override;
@@ -91,6 +90,11 @@ public:
     int getFilterIntersections() override { return 2; }
     /// 48 while the opacity is 0 or less (the layer only holds out).
     KWBlendMode getBlendMode() override;
+    /// Whether the layer's depth of field reaches its seams: with the
+    /// defocus flag, the matrix becomes the agent's pixel-to-eye transform
+    /// (object-relative for a uniform-depth blur) and the info is filled
+    /// from the render's camera. A piece answers for the layer it was cut
+    /// from.
     bool defocus(KWMatrix44Tmpl<double>* matrix, VxDofInfo* info) override;
     bool isStencil();
     VxString repr() const;
@@ -126,6 +130,5 @@ private:
     double opacity = 1.0;
     bool flip = false;
     KWVector3<double> position;
-    NBRef<NBNode> node;
     VxAgent agent;
 };

@@ -60,8 +60,15 @@ VxSeam::VxSeam(const KWVector2<double>& start, const KWVector2<double>& end, VxD
                const KWVector4<double>& depthLine)
     : _start(start), _end(end), _depthLine(depthLine), _a(a), _b(b)
 {
-    const KWVector4<double> pa = seamFacingEye(a ? a->getPlane() : KWVector4<double>());
-    const KWVector4<double> pb = seamFacingEye(b ? b->getPlane() : KWVector4<double>());
+    const KWVector4<double> rawA = a ? a->getPlane() : KWVector4<double>();
+    const KWVector4<double> rawB = b ? b->getPlane() : KWVector4<double>();
+    // The depth line (target B against pivot A) is cA·cB·(zA − zB): its sign
+    // follows the planes' windings. Taken as if both faced the eye, it is
+    // positive where A lies deeper in z, whichever way the layers face.
+    if (rawA.z * rawB.z < 0)
+        _depthLine = _depthLine * -1.0;
+    const KWVector4<double> pa = seamFacingEye(rawA);
+    const KWVector4<double> pb = seamFacingEye(rawB);
     KWVector3<double> n = seamUnitNormal(pa) + seamUnitNormal(pb);
     n.normalize(1.0000000116860974e-7);
     // The seam plane passes through the segment's start on the layer that

@@ -62,9 +62,14 @@ public:
 
 constexpr int kSize = 80;
 
+/// Depth of field over the crossing: none, the layers blurred but their
+/// seam mixed sharply, or the seam defocused with them.
+enum class Focus { kNone, kLayers, kLayersAndSeams };
+
 /// Red turned by 45 degrees about y, blue by 135 (its back to the camera),
 /// both 40 × 40 through the origin, seen 1:1 by a frame camera 40 away.
-std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb)
+/// With depth of field the camera focuses 20 nearer than the crossing.
+std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb, Focus focus = Focus::kNone)
 {
     KWPtr<VxGroup> world(new VxGroup());
     world->setLayerOrder(false);
@@ -76,6 +81,8 @@ std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb)
         g->transform[0][2] = std::sin(a);
         g->transform[2][0] = -std::sin(a);
         g->transform[2][2] = std::cos(a);
+        g->blurWithDepthOfField = true;
+        g->shadowBounds = KWRect<double>(-20, -20, 40, 40);
         world->addChild(KWPtr<VxSceneObject>(g));
     };
     addGeode(45, NBVec4f{1, 0, 0, 1}, 1);
@@ -84,6 +91,12 @@ std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb)
     camera->setCameraModel(kCameraModelFrame);
     camera->setAngleOfView(90);
     camera->setFilmback(KWVector2<double>(kSize, kSize));
+    if (focus != Focus::kNone) {
+        camera->setApplyDOF(true);
+        camera->setAperture(8);
+        camera->setDOFOffset(-20);
+        camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
+    }
     KWPtr<VxRenderer> renderer(new VxRenderer());
     renderer->setScene(KWPtr<VxSceneObject>(world));
     renderer->setCamera(KWPtr<VxCamera>(camera));
@@ -91,6 +104,7 @@ std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb)
     VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
     p.setNimbrelRenderer(nb);
     p.do3DIntersectionAntialiasing = antialiased;
+    p.getRenderingTechnology().setDefocusIntersections(focus == Focus::kLayersAndSeams);
     KWRect<double> rect(0, 0, kSize, kSize);
     Matrix pixel;
     camera->calcFilmSpaceTransform(&rect, &pixel);
@@ -136,6 +150,9 @@ void checkSeam(NBRenderer* nb)
         EXPECT_GT(r.z, 0.03f) << y;
         EXPECT_NEAR(l.x, r.z, 0.01) << y;
         EXPECT_NEAR(l.x + l.z, 1, 0.01) << y;
+        // Each side of the line keeps more of the layer in front there.
+        EXPECT_GT(l.z, l.x) << "mostly blue left of the line, row " << y;
+        EXPECT_GT(r.x, r.z) << "mostly red right of the line, row " << y;
         EXPECT_EQ(at(sharp, 39, y).x, 0.0f) << y;
     }
 }
@@ -163,7 +180,41 @@ TEST(VxRenderInstanceSeams, BothOrdersMixAcrossTheCrossing)
                                    std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/seams.png", "seams");
 }
 
+/// With depth of field reaching the seam, the mix across the crossing
+/// widens by the crossing's circle of confusion ((40 − 20) · 8 / 40 = 4
+/// pixels); away from it the layers are as when only they are blurred.
+void checkDefocusedSeam(NBRenderer* nb)
+{
+    const std::vector<NBVec4f> layers = render(true, nb, Focus::kLayers);
+    const std::vector<NBVec4f> seams = render(true, nb, Focus::kLayersAndSeams);
+    for (int y : {36, 40, 44}) {
+        for (int x : {24, 56}) {
+            EXPECT_NEAR(at(layers, x, y).x, at(seams, x, y).x, 1e-3) << "far from the crossing, at " << x << "," << y;
+            EXPECT_NEAR(at(layers, x, y).z, at(seams, x, y).z, 1e-3) << "far from the crossing, at " << x << "," << y;
+        }
+        // Two pixels left of the line the sharp mix shows blue alone; the
+        // defocused one already lets red through.
+        EXPECT_LT(at(layers, 37, y).x, 0.02f) << y;
+        EXPECT_GT(at(seams, 37, y).x, 0.05f) << y;
+        EXPECT_LT(at(layers, 42, y).z, 0.02f) << y;
+        EXPECT_GT(at(seams, 42, y).z, 0.05f) << y;
+    }
+}
+
+TEST(VxRenderInstanceSeams, DepthOfFieldReachesTheSeamWhenAsked)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkDefocusedSeam(cpu.get());
+}
+
 class VxRenderInstanceSeamsGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxRenderInstanceSeamsGL, DepthOfFieldReachesTheSeamWhenAsked)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkDefocusedSeam(gl.get());
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
+}
 
 TEST_F(VxRenderInstanceSeamsGL, BothOrdersMixAcrossTheCrossing)
 {

@@ -29,6 +29,7 @@
 
 #include <support/GLTestContext.h>
 #include <support/GoldenImage.h>
+#include <support/ShadowsWorld.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,111 +44,23 @@ namespace vxrenderinstanceshadows_test {
 using Matrix = KWMatrix44Tmpl<double>;
 using V3 = KWVector3<double>;
 
-/// An opaque white rectangle in object space.
-class CardSource : public VxImageSource {
-public:
-    explicit CardSource(const KWRect<double>& r) : rect(r) { setImageSpace(kImageSpaceObject); }
-    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new CardSource(*this)); }
-    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
-    bool getBoundary(VxAgent&, KWRect<double>* out) override
-    {
-        if (out)
-            *out = rect;
-        return true;
-    }
-    NBRef<NBNode> getNimbrel(VxAgent&) override
-    {
-        NBRef<NBNode> crop(new NBCrop(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                      static_cast<int>(rect.x + rect.width), static_cast<int>(rect.y + rect.height)));
-        crop->SetInput(0, NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1)));
-        return crop;
-    }
-    KWRect<double> rect;
-};
+using CardSource = plexa::test::ShadowsCardSource;
+using World = plexa::test::ShadowsWorld;
 
 constexpr int kSize = 80;
 constexpr double kAmbient = 0.25;
 
-struct World {
-    bool castsShadows = true;
-    double softness = 0;
-    bool uniform = false;
-};
-
-/// The floor (80 × 80 at z = 0, seen 1:1 by a frame camera 40 in front of it)
-/// and a 20 × 20 card 10 above it, under a spot light at (20, 0, 30) looking
-/// straight down, plus a dim ambient light. Float pixels, row-major.
-KWPtr<VxRenderer> shadowsWorld(const World& w)
-{
-    VxLight spot;
-    spot.type = VxLight::kSpot;
-    spot.elementID = 7;
-    spot.position = V3(20, 0, 30);
-    spot.direction = V3(0, 0, 1); // as the core sets it: the light's local z axis
-    spot.spotAngle = 1.0;
-    spot.spotPenumbraAngle = 0.04; // 1.04 rad in all, within one cube face
-    spot.transform[0][3] = 20;
-    spot.transform[2][3] = 30;
-    spot.castsShadows = w.castsShadows;
-    spot.shadowSoftness = w.softness;
-    spot.uniformSoftness = w.uniform;
-    VxLight ambient;
-    ambient.type = VxLight::kAmbient;
-    ambient.elementID = 8;
-    ambient.color = KWWorkingColorVector(kAmbient, kAmbient, kAmbient, 1);
-    VxLightSet lights;
-    lights.add(spot);
-    lights.add(ambient);
-    VxLightSet shadowLights;
-    if (w.castsShadows)
-        shadowLights.add(spot);
-
-    KWPtr<VxGroup> world(new VxGroup());
-    world->setLayerOrder(false);
-    auto addGeode = [&](const KWRect<double>& r, double z, std::uint32_t id, bool casts, bool receives) {
-        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new CardSource(r))));
-        g->elementID[0] = id;
-        g->transform[2][3] = z;
-        VxMaterialProperties m;
-        m.castsShadows = casts;
-        m.receivesShadows = receives;
-        m.bounds = r;
-        g->setLighting(true, lights, m, g->transform, false, Matrix());
-        world->addChild(KWPtr<VxSceneObject>(g));
-    };
-    addGeode(KWRect<double>(-40, -40, 80, 80), 0, 1, false, true);
-    addGeode(KWRect<double>(-10, -10, 20, 20), 10, 2, true, false);
-
-    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
-    camera->setCameraModel(kCameraModelFrame);
-    camera->setAngleOfView(90);
-    camera->setFilmback(KWVector2<double>(kSize, kSize));
-    KWPtr<VxRenderer> renderer(new VxRenderer());
-    renderer->setScene(KWPtr<VxSceneObject>(world));
-    renderer->setCamera(KWPtr<VxCamera>(camera));
-    renderer->setLightSet(shadowLights);
-    return renderer;
-}
+/// The shadows world (tests/support): the floor (80 × 80 at z = 0, seen 1:1
+/// by a frame camera 40 in front of it) and a 20 × 20 card 10 above it,
+/// under a spot light at (20, 0, 30) looking straight down, plus a dim
+/// ambient light.
+KWPtr<VxRenderer> shadowsWorld(const World& w) { return plexa::test::makeShadowsWorld(w); }
 
 /// The world pulled once into float pixels, row-major.
 std::vector<NBVec4f> pull(VxRenderer& renderer, NBRenderer* nb)
 {
-    VxCamera* camera = renderer.getCamera().get();
-    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-    p.setNimbrelRenderer(nb);
-    KWRect<double> rect(0, 0, kSize, kSize);
-    Matrix pixel;
-    camera->calcFilmSpaceTransform(&rect, &pixel);
-    VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer.getNimbrel(agent);
-    EXPECT_TRUE(node);
-    std::vector<NBVec4f> out(kSize * kSize);
-    NBRendererOutput o;
-    o.node = node.get();
-    o.rect = NBRectMake4i(0, 0, kSize, kSize);
-    o.format = kNBFormatRGBAFloat;
-    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * kSize, o.rect, kNBFormatRGBAFloat);
-    EXPECT_EQ(nb->RenderNode(o), 0);
+    std::vector<NBVec4f> out;
+    EXPECT_EQ(plexa::test::pullShadowsWorld(renderer, nb, kSize, out), 0);
     return out;
 }
 

@@ -379,4 +379,137 @@ TEST_F(RenderSamplesTest, HelloFramesAndOneOfItsLayersAlone)
     expectGoldenFile(node, "samples-hello-node-10003.png");
 }
 
+TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines)
+{
+    // The golden image (samples-render-lit.png), written from the GL frame
+    // in update mode; --cpu meets the same image.
+    const std::string project = sourceFile("samples/render/lit.plxn");
+    std::string text;
+    {
+        std::ifstream in(project, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    // A copy of the project with every light's intensity but `keep`'s at
+    // 0 (keep empty: all at 0), or with the specular layer matt.
+    const char* lights[4] = {"Ambient", "Directional", "Point", "Spot"};
+    auto variant = [&](const std::string& keep, bool specular) {
+        std::string t = text;
+        for (const char* l : lights) {
+            if (keep == "all" || keep == l)
+                continue;
+            const std::size_t node = t.find(std::string("<scenenode name=\"") + l + "\"");
+            const std::size_t at = t.find("<parameter name=\"Intensity\" id=\"102\" flags=\"0\" value=\"", node);
+            const std::size_t end = t.find('"', at + 55);
+            t.replace(at + 55, end - (at + 55), "0");
+        }
+        if (!specular) {
+            const std::string on = "<parameter name=\"Specular\" id=\"232\" flags=\"0\" factoryID=\"11\" value=\"1\"";
+            const std::size_t at = t.find(on);
+            t.replace(at, on.size(), "<parameter name=\"Specular\" id=\"232\" flags=\"0\" factoryID=\"11\" value=\"0\"");
+        }
+        const std::string file = _folder + "/lit-" + (keep.empty() ? "none" : keep) + (specular ? "" : "-matt") + ".plxn";
+        std::ofstream(file, std::ios::binary) << t;
+        return file;
+    };
+    struct Probe {
+        int x, y, channel;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {65, 56, 0, "the red layer"},
+        {98, 56, 1, "the green layer"},
+        {85, 65, 2, "the blue (specular) layer"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        auto render = [&](const std::string& file, const std::string& name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + flags).exitCode, 0);
+            return KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::shared_ptr<KWBitmap> all = render(project, "lit");
+        ASSERT_TRUE(all);
+        expectGoldenFile(_folder + (cpu ? "/lit-cpu.png" : "/lit.png"), "samples-render-lit.png");
+        if (plexa::test::updatingGoldenImages())
+            return;
+        // Lighting adds: in linear light, each probe is the sum of what each
+        // light alone gives it (within the rounding of five 8-bit pictures),
+        // and every light adds something.
+        std::vector<std::shared_ptr<KWBitmap>> alone;
+        for (const char* l : lights) {
+            alone.push_back(render(variant(l, true), std::string("alone-") + l));
+            ASSERT_TRUE(alone.back()) << l;
+        }
+        const std::shared_ptr<KWBitmap> dark = render(variant("", true), "dark");
+        const std::shared_ptr<KWBitmap> matt = render(variant("all", false), "matt");
+        ASSERT_TRUE(dark && matt);
+        const auto linear = [](const std::shared_ptr<KWBitmap>& b, const Probe& p) {
+            return decodeSRGB(b->getRowAddress(p.y)[4 * p.x + p.channel] / 255.0);
+        };
+        for (const Probe& p : probes) {
+            double sum = 0;
+            for (std::size_t k = 0; k < alone.size(); ++k) {
+                const double v = linear(alone[k], p);
+                EXPECT_GT(v, linear(dark, p) + 0.005) << p.what << ": " << lights[k] << " lights it";
+                sum += v;
+            }
+            EXPECT_NEAR(linear(all, p), sum, 0.02) << p.what;
+            EXPECT_LT(linear(dark, p), 0.01) << p.what << ": dark without lights";
+        }
+        EXPECT_GT(linear(all, probes[2]), linear(matt, probes[2]) + 0.005) << "the specular highlight";
+        EXPECT_NEAR(linear(all, probes[0]), linear(matt, probes[0]), 1.0 / 255) << "the matt layers keep their light";
+    }
+}
+
+TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQuality)
+{
+    // The golden image (samples-render-seams.png), written from the GL frame
+    // at --quality best in update mode; --cpu meets the same image. The
+    // layers cross along column 80: the blue one is in front left of it,
+    // the red one right of it.
+    const std::string project = sourceFile("samples/render/seams.plxn");
+    for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string best = _folder + (cpu ? "/seams-cpu.png" : "/seams.png");
+        const std::string plain = _folder + (cpu ? "/seams-plain-cpu.png" : "/seams-plain.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(best) + flags + " --quality best")
+                      .exitCode,
+                  0);
+        expectGoldenFile(best, "samples-render-seams.png");
+        if (plexa::test::updatingGoldenImages())
+            return;
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(plain) + flags).exitCode, 0);
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(best)));
+        const std::shared_ptr<KWBitmap> n = KWImageIO::readPNG(KWURL(KWString(plain)));
+        ASSERT_TRUE(b && n);
+        const auto at = [](const std::shared_ptr<KWBitmap>& img, int x, int y) { return img->getRowAddress(y) + 4 * x; };
+        for (int y : {58, 60, 62}) {
+            // Away from the crossing both qualities agree.
+            for (int x : {72, 88})
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(at(b, x, y)[c], at(n, x, y)[c], 1) << x << "," << y << " channel " << c;
+            EXPECT_GT(at(b, 74, y)[2], 200) << "blue in front left of the crossing, row " << y;
+            EXPECT_GT(at(b, 86, y)[0], 200) << "red in front right of it, row " << y;
+            // On the crossing the default quality cuts sharply, the best
+            // quality mixes both layers.
+            const unsigned char* l = at(b, 79, y);
+            const unsigned char* m = at(b, 80, y);
+            EXPECT_GT(l[0], 40) << y;
+            EXPECT_GT(m[2], 40) << y;
+            // Each side of the crossing keeps more of the layer in front
+            // there, whichever way each layer faces.
+            EXPECT_GT(l[2], l[0]) << "mostly blue left of the crossing, row " << y;
+            EXPECT_GT(m[0], m[2]) << "mostly red right of it, row " << y;
+            const unsigned char* s = at(n, 80, y);
+            EXPECT_TRUE(s[0] < 16 || s[2] < 16) << y;
+        }
+    }
+}
+
 } // namespace rendersamplestest

@@ -328,6 +328,18 @@ public:
             return;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter > 0 ? GL_LINEAR : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter > 0 ? GL_LINEAR : GL_NEAREST);
+        // A texture bound to several units (a node reading one input twice)
+        // keeps one filter of its own; each unit then gets a sampler of its
+        // own so that one unit may filter and another not.
+        if (std::count(_units.begin(), _units.end(), texture()) > 1)
+            bindSampler(minFilter > 0, magFilter > 0);
+    }
+    ~GLHandler() override
+    {
+        for (const auto& [unit, sampler] : _samplers) {
+            glBindSampler(static_cast<unsigned>(unit), 0);
+            glDeleteSamplers(1, &sampler);
+        }
     }
     void NormalizeTexCoord() override
     {
@@ -377,6 +389,25 @@ public:
     Mat4 sets[kTexCoordSets];
 
 private:
+    /// The unit's own sampler, with the sampling defaults of every page
+    /// (transparent beyond the edges) and the given filters.
+    void bindSampler(bool linearMin, bool linearMag)
+    {
+        unsigned& sampler = _samplers[_unit];
+        if (!sampler) {
+            glGenSamplers(1, &sampler);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            const float border[4] = {0, 0, 0, 0};
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        }
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+        glBindSampler(static_cast<unsigned>(_unit), sampler);
+    }
+
+    std::map<int, unsigned> _samplers;
+
     const NBGLTexture* texture() const
     {
         return _unit >= 0 && _unit < static_cast<int>(_units.size()) ? _units[static_cast<std::size_t>(_unit)] : nullptr;
@@ -1101,4 +1132,29 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
     }
     SetStatus(status);
     return status;
+}
+
+int NBGLRenderer::DrawPageInFormat(NBNode& node, NBPage* page, NBFormat format)
+{
+    if (!page || !page->target)
+        return -1;
+    const char* program = node.GetProgram(page->renderer);
+    if (!program)
+        return -1;
+    NBRef<NBGLTexture> temporary = nbgl::NewTexture(page, page->rect, format);
+    if (!temporary)
+        return -1;
+    const NBRef<NBGLTexture> own = page->target;
+    page->target = temporary;
+    int drawn = nbgl::Draw(page, program, temporary.get(), page->rect, nbgl::PageInputs(page),
+                           [&](NBHandler& h) {
+                               node.Bind(&h);
+                               for (int i = 0; i < static_cast<int>(page->inputs.size()); ++i)
+                                   node.BindTexture(&h, i);
+                           },
+                           [&](NBHandler& h) { node.UnBind(&h); });
+    page->target = own;
+    if (drawn == 0)
+        drawn = nbgl::Mix(page, own.get(), page->rect, temporary.get(), temporary.get(), 0.0f);
+    return drawn;
 }

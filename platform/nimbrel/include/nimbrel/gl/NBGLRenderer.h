@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+class NBNode;
+class NBPage;
+
 namespace Rasterine {
 class Context;
 using ContextPtr = std::shared_ptr<Context>;
@@ -91,6 +94,13 @@ public:
         int splitPages = 0;
     };
     Stats GetLastStats() const;
+
+    /// For a node's own `RenderPage`: draws the node's program over the
+    /// page into a temporary texture of `format` (the page's target stands
+    /// aside meanwhile), then copies the result into the page's target and
+    /// releases the temporary one. 0, or -1 when the node has no program,
+    /// the page no target, or a draw fails.
+    static int DrawPageInFormat(NBNode& node, NBPage* page, NBFormat format);
 
     struct Impl;
 

@@ -1,0 +1,11 @@
+#include <Vantrix/VxPolygonDrawer.h>
+
+#include <nimbrel/core/NBNode.h>
+
+VxPolygonDrawer::VxPolygonDrawer() = default;
+VxPolygonDrawer::~VxPolygonDrawer() = default;
+
+NBRef<NBNode> VxPolygonDrawer::getNimbrelNode()
+{
+    return node;
+}
