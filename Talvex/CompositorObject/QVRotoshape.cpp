@@ -156,6 +156,27 @@ double QVRotoshape::getOutlineParametricRange(const CMTime& t) const
     return closed && n > 1 ? static_cast<double>(n) : static_cast<double>(n - 1);
 }
 
+void QVRotoshape::setIsMask()
+{
+    QVElement::setIsMask();
+    _shape.setIsMask();
+    setDirty(true, true);
+}
+
+void QVRotoshape::clearIsMask()
+{
+    QVElement::clearIsMask();
+    _shape.clearIsMask();
+    setDirty(true, true);
+}
+
+bool QVRotoshape::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSolo, bool checkEnabled) const
+{
+    if (isMask() && !_shape.isGeometricShape() && _shape.getClosedChannel()->getValueAsInt(t) == 0)
+        return false;
+    return QVElement::isActiveAtTime(t, checkAncestors, checkSolo, checkEnabled);
+}
+
 bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
 {
     const bool ok = QVElement::parseEnd(stream);

@@ -113,6 +113,19 @@ public:
     /// less when open; 0 without vertices).
     double getOutlineParametricRange(const CMTime& t) const;
 
+    // --- Mask role ----------------------------------------------------------------
+
+    /// The element's mask switch, and the shape's: its mask channels shown,
+    /// fill on and the outline off.
+    void setIsMask() override;
+    /// Both mask switches off; the fill and outline folders shown again.
+    void clearIsMask() override;
+    /// As an element; a mask whose outline is open ("Shape Closed" off, not
+    /// a geometric shape, which is always closed) is never active, since it
+    /// encloses nothing.
+    bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
+                        bool checkEnabled = true) const override;
+
     /// After reading: the outline channel opens or closes as "Shape Closed"
     /// says.
     bool parseEnd(KWSerializerReadStream& stream) override;
