@@ -60,6 +60,17 @@ std::int32_t validColorChannel(std::int32_t channel) { return channel >= 0 && ch
 
 } // namespace
 
+NBVec4f QVMaskComp::channelWeights(std::int32_t colorChannel)
+{
+    // One row per channel; the lanes are named members, never indexed
+    // through the address of the first.
+    static constexpr NBVec4f kWeights[5] = {
+        {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+        {0.0f, 0.0f, 0.0f, 1.0f}, {0.30f, 0.59f, 0.11f, 0.0f},
+    };
+    return kWeights[validColorChannel(colorChannel)];
+}
+
 void QVMaskComp::setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpace)
 {
     _objectSpace = objectSpace;
@@ -197,11 +208,7 @@ NBRef<NBNode> QVMaskComp::getNimbrel(VxAgent& agent)
         const MaskRecord& record = _records[k];
         const std::int32_t mode = validBlendMode(record.blendMode);
         const std::int32_t channel = validColorChannel(record.colorChannel);
-        NBVec4f weights{0, 0, 0, 0};
-        if (record.luminance || channel == 4)
-            weights = NBVec4f{0.30f, 0.59f, 0.11f, 0.0f};
-        else
-            (&weights.x)[channel] = 1.0f;
+        const NBVec4f weights = channelWeights(record.luminance ? 4 : channel);
 
         agent.loadTransform(record.transform);
         NBRef<NBNode> mask = agent.getNimbrelInColorSpace(_maskImages[k].get(), working);

@@ -6,6 +6,7 @@
 #include <Vantrix/VxImageFilter.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBVec.h>
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     using VxImageSource::getNimbrel;
     /// The input's estimate plus every mask image's.
     std::uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
+
+    /// The weights a mask pixel's lanes take for a colour channel: one lane
+    /// at 1 for red, green, blue and alpha, (0.30, 0.59, 0.11, 0) for
+    /// luminance (4); channels outside 0–4 act as alpha.
+    static NBVec4f channelWeights(std::int32_t colorChannel);
 
     /// Replaces the owned copy of the render parameters.
     virtual void setRenderParams(const QVRenderParams& params);

@@ -112,6 +112,35 @@ TEST_F(QVMaskCompTest, RecordsFollowTheShapeMasks)
     EXPECT_TRUE(ellipse->isActiveAtTime(kCMTimeZero, false, true, true)) << "an ellipse mask";
 }
 
+TEST(QVMaskCompWeights, EachColourChannelWeighsItsOwnLane)
+{
+    // The weights reach the mask nodes as their first parameter; all zero
+    // would make every mask cover nothing.
+    struct Case {
+        std::int32_t channel;
+        NBVec4f expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, {1, 0, 0, 0}, "red"},
+        {1, {0, 1, 0, 0}, "green"},
+        {2, {0, 0, 1, 0}, "blue"},
+        {3, {0, 0, 0, 1}, "alpha"},
+        {4, {0.30f, 0.59f, 0.11f, 0}, "luminance"},
+        {5, {0, 0, 0, 1}, "beyond the table: alpha"},
+        {-1, {0, 0, 0, 1}, "negative: alpha"},
+    };
+    for (const Case& c : cases) {
+        // Through a runtime value, as the compositor's walk passes it.
+        volatile std::int32_t channel = c.channel;
+        const NBVec4f w = QVMaskComp::channelWeights(channel);
+        EXPECT_FLOAT_EQ(w.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(w.y, c.expected.y) << c.what;
+        EXPECT_FLOAT_EQ(w.z, c.expected.z) << c.what;
+        EXPECT_FLOAT_EQ(w.w, c.expected.w) << c.what;
+    }
+}
+
 // A source node with a fixed domain.
 NBRef<NBNode> over(NBRect r)
 {
