@@ -4,6 +4,7 @@
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Undo/QVShapeRoleUndo.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -17,6 +18,7 @@
 #include <nimbrel/core/NBRef.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
 #include <algorithm>
@@ -253,6 +255,22 @@ void QVRotoshape::convertToMask()
         document->endUndoGroup();
     if (scene)
         scene->postNotification(0x30);
+}
+
+CMTime QVRotoshape::getNaturalDuration()
+{
+    const QVScene* scene = getScene();
+    return scene ? scene->getSettings().getFrameDuration() : kCMTimeZero;
+}
+
+std::uint32_t QVRotoshape::getNaturalDurationFlags() { return 6; }
+
+void QVRotoshape::setDefaultTranslation(double x, double y, double z)
+{
+    if (auto* initial = dynamic_cast<QVChannelPosition*>(_shape.getRootFolder()->getDescendant(
+            QVShape::kInitialPositionID)))
+        initial->setValue(kCMTimeZero, x, y);
+    QVLockingElement::setDefaultTranslation(x, y, z);
 }
 
 void QVRotoshape::acquireObjectLock() { _shape.getLock().lock(); }

@@ -146,6 +146,17 @@ public:
     /// every other kind as a scene node.
     void addToUndo(const KWString& name, int kind) override;
 
+    // --- Time and placement ---------------------------------------------------------
+
+    /// One frame of the scene (zero outside a scene): a shape has no length
+    /// of its own.
+    CMTime getNaturalDuration() override;
+    /// 6.
+    std::uint32_t getNaturalDurationFlags() override;
+    /// "Shape Initial Position" takes x and y at time zero; the position's
+    /// defaults become (x, y, z).
+    void setDefaultTranslation(double x, double y, double z) override;
+
     // --- Locking ------------------------------------------------------------------
 
     /// The object lock is the shape's recursive lock: a render holding it

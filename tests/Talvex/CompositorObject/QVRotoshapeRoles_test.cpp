@@ -12,6 +12,7 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,27 @@ TEST_F(QVRotoshapeRolesTest, IconsFollowRoleTypeAndFill)
         EXPECT_EQ(node->getIconName().toUTF8(), std::string("M_LayersList_ObjectIconColor-") + c.image) << what;
         EXPECT_EQ(node->getIconNameBW().toUTF8(), std::string("M_LayersList_ObjectIconGrey-") + c.image) << what;
     }
+}
+
+TEST_F(QVRotoshapeRolesTest, AShapeLastsOneFrameAndStartsWhereItIsPlaced)
+{
+    QVRotoshape* loose = newShape("Loose");
+    EXPECT_EQ(CMTimeCompare(loose->getNaturalDuration(), kCMTimeZero), 0) << "outside a scene";
+    QVGroup* layer = addLayer("Layer");
+    QVRotoshape* node = addChild(layer, "Shape");
+    EXPECT_EQ(CMTimeCompare(node->getNaturalDuration(), frames(1)), 0) << "one frame at 30 a second";
+    EXPECT_EQ(node->getNaturalDurationFlags(), 6u);
+
+    node->setDefaultTranslation(12.0, -4.0, 3.0);
+    auto* initial = dynamic_cast<QVChannelPosition*>(
+        node->getShape().getRootFolder()->getDescendant(QVShape::kInitialPositionID));
+    ASSERT_NE(initial, nullptr);
+    EXPECT_DOUBLE_EQ(initial->getX().getValueAsDouble(kCMTimeZero), 12.0);
+    EXPECT_DOUBLE_EQ(initial->getY().getValueAsDouble(kCMTimeZero), -4.0);
+    node->getPositionChannel().reset();
+    EXPECT_DOUBLE_EQ(node->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 12.0) << "the new default";
+    EXPECT_DOUBLE_EQ(node->getPositionChannel().getZ().getValueAsDouble(kCMTimeZero), 3.0);
+    delete loose;
 }
 
 TEST_F(QVRotoshapeRolesTest, TheObjectLockIsTheShapesLock)
