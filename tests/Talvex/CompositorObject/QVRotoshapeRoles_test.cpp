@@ -8,15 +8,21 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVRotoshapeStyle.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition.h>
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <thread>
 #include <vector>
 
@@ -274,6 +280,26 @@ TEST_F(QVRotoshapeRolesTest, AShapeLastsOneFrameAndStartsWhereItIsPlaced)
     EXPECT_DOUBLE_EQ(node->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 12.0) << "the new default";
     EXPECT_DOUBLE_EQ(node->getPositionChannel().getZ().getValueAsDouble(kCMTimeZero), 3.0);
     delete loose;
+}
+
+TEST_F(QVRotoshapeRolesTest, AShapeStyleHashesNothingOfItsOwn)
+{
+    auto* style = dynamic_cast<QVRotoshapeStyle*>(
+        _app.createStyle(elementtest::classOf("QVRotoshapeStyle_Factory"), KWString("Style"), 0));
+    ASSERT_NE(style, nullptr);
+    KWHashWriteStream hash;
+    hash.writeValue(std::int32_t{42});
+    const KWHash128 before = hash.getHash();
+    QVObjectList visited;
+    style->calcStaticHash(hash, visited);
+    EXPECT_EQ(hash.getHash(), before) << "static hash";
+    style->calcHashForState(hash, QVRenderParams(), visited);
+    EXPECT_EQ(hash.getHash(), before) << "hash for a state";
+    std::ostringstream text;
+    KWXMLWriteStream xml(text, 1, 0);
+    EXPECT_THROW(style->calcStaticHash(xml, visited), std::bad_cast) << "a stream that is not a hash stream";
+    EXPECT_THROW(style->calcHashForState(xml, QVRenderParams(), visited), std::bad_cast);
+    delete style;
 }
 
 TEST_F(QVRotoshapeRolesTest, TheObjectLockIsTheShapesLock)
