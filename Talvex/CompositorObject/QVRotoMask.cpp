@@ -11,3 +11,10 @@ QVRotoMask::QVRotoMask(const QVRotoMask& source, std::uint32_t copyFlags)
 }
 
 QVRotoMask::~QVRotoMask() = default;
+
+bool QVRotoMask::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSolo, bool checkEnabled) const
+{
+    if (const QVSceneNode* owner = getParent(); owner && owner->testNodeFlag(kQVSceneNodeMasksOff))
+        return false;
+    return QVRotoshape::isActiveAtTime(t, checkAncestors, checkSolo, checkEnabled);
+}

@@ -1,6 +1,12 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVShapeRoleUndo.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 
@@ -12,11 +18,13 @@
 #include <nimbrel/core/NBRef.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,13 +41,13 @@ QVChannelFolder* withoutShapeRoot(QVChannelFolder& folder)
 } // namespace
 
 QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVElement(factory, name, objectID), _shape(this, getRootChannel(), &getObjectFolder(), QVYtShape::kShapeRootID)
+    : QVLockingElement(factory, name, objectID), _shape(this, getRootChannel(), &getObjectFolder(), QVYtShape::kShapeRootID)
 {
     setUpShapeChannels();
 }
 
 QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags),
+    : QVLockingElement(source, copyFlags),
       _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID)
 {
     setUpShapeChannels();
@@ -154,6 +162,167 @@ double QVRotoshape::getOutlineParametricRange(const CMTime& t) const
         return 0;
     const bool closed = _shape.getClosedChannel()->getValueAsInt(t) != 0;
     return closed && n > 1 ? static_cast<double>(n) : static_cast<double>(n - 1);
+}
+
+std::vector<QVChannelBase*> QVRotoshape::channelsHiddenAsMask()
+{
+    return {&getBlendModeChannel(),       &getDropShadowFolder(),    &getPreserveTransparencyChannel(),
+            &getPositionChannel().getZ(), &getCropChannel(),         &getRotationChannel().getX(),
+            &getRotationChannel().getY(), &getScaleChannel().getZ(), &getAnchorPointChannel().getZ(),
+            &getLightingFolder(),         &getReflectionFolder()};
+}
+
+void QVRotoshape::setIsMask()
+{
+    QVElement::setIsMask();
+    for (QVChannelBase* channel : channelsHiddenAsMask())
+        channel->setFlag(kQVChannelFlagHidden);
+    _shape.setIsMask();
+    setDirty(true, true);
+}
+
+void QVRotoshape::clearIsMask()
+{
+    QVElement::clearIsMask();
+    for (QVChannelBase* channel : channelsHiddenAsMask())
+        channel->resetFlag(kQVChannelFlagHidden);
+    _shape.clearIsMask();
+    setDirty(true, true);
+}
+
+bool QVRotoshape::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSolo, bool checkEnabled) const
+{
+    if (!isMask())
+        return QVElement::isActiveAtTime(t, checkAncestors, checkSolo, true);
+    if (const QVSceneNode* owner = getParent(); owner && owner->testNodeFlag(kQVSceneNodeMasksOff))
+        return false;
+    if (!_shape.isGeometricShape() && _shape.getClosedChannel()->getValueAsInt(t) == 0)
+        return false;
+    return QVElement::isActiveAtTime(t, false, checkSolo, checkEnabled);
+}
+
+void QVRotoshape::convertToShape()
+{
+    QVSceneNode* parent = getParent();
+    if (!parent)
+        return;
+    auto* group = dynamic_cast<QVGroup*>(parent);
+    if (!group)
+        group = dynamic_cast<QVGroup*>(parent->getParent());
+    if (!group || !isMask())
+        return;
+    QVScene* scene = getScene();
+    if (scene)
+        addToUndo(QVLocalizedString("Undo Convert to Shape"), kQVUndoPlaceAndRole);
+    removeFromParent();
+    QVSceneNode* last = nullptr;
+    for (auto it = group->begin_descendants(); it != group->end_descendants(); ++it)
+        last = *it;
+    clearIsMask();
+    group->addDescendantAfter(this, last);
+    group->dirty();
+    dirty();
+    if (scene)
+        scene->postNotification(0x30);
+}
+
+void QVRotoshape::convertToMask()
+{
+    auto* owner = dynamic_cast<QVElement*>(getParent());
+    if (!owner || isMask())
+        return;
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const KWString name = QVLocalizedString("Undo Convert to Mask");
+    if (document)
+        document->beginUndoGroup(name);
+    if (scene) {
+        addToUndo(KWString(), kQVUndoState);
+        addToUndo(name, kQVUndoPlaceAndRole);
+    }
+    removeFromParent();
+    QVSceneNode* last = nullptr;
+    for (auto it = owner->masks_begin(); it != owner->masks_end(); ++it)
+        last = *it;
+    getPositionChannel().getZ().reset();
+    getRotationChannel().reset();
+    getScaleChannel().reset();
+    getShearChannel().reset();
+    getAnchorPointChannel().reset();
+    owner->addMaskAfter(this, last);
+    dirty();
+    if (document)
+        document->endUndoGroup();
+    if (scene)
+        scene->postNotification(0x30);
+}
+
+CMTime QVRotoshape::getNaturalDuration()
+{
+    const QVScene* scene = getScene();
+    return scene ? scene->getSettings().getFrameDuration() : kCMTimeZero;
+}
+
+std::uint32_t QVRotoshape::getNaturalDurationFlags() { return 6; }
+
+void QVRotoshape::setDefaultTranslation(double x, double y, double z)
+{
+    if (auto* initial = dynamic_cast<QVChannelPosition*>(_shape.getRootFolder()->getDescendant(
+            QVShape::kInitialPositionID)))
+        initial->setValue(kCMTimeZero, x, y);
+    QVLockingElement::setDefaultTranslation(x, y, z);
+}
+
+void QVRotoshape::acquireObjectLock() { _shape.getLock().lock(); }
+
+void QVRotoshape::releaseObjectLock() { _shape.getLock().unlock(); }
+
+void QVRotoshape::addToUndo(const KWString& name, int kind)
+{
+    if (kind != kQVUndoPlaceAndRole) {
+        QVElement::addToUndo(name, kind);
+        return;
+    }
+    QVScene* scene = getScene();
+    if (QVDocument* document = scene ? scene->getDocument() : nullptr)
+        document->addToUndo(new QVShapeRoleUndo(name, *this), name);
+}
+
+std::uint32_t QVRotoshape::getIconID() const
+{
+    const bool geometric = _shape.isGeometricShape();
+    if (isMask())
+        return geometric ? 36 : 15;
+    const bool fillOn = _shape.getFillFolder() && _shape.getFillFolder()->isEnabled();
+    const bool strokeOff = !_shape.getStrokeFolder() || !_shape.getStrokeFolder()->isEnabled();
+    if (fillOn || strokeOff)
+        return geometric ? 35 : 14;
+    return 9;
+}
+
+namespace {
+
+const char* iconSuffix(std::uint32_t id)
+{
+    switch (id) {
+    case 36: return "ShapeMask";
+    case 15: return "SplineShapeMask";
+    case 35: return "Shape";
+    case 14: return "SplineShape";
+    default: return "PaintShape";
+    }
+}
+
+} // namespace
+
+KWString QVRotoshape::getIconName() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconColor-") + iconSuffix(getIconID()));
+}
+
+KWString QVRotoshape::getIconNameBW() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconGrey-") + iconSuffix(getIconID()));
 }
 
 bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)

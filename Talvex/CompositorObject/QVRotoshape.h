@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVLockingElement.h>
 #include <Talvex/CompositorObject/QVYtShape.h>
 #include <Contourkit/QVChannelShape.h>
 
@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class QVChannelVertexFolder;
 class VxAgent;
@@ -37,7 +38,7 @@ class NBRef;
 /// the shape behaviours of the node (QVShapeBehavior). The outline's
 /// geometry is the shape's: lengths and points are those of its outline
 /// resampled at equal arc length. A new shape is open.
-class QV_EXPORT QVRotoshape : public QVElement {
+class QV_EXPORT QVRotoshape : public QVLockingElement {
 public:
     /// Channel identifiers in the object folder.
     static constexpr std::uint32_t kInterpolationModeID = 100;
@@ -113,6 +114,67 @@ public:
     /// less when open; 0 without vertices).
     double getOutlineParametricRange(const CMTime& t) const;
 
+    // --- Mask role ----------------------------------------------------------------
+
+    /// The element's mask switch, and the shape's: its mask channels shown,
+    /// fill on and the outline off.
+    void setIsMask() override;
+    /// Both mask switches off; the fill and outline folders shown again.
+    void clearIsMask() override;
+    /// A shape: as an object whose enable switch always counts. A mask:
+    /// never while its owner has its masks switched off (node flag 4) or
+    /// its outline is open ("Shape Closed" off, unless it is a geometric
+    /// shape, which is always closed), since it encloses nothing; otherwise
+    /// as an object, without looking at its ancestors.
+    bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
+                        bool checkEnabled = true) const override;
+
+    /// A mask becomes a shape: it leaves its owner's masks and becomes the
+    /// last child of the owner's group (the owner itself when it is a
+    /// group, else the owner's parent). Nothing happens for a node that is
+    /// not a mask, without an owner or without such a group. In a scene the
+    /// move is one undo step, "Undo Convert to Shape", and 0x30 is posted.
+    void convertToShape();
+    /// A shape becomes a mask of its parent element, after the element's
+    /// last mask, with no z offset, rotation, scale, shear or anchor offset
+    /// of its own. Nothing happens for a mask or a node whose parent is not
+    /// an element. In a scene the change is one undo group, "Undo Convert
+    /// to Mask" (the node's state, then its place and role), and 0x30 is
+    /// posted.
+    void convertToMask();
+    /// Records of kind 5 keep the node's place and role (QVShapeRoleUndo);
+    /// every other kind as a scene node.
+    void addToUndo(const KWString& name, int kind) override;
+
+    // --- Time and placement ---------------------------------------------------------
+
+    /// One frame of the scene (zero outside a scene): a shape has no length
+    /// of its own.
+    CMTime getNaturalDuration() override;
+    /// 6.
+    std::uint32_t getNaturalDurationFlags() override;
+    /// "Shape Initial Position" takes x and y at time zero; the position's
+    /// defaults become (x, y, z).
+    void setDefaultTranslation(double x, double y, double z) override;
+
+    // --- Locking ------------------------------------------------------------------
+
+    /// The object lock is the shape's recursive lock: a render holding it
+    /// excludes edits of the shape's geometry and caches.
+    KWRecursiveMutex& getLock() const { return _shape.getLock(); }
+    void acquireObjectLock() override;
+    void releaseObjectLock() override;
+
+    // --- Icons --------------------------------------------------------------------
+
+    /// 36 for a geometric mask, 15 for any other mask; for a shape whose
+    /// fill is on or stroke off 35 when geometric, 14 otherwise; 9 for a
+    /// shape that only strokes (read at time zero).
+    std::uint32_t getIconID() const;
+    /// The layers list's colour and grey images for the icon.
+    KWString getIconName() const;
+    KWString getIconNameBW() const;
+
     /// After reading: the outline channel opens or closes as "Shape Closed"
     /// says.
     bool parseEnd(KWSerializerReadStream& stream) override;
@@ -140,6 +202,8 @@ public:
 
 private:
     void setUpShapeChannels();
+    /// The element's channels a mask has no use for, hidden while it is one.
+    std::vector<QVChannelBase*> channelsHiddenAsMask();
     QVChannelFolder* vertices() const { return _shape.getCurve()->getVerticesFolder(); }
 
     mutable QVYtShape _shape;

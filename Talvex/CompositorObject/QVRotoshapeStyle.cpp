@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVRotoshapeStyle.h>
 
+#include <kernwell/KWHashWriteStream.h>
+
 QVRotoshapeStyle::QVRotoshapeStyle(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVStyle(factory, name, objectID)
 {
@@ -11,3 +13,13 @@ QVRotoshapeStyle::QVRotoshapeStyle(const QVRotoshapeStyle& source, std::uint32_t
 }
 
 QVRotoshapeStyle::~QVRotoshapeStyle() = default;
+
+void QVRotoshapeStyle::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&)
+{
+    dynamic_cast<KWHashWriteStream&>(stream).KWSerializerWriteStream::reset();
+}
+
+void QVRotoshapeStyle::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams&, QVObjectList&)
+{
+    dynamic_cast<KWHashWriteStream&>(stream).KWSerializerWriteStream::reset();
+}

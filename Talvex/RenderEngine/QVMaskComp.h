@@ -6,6 +6,7 @@
 #include <Vantrix/VxImageFilter.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBVec.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,12 @@ class QVRenderParams;
 /// The renderer filter that cuts an element's image (its input) with the
 /// element's masks. It renders every mask that is active at the render time
 /// once, keeping one image and one record (how it combines) per mask, in
-/// mask-list order.
-///
-/// Combining the masks into the picture belongs to the masks' own renderer
-/// work; until it comes the filter hands its input on unchanged.
+/// mask-list order. Pulled, it walks the records from the last mask (the
+/// bottom of the stack) to the first: the first mask met starts the
+/// coverage (NbMaskCompFirstPass), every further one adds, subtracts,
+/// replaces or intersects it, and NbMaskElem multiplies the element's image
+/// by the result. Crops are kept as polygons and applied only where they
+/// change pixels; the element's own crop is handed up to the agent.
 class QV_EXPORT QVMaskComp : public VxImageFilter {
 public:
     /// How one mask image combines with those below it.
@@ -44,19 +47,27 @@ public:
     using VxImageSource::filteredEdges;
     /// 6.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// The input's node (see the class comment).
+    /// The input's node cut by the masks (see the class comment); none
+    /// without an input node, an empty node when no mask image is left.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
     /// The input's estimate plus every mask image's.
     std::uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
 
+    /// The weights a mask pixel's lanes take for a colour channel: one lane
+    /// at 1 for red, green, blue and alpha, (0.30, 0.59, 0.11, 0) for
+    /// luminance (4); channels outside 0–4 act as alpha.
+    static NBVec4f channelWeights(std::int32_t colorChannel);
+
     /// Replaces the owned copy of the render parameters.
     virtual void setRenderParams(const QVRenderParams& params);
 
     /// Renders the masks active at the render time and records how each
-    /// combines. Shapes whose opacity is within 1e-5 of zero and masks that
-    /// render nothing are left out. The flag (the element's image is in
-    /// object space) is kept for the compositing.
+    /// combines. A shape whose opacity is within 1e-5 of zero keeps its
+    /// record at opacity 0 with an empty image, so the masks around it keep
+    /// their meaning; masks that render nothing are left out. Blend modes
+    /// outside 0–4 are recorded as add, colour channels outside 0–4 as
+    /// alpha. The flag (the element's image is in object space) is kept.
     /// @throws KWAssertionException for a mask that is not an image node
     ///         (the masks before it stay collected).
     void setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpace);

@@ -4,6 +4,8 @@
 
 #include <Vantrix/VxAgent.h>
 
+#include <nimbrel/core/NBNode.h>
+
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
 

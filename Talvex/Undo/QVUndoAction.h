@@ -13,6 +13,7 @@ enum QVUndoKind : int {
     kQVUndoDeletion = 2,       ///< the object was deleted
     kQVUndoMove = 3,           ///< a scene node moved (reorder, or into a group)
     kQVUndoMoveOutOfGroup = 4, ///< a scene node moved out of a group
+    kQVUndoPlaceAndRole = 5,   ///< a node's place and role (shape or mask)
 };
 
 /// The base of every undo record. Undoing and redoing a record are the same

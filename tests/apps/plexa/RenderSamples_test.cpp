@@ -512,4 +512,79 @@ TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQ
     }
 }
 
+TEST_F(RenderSamplesTest, MasksCutTheirLayersWhereTheGeometryPutsThem)
+{
+    // Six white 200 × 200 layers (720 × 480, shape space centred with y
+    // up) centred on the pixels (120, 130), (360, 130), (600, 130),
+    // (120, 370), (360, 370) and (600, 370), each cut by its masks; straight
+    // alpha, so covered pixels stay white and the coverage is the alpha.
+    // Probes keep 3 pixels or more from every anti-aliased edge; the
+    // "circles" and "ellipses" are super-ellipses that reach their radii on
+    // the axes, where the probes lie.
+    const std::string project = sourceFile("samples/render/masks.plxn");
+    struct Probe {
+        int x, y;
+        int alpha;
+        const char* what;
+    };
+    const std::vector<Probe> probes = {
+        // Add circle of radius 70.
+        {120, 130, 255, "inside the add circle"},
+        {180, 130, 255, "inside the add circle, near its edge"},
+        {200, 130, 0, "outside the add circle, inside the layer"},
+        // Add circle of radius 80 less a 60 × 60 square.
+        {360, 130, 0, "inside the subtracted square"},
+        {385, 130, 0, "inside the subtracted square, near its edge"},
+        {410, 130, 255, "between the square and the circle's edge"},
+        {360, 175, 255, "below the square, inside the circle"},
+        {450, 130, 0, "outside the circle"},
+        // A 160 × 160 square intersected with an ellipse of radii 90 × 40.
+        {600, 130, 255, "inside both"},
+        {670, 130, 255, "inside both, right"},
+        {600, 100, 255, "inside both, top"},
+        {600, 190, 0, "inside the square only"},
+        {685, 130, 0, "inside the ellipse only"},
+        // An inverted circle of radius 60.
+        {120, 370, 0, "inside the inverted circle"},
+        {165, 370, 0, "inside the inverted circle, near its edge"},
+        {200, 370, 255, "outside the inverted circle"},
+        {25, 275, 255, "the layer's corner"},
+        // A circle of radius 50 feathered by 20: opaque on its contour.
+        {360, 370, 255, "inside the feathered circle"},
+        {405, 370, 255, "just inside the feathered contour"},
+        {435, 370, 0, "beyond the feather"},
+        // A 60 × 60 square at half opacity subtracted from a circle of
+        // radius 70 over a square subtracted at opacity 0: the faded square
+        // starts the stack at full coverage, so the layer shows outside the
+        // circle too.
+        {600, 370, 128, "inside the half subtracted square"},
+        {650, 370, 255, "inside the circle only"},
+        {680, 370, 255, "outside the circle"},
+        {696, 466, 255, "the layer's corner"},
+        {705, 370, 0, "beyond the layer"},
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string out = _folder + (cpu ? "/masks-cpu.png" : "/masks.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
+                                      (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        expectGoldenFile(out, "samples-render-masks.png");
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
+        ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
+        for (const Probe& p : probes) {
+            const unsigned char* px = got->getRowAddress(p.y) + 4 * p.x;
+            EXPECT_NEAR(px[3], p.alpha, 2) << p.what;
+            if (p.alpha > 0)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(px[c], 255, 2) << p.what << " channel " << c;
+        }
+        // Halfway out through the feather (x = 420, between pixels 419 and
+        // 420) the coverage is about one half.
+        const double half = (got->getRowAddress(370)[4 * 419 + 3] + got->getRowAddress(370)[4 * 420 + 3]) / 510.0;
+        EXPECT_NEAR(half, 0.5, 0.03) << "halfway through the feather";
+    }
+}
+
 } // namespace rendersamplestest

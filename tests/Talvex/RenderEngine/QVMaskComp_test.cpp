@@ -1,0 +1,221 @@
+// The mask compositor's records (what each shape mask contributes, the
+// values from files it refuses to index with) and the domains of its mask
+// nodes.
+
+#include "../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/NbMaskCompAdd.h>
+#include <Talvex/RenderEngine/NbMaskCompFirstPass.h>
+#include <Talvex/RenderEngine/NbMaskCompIntersect.h>
+#include <Talvex/RenderEngine/NbMaskCompReplace.h>
+#include <Talvex/RenderEngine/NbMaskCompSubtract.h>
+#include <Talvex/RenderEngine/NbMaskElem.h>
+#include <Talvex/RenderEngine/QVMaskComp.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxEmptyImage.h>
+
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const KWTimeRange kExtent{kCMTimeZero, CMTimeMake(10, 1)};
+
+class QVMaskCompTest : public elementtest::ElementFixture {
+protected:
+    /// A Bézier triangle mask, closed or open.
+    QVRotoMask* addMask(QVElement& element, std::int32_t blendMode, bool invert, double opacity, bool closed = true)
+    {
+        auto* mask = make<QVRotoMask>("QVRotoMask_Factory", "M");
+        mask->setTimeExtent(kExtent);
+        mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kBezier);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {0.0, 30.0}})
+            mask->addVertex(mask->getNumberOfVertices(), x, y);
+        element.addMaskBefore(mask, nullptr);
+        mask->getShape().getMaskBlendModeChannel()->setValue(kCMTimeZero, blendMode);
+        mask->getShape().getInvertMaskChannel()->setValue(kCMTimeZero, invert ? 1 : 0);
+        mask->getOpacityChannel().setValue(kCMTimeZero, opacity);
+        mask->getClosedChannel().setValue(kCMTimeZero, closed ? 1 : 0);
+        return mask;
+    }
+};
+
+TEST_F(QVMaskCompTest, RecordsFollowTheShapeMasks)
+{
+    scene().getSettings().setFrameRate(25, false);
+    scene().setTimeRange(kExtent);
+    auto* element = new elementtest::BoxElement(KWString("E"), KWRect<double>(0, 0, 100, 50));
+    scene().addRootNode(element);
+    element->setTimeExtent(kExtent);
+    struct Case {
+        std::int32_t blendMode;
+        bool invert;
+        double opacity;
+        bool closed;
+        // Expected; blend mode −1: no record.
+        std::int32_t recordMode;
+        float recordOpacity;
+        bool emptyImage;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, true, 1.0, true, 1, 1.0f, false, "subtract, inverted"},
+        {3, false, 0.5, true, 3, 0.5f, false, "intersect at half opacity"},
+        {2, false, 1.0, false, -1, 0, false, "an open outline is never an active mask"},
+        {1, false, 0.000005, true, 1, 0.0f, true, "faded out: kept at opacity 0 without an image"},
+        {0, false, 0.0, true, 0, 0.0f, true, "opacity 0 itself"},
+        {7, false, 1.0, true, 0, 1.0f, false, "a blend mode beyond the table acts as add"},
+        {-3, false, 1.0, true, 0, 1.0f, false, "a negative blend mode acts as add"},
+        {4, false, 1.0, true, 4, 1.0f, false, "blend mode 4 is kept (add)"},
+    };
+    for (const Case& c : cases)
+        addMask(*element, c.blendMode, c.invert, c.opacity, c.closed);
+    std::vector<QVSceneNode*> masks;
+    element->getMasks(masks);
+    QVMaskComp compositor;
+    compositor.setRenderParams(QVRenderParams());
+    compositor.setMasks(masks, false);
+    const auto& records = compositor.getMaskRecords();
+    const auto& images = compositor.getMaskImages();
+    ASSERT_EQ(records.size(), images.size());
+    std::size_t k = 0;
+    for (const Case& c : cases) {
+        if (c.recordMode < 0)
+            continue;
+        ASSERT_LT(k, records.size()) << c.what;
+        EXPECT_EQ(records[k].blendMode, c.recordMode) << c.what;
+        EXPECT_EQ(records[k].invert, c.invert) << c.what;
+        EXPECT_FLOAT_EQ(records[k].opacity, c.recordOpacity) << c.what;
+        EXPECT_EQ(records[k].colorChannel, 3) << c.what;
+        EXPECT_FALSE(records[k].luminance) << c.what;
+        EXPECT_EQ(dynamic_cast<VxEmptyImage*>(images[k].get()) != nullptr, c.emptyImage) << c.what;
+        ++k;
+    }
+    EXPECT_EQ(k, records.size());
+    // A geometric shape is closed whatever its switch says.
+    QVRotoMask* ellipse = addMask(*element, 2, false, 1.0, false);
+    EXPECT_FALSE(ellipse->isActiveAtTime(kCMTimeZero, false, true, true)) << "an open triangle mask";
+    ellipse->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    EXPECT_TRUE(ellipse->isActiveAtTime(kCMTimeZero, false, true, true)) << "an ellipse mask";
+}
+
+TEST(QVMaskCompWeights, EachColourChannelWeighsItsOwnLane)
+{
+    // The weights reach the mask nodes as their first parameter; all zero
+    // would make every mask cover nothing.
+    struct Case {
+        std::int32_t channel;
+        NBVec4f expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, {1, 0, 0, 0}, "red"},
+        {1, {0, 1, 0, 0}, "green"},
+        {2, {0, 0, 1, 0}, "blue"},
+        {3, {0, 0, 0, 1}, "alpha"},
+        {4, {0.30f, 0.59f, 0.11f, 0}, "luminance"},
+        {5, {0, 0, 0, 1}, "beyond the table: alpha"},
+        {-1, {0, 0, 0, 1}, "negative: alpha"},
+    };
+    for (const Case& c : cases) {
+        // Through a runtime value, as the compositor's walk passes it.
+        volatile std::int32_t channel = c.channel;
+        const NBVec4f w = QVMaskComp::channelWeights(channel);
+        EXPECT_FLOAT_EQ(w.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(w.y, c.expected.y) << c.what;
+        EXPECT_FLOAT_EQ(w.z, c.expected.z) << c.what;
+        EXPECT_FLOAT_EQ(w.w, c.expected.w) << c.what;
+    }
+}
+
+// A source node with a fixed domain.
+NBRef<NBNode> over(NBRect r)
+{
+    if (NBRectIsNull(r))
+        return NBMakeRef<NBNode>();
+    NBRef<NBNode> n = NBMakeRef<NBSolidColor>(1.0f, 1.0f, 1.0f, 1.0f);
+    n->SetDOD(r);
+    return n;
+}
+
+TEST(QVMaskCompNodes, DomainsFollowWhatEachNodeCanMakeNonZero)
+{
+    const NBRect a = NBRectMake4i(0, 0, 10, 10);
+    const NBRect b = NBRectMake4i(5, 5, 20, 20);
+    const NBRect none = NBRectNull();
+    const NBRect all = NBRectInfinite();
+    const NBRect both = NBRectUnion(a, b);
+    const NBRect common = NBRectIntersection(a, b);
+    struct Case {
+        std::function<NBRef<NBNode>()> make;
+        bool second;
+        NBRect d0, d1;
+        float invert, opacity, mode;
+        NBRect expected;
+        const char* what;
+    };
+    const auto first = [] { return NBRef<NBNode>(NBMakeRef<NbMaskCompFirstPass>()); };
+    const auto add = [] { return NBRef<NBNode>(NBMakeRef<NbMaskCompAdd>()); };
+    const auto sub = [] { return NBRef<NBNode>(NBMakeRef<NbMaskCompSubtract>()); };
+    const auto rep = [] { return NBRef<NBNode>(NBMakeRef<NbMaskCompReplace>()); };
+    const auto inter = [] { return NBRef<NBNode>(NBMakeRef<NbMaskCompIntersect>()); };
+    const auto elem = [] { return NBRef<NBNode>(NBMakeRef<NbMaskElem>()); };
+    const Case cases[] = {
+        {first, false, a, none, 0, 1, 0, a, "first add: the mask's"},
+        {first, false, a, none, 1, 1, 0, all, "first add inverted: everywhere"},
+        {first, false, a, none, 0, 0, 0, none, "first add at zero opacity: nothing"},
+        {first, false, a, none, 0, 1, 1, all, "first subtract: everywhere"},
+        {first, false, a, none, 1, 1, 1, a, "first subtract inverted: the mask's"},
+        {first, false, a, none, 0, 1, 3, a, "first intersect: the mask's"},
+        {first, false, a, none, 0, 1, 4, none, "mode value beyond 3: nothing"},
+        {first, false, a, none, 0, 1, -0.9f, a, "mode value −0.9 truncates to 0"},
+        {first, false, a, none, 0, 1, -2, none, "mode value −2: nothing"},
+        {add, true, a, b, 0, 1, 0, both, "add: the union"},
+        {add, true, a, b, 1, 1, 0, all, "add inverted: everywhere"},
+        {add, true, a, b, 0, 0, 0, b, "add at zero opacity: the coverage's"},
+        {add, true, none, b, 0, 1, 0, b, "add of an empty mask"},
+        {add, true, a, none, 0, 1, 0, a, "add onto empty coverage"},
+        {sub, true, a, b, 0, 1, 1, b, "subtract: the coverage's"},
+        {sub, true, a, b, 1, 1, 1, both, "subtract inverted: the union"},
+        {sub, true, a, none, 1, 1, 1, a, "subtract inverted from nothing"},
+        {rep, false, a, none, 0, 1, 2, a, "replace: the mask's"},
+        {rep, false, a, none, 1, 1, 2, all, "replace inverted: everywhere"},
+        {rep, false, a, none, 0, 0, 2, none, "replace at zero opacity: nothing"},
+        {inter, true, a, b, 0, 1, 3, common, "intersect: the common part"},
+        {inter, true, a, b, 1, 1, 3, b, "intersect inverted: the coverage's"},
+        {inter, true, a, b, 0, 0, 3, none, "intersect at zero opacity: nothing"},
+        {elem, true, a, b, 0, 0, 0, common, "element: the common part"},
+        {elem, true, a, none, 0, 0, 0, none, "element without coverage: nothing"},
+    };
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        NBRef<NBNode> n = c.make();
+        NBRef<NBNode> in0 = over(c.d0), in1 = over(c.d1);
+        n->SetInput(0, in0.get());
+        if (c.second)
+            n->SetInput(1, in1.get());
+        n->SetParameter(1, c.invert, c.opacity, c.mode, 0);
+        const NBRect got = renderer->GetDOD(n.get());
+        EXPECT_EQ(got, NBRectCanonical(c.expected))
+            << c.what << ": " << got.x0 << " " << got.y0 << " " << got.x1 << " " << got.y1;
+        EXPECT_EQ(n->GetROI(renderer.get(), 0, a), a) << c.what;
+        EXPECT_EQ(n->GetROI(renderer.get(), 2, a), NBRectNull()) << c.what;
+    }
+    NBRef<NBNode> f = first();
+    EXPECT_EQ(f->GetROI(renderer.get(), 1, a), NBRectNull()) << "the first pass reads one input";
+}
+
+} // namespace
