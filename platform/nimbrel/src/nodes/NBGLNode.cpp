@@ -366,6 +366,10 @@ int NBGLNode::RenderTile(NBTile* tile)
         else if (p.mode == kTriangleFan || p.mode == kPolygon)
             for (int i = 1; i + 1 < n; ++i)
                 tris.push_back({0, i, i + 1});
+        // Only a primitive with a w or a q other than 1 pays for the
+        // perspective weights and the division by q.
+        const bool projective = std::any_of(p.vertices.begin(), p.vertices.end(),
+                                            [](const Vertex& v) { return v.w != 1.0f || v.q != 1.0f; });
         std::vector<SnappedTriangle> snapped;
         snapped.reserve(tris.size());
         for (const auto& t : tris)
@@ -439,7 +443,7 @@ int NBGLNode::RenderTile(NBTile* tile)
                         w1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
                         w2 = 1.0 - w0 - w1;
                         // Perspective: each vertex weighs 1/|w|.
-                        if (A.w != 1.0f || B.w != 1.0f || C.w != 1.0f) {
+                        if (projective && (A.w != 1.0f || B.w != 1.0f || C.w != 1.0f)) {
                             const double k0 = w0 * glnWeight(A.w), k1 = w1 * glnWeight(B.w),
                                          k2 = w2 * glnWeight(C.w);
                             const double sum = k0 + k1 + k2;
@@ -462,7 +466,7 @@ int NBGLNode::RenderTile(NBTile* tile)
                             lerp(A.color.z, B.color.z, C.color.z), lerp(A.color.w, B.color.w, C.color.w)};
                 // The coordinates divided by their q, pixel by pixel.
                 float sq = lerp(A.s, B.s, C.s), tq = lerp(A.t, B.t, C.t);
-                if (const float q = lerp(A.q, B.q, C.q); q != 0.0f && q != 1.0f) {
+                if (const float q = projective ? lerp(A.q, B.q, C.q) : 1.0f; q != 0.0f && q != 1.0f) {
                     sq /= q;
                     tq /= q;
                 }
