@@ -1,11 +1,36 @@
 #include <Contourkit/NbcShapeSoftEdgeClr.h>
 
+#include <nimbrel/core/NBProgramText.h>
 #include <nimbrel/core/NBTile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
-NbcShapeSoftEdgeClr::NbcShapeSoftEdgeClr() : NBNode(1, 1) { InitParameter(0, 1.0f, 1.0f, 1.0f, 1.0f); }
+namespace {
+
+const char* const kMultiplyGLSL = R"(uniform defaultp sampler2D nb_Texture0;
+uniform highp vec4 nb_ProgramLocal0;
+varying highp vec4 nb_TexCoord0;
+void main()
+{
+    gl_FragColor = texture2D(nb_Texture0, nb_TexCoord0.xy) * nb_ProgramLocal0;
+}
+)";
+
+} // namespace
+
+NbcShapeSoftEdgeClr::NbcShapeSoftEdgeClr() : NBGeneratedNode(1, 1, 0, 0, -1) { InitProgramSlot(0, 0, 0, 0, 0); }
+
+NbcShapeSoftEdgeClr::~NbcShapeSoftEdgeClr() = default;
+
+const char* NbcShapeSoftEdgeClr::GetGLSLText() const
+{
+    static const std::string text =
+        NBProgramText::Make("//GLfs2.0", std::string(NBProgramText::GLSLPrelude()) + kMultiplyGLSL,
+                            NBProgramText::MakeSignature(0x101, 2, 1, 0, 1, 1, 1, 1));
+    return text.c_str();
+}
 
 float NbcShapeSoftEdgeClr::edgeCoverage(const NBTile& tile, float s, float t)
 {
@@ -54,24 +79,16 @@ vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
 NBVec4f NbcShapeSoftEdgeClr::Shade(const NBTile& tile, int, int, float s, float t, const NBVec4f& colour) const
 {
     const float k = edgeCoverage(tile, s, t);
-    const NBVec4f p = Param(0);
+    const NBVec4f p = ProgramSlot(0);
     return NBVec4f{colour.x * p.x * k, colour.y * p.y * k, colour.z * p.z * k, colour.w * p.w * k};
 }
 
-int NbcShapeSoftEdgeClr::RenderTile(NBTile* tile)
+NBVec4f NbcShapeSoftEdgeClr::Shade(const NBTile&, const NBVec4f&, const NBVec4f* in) const
 {
-    const NBRect r = tile->rect;
-    const NBVec4f p = Param(0);
-    for (int y = r.y0; y < r.y1; ++y) {
-        NBVec4f* out = tile->OutputRow(y);
-        for (int x = r.x0; x < r.x1; ++x) {
-            const NBVec4f c = tile->numInputs > 0 && tile->input[0] ? tile->InputPixel(0, x, y) : NBVec4f{};
-            out[x - r.x0] = NBVec4f{c.x * p.x, c.y * p.y, c.z * p.z, c.w * p.w};
-        }
-    }
-    return 0;
+    const NBVec4f p = ProgramSlot(0);
+    return NBVec4f{in[0].x * p.x, in[0].y * p.y, in[0].z * p.z, in[0].w * p.w};
 }
 
 NBRect NbcShapeSoftEdgeClr::GetDOD(NBRenderer*, int input, NBRect rect) { return input == 0 ? rect : NBRectNull(); }
 
-NBRect NbcShapeSoftEdgeClr::GetROI(NBRenderer*, int, NBRect rect) { return rect; }
+NBRect NbcShapeSoftEdgeClr::GetROI(NBRenderer*, int input, NBRect rect) { return input == 0 ? rect : NBRectNull(); }

@@ -2,7 +2,7 @@
 
 #include <Contourkit/ContourkitExport.h>
 
-#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBGeneratedNode.h>
 #include <nimbrel/nodes/NBGLNode.h>
 
 /// The colour of a shape's drawing node: a covered pixel gets the edge
@@ -14,17 +14,18 @@
 /// program samples by coordinate.)
 ///
 /// As a node of its own (input 0 an image), it multiplies that image by
-/// parameter 0.
-class CK_EXPORT NbcShapeSoftEdgeClr : public NBNode, public NBGLFragmentProgram {
+/// parameter 0 (a generated node: the same product in GLSL and on tiles).
+class CK_EXPORT NbcShapeSoftEdgeClr : public NBGeneratedNode, public NBGLFragmentProgram {
 public:
     /// The drawing node's input that holds the edge texture.
     static constexpr int kEdgeInput = 1;
 
     NbcShapeSoftEdgeClr();
+    ~NbcShapeSoftEdgeClr() override;
 
     NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
     const char* ShadeGLSL() const override;
-    int RenderTile(NBTile* tile) override;
+    const char* GetGLSLText() const override;
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
     const char* GetClassName() const override { return "NbcShapeSoftEdgeClr"; }
@@ -35,4 +36,7 @@ public:
     /// The edge coverage of a drawing node's tile at (s, t) in texels of its
     /// edge-texture input; 1 without an edge texture.
     static float edgeCoverage(const NBTile& tile, float s, float t);
+
+protected:
+    NBVec4f Shade(const NBTile& tile, const NBVec4f& p, const NBVec4f* in) const override;
 };

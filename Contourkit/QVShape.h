@@ -560,6 +560,14 @@ public:
     void drawCurvePick(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused);
     /// The pick name of a curve parameter: trunc(t · 2^24), low 32 bits.
     static unsigned pickName(double t);
+    /// Draws the onscreen curve as lines in the current GL context: each
+    /// segment of the onscreen contour (the closing one on a closed shape)
+    /// from point to point mapped through the matrix as a 2-D projective
+    /// map, in the colour `rgba` (four doubles), blended. The current and
+    /// colour-buffer attributes and the model-view matrix are as before
+    /// afterwards. The unsigned and bool arguments are not read.
+    virtual void drawCurveOSC(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused,
+                              const double* rgba, bool unusedFlag);
 
     // --- Bounds, border size and state hash ------------------------------------
 

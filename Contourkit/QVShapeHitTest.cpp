@@ -21,6 +21,7 @@ constexpr double kHitEps = 0.0000001;
 constexpr unsigned kHitProjection = 0x1701, kHitModelView = 0x1700, kHitViewport = 0x0BA2, kHitPolygon = 0x0009,
                    kHitLines = 0x0001;
 constexpr unsigned kHitWindingNonZero = 100131;
+constexpr unsigned kHitCurrentBit = 0x00000001, kHitColorBufferBit = 0x00004000, kHitBlend = 0x0BE2;
 
 // The pick volume of a size × size region around (x, y) in window units, with
 // window coordinates as the drawing's; restored by ~HitPick.
@@ -218,4 +219,44 @@ void QVShape::drawCurvePick(const QVShapeRenderState& state, const KWMatrix44Tmp
         segment(l - 1, l);
     if (P.closed != 0)
         segment(n - 1, 0);
+}
+
+void QVShape::drawCurveOSC(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned,
+                           const double* rgba, bool)
+{
+    std::lock_guard<KWRecursiveMutex> lock(_lock);
+    QVShapeRenderParams& P = getCurrentRenderParams(state);
+    validateChannels(state, P, false, true);
+    const QVShapeContour* O = getOSCContour(state, P, &matrix);
+    if (!O || O->xs.empty() || O->ys.empty() || O->params.empty() || !rgba)
+        return;
+    const std::size_t n = std::min({O->xs.size(), O->ys.size(), O->params.size()});
+    // x' = (m00 x + m01 y + m03) / w, y' = (m10 x + m11 y + m13) / w,
+    // w = m30 x + m31 y + m33.
+    const auto mapped = [&](std::size_t i, double& x, double& y) {
+        const double u = O->xs[i], v = O->ys[i];
+        const double w = matrix(3, 0) * u + matrix(3, 1) * v + matrix(3, 3);
+        x = (matrix(0, 0) * u + matrix(0, 1) * v + matrix(0, 3)) / w;
+        y = (matrix(1, 0) * u + matrix(1, 1) * v + matrix(1, 3)) / w;
+    };
+    Rasterine::GL gl;
+    gl.pushAttrib(kHitCurrentBit | kHitColorBufferBit);
+    gl.enable(kHitBlend);
+    gl.color4d(rgba[0], rgba[1], rgba[2], rgba[3]);
+    gl.matrixMode(kHitModelView);
+    gl.pushMatrix();
+    gl.begin(kHitLines);
+    const std::size_t last = P.closed != 0 ? n : (n >= 1 ? n - 1 : 0);
+    for (std::size_t k = 0; k < last; ++k) {
+        double x0, y0, x1, y1;
+        mapped(k, x0, y0);
+        mapped((k + 1) % n, x1, y1);
+        gl.color4d(rgba[0], rgba[1], rgba[2], rgba[3]);
+        gl.vertex2d(x0, y0);
+        gl.vertex2d(x1, y1);
+    }
+    gl.end();
+    gl.popMatrix();
+    gl.disable(kHitBlend);
+    gl.popAttrib();
 }

@@ -30,6 +30,8 @@ constexpr double kTenDegrees = 0.17453292519943295;
 // The smallest angle step of a rounded joint or cap, so that a huge width
 // (a file may hold one) never asks for millions of pieces.
 constexpr double kMinAngleStep = std::numbers::pi / 1024.0;
+// How many quads next to a plain end carry its end fringe.
+constexpr std::size_t kEndFringeQuads = 40;
 
 struct D2 {
     double x = 0, y = 0;
@@ -679,6 +681,13 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
                 }
             } else if (kind == 0 || kind == 4) {
                 const double x = kind == 0 ? h : 0.05;
+                if (kind == 4) {
+                    // The quads nearest a plain end get a fringe across
+                    // their end edges once the stroke is in output space.
+                    const std::size_t n = std::min<std::size_t>(list.size(), kEndFringeQuads);
+                    for (std::size_t i = 0; i < n; ++i)
+                        (atEnd ? list[list.size() - 1 - i] : list[i]).endFringe = true;
+                }
                 markAttached();
                 piece(E, E, along(corner, t, x), corner);
                 piece(E, E, along(E, t, x), along(corner, t, x));
@@ -738,5 +747,30 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
         QVShapeEdgePolygon b = quad(Fe.p1, Fe.p1, Fl.p2, Fe.p2, false);
         fr.push_back(a);
         fr.push_back(b);
+    }
+    // 9: the fringe across the end edges of the quads a plain cap marked,
+    // left end first.
+    if (!params->antialias)
+        return;
+    for (const bool atLeft : {true, false}) {
+        if ((atLeft ? left : right) != 4)
+            continue;
+        for (const QVShapeEdgePolygon& q : out) {
+            if (!q.endFringe)
+                continue;
+            const D2 d = atLeft ? projectedDifference(q.p0, q.p3) : projectedDifference(q.p1, q.p2);
+            const double L = d.length();
+            if (!(L > 0) || !std::isfinite(L))
+                continue;
+            const D2 u = atLeft ? D2{f * d.y / L, -f * d.x / L} : D2{-f * d.y / L, f * d.x / L};
+            for (const double k : {1.0, -1.0}) {
+                if (k < 0 && !q.sharpInnerTurn)
+                    break;
+                QVShapeEdgePolygon F = atLeft ? quad(q.p0, q.p3, along(q.p3, u, k), along(q.p0, u, k), false)
+                                              : quad(q.p2, q.p1, along(q.p1, u, k), along(q.p2, u, k), false);
+                F.sharpInnerTurn = q.sharpInnerTurn;
+                fr.push_back(F);
+            }
+        }
     }
 }

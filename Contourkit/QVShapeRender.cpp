@@ -6,6 +6,7 @@
 #include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeSoftEdgeClr.h>
 #include <Contourkit/NbcShapeSoftEdgeFalloff.h>
+#include <Contourkit/NbcShapeSoftEdgeSubtractAlpha.h>
 #include <Contourkit/QVGradient1D.h>
 #include <Contourkit/QVGradientGroupShader.h>
 #include <Contourkit/QVGradientRadial.h>
@@ -371,8 +372,7 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
     }
 
     // The edge: the anti-aliased border, or the feathered edge, a band the
-    // feather wide outside the contour (the inward feather is not drawn
-    // yet).
+    // feather wide outside the contour (inside it for a negative feather).
     if (shouldDrawSoftEdges(P)) {
         if (shouldDrawAntialiasingOnFill(P)) {
             if (P->antialias) {
@@ -392,22 +392,34 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
                 if (complex)
                     G->setBlendMode(3);
                 fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
-            } else if (!negative) {
+            } else {
                 // Inward: the band inside the contour, opaque on it, drawn
-                // in a node of its own and taken out of the fill
-                // (b × (1 − s.a)), so the fill fades in over the radius.
+                // in a node of its own and taken out of the fill, so the
+                // fill fades in over the radius: b × (1 − s.a) through the
+                // multi-blend, or, for a colour drawn white (a negative
+                // component), the fill's alpha less the band's.
                 drawVertexArrayList(G.get(), D);
                 NBRef<NBGLNode> F = NBMakeRef<NBGLNode>();
                 setUpEdgeTexture(*F, getEdgeTextureNimbrelNode(state.renderer,
                                                                getEdgeTextureKernelType(false, P->softEdgeRadius)));
-                NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
-                clr->SetParameter(0, K[0], K[1], K[2], K[3]);
-                F->addFragmentShader(clr.get());
+                NBRef<NBNode> band = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                              : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
+                if (negative || gradient)
+                    band->SetParameter(0, 1, 1, 1, 1);
+                else
+                    band->SetParameter(0, K[0], K[1], K[2], K[3]);
+                F->addFragmentShader(band.get());
                 F->nbglClear();
                 F->setBlendMode(3);
-                QVShapeVertexArrayData band;
-                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, band, false, false);
-                drawVertexArrayList(F.get(), band);
+                QVShapeVertexArrayData bandData;
+                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, bandData, false, false);
+                drawVertexArrayList(F.get(), bandData);
+                if (negative) {
+                    NBRef<NbcShapeSoftEdgeSubtractAlpha> subtract = NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>();
+                    subtract->SetInput(0, NBRef<NBNode>(F.get()));
+                    subtract->SetInput(1, NBRef<NBNode>(G.get()));
+                    return NBRef<NBNode>(subtract.get());
+                }
                 NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
                 blend->SetParameter(2, 0, 0, 0, 0);
                 blend->SetParameter(5, state.blendingGamma, 0, 0, 0);

@@ -20,6 +20,8 @@
 #include <Talvex/RenderEngine/QVShaderManager.h>
 #include <Talvex/RenderEngine/QVShaderProgram.h>
 
+#include <Contourkit/QVShapeEdgeTexture.h>
+
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
@@ -307,6 +309,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVScene* scene, QVRenderParams& params, N
     selectVirtualScreen(params);
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
+    QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);
     setAbort(abort, kSucceeded);
     if (params.getMotionBlur())
         return getFrameNodeWithMotionBlur(scene, params, renderer, abort);
@@ -594,6 +597,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     selectVirtualScreen(params);
     FLClipFinalizer clipFinalizer(renderer);
     VxEdgeTextureFinalizer edgeTextureFinalizer(renderer);
+    QVShapeEdgeTextureFinalizer shapeEdgeTextureFinalizer(renderer);
     setAbort(abort, kSucceeded);
 
     KWRect<double> rect;

@@ -16,6 +16,12 @@
 //   the colour, kept by the per-component maximum, into a float frame.
 // Both run on one thread (the renderer's option 5, cores, is 1); the goal
 // is ShapeCPU within 2 × BareScanline.
+// - ShapeGL: the same graph built each iteration and rendered by the GL
+//   renderer into a GL texture (drawing nodes drawn by their GL side).
+// - BareGLDrawArrays: the same triangles in one array, drawn by one
+//   glDrawArrays into a 1080p float frame buffer through a program reading
+//   the same ramp, kept by the maximum blend. Goal: ShapeGL within 1.5 ×.
+// - ShapeBuild: the graph build alone, to tell where the time goes.
 //
 // Closing note (shared machine under load, RelWithDebInfo,
 // --benchmark_min_time=1; 32,800 triangles): BareScanline 136–180 ms,
@@ -28,6 +34,18 @@
 // the outline's geometry built again each frame. Meeting the goal takes a
 // scanline loop per triangle with incremental edge functions and
 // coordinates, and the ramp read from a float row pointer.
+//
+// GL (Mesa llvmpipe, load average about 20 on 15 cores): BareGLDrawArrays
+// 26–27 ms, ShapeGL 127–180 ms (54 ms of it on the calling thread), a
+// ratio of about 5–6 (goal 1.5: not met); ShapeBuild is 11 ms of that. The
+// render makes five pages (the fill's and the outline's drawing nodes, the
+// edge texture, the stack of the two, the crop), each a new 1080p float
+// texture: a profile shows the time in the kernel clearing freshly mapped
+// pages, in memset and memmove of texture storage and in llvmpipe's own
+// passes, not in the drawing. Meeting the goal takes the GL renderer
+// reusing its page textures between renders, a crop that contains the
+// request passing its input through, and the outline drawn in place over
+// the fill's page instead of a separate stack pass.
 
 #include "../../tests/Contourkit/ShapeTestSupport.h"
 
@@ -45,7 +63,14 @@
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBGLNode.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/ProgramHandle.h>
+#include <rasterine/TextureHandle.h>
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +78,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,6 +140,20 @@ void ShapeCPU(benchmark::State& state)
         NBRef<NBNode> node = star.draw(++k % 1000, renderer.get());
         renderFrame(node.get(), renderer.get(), frame);
         benchmark::DoNotOptimize(frame.data());
+    }
+}
+
+// The graph build alone (contour, bands, joints, fringes, tessellation and
+// the drawing nodes' recording), to tell where the time of the two renders
+// goes.
+void ShapeBuild(benchmark::State& state)
+{
+    Star star;
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    int k = 0;
+    for (auto _ : state) {
+        NBRef<NBNode> node = star.draw(++k % 1000, renderer.get());
+        benchmark::DoNotOptimize(node.get());
     }
 }
 
@@ -211,8 +251,153 @@ void BareScanline(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(n);
 }
 
+// ---- The same on GL -------------------------------------------------------------------------------
+
+// One GL context for the program, current on the benchmark thread.
+bool glReady(benchmark::State& state)
+{
+    static Rasterine::ContextPtr context;
+    static std::string why;
+    if (!context) {
+        if (!Rasterine::contextsAvailable(&why)) {
+            state.SkipWithError(("no OpenGL context: " + why).c_str());
+            return false;
+        }
+        context = Rasterine::makeSharedContext();
+    }
+    if (!context->isCurrent() && !context->makeCurrent()) {
+        state.SkipWithError("the OpenGL context could not be made current");
+        return false;
+    }
+    return true;
+}
+
+void ShapeGL(benchmark::State& state)
+{
+    if (!glReady(state))
+        return;
+    Star star;
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    renderer->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    Rasterine::GL gl;
+    NBRendererOutput out;
+    out.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+    out.format = kNBFormatRGBAFloat;
+    out.location = kNBBufferGLTexture;
+    int k = 0;
+    for (auto _ : state) {
+        NBRef<NBNode> node = star.draw(++k % 1000, renderer.get());
+        out.node = node.get();
+        out.texture = NBRef<NBGLTexture>();
+        renderer->RenderNode(out);
+        gl.finish();
+    }
+    const NBGLRenderer::Stats s = renderer->GetLastStats();
+    state.counters["tilePathPages"] = static_cast<double>(s.tilePathPages);
+    state.counters["pages"] = static_cast<double>(s.pages);
+    state.counters["selfDrawn"] = static_cast<double>(s.selfDrawnPages);
+    state.counters["programPages"] = static_cast<double>(s.programPages);
+}
+
+const char* const kBareVertex = R"(
+varying vec4 ramp;
+varying vec4 colour;
+void main()
+{
+    gl_Position = vec4(gl_Vertex.xy / vec2(1920.0, 1080.0) * 2.0 - 1.0, 0.0, 1.0);
+    ramp = gl_MultiTexCoord0;
+    colour = gl_Color;
+}
+)";
+
+const char* const kBareFragment = R"(
+uniform sampler2D edge;
+varying vec4 ramp;
+varying vec4 colour;
+void main()
+{
+    gl_FragColor = colour * texture2D(edge, ramp.xy / 64.0).a;
+}
+)";
+
+// The baseline: the drawing nodes' triangles as one array (position, ramp
+// coordinates, colour), drawn with glDrawArrays into a float frame buffer
+// through a program reading the same 64 × 64 ramp linearly, kept by the
+// per-component maximum.
+void BareGLDrawArrays(benchmark::State& state)
+{
+    if (!glReady(state))
+        return;
+    Star star;
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    struct GLVertex {
+        float x, y, s, t, r, g, b, a;
+    };
+    std::vector<std::vector<GLVertex>> sets;
+    for (int k = 1; k <= 16; ++k) {
+        NBRef<NBNode> node = star.draw(k, cpu.get());
+        std::set<NBNode*> seen;
+        std::vector<Triangle> tris;
+        collect(node.get(), seen, tris);
+        sets.emplace_back();
+        for (const Triangle& tr : tris)
+            for (const NBGLNode::Vertex& v : tr.v)
+                sets.back().push_back({v.x, v.y, v.s, v.t, v.color.x, v.color.y, v.color.z, v.color.w});
+    }
+    const NBRef<NBArray<float>> profile = NBEdgeKernel::createArray(0, NBEdgeKernel::erfc_filter);
+    std::vector<float> ramp(64 * 64 * 4);
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i)
+            for (int c = 0; c < 4; ++c)
+                ramp[static_cast<std::size_t>((j * 64 + i) * 4 + c)] = (*profile)[std::size_t(i)] * (*profile)[std::size_t(j)];
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle edge = Rasterine::TextureHandle::create(gl, {0x0DE1, 64, 64, 0x8814});
+    gl.bindTexture(0x0DE1, edge.getName());
+    gl.texSubImage2D(0x0DE1, 0, 0, 0, 64, 64, 0x1908, 0x1406, ramp.data());
+    gl.texParameteri(0x0DE1, 0x2801, 0x2601); // linear
+    gl.texParameteri(0x0DE1, 0x2800, 0x2601);
+    gl.texParameteri(0x0DE1, 0x2802, 0x812F); // clamp to edge
+    gl.texParameteri(0x0DE1, 0x2803, 0x812F);
+    const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(gl, {0x0DE1, kWidth, kHeight, 0x8814});
+    Rasterine::Framebuffer fbo(gl);
+    fbo.attachTexture(gl, 0x8CE0, target);
+    fbo.bind(gl);
+    gl.viewport(0, 0, kWidth, kHeight);
+    const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(kBareVertex, kBareFragment);
+    program.use(gl);
+    gl.uniform1i(program.uniformLocation(gl, "edge"), 0);
+    gl.enable(0x0BE2);
+    gl.blendEquation(0x8008); // maximum
+    gl.blendFunc(1, 1);
+    gl.enableClientState(0x8074);
+    gl.enableClientState(0x8078);
+    gl.enableClientState(0x8076);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::vector<GLVertex>& v = sets[k++ % sets.size()];
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(0x00004000);
+        gl.vertexPointer(2, 0x1406, sizeof(GLVertex), &v[0].x);
+        gl.texCoordPointer(2, 0x1406, sizeof(GLVertex), &v[0].s);
+        gl.colorPointer(4, 0x1406, sizeof(GLVertex), &v[0].r);
+        gl.drawArrays(4, 0, static_cast<int>(v.size()));
+        gl.finish();
+    }
+    gl.disableClientState(0x8074);
+    gl.disableClientState(0x8078);
+    gl.disableClientState(0x8076);
+    gl.disable(0x0BE2);
+    gl.blendEquation(0x8006);
+    gl.useProgram(0);
+    Rasterine::Framebuffer::unbind(gl);
+    state.counters["triangles"] = static_cast<double>(sets[0].size() / 3);
+}
+
 } // namespace
 
 BENCHMARK(BareScanline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShapeCPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShapeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareGLDrawArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShapeGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <Contourkit/HRotoshapeGradientBlend.h>
 #include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeGradientBlend.h>
+#include <Contourkit/NbcShapeSoftEdgeClr.h>
 #include <Contourkit/NbcShapeSoftEdgeFalloff.h>
 #include <Contourkit/NbcShapeSoftEdgeSubtractAlpha.h>
 
@@ -71,6 +72,20 @@ TEST(NbcShapeNodes, HandWorkedPixels)
              return NBRef<NBNode>(n.get());
          },
          {-0.2f, 0.5f, 0.1f, 0.4f}},
+        {"colour multiplier",
+         [&] {
+             NBRef<NbcShapeSoftEdgeClr> n = NBMakeRef<NbcShapeSoftEdgeClr>();
+             n->SetParameter(0, -0.5f, 1, 0.25f, 0.5f);
+             n->SetInput(0, pixel({0.4f, 0.25f, 0.1f, 0.8f}));
+             return NBRef<NBNode>(n.get());
+         },
+         {-0.2f, 0.25f, 0.025f, 0.4f}},
+        {"colour multiplier by default", [&] {
+             NBRef<NbcShapeSoftEdgeClr> n = NBMakeRef<NbcShapeSoftEdgeClr>();
+             n->SetInput(0, pixel({0.4f, 0.25f, 0.1f, 0.8f}));
+             return NBRef<NBNode>(n.get());
+         },
+         {0, 0, 0, 0}},
         {"rotoshape gradient blend",
          [&] { return two(NBMakeRef<HRotoshapeGradientBlend>(), {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f}); },
          {0.2f, 0.4f, 0.6f, 0.8f}},
@@ -101,6 +116,12 @@ TEST(NbcShapeNodes, ParametersReportChangesOnce)
     EXPECT_EQ(bias->SetParameter(1, 1, 1, 1, 1), -1);
     NBRef<NbcShapeGradientBlend> blend = NBMakeRef<NbcShapeGradientBlend>();
     EXPECT_EQ(blend->SetParameter(1, 0, 0, 0, 0), -1);
+    NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
+    EXPECT_EQ(clr->SetParameter(0, 0.5f, 0.5f, 0.5f, 1), 1);
+    EXPECT_EQ(clr->SetParameter(0, 0.5f, 0.5f, 0.5f, 1), 0);
+    ASSERT_EQ(clr->GetParameter(0, v), 0);
+    EXPECT_EQ(v[3], 1.0f);
+    EXPECT_EQ(clr->SetParameter(1, 1, 1, 1, 1), -1);
 }
 
 TEST(NbcShapeNodes, RotoshapeGradientBlendTakesTheFillsDomain)
@@ -144,6 +165,10 @@ TEST_F(NbcShapeNodesGL, ProgramsMatchTheTilePath)
     falloff->SetParameter(0, 0.25f, -1.5f, 2, 0.75f);
     falloff->SetInput(0, nbtest::source(a));
     expectSame(falloff.get(), rect);
+    NBRef<NbcShapeSoftEdgeClr> clr = NBMakeRef<NbcShapeSoftEdgeClr>();
+    clr->SetParameter(0, -0.75f, 0.5f, 1.25f, 0.5f);
+    clr->SetInput(0, nbtest::source(a));
+    expectSame(clr.get(), rect);
     const std::function<NBRef<NBNode>()> makers[] = {
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>().get()); },
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeGradientBlend>().get()); },

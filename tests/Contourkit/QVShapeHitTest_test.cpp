@@ -168,4 +168,70 @@ TEST_F(QVShapeHitTestGL, PickSegmentsCarryTheirParameters)
     }
 }
 
+TEST_F(QVShapeHitTestGL, TheOnscreenCurveDrawsItsSegmentsAndRestoresTheState)
+{
+    // The square (50, 50)–(150, 150) moved by (0.5, 0.5) so that its lines
+    // run through pixel centres; with m33 = 2 (and a move of 1) every point
+    // lands at (x + 1)/2. Blending is on with source-alpha over, so a
+    // colour of alpha 0.5 over the cleared target reads half of it.
+    struct Row {
+        const char* what;
+        bool closed;
+        double move, w;
+        int probes[4][2]; // pixels on the lines (x, y with y from the bottom)
+        int gap[2];       // a pixel no line reaches
+    };
+    const Row rows[] = {
+        {"closed", true, 0.5, 1, {{100, 50}, {100, 150}, {50, 100}, {150, 100}}, {100, 100}},
+        {"open: no closing segment", false, 0.5, 1, {{100, 50}, {100, 150}, {150, 100}, {150, 60}}, {50, 100}},
+        {"projective", true, 1, 2, {{50, 25}, {50, 75}, {25, 50}, {75, 50}}, {50, 50}},
+    };
+    Rasterine::GL& gl = *_gl;
+    int viewport[4] = {0, 0, 0, 0};
+    gl.getIntegerv(0x0BA2, viewport);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shapetest::OwnedShape s;
+        square(s);
+        s.getClosedChannel()->setValue(kCMTimeZero, r.closed ? 1 : 0);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(0x00004000);
+        gl.matrixMode(0x1701);
+        gl.pushMatrix();
+        gl.loadIdentity();
+        gl.ortho(0, viewport[2], 0, viewport[3], -1000, 1000);
+        gl.matrixMode(0x1700);
+        gl.loadIdentity();
+        gl.blendFunc(0x0302, 0x0303); // source alpha, one minus source alpha
+        gl.color4f(0.1f, 0.2f, 0.3f, 0.4f);
+        KWMatrix44Tmpl<double> m;
+        m(0, 3) = r.move;
+        m(1, 3) = r.move;
+        m(3, 3) = r.w;
+        const double rgba[4] = {1, 0.5, 0, 0.5};
+        s.drawCurveOSC(QVShapeRenderState(), m, 0, rgba, false);
+        float colour[4] = {0, 0, 0, 0};
+        gl.getFloatv(0x0B00, colour); // the current colour
+        EXPECT_FLOAT_EQ(colour[0], 0.1f);
+        EXPECT_FLOAT_EQ(colour[3], 0.4f);
+        EXPECT_EQ(gl.isEnabled(0x0BE2), 0) << "blending off again";
+        int depth = 0;
+        gl.getIntegerv(0x0BA3, &depth); // the model-view stack depth
+        EXPECT_EQ(depth, 1);
+        gl.matrixMode(0x1701);
+        gl.popMatrix();
+        gl.matrixMode(0x1700);
+        const std::vector<float> px = _target->readRGBA(gl);
+        const auto at = [&](int x, int y) { return &px[(std::size_t(y) * 200 + std::size_t(x)) * 4]; };
+        for (const auto& p : r.probes) {
+            const float* v = at(p[0], p[1]);
+            EXPECT_NEAR(v[0], 0.5f, 1.5f / 255) << p[0] << "," << p[1];
+            EXPECT_NEAR(v[1], 0.25f, 1.5f / 255) << p[0] << "," << p[1];
+            EXPECT_NEAR(v[2], 0.0f, 1.5f / 255) << p[0] << "," << p[1];
+            EXPECT_NEAR(v[3], 0.25f, 1.5f / 255) << p[0] << "," << p[1];
+        }
+        EXPECT_EQ(at(r.gap[0], r.gap[1])[3], 0.0f);
+    }
+}
+
 } // namespace qvshapehittest_test

@@ -274,6 +274,75 @@ TEST(QVShapeOutline, endCapsReachWhereTheirShapeSays)
     EXPECT_TRUE(p.outlinePolygons.empty());
 }
 
+TEST(QVShapeOutline, plainCapsFringeTheEndEdgesOfTheirLastFortyQuads)
+{
+    // A straight open stroke along x, 20 wide (fringe f = 2), anti-aliased.
+    // Square and plain caps add the same pieces; a plain end marks the 40
+    // quads nearest it on each side (all of them on a shorter side, the
+    // other end's cap pieces included), and every marked quad gets one
+    // fringe quad for each plain end, left end first. With 60 quads a side
+    // and both ends plain the two marks overlap: 60 marked a side, twice.
+    struct Row {
+        int samples, left, right;
+        std::size_t extra;
+    };
+    const std::vector<Row> rows = {{61, 0, 4, 80}, {61, 4, 0, 80}, {61, 4, 4, 240}, {11, 4, 4, 48}, {11, 0, 4, 24}};
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.samples << " samples, caps " << r.left << "/" << r.right);
+        QVShapeContour contour;
+        for (int i = 0; i < r.samples; ++i)
+            contour.append(i, 2.0 * i, 0);
+        auto stroke = [&](int left, int right) {
+            QVShapeRenderParams p;
+            p.closed = 0;
+            p.drawOutline = 1;
+            p.strokeWidth = 20;
+            p.antialias = true;
+            p.leftCap = left;
+            p.rightCap = right;
+            Matrix m;
+            shape.computeOpenStroke(state, &p, &contour, m, 1, 20, false);
+            return p;
+        };
+        const QVShapeRenderParams square = stroke(0, 0);
+        const QVShapeRenderParams plain = stroke(r.left, r.right);
+        ASSERT_EQ(plain.outlinePolygons.size(), square.outlinePolygons.size());
+        ASSERT_EQ(plain.antialiasFringePolygons.size(), square.antialiasFringePolygons.size() + r.extra);
+        // The added quads: a marked quad's end edge, moved 2 along the
+        // edge's normal.
+        for (std::size_t k = square.antialiasFringePolygons.size(); k < plain.antialiasFringePolygons.size(); ++k) {
+            const QVShapeEdgePolygon& F = plain.antialiasFringePolygons[k];
+            const double ex = F.p1.x - F.p0.x, ey = F.p1.y - F.p0.y;
+            EXPECT_NEAR(std::hypot(F.p2.x - F.p1.x, F.p2.y - F.p1.y), 2.0, 1e-9) << k;
+            EXPECT_NEAR((F.p2.x - F.p1.x) * ex + (F.p2.y - F.p1.y) * ey, 0.0, 1e-9) << k;
+            EXPECT_NEAR(F.p3.x - F.p0.x, F.p2.x - F.p1.x, 1e-9) << k;
+            EXPECT_NEAR(F.p3.y - F.p0.y, F.p2.y - F.p1.y, 1e-9) << k;
+            EXPECT_TRUE(F.connected);
+        }
+    }
+    // The last segment's quad on one side fringes its end edge outwards:
+    // from x = 120 to 122.
+    QVShapeContour line;
+    for (int i = 0; i < 61; ++i)
+        line.append(i, 2.0 * i, 0);
+    QVShapeRenderParams p;
+    p.closed = 0;
+    p.drawOutline = 1;
+    p.strokeWidth = 20;
+    p.antialias = true;
+    p.leftCap = 0;
+    p.rightCap = 4;
+    Matrix m;
+    shape.computeOpenStroke(state, &p, &line, m, 1, 20, false);
+    bool outwards = false;
+    for (const QVShapeEdgePolygon& F : p.antialiasFringePolygons)
+        outwards = outwards || (std::fabs(F.p0.x - 120) < 1e-9 && std::fabs(F.p2.x - 122) < 1e-9 &&
+                                std::fabs(F.p3.x - 122) < 1e-9);
+    EXPECT_TRUE(outwards);
+}
+
 TEST(QVShapeOutline, passChoicesByShapeTypeWidthOpacityAndClosing)
 {
     struct Row {

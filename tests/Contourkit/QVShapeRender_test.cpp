@@ -213,4 +213,44 @@ TEST(QVShapeRender, aColourWithANegativeComponentIsDrawnWhiteThenMultiplied)
     EXPECT_NEAR(row[5].w, 1.0f, 1e-5);
 }
 
+TEST(QVShapeRender, anInwardFeatherOfANegativeColourIsTheFillsAlphaLessTheBand)
+{
+    // The concave arrow-head filled with (−0.5, 1, 0) and feathered inwards
+    // by 10: the band is drawn white through the falloff shader and taken
+    // out of the white fill by subtract-alpha, and the colour multiplies
+    // the result.
+    OwnedShape shape;
+    shape.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(shape, {{-40, -40}, {40, 0}, {-40, 40}, {-10, 0}});
+    shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+    shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(-0.5f, 1.0f, 0.0f, KWColorSpaceHandle()));
+    shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, -10);
+    const NBRef<NBNode> node = draw(shape);
+    NBNode* top = body(node);
+    ASSERT_NE(top, nullptr);
+    ASSERT_STREQ(top->GetClassName(), "NbcShapeSoftEdgeClr");
+    NBNode* subtract = top->GetInput(0);
+    ASSERT_NE(subtract, nullptr);
+    ASSERT_STREQ(subtract->GetClassName(), "NbcShapeSoftEdgeSubtractAlpha");
+    auto* band = dynamic_cast<NBGLNode*>(subtract->GetInput(0));
+    auto* fill = dynamic_cast<NBGLNode*>(subtract->GetInput(1));
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(fill, nullptr);
+    ASSERT_NE(band->GetFragment(), nullptr);
+    EXPECT_STREQ(band->GetFragment()->GetClassName(), "NbcShapeSoftEdgeFalloff");
+    // (10, 0) lies more than 10 inside every edge; (−9, 0) is about one
+    // pixel inside the notch.
+    const std::vector<NBVec4f> row = renderRow(node.get(), 0, -60, 60);
+    const NBVec4f deep = row[10 + 60], edge = row[-9 + 60];
+    EXPECT_NEAR(deep.x, -0.5f, 1e-4);
+    EXPECT_NEAR(deep.y, 1.0f, 1e-4);
+    EXPECT_NEAR(deep.w, 1.0f, 1e-4);
+    EXPECT_LT(edge.w, 0.3f);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        EXPECT_GE(row[i].w, 0.0f) << i;
+        EXPECT_LE(row[i].w, 1.0f + 1e-5f) << i;
+        EXPECT_NEAR(row[i].x, -0.5f * row[i].w, 1e-5) << i;
+    }
+}
+
 } // namespace qvshaperender_test

@@ -8,6 +8,8 @@
 #include "../CompositorObject/ElementTestSupport.h"
 #include "support/GoldenImage.h"
 
+#include <Contourkit/QVShapeEdgeTexture.h>
+
 #include <Talvex/CompositorObject/QVElement.h>
 
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -286,6 +288,20 @@ TEST_F(GLRendererTest, SampleCountsBelowOneRenderTheFrameOnce)
         EXPECT_EQ(abort, GLRenderer::kSucceeded) << samples;
         EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(params.getOutputColorSpace(), sRGB())) << samples;
     }
+}
+
+TEST_F(GLRendererTest, AFrameBuildDropsItsRenderersShapeEdgeTextures)
+{
+    // The shape edge-texture cache keeps a renderer's node until the frame
+    // build that used it ends.
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    const NBRef<NBNode> before = QVShapeEdgeTexture::getNimbrelNode(renderer.get(), QVShapeEdgeTexture::erfc_filter);
+    ASSERT_EQ(QVShapeEdgeTexture::getNimbrelNode(renderer.get(), QVShapeEdgeTexture::erfc_filter).get(), before.get());
+    QVRenderParams params = frameParams(true, 3);
+    std::int64_t abort = -1;
+    GLRenderer glRenderer;
+    EXPECT_TRUE(glRenderer.getFrameNode(&scene(), params, renderer.get(), &abort));
+    EXPECT_NE(QVShapeEdgeTexture::getNimbrelNode(renderer.get(), QVShapeEdgeTexture::erfc_filter).get(), before.get());
 }
 
 // ---- 3D world stage --------------------------------------------------------------------------------

@@ -33,7 +33,9 @@ varying vec4 nb_Colour;
 varying vec4 nb_Coord;
 void main()
 {
-    gl_Position = vec4(gl_Vertex.xy / nb_PageSize.xy * 2.0 - 1.0, 0.0, 1.0);
+    // gl_Vertex.w weighs the vertex in the interpolation (the clip w's
+    // magnitude); the position itself is already divided.
+    gl_Position = vec4((gl_Vertex.xy / nb_PageSize.xy * 2.0 - 1.0) * gl_Vertex.w, 0.0, gl_Vertex.w);
     nb_Colour = gl_Color;
     nb_Coord = gl_MultiTexCoord0;
 }
@@ -72,17 +74,18 @@ varying highp vec4 nb_Coord;
 {
     vec2 pixel = floor(gl_FragCoord.xy) + nb_ProgramLocal2.xy;
     vec4 colour = nb_Colour;
+    vec2 coord = nb_Coord.w != 0.0 ? nb_Coord.xy / nb_Coord.w : nb_Coord.xy;
 )";
     if (units > 0)
         main += R"(    if (nb_ProgramLocal0.x > 0.5) {
-        vec2 st = nb_Coord.xy;
+        vec2 st = coord;
         if (nb_ProgramLocal0.y < 0.5)
             st = nb_ProgramLocal1.xy + st * (nb_ProgramLocal1.zw - nb_ProgramLocal1.xy);
         colour *= nb_sample(nb_Texture0, nb_Slot0, st, nb_ProgramLocal0.z);
     }
 )";
     if (shade)
-        main += "    colour = nb_shade(pixel, nb_Coord.xy, colour);\n";
+        main += "    colour = nb_shade(pixel, coord, colour);\n";
     else if (image >= 0)
         main += "    colour *= nb_texel(nb_Texture" + std::to_string(image) + ", nb_Slot" + std::to_string(image) +
                 ", pixel);\n";
@@ -91,17 +94,18 @@ varying highp vec4 nb_Coord;
 }
 
 struct GLVertex {
-    float x, y, s, t;
-    float r, g, b, a;
+    float x, y, z, w;
+    float s, t, r, q;
+    float cr, cg, cb, ca;
 };
 
 void drawArrays(GLenum mode, const std::vector<GLVertex>& v)
 {
     if (v.empty())
         return;
-    glVertexPointer(2, GL_FLOAT, sizeof(GLVertex), &v[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), &v[0].s);
-    glColorPointer(4, GL_FLOAT, sizeof(GLVertex), &v[0].r);
+    glVertexPointer(4, GL_FLOAT, sizeof(GLVertex), &v[0].x);
+    glTexCoordPointer(4, GL_FLOAT, sizeof(GLVertex), &v[0].s);
+    glColorPointer(4, GL_FLOAT, sizeof(GLVertex), &v[0].cr);
     glDrawArrays(mode, 0, static_cast<GLsizei>(v.size()));
 }
 
@@ -240,8 +244,9 @@ int glNodePage(NBNode& n, NBPage* page)
     glClientActiveTexture(GL_TEXTURE0);
 
     auto vertexOf = [&](const NBGLNode::Vertex& v) {
-        return GLVertex{static_cast<float>(v.x - ox), static_cast<float>(v.y - oy), v.s, v.t,
-                        v.color.x, v.color.y, v.color.z, v.color.w};
+        const float weight = v.w != 0.0f && std::isfinite(v.w) ? std::fabs(v.w) : 1.0f;
+        return GLVertex{static_cast<float>(v.x - ox), static_cast<float>(v.y - oy), 0.0f, weight,
+                        v.s, v.t, 0.0f, v.q, v.color.x, v.color.y, v.color.z, v.color.w};
     };
     int mark = 0; // the last number a primitive marked its pixels with
     std::vector<GLVertex> vs;

@@ -18,13 +18,15 @@ void glnIdentity(float* m)
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-// Column-major m times (x, y, 0, 1).
-void glnApply(const float* m, float x, float y, float* ox, float* oy, float* ow)
+// Column-major m times v (four components).
+void glnApply(const float* m, const float* v, float* out)
 {
-    *ox = m[0] * x + m[4] * y + m[12];
-    *oy = m[1] * x + m[5] * y + m[13];
-    *ow = m[3] * x + m[7] * y + m[15];
+    for (int r = 0; r < 4; ++r)
+        out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
 }
+
+// How much a vertex of clip w weighs in the interpolation.
+double glnWeight(float w) { return w != 0.0f && std::isfinite(w) ? 1.0 / std::fabs(static_cast<double>(w)) : 1.0; }
 
 double glnEdge(double ax, double ay, double bx, double by, double px, double py)
 {
@@ -160,25 +162,36 @@ void NBGLNode::nbglColorArray(const float* rgba, int count)
     _colorArrayOn = true;
 }
 
-NBGLNode::Vertex NBGLNode::transformed(float x, float y, float s, float t, const NBVec4f& c) const
+NBGLNode::Vertex NBGLNode::transformed(const float* xyzw, const float* strq, const NBVec4f& c) const
 {
-    float mx, my, mw, px, py, pw;
-    glnApply(_modelView, x, y, &mx, &my, &mw);
-    float m2[16];
-    std::memcpy(m2, _projection, sizeof m2);
-    // projection * (mx, my, 0, mw)
-    px = m2[0] * mx + m2[4] * my + m2[12] * mw;
-    py = m2[1] * mx + m2[5] * my + m2[13] * mw;
-    pw = m2[3] * mx + m2[7] * my + m2[15] * mw;
-    float ts, tt, tw;
-    glnApply(_texMatrix, s, t, &ts, &tt, &tw);
+    float m[4], p[4], tex[4];
+    glnApply(_modelView, xyzw, m);
+    glnApply(_projection, m, p);
+    glnApply(_texMatrix, strq, tex);
     Vertex v;
-    v.x = pw != 0.0f ? px / pw : px;
-    v.y = pw != 0.0f ? py / pw : py;
-    v.s = tw != 0.0f ? ts / tw : ts;
-    v.t = tw != 0.0f ? tt / tw : tt;
+    v.x = p[3] != 0.0f ? p[0] / p[3] : p[0];
+    v.y = p[3] != 0.0f ? p[1] / p[3] : p[1];
+    v.w = p[3];
+    v.s = tex[0];
+    v.t = tex[1];
+    v.q = tex[3];
     v.color = c;
     return v;
+}
+
+NBGLNode::Vertex NBGLNode::arrayVertex(int i) const
+{
+    const std::size_t k = static_cast<std::size_t>(i);
+    const float* p = &_vertexArray[k * _vertexSize];
+    const float xyzw[4] = {p[0], p[1], _vertexSize > 2 ? p[2] : 0.0f, _vertexSize > 3 ? p[3] : 1.0f};
+    float strq[4] = {0, 0, 0, 1};
+    if ((k + 1) * _texSize <= _texArray.size())
+        for (int j = 0; j < _texSize; ++j)
+            strq[j] = _texArray[k * _texSize + j];
+    NBVec4f c = _color;
+    if (_colorArrayOn && (k + 1) * 4 <= _colorArray.size())
+        c = NBVec4f{_colorArray[4 * k], _colorArray[4 * k + 1], _colorArray[4 * k + 2], _colorArray[4 * k + 3]};
+    return transformed(xyzw, strq, c);
 }
 
 void NBGLNode::emit(int mode, const std::vector<Vertex>& vertices)
@@ -199,18 +212,8 @@ void NBGLNode::nbglDrawArrays(int mode, int first, int count)
 {
     std::vector<Vertex> vs;
     const int n = static_cast<int>(_vertexArray.size()) / _vertexSize;
-    for (int i = first; i < first + count && i < n; ++i) {
-        if (i < 0)
-            continue;
-        const float* p = &_vertexArray[static_cast<std::size_t>(i) * _vertexSize];
-        const bool hasT = static_cast<std::size_t>(i + 1) * _texSize <= _texArray.size();
-        const float s = hasT ? _texArray[static_cast<std::size_t>(i) * _texSize] : 0.0f;
-        const float t = hasT && _texSize > 1 ? _texArray[static_cast<std::size_t>(i) * _texSize + 1] : 0.0f;
-        NBVec4f c = _color;
-        if (_colorArrayOn && static_cast<std::size_t>(i + 1) * 4 <= _colorArray.size())
-            c = NBVec4f{_colorArray[4 * i], _colorArray[4 * i + 1], _colorArray[4 * i + 2], _colorArray[4 * i + 3]};
-        vs.push_back(transformed(p[0], p[1], s, t, c));
-    }
+    for (int i = std::max(first, 0); i < first + count && i < n; ++i)
+        vs.push_back(arrayVertex(i));
     emit(mode, vs);
 }
 
@@ -222,14 +225,7 @@ void NBGLNode::nbglDrawElements(int mode, const unsigned* indices, int count)
         const int i = static_cast<int>(indices[k]);
         if (i < 0 || i >= n)
             continue; // an index past the arrays draws nothing
-        const float* p = &_vertexArray[static_cast<std::size_t>(i) * _vertexSize];
-        const bool hasT = static_cast<std::size_t>(i + 1) * _texSize <= _texArray.size();
-        NBVec4f c = _color;
-        if (_colorArrayOn && static_cast<std::size_t>(i + 1) * 4 <= _colorArray.size())
-            c = NBVec4f{_colorArray[4 * i], _colorArray[4 * i + 1], _colorArray[4 * i + 2], _colorArray[4 * i + 3]};
-        vs.push_back(transformed(p[0], p[1], hasT ? _texArray[static_cast<std::size_t>(i) * _texSize] : 0.0f,
-                                 hasT && _texSize > 1 ? _texArray[static_cast<std::size_t>(i) * _texSize + 1] : 0.0f,
-                                 c));
+        vs.push_back(arrayVertex(i));
     }
     emit(mode, vs);
 }
@@ -242,18 +238,21 @@ void NBGLNode::nblBegin(int mode)
     _immediate.clear();
 }
 
-void NBGLNode::nblMultiTexCoord4f(int unit, float s, float t, float, float q)
+void NBGLNode::nblMultiTexCoord4f(int unit, float s, float t, float r, float q)
 {
     if (unit == 0 || unit == kTexture0) {
-        _curS = q != 0.0f ? s / q : s;
-        _curT = q != 0.0f ? t / q : t;
+        _curTex[0] = s;
+        _curTex[1] = t;
+        _curTex[2] = r;
+        _curTex[3] = q;
     }
 }
 
 void NBGLNode::nblVertex2f(float x, float y)
 {
+    const float xyzw[4] = {x, y, 0.0f, 1.0f};
     if (_beginMode >= 0)
-        _immediate.push_back(transformed(x, y, _curS, _curT, _color));
+        _immediate.push_back(transformed(xyzw, _curTex, _color));
 }
 
 void NBGLNode::nblEnd()
@@ -367,6 +366,10 @@ int NBGLNode::RenderTile(NBTile* tile)
         else if (p.mode == kTriangleFan || p.mode == kPolygon)
             for (int i = 1; i + 1 < n; ++i)
                 tris.push_back({0, i, i + 1});
+        // Only a primitive with a w or a q other than 1 pays for the
+        // perspective weights and the division by q.
+        const bool projective = std::any_of(p.vertices.begin(), p.vertices.end(),
+                                            [](const Vertex& v) { return v.w != 1.0f || v.q != 1.0f; });
         std::vector<SnappedTriangle> snapped;
         snapped.reserve(tris.size());
         for (const auto& t : tris)
@@ -439,6 +442,17 @@ int NBGLNode::RenderTile(NBTile* tile)
                         w0 = glnEdge(B.x, B.y, C.x, C.y, px, py) / area;
                         w1 = glnEdge(C.x, C.y, A.x, A.y, px, py) / area;
                         w2 = 1.0 - w0 - w1;
+                        // Perspective: each vertex weighs 1/|w|.
+                        if (projective && (A.w != 1.0f || B.w != 1.0f || C.w != 1.0f)) {
+                            const double k0 = w0 * glnWeight(A.w), k1 = w1 * glnWeight(B.w),
+                                         k2 = w2 * glnWeight(C.w);
+                            const double sum = k0 + k1 + k2;
+                            if (sum != 0.0 && std::isfinite(sum)) {
+                                w0 = k0 / sum;
+                                w1 = k1 / sum;
+                                w2 = k2 / sum;
+                            }
+                        }
                     }
                     a = t[0];
                     b = t[1];
@@ -450,8 +464,14 @@ int NBGLNode::RenderTile(NBTile* tile)
                 auto lerp = [&](float va, float vb, float vc) { return static_cast<float>(w0 * va + w1 * vb + w2 * vc); };
                 NBVec4f col{lerp(A.color.x, B.color.x, C.color.x), lerp(A.color.y, B.color.y, C.color.y),
                             lerp(A.color.z, B.color.z, C.color.z), lerp(A.color.w, B.color.w, C.color.w)};
+                // The coordinates divided by their q, pixel by pixel.
+                float sq = lerp(A.s, B.s, C.s), tq = lerp(A.t, B.t, C.t);
+                if (const float q = projective ? lerp(A.q, B.q, C.q) : 1.0f; q != 0.0f && q != 1.0f) {
+                    sq /= q;
+                    tq /= q;
+                }
                 if (p.textured) {
-                    double s = lerp(A.s, B.s, C.s), t = lerp(A.t, B.t, C.t);
+                    double s = sq, t = tq;
                     if (!p.rectangleTexture && !NBRectIsNull(texRect)) {
                         s = texRect.x0 + s * (texRect.x1 - texRect.x0);
                         t = texRect.y0 + t * (texRect.y1 - texRect.y0);
@@ -460,7 +480,7 @@ int NBGLNode::RenderTile(NBTile* tile)
                     col = NBVec4f{col.x * tex.x, col.y * tex.y, col.z * tex.z, col.w * tex.w};
                 }
                 if (program) {
-                    col = program->Shade(*tile, x, y, lerp(A.s, B.s, C.s), lerp(A.t, B.t, C.t), col);
+                    col = program->Shade(*tile, x, y, sq, tq, col);
                 } else if (frag >= 0) {
                     const NBVec4f f = tile->InputPixel(frag, x, y);
                     col = NBVec4f{col.x * f.x, col.y * f.y, col.z * f.z, col.w * f.w};

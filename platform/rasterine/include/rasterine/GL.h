@@ -41,6 +41,7 @@
     X(void, clearDepth, glClearDepth, (double d), (d))                                                            \
     X(void, clear, glClear, (unsigned mask), (mask))                                                              \
     X(void, blendFunc, glBlendFunc, (unsigned s, unsigned d), (s, d))                                             \
+    X(void, blendEquation, glBlendEquation, (unsigned mode), (mode))                                              \
     X(void, depthFunc, glDepthFunc, (unsigned f), (f))                                                            \
     X(void, depthMask, glDepthMask, (unsigned char f), (f))                                                       \
     X(void, colorMask, glColorMask, (unsigned char r, unsigned char g, unsigned char b, unsigned char a),         \
@@ -111,6 +112,9 @@
     X(void, multiTexCoord4f, glMultiTexCoord4f, (unsigned unit, float s, float t, float r, float q),              \
       (unit, s, t, r, q))                                                                                         \
     X(void, color4f, glColor4f, (float r, float g, float b, float a), (r, g, b, a))                               \
+    X(void, color4d, glColor4d, (double r, double g, double b, double a), (r, g, b, a))                           \
+    X(void, pushAttrib, glPushAttrib, (unsigned mask), (mask))                                                    \
+    X(void, popAttrib, glPopAttrib, (), ())                                                                       \
     X(void, normal3f, glNormal3f, (float x, float y, float z), (x, y, z))                                         \
     X(void, vertexAttrib4f, glVertexAttrib4f, (unsigned i, float x, float y, float z, float w), (i, x, y, z, w))  \
     X(void, matrixMode, glMatrixMode, (unsigned mode), (mode))                                                    \
@@ -157,6 +161,8 @@
     X(void, vertexPointer, glVertexPointer, (int size, unsigned type, int stride, const void* p),                 \
       (size, type, stride, p))                                                                                    \
     X(void, texCoordPointer, glTexCoordPointer, (int size, unsigned type, int stride, const void* p),             \
+      (size, type, stride, p))                                                                                    \
+    X(void, colorPointer, glColorPointer, (int size, unsigned type, int stride, const void* p),                   \
       (size, type, stride, p))                                                                                    \
     X(void, enableVertexAttribArray, glEnableVertexAttribArray, (unsigned i), (i))                                \
     X(void, disableVertexAttribArray, glDisableVertexAttribArray, (unsigned i), (i))                              \

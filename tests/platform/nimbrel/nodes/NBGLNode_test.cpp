@@ -414,4 +414,95 @@ TEST_P(NBGLNodeTest, PagesSplitIntoTilesDrawTheSamePixels)
     EXPECT_GT(out.at(150, 100).w, 0.5f);
 }
 
+// A fragment program writing its coordinate set as the colour.
+class Coordinates : public NBNode, public NBGLFragmentProgram {
+public:
+    Coordinates() : NBNode(0, 1) {}
+    NBVec4f Shade(const NBTile&, int, int, float s, float t, const NBVec4f&) const override
+    {
+        return NBVec4f{s, t, 0, 1};
+    }
+    const char* ShadeGLSL() const override
+    {
+        return "vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour) { return vec4(st, 0.0, 1.0); }\n";
+    }
+    int RenderTile(NBTile* tile) override
+    {
+        for (int y = tile->rect.y0; y < tile->rect.y1; ++y)
+            std::fill(tile->OutputRow(y), tile->OutputRow(y) + tile->rect.Width(), NBVec4f{});
+        return 0;
+    }
+    NBRect GetDOD(NBRenderer*, int, NBRect) override { return NBRectNull(); }
+    NBRect GetROI(NBRenderer*, int, NBRect) override { return NBRectNull(); }
+    const char* GetClassName() const override { return "NBGLNodeTestCoordinates"; }
+};
+
+TEST_P(NBGLNodeTest, PerspectiveVerticesInterpolateInTheirOwnPlane)
+{
+    // A triangle (0, 0), (10, 0), (0, 10) with red, green and blue corners
+    // under a modelview with perspective: x' = (20x + 3)/w, y' = (18y + 2)/w,
+    // w = 1 + 0.05x + 0.02y. Each pixel centre is taken back into the
+    // triangle's plane by solving that map, and its colour there is the
+    // plane's own linear mix of the corners.
+    const float m[16] = {20, 0, 0, 0.05f, 0, 18, 0, 0.02f, 0, 0, 1, 0, 3, 2, 0, 1};
+    NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
+    g->nbglMatrixMode(NBGLNode::kModelView);
+    g->nbglLoadMatrixf(m);
+    const float xyz[9] = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+    const float rgba[12] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    g->nbglVertexArray(3, xyz, 3);
+    g->nbglColorArray(rgba, 3);
+    g->nbglDrawArrays(NBGLNode::kTriangles, 0, 3);
+    const Contour mapped{{3, 2}, {203.0 / 1.5, 2.0 / 1.5}, {3.0 / 1.2, 182.0 / 1.2}};
+    const Image out = draw(g.get(), NBRectMake4i(0, 0, 140, 155));
+    EXPECT_LE(nbtest::maxError(out, [&](int x, int y) {
+                  if (windingAt(mapped, x, y) == 0)
+                      return NBVec4f{};
+                  const double px = x + 0.5, py = y + 0.5;
+                  // (20 − 0.05 px) u − 0.02 px v = px − 3; −0.05 py u + (18 − 0.02 py) v = py − 2.
+                  const double a = 20 - 0.05 * px, b = -0.02 * px, c = -0.05 * py, d = 18 - 0.02 * py;
+                  const double det = a * d - b * c;
+                  const double u = ((px - 3) * d - b * (py - 2)) / det, v = (a * (py - 2) - c * (px - 3)) / det;
+                  return NBVec4f{static_cast<float>(1 - u / 10 - v / 10), static_cast<float>(u / 10),
+                                 static_cast<float>(v / 10), 1.0f};
+              }),
+              2e-4f);
+}
+
+TEST_P(NBGLNodeTest, ProjectiveCoordinatesAreDividedByQAtEachPixel)
+{
+    // Four-component vertices (x·w, y·w, 0, w) land on (x, y); coordinates
+    // (s·w, t·w, 0, w) weighed by 1/w and divided by their q come out as
+    // the page's linear mix of (s, t), whatever the w of each corner.
+    const float w[3] = {1, 2, 4};
+    const float px[3][2] = {{2, 2}, {30, 4}, {6, 28}};
+    const float st[3][2] = {{0.1f, 0.2f}, {0.9f, 0.3f}, {0.4f, 0.8f}};
+    float xyzw[12], strq[12];
+    for (int k = 0; k < 3; ++k) {
+        const float v[4] = {px[k][0] * w[k], px[k][1] * w[k], 0, w[k]};
+        const float c[4] = {st[k][0] * w[k], st[k][1] * w[k], 0, w[k]};
+        std::copy(v, v + 4, xyzw + 4 * k);
+        std::copy(c, c + 4, strq + 4 * k);
+    }
+    NBRef<NBGLNode> g = NBMakeRef<NBGLNode>();
+    g->addFragmentShader(NBMakeRef<Coordinates>().get());
+    g->nbglVertexArray(4, xyzw, 3);
+    g->nbglTexCoordArray(4, strq, 3);
+    g->nbglDrawArrays(NBGLNode::kTriangles, 0, 3);
+    const Contour tri{{2, 2}, {30, 4}, {6, 28}};
+    const double area = (30.0 - 2) * (28 - 2) - (4.0 - 2) * (6 - 2);
+    const Image out = draw(g.get(), NBRectMake4i(0, 0, 32, 32));
+    EXPECT_LE(nbtest::maxError(out, [&](int x, int y) {
+                  if (windingAt(tri, x, y) == 0)
+                      return NBVec4f{};
+                  const double qx = x + 0.5, qy = y + 0.5;
+                  const double b = ((qx - 2) * (28 - 2) - (qy - 2) * (6 - 2)) / area;
+                  const double c = ((30.0 - 2) * (qy - 2) - (4.0 - 2) * (qx - 2)) / area;
+                  const double a = 1 - b - c;
+                  return NBVec4f{static_cast<float>(a * st[0][0] + b * st[1][0] + c * st[2][0]),
+                                 static_cast<float>(a * st[0][1] + b * st[1][1] + c * st[2][1]), 0.0f, 1.0f};
+              }),
+              2e-5f);
+}
+
 } // namespace nbglnode_test

@@ -9,7 +9,7 @@ struct NBTile;
 /// A fragment program run by the replay for every covered pixel of a
 /// drawing node, in place of reading the fragment node as an image: it gets
 /// the drawing node's tile (all its inputs), the pixel, the interpolated
-/// coordinate set (after the texture matrix) and the primitive's colour, and
+/// coordinate set (after the texture matrix, s and t divided by q) and the primitive's colour, and
 /// returns the colour that is blended. Inputs other than 0 and the fragment
 /// are textures such a program samples by coordinate; their whole domain is
 /// requested.
@@ -39,8 +39,9 @@ public:
 ///
 /// What a replay computes: the output starts transparent (or as input 0
 /// when in-place blending is on). Every primitive covers the pixels whose
-/// centres it contains: vertices mapped by projection x modelview into
-/// output pixels and snapped to 1/256 pixel; a centre exactly on an edge is
+/// centres it contains: vertices (x, y, z, w) mapped by projection x
+/// modelview, divided by the resulting w into output pixels and snapped to
+/// 1/256 pixel; a centre exactly on an edge is
 /// inside for a left edge and for a horizontal edge with the primitive on
 /// the side of growing y, as GL's rasteriser decides; a polygon counts by
 /// the non-zero winding of its fan from the first vertex; within one
@@ -48,11 +49,15 @@ public:
 /// covered pixel gets the primitive's colour (the current colour, or the
 /// interpolated vertex colours) times, when unit 0 is textured
 /// (`nbglEnable(kTexture)`), input 0 read at the interpolated coordinate
-/// set 0 (in pixels for rectangle textures, else normalised to the input's
+/// set 0 divided by its interpolated q (in pixels for rectangle textures,
+/// else normalised to the input's
 /// domain; linear or nearest as set with `nbglTexParameteri`), times the
 /// fragment node's pixel there when a fragment node was added
 /// (`addFragmentShader`: it becomes the last input); a fragment node that is
-/// an `NBGLFragmentProgram` shades the pixel instead. The colour is blended
+/// an `NBGLFragmentProgram` shades the pixel instead. Colours and
+/// coordinates are interpolated as GL interpolates them: linearly in the
+/// page with each vertex weighed by 1/|w| (w the clip w; 0 counts as 1),
+/// so they follow the perspective of the vertices. The colour is blended
 /// over what is there (premultiplied over; blend mode 3 keeps the larger of the two in each component). A recorded
 /// clear makes an in-place node start transparent too. Points draw nothing.
 ///
@@ -82,8 +87,11 @@ public:
     void nbglEnableClientState(int array);
     void nbglActiveTexture(int unit);
     void nbglTexParameteri(int target, int name, int value);
-    /// Copies `count` vertices of `size` (2 to 4) floats.
+    /// Copies `count` vertices of `size` (2 to 4) floats: x, y, z (0 when
+    /// left out) and w (1 when left out), all four through the matrices.
     void nbglVertexArray(int size, const float* data, int count);
+    /// Copies `count` coordinate sets of `size` (1 to 4) floats: s, t, r
+    /// and q (t and r 0, q 1 when left out).
     void nbglTexCoordArray(int size, const float* data, int count);
     void nbglColorArray(const float* rgba, int count);
     void nbglDrawArrays(int mode, int first, int count);
@@ -107,11 +115,16 @@ public:
     bool IsInplaceBlending() const { return _inplace; }
     int GetBlendMode() const { return _blendMode; }
 
-    /// One recorded primitive after the matrices: vertices in output pixels.
+    /// One recorded primitive after the matrices: vertices in output pixels
+    /// (x, y after the division by the clip w), w the clip w itself (what
+    /// weighs the vertex when attributes are interpolated), s, t and q the
+    /// texture coordinates after the texture matrix, not yet divided by q.
     struct Vertex {
         float x = 0, y = 0;
         float s = 0, t = 0;
         NBVec4f color{1, 1, 1, 1};
+        float w = 1;
+        float q = 1;
     };
     struct Primitive {
         int mode = kTriangles;
@@ -130,7 +143,8 @@ public:
 
 private:
     void emit(int mode, const std::vector<Vertex>& vertices);
-    Vertex transformed(float x, float y, float s, float t, const NBVec4f& c) const;
+    Vertex transformed(const float* xyzw, const float* strq, const NBVec4f& c) const;
+    Vertex arrayVertex(int i) const;
     int fragmentInput() const;
 
     std::vector<Primitive> _primitives;
@@ -151,7 +165,7 @@ private:
     NBVec4f _color{1, 1, 1, 1};
     // Immediate mode.
     int _beginMode = -1;
-    float _curS = 0, _curT = 0;
+    float _curTex[4] = {0, 0, 0, 1};
     std::vector<Vertex> _immediate;
     NBRef<NBNode> _fragment;
     NBRef<NBNode> _xformFragment;
