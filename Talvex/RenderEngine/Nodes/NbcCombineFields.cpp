@@ -34,8 +34,11 @@ NbcCombineFields::NbcCombineFields() : NBGeneratedNode(2, 0, kConstants, 0, 2)
     SetFlags(1, kNBInputComputedPositions);
     for (int m = 0; m < 3; ++m)
         for (int c = 0; c < kMatrixSlots; ++c) {
+            // Each lane by name: stepping a pointer from x to the others is
+            // not allowed, and optimisers drop such stores.
             NBVec4f column{};
-            (&column.x)[c] = 1.0f;
+            float* const lanes[4] = {&column.x, &column.y, &column.z, &column.w};
+            *lanes[c] = 1.0f;
             MutableConstant(m * kMatrixSlots + c) = column;
         }
     MutableConstant(kScaleSlot) = NBVec4f{1.0f, 0.5f, 0.0f, 0.0f};
