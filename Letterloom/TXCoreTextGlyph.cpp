@@ -3,9 +3,12 @@
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXGlyphRequest.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
 
 #include <typeset/TSFontData.h>
+#include <typeset/TSGlyphRaster.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,4 +111,89 @@ double TXCoreTextGlyph::getAdvanceWidth(const TXGlyphRequest& request)
 KWMatrix33Tmpl<double> TXCoreTextGlyph::getTransform(const TXGlyphRequest& request)
 {
     return getGlyphRep(request)->transform;
+}
+
+TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& request, KWRect<double>* rect)
+{
+    // Images larger than the largest texture come back smaller: the scale
+    // shrinks by steps of 0.9 until the image fits (never below 1e-6).
+    std::shared_ptr<const TXTextureGlyphRep> rep = getGlyphRep(request);
+    while (request.transform && std::max(rep->bounds.width, rep->bounds.height) > kMaxImageSide &&
+           std::abs((*request.transform)(0, 0)) > 1e-6 && std::abs((*request.transform)(1, 1)) > 1e-6) {
+        (*request.transform)(0, 0) *= 0.9;
+        (*request.transform)(1, 1) *= 0.9;
+        rep = getGlyphRep(request);
+    }
+    TXCGRenderParams out;
+    out.request = request;
+    out.fontID = font ? font->getFontID() : 0;
+    out.size = request.size;
+    out.outline = request.outline;
+    out.lineWidth = request.outlineWidth;
+    out.bitmapRect = rep->bounds;
+    out.pivotX = rep->pivotX;
+    out.margin = request.pad ? 2.0 : 0.0;
+    out.glyph = glyphID;
+    out.transform = rep->transform;
+    out.rgba = request.rgba;
+    if (rect)
+        *rect = rep->bounds;
+    return out;
+}
+
+std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const TXGlyphRequest& request,
+                                                     bool useMetricsCache, bool)
+{
+    KWRect<double> bounds;
+    const TXCGRenderParams drawing = getBitmapRenderParams(request, &bounds);
+    if (rect)
+        *rect = bounds;
+    (void)useMetricsCache; // sizing always goes through the metrics cache
+    const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
+    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
+    if (!data || width <= 0 || height <= 0)
+        return nullptr;
+    TSRasterRequest raster;
+    raster.emSize = request.size;
+    raster.matrix[0][0] = drawing.transform(0, 0);
+    raster.matrix[0][1] = drawing.transform(0, 1);
+    raster.matrix[1][0] = drawing.transform(1, 0);
+    raster.matrix[1][1] = drawing.transform(1, 1);
+    raster.strokeWidth = request.outline ? std::max(request.outlineWidth, 0.0) : 0.0;
+    raster.margin = static_cast<int>(drawing.margin);
+    const TSGlyphImage image = data->rasterize(glyphID, raster);
+    if (image.empty())
+        return nullptr;
+    const auto order = request.rgba ? KWPixelFormat::kRGBA8 : KWPixelFormat::kGray8;
+    const KWColorSpaceHandle space =
+        request.colorSpace.isNull() ? (request.rgba ? KWColorSpaceCache::sRGB() : KWColorSpaceCache::linearGray())
+                                    : request.colorSpace;
+    std::shared_ptr<KWBitmap> bitmap = KWCreateBitmap(width, height, order, space, true);
+    auto* out = static_cast<std::uint8_t*>(bitmap->getData());
+    const std::size_t stride = bitmap->getBytesPerRow();
+    const int channels = request.rgba ? 4 : 1;
+    const int x0 = static_cast<int>(bounds.x), y0 = static_cast<int>(bounds.y);
+    for (int row = 0; row < image.height; ++row) {
+        const int py = image.y + row; // pixel row, y up
+        const int dy = (y0 + height - 1) - py; // bitmap row, top first
+        if (dy < 0 || dy >= height)
+            continue;
+        for (int col = 0; col < image.width; ++col) {
+            const int dx = image.x + col - x0;
+            if (dx < 0 || dx >= width)
+                continue;
+            const std::uint8_t* in =
+                image.pixels.data() + (static_cast<std::size_t>(row) * image.width + col) * image.bytesPerPixel();
+            std::uint8_t* to = out + static_cast<std::size_t>(dy) * stride + static_cast<std::size_t>(dx) * channels;
+            if (channels == 1) {
+                to[0] = image.color ? in[3] : in[0];
+            } else if (image.color) {
+                std::copy(in, in + 4, to);
+            } else {
+                // Coverage as white, premultiplied.
+                to[0] = to[1] = to[2] = to[3] = in[0];
+            }
+        }
+    }
+    return bitmap;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextureGlyph.h>
 
 #include <kernwell/KWHash128.h>
@@ -8,8 +9,26 @@
 #include <cstdint>
 #include <memory>
 
+class KWBitmap;
 class TXCoreTextFont;
 class TXFont;
+
+/// What drawing one glyph image takes: the request, the font, the stroke,
+/// the image rectangle in pixels relative to the glyph origin (y up), the
+/// pivot, the margin and the scale.
+struct TX_EXPORT TXCGRenderParams {
+    TXGlyphRequest request;
+    std::uint32_t fontID = 0;
+    double size = 0.0;
+    bool outline = false;
+    double lineWidth = 1.0;
+    KWRect<double> bitmapRect{0, 0, -1, -1};
+    double pivotX = 0.0;
+    double margin = 0.0;
+    std::uint16_t glyph = 0;
+    KWMatrix33Tmpl<double> transform;
+    bool rgba = false;
+};
 
 /// The glyph object of one glyph of a TXCoreTextFont: the glyph ID, the
 /// character it was made for and its font; the renderers build its outline
@@ -36,6 +55,22 @@ public:
     void getPivot(double* x, double* y, const TXGlyphRequest& request) override;
     double getAdvanceWidth(const TXGlyphRequest& request) override;
     KWMatrix33Tmpl<double> getTransform(const TXGlyphRequest& request) override;
+
+    /// Sizes the image for the request into rect and gives what drawing it
+    /// takes. A scale whose image would pass the largest texture side is
+    /// reduced in place by steps of 0.9 (the request is const, its matrix is
+    /// not).
+    TXCGRenderParams getBitmapRenderParams(const TXGlyphRequest& request, KWRect<double>* rect);
+    /// The glyph drawn for the request: one coverage byte a pixel (grey), or
+    /// premultiplied RGBA for an rgba request, top row first, covering the
+    /// request's image rectangle (written to rect when given). Empty when
+    /// the glyph has nothing to draw. The metrics-cache flag fills the cache
+    /// from the drawing; images are not cached here.
+    std::shared_ptr<KWBitmap> getBitmap(KWRect<double>* rect, const TXGlyphRequest& request, bool useMetricsCache,
+                                        bool useImageCache);
+
+    /// The largest side of a glyph image.
+    static constexpr double kMaxImageSide = 16384.0;
 
     /// The key of the request's metrics and images: glyph, font ID, face ID,
     /// size, stroke, margin and the six affine values of the scale.

@@ -5,7 +5,11 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMatrix33Tmpl.h>
 
+#include <cmtime/CMTime.h>
+
 #include <cstdint>
+
+class TXTextureGlyph;
 
 /// How a glyph image is wanted: its size, whether it is stroked, the scale
 /// it appears at and the kind of pixels. Glyph objects fill it (their size,
@@ -51,4 +55,14 @@ struct TX_EXPORT TXGlyphRequest {
     bool ownsTransform = false;
     /// The working space for colour images, linear grey otherwise.
     KWColorSpaceHandle colorSpace;
+};
+
+/// One level of a glyph's mipmap: the request it was drawn for, the render
+/// time, the level's scale (by value: whoever draws the level points a copy
+/// of the request at it) and the glyph it was synchronised with.
+struct TX_EXPORT TXSyncedGlyphRequest {
+    TXGlyphRequest request;
+    CMTime time = kCMTimeZero;
+    KWMatrix33Tmpl<double> transform;
+    TXTextureGlyph* glyph = nullptr;
 };

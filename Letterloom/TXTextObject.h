@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix33Tmpl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
@@ -14,11 +15,13 @@
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <Letterloom/TXGlyphRequest.h>
 
+class KWBitmap;
 class QVFontFace;
 class QVRenderParams;
 class QVRenderState;
@@ -220,6 +223,42 @@ public:
                      KWVector2<double>* segments, std::vector<bool>& keep) const;
     void clipPoints(const VxCamera* camera, const QVRenderState& state,
                     const std::vector<KWVector3<double>>& points, std::vector<bool>& keep) const;
+
+    // --- Glyph images ----------------------------------------------------------------------------
+
+    /// The glyph's image for a render: at the scale transform needs (over
+    /// the glyph's image box), one alpha channel, or premultiplied RGBA when
+    /// rendering on the processor. transform becomes the scale the image was
+    /// drawn at (it may be smaller than asked for a huge glyph) and rect the
+    /// image's rectangle in those pixels relative to the glyph origin. Empty
+    /// when the glyph has no font or the transform squashes it below 1e-7.
+    std::shared_ptr<KWBitmap> getBitmap(const QVRenderParams& params, bool outline, double outlineWidth,
+                                        KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& unused);
+    /// The image of one stored mipmap level.
+    std::shared_ptr<KWBitmap> getBitmap(const TXSyncedGlyphRequest& level);
+    /// The mipmap chain for transform: level 0 at its scale, each further
+    /// level half as large, ending before the first level below the
+    /// sampling scale (plus 1 for strokes) in both directions. The map is
+    /// not used.
+    void getMipmap(const QVRenderParams& params, const KWMatrix44Tmpl<double>& transform,
+                   KWMatrix44Tmpl<double>* levelZeroTransform, KWRect<double>* levelZeroRect,
+                   std::map<int, std::shared_ptr<KWBitmap>>* unused, bool outline, double outlineWidth,
+                   std::vector<std::pair<KWRect<int>, TXSyncedGlyphRequest>>* levels);
+    /// The scale the glyph would be drawn at for transform, measured over
+    /// the part of its image box that transform maps into clip (grown by
+    /// twice growX and growY on every side when nothing is left).
+    KWMatrix33Tmpl<double> getRenderedGlyphTransform(const QVRenderParams& params,
+                                                     const KWMatrix44Tmpl<double>& transform,
+                                                     const KWRect<double>& clip, double growX, double growY);
+    void getRenderedGlyphScale(const QVRenderParams& params, const KWMatrix44Tmpl<double>& transform,
+                               const KWRect<double>& clip, double growX, double growY, double* scaleX,
+                               double* scaleY);
+    /// The layer's scale seen in the glyph's frame turned by its rotation
+    /// about z: diag(cos²θ·sx + sin²θ·sy, sin²θ·sx + cos²θ·sy, 1).
+    void getScaleMatrix(KWMatrix33Tmpl<double>* out, const QVRenderState& state) const;
+    bool getIsEmoji() const { return isEmoji; }
+    /// Not a combining mark: the glyph's character is its base character.
+    bool isBaseCharacter() const;
 
     bool isDiacritical = false;
     bool isWhiteSpace = false;

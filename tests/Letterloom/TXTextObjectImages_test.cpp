@@ -1,0 +1,186 @@
+// Glyph images of glyph objects: images at a render's scale, mipmap
+// chains, the scale a glyph is drawn at and the layer scale in the glyph's
+// turned frame.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXCoreTextGlyph.h>
+#include <Letterloom/TXGlyphRequest.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace txtextobjectimages_test {
+
+class TXTextObjectImagesTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextLayout> makeLayer(const std::u16string& text, double size = 40.0)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(size);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+    static KWMatrix44Tmpl<double> scale(double sx, double sy)
+    {
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = sx;
+        m(1, 1) = sy;
+        return m;
+    }
+    static double coverage(const KWBitmap& bitmap)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(bitmap.getData());
+        double sum = 0.0;
+        for (int y = 0; y < bitmap.getHeight(); ++y)
+            for (int x = 0; x < bitmap.getWidth(); ++x)
+                sum += p[static_cast<std::size_t>(y) * bitmap.getBytesPerRow() + static_cast<std::size_t>(x)];
+        return sum / 255.0;
+    }
+};
+
+TEST_F(TXTextObjectImagesTest, ImagesAtTheScaleARenderNeeds)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = *layer->getTextObjects().front();
+    QVRenderParams params;
+    KWMatrix44Tmpl<double> identity;
+    KWRect<double> rect;
+    bool flag = false;
+    std::shared_ptr<KWBitmap> one = g.getBitmap(params, false, 1.0, identity, rect, flag);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->getChannelOrder(), KWPixelFormat::kGray8) << "GL renders take one alpha channel";
+    EXPECT_EQ(one->getWidth(), static_cast<int>(rect.width));
+    EXPECT_EQ(one->getHeight(), static_cast<int>(rect.height));
+    // The "H" covers about its stems and bar: far more than nothing, less
+    // than its whole box.
+    const double inked = coverage(*one);
+    EXPECT_GT(inked, 0.2 * (rect.width - 4) * (rect.height - 4));
+    EXPECT_LT(inked, 0.8 * rect.width * rect.height);
+
+    // Twice the scale: about four times the ink, the transform told back.
+    KWMatrix44Tmpl<double> twice = scale(2.0, 2.0);
+    KWRect<double> rect2;
+    std::shared_ptr<KWBitmap> two = g.getBitmap(params, false, 1.0, twice, rect2, flag);
+    ASSERT_TRUE(two);
+    EXPECT_DOUBLE_EQ(twice(0, 0), 2.0);
+    EXPECT_NEAR(coverage(*two) / inked, 4.0, 0.25);
+
+    // Squashed to nothing in one direction: no image.
+    KWMatrix44Tmpl<double> flat = scale(1.0, 1e-9);
+    EXPECT_FALSE(g.getBitmap(params, false, 1.0, flat, rect2, flag));
+
+    // Processor renders take premultiplied RGBA.
+    QVRenderParams cpu;
+    VxRenderingTechnology technology = cpu.getRenderingTechnology();
+    technology.setIsCPU(true);
+    cpu.setRenderingTechnology(technology);
+    KWMatrix44Tmpl<double> same;
+    std::shared_ptr<KWBitmap> rgba = g.getBitmap(cpu, false, 1.0, same, rect2, flag);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(rgba->getChannelOrder(), KWPixelFormat::kRGBA8);
+}
+
+TEST_F(TXTextObjectImagesTest, MipmapLevelsHalveUntilBelowTheSamplingScale)
+{
+    auto layer = makeLayer(u"W", 100.0);
+    TXTextObject& g = *layer->getTextObjects().front();
+    QVRenderParams params;
+    for (const bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "stroked" : "filled");
+        std::vector<std::pair<KWRect<int>, TXSyncedGlyphRequest>> levels;
+        KWMatrix44Tmpl<double> levelZero;
+        KWRect<double> levelZeroRect;
+        g.getMipmap(params, KWMatrix44Tmpl<double>(), &levelZero, &levelZeroRect, nullptr, outline, 2.0, &levels);
+        ASSERT_GE(levels.size(), 4u);
+        EXPECT_EQ(levels.front().first.width, static_cast<int>(levelZeroRect.width));
+        const double threshold = g.minMipmapSize + (outline ? 1.0 : 0.0);
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            EXPECT_NEAR(levels[i].first.width, levels[i - 1].first.width / 2.0, 1.5) << i;
+            EXPECT_DOUBLE_EQ(levels[i].second.transform(0, 0), std::ldexp(1.0, -static_cast<int>(i)));
+            EXPECT_TRUE(levels[i].first.width >= threshold || levels[i].first.height >= threshold) << i;
+        }
+        // The level after the last would have been below the threshold
+        // both ways.
+        EXPECT_LT(levels.back().first.width / 2.0, threshold + 1.0);
+        // Each level draws at its own scale.
+        std::shared_ptr<KWBitmap> last = g.getBitmap(levels.back().second);
+        if (last)
+            EXPECT_EQ(last->getWidth(), levels.back().first.width);
+    }
+}
+
+TEST_F(TXTextObjectImagesTest, TheRenderedScaleOverWhatTheClipKeeps)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = *layer->getTextObjects().front();
+    QVRenderParams params;
+    const KWMatrix44Tmpl<double> wide = scale(2.0, 1.0);
+    const KWRect<double> noClip(0, 0, -1, -1);
+    KWMatrix33Tmpl<double> m = g.getRenderedGlyphTransform(params, wide, noClip, 0, 0);
+    EXPECT_DOUBLE_EQ(m(0, 0), 2.0);
+    EXPECT_DOUBLE_EQ(m(1, 1), 1.0);
+
+    const KWRect<double> box = g.getImageBounds(params.getRenderState());
+    // A clip just beyond the glyph's right edge: nothing is left, but
+    // grown by 2 × 5 on each side it touches: the whole glyph is measured.
+    const KWRect<double> beside(2.0 * (box.x + box.width) + 4.0, 2.0 * box.y, 10.0, 2.0 * box.height);
+    m = g.getRenderedGlyphTransform(params, wide, beside, 5.0, 5.0);
+    EXPECT_DOUBLE_EQ(m(0, 0), 2.0);
+    // Far away even when grown: the smallest positive double.
+    const KWRect<double> far(1e5, 1e5, 10.0, 10.0);
+    double sx = 0, sy = 0;
+    g.getRenderedGlyphScale(params, wide, far, 5.0, 5.0, &sx, &sy);
+    EXPECT_EQ(sx, std::numeric_limits<double>::min());
+    EXPECT_EQ(sy, std::numeric_limits<double>::min());
+
+    // Best quality with sharp text: both the larger.
+    QVRenderParams sharp;
+    sharp.setTextRenderQuality(6);
+    VxRenderingTechnology technology = sharp.getRenderingTechnology();
+    technology.setSharpText(true);
+    sharp.setRenderingTechnology(technology);
+    m = g.getRenderedGlyphTransform(sharp, wide, noClip, 0, 0);
+    EXPECT_DOUBLE_EQ(m(0, 0), 2.0);
+    EXPECT_DOUBLE_EQ(m(1, 1), 2.0);
+}
+
+TEST_F(TXTextObjectImagesTest, TheLayerScaleInTheGlyphsTurnedFrame)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = *layer->getTextObjects().front();
+    auto* scaleFolder = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(scaleFolder, nullptr);
+    dynamic_cast<QVChannel*>(scaleFolder->getChild(0))->setValue(kCMTimeZero, 3.0);
+    auto* rotation = dynamic_cast<QVChannelFolder*>(&layer->getStyleList().front()->getRotation3DChannel());
+    dynamic_cast<QVChannel*>(rotation->getChild(2))->setValue(kCMTimeZero, std::numbers::pi / 2.0);
+    KWMatrix33Tmpl<double> m;
+    g.getScaleMatrix(&m, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(m(0, 0), 1.0, 1e-12) << "a quarter turn swaps the layer's x and y scales";
+    EXPECT_NEAR(m(1, 1), 3.0, 1e-12);
+    EXPECT_EQ(m(0, 1), 0.0);
+    EXPECT_TRUE(g.isBaseCharacter());
+}
+
+} // namespace txtextobjectimages_test
