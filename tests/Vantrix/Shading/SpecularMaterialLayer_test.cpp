@@ -1,0 +1,188 @@
+// Specular layers on llvmpipe against the highlight models worked out in
+// double precision: Phong, Blinn-Phong and Ward of a directional light on
+// the quad facing the eye, the switches that keep lights and the diffuse
+// result out, the failures of models without a highlight, the hash and the
+// debug lines.
+
+#include "LayerTestSupport.h"
+
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+
+#include <kernwell/KWException.h>
+
+#include <algorithm>
+#include <sstream>
+
+using namespace layertest;
+
+namespace speculartest {
+
+constexpr double kFourPi = 12.566370614359172;
+
+struct Highlight {
+    int model;
+    double shininess;
+    double lx, lz; // towards the light, in the x-z plane
+};
+
+/// The model's value for N = V = (0, 0, 1) and the unit light (lx, 0, lz).
+double expectedTerm(const Highlight& h)
+{
+    const double len = std::hypot(h.lx, h.lz);
+    const double lx = h.lx / len, lz = h.lz / len;
+    const double S = h.shininess;
+    const double hz = (lz + 1) / std::hypot(lx, lz + 1); // N·H
+    switch (h.model) {
+    case SpecularMaterialLayer::Phong: // R = (−lx, 0, lz), R·V = lz
+        return lz > 0 ? std::pow(lz, std::pow(2.0, S * 10) / 4) : 0.0;
+    case SpecularMaterialLayer::BlinnPhong: return hz > 0 ? std::pow(hz, std::pow(2.0, S * 10) * 0.5) : 0.0;
+    default: {
+        const double a = std::min(std::max(0.001, (1 - S) * 0.5), 0.999);
+        const double k = 1 / a;
+        const double q = std::sqrt(std::max(0.0, lz));
+        const double e = std::exp(-(k * k) / (hz * hz) + k * k);
+        return std::min(0.2 * q / (kFourPi * a * a) * e, 1.0);
+    }
+    }
+}
+
+KWPtr<SpecularMaterialLayer> addSpecular(VxLayeredMaterial& m, double shininess, double intensity, double alpha)
+{
+    KWPtr<SpecularMaterialLayer> layer(new SpecularMaterialLayer(7));
+    layer->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    layer->colorModel = VxMaterialLayer::Solid;
+    layer->colorOperator = KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(layer.get()));
+    m.appendLayer(layer);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.addUniformValue(u.color, 1.0, 0.5, 0.25, 1.0);
+    m.addUniformValue(u.shininess, shininess);
+    m.addUniformValue(u.specularIntensity, intensity);
+    m.addUniformValue(u.diffuseAlpha, alpha);
+    return layer;
+}
+
+class SpecularMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(SpecularMaterialLayerGL, IsotropicHighlightsOfTheThreeModels)
+{
+    const Highlight cases[] = {
+        {SpecularMaterialLayer::Phong, 0.3, 0.3, 1},      {SpecularMaterialLayer::Phong, 0.5, 1, -0.2},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.5, 1}, {SpecularMaterialLayer::BlinnPhong, 0.2, 0, 1},
+        {SpecularMaterialLayer::Ward, 0.4, 0.2, 1},       {SpecularMaterialLayer::Ward, 0.8, 0.1, 1},
+        {SpecularMaterialLayer::Ward, 0.9, 0, 1},         {SpecularMaterialLayer::Ward, 0.0, 0.6, 0.8},
+    };
+    const V4 sun{1.0, 0.8, 0.6, 1};
+    for (const Highlight& h : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, h.shininess, 0.75, 0.0);
+        layer->specularModel = h.model;
+        VxContext context;
+        addDirectional(m, context, 51, h.lx, 0, h.lz, sun);
+        const double t = expectedTerm(h) * 0.75;
+        const V4 want{1.0 * sun[0] * t, 0.5 * sun[1] * t, 0.25 * sun[2] * t, 1};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 2e-4,
+                         "model " + std::to_string(h.model) + ", shininess " + std::to_string(h.shininess));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AmbientUnsetAndDisabledLightsAddNothingAndDiffuseAlphaBlackens)
+{
+    // Below: (0.2, 0.4, 0.6) lit by an ambient light of 0.5 and a white
+    // light towards (0.6, 0, 0.8): ambient (0.1, 0.2, 0.3), diffuse 0.8 of
+    // the colour. A Phong highlight of shininess 1 is 0.8^256 there, nothing
+    // in single precision; the specular layer fades the diffuse term (not
+    // the ambient one) to black by its alpha.
+    for (double alpha : {0.0, 0.5, 1.0}) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> base(new DiffuseMaterialLayer(1));
+        base->setBlendMode(2);
+        m.appendLayer(base);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, base->getID());
+        m.addUniformValue(bu.color, 0.2, 0.4, 0.6, 1.0);
+        m.addUniformValue(bu.diffuseAlpha, 1.0);
+        m.addUniformValue(bu.diffuseIntensity, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 1.0, 1.0, alpha);
+        layer->specularModel = SpecularMaterialLayer::Phong;
+        VxContext context;
+        addAmbient(m, context, 52, 0.5);
+        addDirectional(m, context, 56, 0.6, 0, 0.8, {1, 1, 1, 1});
+        context.lightSet.add(makeLight(53, VxLight::kUnset));
+        VxLight off = makeLight(54, VxLight::kDirectional);
+        off.enabled = false;
+        m.addUniformValue(VxLightInfo::get(off).position, 0.0, 0.0, 1.0, 0.0);
+        m.addUniformValue(VxLightInfo::get(off).diffuse, 1.0, 1.0, 1.0, 1.0);
+        context.lightSet.add(off);
+        const double k = (1 - alpha) * 0.8;
+        const V4 want{0.1 + 0.2 * k, 0.2 + 0.4 * k, 0.3 + 0.6 * k, 1};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-5,
+                         "diffuse alpha " + std::to_string(alpha));
+    }
+}
+
+TEST(SpecularMaterialLayer, ModelsWithoutAHighlightFailTheBuild)
+{
+    struct Case {
+        std::int32_t specularModel;
+        std::int32_t anisotropicModel;
+        bool fails;
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Phong, SpecularMaterialLayer::Linear, true},
+        {SpecularMaterialLayer::Phong, SpecularMaterialLayer::Isotropic, false},
+        {7, SpecularMaterialLayer::Isotropic, true},
+        {SpecularMaterialLayer::Ward, 9, true},
+        {SpecularMaterialLayer::BlinnPhong, SpecularMaterialLayer::Cylindrical, false},
+        {SpecularMaterialLayer::Ward, SpecularMaterialLayer::AnisotropicAngleMap, false},
+        {SpecularMaterialLayer::Ward, SpecularMaterialLayer::Linear, false},
+    };
+    for (const Case& c : cases) {
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = c.specularModel;
+        layer->anisotropicModel = c.anisotropicModel;
+        VxContext context;
+        addDirectional(m, context, 55, 0, 0, 1, {1, 1, 1, 1});
+        bool failed = false;
+        try {
+            m.makeProgram(context);
+        } catch (const KWUnsupportedOperationException& e) {
+            failed = true;
+            EXPECT_EQ(e.message().toUTF8(), "not implemented yet");
+        }
+        EXPECT_EQ(failed, c.fails) << "models " << c.specularModel << ", " << c.anisotropicModel;
+    }
+}
+
+TEST(SpecularMaterialLayer, HashFollowsTheSettingsAndPrintListsOnlyChangedOnes)
+{
+    KWPtr<SpecularMaterialLayer> a(new SpecularMaterialLayer(1));
+    KWPtr<SpecularMaterialLayer> b(new SpecularMaterialLayer(2));
+    EXPECT_EQ(a->getHash(), b->getHash());
+    b->fresnel = true;
+    EXPECT_NE(a->getHash(), b->getHash());
+    b->fresnel = false;
+    b->colorModel = VxMaterialLayer::Map;
+    EXPECT_NE(a->getHash(), b->getHash());
+
+    std::ostringstream plain;
+    a->print(plain, 0);
+    EXPECT_EQ(plain.str(), "SpecularMaterialLayer\n");
+    a->specularModel = SpecularMaterialLayer::Phong;
+    std::ostringstream phong;
+    a->print(phong, 0);
+    EXPECT_EQ(phong.str(), "SpecularMaterialLayer\n  specularModel: Phong\n");
+    a->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    a->cylindricalPerGlyph = false;
+    a->fresnel = true;
+    std::ostringstream more;
+    a->print(more, 0);
+    EXPECT_EQ(more.str(), "SpecularMaterialLayer\n  specularModel: Phong\n  fresnel: true\n  anisotropicModel: "
+                          "Isotropic\n  cylindricalPerGlyph: false\n");
+}
+
+} // namespace speculartest
