@@ -54,7 +54,7 @@ const char* colorModelName(std::int32_t v)
     }
 }
 
-Var vec3(double x, double y, double z) { return Tintwork::Vec3(Var(x), Var(y), Var(z)); }
+Var specularVec3(double x, double y, double z) { return Tintwork::Vec3(Var(x), Var(y), Var(z)); }
 
 /// A 2-D grain direction spread over the three projection planes by the
 /// triplanar weights.
@@ -77,7 +77,7 @@ void SpecularMaterialLayer::ReplaceSpecularColor::eval(const LayerContext& conte
 
 void SpecularMaterialLayer::ReplaceSpecularAccum::eval(const LayerContext&, SurfaceProperties& surface)
 {
-    surface.specularAccum = vec3(0, 0, 0);
+    surface.specularAccum = specularVec3(0, 0, 0);
 }
 
 void SpecularMaterialLayer::ScaleSpecularAccum::eval(const LayerContext& context, SurfaceProperties& surface)
@@ -226,9 +226,9 @@ void SpecularMaterialLayer::setAnisoGrainDirection(const LayerContext& context, 
         break;
     }
     case Isotropic: {
-        const Var nearX = Tintwork::abs(Tintwork::dot(sp.geometricNormal, vec3(1, 0, 0))) > Var(0.99);
-        sp.anisoTangent = Tintwork::cond(nearX, vec3(0, 0, 1), vec3(1, 0, 0));
-        sp.anisoBitangent = vec3(0, 1, 0);
+        const Var nearX = Tintwork::abs(Tintwork::dot(sp.geometricNormal, specularVec3(1, 0, 0))) > Var(0.99);
+        sp.anisoTangent = Tintwork::cond(nearX, specularVec3(0, 0, 1), specularVec3(1, 0, 0));
+        sp.anisoBitangent = specularVec3(0, 1, 0);
         sp.anisoNormalAlignment = Var(0.0);
         break;
     }

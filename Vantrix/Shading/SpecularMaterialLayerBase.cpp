@@ -11,9 +11,9 @@ namespace {
 
 using Var = Tintwork::VarT<Tintwork::Node>;
 
-constexpr double kFourPi = 12.566370614359172;
+constexpr double kWardFourPi = 12.566370614359172;
 
-Var square(const Var& x) { return x * x; }
+Var wardSquare(const Var& x) { return x * x; }
 
 /// sqrt(max(0, max(0, N·Ls) / N·V)): the Ward visibility term.
 Var wardVisibility(const Var& N, const Var& Ls, const Var& V)
@@ -62,7 +62,7 @@ Var SpecularMaterialLayerBase::isoWardShader(VxLightProperties& lp, const Var& a
     const Var aw = a + 0.5 * lp.lightAngle();
     const Var k = 1.0 / a;
     const Var q = wardVisibility(N, Ls, V);
-    const Var norm = 1.0 / (kFourPi * aw * aw);
+    const Var norm = 1.0 / (kWardFourPi * aw * aw);
     const Var NH = Tintwork::dot(N, H);
     const Var e = Tintwork::exp(-(k * k) / (NH * NH) + k * k);
     return Tintwork::min(0.2 * q * norm * e, Var(1.0));
@@ -86,10 +86,10 @@ Var SpecularMaterialLayerBase::anisoWardShader(VxLightProperties& lp, const Var&
     const Var q = wardVisibility(N, Ls, V);
     const Var NH = Tintwork::dot(N, H);
     if (!sp.hasLeanMoments) {
-        const Var norm = 1.0 / (kFourPi * ax * ay);
+        const Var norm = 1.0 / (kWardFourPi * ax * ay);
         const Var ea = Tintwork::exp(-2.0 *
-                                     (square(Tintwork::dot(H, sp.anisoTangent) * ix2) +
-                                      square(Tintwork::dot(H, sp.anisoBitangent) * iy2)) /
+                                     (wardSquare(Tintwork::dot(H, sp.anisoTangent) * ix2) +
+                                      wardSquare(Tintwork::dot(H, sp.anisoBitangent) * iy2)) /
                                      (1.0 + NH));
         const Var ei = Tintwork::exp(-(m * m) / (NH * NH) + m * m);
         const Var e = Tintwork::mix(ea, ei, s);
@@ -97,8 +97,8 @@ Var SpecularMaterialLayerBase::anisoWardShader(VxLightProperties& lp, const Var&
     }
     const Var mu(sp.leanMoment1);
     const Var M(sp.leanMoment2);
-    const Var sxx = Var(M.x) + ax - square(Var(mu.x));
-    const Var syy = Var(M.y) + ay - square(Var(mu.y));
+    const Var sxx = Var(M.x) + ax - wardSquare(Var(mu.x));
+    const Var syy = Var(M.y) + ay - wardSquare(Var(mu.y));
     const Var sxy = Var(M.z) - Var(mu.x) * Var(mu.y);
     const Var det = sxx * syy - sxy * sxy;
     const Var N0 = sp.geometricNormal;
@@ -110,7 +110,7 @@ Var SpecularMaterialLayerBase::anisoWardShader(VxLightProperties& lp, const Var&
     const Var r = (dx * dx * syy + dy * dy * sxx - 2.0 * dx * dy * sxy) / det;
     const Var degenerate = det <= Var(0.0);
     const Var e = Tintwork::cond(degenerate, Var(0.0), Tintwork::exp(-2.0 * r / (1.0 + NH)));
-    const Var norm = 1.0 / (kFourPi * Tintwork::sqrt(det));
+    const Var norm = 1.0 / (kWardFourPi * Tintwork::sqrt(det));
     // A spread that is no spread has no highlight (its normalisation is not
     // a number there).
     return Tintwork::cond(degenerate, Var(0.0), Tintwork::min(0.2 * q * norm * Tintwork::max(Var(0.0), e), Var(1.0)));
@@ -125,7 +125,7 @@ Var SpecularMaterialLayerBase::anisoBlinnPhongShader(VxLightProperties& lp, cons
     const Var nu(exponents.x);
     const Var nv(exponents.y);
     const Var NH = Tintwork::dot(N, H);
-    const Var x = (nu * square(Tintwork::dot(H, sp.anisoTangent)) + nv * square(Tintwork::dot(H, sp.anisoBitangent))) /
+    const Var x = (nu * wardSquare(Tintwork::dot(H, sp.anisoTangent)) + nv * wardSquare(Tintwork::dot(H, sp.anisoBitangent))) /
                   (1.0 - NH * NH);
     const Var x2 = Tintwork::mix(Tintwork::max(Var(0.0), x), (nu + nv) / 2.0,
                                  Tintwork::smoothstep(Var(0.6), Var(0.99), sp.anisoNormalAlignment));

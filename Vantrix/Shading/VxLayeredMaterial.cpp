@@ -376,7 +376,7 @@ bool VxLayeredMaterial::isSamplerUsed(const Tintwork::Sampler& sampler) const
 
 namespace {
 
-Var zero3() { return Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)); }
+Var envZero3() { return Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)); }
 
 /// Eye space into environment space.
 Var eyeToEnvironment()
@@ -451,7 +451,7 @@ Var VxLayeredMaterial::sampleSpecEnvironment(const SurfaceProperties& surface, c
         return sampleEnvCubeMapLod(surface, textureSpecEnvCubeMap(), surface.envShininess, R);
     if (isSamplerUsed(textureSpecEnvGradient()))
         return sampleSpecEnvGradient(surface, surface.envShininess, R);
-    return zero3();
+    return envZero3();
 }
 
 bool VxLayeredMaterial::hasSpecEnvironment() const
@@ -462,7 +462,7 @@ bool VxLayeredMaterial::hasSpecEnvironment() const
 Var VxLayeredMaterial::sampleSpecEnvironment(const SurfaceProperties& surface, bool) const
 {
     if (!useEnvironmentMap || !useSpecularContributions || !hasSpecEnvironment())
-        return zero3();
+        return envZero3();
     const Var eye(eyePosH());
     const Var p = 1.0 - Tintwork::step(Var(0.0), -Var(eye.w));
     const Var I = Tintwork::mix(-surface.eyeVector, Tintwork::normalize(surface.position), p);
@@ -489,7 +489,7 @@ Var VxLayeredMaterial::sampleDiffEnvironment(const SurfaceProperties& surface) c
     // make of black.
     if (!useEnvironmentMap || !useDiffuseContributions ||
         !(isSamplerUsed(textureDiffEnvCubeMap()) || isSamplerUsed(textureDiffEnvGradient())))
-        return zero3();
+        return envZero3();
     const Var Nw = (eyeToEnvironment() * surface.normal).setName("diffEnvR");
     Var c;
     if (isSamplerUsed(textureDiffEnvCubeMap()))
@@ -497,7 +497,7 @@ Var VxLayeredMaterial::sampleDiffEnvironment(const SurfaceProperties& surface) c
     else if (isSamplerUsed(textureDiffEnvGradient()))
         c = sampleDiffEnvGradient(surface, Var(1.0), Nw);
     else
-        c = zero3();
+        c = envZero3();
     return (surface.envIntensity * colorCorrectEnvironment(c)).setName("diffEnv");
 }
 
