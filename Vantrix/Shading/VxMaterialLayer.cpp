@@ -294,10 +294,10 @@ Var VxMaterialLayer::tangentSpaceToEyeSpace(const Var& tangent, const Var& bitan
     const Var zero = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
     const Var t = Tintwork::normalize(tangent);
     const Var b = Tintwork::normalize(bitangent);
-    const Var t1 = t - Tintwork::dot(t, N) * N;
+    const Var t1 = t - N * Tintwork::dot(t, N);
     const Var T = Tintwork::cond(Tintwork::length(t1) > Var(0.1), Tintwork::normalize(t1), zero);
-    const Var b1 = b - Tintwork::dot(b, N) * N;
-    const Var b2 = b1 - Tintwork::dot(b1, T) * T;
+    const Var b1 = b - N * Tintwork::dot(b, N);
+    const Var b2 = b1 - T * Tintwork::dot(b1, T);
     const Var B = Tintwork::cond(Tintwork::length(b2) > Var(0.1), Tintwork::normalize(b2), zero);
     return Tintwork::normalize(N * Var(n.z) + T * Var(n.x) + B * Var(n.y));
 }

@@ -6,7 +6,12 @@
 
 #include "LayerTestSupport.h"
 
+#include <Vantrix/Shading/BumpMaterialLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 
 #include <kernwell/KWException.h>
 
@@ -121,6 +126,109 @@ TEST_F(SpecularMaterialLayerGL, AmbientUnsetAndDisabledLightsAddNothingAndDiffus
         expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-5,
                          "diffuse alpha " + std::to_string(alpha));
     }
+}
+
+unsigned oneTexel(Rasterine::GL& gl, const V4& texel)
+{
+    namespace gle = Rasterine::GLenums;
+    const float data[4] = {float(texel[0]), float(texel[1]), float(texel[2]), float(texel[3])};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 1, 1, 0, gle::kRGBA, gle::kFloat, data);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
+}
+
+TEST_F(SpecularMaterialLayerGL, LeanMomentsWidenWardAndADegenerateSpreadHasNoHighlight)
+{
+    // A LEAN bump layer below: flat slopes give the spread of the roughness
+    // alone (0.25 on both axes at shininess 0.5, so 0.2 / (4π · 0.25) with
+    // the light along the view); mean slopes (1, 0) without second moments
+    // give a negative determinant, which must draw no highlight, not a full
+    // one (nor NaN).
+    struct Case {
+        const char* what;
+        V4 lean1, lean2;
+        double want;
+    };
+    const Case cases[] = {
+        {"flat slopes", {0, 0, 1, 0}, {0, 0, 0, 0}, 0.2 / (kFourPi * 0.25)},
+        {"negative determinant", {0, 0, 1, 0}, {1, 0, 0, 0}, 0.0},
+    };
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        const unsigned names[2] = {oneTexel(gl, c.lean1), oneTexel(gl, c.lean2)};
+        int n = 0;
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(names[n++]), KWMatrix44Tmpl<double>());
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 57, 0, 0, 1, {1, 1, 1, 1});
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {1.0 * c.want, 0.5 * c.want, 0.25 * c.want, 1}, 1e-5, c.what);
+        for (unsigned name : names)
+            gl.deleteTextures(1, &name);
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToOne)
+{
+    // Levels 0.2 (black) and 1.5 (white): a white map gives 1.5, clamped to
+    // 1, so the shininess is the uniform's 0.4 itself.
+    Rasterine::GL gl;
+    const unsigned white = oneTexel(gl, {1, 1, 1, 1});
+    setScene();
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.setTexture(u.specularShininessMap, Rasterine::TextureHandle::wrap(white), KWMatrix44Tmpl<double>());
+    data.set(u.specularShininessMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+    m.addUniformValue(u.specularShininessMapMatrix, KWMatrix44Tmpl<double>());
+    m.addUniformValue(u.specularShininessBlackLevel, 0.2);
+    m.addUniformValue(u.specularShininessWhiteLevel, 1.5);
+    VxContext context;
+    addDirectional(m, context, 59, 0.6, 0, 0.8, {1, 1, 1, 1});
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-5,
+                     "clamped shininess");
+    gl.deleteTextures(1, &white);
+}
+
+TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
+{
+    // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
+    // so the factor is (1 − V·H)^5 · N·L.
+    setScene();
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    layer->fresnel = true;
+    VxContext context;
+    addDirectional(m, context, 58, 0.6, 0, 0.8, {1, 1, 1, 1});
+    const double vh = 1.8 / std::hypot(0.6, 1.8);
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8}) * std::pow(1 - vh, 5) * 0.8;
+    expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-6,
+                     "Fresnel-scaled Blinn-Phong");
 }
 
 TEST(SpecularMaterialLayer, ModelsWithoutAHighlightFailTheBuild)
