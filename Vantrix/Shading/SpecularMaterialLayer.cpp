@@ -86,6 +86,18 @@ void SpecularMaterialLayer::ScaleSpecularAccum::eval(const LayerContext& context
     surface.specularAccum = surface.specularAccum * Var(u.blendAmount);
 }
 
+void SpecularMaterialLayer::RadialNoiseSpecularAttenuation::eval(const LayerContext& context,
+                                                                 SurfaceProperties& surface)
+{
+    VxLayeredMaterial& material = *context.material;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, owner->layerID);
+    const SamplerAttributes a = attributesOf(material, u.extraTextureMap);
+    if (!a.used)
+        return;
+    const Var n = sampleTextureMap1DRadialNoise(u.extraTextureMap, material.jitterAxes, Var(u.extraTextureMapMatrix), a);
+    surface.specularColor = surface.specularColor * Tintwork::Vec3(n, n, n);
+}
+
 SpecularMaterialLayer::SpecularMaterialLayer(std::intptr_t source)
     : SpecularMaterialLayerBase(source), colorOperator(new VxMaterialLayerOperator())
 {

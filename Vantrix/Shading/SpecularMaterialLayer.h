@@ -45,6 +45,15 @@ public:
         void eval(const LayerContext& context, SurfaceProperties& surface) override;
     };
 
+    /// With "extraTextureMap" bound: `specularColor` × the radial noise of
+    /// that map (through "extraTextureMapMatrix").
+    class VX_EXPORT RadialNoiseSpecularAttenuation : public LayerOperator {
+    public:
+        using LayerOperator::LayerOperator;
+        using LayerOperator::eval;
+        void eval(const LayerContext& context, SurfaceProperties& surface) override;
+    };
+
     explicit SpecularMaterialLayer(std::intptr_t sourceID);
     ~SpecularMaterialLayer() override;
 

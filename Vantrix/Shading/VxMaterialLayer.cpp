@@ -301,3 +301,53 @@ Var VxMaterialLayer::tangentSpaceToEyeSpace(const Var& tangent, const Var& bitan
     const Var B = Tintwork::cond(Tintwork::length(b2) > Var(0.1), Tintwork::normalize(b2), zero);
     return Tintwork::normalize(N * Var(n.z) + T * Var(n.x) + B * Var(n.y));
 }
+
+namespace {
+
+Var noiseRow(const SamplerAttributes& a)
+{
+    return a.placementBasis == 1 ? Var(VxMaterial::index()) : Var(0.0);
+}
+
+} // namespace
+
+Var VxMaterialLayer::sampleTextureMap1DNoiseLinear(Tintwork::Sampler sampler, const SamplerAttributes& a,
+                                                   const Var& c)
+{
+    const Var d = Tintwork::length(Var(c.x));
+    const Var v = noiseRow(a);
+    const Var s1 = sampler.sample(Tintwork::Vec2(d, v));
+    const Var u = 3.0 * (1.0 - Tintwork::step(Var(s1.b), d)) + Var(s1.r);
+    return Var(sampler.sample(Tintwork::Vec2(u, v)).g);
+}
+
+Var VxMaterialLayer::sampleTextureMap1DNoiseCircular(Tintwork::Sampler sampler, const SamplerAttributes& a,
+                                                     const Var& c)
+{
+    const double pi = 3.141592653589793;
+    const Var r = Tintwork::length(c);
+    const Var n = Tintwork::normalize(c);
+    const Var angle = Tintwork::atan(Var(n.y) / Var(n.x)) + pi / 2 + (1.0 - Tintwork::step(Var(0.0), Var(n.x))) * pi;
+    const Var v = noiseRow(a);
+    const Var k = Tintwork::floor(r / 3.0) * angle;
+    const Var s1 = sampler.sample(Tintwork::Vec2(r, v));
+    const Var u = k * (1.0 - Tintwork::step(Var(s1.b), angle)) + Var(s1.r);
+    return Var(sampler.sample(Tintwork::Vec2(u, v)).g);
+}
+
+Var VxMaterialLayer::sampleTextureMap1DRadialNoise(Tintwork::Sampler sampler, const KWVector3<bool>& jitter,
+                                                   const Var& T, const SamplerAttributes& a)
+{
+    if (!a.used)
+        return Var(0.0);
+    Var pX, pY, pZ;
+    texturePlacementVertex(a.placementBasis, jitter, pX, pY, pZ);
+    if (!a.triplanar)
+        return sampleTextureMap1DNoiseCircular(sampler, a, Var((T * pZ).xy));
+    const Var turned = a.rotateSideTexture ? T * Tintwork::Mat4(quarterTurnZ()) : T;
+    const Var nX = sampleTextureMap1DNoiseLinear(sampler, a, Var((turned * pX).xy));
+    const Var nY = sampleTextureMap1DNoiseLinear(sampler, a, Var((turned * pY).xy));
+    const Var nZ = sampleTextureMap1DNoiseCircular(sampler, a, Var((T * pZ).xy));
+    const Var w = calculateTriplanarNormal();
+    return Var(w.x) * nX + Var(w.y) * nY + Var(w.z) * nZ;
+}

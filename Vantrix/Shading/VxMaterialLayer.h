@@ -76,6 +76,20 @@ public:
     /// Wrap mode 0 only: transparent black where `coordinate` lies outside
     /// [−s.x/2, s.x/2) × [−s.y/2, s.y/2) of the image size s; else `color`.
     static Var clampColorToEdge(Tintwork::WrapMode mode, const Var& color, const Var& size, const Var& coordinate);
+    /// The noise table read twice along a straight streak: the distance
+    /// |c.x| from the centre line gives an offset and a threshold, the
+    /// offset (shifted by 3 below the threshold) the noise value. The row is
+    /// 0 for placement basis 0 and the per-object "index" for basis 1.
+    static Var sampleTextureMap1DNoiseLinear(Tintwork::Sampler sampler, const SamplerAttributes& attributes,
+                                             const Var& coordinate);
+    /// The same around the centre: distance and angle of c.
+    static Var sampleTextureMap1DNoiseCircular(Tintwork::Sampler sampler, const SamplerAttributes& attributes,
+                                               const Var& coordinate);
+    /// Rings around the centre of planar placements; on triplanar ones
+    /// streaks on the sides and rings on the caps, blended by the weights;
+    /// 0 without a texture bound.
+    static Var sampleTextureMap1DRadialNoise(Tintwork::Sampler sampler, const KWVector3<bool>& jitter,
+                                             const Var& matrix, const SamplerAttributes& attributes);
     /// The blend weights of the three projections from the object-space
     /// normal: only axes above two thirds of the largest component count;
     /// zero for a zero normal.

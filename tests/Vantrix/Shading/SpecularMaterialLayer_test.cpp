@@ -213,6 +213,57 @@ TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToO
     gl.deleteTextures(1, &white);
 }
 
+TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
+{
+    // A noise table of 8 texels over [0, 8) (rectangle (0, 0, 8, 1)): texel
+    // k has offset k + 0.5, value k / 8 and a threshold below every angle,
+    // so the noise at distance r from the centre is floor(r) / 8: the quad's
+    // centre gets 0, its corners 1/8. The light along the view makes the
+    // Blinn-Phong term 1, so the highlight is the colour times the noise.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        table.insert(table.end(), {k + 0.5f, k / 8.0f, -1.0f, 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 8, 1, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    setScene();
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    layer->attenuationOperator =
+        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+    data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, 0, 8, 1));
+    m.addUniformValue(u.extraTextureMapMatrix, KWMatrix44Tmpl<double>());
+    VxContext context;
+    addDirectional(m, context, 60, 0, 0, 1, {1, 1, 1, 1});
+    const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+    int checked = 0;
+    for (int j = 0; j < kHeight; ++j)
+        for (int i = 0; i < kWidth; ++i) {
+            const double r = std::hypot(quadX(i), quadY(j));
+            if (std::fabs(r - 1) < 0.05)
+                continue;
+            ++checked;
+            const double n = std::floor(r) / 8;
+            const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+            EXPECT_NEAR(p[0], n, 1e-5) << i << ", " << j;
+            EXPECT_NEAR(p[1], 0.5 * n, 1e-5) << i << ", " << j;
+        }
+    EXPECT_GT(checked, 30);
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
 {
     // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
