@@ -7,6 +7,7 @@
 // gives its terms and the peel factor.
 
 #include "../VxMaterialTestSupport.h"
+#include "LayerTestSupport.h"
 
 #include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxContext.h>
@@ -19,6 +20,8 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +386,43 @@ TEST(VxLayeredMaterialProgram, AnEmptyFilterFailsTheBuildAndLeavesTheCache)
     const auto before = VxMaterial::getProgramCache().getCount();
     EXPECT_THROW(m.getProgram(context, 0), KWNullPointerException);
     EXPECT_EQ(VxMaterial::getProgramCache().getCount(), before);
+}
+
+TEST_F(VxLayeredMaterialProgramGL, DepthPeelingKeepsOnlyWhatLiesBeyondThePeeledLayer)
+{
+    // A peel map of two texels: depth 0.3 on the left half, 0.8 on the
+    // right. The quad at z = 0.2 has window depth 0.6: beyond the left
+    // layer (kept), in front of the right one (peeled). Without peeling
+    // (the current layer 0) the whole quad shows.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const float depths[8] = {0.3f, 0, 0, 1, 0.8f, 0, 0, 1};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 1, 0, gle::kRGBA, gle::kFloat, depths);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    for (int current : {0, 1}) {
+        layertest::setScene();
+        VxLayeredMaterial m;
+        layertest::addOpaqueBase(m, 1, 1, 1);
+        m.setTexture(VxMaterial::depthPeel(), Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        VxContext context;
+        layertest::addAmbient(m, context, 121, 1.0);
+        context.depthPeel.count = 2;
+        context.depthPeel.currentLayer = current;
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.2, 0, &context);
+        layertest::expectPixels(
+            pixels,
+            [current](int i, int) {
+                const double kept = current == 0 || i < kWidth / 2 ? 1.0 : 0.0;
+                return V4{kept, kept, kept, kept};
+            },
+            1e-6, "current layer " + std::to_string(current));
+    }
+    gl.deleteTextures(1, &name);
 }
 
 } // namespace layeredprogramtest
