@@ -173,14 +173,15 @@ TEST(VxMaterialLayer, SpecularFactorsWithoutAMapAreTheirDefaults)
 {
     VxLayeredMaterial m;
     const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, 0);
-    ValueVisitor visitor;
-    Value v;
-    VxMaterialLayer::getSurfaceSpecularShininess(m, u)->getValue(v, visitor);
-    EXPECT_EQ(v.elementAsDouble(0), 1.0);
-    VxMaterialLayer::getSurfaceSpecularIntensity(m, u)->getValue(v, visitor);
-    EXPECT_EQ(v.elementAsDouble(0), 1.0);
-    VxMaterialLayer::getSurfaceSpecularAnisotropicAngle(m, u)->getValue(v, visitor);
-    EXPECT_EQ(v.elementAsDouble(0), 0.0);
+    auto valueOf = [](const Var& e) {
+        ValueVisitor visitor;
+        Value v;
+        e->getValue(v, visitor);
+        return v.elementAsDouble(0);
+    };
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularShininess(m, u)), 1.0);
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularIntensity(m, u)), 1.0);
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularAnisotropicAngle(m, u)), 0.0);
     SurfaceProperties surface;
     EXPECT_TRUE(VxMaterialLayer::getSurfaceSpecularColor(9, m, u, surface).empty());
 }
