@@ -1,12 +1,14 @@
 #pragma once
 
-#include <Vantrix/Shading/VxMaterialLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayerBase.h>
 
-/// A glossy coat whose opacity runs from "faceForeground" where the surface
-/// faces the viewer to "edgeForeground" at grazing angles (shaped by
-/// "fresnelExponent"), with a highlight of "specularIntensity" and
-/// "shininess".
-class VX_EXPORT FresnelLayer : public VxMaterialLayer {
+/// A glossy coat over the layers below: the surface shaded again in the
+/// layer's colour (a diffuse term, a Ward highlight and the environment),
+/// blended over the ambient, diffuse and specular results by an amount that
+/// runs from "faceForeground" where the surface faces the viewer to
+/// "edgeForeground" at grazing angles (shaped by "fresnelExponent"), times
+/// "diffuseAlpha".
+class VX_EXPORT FresnelLayer : public SpecularMaterialLayerBase {
 public:
     explicit FresnelLayer(std::intptr_t sourceID);
     ~FresnelLayer() override;
@@ -15,7 +17,9 @@ public:
     /// "edgeForeground" values for this layer both lie within 0.0000001 of 1;
     /// otherwise leaves it.
     void isOpaque(bool& opaque, VxLayeredMaterial* material, const VxTextureEvaluator* evaluator) const override;
-    /// The coat's shading is not built yet.
-    /// @throws KWUnsupportedOperationException "not implemented yet".
+    /// Shades the coat with every lit light and the environment and blends it
+    /// over the surface's accumulations.
     void computeColor(const LayerContext& context, SurfaceProperties& surface) override;
+    /// The base's hash and the class name.
+    void writeHash(KWHashWriteStream& out) override;
 };

@@ -7,6 +7,7 @@
 #include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/VxLightProperties.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDFunc.h>
@@ -367,18 +368,151 @@ KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext& context
     return program;
 }
 
-Var VxLayeredMaterial::sampleDiffEnvironment(const SurfaceProperties&) const
+bool VxLayeredMaterial::isSamplerUsed(const Tintwork::Sampler& sampler) const
 {
-    const Var none = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
-    if (!useEnvironmentMap || !useDiffuseContributions)
-        return none;
-    for (const Tintwork::Sampler* s : {static_cast<const Tintwork::Sampler*>(&textureDiffEnvCubeMap()),
-                                       static_cast<const Tintwork::Sampler*>(&textureDiffEnvGradient())}) {
-        const VxMaterialSamplerInfo* info = getSamplerInfo(s->get());
-        if (info && info->attributes.used)
-            throw KWUnsupportedOperationException("not implemented yet");
+    const VxMaterialSamplerInfo* info = getSamplerInfo(sampler.get());
+    return info && info->attributes.used;
+}
+
+namespace {
+
+Var envZero3() { return Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0)); }
+
+/// Eye space into environment space.
+Var eyeToEnvironment()
+{
+    return Var(Var(VxLayeredMaterial::environmentMatrix()).xyz) * Var(Var(VxMaterial::rootMatrix()).xyz) *
+           Var(Var(VxMaterial::inverseViewMatrix()).xyz);
+}
+
+/// The latitude-longitude coordinate of a direction in the gradient images
+/// (the horizontal one covers half a turn).
+Var gradientCoordinate(const Var& R)
+{
+    const double pi = 3.141592653589793;
+    return Tintwork::Vec2(Tintwork::acos(Var(R.y)) / pi, (Tintwork::atan(Var(R.z) / Var(R.x)) + pi / 2) / pi);
+}
+
+/// The three blur levels A, B, C of one look-up faded by the level L.
+Var fadeBlurLevels(const Var& A, const Var& B, const Var& C, const Var& L, bool named)
+{
+    Var T = Tintwork::clamp(L - 1.0, Var(0.0), Var(1.5)) * (1.0 / 1.5);
+    Var U = Tintwork::clamp(L - 4.5, Var(0.0), Var(1.5)) * (1.0 / 1.5);
+    if (named) {
+        T.setName("cubeMapT");
+        U.setName("cubeMapU");
     }
-    return none;
+    return A * (1.0 - T) + B * T * (1.0 - U) + C * U;
+}
+
+} // namespace
+
+Var VxLayeredMaterial::envCubeMapLevel(const Var& g, const Var& R)
+{
+    const Var dx = Tintwork::length(Tintwork::dFdx(R));
+    const Var dy = Tintwork::length(Tintwork::dFdy(R));
+    const Var f = Tintwork::sqrt(dx * dx + dy * dy);
+    return Tintwork::clamp(8.0 * (1.0 - g) + 8.0 * g * Tintwork::smoothstep(Var(0.0), Var(1.0), f) *
+                                                 Var(environmentQuality()),
+                           Var(0.0), Var(8.0));
+}
+
+Var VxLayeredMaterial::sampleEnvCubeMapLod(const SurfaceProperties&, const Tintwork::SamplerCubeLod& sampler,
+                                           const Var& g, const Var& R) const
+{
+    return Var(sampler(R, envCubeMapLevel(g, R)).rgb).setName("cubeColorLod");
+}
+
+Var VxLayeredMaterial::sampleSpecEnvCubeMaps(const SurfaceProperties&, const Var& g, const Var& R) const
+{
+    const Var L = envCubeMapLevel(g, R);
+    const Var A = Var(textureSpecEnvCubeMap()(R, 2.0 * L).rgb).setName("cubeMapA");
+    const Var B = Var(textureSpecEnvCubeMapBlurLow()(R, L - 1.0).rgb).setName("cubeMapB");
+    const Var C = Var(textureSpecEnvCubeMapBlurHigh()(R, L - 1.0 - 1.5 - 2.0).rgb).setName("cubeMapC");
+    return fadeBlurLevels(A, B, C, L, true).setName("specCubeColor");
+}
+
+Var VxLayeredMaterial::sampleSpecEnvGradient(const SurfaceProperties&, const Var& g, const Var& R) const
+{
+    const Var uv = gradientCoordinate(R);
+    const Var L = Tintwork::clamp(8.0 * (1.0 - g), Var(0.0), Var(8.0));
+    const Var A(textureSpecEnvGradient()(uv, L).rgb);
+    const Var B(textureSpecEnvGradientBlurLow()(uv, L - 1.0).rgb);
+    const Var C(textureSpecEnvGradientBlurHigh()(uv, L - 4.5).rgb);
+    return fadeBlurLevels(A, B, C, L, false);
+}
+
+Var VxLayeredMaterial::sampleSpecEnvironment(const SurfaceProperties& surface, const Var& R) const
+{
+    if (unlimitedSamplers && isSamplerUsed(textureSpecEnvCubeMap()) && isSamplerUsed(textureSpecEnvCubeMapBlurLow()) &&
+        isSamplerUsed(textureSpecEnvCubeMapBlurHigh()))
+        return sampleSpecEnvCubeMaps(surface, surface.envShininess, R);
+    if (isSamplerUsed(textureSpecEnvCubeMap()))
+        return sampleEnvCubeMapLod(surface, textureSpecEnvCubeMap(), surface.envShininess, R);
+    if (isSamplerUsed(textureSpecEnvGradient()))
+        return sampleSpecEnvGradient(surface, surface.envShininess, R);
+    return envZero3();
+}
+
+bool VxLayeredMaterial::hasSpecEnvironment() const
+{
+    return isSamplerUsed(textureSpecEnvCubeMap()) || isSamplerUsed(textureSpecEnvGradient());
+}
+
+Var VxLayeredMaterial::sampleSpecEnvironment(const SurfaceProperties& surface, bool) const
+{
+    if (!useEnvironmentMap || !useSpecularContributions || !hasSpecEnvironment())
+        return envZero3();
+    const Var eye(eyePosH());
+    const Var p = 1.0 - Tintwork::step(Var(0.0), -Var(eye.w));
+    const Var I = Tintwork::mix(-surface.eyeVector, Tintwork::normalize(surface.position), p);
+    const Var R = Tintwork::reflect(I, surface.normal);
+    const Var Rw = (eyeToEnvironment() * R).setName("specEnvR");
+    const Var c = sampleSpecEnvironment(surface, Rw);
+    return (surface.envIntensity * colorCorrectEnvironment(c)).setName("specEnv");
+}
+
+Var VxLayeredMaterial::sampleDiffEnvCubeMap(const SurfaceProperties&, const Tintwork::SamplerCubeBias& sampler,
+                                            const Var&, const Var& N) const
+{
+    return Var(sampler(N, Var(0.0)).rgb).setName("cubeColor");
+}
+
+Var VxLayeredMaterial::sampleDiffEnvGradient(const SurfaceProperties&, const Var&, const Var& N) const
+{
+    return Var(textureDiffEnvGradient()(gradientCoordinate(N), Var(0.0)).rgb);
+}
+
+Var VxLayeredMaterial::sampleDiffEnvironment(const SurfaceProperties& surface) const
+{
+    // Without a map the term is black whatever the colour correction would
+    // make of black.
+    if (!useEnvironmentMap || !useDiffuseContributions ||
+        !(isSamplerUsed(textureDiffEnvCubeMap()) || isSamplerUsed(textureDiffEnvGradient())))
+        return envZero3();
+    const Var Nw = (eyeToEnvironment() * surface.normal).setName("diffEnvR");
+    Var c;
+    if (isSamplerUsed(textureDiffEnvCubeMap()))
+        c = sampleDiffEnvCubeMap(surface, textureDiffEnvCubeMap(), Var(1.0), Nw);
+    else if (isSamplerUsed(textureDiffEnvGradient()))
+        c = sampleDiffEnvGradient(surface, Var(1.0), Nw);
+    else
+        c = envZero3();
+    return (surface.envIntensity * colorCorrectEnvironment(c)).setName("diffEnv");
+}
+
+Var VxLayeredMaterial::colorCorrectEnvironment(const Var& color)
+{
+    const Var gamma(environmentGamma());
+    const Var smallest = Tintwork::min(Tintwork::min(Var(color.r), Var(color.g)), Var(color.b));
+    const Var guard = (1.0 - Tintwork::step(Var(1e-5), smallest)) * Tintwork::step(Var(1.0), 1.0 - gamma);
+    Var c = Tintwork::max(guard * Tintwork::Vec3(Var(1e-5), Var(1e-5), Var(1e-5)), color);
+    c = c * Var(environmentNormalization());
+    // A power with exponent 0 is 1 (the GPU's pow(0, 0) may give 0).
+    const Var g3 = Tintwork::Vec3(gamma, gamma, gamma);
+    const Var one3 = Tintwork::Vec3(Var(1.0), Var(1.0), Var(1.0));
+    c = Tintwork::cond(gamma == Var(0.0), one3, Tintwork::pow(c, g3)) * vxPowZeroIsOne(Var(0.375), 1.0 - gamma);
+    return c * Var(environmentIntensity());
 }
 
 void VxLayeredMaterial::setSamplerProperties(const Tintwork::SamplerNode*, const NBRef<NBNode>&, const KWRect<double>&,

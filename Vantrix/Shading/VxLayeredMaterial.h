@@ -90,12 +90,65 @@ public:
     /// standard error.
     void debugPrintLayers();
 
-    /// The diffuse environment term of the surface: vec3(0) with the
-    /// environment or the diffuse contributions off, or without a diffuse
-    /// environment map bound.
-    /// @throws KWUnsupportedOperationException "not implemented yet" when a
-    ///         diffuse environment map is bound (its look-up is not built yet).
+    // --- Environment lighting ------------------------------------------------------
+    // Each builds the expression of one look-up of the environment textures;
+    // a vec3 unless said otherwise. Glossiness g runs from 0 (rough) to 1.
+
+    /// The specular environment term: vec3(0) with the environment or the
+    /// specular contributions off; else the reflection of the view about the
+    /// normal, in environment space ("specEnvR"), looked up, colour-corrected
+    /// and scaled by the surface's `envIntensity` ("specEnv"). The term is
+    /// the same for anisotropic surfaces.
+    Tintwork::VarT<Tintwork::Node> sampleSpecEnvironment(const SurfaceProperties& surface, bool anisotropic) const;
+    /// The specular environment colour along the environment-space direction,
+    /// before colour correction: the three blurs of the cube map (with
+    /// unlimited samplers and all three bound), else the sharp cube map,
+    /// else the gradients, else black.
+    Tintwork::VarT<Tintwork::Node> sampleSpecEnvironment(const SurfaceProperties& surface,
+                                                         const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// The sharp, low and high blur cube maps at twice, one less and 4.5 less
+    /// than the level of detail, faded into one another.
+    Tintwork::VarT<Tintwork::Node> sampleSpecEnvCubeMaps(const SurfaceProperties& surface,
+                                                         const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                         const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// One cube map at the level of detail ("cubeColorLod").
+    Tintwork::VarT<Tintwork::Node> sampleEnvCubeMapLod(const SurfaceProperties& surface,
+                                                       const Tintwork::SamplerCubeLod& sampler,
+                                                       const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                       const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// The three gradient images at the latitude-longitude of the direction,
+    /// with bias 8·(1 − g), one less and 4.5 less, faded as the cube maps.
+    Tintwork::VarT<Tintwork::Node> sampleSpecEnvGradient(const SurfaceProperties& surface,
+                                                         const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                         const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// The diffuse environment term: vec3(0) with the environment or the
+    /// diffuse contributions off; else the diffuse cube map (or gradient) at
+    /// the environment-space normal ("diffEnvR"), colour-corrected and
+    /// scaled by `envIntensity` ("diffEnv").
     Tintwork::VarT<Tintwork::Node> sampleDiffEnvironment(const SurfaceProperties& surface) const;
+    /// The cube map at the direction with bias 0 ("cubeColor"); g is not read.
+    Tintwork::VarT<Tintwork::Node> sampleDiffEnvCubeMap(const SurfaceProperties& surface,
+                                                        const Tintwork::SamplerCubeBias& sampler,
+                                                        const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                        const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// The diffuse gradient at the direction's latitude-longitude, bias 0.
+    Tintwork::VarT<Tintwork::Node> sampleDiffEnvGradient(const SurfaceProperties& surface,
+                                                         const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                         const Tintwork::VarT<Tintwork::Node>& direction) const;
+    /// Negative channels to 0, times "environmentNormalization", a gamma
+    /// change about the mid-grey 0.375 ("environmentGamma"; a black channel
+    /// is lifted to 1e-5 first when the gamma is 0 or less), times
+    /// "environmentIntensity".
+    static Tintwork::VarT<Tintwork::Node> colorCorrectEnvironment(const Tintwork::VarT<Tintwork::Node>& color);
+    /// The level of detail of a cube look-up: 8 for a rough surface; for a
+    /// glossy one 0 on a flat patch, up to 8·"environmentQuality" where the
+    /// direction changes fast between neighbouring pixels.
+    static Tintwork::VarT<Tintwork::Node> envCubeMapLevel(const Tintwork::VarT<Tintwork::Node>& glossiness,
+                                                          const Tintwork::VarT<Tintwork::Node>& direction);
+    /// Whether the sharp specular cube map or gradient is bound.
+    bool hasSpecEnvironment() const;
+    /// Whether a texture is bound to the sampler (its attributes' used flag).
+    bool isSamplerUsed(const Tintwork::Sampler& sampler) const;
 
     // --- Environment inputs shared by every layered material ------------------------
 

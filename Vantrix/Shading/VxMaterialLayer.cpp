@@ -4,6 +4,7 @@
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDOp.h>
@@ -222,4 +223,131 @@ Var VxMaterialLayer::sampleLayerColor(const VxLayeredMaterial& material, const V
     const Var t = Tintwork::Vec4(Var(e.x), cb * Var(e.x) + Var(e.y), cr * Var(e.x) + Var(e.z), Var(1.0));
     const Var v = Tintwork::Vec4(s * Var(t.x), s * Var(t.y), s * Var(t.z), Var(1.0));
     return Yi * v;
+}
+
+Var VxMaterialLayer::getSurfaceSpecularScalar(const Tintwork::Sampler& sampler, const KWVector3<bool>& jitter,
+                                              const Var& matrix, const SamplerAttributes& a, const Var& fallback,
+                                              const Var& black, const Var& white, std::int32_t workingGamut)
+{
+    if (!a.used)
+        return fallback;
+    const KWVector3<double> k = KWGetWorkingColorSpaceLuminanceCoefficients(workingGamut);
+    const Var luminance = Tintwork::dot(Var(sampleTextureMap(sampler, jitter, matrix, a).rgb),
+                                        Tintwork::Vec3(Var(k.x), Var(k.y), Var(k.z)));
+    return Tintwork::mix(black, white, luminance);
+}
+
+Var VxMaterialLayer::getSurfaceSpecularShininess(const VxLayeredMaterial& material, const VxMaterialLayerUniform& u,
+                                                 const Tintwork::Sampler2D& map, const Tintwork::Uniform& mapMatrix)
+{
+    return Tintwork::clamp(getSurfaceSpecularScalar(map, material.jitterAxes, Var(mapMatrix), attributesOf(material, map),
+                                                    Var(1.0), Var(u.specularShininessBlackLevel),
+                                                    Var(u.specularShininessWhiteLevel), material.workingColorSpace),
+                           Var(0.0), Var(1.0));
+}
+
+Var VxMaterialLayer::getSurfaceSpecularShininess(const VxLayeredMaterial& material, const VxMaterialLayerUniform& u)
+{
+    return getSurfaceSpecularShininess(material, u, u.specularShininessMap, u.specularShininessMapMatrix);
+}
+
+Var VxMaterialLayer::getSurfaceSpecularIntensity(const VxLayeredMaterial& material, const VxMaterialLayerUniform& u)
+{
+    return getSurfaceSpecularScalar(u.specularIntensityMap, material.jitterAxes, Var(u.specularIntensityMapMatrix),
+                                    attributesOf(material, u.specularIntensityMap), Var(1.0),
+                                    Var(u.specularIntensityBlackLevel), Var(u.specularIntensityWhiteLevel),
+                                    material.workingColorSpace);
+}
+
+Var VxMaterialLayer::getSurfaceSpecularAnisotropicAngle(const VxLayeredMaterial& material,
+                                                        const VxMaterialLayerUniform& u)
+{
+    return getSurfaceSpecularScalar(u.specularAnisotropicAngleMap, material.jitterAxes,
+                                    Var(u.specularAnisotropicAngleMapMatrix),
+                                    attributesOf(material, u.specularAnisotropicAngleMap), Var(0.0), Var(0.0), Var(1.0),
+                                    material.workingColorSpace);
+}
+
+Var VxMaterialLayer::getSurfaceSpecularColor(std::int32_t model, const VxLayeredMaterial& material,
+                                             const VxMaterialLayerUniform& u, const SurfaceProperties& surface)
+{
+    switch (model) {
+    case LerpWhiteToDiffuse:
+        return Tintwork::mix(Tintwork::Vec3(Var(1.0), Var(1.0), Var(1.0)), Var(surface.blendedDiffuseColor.rgb),
+                             Var(u.specularMetallicScalar));
+    case Solid: return Var(Var(u.color).rgb);
+    case Diffuse: return Var(surface.blendedDiffuseColor.rgb);
+    case Map:
+        return Var(sampleTextureMap(u.textureMap, material.jitterAxes, Var(u.textureMapMatrix),
+                                    attributesOf(material, u.textureMap))
+                       .rgb);
+    case ViewDependent: {
+        const Var facing = Tintwork::max(Var(0.0), Tintwork::dot(surface.normal, Tintwork::normalize(surface.eyeVector)));
+        return Var(u.textureMap.sample(Tintwork::Vec2(1.0 - facing, Var(0.5))).rgb);
+    }
+    default: return Var();
+    }
+}
+
+Var VxMaterialLayer::tangentSpaceToEyeSpace(const Var& tangent, const Var& bitangent, const Var& n, const Var& N)
+{
+    const Var zero = Tintwork::Vec3(Var(0.0), Var(0.0), Var(0.0));
+    const Var t = Tintwork::normalize(tangent);
+    const Var b = Tintwork::normalize(bitangent);
+    const Var t1 = t - N * Tintwork::dot(t, N);
+    const Var T = Tintwork::cond(Tintwork::length(t1) > Var(0.1), Tintwork::normalize(t1), zero);
+    const Var b1 = b - N * Tintwork::dot(b, N);
+    const Var b2 = b1 - T * Tintwork::dot(b1, T);
+    const Var B = Tintwork::cond(Tintwork::length(b2) > Var(0.1), Tintwork::normalize(b2), zero);
+    return Tintwork::normalize(N * Var(n.z) + T * Var(n.x) + B * Var(n.y));
+}
+
+namespace {
+
+Var noiseRow(const SamplerAttributes& a)
+{
+    return a.placementBasis == 1 ? Var(VxMaterial::index()) : Var(0.0);
+}
+
+} // namespace
+
+Var VxMaterialLayer::sampleTextureMap1DNoiseLinear(Tintwork::Sampler sampler, const SamplerAttributes& a,
+                                                   const Var& c)
+{
+    const Var d = Tintwork::length(Var(c.x));
+    const Var v = noiseRow(a);
+    const Var s1 = sampler.sample(Tintwork::Vec2(d, v));
+    const Var u = 3.0 * (1.0 - Tintwork::step(Var(s1.b), d)) + Var(s1.r);
+    return Var(sampler.sample(Tintwork::Vec2(u, v)).g);
+}
+
+Var VxMaterialLayer::sampleTextureMap1DNoiseCircular(Tintwork::Sampler sampler, const SamplerAttributes& a,
+                                                     const Var& c)
+{
+    const double pi = 3.141592653589793;
+    const Var r = Tintwork::length(c);
+    const Var n = Tintwork::normalize(c);
+    const Var angle = Tintwork::atan(Var(n.y) / Var(n.x)) + pi / 2 + (1.0 - Tintwork::step(Var(0.0), Var(n.x))) * pi;
+    const Var v = noiseRow(a);
+    const Var k = Tintwork::floor(r / 3.0) * angle;
+    const Var s1 = sampler.sample(Tintwork::Vec2(r, v));
+    const Var u = k * (1.0 - Tintwork::step(Var(s1.b), angle)) + Var(s1.r);
+    return Var(sampler.sample(Tintwork::Vec2(u, v)).g);
+}
+
+Var VxMaterialLayer::sampleTextureMap1DRadialNoise(Tintwork::Sampler sampler, const KWVector3<bool>& jitter,
+                                                   const Var& T, const SamplerAttributes& a)
+{
+    if (!a.used)
+        return Var(0.0);
+    Var pX, pY, pZ;
+    texturePlacementVertex(a.placementBasis, jitter, pX, pY, pZ);
+    if (!a.triplanar)
+        return sampleTextureMap1DNoiseCircular(sampler, a, Var((T * pZ).xy));
+    const Var turned = a.rotateSideTexture ? T * Tintwork::Mat4(quarterTurnZ()) : T;
+    const Var nX = sampleTextureMap1DNoiseLinear(sampler, a, Var((turned * pX).xy));
+    const Var nY = sampleTextureMap1DNoiseLinear(sampler, a, Var((turned * pY).xy));
+    const Var nZ = sampleTextureMap1DNoiseCircular(sampler, a, Var((T * pZ).xy));
+    const Var w = calculateTriplanarNormal();
+    return Var(w.x) * nX + Var(w.y) * nY + Var(w.z) * nZ;
 }

@@ -76,6 +76,20 @@ public:
     /// Wrap mode 0 only: transparent black where `coordinate` lies outside
     /// [−s.x/2, s.x/2) × [−s.y/2, s.y/2) of the image size s; else `color`.
     static Var clampColorToEdge(Tintwork::WrapMode mode, const Var& color, const Var& size, const Var& coordinate);
+    /// The noise table read twice along a straight streak: the distance
+    /// |c.x| from the centre line gives an offset and a threshold, the
+    /// offset (shifted by 3 below the threshold) the noise value. The row is
+    /// 0 for placement basis 0 and the per-object "index" for basis 1.
+    static Var sampleTextureMap1DNoiseLinear(Tintwork::Sampler sampler, const SamplerAttributes& attributes,
+                                             const Var& coordinate);
+    /// The same around the centre: distance and angle of c.
+    static Var sampleTextureMap1DNoiseCircular(Tintwork::Sampler sampler, const SamplerAttributes& attributes,
+                                               const Var& coordinate);
+    /// Rings around the centre of planar placements; on triplanar ones
+    /// streaks on the sides and rings on the caps, blended by the weights;
+    /// 0 without a texture bound.
+    static Var sampleTextureMap1DRadialNoise(Tintwork::Sampler sampler, const KWVector3<bool>& jitter,
+                                             const Var& matrix, const SamplerAttributes& attributes);
     /// The blend weights of the three projections from the object-space
     /// normal: only axes above two thirds of the largest component count;
     /// zero for a zero normal.
@@ -85,6 +99,35 @@ public:
     /// recoloured by the detail texture (`colorAdjust`).
     static Var sampleLayerColor(const VxLayeredMaterial& material, const VxMaterialLayerUniform& uniforms,
                                 bool colorAdjust, bool colorMix);
+    /// How the specular colour of a surface is found.
+    enum SpecularColorModel : std::int32_t {
+        LerpWhiteToDiffuse = 0,
+        Solid = 1,
+        Diffuse = 2,
+        Map = 3,
+        ViewDependent = 4
+    };
+    /// `fallback` without a texture bound; else mix(black, white) by the
+    /// luminance (in the working colour space) of the map's colour.
+    static Var getSurfaceSpecularScalar(const Tintwork::Sampler& sampler, const KWVector3<bool>& jitter,
+                                        const Var& matrix, const SamplerAttributes& attributes, const Var& fallback,
+                                        const Var& black, const Var& white, std::int32_t workingGamut);
+    /// The shininess factor of the map (1 without one), within [0, 1].
+    static Var getSurfaceSpecularShininess(const VxLayeredMaterial& material, const VxMaterialLayerUniform& uniforms,
+                                           const Tintwork::Sampler2D& map, const Tintwork::Uniform& mapMatrix);
+    static Var getSurfaceSpecularShininess(const VxLayeredMaterial& material, const VxMaterialLayerUniform& uniforms);
+    /// The intensity factor of "specularIntensityMap" (1 without one).
+    static Var getSurfaceSpecularIntensity(const VxLayeredMaterial& material, const VxMaterialLayerUniform& uniforms);
+    /// The luminance of "specularAnisotropicAngleMap" (0 without one).
+    static Var getSurfaceSpecularAnisotropicAngle(const VxLayeredMaterial& material,
+                                                  const VxMaterialLayerUniform& uniforms);
+    /// The specular colour of the model (vec3); empty for an unknown model.
+    static Var getSurfaceSpecularColor(std::int32_t model, const VxLayeredMaterial& material,
+                                       const VxMaterialLayerUniform& uniforms, const SurfaceProperties& surface);
+    /// The tangent-space normal n in eye space, on the frame of the tangent
+    /// and bitangent made orthogonal to N (a direction within 0.1 of N
+    /// drops out).
+    static Var tangentSpaceToEyeSpace(const Var& tangent, const Var& bitangent, const Var& n, const Var& N);
     /// The attributes the material holds for the sampler (defaults if none).
     static SamplerAttributes attributesOf(const VxLayeredMaterial& material, const Tintwork::Sampler& sampler);
 

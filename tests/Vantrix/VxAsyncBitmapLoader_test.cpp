@@ -12,6 +12,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWString.h>
 

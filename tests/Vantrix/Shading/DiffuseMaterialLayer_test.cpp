@@ -6,6 +6,7 @@
 
 #include "../VxMaterialTestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/MaterialSphere.h"
 
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxLight.h>
@@ -320,71 +321,14 @@ TEST_F(DiffuseMaterialLayerGL, TexturedLayersSampleInvertAndMask)
     gl.deleteTextures(1, &name);
 }
 
-/// A latitude-longitude unit sphere: vertex positions, which are also its
-/// normals, and triangles.
-struct Sphere {
-    Sphere(int rings, int segments)
-    {
-        const double pi = 3.14159265358979323846;
-        for (int i = 0; i <= rings; ++i)
-            for (int j = 0; j <= segments; ++j) {
-                const double t = pi * i / rings;
-                const double f = 2 * pi * j / segments;
-                points.push_back({std::sin(t) * std::cos(f), std::sin(t) * std::sin(f), std::cos(t)});
-            }
-        for (int i = 0; i < rings; ++i)
-            for (int j = 0; j < segments; ++j) {
-                const int a = i * (segments + 1) + j, b = a + 1, c = a + segments + 2, d = a + segments + 1;
-                triangles.push_back({a, b, c});
-                triangles.push_back({a, c, d});
-            }
-    }
-    void draw(Rasterine::GL& gl) const
-    {
-        gl.begin(0x0004); // GL_TRIANGLES
-        for (const auto& t : triangles)
-            for (int k : t) {
-                const auto& p = points[static_cast<std::size_t>(k)];
-                gl.normal3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
-                gl.vertex3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
-            }
-        gl.end();
-    }
-    /// The normal the rasteriser interpolates at (x, y) of the sphere
-    /// scaled by s and seen along −z: the front-most triangle under the
-    /// point, its vertex normals mixed by the point's barycentric weights.
+/// The sphere harness, answering only the interpolated normal.
+struct Sphere : plexa::test::MaterialSphere {
+    using MaterialSphere::MaterialSphere;
     bool normalAt(double x, double y, double s, std::array<double, 3>& n) const
     {
-        double bestZ = -1e9;
-        bool found = false;
-        for (const auto& t : triangles) {
-            const auto& a = points[static_cast<std::size_t>(t[0])];
-            const auto& b = points[static_cast<std::size_t>(t[1])];
-            const auto& c = points[static_cast<std::size_t>(t[2])];
-            const double det = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
-            if (std::fabs(det) < 1e-12)
-                continue;
-            const double px = x / s - a[0], py = y / s - a[1];
-            const double u = (px * (c[1] - a[1]) - (c[0] - a[0]) * py) / det;
-            const double v = ((b[0] - a[0]) * py - px * (b[1] - a[1])) / det;
-            if (u < -1e-9 || v < -1e-9 || u + v > 1 + 1e-9)
-                continue;
-            const double z = a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
-            if (z <= bestZ)
-                continue;
-            bestZ = z;
-            found = true;
-            for (int k = 0; k < 3; ++k)
-                n[static_cast<std::size_t>(k)] = a[static_cast<std::size_t>(k)] + u * (b[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]) +
-                                                 v * (c[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]);
-        }
-        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (double& c : n)
-            c /= len;
-        return found;
+        std::array<double, 3> p{};
+        return fragmentAt(x, y, s, n, p);
     }
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::array<int, 3>> triangles;
 };
 
 TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambertTerm)

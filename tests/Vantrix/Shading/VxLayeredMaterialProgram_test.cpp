@@ -7,10 +7,18 @@
 // gives its terms and the peel factor.
 
 #include "../VxMaterialTestSupport.h"
+#include "LayerTestSupport.h"
 
 #include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxMaterialFilter.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/AbsorbLayer.h>
+#include <Vantrix/Shading/BumpMaterialLayer.h>
+#include <Vantrix/Shading/EmissiveMaterialLayer.h>
+#include <Vantrix/Shading/FlatMaterialLayer.h>
+#include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/LayerContext.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -19,6 +27,8 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +393,142 @@ TEST(VxLayeredMaterialProgram, AnEmptyFilterFailsTheBuildAndLeavesTheCache)
     const auto before = VxMaterial::getProgramCache().getCount();
     EXPECT_THROW(m.getProgram(context, 0), KWNullPointerException);
     EXPECT_EQ(VxMaterial::getProgramCache().getCount(), before);
+}
+
+TEST_F(VxLayeredMaterialProgramGL, DepthPeelingKeepsOnlyWhatLiesBeyondThePeeledLayer)
+{
+    // A peel map of two texels: depth 0.3 on the left half, 0.8 on the
+    // right. The quad at z = 0.2 has window depth 0.6: beyond the left
+    // layer (kept), in front of the right one (peeled). Without peeling
+    // (the current layer 0) the whole quad shows.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const float depths[8] = {0.3f, 0, 0, 1, 0.8f, 0, 0, 1};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 1, 0, gle::kRGBA, gle::kFloat, depths);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    for (int current : {0, 1}) {
+        layertest::setScene();
+        VxLayeredMaterial m;
+        layertest::addOpaqueBase(m, 1, 1, 1);
+        m.setTexture(VxMaterial::depthPeel(), Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        VxContext context;
+        layertest::addAmbient(m, context, 121, 1.0);
+        context.depthPeel.count = 2;
+        context.depthPeel.currentLayer = current;
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.2, 0, &context);
+        layertest::expectPixels(
+            pixels,
+            [current](int i, int) {
+                const double kept = current == 0 || i < kWidth / 2 ? 1.0 : 0.0;
+                return V4{kept, kept, kept, kept};
+            },
+            1e-6, "current layer " + std::to_string(current));
+    }
+    gl.deleteTextures(1, &name);
+}
+
+/// Marks the sampler as bound.
+void markUsed(VxLayeredMaterial& m, const Tintwork::Sampler& s)
+{
+    VxMaterialSamplerInfo* info = m.obtainSamplerInfo(s.get());
+    info->attributes.used = true;
+    info->hasAttributes = true;
+}
+
+TEST_F(VxLayeredMaterialProgramGL, EveryStackLinksWithEveryKindOfLightShadowedOrNot)
+{
+    using Build = std::function<void(VxLayeredMaterial&)>;
+    auto diffuse = [](VxLayeredMaterial& m) {
+        KWPtr<DiffuseMaterialLayer> l(new DiffuseMaterialLayer(1));
+        l->setBlendMode(2);
+        l->orenNayar = true;
+        m.appendLayer(l);
+    };
+    auto specular = [](std::int32_t model, std::int32_t grain) {
+        return [model, grain](VxLayeredMaterial& m) {
+            KWPtr<SpecularMaterialLayer> l(new SpecularMaterialLayer(2));
+            l->specularModel = model;
+            l->anisotropicModel = grain;
+            l->fresnel = true;
+            l->colorOperator = KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(l.get()));
+            l->attenuationOperator =
+                KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(l.get()));
+            m.appendLayer(l);
+            const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, l->getID());
+            markUsed(m, u.extraTextureMap);
+            markUsed(m, u.specularShininessMap);
+        };
+    };
+    auto leanBump = [](VxLayeredMaterial& m) {
+        KWPtr<BumpMaterialLayer> l(new BumpMaterialLayer(3, kKWWorkingGamutLinearRec709));
+        m.appendLayer(l);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, l->getID());
+        markUsed(m, u.bumpMapLean1);
+        markUsed(m, u.bumpMapLean2);
+        m.obtainSamplerInfo(u.bumpMapLean1.get())->attributes.triplanar = true;
+    };
+    auto coat = [](VxLayeredMaterial& m) { m.appendLayer(KWPtr<VxMaterialLayer>(new FresnelLayer(4))); };
+    auto absorb = [](VxLayeredMaterial& m) { m.appendLayer(KWPtr<VxMaterialLayer>(new AbsorbLayer(5))); };
+    auto flatEdge = [](VxLayeredMaterial& m) {
+        KWPtr<FlatMaterialLayer> l(new FlatMaterialLayer(6));
+        l->edgeMode = true;
+        m.appendLayer(l);
+        m.appendLayer(KWPtr<VxMaterialLayer>(new EmissiveMaterialLayer(7)));
+    };
+    struct Stack {
+        const char* what;
+        std::vector<Build> layers;
+    };
+    const Stack stacks[] = {
+        {"diffuse", {diffuse}},
+        {"Ward along a line", {diffuse, specular(SpecularMaterialLayer::Ward, SpecularMaterialLayer::Linear)}},
+        {"LEAN bump under Blinn-Phong around an axis",
+         {leanBump, diffuse, specular(SpecularMaterialLayer::BlinnPhong, SpecularMaterialLayer::Cylindrical)}},
+        {"Phong, angle map grain of Ward",
+         {diffuse, specular(SpecularMaterialLayer::Phong, SpecularMaterialLayer::Isotropic),
+          specular(SpecularMaterialLayer::Ward, SpecularMaterialLayer::AnisotropicAngleMap)}},
+        {"Fresnel coat and absorb", {diffuse, coat, absorb}},
+        {"flat edge and emission", {diffuse, flatEdge}},
+    };
+    for (const Stack& stack : stacks)
+        for (bool shadowed : {false, true})
+            for (int flags = 0; flags < 3; ++flags) {
+                VxLayeredMaterial m;
+                for (const Build& b : stack.layers)
+                    b(m);
+                for (const Tintwork::Sampler* s :
+                     {static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvCubeMap()),
+                      static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvCubeMapBlurLow()),
+                      static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh()),
+                      static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureDiffEnvCubeMap())})
+                    markUsed(m, *s);
+                m.useShadows = shadowed;
+                m.setMultipass(flags > 0);
+                m.setDiffuseAlphaOnly(flags == 2);
+                VxContext context;
+                int id = 130;
+                for (VxLight::Type type : {VxLight::kAmbient, VxLight::kDirectional, VxLight::kPoint, VxLight::kSpot}) {
+                    VxLight light = layertest::makeLight(id++, type);
+                    light.castsShadows = shadowed;
+                    light.radius = type == VxLight::kPoint ? 0.5 : 0.0;
+                    context.lightSet.add(light);
+                }
+                const std::string what = std::string(stack.what) + (shadowed ? ", shadowed" : "") + ", flags " +
+                                         std::to_string(flags);
+                KWPtr<Tintwork::Program> program;
+                try {
+                    program = m.makeProgram(context);
+                    program->link();
+                } catch (const KWException& e) {
+                    ADD_FAILURE() << what << ": " << e.message().toUTF8() << "\n"
+                                  << (program ? program->wholeFragmentShader().str() : std::string());
+                }
+            }
 }
 
 } // namespace layeredprogramtest

@@ -7,6 +7,7 @@
 
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayer.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDOp.h>
@@ -139,6 +140,50 @@ TEST(VxMaterialLayer, MapsWithoutATextureGiveTheirNeutralValue)
     const double want[4] = {0.1, 0.2, 0.3, 1.0};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(v.elementAsDouble(k), want[k], 1e-12) << k;
+}
+
+TEST_F(VxMaterialLayerGL, TangentSpaceNormalsTurnIntoEyeSpaceOnTheOrthogonalisedFrame)
+{
+    struct Case {
+        const char* what;
+        V3 t, b, n, N;
+        V3 want;
+    };
+    const double r = 1 / std::sqrt(2.0);
+    const Case cases[] = {
+        {"the plain frame", {1, 0, 0}, {0, 1, 0}, {0.6, 0, 0.8}, {0, 0, 1}, {0.6, 0, 0.8}},
+        {"n along z gives the normal", {0.3, 0.2, 0.1}, {0, 1, 0.5}, {0, 0, 1}, {r, 0, r}, {r, 0, r}},
+        {"a tangent along the normal drops out", {0, 0, 2}, {0, 1, 0}, {0.6, 0, 0.8}, {0, 0, 1}, {0, 0, 1}},
+        {"a slanted bitangent is straightened", {1, 0, 0}, {1, 1, 0}, {0, 0.6, 0.8}, {0, 0, 1}, {0, 0.6, 0.8}},
+    };
+    // The inputs are uniforms, as the map samples they stand for are not
+    // constants.
+    const Uniform t("tangentT", TypeFloat, ShapeVec3, material);
+    const Uniform b("tangentB", TypeFloat, ShapeVec3, material);
+    const Uniform n("tangentN", TypeFloat, ShapeVec3, material);
+    const Uniform N("tangentEyeN", TypeFloat, ShapeVec3, material);
+    const Var e = VxMaterialLayer::tangentSpaceToEyeSpace(Var(t), Var(b), Var(n), Var(N));
+    auto value = [](const V3& v) { return floatValue(ShapeVec3, {v[0], v[1], v[2]}); };
+    for (const Case& c : cases)
+        expectBoth(evaluate(e, {0, 0, 1}, {{t, value(c.t)}, {b, value(c.b)}, {n, value(c.n)}, {N, value(c.N)}}),
+                   {c.want[0], c.want[1], c.want[2], 0}, 3, c.what);
+}
+
+TEST(VxMaterialLayer, SpecularFactorsWithoutAMapAreTheirDefaults)
+{
+    VxLayeredMaterial m;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, 0);
+    auto valueOf = [](const Var& e) {
+        ValueVisitor visitor;
+        Value v;
+        e->getValue(v, visitor);
+        return v.elementAsDouble(0);
+    };
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularShininess(m, u)), 1.0);
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularIntensity(m, u)), 1.0);
+    EXPECT_EQ(valueOf(VxMaterialLayer::getSurfaceSpecularAnisotropicAngle(m, u)), 0.0);
+    SurfaceProperties surface;
+    EXPECT_TRUE(VxMaterialLayer::getSurfaceSpecularColor(9, m, u, surface).empty());
 }
 
 } // namespace layerlookuptest

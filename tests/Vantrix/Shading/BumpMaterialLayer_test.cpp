@@ -1,0 +1,162 @@
+// Bump layers on llvmpipe: a one-texel normal map tilts the normal of the
+// quad, which a directional light and a Lambert layer above show as
+// c · max(0, N·L) (worked out here); the map choice by the LEAN maps and the
+// unlimited-samplers switch, the gain of each path, the operators, and the
+// moments the operators hand on.
+
+#include "LayerTestSupport.h"
+
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/Shading/BumpMaterialLayer.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
+#include <Vantrix/Shading/YDFunc.h>
+
+#include <kernwell/KWException.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
+
+using namespace layertest;
+using namespace shadingtest;
+
+namespace bumptest {
+
+namespace gle = Rasterine::GLenums;
+
+unsigned oneTexel(Rasterine::GL& gl, const V4& texel)
+{
+    const float data[4] = {float(texel[0]), float(texel[1]), float(texel[2]), float(texel[3])};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 1, 1, 0, gle::kRGBA, gle::kFloat, data);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
+}
+
+void bind(VxLayeredMaterial& m, const Tintwork::Sampler2D& s, unsigned name, bool triplanar = false)
+{
+    m.setTexture(s, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+    m.obtainSamplerInfo(s.get())->attributes.triplanar = triplanar;
+    Tintwork::UniformData::getCurrentContextUniformData().set(s.textureRect, KWVector4<double>(-1, -1, 2, 2));
+}
+
+class BumpMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(BumpMaterialLayerGL, TheMapTiltsTheNormalAsItsPathAndGainSay)
+{
+    // The map's normal n = (0.6, 0, 0.8); the LEAN maps hold the same
+    // normal (slopes 0.75 and 0). The light falls from (0, 0, 1).
+    Rasterine::GL gl;
+    const unsigned normalMap = oneTexel(gl, {0.6, 0, 0.8, 1});
+    const unsigned lean1 = oneTexel(gl, {0.6, 0, 0.8, 0});
+    const unsigned lean2 = oneTexel(gl, {0.75, 0, 0.5625, 0});
+    struct Case {
+        const char* what;
+        bool bump, lean, unlimited, triplanar;
+        int op; // 0 Add, 1 Replace
+        double gain;
+        double nz; // the z of the normal the light sees
+    };
+    const double tilted = 0.8;
+    const double gained = 0.8 / std::hypot(1.2, 0.8); // method 2, gain 2
+    const Case cases[] = {
+        {"no map", false, false, true, false, 0, 2, 1.0},
+        {"planar normal map", true, false, true, false, 0, 1, tilted},
+        {"planar ignores the gain", true, false, true, false, 0, 2, tilted},
+        {"replace", true, false, true, false, 1, 2, tilted},
+        {"LEAN maps with the gain", true, true, true, false, 0, 2, gained},
+        {"LEAN map 1 alone without unlimited samplers", false, true, false, false, 0, 2, tilted},
+        {"triplanar with the gain", true, false, true, true, 0, 2, gained},
+    };
+    const V4 c{0.9, 0.6, 0.3, 1};
+    for (const Case& k : cases) {
+        setScene();
+        Tintwork::UniformData::getCurrentContextUniformData().set(VxMaterial::placementMatrix(),
+                                                                  KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        if (k.op == 1)
+            bump->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Replace(bump.get()));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, k.gain);
+        if (k.bump)
+            bind(m, bu.bumpMap, normalMap, k.triplanar);
+        if (k.lean) {
+            bind(m, bu.bumpMapLean1, lean1);
+            bind(m, bu.bumpMapLean2, lean2);
+        }
+        KWPtr<DiffuseMaterialLayer> paint(new DiffuseMaterialLayer(2));
+        paint->setBlendMode(1);
+        m.appendLayer(paint);
+        const VxMaterialLayerUniform& pu = *VxMaterialLayerUniform::get(&m, paint->getID());
+        m.addUniformValue(pu.color, c[0], c[1], c[2], 1.0);
+        m.addUniformValue(pu.diffuseAlpha, 1.0);
+        m.addUniformValue(pu.diffuseIntensity, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        m.setUnlimitedSamplers(k.unlimited);
+        VxContext context;
+        addDirectional(m, context, 101, 0, 0, 1, {1, 1, 1, 1});
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {c[0] * k.nz, c[1] * k.nz, c[2] * k.nz, 1}, 2e-5, k.what);
+    }
+    for (unsigned name : {normalMap, lean1, lean2})
+        gl.deleteTextures(1, &name);
+}
+
+TEST(BumpMaterialLayer, OperatorsHandOnTheMomentsAndAnEmptyOperatorFails)
+{
+    VxLayeredMaterial m;
+    KWPtr<BumpMaterialLayer> first(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+    KWPtr<BumpMaterialLayer> second(new BumpMaterialLayer(2, kKWWorkingGamutLinearRec709));
+    m.appendLayer(first);
+    m.appendLayer(second);
+    for (const KWPtr<BumpMaterialLayer>& layer : {first, second}) {
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        for (const Tintwork::Sampler2D* s : {&u.bumpMapLean1, &u.bumpMapLean2}) {
+            VxMaterialSamplerInfo* info = m.obtainSamplerInfo(s->get());
+            info->attributes.used = true;
+            info->hasAttributes = true;
+        }
+    }
+    LayerContext context;
+    context.material = &m;
+    SurfaceProperties surface;
+    surface.normal = Tintwork::Vec3(0.0, 0.0, 1.0);
+    surface.geometricNormal = surface.normal;
+    surface.normalOffset = Tintwork::Vec3(0.0, 0.0, 0.0);
+    first->computeNormal(context, surface);
+    ASSERT_TRUE(surface.hasLeanMoments);
+    const Tintwork::VarT<Tintwork::Node> copied = surface.leanMoment1;
+    second->computeNormal(context, surface);
+    EXPECT_NE(surface.leanMoment1.get(), copied.get()) << "the second layer averages";
+
+    // Without maps nothing changes.
+    VxLayeredMaterial bare;
+    KWPtr<BumpMaterialLayer> none(new BumpMaterialLayer(3, kKWWorkingGamutLinearRec709));
+    bare.appendLayer(none);
+    LayerContext bareContext;
+    bareContext.material = &bare;
+    SurfaceProperties untouched = surface;
+    untouched.hasLeanMoments = false;
+    const Tintwork::VarT<Tintwork::Node> before = untouched.normal;
+    none->computeNormal(bareContext, untouched);
+    EXPECT_EQ(untouched.normal.get(), before.get());
+    EXPECT_FALSE(untouched.hasLeanMoments);
+
+    none->blendOperator = KWPtr<VxMaterialLayerOperator>();
+    EXPECT_THROW(none->computeNormal(bareContext, untouched), KWNullPointerException);
+    EXPECT_FALSE(none->affectedByBump);
+
+    KWPtr<BumpMaterialLayer> a(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+    KWPtr<BumpMaterialLayer> b(new BumpMaterialLayer(2, kKWWorkingGamutLinearRec709));
+    EXPECT_EQ(a->getHash(), b->getHash());
+    b->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Multiply(b.get()));
+    EXPECT_NE(a->getHash(), b->getHash());
+}
+
+} // namespace bumptest

@@ -1,0 +1,183 @@
+// Flat and emissive layers on llvmpipe over a lit colour with a highlight
+// below (a white directional light along the view on a Blinn-Phong layer),
+// against the operators' table worked out here.
+
+#include "LayerTestSupport.h"
+
+#include <Vantrix/Shading/EmissiveMaterialLayer.h>
+#include <Vantrix/Shading/FlatMaterialLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+
+using namespace layertest;
+
+namespace flattest {
+
+/// Below: an opaque Over layer of (0.2, 0.4, 0.6) lit by a white light
+/// along the view (diffuse term the colour itself) and a Blinn-Phong
+/// highlight of 0.5 in every channel (N·H = 1, white specular colour).
+void addLitBase(VxLayeredMaterial& m, VxContext& context)
+{
+    KWPtr<DiffuseMaterialLayer> base(new DiffuseMaterialLayer(1));
+    base->setBlendMode(2);
+    m.appendLayer(base);
+    const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, base->getID());
+    m.addUniformValue(bu.color, 0.2, 0.4, 0.6, 1.0);
+    m.addUniformValue(bu.diffuseAlpha, 1.0);
+    m.addUniformValue(bu.diffuseIntensity, 1.0);
+    m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+    KWPtr<SpecularMaterialLayer> spec(new SpecularMaterialLayer(2));
+    spec->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    spec->specularModel = SpecularMaterialLayer::BlinnPhong;
+    spec->colorModel = VxMaterialLayer::Solid;
+    spec->colorOperator = KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(spec.get()));
+    m.appendLayer(spec);
+    const VxMaterialLayerUniform& su = *VxMaterialLayerUniform::get(&m, spec->getID());
+    m.addUniformValue(su.color, 1.0, 1.0, 1.0, 1.0);
+    m.addUniformValue(su.shininess, 0.5);
+    m.addUniformValue(su.specularIntensity, 0.5);
+    m.addUniformValue(su.diffuseAlpha, 0.0);
+    addDirectional(m, context, 81, 0, 0, 1, {1, 1, 1, 1});
+}
+
+KWPtr<FlatMaterialLayer> addFlat(VxLayeredMaterial& m, int op, const V4& c, double alpha)
+{
+    KWPtr<FlatMaterialLayer> flat(new FlatMaterialLayer(3));
+    FlatMaterialLayer* f = flat.get();
+    switch (op) {
+    case 0: break;
+    case 1: flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Over(f)); break;
+    case 2: flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Multiply(f)); break;
+    case 3: flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Add(f)); break;
+    }
+    m.appendLayer(flat);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, flat->getID());
+    m.addUniformValue(u.color, c[0], c[1], c[2], c[3]);
+    m.addUniformValue(u.diffuseIntensity, 1.0);
+    m.addUniformValue(u.diffuseAlpha, alpha);
+    return flat;
+}
+
+class FlatMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(FlatMaterialLayerGL, OperatorsOverTheLitColourAndItsHighlight)
+{
+    struct Case {
+        int op; // 0 Replace, 1 Over, 2 Multiply, 3 Add
+        V4 c;
+        double alpha;
+    };
+    const Case cases[] = {
+        {0, {0.9, 0.1, 0.3, 1}, 1}, {1, {0.9, 0.1, 0.3, 1}, 1}, {1, {0.9, 0.1, 0.3, 1}, 0},
+        {1, {0.9, 0.1, 0.3, 1}, 0.5}, {2, {0.9, 0.1, 0.3, 1}, 1}, {2, {0.5, 0.5, 0.5, 1}, 0.5},
+        {3, {0.9, 0.1, 0.3, 1}, 1}, {3, {0.4, 0.4, 0.4, 1}, 0.5},
+    };
+    const V4 L{0.2, 0.4, 0.6, 1};
+    const double S = 0.5;
+    for (const Case& k : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        VxContext context;
+        addLitBase(m, context);
+        addFlat(m, k.op, k.c, k.alpha);
+        const V4 c{k.c[0] * k.alpha, k.c[1] * k.alpha, k.c[2] * k.alpha, k.c[3] * k.alpha};
+        V4 D{};
+        double spec[3] = {S, S, S};
+        switch (k.op) {
+        case 0:
+            D = c;
+            spec[0] = spec[1] = spec[2] = 0;
+            break;
+        case 1:
+            for (int n = 0; n < 4; ++n)
+                D[n] = c[n] + (1 - c[3]) * L[n];
+            for (double& s : spec)
+                s *= 1 - c[3];
+            break;
+        case 2: {
+            const double ra = L[3] + c[3] - L[3] * c[3];
+            for (int n = 0; n < 3; ++n) {
+                D[n] = (1 - c[3] / ra) * L[n] + c[3] / ra * ((1 - L[3]) * c[n] + L[3] * L[n] * c[n]);
+                spec[n] = c[n] * c[3] + S * (1 - c[3]);
+            }
+            D[3] = ra;
+            break;
+        }
+        case 3: {
+            const double ra = L[3] + c[3] - L[3] * c[3];
+            for (int n = 0; n < 3; ++n)
+                D[n] = (1 - c[3] / ra) * L[n] + c[3] / ra * ((1 - L[3]) * c[n] + L[3] * (L[n] + c[n]));
+            D[3] = std::min(1.0, ra);
+            break;
+        }
+        }
+        // The output: (diffuse + specular) times the coverage D.a.
+        const V4 want{(D[0] + spec[0]) * D[3], (D[1] + spec[1]) * D[3], (D[2] + spec[2]) * D[3], D[3]};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 2e-4,
+                         "operator " + std::to_string(k.op) + ", alpha " + std::to_string(k.alpha));
+    }
+}
+
+TEST_F(FlatMaterialLayerGL, EdgeModeStepsHardOnAFlatFaceAndEmissionAddsUp)
+{
+    // Facing the eye exactly, the cosine x is 1 everywhere and w = 0, so the
+    // step is hard: a threshold below 1 keeps the lit colour (the flat one
+    // when inverted), a threshold above 1 the flat colour.
+    const V4 L{0.2, 0.4, 0.6, 1};
+    const V4 lit{L[0] + 0.5, L[1] + 0.5, L[2] + 0.5, 1};
+    const V4 flatColour{0.9, 0.1, 0.3, 1};
+    for (double threshold : {0.9, 1.5})
+        for (bool invert : {false, true}) {
+            setScene();
+            VxLayeredMaterial m;
+            VxContext context;
+            addLitBase(m, context);
+            KWPtr<FlatMaterialLayer> flat = addFlat(m, 1, flatColour, 1);
+            flat->edgeMode = true;
+            flat->invertEdge = invert;
+            m.addUniformValue(VxMaterialLayerUniform::get(&m, flat->getID())->shininess, threshold);
+            const bool litSide = (threshold < 1) != invert;
+            expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), litSide ? lit : flatColour, 2e-4,
+                             "threshold " + std::to_string(threshold) + (invert ? ", inverted" : ""));
+            bool opaque = false;
+            flat->isOpaque(opaque, &m, nullptr);
+            EXPECT_FALSE(opaque) << "edge mode is never opaque";
+        }
+
+    setScene();
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    for (double level : {0.25, 0.5}) {
+        KWPtr<EmissiveMaterialLayer> glow(new EmissiveMaterialLayer(5));
+        m.appendLayer(glow);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, glow->getID());
+        m.addUniformValue(u.emissionColor, shadingtest::floatValue(Tintwork::ShapeVec3, {1.0, 0.5, level}));
+        m.addUniformValue(u.emissionIntensity, level);
+        m.addUniformValue(u.emissionAlpha, 1.0);
+    }
+    // Emission (0.25 + 0.5, 0.125 + 0.25, 0.0625 + 0.25) over coverage 1.
+    const VxContext context;
+    expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {0.75, 0.375, 0.3125, 1}, 1e-5, "emission");
+}
+
+TEST(FlatMaterialLayer, OpacityAndHash)
+{
+    VxLayeredMaterial m;
+    KWPtr<FlatMaterialLayer> flat = addFlat(m, 1, {1, 1, 1, 1}, 1.0);
+    bool opaque = false;
+    flat->isOpaque(opaque, &m, nullptr);
+    EXPECT_TRUE(opaque);
+    flat->onlyWhereOpaque = true;
+    opaque = false;
+    flat->isOpaque(opaque, &m, nullptr);
+    EXPECT_FALSE(opaque);
+
+    KWPtr<FlatMaterialLayer> a(new FlatMaterialLayer(1));
+    KWPtr<FlatMaterialLayer> b(new FlatMaterialLayer(2));
+    EXPECT_EQ(a->getHash(), b->getHash());
+    b->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Add(b.get()));
+    EXPECT_NE(a->getHash(), b->getHash());
+    EXPECT_FALSE(a->affectedByBump);
+    EXPECT_FALSE(KWPtr<EmissiveMaterialLayer>(new EmissiveMaterialLayer(3))->affectedByBump);
+}
+
+} // namespace flattest

@@ -1,0 +1,347 @@
+// Specular layers on llvmpipe against the highlight models worked out in
+// double precision: Phong, Blinn-Phong and Ward of a directional light on
+// the quad facing the eye, the switches that keep lights and the diffuse
+// result out, the failures of models without a highlight, the hash and the
+// debug lines.
+
+#include "LayerTestSupport.h"
+
+#include <Vantrix/Shading/BumpMaterialLayer.h>
+#include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+
+#include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
+
+#include <kernwell/KWException.h>
+
+#include <algorithm>
+#include <sstream>
+
+using namespace layertest;
+
+namespace speculartest {
+
+constexpr double kFourPi = 12.566370614359172;
+
+struct Highlight {
+    int model;
+    double shininess;
+    double lx, lz; // towards the light, in the x-z plane
+};
+
+/// The model's value for N = V = (0, 0, 1) and the unit light (lx, 0, lz).
+double expectedTerm(const Highlight& h)
+{
+    const double len = std::hypot(h.lx, h.lz);
+    const double lx = h.lx / len, lz = h.lz / len;
+    const double S = h.shininess;
+    const double hz = (lz + 1) / std::hypot(lx, lz + 1); // N·H
+    switch (h.model) {
+    case SpecularMaterialLayer::Phong: // R = (−lx, 0, lz), R·V = lz
+        return lz > 0 ? std::pow(lz, std::pow(2.0, S * 10) / 4) : 0.0;
+    case SpecularMaterialLayer::BlinnPhong: return hz > 0 ? std::pow(hz, std::pow(2.0, S * 10) * 0.5) : 0.0;
+    default: {
+        const double a = std::min(std::max(0.001, (1 - S) * 0.5), 0.999);
+        const double k = 1 / a;
+        const double q = std::sqrt(std::max(0.0, lz));
+        const double e = std::exp(-(k * k) / (hz * hz) + k * k);
+        return std::min(0.2 * q / (kFourPi * a * a) * e, 1.0);
+    }
+    }
+}
+
+KWPtr<SpecularMaterialLayer> addSpecular(VxLayeredMaterial& m, double shininess, double intensity, double alpha)
+{
+    KWPtr<SpecularMaterialLayer> layer(new SpecularMaterialLayer(7));
+    layer->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    layer->colorModel = VxMaterialLayer::Solid;
+    layer->colorOperator = KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(layer.get()));
+    m.appendLayer(layer);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.addUniformValue(u.color, 1.0, 0.5, 0.25, 1.0);
+    m.addUniformValue(u.shininess, shininess);
+    m.addUniformValue(u.specularIntensity, intensity);
+    m.addUniformValue(u.diffuseAlpha, alpha);
+    return layer;
+}
+
+class SpecularMaterialLayerGL : public plexa::test::GLContextTest {};
+
+TEST_F(SpecularMaterialLayerGL, IsotropicHighlightsOfTheThreeModels)
+{
+    const Highlight cases[] = {
+        {SpecularMaterialLayer::Phong, 0.3, 0.3, 1},      {SpecularMaterialLayer::Phong, 0.5, 1, -0.2},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.5, 1}, {SpecularMaterialLayer::BlinnPhong, 0.2, 0, 1},
+        {SpecularMaterialLayer::Ward, 0.4, 0.2, 1},       {SpecularMaterialLayer::Ward, 0.8, 0.1, 1},
+        {SpecularMaterialLayer::Ward, 0.9, 0, 1},         {SpecularMaterialLayer::Ward, 0.0, 0.6, 0.8},
+    };
+    const V4 sun{1.0, 0.8, 0.6, 1};
+    for (const Highlight& h : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, h.shininess, 0.75, 0.0);
+        layer->specularModel = h.model;
+        VxContext context;
+        addDirectional(m, context, 51, h.lx, 0, h.lz, sun);
+        const double t = expectedTerm(h) * 0.75;
+        const V4 want{1.0 * sun[0] * t, 0.5 * sun[1] * t, 0.25 * sun[2] * t, 1};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 2e-4,
+                         "model " + std::to_string(h.model) + ", shininess " + std::to_string(h.shininess));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AmbientUnsetAndDisabledLightsAddNothingAndDiffuseAlphaBlackens)
+{
+    // Below: (0.2, 0.4, 0.6) lit by an ambient light of 0.5 and a white
+    // light towards (0.6, 0, 0.8): ambient (0.1, 0.2, 0.3), diffuse 0.8 of
+    // the colour. A Phong highlight of shininess 1 is 0.8^256 there, nothing
+    // in single precision; the specular layer fades the diffuse term (not
+    // the ambient one) to black by its alpha.
+    for (double alpha : {0.0, 0.5, 1.0}) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> base(new DiffuseMaterialLayer(1));
+        base->setBlendMode(2);
+        m.appendLayer(base);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, base->getID());
+        m.addUniformValue(bu.color, 0.2, 0.4, 0.6, 1.0);
+        m.addUniformValue(bu.diffuseAlpha, 1.0);
+        m.addUniformValue(bu.diffuseIntensity, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 1.0, 1.0, alpha);
+        layer->specularModel = SpecularMaterialLayer::Phong;
+        VxContext context;
+        addAmbient(m, context, 52, 0.5);
+        addDirectional(m, context, 56, 0.6, 0, 0.8, {1, 1, 1, 1});
+        context.lightSet.add(makeLight(53, VxLight::kUnset));
+        VxLight off = makeLight(54, VxLight::kDirectional);
+        off.enabled = false;
+        m.addUniformValue(VxLightInfo::get(off).position, 0.0, 0.0, 1.0, 0.0);
+        m.addUniformValue(VxLightInfo::get(off).diffuse, 1.0, 1.0, 1.0, 1.0);
+        context.lightSet.add(off);
+        const double k = (1 - alpha) * 0.8;
+        const V4 want{0.1 + 0.2 * k, 0.2 + 0.4 * k, 0.3 + 0.6 * k, 1};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-5,
+                         "diffuse alpha " + std::to_string(alpha));
+    }
+}
+
+unsigned oneTexel(Rasterine::GL& gl, const V4& texel)
+{
+    namespace gle = Rasterine::GLenums;
+    const float data[4] = {float(texel[0]), float(texel[1]), float(texel[2]), float(texel[3])};
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 1, 1, 0, gle::kRGBA, gle::kFloat, data);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
+}
+
+TEST_F(SpecularMaterialLayerGL, LeanMomentsWidenWardAndADegenerateSpreadHasNoHighlight)
+{
+    // A LEAN bump layer below: flat slopes give the spread of the roughness
+    // alone (0.25 on both axes at shininess 0.5, so 0.2 / (4π · 0.25) with
+    // the light along the view); mean slopes (1, 0) without second moments
+    // give a negative determinant, which must draw no highlight, not a full
+    // one (nor NaN).
+    struct Case {
+        const char* what;
+        V4 lean1, lean2;
+        double want;
+    };
+    const Case cases[] = {
+        {"flat slopes", {0, 0, 1, 0}, {0, 0, 0, 0}, 0.2 / (kFourPi * 0.25)},
+        {"negative determinant", {0, 0, 1, 0}, {1, 0, 0, 0}, 0.0},
+    };
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        const unsigned names[2] = {oneTexel(gl, c.lean1), oneTexel(gl, c.lean2)};
+        int n = 0;
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(names[n++]), KWMatrix44Tmpl<double>());
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 57, 0, 0, 1, {1, 1, 1, 1});
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {1.0 * c.want, 0.5 * c.want, 0.25 * c.want, 1}, 1e-5, c.what);
+        for (unsigned name : names)
+            gl.deleteTextures(1, &name);
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToOne)
+{
+    // Levels 0.2 (black) and 1.5 (white): a white map gives 1.5, clamped to
+    // 1, so the shininess is the uniform's 0.4 itself.
+    Rasterine::GL gl;
+    const unsigned white = oneTexel(gl, {1, 1, 1, 1});
+    setScene();
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.setTexture(u.specularShininessMap, Rasterine::TextureHandle::wrap(white), KWMatrix44Tmpl<double>());
+    data.set(u.specularShininessMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+    m.addUniformValue(u.specularShininessMapMatrix, KWMatrix44Tmpl<double>());
+    m.addUniformValue(u.specularShininessBlackLevel, 0.2);
+    m.addUniformValue(u.specularShininessWhiteLevel, 1.5);
+    VxContext context;
+    addDirectional(m, context, 59, 0.6, 0, 0.8, {1, 1, 1, 1});
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-5,
+                     "clamped shininess");
+    gl.deleteTextures(1, &white);
+}
+
+TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
+{
+    // A noise table of 8 texels over [0, 8) (rectangle (0, 0, 8, 1)): texel
+    // k has offset k + 0.5, value k / 8 and a threshold below every angle,
+    // so the noise at distance r from the centre is floor(r) / 8: the quad's
+    // centre gets 0, its corners 1/8. The light along the view makes the
+    // Blinn-Phong term 1, so the highlight is the colour times the noise.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        table.insert(table.end(), {k + 0.5f, k / 8.0f, -1.0f, 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 8, 1, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    setScene();
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    layer->attenuationOperator =
+        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+    m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+    data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, 0, 8, 1));
+    m.addUniformValue(u.extraTextureMapMatrix, KWMatrix44Tmpl<double>());
+    VxContext context;
+    addDirectional(m, context, 60, 0, 0, 1, {1, 1, 1, 1});
+    const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+    int checked = 0;
+    for (int j = 0; j < kHeight; ++j)
+        for (int i = 0; i < kWidth; ++i) {
+            const double r = std::hypot(quadX(i), quadY(j));
+            if (std::fabs(r - 1) < 0.05)
+                continue;
+            ++checked;
+            const double n = std::floor(r) / 8;
+            const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+            EXPECT_NEAR(p[0], n, 1e-5) << i << ", " << j;
+            EXPECT_NEAR(p[1], 0.5 * n, 1e-5) << i << ", " << j;
+        }
+    EXPECT_GT(checked, 30);
+    gl.deleteTextures(1, &name);
+}
+
+TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
+{
+    // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
+    // so the factor is (1 − V·H)^5 · N·L.
+    setScene();
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+    layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+    layer->fresnel = true;
+    VxContext context;
+    addDirectional(m, context, 58, 0.6, 0, 0.8, {1, 1, 1, 1});
+    const double vh = 1.8 / std::hypot(0.6, 1.8);
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8}) * std::pow(1 - vh, 5) * 0.8;
+    expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-6,
+                     "Fresnel-scaled Blinn-Phong");
+}
+
+TEST(SpecularMaterialLayer, ModelsWithoutAHighlightFailTheBuild)
+{
+    struct Case {
+        std::int32_t specularModel;
+        std::int32_t anisotropicModel;
+        bool fails;
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Phong, SpecularMaterialLayer::Linear, true},
+        {SpecularMaterialLayer::Phong, SpecularMaterialLayer::Isotropic, false},
+        {7, SpecularMaterialLayer::Isotropic, true},
+        {SpecularMaterialLayer::Ward, 9, true},
+        {SpecularMaterialLayer::BlinnPhong, SpecularMaterialLayer::Cylindrical, false},
+        {SpecularMaterialLayer::Ward, SpecularMaterialLayer::AnisotropicAngleMap, false},
+        {SpecularMaterialLayer::Ward, SpecularMaterialLayer::Linear, false},
+    };
+    for (const Case& c : cases) {
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = c.specularModel;
+        layer->anisotropicModel = c.anisotropicModel;
+        VxContext context;
+        addDirectional(m, context, 55, 0, 0, 1, {1, 1, 1, 1});
+        bool failed = false;
+        try {
+            m.makeProgram(context);
+        } catch (const KWUnsupportedOperationException& e) {
+            failed = true;
+            EXPECT_EQ(e.message().toUTF8(), "not implemented yet");
+        }
+        EXPECT_EQ(failed, c.fails) << "models " << c.specularModel << ", " << c.anisotropicModel;
+    }
+}
+
+TEST(SpecularMaterialLayer, HashFollowsTheSettingsAndPrintListsOnlyChangedOnes)
+{
+    KWPtr<SpecularMaterialLayer> a(new SpecularMaterialLayer(1));
+    KWPtr<SpecularMaterialLayer> b(new SpecularMaterialLayer(2));
+    EXPECT_EQ(a->getHash(), b->getHash());
+    b->fresnel = true;
+    EXPECT_NE(a->getHash(), b->getHash());
+    b->fresnel = false;
+    b->colorModel = VxMaterialLayer::Map;
+    EXPECT_NE(a->getHash(), b->getHash());
+
+    std::ostringstream plain;
+    a->print(plain, 0);
+    EXPECT_EQ(plain.str(), "SpecularMaterialLayer\n");
+    a->specularModel = SpecularMaterialLayer::Phong;
+    std::ostringstream phong;
+    a->print(phong, 0);
+    EXPECT_EQ(phong.str(), "SpecularMaterialLayer\n  specularModel: Phong\n");
+    a->anisotropicModel = SpecularMaterialLayer::Isotropic;
+    a->cylindricalPerGlyph = false;
+    a->fresnel = true;
+    std::ostringstream more;
+    a->print(more, 0);
+    EXPECT_EQ(more.str(), "SpecularMaterialLayer\n  specularModel: Phong\n  fresnel: true\n  anisotropicModel: "
+                          "Isotropic\n  cylindricalPerGlyph: false\n");
+}
+
+} // namespace speculartest
