@@ -7,6 +7,8 @@
 #include <Vantrix/VxSkeletonBisector.h>
 #include <Vantrix/VxStraightExtrusion.h>
 
+#include "VxExtrusionTestSupport.h"
+
 #include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 namespace vxstraightextrusion_test {
 
 using V2 = KWVector2<double>;
+using namespace vxextrusiontestsupport;
 
 void addPolygon(VxOutline& o, const std::vector<V2>& pts)
 {
@@ -33,35 +36,6 @@ void addPolygon(VxOutline& o, const std::vector<V2>& pts)
 std::vector<V2> square(double x0, double y0, double size)
 {
     return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
-}
-
-struct Tri {
-    KWVector3<double> p[3];
-};
-
-std::vector<Tri> triangles(VxPolyMesh& m)
-{
-    std::vector<Tri> out;
-    for (std::uint32_t i = 0; i < m.numTriangles(); ++i) {
-        Tri t;
-        for (int k = 0; k < 3; ++k) {
-            const KWVector3<float>& p = m.point(static_cast<std::uint32_t>(m.triangle(i).index[k]));
-            t.p[k] = KWVector3<double>(p.x, p.y, p.z);
-        }
-        out.push_back(t);
-    }
-    return out;
-}
-
-KWVector3<double> cross(const KWVector3<double>& a, const KWVector3<double>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double area(const Tri& t)
-{
-    const KWVector3<double> c = cross(t.p[1] - t.p[0], t.p[2] - t.p[0]);
-    return 0.5 * std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
 }
 
 struct Extrusion {
@@ -80,42 +54,6 @@ void extrude(Extrusion& e, const std::vector<std::vector<V2>>& loops, const VxEx
     vxDoStraightExtrude(e.set.get(), &e.group, p);
     for (int i = 0; i < e.group.numChildren(); ++i)
         e.meshes.push_back(dynamic_cast<VxPolyMesh*>(e.group.child(i).get()));
-}
-
-/// Welds the meshes' points at 1e-6, drops triangles of no area, and tells
-/// whether every edge is met once in each direction; the signed volume goes
-/// to `volume`.
-bool closedAfterWelding(const std::vector<VxPolyMesh*>& meshes, double& volume)
-{
-    std::map<std::tuple<long long, long long, long long>, int> ids;
-    auto id = [&](const KWVector3<double>& p) {
-        const auto key = std::make_tuple(std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6));
-        return ids.emplace(key, static_cast<int>(ids.size())).first->second;
-    };
-    std::map<std::pair<int, int>, int> edges;
-    volume = 0;
-    for (VxPolyMesh* m : meshes)
-        for (const Tri& t : triangles(*m)) {
-            if (area(t) < 1e-9)
-                continue;
-            const int a = id(t.p[0]), b = id(t.p[1]), c = id(t.p[2]);
-            ++edges[{a, b}];
-            ++edges[{b, c}];
-            ++edges[{c, a}];
-            volume += t.p[0].x * (t.p[1].y * t.p[2].z - t.p[1].z * t.p[2].y) -
-                      t.p[0].y * (t.p[1].x * t.p[2].z - t.p[1].z * t.p[2].x) +
-                      t.p[0].z * (t.p[1].x * t.p[2].y - t.p[1].y * t.p[2].x);
-        }
-    volume /= 6;
-    bool closed = true;
-    for (const auto& [edge, n] : edges) {
-        const auto back = edges.find({edge.second, edge.first});
-        if (n != 1 || back == edges.end() || back->second != 1) {
-            ADD_FAILURE() << "edge " << edge.first << "-" << edge.second << " used " << n;
-            closed = false;
-        }
-    }
-    return closed;
 }
 
 TEST(VxStraightExtrusion, BevelledSquareHasOneMeshPerFacetWithTheExpectedAreas)
@@ -211,6 +149,33 @@ TEST(VxStraightExtrusion, RefusesAMissingShoeSet)
     p.profile.build(0, 0, 0, 0, kVxExtrusionSquare, kVxExtrusionSquare, 5, 0);
     vxDoStraightExtrude(&set, &group, p);
     EXPECT_EQ(group.numChildren(), 0);
+}
+
+} // namespace vxstraightextrusion_test
+
+namespace vxstraightextrusion_test {
+
+TEST(VxStraightExtrusion, BevelledPolygonsWithReflexCornersClose)
+{
+    VxExtrusionParameters p;
+    p.profile.build(0.2, 0, 0.2, 0, kVxExtrusionBevel, kVxExtrusionSquare, 2, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<V2>> loops;
+    };
+    const Case cases[] = {
+        {"L", {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}},
+        {"T", {{{0, 2}, {1, 2}, {1, 0}, {2, 0}, {2, 2}, {3, 2}, {3, 3}, {0, 3}}}},
+        {"plus", {{{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}}}},
+        {"E", {{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}, {3, 4}, {3, 5}, {0, 5}}}},
+    };
+    for (const Case& c : cases) {
+        Extrusion e;
+        extrude(e, c.loops, p);
+        double volume = 0;
+        EXPECT_TRUE(closedAfterWelding(e.meshes, volume)) << c.name;
+        EXPECT_GT(volume, 0) << c.name;
+    }
 }
 
 } // namespace vxstraightextrusion_test

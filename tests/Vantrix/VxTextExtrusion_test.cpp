@@ -8,6 +8,8 @@
 #include <Vantrix/VxSkeletonBisector.h>
 #include <Vantrix/VxTextExtrusion.h>
 
+#include "VxExtrusionTestSupport.h"
+
 #include <kernwell/KWException.h>
 
 #include <typeset/TSAttributedString.h>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -289,6 +292,52 @@ TEST(VxTextExtrusion, KeysOrderByGlyphSizeFontAndParameters)
     VxSkeletonKey x{KWString(u"\uFF21"), 1, 0}, y{KWString(u"\U0001F600"), 1, 0};
     EXPECT_EQ(compare(x, y), 1);
     EXPECT_EQ(compare(y, x), -1);
+}
+
+} // namespace vxtextextrusion_test
+
+namespace vxtextextrusion_test {
+
+using namespace vxextrusiontestsupport;
+
+std::vector<VxPolyMesh*> meshesOf(const KWPtr<VxSceneObject>& r)
+{
+    std::vector<VxPolyMesh*> out;
+    if (auto* g = dynamic_cast<VxGroup*>(r.get()))
+        for (int i = 0; i < g->numChildren(); ++i)
+            if (auto* m = dynamic_cast<VxPolyMesh*>(g->child(i).get()))
+                out.push_back(m);
+    return out;
+}
+
+TEST(VxTextExtrusion, LettersDigitsAndSignsOfTwoFontsCloseOrFailVisibly)
+{
+    const std::u32string chars = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789&@%";
+    VxExtrusionParameters p;
+    p.profile.build(2, 0, 2, 0, kVxExtrusionBevel, kVxExtrusionSquare, 10, 0);
+    p.tolerance = 0.5005;
+    for (const char* fontName : {"DejaVuSans", "NimbusSans-Regular"}) {
+        const std::shared_ptr<TSFontData> data = TSTypesetter::glyphFontData(fontName);
+        ASSERT_TRUE(data) << fontName << " is not installed";
+        int extruded = 0;
+        std::string failed;
+        for (char32_t c : chars) {
+            const std::uint16_t glyph = data->glyphForCharacter(c);
+            const KWPtr<VxSceneObject> r = vxExtrudeText(fontName, 72, glyph, p);
+            if (!r) {
+                failed += static_cast<char>(c);
+                continue;
+            }
+            ++extruded;
+            const std::vector<VxPolyMesh*> meshes = meshesOf(r);
+            EXPECT_EQ(meshes.size(), 4u) << fontName << " " << static_cast<char>(c);
+            double volume = 0;
+            EXPECT_TRUE(closedAfterWelding(meshes, volume)) << fontName << " " << static_cast<char>(c);
+            EXPECT_GT(volume, 0) << fontName << " " << static_cast<char>(c);
+        }
+        std::cout << fontName << ": " << extruded << " extruded, failed: \"" << failed << "\"\n";
+        EXPECT_GE(extruded, static_cast<int>(chars.size()) * 9 / 10) << fontName << " failed: " << failed;
+    }
 }
 
 } // namespace vxtextextrusion_test
