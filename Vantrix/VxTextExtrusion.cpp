@@ -309,8 +309,9 @@ void vxExtrudeGlyph(const KWString& fontName, float size, std::uint16_t glyph,
     parent->addChild(placed);
 }
 
-KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, const KWString& text,
-                                   const VxExtrusionParameters& parameters)
+void vxLayoutGlyphs(
+    const KWString& fontName, float size, const KWString& text,
+    const std::function<void(const KWString& font, std::uint16_t glyph, const KWVector2<double>& pen)>& visit)
 {
     TSAttributedString string(text.utf16());
     TSFontAttribute font;
@@ -319,8 +320,6 @@ KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, const K
     string.setFont({0, string.length()}, font);
     const TSTypesetter typesetter(std::move(string));
     const TSLine line = typesetter.createLine();
-
-    KWPtr<VxGroup> result(new VxGroup());
     KWVector2<double> pen(0, 0);
     const double s = static_cast<double>(size / 72.0f);
     for (const TSGlyphRun& run : line.runs()) {
@@ -329,10 +328,20 @@ KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, const K
         const KWString& runFont =
             run.font.name == fontName || run.fontPostScriptName.utf16().empty() ? fontName : run.fontPostScriptName;
         for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-            vxExtrudeGlyph(runFont, size, run.glyphs[g], parameters, pen, result);
+            visit(runFont, run.glyphs[g], pen);
             pen.x += run.advances[g][0] * s;
             pen.y += run.advances[g][1] * s;
         }
     }
+}
+
+KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, const KWString& text,
+                                   const VxExtrusionParameters& parameters)
+{
+    KWPtr<VxGroup> result(new VxGroup());
+    vxLayoutGlyphs(fontName, size, text,
+                   [&](const KWString& font, std::uint16_t glyph, const KWVector2<double>& pen) {
+                       vxExtrudeGlyph(font, size, glyph, parameters, pen, result);
+                   });
     return result;
 }

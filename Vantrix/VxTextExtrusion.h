@@ -231,6 +231,12 @@ VX_EXPORT KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float siz
 /// its pen position.
 VX_EXPORT KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, const KWString& text,
                                              const VxExtrusionParameters& parameters);
+/// The glyphs of `text` shaped in the font at 72 points, in run order: each
+/// with the face it comes from (another one for characters the font lacks)
+/// and its pen position scaled to `size`.
+VX_EXPORT void vxLayoutGlyphs(
+    const KWString& fontName, float size, const KWString& text,
+    const std::function<void(const KWString& font, std::uint16_t glyph, const KWVector2<double>& pen)>& visit);
 /// Adds the glyph's meshes to `parent` in a group translated to the pen
 /// position; adds nothing for a glyph that cannot be extruded.
 VX_EXPORT void vxExtrudeGlyph(const KWString& fontName, float size, std::uint16_t glyph,
