@@ -49,7 +49,16 @@ int compare(const VxTextMeshKey& a, const VxTextMeshKey& b)
         return 1;
     if (const int c = compareNames(a.fontName, b.fontName))
         return c;
-    return compare(a.parameters, b.parameters);
+    static const VxExtrusionParameters none;
+    return compare(a.parameters ? *a.parameters : none, b.parameters ? *b.parameters : none);
+}
+
+VxTextMeshKey VxTextMeshKey::owned() const
+{
+    VxTextMeshKey copy = *this;
+    copy.parameters = parameters ? std::make_shared<const VxExtrusionParameters>(*parameters)
+                                 : std::make_shared<const VxExtrusionParameters>();
+    return copy;
 }
 
 VxSkeletonValue::~VxSkeletonValue()
@@ -254,7 +263,10 @@ KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, std::ui
                                    const VxExtrusionParameters& parameters)
 {
     VxTextMeshCache& cache = TextMeshCache::instance().cache;
-    const VxTextMeshKey key{fontName, glyph, parameters, size};
+    // The look-up key points at the caller's parameters; the cache keeps
+    // a copy of its own when it stores the key.
+    const VxTextMeshKey key{fontName, glyph,
+                            std::shared_ptr<const VxExtrusionParameters>(std::shared_ptr<void>(), &parameters), size};
     if (KWPtr<VxSceneObject> found = cache.find(key))
         return found;
     VxTextMeshCache::Commission commission;

@@ -33,13 +33,26 @@ struct VX_EXPORT VxSkeletonKey {
     std::int32_t cornerStyle = 0;
 };
 
-/// A glyph's extruded meshes in the cache.
+/// A glyph's extruded meshes in the cache. Keys in the cache and in its
+/// pending list own a full copy of the parameters; a key made only to look
+/// one up may point at the caller's (see `owned`).
 struct VX_EXPORT VxTextMeshKey {
     KWString fontName;
     std::uint16_t glyph = 0;
-    VxExtrusionParameters parameters;
+    std::shared_ptr<const VxExtrusionParameters> parameters;
     float size = 0;
+
+    /// The same key holding its own copy of the parameters.
+    VxTextMeshKey owned() const;
 };
+
+/// The key a cache keeps: for mesh keys a copy that owns its parameters.
+template <class Key>
+Key vxStoredKey(const Key& key)
+{
+    return key;
+}
+inline VxTextMeshKey vxStoredKey(const VxTextMeshKey& key) { return key.owned(); }
 
 /// Glyph, corner style, then font name by UTF-16 code units.
 VX_EXPORT int compare(const VxSkeletonKey& a, const VxSkeletonKey& b);
@@ -151,6 +164,9 @@ public:
     {
         commission.granted = false;
         commission.cache = this;
+        // Copied outside the lock; only a new work item keeps it.
+        Key stored = vxStoredKey(key);
+        KWPtr<CommissionImpl> impl(new CommissionImpl());
         std::lock_guard<KWSpinLock> hold(_lock);
         for (const WorkItem& item : _pending)
             if (!(item.key < key) && !(key < item.key)) {
@@ -159,8 +175,7 @@ public:
                     joinHook();
                 return;
             }
-        KWPtr<CommissionImpl> impl(new CommissionImpl());
-        _pending.push_back(WorkItem{key, impl});
+        _pending.push_back(WorkItem{std::move(stored), impl});
         commission.grant(impl);
     }
 

@@ -78,7 +78,7 @@ void BM_BareKWCacheFind(benchmark::State& state)
                                                                  100, true);
     std::vector<VxTextMeshKey> keys;
     for (std::uint16_t g : d.glyphs) {
-        keys.push_back(VxTextMeshKey{kFont, g, p, 72});
+        keys.push_back(VxTextMeshKey{kFont, g, std::make_shared<const VxExtrusionParameters>(p), 72});
         cache.addValue(keys.back(), KWPtr<VxSceneObject>(new VxGroup()), 0);
     }
     std::size_t i = 0;

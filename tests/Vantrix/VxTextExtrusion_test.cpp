@@ -270,23 +270,30 @@ TEST(VxTextExtrusion, CommissionsPublishOrReleaseTheirWaiters)
 
 TEST(VxTextExtrusion, KeysOrderByGlyphSizeFontAndParameters)
 {
-    VxTextMeshKey a{"DejaVuSans", 5, VxExtrusionParameters(), 12};
-    VxTextMeshKey b = a;
-    EXPECT_EQ(compare(a, b), 0);
-    b.parameters.sampling = 3;
-    EXPECT_NE(compare(a, b), 0);
-    b = a;
-    b.parameters.tolerance = 0.125;
-    EXPECT_EQ(compare(a, b), -1);
-    b = a;
-    b.parameters.profile.weight = 1;
-    EXPECT_NE(compare(a, b), 0);
-    b = a;
-    b.size = 13;
-    EXPECT_EQ(compare(a, b), -1);
-    b = a;
-    b.glyph = 4;
-    EXPECT_EQ(compare(a, b), 1);
+    auto key = [](const VxExtrusionParameters& p, float size = 12, std::uint16_t glyph = 5) {
+        return VxTextMeshKey{"DejaVuSans", glyph, std::make_shared<const VxExtrusionParameters>(p), size};
+    };
+    const VxExtrusionParameters base;
+    const VxTextMeshKey a = key(base);
+    EXPECT_EQ(compare(a, key(base)), 0);
+    VxExtrusionParameters p = base;
+    p.sampling = 3;
+    EXPECT_NE(compare(a, key(p)), 0);
+    p = base;
+    p.tolerance = 0.125;
+    EXPECT_EQ(compare(a, key(p)), -1);
+    p = base;
+    p.profile.weight = 1;
+    EXPECT_NE(compare(a, key(p)), 0);
+    EXPECT_EQ(compare(a, key(base, 13)), -1);
+    EXPECT_EQ(compare(a, key(base, 12, 4)), 1);
+    // A stored key owns its parameters: changing the caller's leaves it.
+    VxExtrusionParameters caller;
+    const VxTextMeshKey lookup{"DejaVuSans", 5, std::shared_ptr<const VxExtrusionParameters>(std::shared_ptr<void>(), &caller), 12};
+    const VxTextMeshKey stored = vxStoredKey(lookup);
+    caller.sampling = 9;
+    EXPECT_EQ(stored.parameters->sampling, 2);
+    EXPECT_NE(compare(stored, lookup), 0);
     // Font names by UTF-16 code units: U+FF21 sorts after U+1F600's high
     // surrogate (0xD83D), the reverse of their code points.
     VxSkeletonKey x{KWString(u"\uFF21"), 1, 0}, y{KWString(u"\U0001F600"), 1, 0};
