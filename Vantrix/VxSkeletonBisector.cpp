@@ -27,9 +27,9 @@ void pushShoe(KWArray<T>& array, const T& value)
     array[n] = value;
 }
 
-double phi(const KWVector2<double>& v) { return std::atan2(v.x, v.y); }
+double normalAngle(const KWVector2<double>& v) { return std::atan2(v.x, v.y); }
 
-double wrapAngle(double a)
+double wrapSweep(double a)
 {
     if (a > std::numbers::pi)
         a -= 2 * std::numbers::pi;
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<roofline::GeomHash<unsigned long>> _hash;
 };
 
-roofline::Vector rv(const KWVector2<double>& p) { return {p.x, p.y}; }
+roofline::Vector toRoofline(const KWVector2<double>& p) { return {p.x, p.y}; }
 
 } // namespace
 
@@ -143,7 +143,7 @@ bool VxShoe::isCorner() const { return segment && !segment->edge; }
 
 namespace {
 
-bool emptySide(const VxLoopSegment* s, int side) { return !s->edge && s->sides[side].pointIndex < 0; }
+bool isEmptySide(const VxLoopSegment* s, int side) { return !s->edge && s->sides[side].pointIndex < 0; }
 
 } // namespace
 
@@ -152,11 +152,11 @@ VxShoe VxShoe::prev() const
     VxLoopSegment* s = side == 1 ? segment->next : segment->prev;
     if (!s)
         throw VxMedialAxisException("prev: null pointer");
-    if (emptySide(s, side)) {
+    if (isEmptySide(s, side)) {
         s = side == 1 ? s->next : s->prev;
         if (!s)
             throw VxMedialAxisException("prev: null pointer");
-        if (emptySide(s, side))
+        if (isEmptySide(s, side))
             throw VxMedialAxisException("prev: two empty shoes in a row");
     }
     return VxShoe(s, side);
@@ -167,11 +167,11 @@ VxShoe VxShoe::next() const
     VxLoopSegment* s = side == 1 ? segment->prev : segment->next;
     if (!s)
         throw VxMedialAxisException("next: null pointer");
-    if (emptySide(s, side)) {
+    if (isEmptySide(s, side)) {
         s = side == 1 ? s->prev : s->next;
         if (!s)
             throw VxMedialAxisException("next: null pointer");
-        if (emptySide(s, side))
+        if (isEmptySide(s, side))
             throw VxMedialAxisException("next: two empty shoes in a row");
     }
     return VxShoe(s, side);
@@ -189,7 +189,7 @@ void VxShoe::init()
     const VxShoe after = next();
     s.startNormal = before.normal(1);
     s.endNormal = after.normal(0);
-    s.sweepAngle = wrapAngle(phi(s.endNormal) - phi(s.startNormal));
+    s.sweepAngle = wrapSweep(normalAngle(s.endNormal) - normalAngle(s.startNormal));
     s.smoothAtStart = true;
     s.smoothAtEnd = true;
     after.shoe().smoothAtStart = true;
@@ -293,7 +293,7 @@ bool VxShoe::foot(const KWVector2<double>& p, KWVector2<double>& foot, double& t
         return false;
     const VxShoeSide& s = shoe();
     foot = *c;
-    t = s.sweepAngle != 0 ? wrapAngle(phi(KWVector2<double>(p.x - c->x, p.y - c->y)) - phi(s.startNormal)) /
+    t = s.sweepAngle != 0 ? wrapSweep(normalAngle(KWVector2<double>(p.x - c->x, p.y - c->y)) - normalAngle(s.startNormal)) /
                                 s.sweepAngle
                           : 0;
     return t >= startParam() && t <= endParam();
@@ -439,7 +439,7 @@ namespace {
 
 /// The shoe next to s across the end at which t lies (stepping over a
 /// corner), with the parameter of that end on it; empty when t lies inside.
-VxShoe neighbourAt(const VxShoe& s, double t, double& u)
+VxShoe shoeAcrossEnd(const VxShoe& s, double t, double& u)
 {
     if (std::fabs(t - s.segment->startParam) <= 1e-7) {
         VxShoe c = s.prev();
@@ -476,8 +476,8 @@ VxShoe CurveToSkeleton::getShoeForInputVertices(const std::pair<unsigned long, u
     if (s0.segment == s1.segment)
         return s0;
     double u0 = 0, u1 = 0;
-    const VxShoe c0 = neighbourAt(s0, t0, u0);
-    const VxShoe c1 = neighbourAt(s1, t1, u1);
+    const VxShoe c0 = shoeAcrossEnd(s0, t0, u0);
+    const VxShoe c1 = shoeAcrossEnd(s1, t1, u1);
     if (!c0.isEmpty() && c0 == c1) {
         t0 = u0;
         t1 = u1;
@@ -518,7 +518,7 @@ void CurveToSkeleton::buildCurveToSkeleton(const roofline::PolychainVector& chai
         for (std::size_t j = 0; j < loops[i].size(); ++j) {
             SegmentInfo& info = loops[i][j];
             for (std::size_t k = 0; k < info.points.size(); ++k) {
-                const long m = query.getClosest(rv(info.points[k]), 1e-5);
+                const long m = query.getClosest(toRoofline(info.points[k]), 1e-5);
                 if (m < 0)
                     continue;
                 const unsigned long v = numbers[static_cast<std::size_t>(m)];
@@ -552,7 +552,7 @@ void CurveToSkeleton::perLoop_buildCurveToSkeleton(const roofline::PolychainVect
         for (std::size_t j = 0; j < loops[b].size(); ++j) {
             SegmentInfo& info = loops[b][j];
             for (std::size_t k = 0; k < info.points.size(); ++k) {
-                const long m = query.getClosest(rv(info.points[k]), 1e-5);
+                const long m = query.getClosest(toRoofline(info.points[k]), 1e-5);
                 if (m < 0)
                     continue;
                 const unsigned long v = offset + static_cast<unsigned long>(m) + 1;
@@ -771,7 +771,7 @@ void VxShoeSet::constructSkeleton()
                 t = info.startParam + t * range;
             const std::size_t count = j + 1 == entries.size() ? info.points.size() : info.points.size() - 1;
             for (std::size_t k = 0; k < count; ++k)
-                chains->back().addVertex(rv(info.points[k]));
+                chains->back().addVertex(toRoofline(info.points[k]));
         }
     }
 

@@ -23,7 +23,7 @@ namespace {
 
 using V2 = KWVector2<double>;
 using Graph = roofline::KineticSLGraph;
-constexpr double kFloatMax = 3.4028234663852886e38;
+constexpr double kBeyondHeight = 3.4028234663852886e38;
 
 template <class T>
 void appendTo(KWArray<T>& array, const T& value)
@@ -55,7 +55,7 @@ bool getCCWPath(const Graph& graph, const std::pair<unsigned long, unsigned long
     }
 }
 
-V2 lerp(const V2& a, const V2& b, double u) { return {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u}; }
+V2 lerpPoints(const V2& a, const V2& b, double u) { return {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u}; }
 
 } // namespace
 
@@ -169,7 +169,7 @@ void VxStraightSection::moveUp(Cursor& c) const
     c.lowerHeight = c.upperHeight;
     if (c.lower == highestIndex || c.lower < 0) {
         c.upper = -1;
-        c.upperHeight = kFloatMax;
+        c.upperHeight = kBeyondHeight;
         return;
     }
     c.upper = step(c.lower, c.direction < 1 ? 1 : -1);
@@ -182,7 +182,7 @@ void VxStraightSection::moveDown(Cursor& c) const
     c.upperHeight = c.lowerHeight;
     if (c.upper == lowestIndex || c.upper < 0) {
         c.lower = -1;
-        c.lowerHeight = -kFloatMax;
+        c.lowerHeight = -kBeyondHeight;
         return;
     }
     c.lower = step(c.upper, c.direction < 0 ? -1 : 1);
@@ -205,11 +205,11 @@ using Section = VxStraightSection;
 using Cursor = VxStraightSection::Cursor;
 using Piece = VxTessProfileSegment;
 
-int addVertex(const Section& section, const Piece& piece, VxPolyMesh& mesh, double s, const V2& P, double f)
+int addSectionVertex(const Section& section, const Piece& piece, VxPolyMesh& mesh, double s, const V2& P, double f)
 {
     const double z = piece.start.y + s * (piece.end.y - piece.start.y);
-    const V2 m = lerp(piece.startNormal, piece.endNormal, s);
-    const V2 N = lerp(section.startNormal, section.endNormal, f);
+    const V2 m = lerpPoints(piece.startNormal, piece.endNormal, s);
+    const V2 N = lerpPoints(section.startNormal, section.endNormal, f);
     double nx = m.x * N.x, ny = m.x * N.y, nz = m.y;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 1e-7) {
@@ -222,7 +222,7 @@ int addVertex(const Section& section, const Piece& piece, VxPolyMesh& mesh, doub
         KWVector3<float>(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz))));
 }
 
-double insetParam(const Piece& piece, double h)
+double profileParam(const Piece& piece, double h)
 {
     const double dx = piece.end.x - piece.start.x;
     return dx != 0 ? (h - piece.start.x) / dx : 0;
@@ -230,7 +230,7 @@ double insetParam(const Piece& piece, double h)
 
 /// The point at height h between the cursor's two vertices; a bracket of
 /// equal heights, or one missing its other end, gives its lower vertex.
-void onCursor(const Section& section, const Cursor& c, double h, V2& P, double& f)
+void pointOnCursor(const Section& section, const Cursor& c, double h, V2& P, double& f)
 {
     const int lo = c.lower >= 0 ? c.lower : c.upper;
     const int hi = c.upper >= 0 ? c.upper : c.lower;
@@ -246,7 +246,7 @@ void onCursor(const Section& section, const Cursor& c, double h, V2& P, double& 
         return;
     }
     const double u = (h - c.lowerHeight) / (c.upperHeight - c.lowerHeight);
-    P = lerp(section.getPosition(lo), section.getPosition(hi), u);
+    P = lerpPoints(section.getPosition(lo), section.getPosition(hi), u);
     f = section.fraction(lo) + u * (section.fraction(hi) - section.fraction(lo));
 }
 
@@ -255,21 +255,21 @@ int addProfileMeshVertex(const Section& section, Cursor& c, const Piece& piece, 
     const double h = piece.start.x + s * (piece.end.x - piece.start.x);
     V2 P;
     double f = 0;
-    onCursor(section, c, h, P, f);
-    return c.meshVertex = addVertex(section, piece, mesh, s, P, f);
+    pointOnCursor(section, c, h, P, f);
+    return c.meshVertex = addSectionVertex(section, piece, mesh, s, P, f);
 }
 
 int addMeshVertex(const Section& section, Cursor& c, const Piece& piece, VxPolyMesh& mesh, double h)
 {
     V2 P;
     double f = 0;
-    onCursor(section, c, h, P, f);
-    return c.meshVertex = addVertex(section, piece, mesh, insetParam(piece, h), P, f);
+    pointOnCursor(section, c, h, P, f);
+    return c.meshVertex = addSectionVertex(section, piece, mesh, profileParam(piece, h), P, f);
 }
 
 int addMeshVertexByIndex(const Section& section, Cursor& c, const Piece& piece, VxPolyMesh& mesh, int i)
 {
-    return c.meshVertex = addVertex(section, piece, mesh, insetParam(piece, section.height(i)),
+    return c.meshVertex = addSectionVertex(section, piece, mesh, profileParam(piece, section.height(i)),
                                     section.getPosition(i), section.fraction(i));
 }
 
@@ -277,9 +277,9 @@ int addMeshVertex(const Section& section, int i, int j, const Piece& piece, VxPo
 {
     const double hi = section.height(i), hj = section.height(j);
     const double u = hj != hi ? (h - hi) / (hj - hi) : 0;
-    const V2 P = lerp(section.getPosition(i), section.getPosition(j), u);
+    const V2 P = lerpPoints(section.getPosition(i), section.getPosition(j), u);
     const double f = section.fraction(i) + u * (section.fraction(j) - section.fraction(i));
-    return addVertex(section, piece, mesh, insetParam(piece, h), P, f);
+    return addSectionVertex(section, piece, mesh, profileParam(piece, h), P, f);
 }
 
 void addTriangle(VxPolyMesh& mesh, int a, int b, int c)
@@ -299,7 +299,7 @@ void addTriangle(VxPolyMesh& mesh, int flag, int a, int b, int c)
         mesh.addTriangle(a, b, c);
 }
 
-void zip(const Section& section, Cursor& A, Cursor& B, const Piece& piece, VxPolyMesh& mesh, int flag)
+void zipFace(const Section& section, Cursor& A, Cursor& B, const Piece& piece, VxPolyMesh& mesh, int flag)
 {
     const double t = piece.end.x;
     if (flag == 1) {
@@ -348,7 +348,7 @@ void zip(const Section& section, Cursor& A, Cursor& B, const Piece& piece, VxPol
     addTriangle(mesh, previousB, A.meshVertex, B.meshVertex);
 }
 
-V2 pullTowards(const V2& p, const V2& centre, double radius)
+V2 pullWithin(const V2& p, const V2& centre, double radius)
 {
     const double dx = p.x - centre.x, dy = p.y - centre.y;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -363,7 +363,7 @@ bool crossesDiagonal(const V2& a, const V2& b, const V2& c, const V2& d)
 }
 
 /// Triangles of the polygon, in section vertex numbers.
-std::vector<std::array<int, 3>> clipEars(std::vector<V2> points, std::vector<int> index)
+std::vector<std::array<int, 3>> clipFaceEars(std::vector<V2> points, std::vector<int> index)
 {
     std::vector<std::array<int, 3>> out;
     while (points.size() > 3) {
@@ -411,7 +411,7 @@ std::vector<std::array<int, 3>> clipEars(std::vector<V2> points, std::vector<int
     return out;
 }
 
-void clip(const Section& section, const Piece& piece, VxPolyMesh& mesh, int flag)
+void clipFace(const Section& section, const Piece& piece, VxPolyMesh& mesh, int flag)
 {
     const int n = section.count();
     std::vector<V2> points(static_cast<std::size_t>(n));
@@ -423,17 +423,17 @@ void clip(const Section& section, const Piece& piece, VxPolyMesh& mesh, int flag
             // The faces outside the outline can reach far out: keep them
             // near the edge.
             if (i == section.lastIndex + 1)
-                P = pullTowards(P, q, 200);
+                P = pullWithin(P, q, 200);
             else if (i == n - 1)
-                P = pullTowards(P, p, 200);
+                P = pullWithin(P, p, 200);
             else
-                P = pullTowards(P, V2(0, 0), 20000);
+                P = pullWithin(P, V2(0, 0), 20000);
         }
         points[static_cast<std::size_t>(i)] = P;
         index[static_cast<std::size_t>(i)] = i;
     }
     const double lo = std::min(piece.start.x, piece.end.x), hi = std::max(piece.start.x, piece.end.x);
-    for (const auto& tri : clipEars(points, index)) {
+    for (const auto& tri : clipFaceEars(points, index)) {
         int c[3] = {tri[0], tri[1], tri[2]};
         double h[3];
         for (int k = 0; k < 3; ++k) {
@@ -650,9 +650,9 @@ void vxDoStraightExtrude(VxShoeSet* set, VxGroup* group, const VxExtrusionParame
                     reflex = det > epsilon;
                 }
             if (reflex)
-                clip(section, piece, *mesh, flag);
+                clipFace(section, piece, *mesh, flag);
             else
-                zip(section, A, B, piece, *mesh, flag);
+                zipFace(section, A, B, piece, *mesh, flag);
         }
     }
     if (!mesh)

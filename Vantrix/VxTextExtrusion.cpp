@@ -22,7 +22,7 @@
 
 namespace {
 
-int compareNames(const KWString& a, const KWString& b)
+int compareFontNames(const KWString& a, const KWString& b)
 {
     const int c = a.utf16().compare(b.utf16());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -36,7 +36,7 @@ int compare(const VxSkeletonKey& a, const VxSkeletonKey& b)
         return a.glyph < b.glyph ? -1 : 1;
     if (a.cornerStyle != b.cornerStyle)
         return a.cornerStyle < b.cornerStyle ? -1 : 1;
-    return compareNames(a.fontName, b.fontName);
+    return compareFontNames(a.fontName, b.fontName);
 }
 
 int compare(const VxTextMeshKey& a, const VxTextMeshKey& b)
@@ -47,7 +47,7 @@ int compare(const VxTextMeshKey& a, const VxTextMeshKey& b)
         return -1;
     if (b.size < a.size)
         return 1;
-    if (const int c = compareNames(a.fontName, b.fontName))
+    if (const int c = compareFontNames(a.fontName, b.fontName))
         return c;
     static const VxExtrusionParameters none;
     return compare(a.parameters ? *a.parameters : none, b.parameters ? *b.parameters : none);
@@ -95,7 +95,7 @@ VxTextExtrusionHooks& vxTextExtrusionHooksForTesting()
 
 namespace {
 
-std::unique_ptr<VxGlyphSource> glyphSource(const KWString& fontName)
+std::unique_ptr<VxGlyphSource> extrusionGlyphSource(const KWString& fontName)
 {
     const VxTextExtrusionHooks& hooks = vxTextExtrusionHooksForTesting();
     if (hooks.glyphSource)
@@ -119,7 +119,7 @@ PathComplexity getPathComplexity(const TSGlyphOutline& path)
     return c;
 }
 
-void attemptHook(int phase, int attempt)
+void skeletonAttemptHook(int phase, int attempt)
 {
     const VxTextExtrusionHooks& hooks = vxTextExtrusionHooksForTesting();
     if (hooks.skeletonAttempt)
@@ -130,7 +130,7 @@ void attemptHook(int phase, int attempt)
 
 VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph, VxCornerStyle style)
 {
-    const std::unique_ptr<VxGlyphSource> font = glyphSource(fontName);
+    const std::unique_ptr<VxGlyphSource> font = extrusionGlyphSource(fontName);
     const PathComplexity complexity = getPathComplexity(font->glyphPath(glyph));
     const int closed = complexity.closedContours;
     if (closed == 0)
@@ -151,7 +151,7 @@ VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph,
             for (int attempt = 0; attempt < attempts; ++attempt) {
                 auto set = std::make_unique<VxShoeSet>(outline.get());
                 try {
-                    attemptHook(1, attempt);
+                    skeletonAttemptHook(1, attempt);
                     set->constructSkeleton();
                     outline.release();
                     return set.release();
@@ -173,7 +173,7 @@ VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph,
             if (style != kVxCornerNone)
                 outline->sand(style);
             set = std::make_unique<VxShoeSet>(outline.get());
-            attemptHook(2, attempt);
+            skeletonAttemptHook(2, attempt);
             set->constructSkeleton();
             outline.release();
             return set.release();
@@ -186,7 +186,7 @@ VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph,
 
 namespace {
 
-void publishHook(const char* what)
+void computeHook(const char* what)
 {
     const VxTextExtrusionHooks& hooks = vxTextExtrusionHooksForTesting();
     if (hooks.beforeCompute)
@@ -204,7 +204,7 @@ KWPtr<VxSkeletonValue> makeOutlineForGlyph(const KWString& fontName, std::uint16
     cache.make(key, commission);
     if (!commission.granted)
         return commission.get();
-    publishHook("skeleton");
+    computeHook("skeleton");
     value = KWPtr<VxSkeletonValue>(new VxSkeletonValue(vxMakeSkeletonForGlyph(fontName, glyph, style)));
     commission.set(value);
     return value;
@@ -212,7 +212,7 @@ KWPtr<VxSkeletonValue> makeOutlineForGlyph(const KWString& fontName, std::uint16
 
 /// Throws "Invalid geometry" when the meshes have no area or reach far
 /// beyond the outline.
-void checkGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionParameters& parameters)
+void checkMeshGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionParameters& parameters)
 {
     KWBox<double> box;
     bool any = false;
@@ -276,14 +276,14 @@ KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, std::ui
 
     KWPtr<VxGroup> group(new VxGroup());
     try {
-        publishHook("mesh");
+        computeHook("mesh");
         const KWPtr<VxSkeletonValue> skeleton = makeOutlineForGlyph(fontName, glyph, parameters.cornerStyle);
         if (!skeleton || !skeleton->shoeSet) {
             commission.set(KWPtr<VxSceneObject>());
             return KWPtr<VxSceneObject>();
         }
         vxDoStraightExtrude(skeleton->shoeSet, group.get(), parameters);
-        checkGeometry(*group, *skeleton->shoeSet, parameters);
+        checkMeshGeometry(*group, *skeleton->shoeSet, parameters);
     } catch (const KWException&) {
         commission.set(KWPtr<VxSceneObject>());
         return KWPtr<VxSceneObject>();
