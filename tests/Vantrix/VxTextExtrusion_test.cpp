@@ -69,7 +69,10 @@ TEST(VxTextExtrusion, ThreadsAskingForOneGlyphShareOneComputation)
             std::this_thread::yield();
     };
     const std::uint16_t glyph = glyphOf(U'Q');
-    const VxExtrusionParameters p = bevelled(0.5001);
+    // A mesh key of each run's own; the skeleton is computed by the first.
+    static int run = 0;
+    const bool first = run == 0;
+    const VxExtrusionParameters p = bevelled(0.5001 + 1e-6 * run++);
     std::vector<KWPtr<VxSceneObject>> results(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
@@ -79,7 +82,7 @@ TEST(VxTextExtrusion, ThreadsAskingForOneGlyphShareOneComputation)
     ASSERT_TRUE(results[0]);
     for (const auto& r : results)
         EXPECT_EQ(r.get(), results[0].get());
-    EXPECT_EQ(skeletons.load(), 1);
+    EXPECT_EQ(skeletons.load(), first ? 1 : 0);
     EXPECT_EQ(meshes.load(), 1);
     EXPECT_EQ(joined.load(), kThreads - 1);
     // Later callers find it in the cache.
