@@ -32,6 +32,8 @@ const Command kCommands[] = {
      &probeUsage},
     {"glyph", "report the outline loops the renderer builds of a font's glyphs, or draw them", &glyphCommand,
      &glyphUsage},
+    {"extrude", "report the bevelled meshes 3D text is built of, or write them as OBJ or a shaded PNG",
+     &extrudeCommand, &extrudeUsage},
     {"open", "open a project in its window (needs a display)", &openCommand, &openUsage},
     {"relink", "find the media a project misses and write it pointing at them", &relinkCommand, &relinkUsage},
     {nullptr, nullptr, nullptr, nullptr},

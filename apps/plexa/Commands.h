@@ -72,6 +72,8 @@ int probeCommand(int argc, char** argv);
 void probeUsage();
 int glyphCommand(int argc, char** argv);
 void glyphUsage();
+int extrudeCommand(int argc, char** argv);
+void extrudeUsage();
 int openCommand(int argc, char** argv);
 void openUsage();
 int relinkCommand(int argc, char** argv);

@@ -104,6 +104,18 @@ bool KWAlgorithm::segmentsIntersect(const KWVector2<double>& a0, const KWVector2
            (o3 == 0 && onSegment(b0, b1, a0)) || (o4 == 0 && onSegment(b0, b1, a1));
 }
 
+int KWAlgorithm::checkIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                   const KWVector2<double>& b0, const KWVector2<double>& b1)
+{
+    const int o1 = orientation(a0, a1, b0), o2 = orientation(a0, a1, b1);
+    const int o3 = orientation(b0, b1, a0), o4 = orientation(b0, b1, a1);
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return 1;
+    if (segmentsIntersect(a0, a1, b0, b1))
+        return 2;
+    return 0;
+}
+
 bool KWAlgorithm::findIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,
                                    const KWVector2<double>& b0, const KWVector2<double>& b1, KWVector2<double>& point)
 {

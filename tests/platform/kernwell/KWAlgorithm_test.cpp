@@ -202,4 +202,24 @@ TEST(KWAlgorithm, projectToAngleStep)
     EXPECT_EQ(KWAlgorithm::projectToAngleStep({0.5, 10}, {}, 45).x, 0);
 }
 
+TEST(KWAlgorithm, checkIntersectionTellsCrossingFromTouching)
+{
+    struct Case {
+        V a0, a1, b0, b1;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {2, 2}, {0, 2}, {2, 0}, 1},  // proper crossing
+        {{0, 0}, {2, 0}, {1, 0}, {1, 3}, 2},  // an end on the other segment
+        {{0, 0}, {2, 0}, {2, 0}, {3, 1}, 2},  // shared end
+        {{0, 0}, {2, 0}, {1, 0}, {3, 0}, 2},  // collinear overlap
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, 0},  // collinear apart
+        {{0, 0}, {1, 1}, {0, 1}, {0.4, 0.6}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KWAlgorithm::checkIntersection(c.a0, c.a1, c.b0, c.b1), c.expected);
+        EXPECT_EQ(KWAlgorithm::checkIntersection(c.b1, c.b0, c.a1, c.a0), c.expected);
+    }
+}
+
 } // namespace kwalgorithm_test

@@ -22,6 +22,12 @@ KW_EXPORT int orientation(const KWVector2<double>& a, const KWVector2<double>& b
 KW_EXPORT bool segmentsIntersect(const KWVector2<double>& a0, const KWVector2<double>& a1,
                                  const KWVector2<double>& b0, const KWVector2<double>& b1);
 
+/// How the closed segments a0–a1 and b0–b1 meet (exact): bit 0 set for a
+/// proper crossing (one point inside both), bit 1 for touching at an end or
+/// a collinear overlap; 0 when they are apart.
+KW_EXPORT int checkIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,
+                                const KWVector2<double>& b0, const KWVector2<double>& b1);
+
 /// The crossing of the segments a0–a1 and b0–b1: true with the point when
 /// they cross at one point (parallel and collinear segments give false).
 KW_EXPORT bool findIntersection(const KWVector2<double>& a0, const KWVector2<double>& a1,

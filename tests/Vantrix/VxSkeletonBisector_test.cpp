@@ -1,0 +1,201 @@
+// The medial axis of outlines: shoe sets and their segments, the skeleton
+// they are flattened into, the link from skeleton vertices back to the
+// curves, and the library's assertions as exceptions.
+
+#include <Vantrix/VxSkeletonBisector.h>
+
+#include <kernwell/KWException.h>
+
+#include <roofline/AssertHandler.h>
+#include <roofline/KineticSLGraph.h>
+#include <roofline/StraightSkeleton.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vxskeletonbisector_test {
+
+using V2 = KWVector2<double>;
+
+void addPolygon(VxOutline& o, const std::vector<V2>& pts)
+{
+    const int first = o.numPoints();
+    for (const V2& p : pts)
+        o.addPoint(p);
+    const int n = static_cast<int>(pts.size());
+    for (int i = 0; i < n; ++i)
+        o.addLine(first + i, first + (i + 1) % n);
+}
+
+std::vector<V2> square(double x0, double y0, double size)
+{
+    return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
+}
+
+int corners(const VxShoeSet& set, int side)
+{
+    int n = 0;
+    for (const VxLoopSegment* s : set.segments)
+        n += !s->edge && s->sides[side].pointIndex >= 0;
+    return n;
+}
+
+TEST(VxSkeletonBisector, SquareHasFourCornerShoesOnTheOutsideOnly)
+{
+    VxOutline o;
+    addPolygon(o, square(0, 0, 10));
+    o.buildLoopHierarchy();
+    VxShoeSet root(&o);
+    ASSERT_EQ(root.children.count(), 1);
+    const VxShoeSet& set = *root.children[0];
+    EXPECT_EQ(set.segments.count(), 8);
+    EXPECT_EQ(corners(set, 1), 4);
+    EXPECT_EQ(corners(set, 0), 0);
+    // The loop's inner sides bound its own set; the outer sides (edges and
+    // corners) bound the root's region.
+    EXPECT_EQ(set.shoes.count(), 4);
+    EXPECT_EQ(root.shoes.count(), 8);
+    for (int i = 0; i < root.shoes.count(); ++i)
+        EXPECT_EQ(root.shoes[i].segment->setIndex, i);
+    // Walking the inside skips the corners; walking the outside visits them.
+    VxShoe inside(set.segments[0], 0);
+    EXPECT_FALSE(inside.next().isCorner());
+    EXPECT_EQ(inside.next().segment->edge, set.segments[0]->edge->nextEdge());
+    VxShoe outside(set.segments[0], 1);
+    EXPECT_TRUE(outside.prev().isCorner());
+    // A corner sweeps a quarter turn between its two edges' outer normals.
+    const VxShoe corner = outside.prev();
+    EXPECT_NEAR(std::fabs(corner.shoe().sweepAngle), M_PI / 2, 1e-12);
+    EXPECT_THROW(corner.curvature(0.5), VxMedialAxisException);
+    // Inner normals point into the square.
+    const V2 n = inside.normal(0.5), p = inside.interpolate(0.5);
+    const V2 c(5 - p.x, 5 - p.y);
+    EXPECT_GT(n.x * c.x + n.y * c.y, 0);
+}
+
+TEST(VxSkeletonBisector, RoundedRectangleJoinsSmoothlyWithoutCorners)
+{
+    VxOutline o;
+    o.roundedRectangle(8, 4, 1);
+    o.buildLoopHierarchy();
+    VxShoeSet root(&o);
+    ASSERT_EQ(root.children.count(), 1);
+    const VxShoeSet& set = *root.children[0];
+    EXPECT_EQ(corners(set, 0) + corners(set, 1), 0);
+    for (const VxLoopSegment* s : set.segments)
+        EXPECT_TRUE(s->sides[0].smoothAtStart || s->sides[1].smoothAtStart) << s->startParam;
+    root.constructSkeleton();
+    ASSERT_NE(root.skeleton, nullptr);
+    ASSERT_NE(root.skeleton->skeleton, nullptr);
+    EXPECT_FALSE(root.skeleton->skeleton->getInputEdgeFaceMap().empty());
+}
+
+TEST(VxSkeletonBisector, EveryInputEdgeLandsOnAShoeOfItsLoop)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<V2>> loops;
+    };
+    const std::vector<Case> cases = {
+        {"square", {square(0, 0, 10)}},
+        {"square with hole", {square(0, 0, 6), square(2, 2, 2)}},
+        {"L", {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}},
+        {"two squares", {square(0, 0, 1), square(3, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        VxOutline o;
+        for (const auto& l : c.loops)
+            addPolygon(o, l);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        root.constructSkeleton();
+        ASSERT_NE(root.skeleton, nullptr) << c.name;
+        const CurveToSkeleton& cts = *root.skeleton;
+        ASSERT_NE(cts.skeleton, nullptr) << c.name;
+        const auto& faces = cts.skeleton->getInputEdgeFaceMap();
+        EXPECT_FALSE(faces.empty());
+        for (const auto& [key, face] : faces) {
+            double t0 = -1, t1 = -1;
+            const VxShoe shoe = cts.getShoeForInputVertices(key, t0, t1);
+            ASSERT_NE(shoe.segment, nullptr) << c.name << " " << key.first << "-" << key.second;
+            ASSERT_TRUE(shoe.segment->edge) << c.name;
+            // The parameters put p and q where the skeleton has them.
+            const KWVector4<double> a = cts.fromSkeleton.transform(cts.points[key.first].position);
+            const V2 pa = shoe.segment->edge->interpolate(t0);
+            EXPECT_NEAR(pa.x, a.x / a.w, 1e-9) << c.name;
+            EXPECT_NEAR(pa.y, a.y / a.w, 1e-9) << c.name;
+            const KWVector4<double> b = cts.fromSkeleton.transform(cts.points[key.second].position);
+            const V2 pb = shoe.segment->edge->interpolate(t1);
+            EXPECT_NEAR(pb.x, b.x / b.w, 1e-9) << c.name;
+            EXPECT_NEAR(pb.y, b.y / b.w, 1e-9) << c.name;
+        }
+        // Skeleton space is the unit square: the outline's box maps into it.
+        KWRect<double> box;
+        ASSERT_TRUE(o.bbox(box));
+        const KWVector4<double> lo = cts.toSkeleton.transform(V2(box.x, box.y));
+        EXPECT_GE(lo.x, -1e-12);
+        EXPECT_GE(lo.y, -1e-12);
+    }
+}
+
+TEST(VxSkeletonBisector, EmptyOutlinesHaveNoShoesAndNoSkeleton)
+{
+    VxOutline o;
+    VxShoeSet root(&o);
+    EXPECT_EQ(root.shoes.count(), 0);
+    root.constructSkeleton();
+    EXPECT_EQ(root.skeleton, nullptr);
+    VxLoop loop;
+    EXPECT_EQ(root.addLoop(VxLoopPtr(&loop)), nullptr);
+}
+
+TEST(VxSkeletonBisector, LibraryAssertionsBecomeRooflineExceptions)
+{
+    try {
+        roofline::AssertHandler::callAssertFailed("Some.cpp", 12, "a < b");
+        FAIL() << "no exception";
+    } catch (const KWAssertionException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "Roofline -- a < b");
+        EXPECT_EQ(e.line(), 12);
+    }
+    // Crossing loops are reported, never skeletonised.
+    VxOutline o;
+    addPolygon(o, square(0, 0, 4));
+    addPolygon(o, square(2, 2, 4));
+    o.buildLoopHierarchy();
+    VxShoeSet root(&o);
+    try {
+        root.constructSkeleton();
+        FAIL() << "crossing loops were skeletonised";
+    } catch (const KWAssertionException& e) {
+        EXPECT_EQ(e.message().toUTF8().rfind("Roofline -- ", 0), 0u) << e.message().toUTF8();
+    }
+}
+
+TEST(VxSkeletonBisector, ShoeSidesMirrorParametersAndNormals)
+{
+    VxOutline o;
+    addPolygon(o, square(0, 0, 10));
+    o.buildLoopHierarchy();
+    VxShoeSet root(&o);
+    VxLoopSegment* s = root.children[0]->segments[0];
+    const VxShoe a(s, 0), b(s, 1);
+    for (double t : {0.0, 0.25, 1.0}) {
+        const V2 pa = a.interpolate(t), pb = b.interpolate(1 - t);
+        EXPECT_EQ(pa, pb);
+        const V2 na = a.normal(t), nb = b.normal(1 - t);
+        EXPECT_NEAR(na.x, -nb.x, 1e-15);
+        EXPECT_NEAR(na.y, -nb.y, 1e-15);
+    }
+    EXPECT_THROW(VxShoe(s, 2).shoe(), VxMedialAxisException);
+    V2 foot;
+    double t = 0, d = 0;
+    a.signedDistance(V2(5, 5), foot, t, d);
+    EXPECT_NEAR(std::fabs(d), 5, 1e-12);
+    EXPECT_GT(d, 0); // inside is the side the inner normal points to
+}
+
+} // namespace vxskeletonbisector_test
