@@ -17,6 +17,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVFillExportRenderParams.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -209,6 +211,25 @@ private:
     std::string _frame;
     std::string _failure;
     double _percent = 0.0;
+};
+
+/// The player as the cache display manager's canvas: the frames the RAM
+/// preview cached stay locked in the image cache through it while playing.
+class PlayerCanvas : public QVCacheDisplayCanvas {
+public:
+    using Filler = std::function<bool(QVRenderParams*, const CMTime&)>;
+    PlayerCanvas(QVScene* scene, Filler filler) : _scene(scene), _filler(std::move(filler)) {}
+    QVScene* getCacheDisplayScene() override { return _scene; }
+    bool isPlaying() override { return playing; }
+    bool getCacheDisplayRenderParams(QVRenderParams* params, const CMTime& time) override
+    {
+        return _filler(params, time);
+    }
+    bool playing = false;
+
+private:
+    QVScene* _scene;
+    Filler _filler;
 };
 
 struct SavedFrame {
@@ -377,17 +398,13 @@ int playCommand(int argc, char** argv)
     std::optional<long long> previewLast;
     double previewSeconds = 0.0;
     bool previewFailed = false;
-    std::vector<KWNSRef> previewLocks;
-    std::mutex previewMutex;
+    PlayerCanvas canvas(scene, filler);
+    QVCacheDisplayManager displays(&canvas);
     if (o.ramPreview) {
         ProgressLine line(progress);
         KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, &line));
-        manager->setFrameCached([&](const CMTime&, const KWHash128&, const KWNSRef& lock) {
-            std::lock_guard guard(previewMutex);
-            previewLocks.push_back(lock);
-        });
         const auto began = std::chrono::steady_clock::now();
-        manager->renderScene(scene, startTime, lastTime);
+        manager->renderScene(scene, &displays, startTime, lastTime);
         previewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         previewLast = frameAt(*scene, manager->getEndTime());
         previewFailed = manager->failed();
@@ -451,6 +468,7 @@ int playCommand(int argc, char** argv)
     });
 
     const auto began = std::chrono::steady_clock::now();
+    canvas.playing = true;
     player->start(startTime);
     for (;;) {
         if (loop.runFor(0.02))
@@ -463,6 +481,7 @@ int playCommand(int argc, char** argv)
     }
     const double playSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     player->stop();
+    canvas.playing = false;
     // What is still rendering is cancelled; its results let the session go
     // on this loop.
     if (QVRenderManager* manager = scene->getRenderManager())
