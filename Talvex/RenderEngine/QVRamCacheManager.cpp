@@ -1,4 +1,5 @@
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -47,7 +48,7 @@ void ramOnMainThread(std::function<void()> work)
 
 QVRamCacheManager::QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view,
                                      QVPlaybackScheduler::JobSink sink)
-    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view)
+    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view), _clock(&ramSteadySeconds)
 {
     if (!_sink.enqueueRenderJob)
         _sink.enqueueRenderJob = [](NBRenderJob* job) { RSNBRenderQueue::EnqueueRenderJob(job); };
@@ -111,7 +112,7 @@ bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displ
         _displays->surrenderCacheLocks();
     {
         KWLockGuard<KWMutex> guard(_dialogMutex);
-        _globalStart = ramSteadySeconds();
+        _globalStart = _clock();
         _lastDialogUpdate = -1.0;
     }
     _aborted.store(false);
@@ -237,23 +238,28 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     // The dialog at most every tenth of a second, the time bars for every
     // frame; both on the main thread.
     bool updateDialog = false;
-    double elapsed = 0.0;
     {
         KWLockGuard<KWMutex> guard(_dialogMutex);
-        const double now = ramSteadySeconds();
+        const double now = _clock();
         if (_lastDialogUpdate < 0.0 || now - _lastDialogUpdate > kDialogInterval) {
             updateDialog = true;
             _lastDialogUpdate = now;
         }
-        elapsed = now - _globalStart;
     }
     KWPtr<QVRamCacheManager> self(this);
     const CMTime time = r.time;
-    if (updateDialog)
-        ramOnMainThread([self, bitmap, time, elapsed] {
-            self->_controller.updatePreview(bitmap);
-            self->_controller.updateVideoInfo(time, 0, elapsed);
+    if (updateDialog) {
+        auto completion = std::make_shared<QVRamCacheRenderCompletion>();
+        completion->setRamCacheManager(self);
+        completion->setImage(bitmap);
+        completion->setTime(time);
+        completion->setRenderTime(0);
+        ramOnMainThread([completion] {
+            if (KWPtr<QVRamCacheManager> manager = completion->getRamCacheManager())
+                manager->updateProgressDialog(completion);
+            completion->setRamCacheManager(KWPtr<QVRamCacheManager>());
         });
+    }
     if (_displays && _scene) {
         const CMTime next = KW_CMTimeSaferAdd(time, _scene->getSettings().getFrameDuration());
         ramOnMainThread([self, time, next] {
@@ -267,6 +273,19 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     scheduleNextBuilderJob();
     if (_document)
         _document->setIsProcessing(false);
+}
+
+void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion)
+{
+    if (!completion || !_controller.isOpen())
+        return;
+    _controller.updatePreview(completion->getImage());
+    double elapsed = 0.0;
+    {
+        KWLockGuard<KWMutex> guard(_dialogMutex);
+        elapsed = _clock() - _globalStart;
+    }
+    _controller.updateVideoInfo(completion->getTime(), completion->getRenderTime(), elapsed);
 }
 
 void QVRamCacheManager::renderNodeCancelled(const CMTime* time, void*)

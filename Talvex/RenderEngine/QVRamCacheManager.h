@@ -17,6 +17,7 @@
 class QVCacheDisplayManager;
 class QVEveryFramePlaybackClock;
 class QVObjCDocument;
+class QVRamCacheRenderCompletion;
 class QVFootageScheduler;
 class QVScene;
 class QVTimeStrategy;
@@ -59,6 +60,9 @@ public:
     /// The frame rate of the last preview (its range's frames over the
     /// dialog's seconds), as the performance report gives it.
     double getLastFrameRate() const { return _lastFrameRate; }
+    /// The seconds the dialog's throttle and elapsed time are read from (by
+    /// default the steady clock).
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
     void setFrameCached(FrameCached cached) { _frameCached = std::move(cached); }
 
     void startRamPreview();
@@ -70,6 +74,9 @@ public:
     bool aborted() const { return _aborted.load(); }
     bool failed() const { return _failed.load(); }
     bool isRendering();
+    /// Main thread: shows a finished frame in the dialog while it is open
+    /// (its picture, and the frame counter, progress and times).
+    void updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion);
     QVRamCacheProgressController& getController() { return _controller; }
 
     // Progress client.
@@ -109,4 +116,5 @@ private:
     double _lastDialogUpdate = -1.0;
     double _globalStart = 0.0;
     double _lastFrameRate = 0.0;
+    std::function<double()> _clock;
 };
