@@ -258,7 +258,7 @@ void playUsage()
         "  --frames A-B        play frames A to B (inclusive); default the\n"
         "                      project's play range\n"
         "  --loop              start again after the last frame\n"
-        "  --seconds S         stop after S seconds of playback\n"
+        "  --seconds S         stop S seconds after the first frame is shown\n"
         "  --ram-preview       render the frames into the RAM cache first (a\n"
         "                      progress line on standard error when it is a\n"
         "                      terminal), then play them from memory\n"
@@ -475,8 +475,9 @@ int playCommand(int argc, char** argv)
             break;
         if (RenderInterruption::requested())
             break;
-        if (o.seconds > 0.0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= o.seconds)
+        // Seconds of playback: from the first frame shown.
+        if (o.seconds > 0.0 && (firstPass > 0 || passDone) &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - firstShown).count() >= o.seconds)
             break;
     }
     const double playSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -1,5 +1,6 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
@@ -173,4 +174,24 @@ TEST_F(RamCacheManagerTest, TheOpenDialogIsUpdatedAtMostEveryTenthOfASecond)
     const std::size_t before = view.frameTexts.size();
     manager->updateProgressDialog(completion);
     EXPECT_EQ(view.frameTexts.size(), before);
+}
+
+TEST_F(RamCacheManagerTest, TheWindowsDocumentIsProcessingUntilAFrameFinishes)
+{
+    QVObjCDocument document;
+    manager->setDocument(&document);
+    bool processing = false;
+    loop.post(
+        [&] {
+            processing = document.isProcessing();
+            finish(jobTime(0));
+            EXPECT_FALSE(document.isProcessing());
+            manager->abortRender();
+            manager->getController().closeDialog();
+        },
+        rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(0), ramFrame(9)));
+    EXPECT_TRUE(processing);
+    // The frames' rate of the whole preview is kept for the report.
+    EXPECT_GT(manager->getLastFrameRate(), 0.0);
 }
