@@ -85,6 +85,11 @@ void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         return;
     if (!_playing.load())
         return;
+    // An aborted job of an earlier run may still answer, without a picture:
+    // its frame is being rendered again.
+    const auto run = reinterpret_cast<std::uintptr_t>((*result)->userData);
+    if (!(*result)->image && run != 0 && run != _run.load())
+        return;
     _frameQueue->insertFrame(*result, (*result)->time);
     _footageScheduler->unschedule((*result)->time);
 }
@@ -96,6 +101,10 @@ void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void* userData)
     // A job of an earlier run: its slot was cleared.
     const auto run = reinterpret_cast<std::uintptr_t>(userData);
     if (run != 0 && run != _run.load())
+        return;
+    // An abort can cancel a job whose picture already came: the frame stays
+    // (a resume may be keeping it).
+    if (_frameQueue->hasFrame(*time))
         return;
     if (_display->pausedDuringAbort.load() || !_playing.load()) {
         _frameQueue->removePlaceholder(*time);

@@ -28,7 +28,8 @@ class QVScene;
 /// A cancelled playback frame that comes while playback is not paused for
 /// an abort becomes a frame without a picture in its slot: the display
 /// pulls it, steps on and counts it missed (the viewer keeps its last
-/// picture), so one failed render never stalls playback.
+/// picture), so one failed render never stalls playback. A cancellation
+/// for a frame whose picture is already in its slot changes nothing.
 ///
 /// Each job carries the playback run it was sent in (a new run begins at
 /// every start and every resume): a cancellation from an earlier run, which
