@@ -26,6 +26,9 @@ QVFootageScheduler::~QVFootageScheduler() = default;
 
 void QVFootageScheduler::setSceneAndDuration(QVScene* scene)
 {
+    // Render threads read the scene (unschedule) while the main thread
+    // starts and stops.
+    KWLockGuard<KWMutex> guard(_lock);
     _scene = scene;
     _frameDuration = scene ? scene->getSettings().getFrameDuration() : kCMTimeZero;
 }
@@ -97,12 +100,14 @@ void QVFootageScheduler::start(const CMTime& time, QVScene* scene)
 
 void QVFootageScheduler::schedule(const CMTime& time)
 {
-    if (!_scene)
-        return;
     SceneCalls calls;
     QVRenderParams params;
+    QVScene* scene = nullptr;
     {
         KWLockGuard<KWMutex> guard(_lock);
+        scene = _scene;
+        if (!scene)
+            return;
         _scheduledTimes.insert(time);
         const std::vector<CMTime> times = lookahead(time);
         for (int i = 0; i < static_cast<int>(times.size()); ++i) {
@@ -130,9 +135,9 @@ void QVFootageScheduler::schedule(const CMTime& time)
         }
     }
     if (!calls.all.empty())
-        _scene->scheduleTokens(params, calls.all, nullptr);
+        scene->scheduleTokens(params, calls.all, nullptr);
     if (!calls.willImage.empty())
-        _scene->hintTokensWillImage(params, calls.willImage);
+        scene->hintTokensWillImage(params, calls.willImage);
     KWLockGuard<KWMutex> guard(_callsLock);
     _lastCalls = std::move(calls);
 }
@@ -140,8 +145,10 @@ void QVFootageScheduler::schedule(const CMTime& time)
 void QVFootageScheduler::unschedule(const CMTime& time)
 {
     SceneCalls calls;
+    QVScene* scene = nullptr;
     {
         KWLockGuard<KWMutex> guard(_lock);
+        scene = _scene;
         _preloads.erase(time);
         if (!_scheduledTimes.contains(time)) {
             KWLockGuard<KWMutex> callsGuard(_callsLock);
@@ -161,8 +168,8 @@ void QVFootageScheduler::unschedule(const CMTime& time)
         for (auto it = _hintedTimes.begin(); it != _hintedTimes.end() && CMTimeCompare(*it, time) <= 0;)
             it = _scheduledTimes.contains(*it) ? std::next(it) : _hintedTimes.erase(it);
     }
-    if (_scene)
-        _scene->pruneTokens(calls.pruned, "QVFootageScheduler::unschedule");
+    if (scene)
+        scene->pruneTokens(calls.pruned, "QVFootageScheduler::unschedule");
     KWLockGuard<KWMutex> guard(_callsLock);
     _lastCalls = std::move(calls);
 }

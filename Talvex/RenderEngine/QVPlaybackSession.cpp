@@ -6,8 +6,11 @@
 #include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
 #include <Talvex/RenderEngine/QVFootageScheduler.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVTimeStrategy.h>
+
+#include <pictora/RSNBRenderQueue.h>
 
 QVPlaybackSession::QVPlaybackSession(QVScene* scene, ParamsFiller filler, QVPlaybackScheduler::JobSink sink)
     : _scene(scene), _filler(std::move(filler))
@@ -15,6 +18,16 @@ QVPlaybackSession::QVPlaybackSession(QVScene* scene, ParamsFiller filler, QVPlay
     const double rate = scene ? scene->getSettings().frameRate : 0.0;
     auto strategy = std::make_shared<QVIdentityTimeStrategy>();
     _frameQueue = std::make_shared<QVFrameQueue>(rate);
+    // Every builder job is marked with the run it was sent in (a headset
+    // job keeps the mark it has).
+    std::function<void(NBRenderJob*)> enqueue = sink.enqueueRenderJob;
+    if (!enqueue)
+        enqueue = [](NBRenderJob* job) { RSNBRenderQueue::EnqueueRenderJob(job); };
+    sink.enqueueRenderJob = [this, enqueue](NBRenderJob* job) {
+        if (auto* builder = dynamic_cast<QVNBBuilderJob*>(job); builder && !builder->userData)
+            builder->userData = reinterpret_cast<void*>(_run.load());
+        enqueue(job);
+    };
     _footageScheduler = std::make_shared<QVFootageScheduler>(strategy, this);
     _scheduler = std::make_unique<QVPlaybackScheduler>(_frameQueue, strategy, _footageScheduler, nullptr, this,
                                                        nullptr, std::move(sink));
@@ -36,6 +49,7 @@ void QVPlaybackSession::start(const CMTime& time, bool forward)
     _forward = forward;
     _playing.store(true);
     _frameQueue->setForward(forward);
+    _run.fetch_add(1);
     _clock = std::make_shared<QVEveryFramePlaybackClock>(_scene, time, forward);
     _renderClock = _clock;
     _footageScheduler->start(time, _scene);
@@ -71,13 +85,26 @@ void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         return;
     if (!_playing.load())
         return;
+    // An aborted job of an earlier run may still answer, without a picture:
+    // its frame is being rendered again.
+    const auto run = reinterpret_cast<std::uintptr_t>((*result)->userData);
+    if (!(*result)->image && run != 0 && run != _run.load())
+        return;
     _frameQueue->insertFrame(*result, (*result)->time);
     _footageScheduler->unschedule((*result)->time);
 }
 
-void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void*)
+void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void* userData)
 {
     if (!time)
+        return;
+    // A job of an earlier run: its slot was cleared.
+    const auto run = reinterpret_cast<std::uintptr_t>(userData);
+    if (run != 0 && run != _run.load())
+        return;
+    // An abort can cancel a job whose picture already came: the frame stays
+    // (a resume may be keeping it).
+    if (_frameQueue->hasFrame(*time))
         return;
     if (_display->pausedDuringAbort.load() || !_playing.load()) {
         _frameQueue->removePlaceholder(*time);
@@ -131,6 +158,7 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
         // The display goes on with its clock; rendering goes on with a
         // clock of its own from the first frame not kept.
         _renderClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, next, _forward);
+        _run.fetch_add(1);
         _footageScheduler->start(next, _scene);
         _scheduler->start(_renderClock, _scene);
     } else {

@@ -28,7 +28,14 @@ class QVScene;
 /// A cancelled playback frame that comes while playback is not paused for
 /// an abort becomes a frame without a picture in its slot: the display
 /// pulls it, steps on and counts it missed (the viewer keeps its last
-/// picture), so one failed render never stalls playback.
+/// picture), so one failed render never stalls playback. A cancellation
+/// for a frame whose picture is already in its slot changes nothing.
+///
+/// Each job carries the playback run it was sent in (a new run begins at
+/// every start and every resume): a cancellation from an earlier run, which
+/// an abort or a stop can deliver after playback went on, is dropped, since
+/// the slots it reserved were cleared and the placeholder now there for its
+/// time belongs to the job rendering it again.
 ///
 /// Results and cancellations arrive on render-queue threads; everything
 /// else runs on the main thread (the main loop the display timer ticks on).
@@ -76,8 +83,12 @@ public:
     double frameDuration() const override;
     void updateDisplayFromDisplayLink(QVRenderResult* frame) override;
 
+    /// The playback run the jobs sent now belong to (from 1).
+    std::uintptr_t getRun() const { return _run.load(); }
+
 private:
     QVScene* _scene;
+    std::atomic<std::uintptr_t> _run{1};
     ParamsFiller _filler;
     std::atomic<bool> _looping{false};
     std::atomic<bool> _playing{false};

@@ -1,8 +1,11 @@
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
 #include <Talvex/RenderEngine/QVFootageScheduler.h>
@@ -17,17 +20,35 @@
 #include <kernwell/KWBitmap.h>
 #include <nimbrel/core/NBRef.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <reelbase/RBPMRSimpleTimer.h>
+#include <reelbase/RBPerformanceController.h>
 #include <runtime/MainLoop.h>
+
+#include <chrono>
 
 namespace {
 
 std::string ramManagerText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
 
+double ramSteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Main-thread work, sent without waiting (done here without a loop).
+void ramOnMainThread(std::function<void()> work)
+{
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->post(std::move(work));
+    else
+        work();
+}
+
 } // namespace
 
 QVRamCacheManager::QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view,
                                      QVPlaybackScheduler::JobSink sink)
-    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view)
+    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view), _clock(&ramSteadySeconds)
 {
     if (!_sink.enqueueRenderJob)
         _sink.enqueueRenderJob = [](NBRenderJob* job) { RSNBRenderQueue::EnqueueRenderJob(job); };
@@ -62,6 +83,13 @@ std::uint64_t QVRamCacheManager::getImageSize()
 
 bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const CMTime& end)
 {
+    return renderScene(scene, nullptr, start, end);
+}
+
+bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displays, const CMTime& start,
+                                    const CMTime& end)
+{
+    _displays = displays;
     _scene = scene;
     _startTime = start;
     _endTime = end;
@@ -72,9 +100,20 @@ bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const C
             _timeStrategy = std::make_shared<QVIdentityTimeStrategy>();
         _endTime = fitEndTime(_startTime, _endTime, _scene, QVCacheManager::Instance()->getImageCacheSize(),
                               getImageSize());
+        if (_document) {
+            _document->setIsProcessing(true);
+            _document->resetAnticipateROI();
+        }
         _footageScheduler = std::make_shared<QVFootageScheduler>(_timeStrategy, this);
         _playbackClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, _startTime, true);
         frameDuration = _scene->getSettings().getFrameDuration();
+    }
+    if (_displays)
+        _displays->surrenderCacheLocks();
+    {
+        KWLockGuard<KWMutex> guard(_dialogMutex);
+        _globalStart = _clock();
+        _lastDialogUpdate = -1.0;
     }
     _aborted.store(false);
     const std::string title = ramManagerText("Ram Cache Progress Title");
@@ -82,7 +121,27 @@ bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const C
     const std::string finished = ramManagerText("Ram Cache Progress Finished");
     _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration);
     startRamPreview();
-    return _controller.runDialog();
+    // The frame rate of the whole preview goes to the performance report.
+    RBPMRSimpleTimer report{};
+    const bool reporting = RBPerformanceController::performanceMonitoringEnabled();
+    if (reporting)
+        RBPMRSimpleTimerStart(&report);
+    const auto opened = std::chrono::steady_clock::now();
+    const bool answer = _controller.runDialog();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    const double frames = _scene ? static_cast<double>(KW_CMTimeGetSampleNumber(
+                                       _startTime, _endTime, _scene->getSettings().getFrameDuration())) + 1.0
+                                 : 0.0;
+    _lastFrameRate = seconds > 0.0 ? frames / seconds : 0.0;
+    if (reporting) {
+        const double elapsed = RBPMRSimpleTimerStopAndReportElapsedTime(&report, "General", "RAM Preview", "seconds", 1.0);
+        if (elapsed > 0.0)
+            RBPMRSimpleTimerStopAndReportElapsedTime(&report, "General", "RAM Preview", "FPS",
+                                                     frames / (elapsed * elapsed));
+    }
+    if (_displays)
+        _displays->reacquireCacheLocks();
+    return answer;
 }
 
 void QVRamCacheManager::startRamPreview()
@@ -145,6 +204,14 @@ void QVRamCacheManager::renderFailed(const CMTime& time)
 {
     _failed.store(true);
     _controller.updateRenderFailed(time);
+    if (_displays) {
+        KWPtr<QVRamCacheManager> self(this);
+        const CMTime start = _startTime;
+        ramOnMainThread([self, start, time] {
+            if (self->_displays)
+                self->_displays->addCachedStartEnd(start, time);
+        });
+    }
     if (_closeProgressWhenDone.exchange(false))
         _controller.closeDialog();
 }
@@ -164,17 +231,61 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     const QVRenderResult& r = **result;
     auto bitmap = std::dynamic_pointer_cast<KWBitmap>(r.image);
     const KWNSRef lock = QVCacheManager::Instance()->addImage(bitmap, r.cacheKey, 200, r.time);
+    if (_displays)
+        _displays->addBitmapLock(r.time, r.cacheKey, lock);
     if (_frameCached)
         _frameCached(r.time, r.cacheKey, lock);
-    // The picture is the interface's: shown on the main loop.
-    if (rt::MainLoop* loop = rt::MainLoop::main()) {
-        KWPtr<QVRamCacheManager> self(this);
-        loop->post([self, bitmap] { self->_controller.updatePreview(bitmap); });
+    // The dialog at most every tenth of a second, the time bars for every
+    // frame; both on the main thread.
+    bool updateDialog = false;
+    {
+        KWLockGuard<KWMutex> guard(_dialogMutex);
+        const double now = _clock();
+        if (_lastDialogUpdate < 0.0 || now - _lastDialogUpdate > kDialogInterval) {
+            updateDialog = true;
+            _lastDialogUpdate = now;
+        }
+    }
+    KWPtr<QVRamCacheManager> self(this);
+    const CMTime time = r.time;
+    if (updateDialog) {
+        auto completion = std::make_shared<QVRamCacheRenderCompletion>();
+        completion->setRamCacheManager(self);
+        completion->setImage(bitmap);
+        completion->setTime(time);
+        completion->setRenderTime(0);
+        ramOnMainThread([completion] {
+            if (KWPtr<QVRamCacheManager> manager = completion->getRamCacheManager())
+                manager->updateProgressDialog(completion);
+            completion->setRamCacheManager(KWPtr<QVRamCacheManager>());
+        });
+    }
+    if (_displays && _scene) {
+        const CMTime next = KW_CMTimeSaferAdd(time, _scene->getSettings().getFrameDuration());
+        ramOnMainThread([self, time, next] {
+            if (self->_displays)
+                self->_displays->addCachedStartEnd(time, next);
+        });
     }
     KWLockGuard<KWMutex> guard(_playbackMutex);
     if (_footageScheduler)
         _footageScheduler->unschedule(r.time);
     scheduleNextBuilderJob();
+    if (_document)
+        _document->setIsProcessing(false);
+}
+
+void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion)
+{
+    if (!completion || !_controller.isOpen())
+        return;
+    _controller.updatePreview(completion->getImage());
+    double elapsed = 0.0;
+    {
+        KWLockGuard<KWMutex> guard(_dialogMutex);
+        elapsed = _clock() - _globalStart;
+    }
+    _controller.updateVideoInfo(completion->getTime(), completion->getRenderTime(), elapsed);
 }
 
 void QVRamCacheManager::renderNodeCancelled(const CMTime* time, void*)

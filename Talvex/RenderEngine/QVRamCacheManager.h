@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 
+class QVCacheDisplayManager;
 class QVEveryFramePlaybackClock;
+class QVObjCDocument;
+class QVRamCacheRenderCompletion;
 class QVFootageScheduler;
 class QVScene;
 class QVTimeStrategy;
@@ -46,6 +49,20 @@ public:
     /// Renders [start, end] (end inclusive) and runs the dialog; returns
     /// its answer once it closed.
     bool renderScene(QVScene* scene, const CMTime& start, const CMTime& end);
+    /// As above, marking every stored frame on the display manager's time
+    /// bars (null: none); its own locks are let go while the preview runs.
+    bool renderScene(QVScene* scene, QVCacheDisplayManager* displays, const CMTime& start, const CMTime& end);
+    /// The window's document, told that it is processing while frames render
+    /// (null: none).
+    void setDocument(QVObjCDocument* document) { _document = document; }
+    /// Dialog updates are sent at most once per this many seconds.
+    static constexpr double kDialogInterval = 0.1;
+    /// The frame rate of the last preview (its range's frames over the
+    /// dialog's seconds), as the performance report gives it.
+    double getLastFrameRate() const { return _lastFrameRate; }
+    /// The seconds the dialog's throttle and elapsed time are read from (by
+    /// default the steady clock).
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
     void setFrameCached(FrameCached cached) { _frameCached = std::move(cached); }
 
     void startRamPreview();
@@ -57,6 +74,9 @@ public:
     bool aborted() const { return _aborted.load(); }
     bool failed() const { return _failed.load(); }
     bool isRendering();
+    /// Main thread: shows a finished frame in the dialog while it is open
+    /// (its picture, and the frame counter, progress and times).
+    void updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion);
     QVRamCacheProgressController& getController() { return _controller; }
 
     // Progress client.
@@ -89,4 +109,12 @@ private:
     KWMutex _playbackMutex;
     bool _isRendering = false;
     FrameCached _frameCached;
+    QVCacheDisplayManager* _displays = nullptr;
+    QVObjCDocument* _document = nullptr;
+    /// When the last dialog update was sent (steady seconds), under its mutex.
+    KWMutex _dialogMutex;
+    double _lastDialogUpdate = -1.0;
+    double _globalStart = 0.0;
+    double _lastFrameRate = 0.0;
+    std::function<double()> _clock;
 };

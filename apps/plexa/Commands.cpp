@@ -36,6 +36,7 @@ const Command kCommands[] = {
      &extrudeCommand, &extrudeUsage},
     {"open", "open a project in its window (needs a display)", &openCommand, &openUsage},
     {"relink", "find the media a project misses and write it pointing at them", &relinkCommand, &relinkUsage},
+    {"play", "play a project without a window and report the frame rate achieved", &playCommand, &playUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -78,6 +78,8 @@ int openCommand(int argc, char** argv);
 void openUsage();
 int relinkCommand(int argc, char** argv);
 void relinkUsage();
+int playCommand(int argc, char** argv);
+void playUsage();
 
 /// The text as a JSON string literal, quotes included.
 std::string jsonText(const std::string& text);

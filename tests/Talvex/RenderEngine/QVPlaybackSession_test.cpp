@@ -120,6 +120,33 @@ TEST_F(PlaybackSessionTest, ACancellationDuringAnAbortOnlyRemovesThePlaceholderA
     EXPECT_EQ(session->getCounts().missed, 0u);
 }
 
+TEST_F(PlaybackSessionTest, ACancellationOfAnEarlierRunArrivingAfterTheResumeIsDropped)
+{
+    session->start(sessionFrame(0));
+    session->getScheduler()->waitUntilIdle();
+    void* firstRun = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ASSERT_EQ(jobs.size(), 2u);
+        firstRun = jobs[1]->userData;
+    }
+    EXPECT_EQ(firstRun, reinterpret_cast<void*>(session->getRun()));
+    const CMTime first = nextJob();
+    const CMTime second = nextJob();
+    finish(first);
+    session->pausePlaybackDuringAbort();
+    loop.advance(0.001); // resumes: frame 1 is sent again
+    EXPECT_EQ(nextJob(), second);
+    // The aborted job's cancellation comes late: the new job's slot stays.
+    session->renderNodeCancelled(&second, firstRun);
+    EXPECT_TRUE(session->getFrameQueue()->getSlots()[0].time == second ||
+                session->getFrameQueue()->getSlots()[1].time == second);
+    finish(second);
+    loop.advance(0.001);
+    EXPECT_EQ(session->getShownTimes(), (std::vector<CMTime>{sessionFrame(0), sessionFrame(1)}));
+    EXPECT_EQ(session->getCounts().missed, 0u);
+}
+
 // The scheduler thread, a worker thread answering frames and the main loop
 // through start, abort-and-resume and stop, many times over; run under
 // ThreadSanitizer by scripts/test-sanitizer.

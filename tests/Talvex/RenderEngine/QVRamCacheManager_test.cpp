@@ -1,9 +1,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWPtr.h>
 #include <nimbrel/core/NBRef.h>
 #include <runtime/ManualLoop.h>
@@ -21,7 +24,7 @@ class SilentProgressView : public QVRamCacheProgressView {
 public:
     void setWindowTitle(const std::string&) override {}
     void setTitle(const std::string&) override {}
-    void setFrameText(const std::string&) override {}
+    void setFrameText(const std::string& text) override { frameTexts.push_back(text); }
     void setProgress(double) override {}
     void setElapsedText(const std::string&) override {}
     void setRemainingText(const std::string& text, bool isFailure) override
@@ -36,6 +39,7 @@ public:
     int pictureHeight() const override { return 240; }
     std::string remaining;
     bool failed = false;
+    std::vector<std::string> frameTexts;
 };
 
 /// A 300-frame scene at one frame per second; builder jobs are kept here.
@@ -58,6 +62,12 @@ protected:
         rt::MainLoop::install(nullptr);
     }
     CMTime jobTime(std::size_t i) { return static_cast<QVNBBuilderJob*>(jobs.at(i).get())->getTime(); }
+    void finish(const CMTime& time)
+    {
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = time;
+        manager->renderNodeFinished(nullptr, &result);
+    }
 
     rt::ManualLoop loop;
     QVScene scene{nullptr};
@@ -119,4 +129,69 @@ TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsTheP
     EXPECT_TRUE(manager->failed());
     EXPECT_TRUE(view.failed);
     EXPECT_EQ(view.remaining, "A frame failed to render");
+}
+
+TEST(QVRamCacheRenderCompletion, StartsEmptyAndKeepsWhatItIsGiven)
+{
+    QVRamCacheRenderCompletion completion;
+    EXPECT_EQ(completion.getImage(), nullptr);
+    EXPECT_EQ(completion.getTime(), kCMTimeZero);
+    EXPECT_EQ(completion.getRenderTime(), 0u);
+    EXPECT_FALSE(completion.getRamCacheManager());
+    auto image = std::make_shared<KWBitmap>(2, 2, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    completion.setImage(image);
+    completion.setTime(ramFrame(7));
+    EXPECT_EQ(completion.getImage(), image);
+    EXPECT_EQ(completion.getTime(), ramFrame(7));
+}
+
+TEST_F(RamCacheManagerTest, TheOpenDialogIsUpdatedAtMostEveryTenthOfASecond)
+{
+    double now = 0.0;
+    manager->setClock([&now] { return now; });
+    loop.post(
+        [this, &now] {
+            view.frameTexts.clear();
+            finish(jobTime(0)); // sent
+            now = 0.05;
+            finish(jobTime(1)); // too soon
+            now = 0.2;
+            finish(jobTime(2)); // sent
+            // After the updates posted above.
+            loop.post(
+                [this] {
+                    EXPECT_EQ(view.frameTexts.size(), 2u);
+                    manager->abortRender();
+                    manager->getController().closeDialog();
+                },
+                rt::kModalPanelMode);
+        },
+        rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(0), ramFrame(9)));
+    // A closed dialog takes no update.
+    auto completion = std::make_shared<QVRamCacheRenderCompletion>();
+    completion->setTime(ramFrame(3));
+    const std::size_t before = view.frameTexts.size();
+    manager->updateProgressDialog(completion);
+    EXPECT_EQ(view.frameTexts.size(), before);
+}
+
+TEST_F(RamCacheManagerTest, TheWindowsDocumentIsProcessingUntilAFrameFinishes)
+{
+    QVObjCDocument document;
+    manager->setDocument(&document);
+    bool processing = false;
+    loop.post(
+        [&] {
+            processing = document.isProcessing();
+            finish(jobTime(0));
+            EXPECT_FALSE(document.isProcessing());
+            manager->abortRender();
+            manager->getController().closeDialog();
+        },
+        rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(0), ramFrame(9)));
+    EXPECT_TRUE(processing);
+    // The frames' rate of the whole preview is kept for the report.
+    EXPECT_GT(manager->getLastFrameRate(), 0.0);
 }

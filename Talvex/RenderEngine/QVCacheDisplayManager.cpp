@@ -1,0 +1,231 @@
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/RenderEngine/QVRAMCacheKey.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <runtime/MainLoop.h>
+
+#include <algorithm>
+#include <chrono>
+
+QVCacheDisplay::~QVCacheDisplay() = default;
+
+QVCacheDisplayCanvas::~QVCacheDisplayCanvas() = default;
+
+void QVCacheDisplayCanvas::addCacheDisplayObserver(QVCacheDisplayManager*) {}
+
+void QVCacheDisplayCanvas::removeCacheDisplayObserver(QVCacheDisplayManager*) {}
+
+QVCacheDisplayManager::QVCacheDisplayManager(QVCacheDisplayCanvas* canvas) : _canvas(canvas) {}
+
+QVCacheDisplayManager::~QVCacheDisplayManager()
+{
+    stopTimer();
+    _frames.reset();
+    // Each display leaves by itself.
+    while (!_displays.empty()) {
+        QVCacheDisplay* last = _displays.back();
+        last->setCacheDisplayManager(nullptr);
+        if (!_displays.empty() && _displays.back() == last)
+            _displays.pop_back();
+    }
+}
+
+void QVCacheDisplayManager::addDisplay(QVCacheDisplay* display)
+{
+    if (display)
+        _displays.push_back(display);
+}
+
+void QVCacheDisplayManager::removeDisplay(QVCacheDisplay* display)
+{
+    auto it = std::find(_displays.begin(), _displays.end(), display);
+    if (it != _displays.end())
+        _displays.erase(it);
+}
+
+void QVCacheDisplayManager::tellDisplaysToUpdate()
+{
+    const std::vector<QVCacheDisplay*> displays = _displays;
+    for (QVCacheDisplay* display : displays)
+        display->updateCacheDisplay();
+}
+
+void QVCacheDisplayManager::addCachedRange(const KWTimeRange& range)
+{
+    if (!_frames)
+        _frames = std::make_unique<QVFrameSet>();
+    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    if (!scene)
+        return;
+    _frames->addRange(range, scene->getFrameDuration());
+    tellDisplaysToUpdate();
+    addToQVObserver();
+}
+
+void QVCacheDisplayManager::addCachedStartEnd(const CMTime& start, const CMTime& end)
+{
+    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(end, start), scene->getFrameDuration());
+    addCachedRange(KWTimeRange(start, duration));
+}
+
+void QVCacheDisplayManager::clearCached()
+{
+    stopTimer();
+    clearBitmapLocks();
+    _frames.reset();
+    removeFromQVObserver();
+    tellDisplaysToUpdate();
+}
+
+void QVCacheDisplayManager::updateSetup()
+{
+    if (_frames)
+        addToQVObserver();
+}
+
+void QVCacheDisplayManager::addToQVObserver()
+{
+    if (!_canvas || !_canvas->getCacheDisplayScene() || _isObserver)
+        return;
+    _canvas->addCacheDisplayObserver(this);
+    _isObserver = true;
+}
+
+void QVCacheDisplayManager::removeFromQVObserver()
+{
+    if (!_canvas || !_canvas->getCacheDisplayScene())
+        return;
+    _canvas->removeCacheDisplayObserver(this);
+    _isObserver = false;
+}
+
+void QVCacheDisplayManager::startTimer()
+{
+    if (!_timer) {
+        _timer = rt::RunLoopTimer::create(kPollInterval, true, [this](rt::RunLoopTimer&) { timerAction(); });
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->addTimer(_timer, rt::kDefaultMode);
+    }
+    if (_frames && !_frames->empty())
+        _checkTime = _frames->getRanges().front().start;
+}
+
+void QVCacheDisplayManager::resumeTimer()
+{
+    if (_frames)
+        startTimer();
+}
+
+void QVCacheDisplayManager::stopTimer()
+{
+    if (_timer) {
+        _timer->invalidate();
+        _timer.reset();
+    }
+}
+
+void QVCacheDisplayManager::timerAction()
+{
+    if (_canvas && !_canvas->isPlaying())
+        checkSomeFrames(true);
+}
+
+void QVCacheDisplayManager::surrenderCacheLocks()
+{
+    _grabbingLocks = false;
+    clearBitmapLocks();
+}
+
+void QVCacheDisplayManager::reacquireCacheLocks() { _grabbingLocks = true; }
+
+void QVCacheDisplayManager::checkSomeFrames(bool timed)
+{
+    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    if (!scene || !_frames)
+        return;
+    const CMTime d = scene->getFrameDuration();
+    const KWTimeRange& range = scene->getTimeRange();
+    const CMTime lastFrame = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), d);
+    using Clock = std::chrono::steady_clock;
+    double worked = 0.0;
+    bool changed = false;
+    for (;;) {
+        const Clock::time_point began = Clock::now();
+        if (CMTimeCompare(_checkTime, lastFrame) > 0)
+            _checkTime = range.start;
+        const bool cached = isCached(_checkTime);
+        const bool result = cached ? _frames->addFrame(_checkTime, d) : _frames->removeFrame(_checkTime, d);
+        _checkTime = KW_CMTimeSaferAdd(_checkTime, d);
+        worked += std::chrono::duration<double>(Clock::now() - began).count();
+        if (!timed) {
+            if (result)
+                tellDisplaysToUpdate();
+            return;
+        }
+        changed = changed || result;
+        if (worked > kPollWork) {
+            if (changed)
+                tellDisplaysToUpdate();
+            return;
+        }
+    }
+}
+
+void QVCacheDisplayManager::notify(std::uint32_t flags)
+{
+    if ((flags & kRecheckFlags) && _timer && _frames) {
+        if (QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr) {
+            _checkTime = scene->getCurrentTime();
+            checkSomeFrames(false);
+        }
+    }
+    if ((flags & kStartPollingFlags) && !_timer)
+        startTimer();
+}
+
+bool QVCacheDisplayManager::isCached(const CMTime& time)
+{
+    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    if (!scene)
+        return false;
+    QVRenderParams params;
+    _canvas->getCacheDisplayRenderParams(&params, time);
+    params.setTime(time);
+    params.clearHashes();
+    const KWHash128 key = QVGetRAMCacheKey(params, scene);
+    if (_grabbingLocks) {
+        const KWNSRef lock = QVCacheManager::Instance()->lockImage(key);
+        addBitmapLock(time, key, lock);
+        return !lock.isNull();
+    }
+    return QVCacheManager::Instance()->isImageCachedForKey(key);
+}
+
+void QVCacheDisplayManager::addBitmapLock(const CMTime& time, const KWHash128& key, const KWNSRef& lock)
+{
+    KWLockGuard<KWMutex> guard(_cacheLocksMutex);
+    if (!lock.isNull())
+        _cacheLocks[time] = {key, lock};
+    else
+        _cacheLocks.erase(time);
+}
+
+void QVCacheDisplayManager::clearBitmapLocks()
+{
+    KWLockGuard<KWMutex> guard(_cacheLocksMutex);
+    _cacheLocks.clear();
+}
+
+std::size_t QVCacheDisplayManager::getBitmapLockCount()
+{
+    KWLockGuard<KWMutex> guard(_cacheLocksMutex);
+    return _cacheLocks.size();
+}

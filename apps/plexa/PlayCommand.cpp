@@ -1,0 +1,551 @@
+// plexa play FILE --headless: plays a project through the real playback path
+// without a window: the playback session's frame queue, clock, playback and
+// footage schedulers and the display timer, ticking on a main loop of its
+// own. Frames are rendered with the export's render parameters, as
+// `plexa render` renders them, so saved frames are the same files.
+
+#include "Commands.h"
+#include "FrameSelection.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+#include "RenderInterruption.h"
+#include "RenderOutput.h"
+#include "RenderPattern.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheProgressController.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImage.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPtr.h>
+#include <kernwell/KWURL.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/PollLoop.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+/// Frames kept for playback when the preference's cache is not asked for.
+constexpr std::uint64_t kPlayImageCacheBytes = std::uint64_t(64) << 20;
+/// How long the end of a run waits for the renders still under way.
+constexpr double kSettleSeconds = 30.0;
+
+struct Options {
+    const char* file = nullptr;
+    const char* frames = nullptr;
+    const char* saveFrames = nullptr;
+    bool headless = false;
+    bool loop = false;
+    double seconds = 0.0; // 0: no limit
+    bool ramPreview = false;
+    bool overwrite = false;
+    bool cpu = false;
+    bool quiet = false;
+    bool json = false;
+};
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "plexa: play: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'plexa play --help'.\n");
+    return 2;
+}
+
+int readOptions(int argc, char** argv, Options& o)
+{
+    auto value = [&](int& i, const char* name) -> const char* {
+        if (i + 1 >= argc) {
+            usageError(std::string(name) + " needs a value");
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            playUsage();
+            return 0;
+        } else if (std::strcmp(a, "--headless") == 0) {
+            o.headless = true;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!(o.frames = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--loop") == 0) {
+            o.loop = true;
+        } else if (std::strcmp(a, "--seconds") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            char* end = nullptr;
+            o.seconds = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(o.seconds) || o.seconds <= 0.0 || o.seconds > 86400.0)
+                return usageError(std::string("--seconds wants a number above 0 and at most 86400, not \"") + text +
+                                  "\"");
+        } else if (std::strcmp(a, "--ram-preview") == 0) {
+            o.ramPreview = true;
+        } else if (std::strcmp(a, "--save-frames") == 0) {
+            if (!(o.saveFrames = value(i, a)))
+                return 2;
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            o.overwrite = true;
+        } else if (std::strcmp(a, "--cpu") == 0) {
+            o.cpu = true;
+        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
+            o.quiet = true;
+        } else if (std::strcmp(a, "--json") == 0) {
+            o.json = true;
+        } else if (a[0] == '-' && a[1]) {
+            return usageError(std::string("unknown option '") + a + "'");
+        } else if (o.file) {
+            return usageError(std::string("unexpected argument '") + a + "'");
+        } else {
+            o.file = a;
+        }
+    }
+    if (!o.file)
+        return usageError("no project file given");
+    if (!o.headless)
+        return usageError("plays without a window only: give --headless (the window is 'plexa open')");
+    return -1;
+}
+
+long long frameAt(const QVScene& scene, const CMTime& time)
+{
+    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
+    if (!(duration > 0.0))
+        return 0;
+    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
+}
+
+int depthCode(int bitsPerChannel) { return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2; }
+
+/// The RAM preview's dialog without a window: a progress line on standard
+/// error when it is a terminal, nothing otherwise.
+class ProgressLine : public QVRamCacheProgressView {
+public:
+    explicit ProgressLine(bool show) : _show(show) {}
+    ~ProgressLine() override
+    {
+        if (_shown)
+            std::fputc('\n', stderr);
+    }
+    void setWindowTitle(const std::string&) override {}
+    void setTitle(const std::string& text) override { _title = text; }
+    void setFrameText(const std::string& text) override
+    {
+        std::lock_guard guard(_mutex);
+        _frame = text;
+        print();
+    }
+    void setProgress(double percent) override
+    {
+        std::lock_guard guard(_mutex);
+        _percent = percent;
+    }
+    void setElapsedText(const std::string&) override {}
+    void setRemainingText(const std::string& text, bool failed) override
+    {
+        std::lock_guard guard(_mutex);
+        if (failed)
+            _failure = text;
+    }
+    void setButtonTitle(const std::string&) override {}
+    void setCloseWhenDone(bool) override {}
+    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
+    int pictureWidth() const override { return 320; }
+    int pictureHeight() const override { return 240; }
+
+    std::string failure()
+    {
+        std::lock_guard guard(_mutex);
+        return _failure;
+    }
+
+private:
+    void print()
+    {
+        if (!_show)
+            return;
+        std::fprintf(stderr, "\rplexa: RAM preview: %s (%.0f %%)   ", _frame.c_str(), _percent);
+        _shown = true;
+    }
+
+    bool _show;
+    bool _shown = false;
+    std::mutex _mutex;
+    std::string _title;
+    std::string _frame;
+    std::string _failure;
+    double _percent = 0.0;
+};
+
+/// The player as the cache display manager's canvas: the frames the RAM
+/// preview cached stay locked in the image cache through it while playing.
+class PlayerCanvas : public QVCacheDisplayCanvas {
+public:
+    using Filler = std::function<bool(QVRenderParams*, const CMTime&)>;
+    PlayerCanvas(QVScene* scene, Filler filler) : _scene(scene), _filler(std::move(filler)) {}
+    QVScene* getCacheDisplayScene() override { return _scene; }
+    bool isPlaying() override { return playing; }
+    bool getCacheDisplayRenderParams(QVRenderParams* params, const CMTime& time) override
+    {
+        return _filler(params, time);
+    }
+    bool playing = false;
+
+private:
+    QVScene* _scene;
+    Filler _filler;
+};
+
+struct SavedFrame {
+    long long frame = 0;
+    std::string file;
+    std::string error; // empty: written
+};
+
+std::string timeJSON(const CMTime& t) { return jsonTime(t); }
+
+} // namespace
+
+void playUsage()
+{
+    std::printf(
+        "Usage: plexa play FILE --headless [options]\n"
+        "\n"
+        "Plays a project without a window, through the same playback path as the\n"
+        "viewer: frames are rendered ahead into a small queue and shown on a\n"
+        "display timer at the project's frame rate (the \"LimitFrameRate\"\n"
+        "preference, on by default). Reports the frames shown, the frames missed\n"
+        "(rendering failed) and the rate achieved.\n"
+        "\n"
+        "Options:\n"
+        "  --headless          required: play without a window\n"
+        "  --frames A-B        play frames A to B (inclusive); default the\n"
+        "                      project's play range\n"
+        "  --loop              start again after the last frame\n"
+        "  --seconds S         stop S seconds after the first frame is shown\n"
+        "  --ram-preview       render the frames into the RAM cache first (a\n"
+        "                      progress line on standard error when it is a\n"
+        "                      terminal), then play them from memory\n"
+        "  --save-frames PATTERN\n"
+        "                      write the frames of the first pass as PNG files,\n"
+        "                      named and written as 'plexa render -o PATTERN'\n"
+        "                      names and writes them\n"
+        "  --overwrite         replace existing files of --save-frames\n"
+        "  --cpu               render on the processor instead of with OpenGL\n"
+        "  --quiet             no progress line\n"
+        "  --json              report as one JSON object\n"
+        "\n"
+        "Without --loop the run ends after the last frame; with --loop at the end\n"
+        "of --seconds, or at SIGINT or SIGTERM (exit status 130 or 143).\n"
+        "Exit status: 0 done; 1 some frames failed (listed); 2 usage error; 3 the\n"
+        "project is unreadable; 4 a file of --save-frames exists or could not be\n"
+        "written.\n");
+}
+
+int playCommand(int argc, char** argv)
+{
+    Options o;
+    if (const int code = readOptions(argc, argv, o); code >= 0)
+        return code;
+    std::string why;
+    std::optional<FrameSelection::Range> range;
+    if (o.frames) {
+        if (!(range = FrameSelection::parseRange(o.frames, &why)))
+            return usageError(why);
+        if (range->step != 1)
+            return usageError("--frames wants A-B without a step: playback shows every frame");
+    }
+    std::optional<RenderPattern> pattern;
+    if (o.saveFrames && !(pattern = RenderPattern::parse(o.saveFrames, &why)))
+        return usageError(why);
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    const KWURL url{KWString(o.file)};
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    bool opened = false;
+    try {
+        opened = document.open(url);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", o.file, error.what());
+        return 3;
+    }
+    if (!opened) {
+        reportReadError(o.file, document);
+        return 3;
+    }
+    QVScene* scene = document.getScene();
+    if (!scene) {
+        std::fprintf(stderr, "plexa: %s: the project has no scene\n", o.file);
+        return 3;
+    }
+
+    if (!range) {
+        const KWTimeRange& play = scene->getPlayRange();
+        FrameSelection::Range r;
+        r.first = frameAt(*scene, play.start);
+        r.last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;
+        if (r.last < r.first)
+            r.last = r.first;
+        range = r;
+    }
+    const long long frameCount = range->last - range->first + 1;
+    if (pattern && !pattern->hasNumber() && frameCount > 1)
+        return usageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
+                          std::to_string(frameCount));
+    // Playback loops inside the play range: the chosen frames become it
+    // (in memory only; the project file is never written).
+    const CMTime startTime = scene->getTimeForFrame(static_cast<double>(range->first));
+    const CMTime lastTime = scene->getTimeForFrame(static_cast<double>(range->last));
+    const CMTime endTime = scene->getTimeForFrame(static_cast<double>(range->last + 1));
+    scene->setPlayRange(KWTimeRange(startTime, CMTimeSubtract(endTime, startTime)));
+
+    // Every name of --save-frames first, as `plexa render` checks them.
+    std::map<long long, SavedFrame> saved;
+    if (pattern) {
+        bool refused = false;
+        std::vector<std::string> names;
+        for (long long f = range->first; f <= range->last; ++f) {
+            SavedFrame s;
+            s.frame = f;
+            s.file = pattern->fileFor(f);
+            struct stat info{};
+            if (::lstat(s.file.c_str(), &info) == 0 && (!o.overwrite || S_ISDIR(info.st_mode))) {
+                std::fprintf(stderr, "plexa: %s: %s\n", s.file.c_str(),
+                             S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite)");
+                refused = true;
+            }
+            names.push_back(s.file);
+            saved.emplace(f, std::move(s));
+        }
+        if (refused)
+            return 4;
+        std::string lastFolder;
+        for (const std::string& name : names) {
+            const std::string folder = std::filesystem::path(name).parent_path().string();
+            if (folder != lastFolder && !OutputFolder::prepareFor(name))
+                return 4;
+            lastFolder = folder;
+        }
+        for (const std::string& removed : RenderOutput::removeStaleTemporaries(names))
+            std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n",
+                         removed.c_str());
+    }
+
+    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    technology.setIsCPU(o.cpu);
+    QVExportSettings exportSettings;
+    scene->getExportSettings(exportSettings);
+    const unsigned colorMode = exportSettings.getColorMode();
+    if (!scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+    if (o.ramPreview)
+        QVCacheManager::Instance()->resizeImageCache();
+    else
+        QVCacheManager::Instance()->setImageCache(kPlayImageCacheBytes);
+
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    RenderInterruption interruption;
+    const bool progress = !o.quiet && !o.json && ::isatty(STDERR_FILENO);
+
+    // The export's render parameters, as `plexa render` fills them.
+    auto filler = [&document, scene, technology](QVRenderParams* params, const CMTime& time) {
+        QVFillExportRenderParams(document, time, -1, false, 1.0f, 1.0f, depthCode(technology.getBitsPerChannel()),
+                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
+                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
+        return true;
+    };
+
+    int exitCode = 0;
+    // The RAM preview: the frames are cached (and held) before playing.
+    std::optional<long long> previewLast;
+    double previewSeconds = 0.0;
+    bool previewFailed = false;
+    PlayerCanvas canvas(scene, filler);
+    QVCacheDisplayManager displays(&canvas);
+    if (o.ramPreview) {
+        ProgressLine line(progress);
+        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, &line));
+        const auto began = std::chrono::steady_clock::now();
+        manager->renderScene(scene, &displays, startTime, lastTime);
+        previewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        previewLast = frameAt(*scene, manager->getEndTime());
+        previewFailed = manager->failed();
+        manager->stopRamPreview();
+        // Results still under way let the manager go on this loop.
+        const auto settle = std::chrono::steady_clock::now();
+        while (manager.useCount() > 1 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
+            loop.runFor(0.005);
+        if (previewFailed) {
+            std::fprintf(stderr, "plexa: %s: RAM preview: %s\n", o.file,
+                         line.failure().empty() ? "a frame failed" : line.failure().c_str());
+            exitCode = 1;
+        }
+        if (*previewLast < range->last)
+            std::fprintf(stderr, "plexa: %s: RAM preview: the image cache holds frames %lld to %lld only\n", o.file,
+                         range->first, *previewLast);
+    }
+
+    // Playback.
+    KWPtr<QVPlaybackSession> player(new QVPlaybackSession(scene, filler));
+    player->setLooping(o.loop);
+    std::size_t firstPass = 0;
+    bool passDone = false;
+    std::vector<long long> missed;
+    std::string writeError;
+    std::chrono::steady_clock::time_point firstShown;
+    std::chrono::steady_clock::time_point lastShown;
+    player->setFrameShown([&](const QVRenderResult& frame) {
+        lastShown = std::chrono::steady_clock::now();
+        if (firstPass == 0 && !passDone)
+            firstShown = lastShown;
+        const bool inFirstPass = !passDone && frame.time.epoch == 0;
+        const long long number = frameAt(*scene, CMTimeMake(frame.time.value, frame.time.timescale));
+        if (!frame.image)
+            missed.push_back(number);
+        if (inFirstPass) {
+            ++firstPass;
+            auto it = saved.find(number);
+            if (it != saved.end() && writeError.empty()) {
+                if (!frame.image) {
+                    it->second.error = "not rendered";
+                } else if (std::shared_ptr<KWBitmap> bitmap = frame.image->toBitmap()) {
+                    try {
+                        RenderOutput::writeAtomically(it->second.file, RenderOutput::encodeFrame(*bitmap, colorMode));
+                    } catch (const std::exception& error) {
+                        it->second.error = error.what();
+                        writeError = it->second.file + ": " + error.what();
+                    }
+                } else {
+                    it->second.error = "the scene renderer gave no bitmap";
+                }
+            }
+            if (progress)
+                std::fprintf(stderr, "\rplexa: playing frame %lld (%zu of %lld)   ", number, firstPass, frameCount);
+            if (firstPass >= static_cast<std::size_t>(frameCount))
+                passDone = true;
+        }
+        if ((passDone && !o.loop) || !writeError.empty())
+            loop.stop();
+    });
+
+    const auto began = std::chrono::steady_clock::now();
+    canvas.playing = true;
+    player->start(startTime);
+    for (;;) {
+        if (loop.runFor(0.02))
+            break;
+        if (RenderInterruption::requested())
+            break;
+        // Seconds of playback: from the first frame shown.
+        if (o.seconds > 0.0 && (firstPass > 0 || passDone) &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - firstShown).count() >= o.seconds)
+            break;
+    }
+    const double playSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    player->stop();
+    canvas.playing = false;
+    // What is still rendering is cancelled; its results let the session go
+    // on this loop.
+    if (QVRenderManager* manager = scene->getRenderManager())
+        manager->abort(true);
+    const auto settle = std::chrono::steady_clock::now();
+    while (player.useCount() > 1 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
+        loop.runFor(0.005);
+    if (progress)
+        std::fputc('\n', stderr);
+
+    const QVPlaybackSession::Counts counts = player->getCounts();
+    const std::uint64_t showings = counts.shown + counts.missed;
+    double span = std::chrono::duration<double>(lastShown - firstShown).count();
+    const double rate = showings > 1 && span > 0.0 ? static_cast<double>(showings - 1) / span : 0.0;
+    for (const long long f : missed)
+        std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
+    if (!writeError.empty()) {
+        std::fprintf(stderr, "plexa: %s\n", writeError.c_str());
+        exitCode = 4;
+    } else if (!missed.empty() && exitCode == 0) {
+        exitCode = 1;
+    }
+    const int interruptedBy = RenderInterruption::requested();
+
+    if (o.json) {
+        std::printf("{\n  \"file\": %s,\n  \"first\": %lld,\n  \"last\": %lld,\n  \"loop\": %s,\n", jsonText(o.file).c_str(),
+                    range->first, range->last, o.loop ? "true" : "false");
+        std::printf("  \"limitFrameRate\": %s,\n  \"frameRate\": %s,\n",
+                    QVPreferenceManager::Instance()->getLimitFrameRate() ? "true" : "false",
+                    jsonExactNumber(scene->getSettings().frameRate).c_str());
+        std::printf("  \"shown\": %llu,\n  \"missed\": %llu,\n  \"seconds\": %.6f,\n  \"rate\": %.6f,\n",
+                    static_cast<unsigned long long>(counts.shown), static_cast<unsigned long long>(counts.missed),
+                    playSeconds, rate);
+        if (o.ramPreview)
+            std::printf("  \"ramPreview\": {\"last\": %lld, \"seconds\": %.6f, \"failed\": %s},\n", *previewLast,
+                        previewSeconds, previewFailed ? "true" : "false");
+        else
+            std::printf("  \"ramPreview\": null,\n");
+        std::printf("  \"interrupted\": %s,\n",
+                    interruptedBy ? jsonText(RenderInterruption::nameOf(interruptedBy)).c_str() : "null");
+        std::printf("  \"missedFrames\": [");
+        for (std::size_t i = 0; i < missed.size(); ++i)
+            std::printf("%s{\"frame\": %lld, \"time\": %s}", i ? ", " : "", missed[i],
+                        timeJSON(scene->getTimeForFrame(static_cast<double>(missed[i]))).c_str());
+        std::printf("],\n  \"saved\": [");
+        bool first = true;
+        for (const auto& [frame, s] : saved) {
+            if (!s.error.empty() || frame >= range->first + static_cast<long long>(firstPass))
+                continue;
+            std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", frame, jsonText(s.file).c_str());
+            first = false;
+        }
+        std::printf("%s]\n}\n", first ? "" : "\n  ");
+    } else {
+        std::printf("%llu frames shown, %llu missed, in %.2f s: %.2f frames per second\n",
+                    static_cast<unsigned long long>(counts.shown), static_cast<unsigned long long>(counts.missed),
+                    playSeconds, rate);
+    }
+    rt::MainLoop::install(nullptr);
+    if (interruptedBy && exitCode == 0)
+        return RenderInterruption::exitCodeFor(interruptedBy);
+    return exitCode;
+}
+
+} // namespace plexa
