@@ -568,6 +568,10 @@ public:
     bool isGlowEnabled(const CMTime& time) const;
     bool isTextDropShadowEnabled() const;
     /// The glyph onscreen control (per-glyph editing on the canvas).
+    /// Whether the font pop-up menu of the text inspector is open (outline
+    /// images are keyed by it).
+    bool isFontMenuOpen() const { return _fontMenuOpen.load(std::memory_order_acquire); }
+    void setFontMenuOpen(bool open) { _fontMenuOpen.store(open, std::memory_order_release); }
     bool isGlyphOSCOn() const { return _glyphOSCOn; }
     void setGlyphOSCOn(bool on) { _glyphOSCOn = on; }
     /// The colour conversions of the layer's glyphs (see the class).
@@ -1077,6 +1081,7 @@ private:
     bool _pendingScrollFlag = true;
     bool _userNamed = false;
     bool _glyphOSCOn = false;
+    std::atomic<bool> _fontMenuOpen{false};
     std::int32_t _lineCount = 1;
     KWHash128 _boundsKey{};
     bool _finishedInitializing = false;

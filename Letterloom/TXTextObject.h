@@ -9,6 +9,7 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWBox.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWVector2.h>
@@ -22,6 +23,7 @@
 #include <Letterloom/TXGlyphRequest.h>
 
 class KWBitmap;
+class KWHashWriteStream;
 class QVFontFace;
 class QVRenderParams;
 class QVRenderState;
@@ -259,6 +261,38 @@ public:
     bool getIsEmoji() const { return isEmoji; }
     /// Not a combining mark: the glyph's character is its base character.
     bool isBaseCharacter() const;
+
+    // --- Cache keys of glyph images --------------------------------------------------------------
+    //
+    // Each key is a 128-bit hash of everything that changes the image's
+    // pixels, written with its type into a hash stream; two keys differ
+    // exactly when one of those inputs does.
+
+    /// The parts of a texture key every attribute shares, written into the
+    /// caller's stream; sx, sy return the scale used (untouched at text
+    /// quality 6, where the key has no scale).
+    void getCommonTextureCacheHash(const std::shared_ptr<KWHashWriteStream>& stream, const QVRenderParams& params,
+                                   double& sx, double& sy);
+    /// One mipmap serves every scale and character of a glyph: its key has
+    /// neither. strokeOutline and strokeWidth are the glyph render's.
+    KWHash128 getMipmapCacheHash(const QVRenderParams& params, bool strokeOutline, double strokeWidth);
+    KWHash128 getTextureCacheHashForAttribute(const QVRenderParams& params, unsigned attribute, double& sx,
+                                              double& sy, bool includeColor);
+    /// The scale an attribute's image is drawn at for a pixel transform,
+    /// and a key of it (rect: the image rectangle where the attribute has
+    /// one to give).
+    KWHash128 getScaleAndHashForPixelTransform(const QVRenderParams& params, double& sx, double& sy,
+                                               const KWMatrix44Tmpl<double>* pixelTransform, unsigned attribute,
+                                               KWRect<int>& rect);
+    KWHash128 getCacheHash(const QVRenderParams& params);
+    KWHash128 getCacheHashForOutline(const QVRenderParams& params);
+    KWHash128 getCacheHashForGlow(const QVRenderParams& params);
+    KWHash128 getCacheHashForDropShadow(const QVRenderParams& params);
+    KWHash128 getCacheHashForOutlineBlur(const QVRenderParams& params);
+    KWHash128 getCacheHashForDropShadowBlur(const QVRenderParams& params);
+    KWHash128 getCacheHashForFaceBlur(const QVRenderParams& params);
+    /// The face colour at the time with its effective opacity as alpha.
+    void getFaceColor(const CMTime& time, double unused, KWColor& color) const;
 
     bool isDiacritical = false;
     bool isWhiteSpace = false;

@@ -184,3 +184,78 @@ TEST_F(TXTextObjectImagesTest, TheLayerScaleInTheGlyphsTurnedFrame)
 }
 
 } // namespace txtextobjectimages_test
+
+namespace txtextobjectimages_test {
+
+TEST_F(TXTextObjectImagesTest, CacheKeysFollowWhatChangesThePixels)
+{
+    auto layer = makeLayer(u"ab");
+    TXTextObject& a = *layer->getTextObjects().at(0);
+    TXTextObject& b = *layer->getTextObjects().at(1);
+    QVRenderParams params;
+
+    // Same font, glyph and size, another character: another face key, the
+    // same mipmap key.
+    const std::uint16_t glyph = a.glyphID;
+    const std::uint16_t character = a.uniChar;
+    b.glyphID = glyph;
+    const KWHash128 faceA = a.getCacheHash(params);
+    b.uniChar = static_cast<std::uint16_t>(character + 1);
+    EXPECT_NE(b.getCacheHash(params), faceA);
+    EXPECT_EQ(b.getMipmapCacheHash(params, false, 0.0), a.getMipmapCacheHash(params, false, 0.0));
+    EXPECT_NE(a.getMipmapCacheHash(params, true, 2.0), a.getMipmapCacheHash(params, false, 0.0));
+
+    // The mipmap key ignores the layer's scale; the texture key follows it
+    // at text quality 2 and not at 6.
+    double sx = 0, sy = 0;
+    params.setTextRenderQuality(2);
+    const KWHash128 mip = a.getMipmapCacheHash(params, false, 0.0);
+    const KWHash128 tex2 = a.getTextureCacheHashForAttribute(params, 0, sx, sy, true);
+    params.setTextRenderQuality(6);
+    const KWHash128 tex6 = a.getTextureCacheHashForAttribute(params, 0, sx, sy, true);
+    auto* scaleFolder = dynamic_cast<QVChannelFolder*>(&layer->getStyleList().front()->getScaleChannel());
+    dynamic_cast<QVChannel*>(scaleFolder->getChild(0))->setValue(kCMTimeZero, 2.0);
+    EXPECT_EQ(a.getMipmapCacheHash(params, false, 0.0), mip);
+    sx = sy = -1.0;
+    EXPECT_EQ(a.getTextureCacheHashForAttribute(params, 0, sx, sy, true), tex6);
+    EXPECT_EQ(sx, -1.0) << "quality 6 leaves the scale alone";
+    params.setTextRenderQuality(2);
+    EXPECT_NE(a.getTextureCacheHashForAttribute(params, 0, sx, sy, true), tex2);
+    EXPECT_DOUBLE_EQ(sx, 2.0);
+
+    // The glow's colour counts even without colour; the face's does not.
+    TXTextStyle& style = *layer->getStyleList().front();
+    const KWHash128 glowBefore = a.getTextureCacheHashForAttribute(params, 2, sx, sy, false);
+    const KWHash128 faceBefore = a.getTextureCacheHashForAttribute(params, 0, sx, sy, false);
+    style.getColorChannel(2)->setColor(kCMTimeZero, KWColor(0.2f, 0.9f, 0.1f, KWColorSpaceCache::sRGB()));
+    style.getColorChannel(0)->setColor(kCMTimeZero, KWColor(0.7f, 0.1f, 0.4f, KWColorSpaceCache::sRGB()));
+    EXPECT_NE(a.getTextureCacheHashForAttribute(params, 2, sx, sy, false), glowBefore);
+    EXPECT_EQ(a.getTextureCacheHashForAttribute(params, 0, sx, sy, false), faceBefore);
+    EXPECT_NE(a.getTextureCacheHashForAttribute(params, 0, sx, sy, true),
+              a.getTextureCacheHashForAttribute(params, 0, sx, sy, false));
+
+    // The open font menu changes every outline key.
+    const KWHash128 outline = a.getTextureCacheHashForAttribute(params, 1, sx, sy, true);
+    layer->setFontMenuOpen(true);
+    EXPECT_NE(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
+    layer->setFontMenuOpen(false);
+    EXPECT_EQ(a.getTextureCacheHashForAttribute(params, 1, sx, sy, true), outline);
+}
+
+TEST_F(TXTextObjectImagesTest, AnOutlineIsDrawnAtAWholeNumberOfPixels)
+{
+    auto layer = makeLayer(u"O");
+    TXTextObject& g = *layer->getTextObjects().front();
+    TXTextStyle& style = *layer->getStyleList().front();
+    style.getRootChannel()->getChildWithID(TXTextStyle::kOutlineFolderID)->enable(true, false);
+    style.getOutlineWidthChannel().setValue(kCMTimeZero, 1.5);
+    QVRenderParams params;
+    KWMatrix44Tmpl<double> identity;
+    double sx = 0, sy = 0;
+    KWRect<int> rect;
+    g.getScaleAndHashForPixelTransform(params, sx, sy, &identity, 1, rect);
+    EXPECT_NEAR(sx, 2.0 / 1.5, 1e-12) << "1.5 points become 2 whole pixels";
+    EXPECT_NEAR(sy, 2.0 / 1.5, 1e-12);
+}
+
+} // namespace txtextobjectimages_test
