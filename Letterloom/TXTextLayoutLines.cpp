@@ -3,6 +3,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include "detail/TXGlyphChannels.h"
+
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXCoreTextTypeface.h>
@@ -59,19 +61,7 @@ const KWString& emojiPostScriptName()
     return name;
 }
 
-void unite(KWRect<double>& into, const KWRect<double>& piece)
-{
-    if (piece.isEmpty())
-        return;
-    if (into.isEmpty()) {
-        into = piece;
-        return;
-    }
-    const double x0 = std::min(into.x, piece.x), y0 = std::min(into.y, piece.y);
-    const double x1 = std::max(into.x + into.width, piece.x + piece.width);
-    const double y1 = std::max(into.y + into.height, piece.y + piece.height);
-    into = {x0, y0, x1 - x0, y1 - y0};
-}
+using txglyph::unite;
 
 /// Twice the number of UTF-16 units glyph g stands for: up to the next
 /// larger string index of the run (left to right; `sorted` holds the run's

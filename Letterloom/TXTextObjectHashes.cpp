@@ -151,6 +151,43 @@ double glowRadius(const TXTextObject& glyph, const TXTextStyle& style, const CMT
     return r;
 }
 
+// The glow's part of its keys: pivot, scale, colour source, blur, radius.
+void writeGlowPart(KWHashWriteStream& s, TXTextObject& glyph, const TXTextStyle* style, const CMTime& t)
+{
+    double px = 0.0, py = 0.0, pz = 0.0, gx = 1.0, gy = 1.0, bx = 0.0, by = 0.0;
+    glyph.getPivot(&px, &py, &pz, t);
+    glyph.getGlowScale(t, gx, gy, true);
+    glyph.getGlowBlur(t, &bx, &by);
+    s.writeValue(std::int32_t(2));
+    s.writeValue(px);
+    s.writeValue(py);
+    s.writeValue(gx);
+    s.writeValue(gy);
+    s.writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 2) : 0));
+    s.writeValue(bx);
+    s.writeValue(by);
+    s.writeValue(style ? glowRadius(glyph, *style, t) : 0.0);
+}
+
+// The drop shadow's part of its keys: pivot, scale, colour source, blur;
+// answers whether it is blurred.
+bool writeDropShadowPart(KWHashWriteStream& s, TXTextObject& glyph, const TXTextStyle* style, const CMTime& t)
+{
+    double px = 0.0, py = 0.0, pz = 0.0, dx = 1.0, dy = 1.0, bx = 0.0, by = 0.0;
+    glyph.getPivot(&px, &py, &pz, t);
+    glyph.getDropShadowScale(t, dx, dy, true);
+    glyph.getDropShadowBlur(t, &bx, &by);
+    s.writeValue(std::int32_t(3));
+    s.writeValue(px);
+    s.writeValue(py);
+    s.writeValue(dx);
+    s.writeValue(dy);
+    s.writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 3) : 0));
+    s.writeValue(bx);
+    s.writeValue(by);
+    return bx > 0.0 || by > 0.0;
+}
+
 } // namespace
 
 KWHash128 TXTextObject::getCacheHash(const QVRenderParams& params)
@@ -207,19 +244,7 @@ KWHash128 TXTextObject::getCacheHashForGlow(const QVRenderParams& params)
     TXTextureGlyph* font = syncGlyph(t, nullptr);
     PooledStream s;
     writeHead(*s, *this, params, font, sizeAt(*this, t));
-    double px = 0.0, py = 0.0, pz = 0.0, gx = 1.0, gy = 1.0, bx = 0.0, by = 0.0;
-    getPivot(&px, &py, &pz, t);
-    getGlowScale(t, gx, gy, true);
-    getGlowBlur(t, &bx, &by);
-    s->writeValue(std::int32_t(2));
-    s->writeValue(px);
-    s->writeValue(py);
-    s->writeValue(gx);
-    s->writeValue(gy);
-    s->writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 2) : 0));
-    s->writeValue(bx);
-    s->writeValue(by);
-    s->writeValue(style ? glowRadius(*this, *style, t) : 0.0);
+    writeGlowPart(*s, *this, style.get(), t);
     s->close();
     KWHash128 key = s->getHash();
     if (style) {
@@ -236,18 +261,7 @@ KWHash128 TXTextObject::getCacheHashForDropShadow(const QVRenderParams& params)
     TXTextureGlyph* font = syncGlyph(t, nullptr);
     PooledStream s;
     writeHead(*s, *this, params, font, sizeAt(*this, t));
-    double px = 0.0, py = 0.0, pz = 0.0, dx = 1.0, dy = 1.0, bx = 0.0, by = 0.0;
-    getPivot(&px, &py, &pz, t);
-    getDropShadowScale(t, dx, dy, true);
-    getDropShadowBlur(t, &bx, &by);
-    s->writeValue(std::int32_t(3));
-    s->writeValue(px);
-    s->writeValue(py);
-    s->writeValue(dx);
-    s->writeValue(dy);
-    s->writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 3) : 0));
-    s->writeValue(bx);
-    s->writeValue(by);
+    writeDropShadowPart(*s, *this, style.get(), t);
     s->close();
     KWHash128 key;
     if (style) {
@@ -399,36 +413,9 @@ KWHash128 TXTextObject::getTextureCacheHashForAttribute(const QVRenderParams& pa
         }
         break;
     }
-    case 2: {
-        double px = 0.0, py = 0.0, pz = 0.0, gx = 1.0, gy = 1.0;
-        getPivot(&px, &py, &pz, t);
-        getGlowScale(t, gx, gy, true);
-        getGlowBlur(t, &bx, &by);
-        s.writeValue(std::int32_t(2));
-        s.writeValue(px);
-        s.writeValue(py);
-        s.writeValue(gx);
-        s.writeValue(gy);
-        s.writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 2) : 0));
-        s.writeValue(bx);
-        s.writeValue(by);
-        s.writeValue(style ? glowRadius(*this, *style, t) : 0.0);
-        break;
-    }
+    case 2: writeGlowPart(s, *this, style.get(), t); break;
     default: {
-        double px = 0.0, py = 0.0, pz = 0.0, dx = 1.0, dy = 1.0;
-        getPivot(&px, &py, &pz, t);
-        getDropShadowScale(t, dx, dy, true);
-        getDropShadowBlur(t, &bx, &by);
-        s.writeValue(std::int32_t(3));
-        s.writeValue(px);
-        s.writeValue(py);
-        s.writeValue(dx);
-        s.writeValue(dy);
-        s.writeValue(static_cast<std::int32_t>(style ? colorSource(*style, 3) : 0));
-        s.writeValue(bx);
-        s.writeValue(by);
-        if (bx > 0.0 || by > 0.0) {
+        if (writeDropShadowPart(s, *this, style.get(), t)) {
             double sz = 1.0;
             getScale(params, sx, sy, sz, true, true);
             s.writeValue(sx);
