@@ -158,6 +158,25 @@ public:
     void getOutlineColor(const CMTime& time, double unused, KWColor& color) const;
     void getGlowColor(const CMTime& time, double unused, KWColor& color) const;
     void getDropShadowColor(const CMTime& time, double unused, KWColor& color) const;
+    /// The face colour at the time with getFaceOpacity as alpha (white for
+    /// a gradient or texture fill, whose image carries coverage only).
+    void getFaceColor(const CMTime& time, double unused, KWColor& color) const;
+    /// The glyph's opacity × the style's face opacity (while "Text Face" is
+    /// enabled) × the sequence opacities × the layer's "Text Face Opacity".
+    double getFaceOpacity(const CMTime& time) const;
+    /// isFaceVisible, and with a colour asked for, the face colour written
+    /// and its alpha not (nearly) 0.
+    bool isFaceVisible(const CMTime& time, KWColor* color) const;
+    void getGlowRadius(const CMTime& time, double& out) const;
+    /// The style's drop-shadow folder enabled, or a sequence behaviour
+    /// switching it on (old-style ones do not).
+    bool isDropShadowEnabled(const CMTime& time) const;
+    /// A colour-filled attribute whose colour has keys or is driven by a
+    /// behaviour.
+    bool isColorAnimated(int attribute) const;
+    bool isDropShadowFixedSource(const CMTime& time) const;
+    /// The face is filled with a solid colour.
+    bool getSolidFilled() const;
     /// The width and depth of the front (side 0) or back (side 1) bevel;
     /// 0 and 0 without one.
     void getBevelSize(double* width, double* depth, int side, const CMTime& time) const;
@@ -291,8 +310,6 @@ public:
     KWHash128 getCacheHashForOutlineBlur(const QVRenderParams& params);
     KWHash128 getCacheHashForDropShadowBlur(const QVRenderParams& params);
     KWHash128 getCacheHashForFaceBlur(const QVRenderParams& params);
-    /// The face colour at the time with its effective opacity as alpha.
-    void getFaceColor(const CMTime& time, double unused, KWColor& color) const;
 
     bool isDiacritical = false;
     bool isWhiteSpace = false;

@@ -20,6 +20,9 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <Talvex/Behaviors/QVBehavior.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,26 +118,58 @@ void writePair(const Pair& p, double* x, double* y)
 
 bool nearZero(double v, double tolerance) { return v > -tolerance && v < tolerance; }
 
-// The attribute's colour in linear Rec. 709 with the effective opacity as
-// alpha: the style's opacity, the enabled sequence opacity at the glyph's
-// index, the glyph's and the layer's.
-KWColor attributeColor(const TXTextObject& glyph, const TXTextStyle& style, int attribute,
-                       std::uint32_t opacityID, std::uint32_t folderID, std::uint32_t sequenceOpacityID,
-                       const CMTime& time)
+constexpr std::uint32_t kSequenceColorIDs[4] = {Seq::kFaceColorID, Seq::kOutlineColorID, Seq::kGlowColorID,
+                                                Seq::kDropShadowColorID};
+constexpr std::uint32_t kSequenceOpacityIDs[4] = {Seq::kFaceOpacityID, Seq::kOutlineOpacityID, Seq::kGlowOpacityID,
+                                                  Seq::kDropShadowOpacityID};
+
+// An enabled sequence channel's value for the glyph, or 1.
+double sequenceFactor(const TXTextObject& glyph, std::uint32_t id, const CMTime& time)
 {
-    float r = 1.0f, g = 1.0f, b = 1.0f;
+    QVChannelBase* s = enabledSequence(glyph.layout, id);
+    return s ? txglyph::valueOf(s, time, glyph.charIndex, 1.0) : 1.0;
+}
+
+// The layer text's own "Text Face Opacity" (1 without a layer).
+double layerFaceOpacity(const TXTextLayout* layer, const CMTime& time)
+{
+    return txglyph::valueOf(txglyph::layerChannel(layer, TXTextLayout::kFaceOpacityID), time, 0.0, 1.0);
+}
+
+// The attribute's colour in linear Rec. 709, without alpha: white for a
+// gradient or texture fill (the image then carries coverage only), else the
+// style's colour moved by what the enabled sequence colour channel adds for
+// this glyph (read against the style's colour, nothing stored: render
+// threads call this).
+KWColor attributeRGB(const TXTextObject& glyph, const TXTextStyle& style, int attribute, const CMTime& time)
+{
     const KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
+    if (style.getColorSourceChannel(attribute).getValueAsInt(kCMTimeZero) != 0)
+        return KWColor(1.0f, 1.0f, 1.0f, 1.0f, space);
+    float rgb[3] = {1.0f, 1.0f, 1.0f};
     if (const QVChannelColorNoAlpha* channel = style.getColorChannel(attribute)) {
         const KWColor c = channel->getColorInColorSpace(time, space);
-        r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+        rgb[0] = c.getRed(), rgb[1] = c.getGreen(), rgb[2] = c.getBlue();
     }
-    double opacity = txglyph::valueOf(styleChild(style, folderID, opacityID), time, 0.0, 1.0);
-    if (QVChannelBase* s = enabledSequence(glyph.layout, sequenceOpacityID))
-        opacity *= txglyph::valueOf(s, time, glyph.charIndex, 1.0);
-    opacity *= glyph.opacity;
-    if (glyph.layout)
-        opacity *= glyph.layout->getOpacity(time);
-    return KWColor(r, g, b, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), space);
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(enabledSequence(glyph.layout, kSequenceColorIDs[attribute])))
+        for (std::size_t k = 0; k < 3 && k < folder->getNumberOfChildren(); ++k)
+            if (auto* component = dynamic_cast<QVChannel*>(folder->getChild(k)))
+                rgb[k] += static_cast<float>(component->getValueAsDouble(time, glyph.charIndex) -
+                                             component->getCurveValue(time));
+    return KWColor(rgb[0], rgb[1], rgb[2], 1.0f, space);
+}
+
+KWColor attributeColor(const TXTextObject& glyph, const TXTextStyle& style, int attribute, std::uint32_t opacityID,
+                       std::uint32_t folderID, const CMTime& time)
+{
+    const KWColor rgb = attributeRGB(glyph, style, attribute, time);
+    double opacity = attribute == 0 ? glyph.getFaceOpacity(time)
+                                    : txglyph::valueOf(styleChild(style, folderID, opacityID), time, 0.0, 1.0) *
+                                          sequenceFactor(glyph, Seq::kFormatOpacityID, time) *
+                                          sequenceFactor(glyph, kSequenceOpacityIDs[attribute], time) * glyph.opacity *
+                                          layerFaceOpacity(glyph.layout, time);
+    return KWColor(rgb.getRed(), rgb.getGreen(), rgb.getBlue(), static_cast<float>(std::clamp(opacity, 0.0, 1.0)),
+                   KWColorSpaceCache::linearRec709());
 }
 
 } // namespace
@@ -362,24 +397,21 @@ void TXTextObject::getOutlineColor(const CMTime& time, double, KWColor& color) c
 {
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style)
-        color = attributeColor(*this, *style, 1, Style::kOutlineOpacityID, Style::kOutlineFolderID,
-                               Seq::kOutlineOpacityID, time);
+        color = attributeColor(*this, *style, 1, Style::kOutlineOpacityID, Style::kOutlineFolderID, time);
 }
 
 void TXTextObject::getGlowColor(const CMTime& time, double, KWColor& color) const
 {
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style)
-        color = attributeColor(*this, *style, 2, Style::kGlowOpacityID, Style::kGlowFolderID, Seq::kGlowOpacityID,
-                               time);
+        color = attributeColor(*this, *style, 2, Style::kGlowOpacityID, Style::kGlowFolderID, time);
 }
 
 void TXTextObject::getDropShadowColor(const CMTime& time, double, KWColor& color) const
 {
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style)
-        color = attributeColor(*this, *style, 3, Style::kDropShadowOpacityID, Style::kDropShadowFolderID,
-                               Seq::kDropShadowOpacityID, time);
+        color = attributeColor(*this, *style, 3, Style::kDropShadowOpacityID, Style::kDropShadowFolderID, time);
 }
 
 void TXTextObject::getBevelSize(double* width, double* depth, int side, const CMTime& time) const
@@ -404,4 +436,79 @@ void TXTextObject::getBevelSize(double* width, double* depth, int side, const CM
         *width = w;
     if (depth)
         *depth = d;
+}
+
+void TXTextObject::getFaceColor(const CMTime& time, double, KWColor& color) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (style)
+        color = attributeColor(*this, *style, 0, Style::kFaceOpacityID, Style::kFaceFolderID, time);
+}
+
+double TXTextObject::getFaceOpacity(const CMTime& time) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    const double styleOpacity =
+        style && styleFolderEnabled(*style, Style::kFaceFolderID)
+            ? txglyph::valueOf(styleChild(*style, Style::kFaceFolderID, Style::kFaceOpacityID), time, 0.0, 1.0)
+            : 1.0;
+    return opacity * styleOpacity * sequenceFactor(*this, Seq::kFormatOpacityID, time) *
+           sequenceFactor(*this, Seq::kFaceOpacityID, time) * layerFaceOpacity(layout, time);
+}
+
+bool TXTextObject::isFaceVisible(const CMTime& time, KWColor* color) const
+{
+    if (!isFaceVisible(time))
+        return false;
+    if (!color)
+        return true;
+    getFaceColor(time, 0.0, *color);
+    return !nearZero(color->getAlpha(), 1e-5f);
+}
+
+void TXTextObject::getGlowRadius(const CMTime& time, double& out) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    out = style ? style->getGlowRadiusChannel().getValueAsDouble(time) : 0.0;
+    if (QVChannelBase* s = enabledSequence(layout, Seq::kGlowRadiusID))
+        out += txglyph::valueOf(s, time, charIndex, 0.0);
+}
+
+bool TXTextObject::isDropShadowEnabled(const CMTime& time) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    return style && (styleFolderEnabled(*style, Style::kDropShadowFolderID) ||
+                     sequenceSwitches(layout, Seq::kDropShadowFolderID, time));
+}
+
+bool TXTextObject::isColorAnimated(int attribute) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (!style || attribute < 0 || attribute > 3 || style->getFillType(attribute) != 0)
+        return false;
+    const QVChannelColorNoAlpha* channel = style->getColorChannel(attribute);
+    if (!channel)
+        return false;
+    for (std::size_t k = 0; k < channel->getNumberOfChildren(); ++k) {
+        const auto* component = dynamic_cast<const QVChannel*>(channel->getChild(k));
+        if (component && (component->getNumberOfKeyframes() > 0 ||
+                          QVBehavior::IsChannelAffectedByBehaviors(component, false)))
+            return true;
+    }
+    // A sequence behaviour animating the attribute's sequence colour joins
+    // here with the sequence behaviours.
+    return false;
+}
+
+bool TXTextObject::isDropShadowFixedSource(const CMTime&) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    return style && txglyph::valueOf(styleChild(*style, Style::kDropShadowFolderID, Style::kDropShadowFixedSourceID),
+                                     kCMTimeZero, 0.0, 0.0) != 0.0;
+}
+
+bool TXTextObject::getSolidFilled() const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    return style && style->getColorSourceChannel(0).getValueAsInt(kCMTimeZero) == 0;
 }

@@ -90,29 +90,6 @@ int colorSource(const TXTextStyle& style, int attribute)
 
 } // namespace
 
-// --- Colours --------------------------------------------------------------------------------------
-
-void TXTextObject::getFaceColor(const CMTime& time, double, KWColor& color) const
-{
-    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
-    if (!style)
-        return;
-    float r = 1.0f, g = 1.0f, b = 1.0f;
-    const KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
-    if (const QVChannelColorNoAlpha* channel = style->getColorChannel(0)) {
-        const KWColor c = channel->getColorInColorSpace(time, space, charIndex);
-        r = c.getRed(), g = c.getGreen(), b = c.getBlue();
-    }
-    double opacity = style->getOpacityChannel(0).getValueAsDouble(time);
-    if (QVChannelBase* s = txglyph::sequenceChannel(layout, TXSequenceChannels::kFaceOpacityID))
-        if (s->isEnabled(false, true))
-            opacity *= txglyph::valueOf(s, time, charIndex, 1.0);
-    opacity *= this->opacity;
-    if (layout)
-        opacity *= layout->getOpacity(time);
-    color = KWColor(r, g, b, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), space);
-}
-
 // --- Image keys -----------------------------------------------------------------------------------
 
 namespace {

@@ -24,6 +24,8 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <pictora/RSImaging.h>
@@ -673,6 +675,65 @@ TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
     layer->getResolution(x, y, state);
     EXPECT_DOUBLE_EQ(x, 1.0);
     EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+} // namespace txtextobjectglyph_test
+
+namespace txtextobjectglyph_test {
+
+TEST_F(TXTextObjectGlyphTest, AttributeColoursAndSwitches)
+{
+    auto layer = makeLayer(u"A");
+    TXTextObject& g = glyph(*layer);
+    TXTextStyle& s = style(*layer);
+    using S = TXTextStyle;
+
+    // Layer text opacity 0.5 and glyph opacity 0.5 over a style opacity of
+    // 1: a face alpha of 0.25.
+    set(layer->getObjectFolder().getChildWithID(TXTextLayout::kFaceOpacityID), 0.5);
+    set(styleChannel(*layer, S::kFaceFolderID, S::kFaceOpacityID), 1.0);
+    g.opacity = 0.5;
+    EXPECT_DOUBLE_EQ(g.getFaceOpacity(kCMTimeZero), 0.25);
+    KWColor face;
+    EXPECT_TRUE(g.isFaceVisible(kCMTimeZero, &face));
+    EXPECT_FLOAT_EQ(face.getAlpha(), 0.25f);
+
+    // A gradient fill: white coverage carrying the face opacity.
+    s.getColorSourceChannel(0).setValue(kCMTimeZero, 1.0);
+    g.getFaceColor(kCMTimeZero, 0.0, face);
+    EXPECT_FLOAT_EQ(face.getRed(), 1.0f);
+    EXPECT_FLOAT_EQ(face.getGreen(), 1.0f);
+    EXPECT_FLOAT_EQ(face.getAlpha(), 0.25f);
+    EXPECT_FALSE(g.getSolidFilled());
+    // ...and never animated by its colour, keys or not.
+    QVChannelColorNoAlpha* color = s.getColorChannel(0);
+    dynamic_cast<QVChannel*>(color->getChild(0))->addKeypointAt(kCMTimeZero);
+    EXPECT_FALSE(g.isColorAnimated(0));
+    s.getColorSourceChannel(0).setValue(kCMTimeZero, 0.0);
+    EXPECT_TRUE(g.isColorAnimated(0)) << "a keyed colour fill is animated";
+    EXPECT_FALSE(g.isColorAnimated(1));
+
+    // The glow radius takes its sequence part only while that is enabled.
+    s.getGlowRadiusChannel().setValue(kCMTimeZero, 4.0);
+    set(sequence(*layer, TXSequenceChannels::kGlowRadiusID), 3.0);
+    double radius = 0.0;
+    enable(sequence(*layer, TXSequenceChannels::kGlowRadiusID), false);
+    g.getGlowRadius(kCMTimeZero, radius);
+    EXPECT_DOUBLE_EQ(radius, 4.0);
+    enable(sequence(*layer, TXSequenceChannels::kGlowRadiusID), true);
+    g.getGlowRadius(kCMTimeZero, radius);
+    EXPECT_DOUBLE_EQ(radius, 7.0);
+
+    // The drop shadow: the style folder switches it; its fixed source.
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), false);
+    EXPECT_FALSE(g.isDropShadowEnabled(kCMTimeZero));
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), true);
+    EXPECT_TRUE(g.isDropShadowEnabled(kCMTimeZero));
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFixedSourceID), 1.0);
+    EXPECT_TRUE(g.isDropShadowFixedSource(kCMTimeZero));
+
+    g.glyphID = 0xffff;
+    EXPECT_FALSE(g.isFaceVisible(kCMTimeZero, &face));
 }
 
 } // namespace txtextobjectglyph_test
