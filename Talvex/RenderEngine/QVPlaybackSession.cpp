@@ -88,8 +88,17 @@ void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     // An aborted job of an earlier run may still answer, without a picture:
     // its frame is being rendered again.
     const auto run = reinterpret_cast<std::uintptr_t>((*result)->userData);
-    if (!(*result)->image && run != 0 && run != _run.load())
-        return;
+    if (!(*result)->image) {
+        if (run != 0 && run != _run.load())
+            return;
+        // A render cut short by an abort answers without a picture while
+        // playback waits for the abort: like a cancellation then, it leaves
+        // the frame to be rendered again rather than shown as missed.
+        if (_display->pausedDuringAbort.load()) {
+            _frameQueue->removePlaceholder((*result)->time);
+            return;
+        }
+    }
     _frameQueue->insertFrame(*result, (*result)->time);
     _footageScheduler->unschedule((*result)->time);
 }
