@@ -6,6 +6,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannelBool.h>
@@ -21,6 +27,8 @@
 #include <paramlink/QVFactoryIDs.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -218,10 +226,249 @@ void QVLinkBehavior::bindChannels()
     _edgeOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kEdgeOffsetID));
 }
 
+QVLinkBehavior& QVLinkBehavior::operator=(const QVBehavior& other)
+{
+    const auto& source = dynamic_cast<const QVLinkBehavior&>(other);
+    if (&source == this)
+        return *this;
+    // The size and edge offsets stay this behaviour's own.
+    const double sizeX = _sizeOffsetX->getValueAsDouble(kCMTimeZero);
+    const double sizeY = _sizeOffsetY->getValueAsDouble(kCMTimeZero);
+    const double edge = _edgeOffset->getValueAsDouble(kCMTimeZero);
+    QVSingleChannelBehavior::operator=(other);
+    copy(source);
+    _sizeOffsetX->setValue(kCMTimeZero, sizeX);
+    _sizeOffsetY->setValue(kCMTimeZero, sizeY);
+    _edgeOffset->setValue(kCMTimeZero, edge);
+    return *this;
+}
+
+void QVLinkBehavior::copy(const QVLinkBehavior& other)
+{
+    if (&other == this)
+        return;
+    const double sizeX = _sizeOffsetX->getValueAsDouble(kCMTimeZero);
+    const double sizeY = _sizeOffsetY->getValueAsDouble(kCMTimeZero);
+    const double edge = _edgeOffset->getValueAsDouble(kCMTimeZero);
+    _sourceObject->assign(other._sourceObject);
+    _applyMode->assign(other._applyMode);
+    _scale->assign(other._scale);
+    _mixMode->assign(other._mixMode);
+    _easeRange->assign(other._easeRange);
+    _customMix->assign(other._customMix);
+    _applyLinkWhen->assign(other._applyLinkWhen);
+    _clamp->assign(other._clamp);
+    _sourceFrameMode->assign(other._sourceFrameMode);
+    _sourceFrame->assign(other._sourceFrame);
+    _sourceAttribute->assign(other._sourceAttribute);
+    _sizeOffsetX->setValue(kCMTimeZero, sizeX);
+    _sizeOffsetY->setValue(kCMTimeZero, sizeY);
+    _edgeOffset->setValue(kCMTimeZero, edge);
+    // A key already present would keep the old expression and strand the
+    // copy's parameter channels: this behaviour's expressions go first.
+    clearExpressions(false);
+    _sourceRef = other._sourceRef;
+    std::lock_guard lock(other._expressionLock);
+    for (const auto& [id, expression] : other._expressions)
+        addExpression(id, new QVLinkChannelExpression(*expression, this));
+    _internalScale = other._internalScale;
+}
+
 void QVLinkBehavior::didAddToNode(QVSceneNode* node)
 {
     QVSingleChannelBehavior::didAddToNode(node);
     validateLinkedChannels();
+}
+
+// --- Project file --------------------------------------------------------------------------------
+
+namespace {
+
+enum : std::uint32_t {
+    kLinkSourceParentRefTag = 1002,
+    kLinkExpressionTag = 1003,
+    kLinkSourceRefTag = 1005,
+    kLinkTargetIDTag = 1006,
+    kLinkDynamicIDsTag = 1007,
+    kLinkOffsetRefTag = 1020,
+    kLinkMinRefTag = 1021,
+    kLinkMaxRefTag = 1022,
+    kLinkOffsetIDAttribute = 1030,
+    kLinkMinIDAttribute = 1031,
+    kLinkMaxIDAttribute = 1032,
+};
+
+void lbWriteText(KWSerializerWriteStream& stream, std::uint32_t tag, const KWString& text)
+{
+    stream.startElement(tag);
+    stream.writeValue(text);
+    stream.endElement();
+}
+
+// The reference with its last ID renumbered by the map.
+QVChannelRef lbRenumbered(const QVChannelRef& ref, const std::map<std::uint32_t, std::uint32_t>& oldToNew)
+{
+    if (!ref.isValid() || ref.getPath().empty())
+        return ref;
+    auto it = oldToNew.find(ref.getPath().back());
+    if (it == oldToNew.end())
+        return ref;
+    std::string text = ".";
+    for (std::size_t i = 0; i + 1 < ref.getPath().size(); ++i)
+        text += "/" + std::to_string(ref.getPath()[i]);
+    text += "/" + std::to_string(it->second);
+    return QVChannelRef::fromString(text);
+}
+
+} // namespace
+
+void QVLinkBehavior::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    std::lock_guard lock(_expressionLock);
+    stream.pushScope(QVLinkBehaviorScope);
+    for (const auto& [id, expression] : _expressions) {
+        QVChannelDouble* offset = expression->getOffsetChannel();
+        QVChannelDouble* lo = expression->getRangeMinChannel();
+        QVChannelDouble* hi = expression->getRangeMaxChannel();
+        if (!offset || !lo || !hi)
+            continue;
+        stream.startElement(kLinkDynamicIDsTag);
+        stream.writeAttribute(kLinkOffsetIDAttribute, offset->getID());
+        stream.writeAttribute(kLinkMinIDAttribute, lo->getID());
+        stream.writeAttribute(kLinkMaxIDAttribute, hi->getID());
+        stream.endElement();
+    }
+    QVSingleChannelBehavior::writeBody(stream, a, b, c);
+    lbWriteText(stream, kLinkSourceParentRefTag, getSourceChannel() ? _sourceRef.getRef() : KWString());
+    for (auto& [id, expression] : _expressions) {
+        std::vector<QVChannelRef*> refs;
+        expression->getParamChannelRefs(refs);
+        stream.startElement(kLinkExpressionTag);
+        lbWriteText(stream, kLinkSourceRefTag, expression->getSourceRef().getRef());
+        stream.startElement(kLinkTargetIDTag);
+        stream.writeValue(id);
+        stream.endElement();
+        lbWriteText(stream, kLinkOffsetRefTag, refs[0]->getRef());
+        lbWriteText(stream, kLinkMinRefTag, refs[1]->getRef());
+        lbWriteText(stream, kLinkMaxRefTag, refs[2]->getRef());
+        stream.endElement();
+    }
+    stream.popScope();
+}
+
+bool QVLinkBehavior::parseBegin(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVLinkBehaviorScope);
+    QVSingleChannelBehavior::parseBegin(stream);
+    _reading = nullptr;
+    _readingStored = false;
+    return true;
+}
+
+bool QVLinkBehavior::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() != QVLinkBehaviorScope)
+        return QVSingleChannelBehavior::parseElement(stream, element);
+    KWString text;
+    switch (element.getTag()) {
+    case kLinkSourceParentRefTag:
+        stream.getAsString(element, text);
+        setSourceChannelRef(QVChannelRef(text), true);
+        break;
+    case kLinkSourceRefTag:
+        stream.getAsString(element, text);
+        if (!_readingStored)
+            delete _reading;
+        _reading = new QVLinkChannelExpression(this, QVChannelRef(text), false);
+        _readingStored = false;
+        break;
+    case kLinkTargetIDTag: {
+        std::uint32_t id = 0;
+        if (_reading && !_readingStored && stream.getAsUInt32(element, id)) {
+            // A key read twice keeps the first expression.
+            if (expressionForChannel(id)) {
+                delete _reading;
+                _reading = nullptr;
+            } else {
+                addExpression(id, _reading);
+                _readingStored = true;
+            }
+        }
+        break;
+    }
+    case kLinkDynamicIDsTag: {
+        const std::uint32_t codes[] = {kLinkOffsetIDAttribute, kLinkMinIDAttribute, kLinkMaxIDAttribute};
+        const char* keys[] = {"Link Behavior Value Offset", "Link Behavior Value Range Min", "Link Behavior Value Range Max"};
+        for (int i = 0; i < 3; ++i) {
+            std::uint32_t id = 0;
+            if (!stream.getAttributeAsUInt32(element, codes[i], id))
+                continue;
+            // Two channels with one ID would make later reads pick either.
+            if (getRootChannel()->getChildWithID(id)) {
+                _skippedIDs.push_back(id);
+                _skippedLines.push_back(element.getLineNumber());
+                continue;
+            }
+            auto* channel = new QVChannelDouble(0.0, QVLocalizedString(keys[i]), getRootChannel(), id, 0);
+            _madeParamChannels.insert(channel);
+        }
+        break;
+    }
+    case kLinkOffsetRefTag:
+    case kLinkMinRefTag:
+    case kLinkMaxRefTag:
+        if (_reading) {
+            stream.getAsString(element, text);
+            std::vector<QVChannelRef*> refs;
+            _reading->getParamChannelRefs(refs);
+            *refs[element.getTag() - kLinkOffsetRefTag] = QVChannelRef(text);
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void QVLinkBehavior::didFinishLoadingIntoScene()
+{
+    QVSingleChannelBehavior::didFinishLoadingIntoScene();
+    if (!_readingStored)
+        delete _reading;
+    _reading = nullptr;
+    _readingStored = false;
+    std::vector<QVLinkChannelExpression*> all;
+    {
+        std::lock_guard lock(_expressionLock);
+        for (const auto& [id, e] : _expressions)
+            all.push_back(e);
+    }
+    for (QVLinkChannelExpression* e : all) {
+        e->resolveChannelRefs();
+        e->syncChannelRanges(false);
+    }
+    calcInternalScale();
+    for (QVLinkChannelExpression* e : all)
+        e->fixParamChannelNames();
+    if (QVDocument* document = getDocument())
+        for (std::size_t i = 0; i < _skippedIDs.size(); ++i)
+            document->addLoadProblem(QVLoadProblem::skippedElement, _skippedLines[i],
+                                     KWString(("a link's parameter channel " + std::to_string(_skippedIDs[i]) +
+                                               " repeats a channel ID of its behaviour and was left out")
+                                                  .c_str()));
+}
+
+void QVLinkBehavior::updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
+{
+    QVSingleChannelBehavior::updateReferenceIDs(oldToNew);
+    _sourceRef = lbRenumbered(_sourceRef, oldToNew);
+    std::lock_guard lock(_expressionLock);
+    for (auto& [id, expression] : _expressions) {
+        std::vector<QVChannelRef*> refs;
+        expression->getParamChannelRefs(refs);
+        for (QVChannelRef* ref : refs)
+            *ref = lbRenumbered(*ref, oldToNew);
+    }
 }
 
 // --- Binding ------------------------------------------------------------------------------------
@@ -443,8 +690,15 @@ QVChannelBase* QVLinkBehavior::getTargetChannel(const QVLinkChannelExpression* e
 void QVLinkBehavior::addExpressionParamChannel(QVLinkChannelExpression* expression, QVChannelDouble* channel, bool append)
 {
     _paramChannels.emplace(expression, channel);
-    if (append)
+    if (append) {
         getRootChannel()->push_back(channel);
+        _madeParamChannels.insert(channel);
+    }
+}
+
+bool QVLinkBehavior::isParamChannel(const QVChannelBase* channel) const
+{
+    return channel && _madeParamChannels.count(channel) != 0;
 }
 
 void QVLinkBehavior::deleteExpressionParamChannels(QVLinkChannelExpression* expression, std::set<QVChannelBase*>* done)
@@ -457,6 +711,7 @@ void QVLinkBehavior::deleteExpressionParamChannels(QVLinkChannelExpression* expr
         if (QVSceneNode* node = getOwner())
             node->willDeleteChannel(channel);
         getRootChannel()->removeDescendant(channel);
+        _madeParamChannels.erase(channel);
         delete channel;
     }
     _paramChannels.erase(expression);

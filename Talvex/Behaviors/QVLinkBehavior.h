@@ -55,8 +55,33 @@ public:
     QVLinkBehavior(const QVLinkBehavior& source, std::uint32_t copyFlags);
     ~QVLinkBehavior() override;
 
+    /// std::bad_cast unless `other` is a link behaviour; see copy.
+    QVLinkBehavior& operator=(const QVBehavior& other) override;
+    /// Takes `other`'s settings (not its size and edge offsets), source and
+    /// expressions, whose parameter channels are copied into this folder;
+    /// this behaviour's own expressions go first.
+    void copy(const QVLinkBehavior& other);
+
     void didAddToNode(QVSceneNode* node) override;
     bool needsToObserve() override { return true; }
+
+    // --- Project file -------------------------------------------------------------------
+
+    /// The parameter channels' IDs first (so that reading makes them before
+    /// their values arrive), the common body, the source reference, then
+    /// each expression.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Finds the parameter channels read, fits and names them.
+    void didFinishLoadingIntoScene() override;
+    void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
+    /// Whether `channel` is a parameter channel made for an expression (never
+    /// one of the behaviour's own settings).
+    bool isParamChannel(const QVChannelBase* channel) const;
+    /// The "dynamicChannelIDSet" IDs skipped while reading because the
+    /// folder already held them.
+    const std::vector<std::uint32_t>& getSkippedChannelIDs() const { return _skippedIDs; }
 
     // --- Binding ------------------------------------------------------------------------
 
@@ -137,6 +162,11 @@ private:
     QVChannelRef _sourceRef;
     std::map<std::uint32_t, QVLinkChannelExpression*> _expressions;
     std::multimap<QVLinkChannelExpression*, QVChannelDouble*> _paramChannels;
+    std::set<const QVChannelBase*> _madeParamChannels;
+    QVLinkChannelExpression* _reading = nullptr;
+    bool _readingStored = false;
+    std::vector<std::uint32_t> _skippedIDs;
+    std::vector<std::uint64_t> _skippedLines;
     mutable std::recursive_mutex _expressionLock;
     double _internalScale = 1.0;
 };

@@ -134,7 +134,10 @@ bool QVLinkChannelExpression::resolveChannelRefs()
     const QVChannelRef* refs[] = {&_offsetRef, &_rangeMinRef, &_rangeMaxRef};
     bool all = true;
     for (int i = 0; i < 3; ++i) {
-        auto* found = dynamic_cast<QVChannelDouble*>(refs[i]->getChannel(_behavior->getRootChannel()));
+        // Only a channel made for a parameter: never one of the link's own
+        // settings that happens to carry the ID.
+        QVChannelBase* named = refs[i]->getChannel(_behavior->getRootChannel());
+        auto* found = _behavior->isParamChannel(named) ? dynamic_cast<QVChannelDouble*>(named) : nullptr;
         if (found && !*slots[i])
             _behavior->addExpressionParamChannel(this, found, false);
         *slots[i] = found;

@@ -254,5 +254,125 @@ TEST_F(LinkBehaviorTest, CopiesKeepTheirExpressionsAndARenumberedTargetKeepsItsL
     positionX()->setID(oldID);
 }
 
+QVLinkBehavior* linkOf(QVDocument& document)
+{
+    for (QVSceneNode* node : document.getScene()->getRootNodes())
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (auto* l = dynamic_cast<QVLinkBehavior*>(behavior))
+                return l;
+    return nullptr;
+}
+
+QVLayer* layerNamed(QVDocument& document, const char* name)
+{
+    for (QVSceneNode* node : document.getScene()->getRootNodes())
+        if (node->getName().toUTF8() == name)
+            return dynamic_cast<QVLayer*>(node);
+    return nullptr;
+}
+
+TEST_F(LinkBehaviorTest, TheFileBodyKeepsExpressionsAndTheirParameterChannels)
+{
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    QVLinkBehavior* b = link(&position);
+    ASSERT_EQ(b->getExpressionCount(), 3u);
+    b->expressionForChannel(2)->getOffsetChannel()->setValue(kCMTimeZero, 7.0);
+    const std::uint32_t offsetID = b->expressionForChannel(2)->getOffsetChannel()->getID();
+    dynamic_cast<QVTransformNode*>(_source)->getPositionChannel().setValue(kCMTimeZero, 30.0, 40.0, 0.0);
+    const std::string text = save(*_document);
+    const std::size_t at = text.find("<behavior name=\"Link\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string body = text.substr(at, text.find("</behavior>", at) - at);
+    // Three ID sets, the channels, one source reference, three expressions.
+    std::size_t sets = 0, expressions = 0, last = 0;
+    for (std::size_t p = body.find("<dynamicChannelIDSet"); p != std::string::npos; p = body.find("<dynamicChannelIDSet", p + 1))
+        ++sets, last = p;
+    EXPECT_EQ(sets, 3u) << body;
+    const std::size_t channels = body.find("<parameter");
+    const std::size_t parent = body.find("<sourceParentChannelRef");
+    const std::size_t first = body.find("<expressionChannels");
+    EXPECT_LT(last, channels);
+    EXPECT_LT(channels, parent);
+    EXPECT_LT(parent, first);
+    EXPECT_EQ(body.find("<parameter", parent), std::string::npos) << "no channel after the references";
+    for (std::size_t p = first; p != std::string::npos; p = body.find("<expressionChannels", p + 1))
+        ++expressions;
+    EXPECT_EQ(expressions, 3u);
+    for (const char* id : {"<targetChannelID>1<", "<targetChannelID>2<", "<targetChannelID>3<"})
+        EXPECT_NE(body.find(id), std::string::npos) << id << "\n" << body;
+
+    QVDocument& reopened = read(text);
+    QVLinkBehavior* loaded = linkOf(reopened);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getExpressionCount(), 3u);
+    QVLinkChannelExpression* e = loaded->expressionForChannel(2);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->getOffsetChannel(), nullptr);
+    EXPECT_EQ(e->getOffsetChannel()->getID(), offsetID);
+    EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 7.0);
+    QVLayer* target = layerNamed(reopened, "Layer");
+    ASSERT_NE(target, nullptr);
+    QVChannel* y = dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(target)->getPositionChannel().getChild(1));
+    EXPECT_DOUBLE_EQ(y->getValueAsDouble(frame(1)), 47.0);
+    EXPECT_TRUE(loaded->getSkippedChannelIDs().empty());
+}
+
+TEST_F(LinkBehaviorTest, ARepeatedParameterChannelIDIsLeftOutAndNeverTakesASetting)
+{
+    QVLinkBehavior* b = link(positionX());
+    const std::uint32_t offsetID = b->expressionForChannel(positionX()->getID())->getOffsetChannel()->getID();
+    std::string text = save(*_document);
+    const std::string from = "offsetChannelID=\"" + std::to_string(offsetID) + "\"";
+    ASSERT_NE(text.find(from), std::string::npos) << text;
+    text.replace(text.find(from), from.size(), "offsetChannelID=\"204\"");
+    // The expression's offset reference names 204 as well: Scale.
+    QVChannelRef scaleRef(b->getScaleChannel(), b->getRootChannel());
+    const std::string oldRef = ">" + QVChannelRef(b->expressionForChannel(positionX()->getID())->getOffsetChannel(),
+                                                  b->getRootChannel()).toString() + "<";
+    ASSERT_NE(text.find("<offsetChannelRef" + oldRef), std::string::npos) << text;
+    text.replace(text.find("<offsetChannelRef" + oldRef), oldRef.size() + 17, "<offsetChannelRef>" + scaleRef.toString() + "<");
+    QVDocument& reopened = read(text);
+    QVLinkBehavior* loaded = linkOf(reopened);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getSkippedChannelIDs().size(), 1u);
+    EXPECT_EQ(loaded->getSkippedChannelIDs()[0], 204u);
+    QVLinkChannelExpression* e = loaded->expressionForChannel(positionX()->getID());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->getOffsetChannel(), nullptr) << "Scale is not a parameter channel";
+    bool listed = false;
+    for (const QVLoadProblem& problem : reopened.getLoadReport())
+        listed = listed || problem.text.toUTF8().find("204") != std::string::npos;
+    EXPECT_TRUE(listed);
+    // Clearing the link leaves Scale in place.
+    loaded->clearExpressions(false);
+    EXPECT_NE(loaded->getScaleChannel(), nullptr);
+    EXPECT_EQ(loaded->getRootChannel()->getChildWithID(QVLinkBehavior::kScaleID), loaded->getScaleChannel());
+}
+
+TEST_F(LinkBehaviorTest, AssignmentKeepsTheOffsetsAndRenumberingFollowsTheReferences)
+{
+    QVLinkBehavior* a = link(positionX());
+    QVLinkBehavior* b = link(dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(layer())->getPositionChannel().getChild(1)));
+    for (std::uint32_t id : {QVLinkBehavior::kSizeOffsetXID, QVLinkBehavior::kSizeOffsetYID, QVLinkBehavior::kEdgeOffsetID}) {
+        dynamic_cast<QVChannel*>(a->getRootChannel()->getChildWithID(id))->setValue(kCMTimeZero, 1.0);
+        dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(id))->setValue(kCMTimeZero, 2.0);
+    }
+    a->getScaleChannel()->setValue(kCMTimeZero, 3.0);
+    const std::size_t before = b->getRootChannel()->getNumberOfChildren();
+    *b = static_cast<const QVBehavior&>(*a);
+    for (std::uint32_t id : {QVLinkBehavior::kSizeOffsetXID, QVLinkBehavior::kSizeOffsetYID, QVLinkBehavior::kEdgeOffsetID})
+        EXPECT_EQ(dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(id))->getValueAsDouble(kCMTimeZero), 2.0) << id;
+    EXPECT_EQ(b->getScaleChannel()->getValueAsDouble(kCMTimeZero), 3.0);
+    EXPECT_EQ(b->getExpressionCount(), 1u);
+    EXPECT_EQ(b->getRootChannel()->getNumberOfChildren(), before) << "the former parameter channels are gone";
+    // A paste renumbers the parameter channels: the references follow.
+    QVLinkChannelExpression* e = a->expressionForChannel(positionX()->getID());
+    const std::uint32_t oldID = e->getOffsetChannel()->getID();
+    a->updateReferenceIDs({{oldID, oldID + 1000}});
+    std::vector<QVChannelRef*> refs;
+    e->getParamChannelRefs(refs);
+    EXPECT_EQ(refs[0]->getPath().back(), oldID + 1000);
+}
+
 } // namespace
 } // namespace simtest
