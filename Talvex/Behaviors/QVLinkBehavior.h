@@ -61,6 +61,7 @@ public:
     /// expressions, whose parameter channels are copied into this folder;
     /// this behaviour's own expressions go first.
     void copy(const QVLinkBehavior& other);
+    using QVSingleChannelBehavior::copy;
 
     void didAddToNode(QVSceneNode* node) override;
     bool needsToObserve() override { return true; }
