@@ -56,6 +56,9 @@ QVPingPongRetimeBehavior_Factory* QVPingPongRetimeBehavior_Factory::_instance = 
 QVFocusBehavior_Factory* QVFocusBehavior_Factory::_instance = nullptr;
 QVPointAtBehavior_Factory* QVPointAtBehavior_Factory::_instance = nullptr;
 QVFramingBehavior_Factory* QVFramingBehavior_Factory::_instance = nullptr;
+QVGenericBehavior_Factory* QVGenericBehavior_Factory::_instance = nullptr;
+QVGenericBehaviorV2_Factory* QVGenericBehaviorV2_Factory::_instance = nullptr;
+QVGenericBehaviorV1_Factory* QVGenericBehaviorV1_Factory::_instance = nullptr;
 QVBehaviorFactory*& QVAlignToBehavior_Factory::_instance = QVBundleFactorySlots::alignToBehaviorFactory;
 QVBehaviorFactory*& QVAlignSimBehavior_Factory::_instance = QVBundleFactorySlots::alignSimBehaviorFactory;
 
@@ -186,6 +189,12 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVFlashFrameRetimeBehavior_Factory>(QVFlashFrameRetimeBehavior_Factory::_instance, row);
     case 69:
         return bhFromSlot<QVPingPongRetimeBehavior_Factory>(QVPingPongRetimeBehavior_Factory::_instance, row);
+    case 37:
+        return bhFromSlot<QVGenericBehavior_Factory>(QVGenericBehavior_Factory::_instance, row);
+    case 38:
+        return bhFromSlot<QVGenericBehaviorV1_Factory>(QVGenericBehaviorV1_Factory::_instance, row);
+    case 39:
+        return bhFromSlot<QVGenericBehaviorV2_Factory>(QVGenericBehaviorV2_Factory::_instance, row);
     default:
         // The other rows join as their behaviour classes arrive; until
         // then a file naming them keeps a placeholder.

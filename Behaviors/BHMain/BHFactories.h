@@ -6,6 +6,7 @@
 
 #include "../BasicMotion/QVFadeInOutBehavior.h"
 #include "../BasicMotion/QVGrowShrinkBehavior.h"
+#include "../Parameter/QVGenericBehaviorV1.h"
 #include "../Camera/QVDollyInOutBehavior.h"
 #include "../Camera/QVFocusBehavior.h"
 #include "../Camera/QVFramingBehavior.h"
@@ -277,6 +278,30 @@ class BH_EXPORT QVClampBehavior_Factory final : public BHBehaviorFactory<QVClamp
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVClampBehavior_Factory* _instance;
+};
+
+// Custom rows: the current class and the two kept for older documents.
+
+class BH_EXPORT QVGenericBehavior_Factory final : public BHBehaviorFactory<QVGenericBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    int version() const override { return 3; }
+    static QVGenericBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVGenericBehaviorV2_Factory final : public BHBehaviorFactory<QVGenericBehaviorV2, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    int version() const override { return 1; }
+    int revision() const override { return 5; }
+    static QVGenericBehaviorV2_Factory* _instance;
+};
+
+class BH_EXPORT QVGenericBehaviorV1_Factory final : public BHBehaviorFactory<QVGenericBehaviorV1, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    int version() const override { return 1; }
+    static QVGenericBehaviorV1_Factory* _instance;
 };
 
 // Basic-motion channel rows.

@@ -264,6 +264,17 @@ void QVChannelBehavior::removeNodesFromSingleChan(QVChannel* channel)
     }
 }
 
+void QVChannelBehavior::removeCurveNode(QVBehaviorCurveNode* node)
+{
+    auto at = std::find(_curveNodes.begin(), _curveNodes.end(), node);
+    if (at == _curveNodes.end())
+        return;
+    _curveNodes.erase(at);
+    QVChannel* channel = node->getChannel();
+    if (channel && channel->removeCurveProcessingNode(node))
+        delete node;
+}
+
 void QVChannelBehavior::removeNodesFromChan(QVChannelBase* channel)
 {
     if (!channel)

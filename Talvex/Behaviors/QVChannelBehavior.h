@@ -109,6 +109,8 @@ public:
     /// plain channel below the folder) and deletes them.
     void removeNodesFromChan(QVChannelBase* channel);
     void removeNodesFromSingleChan(QVChannel* channel);
+    /// Takes one recorded node out of its chain, deletes it and forgets it.
+    void removeCurveNode(QVBehaviorCurveNode* node);
     /// Forgets the records of nodes whose channel is `channel` or lies below
     /// it; the nodes are not touched.
     void removeNodesReferencingChan(QVChannelBase* channel);

@@ -2,12 +2,172 @@
 
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 
-/// Makes one channel follow a channel of another (or the same) object.
+#include <paramlink/QVChannelRef.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class QVChanObjectRefWithPicker;
+class QVChannelBool;
+class QVChannelDouble;
+class QVChannelEnum;
+class QVChannelPercent;
+class QVChannelUint32;
+class QVDocument;
+class QVLinkChannelExpression;
+
+/// Makes one channel (or each child of a compound channel) follow a channel
+/// of another (or the same) object. Each target dimension has a
+/// QVLinkChannelExpression that maps the source value through the range
+/// condition, the offset, the scale and the apply mode; the result is mixed
+/// with the target's own value by a factor that ramps over the behaviour's
+/// span. Channels of different kinds are converted by an internal scale
+/// (pixels of the scene to a fraction, a fraction to an angle, ...).
+///
+/// Threads: binding, the settings and the expression map change on the main
+/// thread; evaluation runs on any thread and looks expressions up under the
+/// expression lock.
 class QV_EXPORT QVLinkBehavior : public QVSingleChannelBehavior {
 public:
+    enum : std::uint32_t {
+        kApplyModeID = 200,
+        kSourceObjectID = 201,
+        kScaleID = 204,
+        kMixModeID = 205,
+        kEaseRangeID = 206,
+        kCustomMixID = 207,
+        kApplyLinkWhenID = 208,
+        kClampID = 209,
+        kSourceAttributeID = 213,
+        kSizeOffsetXID = 214,
+        kSizeOffsetYID = 215,
+        kEdgeOffsetID = 216,
+        kSourceFrameModeID = 217,
+        kSourceFrameID = 218,
+    };
+
     /// See QVBehavior: `objectID` 0 draws the next object ID.
     QVLinkBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// A copy of `source`; kQVCopyNewID in `copyFlags` gives it a new ID.
     QVLinkBehavior(const QVLinkBehavior& source, std::uint32_t copyFlags);
     ~QVLinkBehavior() override;
+
+    /// std::bad_cast unless `other` is a link behaviour; see copy.
+    QVLinkBehavior& operator=(const QVBehavior& other) override;
+    /// Takes `other`'s settings (not its size and edge offsets), source and
+    /// expressions, whose parameter channels are copied into this folder;
+    /// this behaviour's own expressions go first.
+    void copy(const QVLinkBehavior& other);
+    using QVSingleChannelBehavior::copy;
+
+    void didAddToNode(QVSceneNode* node) override;
+    bool needsToObserve() override { return true; }
+
+    // --- Project file -------------------------------------------------------------------
+
+    /// The parameter channels' IDs first (so that reading makes them before
+    /// their values arrive), the common body, the source reference, then
+    /// each expression.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Finds the parameter channels read, fits and names them.
+    void didFinishLoadingIntoScene() override;
+    void updateReferenceIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
+    /// Whether `channel` is a parameter channel made for an expression (never
+    /// one of the behaviour's own settings).
+    bool isParamChannel(const QVChannelBase* channel) const;
+    /// The "dynamicChannelIDSet" IDs skipped while reading because the
+    /// folder already held them.
+    const std::vector<std::uint32_t>& getSkippedChannelIDs() const { return _skippedIDs; }
+
+    // --- Binding ------------------------------------------------------------------------
+
+    QVDocument* getDocument() const;
+    /// The source channel on the current source object, or null.
+    QVChannelBase* getSourceChannel() const;
+    const QVChannelRef& getSourceChannelRef() const { return _sourceRef; }
+    /// Binds a source channel: expressions are built when source and target
+    /// are compatible, cleared otherwise.
+    void setSourceChannelRef(const QVChannelRef& ref, bool notify);
+    /// After the Source Object changed: keeps, re-finds or empties the
+    /// source channel.
+    void sourceObjectChanged();
+    /// Whether `source` may drive `target`; `folderPair` tells a compound pair.
+    bool areChannelsCompatible(QVChannelBase* source, QVChannelBase* target, bool* folderPair);
+    void buildExpressions();
+    void clearExpressions(bool notify);
+    void clearAll(bool notify);
+    /// After attaching: an unsuitable source is dropped; a single
+    /// expression follows a renumbered target.
+    void validateLinkedChannels();
+
+    // --- Expressions --------------------------------------------------------------------
+
+    void addExpression(std::uint32_t id, QVLinkChannelExpression* expression);
+    QVLinkChannelExpression* expressionForChannel(std::uint32_t id) const;
+    QVChannelBase* getTargetChannel(const QVLinkChannelExpression* expression) const;
+    std::uint32_t getTargetChannelID(const QVLinkChannelExpression* expression) const;
+    std::size_t getExpressionCount() const;
+    void addExpressionParamChannel(QVLinkChannelExpression* expression, QVChannelDouble* channel, bool append);
+    void deleteExpressionParamChannels(QVLinkChannelExpression* expression, std::set<QVChannelBase*>* done);
+
+    // --- Evaluation ---------------------------------------------------------------------
+
+    double solveNode(unsigned index, const CMTime& t, double evalArg, double value) override;
+    void solveNode(unsigned index, QVCurveNodeParam& param) override;
+    /// The factor (0 to 1 by the ramps; any value Custom Mix holds) with
+    /// which the link's result is mixed into the target's own value.
+    double getMixFactor(const CMTime& t) const;
+    void calcInternalScale();
+    double getInternalScale() const { return _internalScale; }
+    /// True when every expression but `except` meets its condition at t.
+    bool allExpressionsWithinLimits(const CMTime& t, const QVLinkChannelExpression* except) const;
+
+    // --- Settings -----------------------------------------------------------------------
+
+    QVChanObjectRefWithPicker* getSourceObjectChannel() const { return _sourceObject; }
+    QVObjectManipulator* getSourceObject() const;
+    QVChannelEnum* getApplyModeChannel() const { return _applyMode; }
+    QVChannelDouble* getScaleChannel() const { return _scale; }
+    QVChannelEnum* getMixModeChannel() const { return _mixMode; }
+    QVChannelDouble* getEaseRangeChannel() const { return _easeRange; }
+    QVChannelDouble* getCustomMixChannel() const { return _customMix; }
+    QVChannelEnum* getApplyLinkWhenChannel() const { return _applyLinkWhen; }
+    QVChannelBool* getClampChannel() const { return _clamp; }
+    QVChannelUint32* getSourceAttributeChannel() const { return _sourceAttribute; }
+
+private:
+    void makeChannels();
+    void bindChannels();
+    QVSceneNode* sceneNodeOf(QVChannelBase* channel) const;
+
+    QVChanObjectRefWithPicker* _sourceObject = nullptr;
+    QVChannelUint32* _sourceAttribute = nullptr;
+    QVChannelEnum* _applyMode = nullptr;
+    QVChannelDouble* _scale = nullptr;
+    QVChannelEnum* _mixMode = nullptr;
+    QVChannelDouble* _easeRange = nullptr;
+    QVChannelDouble* _customMix = nullptr;
+    QVChannelEnum* _applyLinkWhen = nullptr;
+    QVChannelBool* _clamp = nullptr;
+    QVChannelEnum* _sourceFrameMode = nullptr;
+    QVChannelPercent* _sourceFrame = nullptr;
+    QVChannelDouble* _sizeOffsetX = nullptr;
+    QVChannelDouble* _sizeOffsetY = nullptr;
+    QVChannelDouble* _edgeOffset = nullptr;
+
+    QVChannelRef _sourceRef;
+    std::map<std::uint32_t, QVLinkChannelExpression*> _expressions;
+    std::multimap<QVLinkChannelExpression*, QVChannelDouble*> _paramChannels;
+    std::set<const QVChannelBase*> _madeParamChannels;
+    QVLinkChannelExpression* _reading = nullptr;
+    bool _readingStored = false;
+    std::vector<std::uint32_t> _skippedIDs;
+    std::vector<std::uint64_t> _skippedLines;
+    mutable std::recursive_mutex _expressionLock;
+    double _internalScale = 1.0;
 };

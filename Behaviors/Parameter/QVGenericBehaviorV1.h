@@ -1,0 +1,14 @@
+#pragma once
+
+#include "QVGenericBehaviorV2.h"
+
+/// The first Custom behaviour of saved documents: only enumerations are
+/// replaced; colour members add to the colour like any other parameter.
+class BH_EXPORT QVGenericBehaviorV1 : public QVGenericBehaviorV2 {
+public:
+    using QVGenericBehaviorV2::QVGenericBehaviorV2;
+    QVGenericBehaviorV1(const QVGenericBehaviorV1& source, std::uint32_t copyFlags);
+    ~QVGenericBehaviorV1() override;
+
+    bool shouldReplaceValueForChan(QVChannelBase* target) override;
+};
