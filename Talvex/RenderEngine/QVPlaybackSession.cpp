@@ -49,7 +49,10 @@ void QVPlaybackSession::start(const CMTime& time, bool forward)
     _forward = forward;
     _playing.store(true);
     _frameQueue->setForward(forward);
-    _run.fetch_add(1);
+    {
+        KWLockGuard<KWMutex> guard(_runMutex);
+        _run.fetch_add(1);
+    }
     _clock = std::make_shared<QVEveryFramePlaybackClock>(_scene, time, forward);
     _renderClock = _clock;
     _footageScheduler->start(time, _scene);
@@ -85,6 +88,7 @@ void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         return;
     if (!_playing.load())
         return;
+    KWLockGuard<KWMutex> guard(_runMutex);
     // An aborted job of an earlier run may still answer, without a picture:
     // its frame is being rendered again.
     const auto run = reinterpret_cast<std::uintptr_t>((*result)->userData);
@@ -107,6 +111,7 @@ void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void* userData)
 {
     if (!time)
         return;
+    KWLockGuard<KWMutex> guard(_runMutex);
     // A job of an earlier run: its slot was cleared.
     const auto run = reinterpret_cast<std::uintptr_t>(userData);
     if (run != 0 && run != _run.load())
@@ -151,29 +156,41 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
 {
     if (!_display->pausedDuringAbort.load())
         return;
-    if (_playing.load() && _clock) {
-        // Keeps the consecutive rendered frames from the display time on and
-        // drops the rest; a new clock shows from the display time and renders
-        // on after the frames kept.
-        const CMTime displayTime = _clock->nextFrameToDisplay();
-        QVEveryFramePlaybackClock steps(_scene, displayTime, _forward);
-        CMTime next = steps.nextFrameToRender(nullptr);
-        const std::size_t slots = _frameQueue->getSlotCount();
-        for (std::size_t kept = 0; kept < slots && _frameQueue->hasFrame(next); ++kept) {
-            _frameQueue->markFrame(next);
+    std::shared_ptr<QVEveryFramePlaybackClock> renderClock;
+    CMTime next = kCMTimeInvalid;
+    {
+        // The queue moves to the new run in one step that no render answer
+        // can see half done; the schedulers start after it, outside the
+        // lock (they enqueue under their own locks, and an enqueue may
+        // answer at once).
+        KWLockGuard<KWMutex> guard(_runMutex);
+        if (_playing.load() && _clock) {
+            // Keeps the consecutive rendered frames from the display time on
+            // and drops the rest; a new clock shows from the display time and
+            // renders on after the frames kept.
+            const CMTime displayTime = _clock->nextFrameToDisplay();
+            QVEveryFramePlaybackClock steps(_scene, displayTime, _forward);
             next = steps.nextFrameToRender(nullptr);
+            const std::size_t slots = _frameQueue->getSlotCount();
+            for (std::size_t kept = 0; kept < slots && _frameQueue->hasFrame(next); ++kept) {
+                _frameQueue->markFrame(next);
+                next = steps.nextFrameToRender(nullptr);
+            }
+            _frameQueue->clear();
+            renderClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, next, _forward);
+            _run.fetch_add(1);
+        } else {
+            _frameQueue->clear();
         }
-        _frameQueue->clear();
+        _display->pausedDuringAbort.exchange(false);
+    }
+    if (renderClock) {
         // The display goes on with its clock; rendering goes on with a
         // clock of its own from the first frame not kept.
-        _renderClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, next, _forward);
-        _run.fetch_add(1);
+        _renderClock = renderClock;
         _footageScheduler->start(next, _scene);
         _scheduler->start(_renderClock, _scene);
-    } else {
-        _frameQueue->clear();
     }
-    _display->pausedDuringAbort.exchange(false);
 }
 
 double QVPlaybackSession::frameDuration() const

@@ -89,6 +89,10 @@ public:
 private:
     QVScene* _scene;
     std::atomic<std::uintptr_t> _run{1};
+    /// Held while a render answer is checked against the run and acted on,
+    /// and while a resume moves to a new run: an answer of the old run can
+    /// then neither free nor fill a slot of the new one.
+    KWMutex _runMutex;
     ParamsFiller _filler;
     std::atomic<bool> _looping{false};
     std::atomic<bool> _playing{false};
