@@ -683,7 +683,7 @@ public:
     /// The layer's scale in x and y, behaviours included.
     void getResolution(double& x, double& y, const QVRenderState& state);
     /// Whether an enabled link behaviour of another text layer of the scene
-    /// reads this layer's string. No link behaviour exists yet: false.
+    /// reads this layer's string.
     bool isLinkBehaviorTextSource() const;
     /// Refreshes the objects linked to this layer.
     void didReplaceString();

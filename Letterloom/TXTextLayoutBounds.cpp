@@ -13,7 +13,11 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Letterloom/TXChannelString.h>
+
+#include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -387,7 +391,24 @@ void TXTextLayout::getResolution(double& x, double& y, const QVRenderState& stat
     getScale(&x, &y, &z, state, false);
 }
 
-bool TXTextLayout::isLinkBehaviorTextSource() const { return false; }
+bool TXTextLayout::isLinkBehaviorTextSource() const
+{
+    QVScene* scene = const_cast<TXTextLayout*>(this)->getScene();
+    if (!scene)
+        return false;
+    const QVChannelBase* string = &getStringChannel();
+    for (auto it = scene->begin_t<TXTextLayout>(); it != scene->end_t<TXTextLayout>(); ++it) {
+        TXTextLayout* other = *it;
+        if (!other || other == this)
+            continue;
+        for (QVBehavior* behavior : other->getBehaviors()) {
+            auto* link = dynamic_cast<QVLinkBehavior*>(behavior);
+            if (link && link->isEnabledAndUseBehaviors() && link->getSourceChannel() == string)
+                return true;
+        }
+    }
+    return false;
+}
 
 void TXTextLayout::didReplaceString() { updateLinkedObjects(); }
 

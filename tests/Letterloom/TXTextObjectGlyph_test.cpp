@@ -15,7 +15,13 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXTextureGlyph.h>
 
+#include <Letterloom/TXChannelString.h>
+
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <paramlink/QVChannelRef.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -734,6 +740,31 @@ TEST_F(TXTextObjectGlyphTest, AttributeColoursAndSwitches)
 
     g.glyphID = 0xffff;
     EXPECT_FALSE(g.isFaceVisible(kCMTimeZero, &face));
+}
+
+} // namespace txtextobjectglyph_test
+
+namespace txtextobjectglyph_test {
+
+TEST_F(TXTextLayerBoundsTest, ALayerKnowsWhenAnotherLinksToItsText)
+{
+    QVDocument& document = currentDocument();
+    QVScene& scene = *document.getScene();
+    TXTextLayout* source = makeReadyLayer(u"Source").release();
+    TXTextLayout* follower = makeReadyLayer(u"Follower").release();
+    scene.addRootNodeBefore(source, nullptr);
+    scene.addRootNodeBefore(follower, nullptr);
+    EXPECT_FALSE(source->isLinkBehaviorTextSource());
+
+    auto* link = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(link, nullptr);
+    link->addToChannel(&follower->getStringChannel());
+    link->getSourceObjectChannel()->setObject(source);
+    link->sourceObjectChanged();
+    link->setSourceChannelRef(QVChannelRef(&source->getStringChannel(), source->getRootChannel()), false);
+    ASSERT_EQ(link->getSourceChannel(), &source->getStringChannel());
+    EXPECT_TRUE(source->isLinkBehaviorTextSource());
+    EXPECT_FALSE(follower->isLinkBehaviorTextSource()) << "nothing reads the follower's text";
 }
 
 } // namespace txtextobjectglyph_test
