@@ -8,10 +8,12 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/Application/QVStyleFactory.h>
-#include <Talvex/Application/QVUIComponents.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <paneline/QVUIComponents.h>
 
 #include <kernwell/KWThreadSpecific.h>
 #include <paramlink/QVChannelBase.h>
@@ -25,6 +27,7 @@
 #include <runtime/Bundle.h>
 
 #include <algorithm>
+#include <mutex>
 
 QVApplication* theApp = nullptr;
 
@@ -136,7 +139,12 @@ void QVApplication::initPMR()
 
 void QVApplication::addUIComponents()
 {
-    QVUIComponents::addUIComponents();
+    // The inspector kit's and the shapes framework's own components would
+    // come first; neither has any yet. The core's are registered once per
+    // process, however many application objects start up in it.
+    static std::once_flag registered;
+    std::call_once(registered, [] { QVRegisterCoreUIComponents(QVUIComponents::getInstance()); });
+    QVCountUIComponentRegistration();
 }
 
 void QVApplication::ScanPlugins()

@@ -1,11 +1,11 @@
 #include <Talvex/Application/QVShowErrorDialog.h>
 
 #include <Talvex/Application/QVApplication.h>
-
-#include <runtime/Interaction.h>
+#include <Talvex/UI/QVErrorDialogHelper.h>
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,13 +44,8 @@ void QVShowCountedErrorDialog(const KWString& title, const KWString& message, co
     if (previous != 0 && showOnce)
         return;
 
-    rt::Alert alert;
-    alert.style = rt::Alert::Style::warning;
-    alert.message = title.toUTF8();
-    alert.informativeText = shownMessage.toUTF8();
-    if (okButton)
-        alert.buttons.push_back(okButton->toUTF8());
-    rt::Interaction::postAlert(std::move(alert));
+    QVErrorDialogHelper::post(
+        QVErrorDialogHelper(title, shownMessage, okButton ? std::optional<KWString>(*okButton) : std::nullopt));
 }
 
 std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message)

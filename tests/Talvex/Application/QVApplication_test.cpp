@@ -8,7 +8,7 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
-#include <Talvex/Application/QVUIComponents.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
@@ -88,7 +88,7 @@ protected:
 TEST_F(QVApplicationTest, ConstructorFindsTheBundleAndRegistersNothing)
 {
     const std::size_t registered = QVFactories::getInstance().getFactories().size();
-    const int uiPasses = QVUIComponents::registrationCount();
+    const int uiPasses = QVUIComponentRegistrationCount();
     const int scans = QVPluginScan::scanCount();
     int delegate = 0;
 
@@ -105,7 +105,7 @@ TEST_F(QVApplicationTest, ConstructorFindsTheBundleAndRegistersNothing)
     EXPECT_FALSE(application.hosted);
     EXPECT_TRUE(application.plugins.empty());
     EXPECT_EQ(QVFactories::getInstance().getFactories().size(), registered);
-    EXPECT_EQ(QVUIComponents::registrationCount(), uiPasses);
+    EXPECT_EQ(QVUIComponentRegistrationCount(), uiPasses);
     EXPECT_EQ(QVPluginScan::scanCount(), scans);
 }
 
@@ -133,7 +133,7 @@ TEST_P(QVApplicationStartupTest, RunsItsStepsInOrderEachAfterThePreviousOneTookE
     QVApplication::setMasterGLContextQuery([&] { return c.masterGLContext; });
     int textureSetUps = 0;
     QVApplication::setTextureSetUpHook([&] { ++textureSetUps; });
-    const int uiPasses = QVUIComponents::registrationCount();
+    const int uiPasses = QVUIComponentRegistrationCount();
     const int scans = QVPluginScan::scanCount();
     const KWUUID lastRow = QVBuiltInFactoryRows().back().classID;
 
@@ -159,10 +159,10 @@ TEST_P(QVApplicationStartupTest, RunsItsStepsInOrderEachAfterThePreviousOneTookE
             break;
         case Step::factories:
             EXPECT_NE(application.factories->findFactory(lastRow), nullptr);
-            EXPECT_EQ(QVUIComponents::registrationCount(), uiPasses);
+            EXPECT_EQ(QVUIComponentRegistrationCount(), uiPasses);
             break;
         case Step::uiComponents:
-            EXPECT_EQ(QVUIComponents::registrationCount(), uiPasses + 1);
+            EXPECT_EQ(QVUIComponentRegistrationCount(), uiPasses + 1);
             EXPECT_EQ(QVPluginScan::scanCount(), scans);
             break;
         case Step::plugins:

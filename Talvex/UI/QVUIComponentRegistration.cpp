@@ -1,0 +1,143 @@
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+
+#include <paneline/QVUIComponents.h>
+
+#include <runtime/Log.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+std::atomic<int> gRegistrationCount{0};
+
+/// What every table component shares: its row, and whether it has said
+/// that its class is not built.
+class RowState {
+public:
+    explicit RowState(const QVUIComponentRow& row) : _row(row) {}
+
+    const QVUIComponentRow& row() const { return _row; }
+
+    std::unique_ptr<QVUIObject> notBuilt()
+    {
+        if (!_logged.exchange(true, std::memory_order_relaxed))
+            rt::Log::warning(std::string("interface component ") + _row.component + ": " + _row.creates +
+                             " is not built yet; nothing is made");
+        return nullptr;
+    }
+
+private:
+    const QVUIComponentRow& _row;
+    std::atomic<bool> _logged{false};
+};
+
+#define QV_TABLE_COMPONENT(Base, PARAMS)                                                                \
+    class Base##_Row final : public Base, private RowState {                                           \
+    public:                                                                                             \
+        Base##_Row(const QVUIComponentRow& row, const KWUUID& owner)                                   \
+            : Base(row.classID, owner), RowState(row)                                                   \
+        {                                                                                               \
+        }                                                                                               \
+        std::unique_ptr<QVUIObject> create PARAMS override { return notBuilt(); }                      \
+    }
+
+QV_TABLE_COMPONENT(QVToolComponent, (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
+QV_TABLE_COMPONENT(QVToolOptionsHUDComponent, (QVUIObject*));
+QV_TABLE_COMPONENT(QVOverlayComponent, (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
+QV_TABLE_COMPONENT(QVDefaultOverlayComponent,
+                   (QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*, HKObjectDelegate*));
+QV_TABLE_COMPONENT(QVHUDComponent, (const std::vector<QVFactoryBase*>&));
+QV_TABLE_COMPONENT(QVPropertiesTabComponent, (const std::vector<QVSceneNode*>&));
+QV_TABLE_COMPONENT(QVObjectTabComponent, (const std::vector<QVSceneNode*>&, QVViewCtlrDelegate*));
+QV_TABLE_COMPONENT(QVEffectsTabComponent, (QVSceneNode*));
+QV_TABLE_COMPONENT(QVBehaviorsTabComponent, (const std::vector<QVSceneNode*>&));
+QV_TABLE_COMPONENT(QVBehaviorInspectorComponent, (const std::vector<QVBehavior*>&));
+QV_TABLE_COMPONENT(QVEffectInspectorComponent, (QVEffect*));
+QV_TABLE_COMPONENT(QVGeneratorInspectorComponent, (QVImageGenerator*));
+QV_TABLE_COMPONENT(QVEnvironmentInspectorComponent, (QVImageEnvironment*));
+QV_TABLE_COMPONENT(QVLibraryPreviewComponent, (QVRenderNode*, QVScene*));
+QV_TABLE_COMPONENT(QVChannelParameterComponent, (QVChannelBase*, YNBuildContext*));
+QV_TABLE_COMPONENT(QVChannelInspectorComponent, (QVChannelBase*, YNBuildContext*));
+QV_TABLE_COMPONENT(QVChannelLabelComponent, (QVChannelBase*, YNBuildContext*));
+QV_TABLE_COMPONENT(QVAnimStatusCellComponent, ());
+
+#undef QV_TABLE_COMPONENT
+
+class OnScreenControlRow final : public QVOnScreenControlComponent, private RowState {
+public:
+    OnScreenControlRow(const QVUIComponentRow& row, const KWUUID& owner)
+        : QVOnScreenControlComponent(row.classID, owner,
+                                     row.displayNameKey ? QVLocalizedString(KWString(row.displayNameKey))
+                                                        : KWString(),
+                                     row.isolation, row.keepsControls),
+          RowState(row)
+    {
+    }
+
+    // The class rules belong to the control classes, and the position,
+    // generator and gradient rules read what those controls show; until
+    // they are built, only the members that accept every object accept.
+    bool validate(QVChannelBase* channel) override
+    {
+        if (row().validation == QVOSCValidation::acceptsAll)
+            return QVOnScreenControlComponent::validate(channel);
+        return false;
+    }
+
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase*, HKHostDelegate*, HKViewDelegate*,
+                                       HKObjectDelegate*) override
+    {
+        return notBuilt();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row)
+{
+    const KWUUID owner = QVUIComponentOwnerID(row);
+    using F = QVUIComponentFamily;
+    switch (row.family) {
+    case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
+    case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);
+    case F::onScreenControl: return std::make_unique<OnScreenControlRow>(row, owner);
+    case F::overlay: return std::make_unique<QVOverlayComponent_Row>(row, owner);
+    case F::defaultOverlay: return std::make_unique<QVDefaultOverlayComponent_Row>(row, owner);
+    case F::hud: return std::make_unique<QVHUDComponent_Row>(row, owner);
+    case F::propertiesTab: return std::make_unique<QVPropertiesTabComponent_Row>(row, owner);
+    case F::objectTab: return std::make_unique<QVObjectTabComponent_Row>(row, owner);
+    case F::effectsTab: return std::make_unique<QVEffectsTabComponent_Row>(row, owner);
+    case F::behaviorsTab: return std::make_unique<QVBehaviorsTabComponent_Row>(row, owner);
+    case F::behaviorInspector: return std::make_unique<QVBehaviorInspectorComponent_Row>(row, owner);
+    case F::effectInspector: return std::make_unique<QVEffectInspectorComponent_Row>(row, owner);
+    case F::generatorInspector: return std::make_unique<QVGeneratorInspectorComponent_Row>(row, owner);
+    case F::environmentInspector: return std::make_unique<QVEnvironmentInspectorComponent_Row>(row, owner);
+    case F::libraryPreview: return std::make_unique<QVLibraryPreviewComponent_Row>(row, owner);
+    case F::channelParameter: return std::make_unique<QVChannelParameterComponent_Row>(row, owner);
+    case F::channelInspector: return std::make_unique<QVChannelInspectorComponent_Row>(row, owner);
+    case F::channelLabel: return std::make_unique<QVChannelLabelComponent_Row>(row, owner);
+    case F::animStatusCell: return std::make_unique<QVAnimStatusCellComponent_Row>(row, owner);
+    }
+    return nullptr;
+}
+
+void QVRegisterCoreUIComponents(QVUIComponents& registry)
+{
+    for (const QVUIComponentRow& row : QVCoreUIComponentRows())
+        registry.addUIComponent(QVMakeCoreUIComponent(row));
+}
+
+int QVUIComponentRegistrationCount()
+{
+    return gRegistrationCount.load(std::memory_order_relaxed);
+}
+
+void QVCountUIComponentRegistration()
+{
+    gRegistrationCount.fetch_add(1, std::memory_order_relaxed);
+}
