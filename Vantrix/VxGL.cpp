@@ -5,6 +5,11 @@
 
 #include <rasterine/GL.h>
 
+#include <regex.h>
+
+#include <cstring>
+#include <mutex>
+
 VxGLState* VxGL::state()
 {
     if (!_state)
@@ -31,4 +36,48 @@ void VxGL::setCurrentProgram(Tintwork::Program* program)
 bool VxGL::currentProgram(Tintwork::Program*& program)
 {
     return state()->currentProgram(program);
+}
+
+namespace {
+
+constexpr unsigned kRenderer = 0x1F01; // GL_RENDERER
+
+const char* rendererString(Rasterine::GL& gl)
+{
+    return reinterpret_cast<const char*>(gl.getString(kRenderer));
+}
+
+} // namespace
+
+bool VxRendererIsNVIDIA(const char* renderer)
+{
+    return renderer != nullptr && std::strstr(renderer, "NVIDIA") != nullptr;
+}
+
+bool VxRendererIsIntel6000(const char* renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    regex_t expression;
+    if (regcomp(&expression, "intel.* pro graphics 6[[:digit:]]{3}", REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return false;
+    const bool match = regexec(&expression, renderer, 0, nullptr, 0) == 0;
+    regfree(&expression);
+    return match;
+}
+
+bool should_do_NVIDIA_gpureset_workaround(Rasterine::GL& gl)
+{
+    static std::once_flag once;
+    static bool isNVIDIA = false;
+    std::call_once(once, [&gl] { isNVIDIA = VxRendererIsNVIDIA(rendererString(gl)); });
+    return isNVIDIA;
+}
+
+bool should_do_INTEL_6000_workaround(Rasterine::GL& gl)
+{
+    static std::once_flag once;
+    static bool isINTEL6000 = false;
+    std::call_once(once, [&gl] { isINTEL6000 = VxRendererIsIntel6000(rendererString(gl)); });
+    return isINTEL6000;
 }

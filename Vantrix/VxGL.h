@@ -5,6 +5,10 @@
 #include <Vantrix/VantrixExport.h>
 
 class VxGLState;
+
+namespace Rasterine {
+class GL;
+}
 namespace Tintwork {
 class Program;
 }
@@ -31,3 +35,16 @@ private:
     VxGLState* state();
     VxGLState* _state = nullptr;
 };
+
+/// Whether the scene drawer flushes the context after each material's
+/// drawing (a workaround for NVIDIA drivers): the GL renderer string of the
+/// context of the first call contains "NVIDIA". Decided once per process.
+VX_EXPORT bool should_do_NVIDIA_gpureset_workaround(Rasterine::GL& gl);
+/// Whether painter's-mode drawing goes without the scissor test (a
+/// workaround for Intel Iris Pro 6000-series drivers): the GL renderer string
+/// of the context of the first call matches "intel.* pro graphics 6NNN" in
+/// any case. Decided once per process.
+VX_EXPORT bool should_do_INTEL_6000_workaround(Rasterine::GL& gl);
+/// The two tests on a renderer string (null for none gives false).
+VX_EXPORT bool VxRendererIsNVIDIA(const char* renderer);
+VX_EXPORT bool VxRendererIsIntel6000(const char* renderer);

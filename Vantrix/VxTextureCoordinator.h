@@ -18,7 +18,11 @@ public:
     virtual const VxMaterialTextureInfo* textureForImage(const VxImageSource* source) const;
     /// Records the texture made for the source.
     void setTextureForImage(const VxImageSource* source, const VxMaterialTextureInfo& info);
+    /// Whether one of the render's textures has transparent texels.
+    bool anyTextureWithTransparency() const { return _anyTextureWithTransparency; }
+    void setAnyTextureWithTransparency(bool any) { _anyTextureWithTransparency = any; }
 
 private:
+    bool _anyTextureWithTransparency = false;
     std::map<const VxImageSource*, VxMaterialTextureInfo> _textures;
 };

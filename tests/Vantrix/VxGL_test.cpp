@@ -62,3 +62,43 @@ TEST_F(VxGLTest, UseProgramPassesOnTheLinkFailure)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VxGLDriverChecks, RendererStringsSwitchTheWorkarounds)
+{
+    struct Case {
+        const char* renderer;
+        bool nvidia, intel6000;
+    };
+    const Case cases[] = {
+        {"NVIDIA GeForce GT 750M OpenGL Engine", true, false},
+        {"nvidia geforce", false, false}, // the NVIDIA test is case-sensitive
+        {"GeForce by NVIDIA", true, false},
+        {"Intel Iris Pro Graphics 6100", false, true},
+        {"INTEL IRIS PRO GRAPHICS 6200 Engine", false, true},
+        {"Intel HD Graphics 6000", false, false}, // "pro graphics" must follow "intel"
+        {"Intel Iris Pro Graphics 610", false, false},
+        {"Intel Iris Pro Graphics 5200", false, false},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false},
+        {"", false, false},
+        {nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VxRendererIsNVIDIA(c.renderer), c.nvidia) << (c.renderer ? c.renderer : "(none)");
+        EXPECT_EQ(VxRendererIsIntel6000(c.renderer), c.intel6000) << (c.renderer ? c.renderer : "(none)");
+    }
+}
+
+class VxGLDriverChecksGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxGLDriverChecksGL, LlvmpipeNeedsNeitherWorkaround)
+{
+    Rasterine::GL gl;
+    EXPECT_FALSE(should_do_NVIDIA_gpureset_workaround(gl));
+    EXPECT_FALSE(should_do_INTEL_6000_workaround(gl));
+    // Decided once: the same answer again.
+    EXPECT_FALSE(should_do_NVIDIA_gpureset_workaround(gl));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxClipSet.h>
+#include <Vantrix/VxDepthPeelInfo.h>
+#include <Vantrix/VxDofInfo.h>
+#include <Vantrix/VxMaterialFilter.h>
+
+#include <kernwell/KWArray.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtr.h>
+
+#include <cstdint>
+
+namespace Rasterine {
+class GL;
+}
+
+class VxSceneObject;
+class VxTextureCoordinator;
+
+/// The settings a solid render hands to its painter's-mode compositor.
+struct VX_EXPORT VxPaintersAlgorthimInfo {
+    bool enabled = false;
+    std::int32_t compositorSampleCount = 0;
+};
+
+/// Near and far fade planes of a solid render (two planes of four
+/// coefficients and their fade distances).
+struct VX_EXPORT VxClipFadeInfo {
+    double values[12] = {};
+};
+
+/// The depth of field the solid renderer applies per tile: the camera's
+/// settings, whether to apply them and the projection whose inverse turns
+/// window depth into eye distance.
+class VX_EXPORT VxSolidDofInfo : public VxDofInfo {
+public:
+    bool apply = false;
+    KWMatrix44Tmpl<double> projection;
+};
+
+/// Parameters of `VxSolidRenderer::setRenderingParameter`.
+enum SolidRendererParams : std::int32_t {
+    kSolidRendererSampleCount = 0,    ///< uint32: multisample samples per pixel
+    kSolidRendererSupersampling = 1,  ///< taken by the supersampling renderer
+    kSolidRendererFilterKernel = 2,   ///< taken by the supersampling renderer
+};
+
+/// Draws a tree of renderer scene objects (groups, materials, lights and
+/// solids) with OpenGL, cut into square tiles so that the intermediate
+/// textures stay within the texture memory. The image-graph node that owns
+/// it fills the public fields before each page. Used by one thread at a
+/// time, the one whose context is current.
+class VX_EXPORT VxSolidRenderer {
+public:
+    /// The layer textures of a depth-peeled pass are a fixed array of this
+    /// size; the layer count never exceeds it.
+    static constexpr int kMaxPeelLayers = 8;
+
+    /// On the first construction in the process, finds (with the current
+    /// context) the largest working sample count, the tile edge and whether
+    /// cube maps can be seamless.
+    /// @throws KWException when the process-wide values are still unknown and
+    ///         no context is current.
+    VxSolidRenderer();
+    virtual ~VxSolidRenderer();
+    VxSolidRenderer(const VxSolidRenderer&) = delete;
+    VxSolidRenderer& operator=(const VxSolidRenderer&) = delete;
+
+    /// Parameter 0 (a uint32) sets the sample count, lowered to the largest
+    /// working count; a null value is reported on standard error and changes
+    /// nothing; other parameters are left to subclasses.
+    virtual void setRenderingParameter(SolidRendererParams params, const void* value);
+    /// The size of the depth textures of a padded tile: the padded size.
+    virtual void getFullSizePaddedTileSize(std::uint32_t paddedWidth, std::uint32_t paddedHeight,
+                                           std::uint32_t& outWidth, std::uint32_t& outHeight) const;
+    /// Clears the tile, sets the viewport to the padded tile and loads the
+    /// tile's projection (see `tileProjection`) and the model-view matrix,
+    /// both into GL and into the context's material uniforms.
+    virtual void setupTile(Rasterine::GL& gl, int x, int y, int tileWidth, int tileHeight, int fullWidth,
+                           int fullHeight, int padding);
+    /// The tile edge for an output size: the process-wide tile edge.
+    virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
+                             std::uint32_t& outHeight) const;
+
+    /// The projection that makes tile (x, y) plus its padding fill the
+    /// viewport of a tile render.
+    KWMatrix44Tmpl<double> tileProjection(int x, int y, int tileWidth, int tileHeight, int fullWidth,
+                                          int fullHeight, int padding) const;
+    /// Columns and rows of tiles that cover the output.
+    static void tileCounts(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                           std::uint32_t tileHeight, std::uint32_t& columns, std::uint32_t& rows);
+
+    /// The transparency decision of a render: `transparency` is the scene's
+    /// (0 none, 1 transparent texels, 2 uniform transparency only), raised
+    /// to 1 when the coordinator saw a texture with transparent texels. With
+    /// more than one transparency layer allowed, 1 peels that many layers, 2
+    /// turns painter's mode on (for this and later renders) with no peeling,
+    /// and 0 peels nothing; otherwise the layer count keeps its value.
+    void applyTransparency(int transparency, bool anyTextureWithTransparency);
+
+    void setProjectionMatrix(const KWMatrix44Tmpl<double>& m);
+    void setModelViewMatrix(const KWMatrix44Tmpl<double>& m);
+    void setInverseViewMatrix(const KWMatrix44Tmpl<double>& m);
+    void setShouldTile(bool on) { shouldTile = on; }
+    /// Clamped to 0 … kMaxPeelLayers.
+    void setMaxTransparencyLayers(int layers);
+    void setOutputToFbo(bool on) { outputToFbo = on; }
+    void setOutputFbo(std::uint32_t name) { outputFbo = name; }
+    void setIsolatedGroupToRender(std::int64_t group) { isolatedGroup = group; }
+    bool outputsToFbo() const { return outputToFbo; }
+
+    /// Whether depth-peeling is on for the current settings: two layers or
+    /// more outside a shadow-caster pass.
+    bool peeling() const { return depthPeel.count >= 2 && passKind != 1; }
+
+    // ---- process-wide values, fixed on the first construction ----
+    /// The largest multisample count that makes a complete tile framebuffer.
+    static std::int32_t maxSamples();
+    /// The tile edge in pixels (128 … 1024).
+    static std::int32_t tileSize();
+    /// Whether the context offers seamless cube maps.
+    static bool seamlessCubeMapAvailable();
+    /// The tile edge for a texture budget in bytes and a sample count: the
+    /// largest power of two whose square of tile pixels (20 bytes a sample
+    /// plus 36) fits, within 128 … 1024; 128 when there is no budget.
+    static std::int32_t tileSizeForBudget(std::int64_t budgetBytes, std::int32_t samples);
+    /// Half the texture memory less 50 MB, for a memory of `megabytes`
+    /// (rounded down to an even number); negative when it does not exceed
+    /// 50 MB.
+    static std::int64_t textureBudgetForMemory(std::uint64_t megabytes);
+    /// Lowers `samples` until a `size` × `size` framebuffer of a multisample
+    /// RGBA16F colour and 32-bit depth renderbuffer is complete; an
+    /// unexpected status (or a GL error) is reported on standard error and
+    /// keeps the count reached. Needs a current context.
+    static std::int32_t probeWorkingSamples(Rasterine::GL& gl, std::int32_t samples, std::int32_t size);
+
+    // ---- settings, in the order the node fills them ----
+    KWMatrix44Tmpl<double> projectionMatrix;
+    KWMatrix44Tmpl<double> modelViewMatrix;
+    KWMatrix44Tmpl<double> inverseViewMatrix;
+    bool shouldTile = true;
+    std::uint32_t tilePadding = 0;
+    double clearColor[4] = {0, 0, 0, 0};
+    bool setUpTile = true;
+    std::uint32_t sampleCount = 0;
+    std::int32_t maxTransparencyLayers = 5;
+    std::int32_t passKind = 0;
+    bool outputToFbo = false;
+    std::uint32_t outputFbo = 0;
+    bool shadowGenerationPass = false;
+    bool cullFrontFaces = false;
+    bool seamlessCubeMaps;
+    bool reflectionPass = false;
+    VxClipSet clipSet;
+    std::int64_t isolatedGroup = -1;
+    VxPaintersAlgorthimInfo painters;
+    KWArray<KWPtr<VxMaterialFilter>> materialFilters;
+    VxDepthPeelInfo depthPeel;
+    VxSolidDofInfo dof;
+    std::int32_t blendMode = 0;
+    VxClipFadeInfo fadePlanes;
+};
