@@ -252,15 +252,19 @@ KWMatrix44Tmpl<double> VxCamera::localToFilmMatrix(bool respectFarDepth) const
     CameraInternalParams p;
     getCameraInternalParams(p);
     KWMatrix44Tmpl<double> m = p.clipToFilm * camClipMatrix(*this, p);
-    if (!respectFarDepth) {
-        const KWVector4<double> v = m.transform(KWVector4<double>(0, 0, 1, 0));
-        if (v.z != 0 && v.w != 0 && v.w / v.z != 1) {
-            const double s = v.w / v.z;
-            for (int c = 0; c < 4; ++c)
-                m(2, c) *= s;
-        }
-    }
+    if (!respectFarDepth)
+        rescaleFarDepth(m);
     return m;
+}
+
+void VxCamera::rescaleFarDepth(KWMatrix44Tmpl<double>& m)
+{
+    const KWVector4<double> v = m.transform(KWVector4<double>(0, 0, 1, 0));
+    if (v.z != 0 && v.w != 0 && v.w / v.z != 1) {
+        const double s = v.w / v.z;
+        for (int c = 0; c < 4; ++c)
+            m(2, c) *= s;
+    }
 }
 
 KWMatrix44Tmpl<double> VxCamera::localToFilmMatrix() const { return localToFilmMatrix(false); }

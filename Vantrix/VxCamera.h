@@ -362,4 +362,11 @@ public:
 
     /// Whether the angle of view lies within ±1e-7 (an orthographic view).
     bool isOrthographic() const;
+
+protected:
+    /// The depth row of a film matrix rescaled so that film depth approaches
+    /// 1 far along the view axis: with v = m × (0, 0, 1, 0), elements 8 to 11
+    /// are multiplied by v.w / v.z when both are non-zero and the ratio is
+    /// not 1.
+    static void rescaleFarDepth(KWMatrix44Tmpl<double>& m);
 };

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using plexa::test::GLRecorder;
 namespace GLe = Rasterine::GLenums;
@@ -169,4 +170,38 @@ TEST(VxOverlayDrawing, HighlightOfASquareDrawsAStripPerEdgeAndAJoinPerCorner)
     GLRecorder gl;
     vxHighlightOutline(empty, KWManagedColorTemplate<0>(1, 1, 1, 1));
     EXPECT_TRUE(gl.primitives().empty());
+}
+
+TEST(VxOverlayDrawing, HighlightOfDegenerateOutlinesGivesFiniteVerticesOnly)
+{
+    struct Case {
+        const char* name;
+        std::vector<KWVector4<double>> points;
+    };
+    const Case cases[] = {
+        // The middle corner lies on the line through its neighbours: its two
+        // edge directions are parallel, and rounding can push their cosine
+        // past 1.
+        {"collinear corner", {{0, 0, 0, 1}, {0.1, 0.3, 0, 1}, {0.3, 0.9, 0, 1}, {-5, 7, 0, 1}}},
+        {"collinear run", {{0, 0, 0, 1}, {1.0 / 3, 1.0 / 7, 0, 1}, {2.0 / 3, 2.0 / 7, 0, 1}, {1, 3.0 / 7, 0, 1}}},
+        // Two points: every corner is a hairpin whose edges run back on
+        // themselves, so the bisector of their normals is zero.
+        {"two-point outline", {{3, 4, 0, 1}, {50, 20, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        KWArray<KWVector4<double>> outline(int(c.points.size()), int(c.points.size()));
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+            outline[int(i)] = c.points[i];
+        GLRecorder gl;
+        vxHighlightOutline(outline, KWManagedColorTemplate<0>(1, 1, 0, 1));
+        ASSERT_TRUE(gl.balanced()) << c.name;
+        std::size_t vertices = 0;
+        for (const auto& p : gl.primitives())
+            for (const auto& v : p.vertices) {
+                ++vertices;
+                EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+                    << c.name << ": (" << v.x << ", " << v.y << ", " << v.z << ")";
+            }
+        EXPECT_GT(vertices, 0u) << c.name;
+    }
 }

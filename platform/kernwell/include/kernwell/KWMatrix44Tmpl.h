@@ -354,3 +354,8 @@ KW_EXPORT void getScaleTranslateFlip(const KWMatrix44Tmpl<T>& m, KWVector3<T>& s
 template <class T>
 KW_EXPORT void getScaleTranslateRotate(const KWMatrix44Tmpl<T>& m, KWVector3<T>& scale, KWVector3<T>& translate,
                                        T& angle);
+
+/// Reports a decomposition (getTransformation) that failed: when ok is false,
+/// writes "File FILE, line LINE: getTransformation failed" (FILE without its
+/// folders) to standard error under the console lock. Returns ok.
+KW_EXPORT bool _kwCheckGetTransformation(bool ok, const char* file, int line);

@@ -1,0 +1,3 @@
+#include <Vantrix/VxEventHandler.h>
+
+VxEventHandler::~VxEventHandler() = default;

@@ -1,0 +1,6 @@
+#include <Vantrix/VxPlatformEvent.h>
+#include <Vantrix/VxPlatformView.h>
+
+VxPlatformView::~VxPlatformView() = default;
+
+VxPlatformEvent::~VxPlatformEvent() = default;

@@ -1,0 +1,3 @@
+#include <Vantrix/VxView.h>
+
+VxView::~VxView() = default;
