@@ -348,6 +348,24 @@ public:
                                           const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
                                           KWMatrix44Tmpl<double>& pixelTransform);
 
+    // --- The drop zone's source area (QVImageElementDropZoneSource.cpp) ------------------------
+
+    /// The footage's bounds through the drop-zone transform: where the
+    /// zone's picture lies in the element's plane. False (rect untouched)
+    /// when the transform cannot map it; width and height -1 without
+    /// footage.
+    bool getDropZoneSourceBounds(KWRect<double>& rect, const QVRenderParams& params, bool exact);
+    /// The element under the point when the point's ray meets the drop
+    /// zone's source area (in its plane, or seen edge-on, a box 8 deep
+    /// about it); hit becomes the point in the parent's space. Flag 0x4
+    /// skips a selected element, 0x2 one not active at the state's time.
+    QVSceneNode* hitCheckForDropZoneSource(const KWVector2<float>& point, const QVRenderState& state,
+                                           const VxCamera* camera, KWVector3<double>& hit, std::uint32_t flags);
+    /// A drop zone whose source area reaches outside its bounds is always
+    /// cropped; a zone without bounds too.
+    virtual bool evaluateAlwaysCrop(const QVRenderParams& params);
+    bool alwaysCrop(const QVRenderParams& params) override;
+
     // --- Preroll, rate and frame tokens (QVImageElementTokens.cpp) ------------------------------
 
     /// Playback calls passed to the footage for the element's retimed
