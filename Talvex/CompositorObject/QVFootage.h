@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/RenderEngine/QVSimpleCacheArray.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
@@ -10,6 +11,7 @@
 
 #include <kernwell/KWHash128.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -19,8 +21,11 @@
 #include <vector>
 
 class FLClip;
+struct FLAudioRequest;
 class KWBitmap;
 class KWColor;
+class KWImage;
+class RSTexture;
 class KWSerializerReadStream;
 class QVChannelAspectRatioFootage;
 class QVChannelBase;
@@ -505,6 +510,48 @@ public:
     /// The frame request a render starts from: the layer, the clip's frame
     /// duration, the interpretation of the channels.
     void prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
+    /// The frame as an image of the render's image type: the bitmap for a
+    /// bitmap render; for a texture render its texture, or the bitmap when
+    /// no texture can be made (desperation mode, too large a frame). Null,
+    /// result 2, for any other image type or when the key cannot be made.
+    std::shared_ptr<KWImage> getKWImage(const QVRenderParams& params, const FLFrameRequest& request,
+                                        const KWColorSpaceHandle& colorSpace, std::int32_t& result);
+    /// The frame as a rectangle texture (first row the top, premultiplied)
+    /// of the current context, cached per layer under the frame key (one
+    /// key a layer: a new key replaces the layer's texture). The placeholder
+    /// texture for a missing file; null for a layer beyond the clip's, or a
+    /// frame beyond the largest texture.
+    std::shared_ptr<RSTexture> getTexture(const QVRenderParams& params, const FLFrameRequest& request,
+                                          const KWHash128& key, const KWColorSpaceHandle& colorSpace);
+    /// The placeholder bitmap as a texture, built once after the bitmap.
+    std::shared_ptr<RSTexture> getPlaceHolderTexture(const QVRenderParams& params,
+                                                     const KWColorSpaceHandle& colorSpace);
+    /// The GL resources are to be made again: drops the cached textures
+    /// (unless a texture lookup is under way) and the placeholder texture.
+    void reloadResources();
+    /// Whether the item's texture cache holds the layer's texture of key.
+    bool hasCachedTexture(std::int32_t layer, const KWHash128& key);
+
+    /// Samples of the media's sound (the clip's media opened first when it
+    /// is not yet); false without a clip or when the read fails.
+    bool getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
+                  std::vector<std::vector<float>>& buffers);
+    /// Playback calls passed to the clip with the request prepared for the
+    /// render: 0 without a clip, 2 when the clip answers an error.
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
     /// Threads now waiting for a frame another thread reads.
     std::size_t getFrameWaiters() const;
     /// Calls the bitmap's debug dump when DUMP_RSBITMAPS_AFTER_LOAD is a
@@ -617,4 +664,11 @@ private:
     std::size_t _frameWaiters = 0;
     std::shared_ptr<KWBitmap> _placeHolderBitmap;
     double _placeHolderScale[2] = {0.0, 0.0};
+    std::shared_ptr<RSTexture> _placeHolderTexture;
+    bool _placeHolderTextureValid = false;
+    /// One texture a layer, under the frame key.
+    QVSimpleCacheArray _textureCache;
+    /// Lookups of the texture cache under way: reloadResources leaves the
+    /// cache alone meanwhile.
+    std::atomic<int> _textureLookups{0};
 };

@@ -6,9 +6,12 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
 
+#include <footloom/FLAudioRequest.h>
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLLayerDescription.h>
@@ -19,6 +22,11 @@
 #include <kernwell/KWGetColorInColorSpace.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWImageAttributes.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/RSInfo.h>
+#include <rasterine/RSTexture.h>
+#include <rasterine/RSTexture1D.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -118,6 +126,49 @@ void ffPaintPattern(KWBitmap& bitmap, double sx, double sy, ffRGB border, ffRGB 
             pixel[3] = colour.blue;
         }
     }
+}
+
+/// A rectangle texture of the current context holding the bitmap's pixels,
+/// first row the top: 8-bit pictures as RGBA8, deeper ones as RGBA half or
+/// float. Null without a current context or for an empty bitmap.
+std::shared_ptr<RSTexture> ffUploadTexture(const KWBitmap& bitmap, Rasterine::Context* context, int storageHint)
+{
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    if (width < 1 || height < 1 || !bitmap.getData())
+        return nullptr;
+    const int order = bitmap.getChannelOrder();
+    const bool deep = KWPixelFormat::bitsPerChannel(order) > 8;
+    KWImageAttributes attributes;
+    attributes.imageType = KWImageAttributes::kImageTypeTexture;
+    attributes.width = width;
+    attributes.height = height;
+    attributes.channels = 4;
+    attributes.bitsPerChannel = deep ? (KWPixelFormat::bitsPerChannel(order) == 32 ? 32 : 16) : 8;
+    attributes.channelOrder = static_cast<KWPixelFormat::ChannelOrder>(order);
+    attributes.colorSpace = bitmap.getAttributes().colorSpace;
+    attributes.imageContext = context;
+    attributes.textureTarget = 0x84F5;
+    attributes.storageHint = storageHint;
+    std::unique_ptr<Rasterine::CurrentContextSentry> sentry;
+    if (context && context != Rasterine::currentContext())
+        sentry = std::make_unique<Rasterine::CurrentContextSentry>(context);
+    std::shared_ptr<RSTexture> texture = RSCreatePooledImage(attributes);
+    if (!texture)
+        return nullptr;
+    // Every order goes up as RGBA, in the bitmap's own colour space.
+    KWBitmap packed(width, height, deep ? KWPixelFormat::kRGBAFloat : KWPixelFormat::kRGBA8,
+                    bitmap.getAttributes().colorSpace, bitmap.isPremultiplied());
+    copyWithColorSpaceConversion(bitmap, packed);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (deep ? 16 : 4);
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y), packed.getRowAddress(y), rowBytes);
+    Rasterine::GL gl;
+    gl.pixelStorei(0x0CF5 /* GL_UNPACK_ALIGNMENT */, 1);
+    texture->getHandle().texImage2D(gl, 0, 0x1908 /* GL_RGBA */, deep ? 0x1406u /* GL_FLOAT */ : 0x1401u /* GL_UNSIGNED_BYTE */,
+                                    pixels.data());
+    gl.pixelStorei(0x0CF5, 4);
+    return texture;
 }
 
 } // namespace
@@ -414,6 +465,8 @@ std::shared_ptr<KWBitmap> QVFootage::getPlaceHolderBitmap(const QVRenderParams& 
         const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
         _placeHolderBitmap = createPlaceHolderBitmap(width, height, 1.0, 1.0, space);
         _placeHolderScale[0] = _placeHolderScale[1] = 1.0;
+        _placeHolderTexture.reset();
+        _placeHolderTextureValid = false;
     }
     return _placeHolderBitmap;
 }
@@ -476,4 +529,223 @@ std::uint64_t QVFootage::estimateRenderMemory(std::set<KWHash128>& keys, const Q
         return 0;
     // The frames clips hand out are four bytes a pixel.
     return 4u * side(ry, info.croppedHeight) * side(rx, info.croppedWidth);
+}
+
+// --- Images and textures --------------------------------------------------------------------------
+
+std::shared_ptr<KWImage> QVFootage::getKWImage(const QVRenderParams& params, const FLFrameRequest& request,
+                                               const KWColorSpaceHandle& colorSpace, std::int32_t& result)
+{
+    result = 0;
+    FLFrameRequest prepared = request;
+    prepareFrameRequest(params, prepared);
+    const KWHash128 key = generateHashKey(params, prepared, result);
+    if (result != 0)
+        return nullptr;
+    switch (params.getImageType()) {
+    case KWImageAttributes::kImageTypeBitmap:
+        return getBitmap(params, prepared, key, colorSpace);
+    case KWImageAttributes::kImageTypeTexture:
+        if (!GLRenderer::inDesperationMode()) {
+            if (std::shared_ptr<RSTexture> texture = getTexture(params, prepared, key, colorSpace)) {
+                const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+                return std::make_shared<QVTextureImage>(std::move(texture), space, true);
+            }
+        }
+        return getBitmap(params, prepared, key, colorSpace);
+    default:
+        result = 2;
+        return nullptr;
+    }
+}
+
+std::shared_ptr<RSTexture> QVFootage::getTexture(const QVRenderParams& params, const FLFrameRequest& request,
+                                                 const KWHash128& key, const KWColorSpaceHandle& colorSpace)
+{
+    if (!hasMedia())
+        return getPlaceHolderTexture(params, colorSpace);
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip || request.layer < 0 || static_cast<std::uint32_t>(request.layer) > clip->getLayerCount())
+        return nullptr;
+    const std::uint64_t slot = static_cast<std::uint64_t>(request.layer);
+    struct Lookup {
+        std::atomic<int>& count;
+        explicit Lookup(std::atomic<int>& c) : count(c) { ++count; }
+        ~Lookup() { --count; }
+    } lookup(_textureLookups);
+    if (std::shared_ptr<RSTexture> hit = _textureCache.findTexture(slot, key))
+        return hit;
+    _textureCache.clear(slot);
+    const std::shared_ptr<KWBitmap> bitmap = getBitmap(params, request, key, colorSpace);
+    if (!bitmap)
+        return nullptr;
+    const int largest = RSInfo::getMaxTextureSize(0, KWPixelFormat::bitsPerChannel(bitmap->getChannelOrder()));
+    if (largest > 0 && (bitmap->getWidth() > largest || bitmap->getHeight() > largest))
+        return nullptr;
+    const bool deep = KWPixelFormat::isFloat(bitmap->getChannelOrder()) ||
+                      KWPixelFormat::bitsPerChannel(bitmap->getChannelOrder()) == 16;
+    std::shared_ptr<RSTexture> texture = ffUploadTexture(*bitmap, params.getImageContext(), deep ? 0x85BF : 0x85BE);
+    if (!texture)
+        return nullptr;
+    if (auto* rect = dynamic_cast<RSTextureRect*>(texture.get()))
+        rect->setBitmapRef(bitmap);
+    _textureCache.storeTexture(slot, key, texture);
+    return texture;
+}
+
+std::shared_ptr<RSTexture> QVFootage::getPlaceHolderTexture(const QVRenderParams& params,
+                                                            const KWColorSpaceHandle& colorSpace)
+{
+    const std::shared_ptr<KWBitmap> bitmap = getPlaceHolderBitmap(params, colorSpace);
+    std::lock_guard<std::mutex> lock(_frameLock);
+    if (!_placeHolderTextureValid || !_placeHolderTexture) {
+        // The placeholder's four channels (alpha, red, green, blue) go up as
+        // they are.
+        _placeHolderTexture = bitmap ? ffUploadTexture(*bitmap, params.getImageContext(), 0x85BD) : nullptr;
+        _placeHolderTextureValid = _placeHolderTexture != nullptr;
+    }
+    return _placeHolderTexture;
+}
+
+void QVFootage::reloadResources()
+{
+    if (_textureLookups.load() == 0)
+        _textureCache.clear();
+    std::lock_guard<std::mutex> lock(_frameLock);
+    _placeHolderTexture.reset();
+    _placeHolderTextureValid = false;
+}
+
+bool QVFootage::hasCachedTexture(std::int32_t layer, const KWHash128& key)
+{
+    return layer >= 0 && _textureCache.findTexture(static_cast<std::uint64_t>(layer), key) != nullptr;
+}
+
+// --- Sound and playback ---------------------------------------------------------------------------
+
+bool QVFootage::getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
+                         std::vector<std::vector<float>>& buffers)
+{
+    std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(_openLock);
+        if (!_mediaOpened)
+            openMedia();
+        clip = _clip;
+    }
+    if (!clip)
+        return false;
+    const std::uint64_t samples = std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max());
+    return clip->getAudio(first, samples, request, buffers) == kFLNoErr;
+}
+
+namespace {
+
+/// The clip's answer as the item's: 2 for any error.
+std::int64_t ffPlaybackResult(std::int32_t result) { return result != kFLNoErr ? 2 : 0; }
+
+/// Whether the clip has the request's layer (a request for another cannot
+/// be prepared).
+bool ffHasLayer(const FLClip& clip, const FLFrameRequest& request)
+{
+    FLLayerDescription layer;
+    return clip.getLayerDescription(request.layer, layer) == kFLNoErr;
+}
+
+} // namespace
+
+std::int64_t QVFootage::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                     RBPrerollSync* sync)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->prerollBegin(params.getTime(), prepared, rate, sync));
+}
+
+std::int64_t QVFootage::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->prerollEnd(params.getTime(), prepared));
+}
+
+std::int64_t QVFootage::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->setRate(params.getTime(), prepared, rate));
+}
+
+std::int64_t QVFootage::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->scheduleTokens(params.getTime(), requests, prepared, tokens));
+}
+
+std::int64_t QVFootage::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                            FLFrameRequest& request)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->hintTokensWillImage(params.getTime(), requests, prepared));
+}
+
+std::int64_t QVFootage::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request)
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return 0;
+    FLFrameRequest prepared = request;
+    if (!ffHasLayer(*clip, prepared))
+        return 2;
+    prepareFrameRequest(params, prepared);
+    return ffPlaybackResult(clip->getTokensImage(params.getTime(), requests, prepared));
+}
+
+void QVFootage::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->pruneTokensAtTime(time, reason);
+}
+
+void QVFootage::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->pruneTokensExceptAtTime(time, reason);
+}
+
+void QVFootage::pruneAllTokens(const char* reason)
+{
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->pruneAllTokens(reason);
 }

@@ -190,6 +190,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     // 1. The new clip replaces the old one.
     const bool wasMissing = _fileMissing;
     _clip = std::move(clip);
+    _textureCache.clear();
     if (!_clip) {
         _fileMissing = true;
         dirty();
@@ -342,6 +343,7 @@ void QVFootage::rebuildColorSpaceOverrideItems()
 void QVFootage::setClipMinimal(std::shared_ptr<FLClip> clip)
 {
     _clip = std::move(clip);
+    _textureCache.clear();
     _fileMissing = !_clip;
     if (_clip && getScene())
         _mediaID = KWString(_clip->getMediaID());

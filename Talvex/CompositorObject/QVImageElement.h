@@ -348,6 +348,53 @@ public:
                                           const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
                                           KWMatrix44Tmpl<double>& pixelTransform);
 
+    // --- The drop zone's source area (QVImageElementDropZoneSource.cpp) ------------------------
+
+    /// The footage's bounds through the drop-zone transform: where the
+    /// zone's picture lies in the element's plane. False (rect untouched)
+    /// when the transform cannot map it; width and height -1 without
+    /// footage.
+    bool getDropZoneSourceBounds(KWRect<double>& rect, const QVRenderParams& params, bool exact);
+    /// The element under the point when the point's ray meets the drop
+    /// zone's source area (in its plane, or seen edge-on, a box 8 deep
+    /// about it); hit becomes the point in the parent's space. Flag 0x4
+    /// skips a selected element, 0x2 one not active at the state's time.
+    QVSceneNode* hitCheckForDropZoneSource(const KWVector2<float>& point, const QVRenderState& state,
+                                           const VxCamera* camera, KWVector3<double>& hit, std::uint32_t flags);
+    /// A drop zone whose source area reaches outside its bounds is always
+    /// cropped; a zone without bounds too.
+    virtual bool evaluateAlwaysCrop(const QVRenderParams& params);
+    bool alwaysCrop(const QVRenderParams& params) override;
+
+    // --- Preroll, rate and frame tokens (QVImageElementTokens.cpp) ------------------------------
+
+    /// Playback calls passed to the footage for the element's retimed
+    /// time, with the element's layer and page in the request; 0 without
+    /// footage.
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    using QVElement::remapTokens;
+    /// Turns the needed element times of every entry into the media times
+    /// the element's retiming reads for them: one each without frame
+    /// blending shown; the two neighbouring frames (one on a whole frame)
+    /// for frame blending and optical flow; the frames of the motion-blur
+    /// samples for motion blur. Other samplings leave the list as it is.
+    void remapTokens(const QVRenderParams& params, QVTokenRequestList& requests) const;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    /// As hintTokensWillImage; 0, the footage not asked, when it has no clip.
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    /// Off a host every element takes the footage road: the remapped times
+    /// are scheduled by the footage.
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
     // --- Optical flow -------------------------------------------------------------------------
 
     /// The retime sampling is optical flow (3) at time zero.

@@ -13,10 +13,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KWBitmap;
 class KWColorSpaceHandle;
+class RBPrerollSync;
+class RBScheduleToken;
 struct FLFrameRequest;
 
 /// One opened media file: its picture (size, layers, frames), its sound
@@ -171,6 +174,31 @@ public:
     /// does not exist; kFLErrBadData when decoding fails.
     virtual std::int32_t getAudio(std::uint64_t first, std::uint64_t count, const FLAudioRequest& request,
                                   std::vector<std::vector<float>>& buffers);
+
+    // --- Playback ---------------------------------------------------------------------
+
+    /// Frames to show, each with the media times it needs.
+    using TokenTimes = std::vector<std::pair<CMTime, std::vector<CMTime>>>;
+    /// Playback from `time` at `rate` begins and ends, or changes rate:
+    /// the place to read ahead. Answer an FLResult code; nothing here.
+    virtual std::int32_t prerollBegin(CMTime, const FLFrameRequest&, double, RBPrerollSync*) { return 0; }
+    virtual std::int32_t prerollEnd(CMTime, const FLFrameRequest&) { return 0; }
+    virtual std::int32_t setRate(CMTime, const FLFrameRequest&, double) { return 0; }
+    /// Reads of the times are to be scheduled (tokens, when given, gains
+    /// one token a read, owned by the caller), hinted, or fetched now.
+    /// Answer an FLResult code; nothing here.
+    virtual std::int32_t scheduleTokens(CMTime, const TokenTimes&, const FLFrameRequest&,
+                                        std::vector<RBScheduleToken*>*)
+    {
+        return 0;
+    }
+    virtual std::int32_t hintTokensWillImage(CMTime, const TokenTimes&, const FLFrameRequest&) { return 0; }
+    virtual std::int32_t getTokensImage(CMTime, const TokenTimes&, const FLFrameRequest&) { return 0; }
+    /// Scheduled reads are no longer needed: those at one time, all but
+    /// those at one time, or all. Nothing here.
+    virtual void pruneTokensAtTime(CMTime, const char*) {}
+    virtual void pruneTokensExceptAtTime(CMTime, const char*) {}
+    virtual void pruneAllTokens(const char*) {}
 
 private:
     const KWURL _url;

@@ -1,0 +1,185 @@
+// The image element's playback calls: the media times its frame tokens and
+// preroll reach the footage's clip with, per retime sampling.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLTestClip.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvimageelementtokenstest {
+
+using qvnodetest::NodeTestScene;
+
+/// A movie clip that keeps the times of the token and preroll calls it gets.
+class TokenClip : public FLTestClip {
+public:
+    TokenClip() : FLTestClip(KWURL(KWString("/media/tokens.mov"))) { setVideo(64, 48, 48, CMTimeMake(1, 24)); }
+    std::int32_t hintTokensWillImage(CMTime, const TokenTimes& times, const FLFrameRequest&) override
+    {
+        hinted = times;
+        return 0;
+    }
+    std::int32_t getTokensImage(CMTime, const TokenTimes& times, const FLFrameRequest&) override
+    {
+        fetched = times;
+        return 0;
+    }
+    std::int32_t scheduleTokens(CMTime, const TokenTimes& times, const FLFrameRequest&,
+                                std::vector<RBScheduleToken*>*) override
+    {
+        scheduled = times;
+        return 0;
+    }
+    std::int32_t prerollBegin(CMTime time, const FLFrameRequest& request, double rate, RBPrerollSync*) override
+    {
+        prerollTime = time;
+        prerollRate = rate;
+        prerollLayer = request.layer;
+        return 0;
+    }
+    void pruneAllTokens(const char* reason) override { pruned = reason; }
+
+    TokenTimes hinted, fetched, scheduled;
+    CMTime prerollTime = kCMTimeInvalid;
+    double prerollRate = 0.0;
+    std::int32_t prerollLayer = -1;
+    std::string pruned;
+};
+
+/// A 30 fps scene with an element showing the 24 fps clip from frame 0.
+struct Shot {
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    QVFootage* footage = new QVFootage(nullptr, "movie", 7101);
+    QVImageElement* element = new QVImageElement(nullptr, "element", 7102);
+    std::shared_ptr<TokenClip> clip = std::make_shared<TokenClip>();
+
+    Shot()
+    {
+        scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
+        root->setTimeOffset(kCMTimeZero, true);
+        root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)), true);
+        QVRetimingUtil::SetDefaultRetimingState(root);
+    }
+};
+
+/// Media frames (of 1/24 s, fractional) of a list of times.
+std::vector<double> mediaFrames(const std::vector<CMTime>& times)
+{
+    std::vector<double> frames;
+    for (const CMTime& t : times)
+        frames.push_back(std::round(CMTimeGetSeconds(t) * 24.0 * 1000.0) / 1000.0);
+    return frames;
+}
+
+QVTokenRequestList neededAt(std::initializer_list<int> sceneFrames)
+{
+    QVTokenRequestList list(1);
+    list[0].first = CMTimeMake(*sceneFrames.begin(), 30);
+    for (int frame : sceneFrames)
+        list[0].second.push_back(CMTimeMake(frame, 30));
+    return list;
+}
+
+TEST(ImageElementTokens, NeededTimesBecomeTheMediaFramesEachSamplingReads)
+{
+    struct Row {
+        const char* name;
+        bool showBlending;
+        int sampling;
+        std::vector<double> expected; // media times, in media frames, for scene frames 0, 1, 5
+    } const rows[] = {
+        {"no sampling", true, 0, {0, 0.8, 4}},
+        // The two frames around a time between frames: the time itself and
+        // one media frame on; a time on a frame alone.
+        {"frame blending shown: two frames between frames, one on a frame", true, 1, {0, 0.8, 1.8, 4}},
+        {"frame blending not shown reads as no sampling", false, 1, {0, 0.8, 4}},
+        {"optical flow reads the two frames too", true, 3, {0, 0.8, 1.8, 4}},
+    };
+    for (const Row& row : rows) {
+        Shot shot;
+        shot.element->setRetimeSamplingValue(row.sampling);
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.setShowFrameBlending(row.showBlending);
+        QVTokenRequestList list = neededAt({0, 1, 5});
+        shot.element->remapTokens(params, list);
+        ASSERT_EQ(list.size(), 1u) << row.name;
+        EXPECT_EQ(mediaFrames(list[0].second), row.expected) << row.name;
+
+        FLFrameRequest request;
+        EXPECT_EQ(shot.element->hintTokensWillImage(params, neededAt({0, 1, 5}), request), 0);
+        ASSERT_EQ(shot.clip->hinted.size(), 1u);
+        EXPECT_EQ(mediaFrames(shot.clip->hinted[0].second), row.expected) << row.name << ": the clip's hint";
+        EXPECT_EQ(shot.element->getTokensImage(params, neededAt({0, 1, 5}), request), 0);
+        EXPECT_EQ(shot.clip->fetched, shot.clip->hinted) << row.name;
+        EXPECT_EQ(shot.element->scheduleTokens(params, neededAt({0, 1, 5}), request, nullptr), 0);
+        EXPECT_EQ(shot.clip->scheduled, shot.clip->hinted) << row.name << ": the footage road";
+    }
+}
+
+TEST(ImageElementTokens, MotionBlurTurnsOneTimeIntoItsSamplesFrames)
+{
+    Shot shot;
+    shot.element->setRetimeSamplingValue(2);
+    QVRenderParams params;
+    params.setShowFrameBlending(true);
+    params.setMotionBlurSamples(6);
+    params.setMotionBlurDuration(1.0);
+    QVTokenRequestList list = neededAt({0});
+    shot.element->remapTokens(params, list);
+    // Six samples across one scene frame (0.8 media frames) fall on media
+    // frames 0 and 1 (each kept once).
+    std::vector<QVImageElement::MotionBlurSample> samples;
+    shot.element->getMotionBlurTimes(samples, kCMTimeZero, 6, 1.0, false);
+    ASSERT_EQ(list[0].second.size(), samples.size());
+    EXPECT_LE(list[0].second.size(), 6u);
+    EXPECT_GE(list[0].second.size(), 2u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(CMTimeCompare(list[0].second[i], samples[i].time), 0) << i;
+}
+
+TEST(ImageElementTokens, PrerollAsksForTheMediaTimeAndPruningReachesTheClip)
+{
+    Shot shot;
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(shot.element->getRootChannel());
+    // The head trimmed by ten scene frames: scene frame 10 shows local time
+    // 10 frames, media frame 8.
+    root->setTimeExtent(KWTimeRange(CMTimeMake(10, 30), CMTimeMake(50, 30)), true);
+    QVRenderParams params;
+    params.setTime(CMTimeMake(10, 30));
+    FLFrameRequest request;
+    EXPECT_EQ(shot.element->prerollBegin(params, request, 2.0, nullptr), 0);
+    EXPECT_NEAR(CMTimeGetSeconds(shot.clip->prerollTime) * 24.0, 8.0, 1e-9);
+    EXPECT_EQ(shot.clip->prerollRate, 2.0);
+    EXPECT_EQ(shot.clip->prerollLayer, 0) << "the element's layer";
+    shot.element->pruneAllTokens("stop");
+    EXPECT_EQ(shot.clip->pruned, "stop");
+
+    QVImageElement empty(nullptr, "empty", 7103);
+    EXPECT_EQ(empty.prerollBegin(params, request, 1.0, nullptr), 0);
+    EXPECT_EQ(empty.getTokensImage(params, neededAt({0}), request), 0);
+    QVFootage unbound(nullptr, "unbound", 7104);
+    QVImageElement withoutClip(nullptr, "no clip", 7105);
+    withoutClip.setFootage(&unbound, false, 0);
+    EXPECT_EQ(withoutClip.getTokensImage(params, neededAt({0}), request), 0) << "footage without a clip";
+}
+
+} // namespace qvimageelementtokenstest
