@@ -252,8 +252,9 @@ TEST_F(TXCachedMipmapGlyphTest, LevelImagesAreTheFilteredGlyphDrawnOnceForEveryC
         EXPECT_GT(out, 0.0);
         // Clamping the lobes below zero adds a little ink round the edges,
         // which weighs in the small levels.
-        if (std::min(source->getWidth(), source->getHeight()) >= 8)
+        if (std::min(source->getWidth(), source->getHeight()) >= 8) {
             EXPECT_NEAR(out / in, 1.0, 0.04);
+        }
         // The other chain of the key finds the same image.
         EXPECT_EQ(b->levels[i]->getImage(), image);
         EXPECT_EQ(a->levels[i]->drawCount() + b->levels[i]->drawCount(), 1);
