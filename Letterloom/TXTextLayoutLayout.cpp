@@ -4,7 +4,9 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>

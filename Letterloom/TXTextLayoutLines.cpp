@@ -5,6 +5,7 @@
 
 #include "detail/TXGlyphChannels.h"
 
+#include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXCoreTextTypeface.h>

@@ -111,6 +111,12 @@ void TXTextObject::getMipmap(const QVRenderParams& params, const KWMatrix44Tmpl<
         glyphObject->getBitmapRenderParams(request, &bounds);
         if ((bounds.width < threshold && bounds.height < threshold) || !(S(0, 0) > 0.0 && S(1, 1) > 0.0))
             break;
+        // A level no smaller than the one before (a side held at its
+        // rounding floor) would repeat it at ever smaller scales: the chain
+        // ends there.
+        if (!levels->empty() && n > 0 && static_cast<int>(bounds.width) >= levels->back().first.width &&
+            static_cast<int>(bounds.height) >= levels->back().first.height)
+            break;
         if (n == 0 && levelZeroRect)
             *levelZeroRect = bounds;
         TXSyncedGlyphRequest level;
