@@ -732,7 +732,10 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
         blur->setInput(mirror.get());
         reflected = blur;
     }
+    // The mirror renderer draws through the render's camera, so the mix
+    // happens on the film, where the layer and its reflection line up.
     KWPtr<VxImageReflection> filter(new VxImageReflection());
+    filter->setImageSpace(VxImageSource::kImageSpaceFilm);
     filter->setReflectivity(geode->reflectivity());
     filter->setReflectionInput(reflected.get());
     return filter;

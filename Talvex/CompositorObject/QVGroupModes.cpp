@@ -385,9 +385,13 @@ bool QVGroup::updateHiddenChannels(bool saveState)
     if (changed)
         checkCameras();
 
+    // Members follow the group's mode too: a layer's Reflection folder is
+    // there only inside a 3D group, whichever came first.
     for (QVSceneNode* child : _descendants)
         if (auto* group = dynamic_cast<QVGroup*>(child))
             changed = group->updateHiddenChannels(saveState) || changed;
+        else if (auto* element = dynamic_cast<QVElement*>(child))
+            changed = element->updateHiddenChannels(false) || changed;
     return changed;
 }
 

@@ -350,6 +350,23 @@ TEST_F(QVElementPlaceTest, MasksAnd360MembersHideWhatTheyCannotUse)
     EXPECT_TRUE(owner->getElementShadowsFolder().testFlag(kQVChannelFlagHidden));
 }
 
+TEST_F(QVElementPlaceTest, MembersShowTheirReflectionFolderOnceTheirGroupTurns3D)
+{
+    // A layer added to a 2D group has no Reflection folder; turning the
+    // group 3D afterwards shows it (a hidden folder never reflects), and
+    // turning it back hides it again.
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNode(group);
+    auto* member = new QVElement(nullptr, KWString("Member"), 0);
+    group->addDescendantAfter(member, nullptr);
+    member->updateHiddenChannels(false);
+    EXPECT_TRUE(member->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+    group->setDimensionType(QVGroup::kDimension3D, false);
+    EXPECT_FALSE(member->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+    group->setDimensionType(QVGroup::kDimension2D, false);
+    EXPECT_TRUE(member->getReflectionFolder().testFlag(kQVChannelFlagHidden));
+}
+
 TEST_F(QVElementPlaceTest, DescendantRowsAfterTheMasksStartAtTheFirstEffect)
 {
     auto* element = new QVElement(nullptr, KWString("E"), 0);

@@ -78,6 +78,12 @@ struct Layer {
     unsigned char lower[4] = {0, 0, 0, 0};
     DropShadow shadow = {};
     double turnZ = 0.0; // degrees in the picture's plane, counter-clockwise
+    /// Above 0 the layer reflects the scene by this much (its Reflection
+    /// folder on), blurred by `reflectionBlur`.
+    double reflectivity = 0.0;
+    double reflectionBlur = 0.0;
+    /// Keeps the still's own size instead of being fitted into the frame.
+    bool ownSize = false;
 };
 
 /// A solid of the renderer's own drawing (no still): its class, where its
@@ -157,6 +163,24 @@ Sample depth3d()
     sample.cameraZ = 400;
     sample.angleOfView = 45;
     sample.aperture = 0.0; // sharp: the sample shows the depth order
+    return sample;
+}
+
+/// A red card (80 x 60, its lower edge 2 above the floor) standing upright
+/// 400 in front of the camera on a grey floor 60 below the camera's height,
+/// 400 wide and 360 deep (its near edge 220 from the camera); the floor
+/// reflects by 0.5, blurred by 4, so the card's mirror image shows on the
+/// floor below it, cut by the floor's near edge.
+Sample reflect()
+{
+    Layer floor{"reflect-floor.png", {128, 128, 128, 255}, 400, 360, 0, -60, 1.0, 0, 0, 0, -85};
+    floor.reflectivity = 0.5;
+    floor.reflectionBlur = 4.0;
+    floor.ownSize = true;
+    Sample sample{"reflect", 160, 120, {floor, {"reflect-card.png", {255, 0, 0, 255}, 80, 60, 0, -28, 1.0, 0}}};
+    sample.cameraZ = 400;
+    sample.angleOfView = 45;
+    sample.aperture = 0.0; // sharp: the sample shows the mirror image
     return sample;
 }
 
@@ -385,6 +409,15 @@ protected:
                 element->getDropShadowAngleChannel().setInitialValue(layer.shadow.angle * kDegrees);
                 element->getDropShadowBlurChannel().setInitialValue(layer.shadow.blur);
             }
+            if (layer.ownSize)
+                for (QVChannelDouble* scale : {&element->getScaleChannel().getX(), &element->getScaleChannel().getY(),
+                                               &element->getScaleChannel().getZ()})
+                    scale->setInitialValue(1.0);
+            if (layer.reflectivity > 0.0) {
+                element->setReflectionEnable(true);
+                element->getReflectivityChannel().setInitialValue(layer.reflectivity);
+                element->getReflectionBlurChannel().setInitialValue(layer.reflectionBlur);
+            }
         }
         for (const Solid& solid : sample.solids) {
             auto* node = dynamic_cast<QVElement*>(_app.createSceneNode(solid.classID, solid.name, 0));
@@ -446,7 +479,7 @@ TEST_F(RenderSamplesTest, TheCommittedSamplesAreWhatTheGeneratorMakes)
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
     const bool update = std::getenv("PLEXA_UPDATE_SAMPLES") != nullptr;
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof(), reflect()}) {
         SCOPED_TRACE(sample.name);
         const std::string folder = update ? samples : _folder + "/" + sample.name;
         make(sample, folder);
@@ -476,7 +509,7 @@ TEST_F(RenderSamplesTest, ASampleMadeAfterOtherWorkInTheProcessDiffersOnlyInItsO
 {
     const std::string samples =
         std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render").lexically_normal().string();
-    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof()}) {
+    for (const Sample& sample : {layers2d(), depth3d(), equirect(), solids(), dropshadow(), gradientenv(), dof(), reflect()}) {
         SCOPED_TRACE(sample.name);
         // The first making draws IDs and builds the factories' prototypes.
         make(sample, _folder + "/first/" + sample.name);

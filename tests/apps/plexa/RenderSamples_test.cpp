@@ -48,7 +48,8 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
     // One golden image each, written from the GL frame in update mode; the
     // processor's frame (--cpu) meets the same image.
     for (const char* name :
-         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof"}) {
+         {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof",
+          "reflect"}) {
         SCOPED_TRACE(name);
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
@@ -461,6 +462,71 @@ TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines
         }
         EXPECT_GT(linear(all, probes[2]), linear(matt, probes[2]) + 0.005) << "the specular highlight";
         EXPECT_NEAR(linear(all, probes[0]), linear(matt, probes[0]), 1.0 / 255) << "the matt layers keep their light";
+    }
+}
+
+TEST_F(RenderSamplesTest, TheReflectSampleMirrorsTheCardOnTheFloorBelowIt)
+{
+    // The same project with the floor's Reflection folder switched off. The
+    // card stands upright on the floor and the floor's plane keeps x and
+    // depth, so the card's mirror image spans the very columns of the card,
+    // just below it, and half mixes red into the grey: reflectivity 0.5.
+    std::string text;
+    {
+        std::ifstream in(sourceFile("samples/render/reflect.plxn"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string on = "<parameter name=\"Reflection\" id=\"223\" flags=\"4096\"";
+    const std::size_t at = text.find(on);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, on.size(), "<parameter name=\"Reflection\" id=\"223\" flags=\"36864\"");
+    std::ofstream(_folder + "/off.plxn", std::ios::binary) << text;
+    for (const char* still : {"reflect-floor.png", "reflect-card.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
+    const double grey = decodeSRGB(128.0 / 255.0);
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string shiny = _folder + (cpu ? "/on-cpu.png" : "/on.png");
+        const std::string matt = _folder + (cpu ? "/off-cpu.png" : "/off.png");
+        ASSERT_EQ(
+            plexatest::runPlexa("render " + quoted(sourceFile("samples/render/reflect.plxn")) + " -o " + quoted(shiny) + flags)
+                .exitCode,
+            0);
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(_folder + "/off.plxn") + " -o " + quoted(matt) + flags).exitCode,
+                  0);
+        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(shiny)));
+        const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(matt)));
+        ASSERT_TRUE(a && b);
+        const auto px = [](const std::shared_ptr<KWBitmap>& img, int x, int y) { return img->getRowAddress(y) + 4 * x; };
+        // Away from the mirror image nothing changes: the card, the floor
+        // beside the image, the background.
+        for (const auto& [x, y] : {std::pair{80, 70}, std::pair{50, 89}, std::pair{110, 89}, std::pair{20, 20}})
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(px(a, x, y)[c], px(b, x, y)[c], 1) << x << "," << y << " channel " << c;
+        // The middle of the image, clear of the blur: half grey, half red.
+        for (int x : {78, 80, 82}) {
+            EXPECT_EQ(px(b, x, 89)[0], 128) << "the matt floor, column " << x;
+            EXPECT_NEAR(px(a, x, 89)[0], byte(0.5 * grey + 0.5), 3) << x;
+            EXPECT_NEAR(px(a, x, 89)[1], byte(0.5 * grey), 3) << x;
+        }
+        // The image's edges (where its red is half way up, the blur being
+        // symmetric) fall on the card's edges.
+        const auto edges = [&](const std::shared_ptr<KWBitmap>& img, int y, int half) {
+            int left = -1, right = -1;
+            for (int x = 0; x < img->getWidth(); ++x)
+                if (px(img, x, y)[0] > half) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+            return std::pair{left, right};
+        };
+        const auto card = edges(a, 70, 128);
+        const auto mirrored = edges(a, 89, (128 + byte(0.5 * grey + 0.5)) / 2);
+        EXPECT_NEAR(mirrored.first, card.first, 2);
+        EXPECT_NEAR(mirrored.second, card.second, 2);
     }
 }
 
