@@ -239,6 +239,9 @@ bool QVImageMask::isActiveAtTime(const CMTime& t, bool checkAncestors, bool chec
         floored = KW_CMTimeFloorToSampleDuration(t, scene->getFrameDuration());
     if (!QVSceneNode::isActiveAtTime(floored, checkAncestors, checkSolo, checkEnabled))
         return false;
+    // Outside a scene there is no frame grid to hold the source's extent to.
+    if (!getScene())
+        return true;
     const QVObjectManipulator* object = nullptr;
     if (source)
         object = source->getObjectManipulator();
