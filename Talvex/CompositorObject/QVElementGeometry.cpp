@@ -254,7 +254,7 @@ KWRect<double> QVElement::getMaskBounds(const KWRect<double>& input, const QVRen
             image->getBounds(&r, state);
             if (image->getStencil()) {
                 // A stencil mask without a source has no shape to give.
-                if (QVTransformNode* source = image->getMaskSource()) {
+                if (auto* source = dynamic_cast<QVTransformNode*>(image->getMaskSource())) {
                     ElMatrix m;
                     source->getTransformMatrix(&m, state);
                     m.transformRect(r, r);

@@ -1,30 +1,293 @@
 #include <Talvex/CompositorObject/QVImageMask.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Shapes/QVImageMaskRender.h>
+
+#include <Vantrix/VxEmptyImage.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPosition.h>
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// The masks being resolved on this thread, innermost last.
+thread_local std::vector<const QVImageMask*> tResolving;
+
+QVChannelFolder* withoutMaskClones(QVChannelFolder& folder)
+{
+    for (std::uint32_t id = QVImageMask::kSourceID; id <= QVImageMask::kStretchID; ++id)
+        if (QVChannelBase* clone = folder.getChildWithID(id))
+            folder.deleteDescendant(clone);
+    return &folder;
+}
+
+} // namespace
+
+QVImageMask::Resolving::Resolving(const QVImageMask* mask) : _mask(mask), _entered(!isResolving(mask))
+{
+    if (_entered)
+        tResolving.push_back(mask);
+}
+
+QVImageMask::Resolving::~Resolving()
+{
+    if (_entered)
+        tResolving.pop_back();
+}
+
+bool QVImageMask::isResolving(const QVImageMask* mask)
+{
+    return std::find(tResolving.begin(), tResolving.end(), mask) != tResolving.end();
+}
 
 QVImageMask::QVImageMask(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVSceneNode(factory, name, objectID)
+    : QVSceneNode(factory, name, objectID),
+      _source(QVLocalizedString("Channel Mask Source"), &getObjectFolder(), kSourceID, 0),
+      _colorChannel(3, QVLocalizedString("Color Channel Choices"), QVLocalizedString("Channel Mask Color Channel"),
+                    &getObjectFolder(), kColorChannelID, 0),
+      _blendMode(0, QVLocalizedString("Channel Mask Blend Mode Enum"), QVLocalizedString("Channel Mask Blend Mode"),
+                 &getObjectFolder(), kBlendModeID, 0),
+      _invert(false, QVLocalizedString("Channel Mask Invert"), &getObjectFolder(), kInvertID, 0),
+      _stencil(true, QVLocalizedString("Channel Mask Stencil Mode"), &getObjectFolder(), kStencilID, 0),
+      _stretch(false, QVLocalizedString("Channel Mask Stretch"), &getObjectFolder(), kStretchID, 0)
 {
+    finishConstruction();
+    setIsMask();
 }
 
 QVImageMask::QVImageMask(const QVImageMask& source, std::uint32_t copyFlags)
     : QVSceneNode(source, copyFlags),
       QVImageNode(source),
-      _stencil(source._stencil),
-      _maskSource(source._maskSource),
-      _maskBlendMode(source._maskBlendMode),
-      _bounds(source._bounds)
+      _source(source._source, withoutMaskClones(getObjectFolder())),
+      _colorChannel(source._colorChannel, &getObjectFolder()),
+      _blendMode(source._blendMode, &getObjectFolder()),
+      _invert(source._invert, &getObjectFolder()),
+      _stencil(source._stencil, &getObjectFolder()),
+      _stretch(source._stretch, &getObjectFolder()),
+      _sourceDisabled(source._sourceDisabled)
 {
 }
 
 QVImageMask::~QVImageMask() = default;
 
+void QVImageMask::finishConstruction()
+{
+    _source.getImage().setName(QVLocalizedString("Channel Mask Image"));
+    _source.resetFoldFlag(15);
+    _source.saveStateAsDefault();
+}
+
+QVSceneNode& QVImageMask::operator=(const QVSceneNode& other)
+{
+    QVSceneNode::operator=(other);
+    const auto& mask = dynamic_cast<const QVImageMask&>(other);
+    if (&mask != this) {
+        _source.copy(&mask._source, false);
+        _colorChannel.copy(&mask._colorChannel, false);
+        _blendMode.copy(&mask._blendMode, false);
+        _invert.copy(&mask._invert, false);
+        _stencil.copy(&mask._stencil, false);
+        _stretch.copy(&mask._stretch, false);
+    }
+    return *this;
+}
+
 QVObjectManipulator* QVImageMask::getObjectManipulator() { return this; }
 
-void QVImageMask::getBounds(KWRect<double>* rect, const QVRenderState&)
+int QVImageMask::getMaskBlendMode() const { return _blendMode.getValueAsInt(kCMTimeZero); }
+int QVImageMask::getColorChannel() const { return _colorChannel.getValueAsInt(kCMTimeZero); }
+bool QVImageMask::getInvert() const { return _invert.getValueAsInt(kCMTimeZero) != 0; }
+bool QVImageMask::getStencil() const { return _stencil.getValueAsInt(kCMTimeZero) != 0; }
+bool QVImageMask::getStretch() const { return _stretch.getValueAsInt(kCMTimeZero) != 0; }
+int QVImageMask::getWrapMode() const
 {
-    if (rect)
-        *rect = _bounds;
+    return const_cast<QVChannelImageWithOptions&>(_source).getWrapMode().getValueAsInt(kCMTimeZero);
+}
+
+QVImageNode* QVImageMask::resolveSource() const
+{
+    auto& well = const_cast<QVChannelImageWithOptions&>(_source);
+    if (QVImageNode* named = well.getImage().getImageNode())
+        return named;
+    return dynamic_cast<QVImageNode*>(getParent());
+}
+
+QVImageNode* QVImageMask::getMaskSource() const
+{
+    if (isResolving(this))
+        return nullptr;
+    auto& well = const_cast<QVChannelImageWithOptions&>(_source);
+    QVImageNode* named = well.getImage().getImageNode();
+    if (named && !_sourceDisabled) {
+        _sourceDisabled = true;
+        if (auto* node = dynamic_cast<QVSceneNode*>(named))
+            node->disable(true);
+    }
+    return resolveSource();
+}
+
+void QVImageMask::updateSource()
+{
+    QVImageNode* named = _source.getImage().getImageNode();
+    if (named && !_sourceDisabled) {
+        _sourceDisabled = true;
+        if (auto* node = dynamic_cast<QVSceneNode*>(named))
+            node->disable(true);
+    }
+}
+
+void QVImageMask::sourceDidChange()
+{
+    if (QVImageNode* named = _source.getImage().getImageNode()) {
+        _sourceDisabled = true;
+        if (auto* node = dynamic_cast<QVSceneNode*>(named))
+            node->disable(false);
+    }
+}
+
+CMTime QVImageMask::getMaskSourceTime(const CMTime& t) const
+{
+    return KW_CMTimeSaferAdd(_source.getFrame(t), getTimeExtent().start);
+}
+
+QVRenderState QVImageMask::atSourceTime(const QVRenderState& state) const
+{
+    QVRenderState copy = state;
+    copy.setTime(getMaskSourceTime(state.getTime()));
+    return copy;
+}
+
+void QVImageMask::getImageBounds(KWRect<double>* rect, const QVRenderState& state)
+{
+    if (!rect)
+        return;
+    QVImageNode* source = getMaskSource();
+    Resolving guard(this);
+    if (!source || !guard.entered()) {
+        rect->width = -1;
+        rect->height = -1;
+        return;
+    }
+    const QVRenderState local = atSourceTime(state);
+    if (auto* element = dynamic_cast<QVElement*>(source))
+        element->getBounds(rect, local);
+    else
+        source->getImageBounds(rect, local);
+}
+
+void QVImageMask::getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state)
+{
+    getImageBounds(rect, state);
+}
+
+void QVImageMask::getBounds(KWRect<double>* rect, const QVRenderState& state)
+{
+    getImageBoundsWithEffects(rect, state);
+}
+
+void QVImageMask::getDimensions(float* width, float* height, const QVRenderState& state)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    QVImageNode* source = getMaskSource();
+    Resolving guard(this);
+    if (source && guard.entered())
+        source->getDimensions(width, height, atSourceTime(state));
+}
+
+long QVImageMask::eval(const QVRenderParams& params)
+{
+    auto* source = dynamic_cast<QVSceneNode*>(getMaskSource());
+    Resolving guard(this);
+    if (!source || !guard.entered())
+        return 0;
+    QVRenderParams local = params;
+    local.setTime(getMaskSourceTime(params.getTime()));
+    return source->eval(local);
+}
+
+QVSceneNode* QVImageMask::hitCheck(const KWVector2<float>&, const QVRenderState&, const VxCamera*, KWVector3<double>&,
+                                   std::uint32_t)
+{
+    return nullptr;
+}
+
+bool QVImageMask::isActiveAtTime(const CMTime& t, bool checkAncestors, bool checkSolo, bool checkEnabled) const
+{
+    QVImageNode* source = getMaskSource();
+    if (!source && !isResolving(this))
+        _sourceDisabled = false;
+    const QVSceneNode* owner = getParent();
+    if (owner && (owner->getFlags() & kQVSceneNodeMasksOff) != 0)
+        return false;
+    CMTime floored = t;
+    if (const QVScene* scene = getScene())
+        floored = KW_CMTimeFloorToSampleDuration(t, scene->getFrameDuration());
+    if (!QVSceneNode::isActiveAtTime(floored, checkAncestors, checkSolo, checkEnabled))
+        return false;
+    // Outside a scene there is no frame grid to hold the source's extent to.
+    if (!getScene())
+        return true;
+    const QVObjectManipulator* object = nullptr;
+    if (source)
+        object = source->getObjectManipulator();
+    if (!object)
+        object = owner;
+    const QVChannelObjectRootBase* root = object ? object->getRootChannel() : nullptr;
+    if (!root)
+        return true;
+    const KWTimeRange extent = root->getTimeExtent();
+    const CMTime frame = getScene() ? getScene()->getFrameDuration() : kCMTimeZero;
+    return CMTimeCompare(floored, extent.start) >= 0 && CMTimeCompare(floored, extent.getLast(frame)) <= 0;
+}
+
+CMTime QVImageMask::getNaturalDuration()
+{
+    QVImageNode* source = getMaskSource();
+    QVObjectManipulator* object = source ? source->getObjectManipulator() : nullptr;
+    Resolving guard(this);
+    return object && guard.entered() ? object->getNaturalDuration() : kCMTimeZero;
+}
+
+std::uint32_t QVImageMask::getNaturalDurationFlags()
+{
+    QVImageNode* source = getMaskSource();
+    QVObjectManipulator* object = source ? source->getObjectManipulator() : nullptr;
+    Resolving guard(this);
+    return object && guard.entered() ? object->getNaturalDurationFlags() : 6;
+}
+
+bool QVImageMask::parseEnd(KWSerializerReadStream& stream)
+{
+    QVSceneNode::parseEnd(stream);
+    if (_source.getImage().getValueAsInt(kCMTimeZero) != 0)
+        _sourceDisabled = true;
+    return true;
+}
+
+KWPtr<VxImageSource> QVImageMask::makeRender(const QVRenderParams& params, QVRenderGraphState&, bool)
+{
+    if (isResolving(this))
+        return KWPtr<VxImageSource>(new VxEmptyImage());
+    Resolving guard(this);
+    int imageSpace = 1;
+    if (auto* owner = dynamic_cast<QVElement*>(getParent()))
+        imageSpace = owner->imageSpace(params);
+    return KWPtr<VxImageSource>(new QVImageMaskRender(this, params, imageSpace));
 }
 
 KWColorSpaceHandle QVImageMask::getWorkingColorSpace() const { return QVSceneNode::getWorkingColorSpace(); }

@@ -1,44 +1,145 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
+
+#include <cmtime/CMTime.h>
 #include <kernwell/KWRect.h>
 
-class QVTransformNode;
-
-/// A mask made from the pictures of another element or media item.
+/// A mask made from the pictures of another element or media item (its
+/// source), or of its owner when no source is set. It draws nothing itself:
+/// its channels choose the source and its frame, and how the source's image
+/// becomes a mask value.
 ///
-/// What the elements it masks read of it: its bounds, whether it uses its
-/// source as a stencil, the transform node it takes its shape from and its
-/// combine mode (0 add, 1 subtract, 2 replace, 3 intersect). Until the mask's
-/// own channels come these are plain settings of the node.
+/// Channels, in the node's object folder: 100 "Channel Mask Source" (the
+/// image well: reference, frame, hold frame, offset, wrap mode), 101 colour
+/// channel (0 red, 1 green, 2 blue, 3 alpha, 4 luminance; default 3), 103
+/// blend mode (0 add, 1 subtract, 2 replace, 3 intersect, 4 add; default 0),
+/// 102 invert (off), 104 stencil (on), 105 stretch (off). The getters read
+/// time zero.
+///
+/// A named source object is disabled once, the first time the mask resolves
+/// it (it then shows only through the mask). A mask whose source leads back
+/// to itself, through its owner or through other image masks, is met again
+/// while it is being resolved on the same thread; that second visit finds no
+/// source, so bounds, evaluation and render end there.
 class QV_EXPORT QVImageMask : public QVSceneNode, public QVImageNode {
 public:
+    enum : std::uint32_t {
+        kSourceID = 100,
+        kColorChannelID = 101,
+        kInvertID = 102,
+        kBlendModeID = 103,
+        kStencilID = 104,
+        kStretchID = 105,
+    };
+
     QVImageMask(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVImageMask(const QVImageMask& source, std::uint32_t copyFlags);
     ~QVImageMask() override;
 
+    /// The scene node's assignment, then every channel from `other`, which
+    /// must be an image mask; the source-disabled flag is left alone.
+    /// @throws std::bad_cast when `other` is not an image mask.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+
     /// This mask.
     QVObjectManipulator* getObjectManipulator() override;
-    /// The mask's bounds (the rectangle set, empty until one is).
+    /// getImageBoundsWithEffects.
     void getBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// The source's bounds at the source time (an element's getBounds);
+    /// without a source the width and height become −1.
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override;
+    /// getImageBounds (the mask's effects do not change the bounds yet).
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override;
+    /// 0 × 0, then the source's dimensions at the source time.
+    void getDimensions(float* width, float* height, const QVRenderState& state) override;
+    /// The source's evaluation at the source time; 0 without a source.
+    long eval(const QVRenderParams& params) override;
+    /// Never: an image mask is not hit on the canvas.
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          KWVector3<double>& hitPoint, std::uint32_t flags) override;
+    using QVSceneNode::hitCheck;
+    /// Inactive while the owner's masks are off; else the mask's own
+    /// activity at `t` floored to the scene's frame, and `t` must lie
+    /// within the source's extent (the owner's without a source). Clears
+    /// the source-disabled flag when there is no source.
+    bool isActiveAtTime(const CMTime& t, bool checkAncestors = false, bool checkSolo = false,
+                        bool checkEnabled = true) const override;
+    /// The source's natural duration (zero without one) and flags (6).
+    CMTime getNaturalDuration() override;
+    std::uint32_t getNaturalDurationFlags() override;
+    /// After reading, a named source counts as disabled already.
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// A QVImageMaskRender for this mask; an empty image while this mask is
+    /// already being rendered on this thread.
+    KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override;
     KWColorSpaceHandle getWorkingColorSpace() const override;
     double getBlendingGamma() const override;
 
-    bool getStencil() const { return _stencil; }
-    void setStencil(bool on) { _stencil = on; }
-    /// The node the mask takes its shape from (not owned), or null.
-    QVTransformNode* getMaskSource() const { return _maskSource; }
-    void setMaskSource(QVTransformNode* source) { _maskSource = source; }
-    int getMaskBlendMode() const { return _maskBlendMode; }
-    void setMaskBlendMode(int mode) { _maskBlendMode = mode; }
-    void setMaskBounds(const KWRect<double>& bounds) { _bounds = bounds; }
+    /// The named source object, or the owner as an image node, or null (also
+    /// while this mask is being resolved further up the same thread). The
+    /// first time a named source is met it is disabled.
+    QVImageNode* getMaskSource() const;
+    /// The time in the source's own timeline shown at `t`: the well's frame
+    /// time for `t` plus the start of the mask's time extent.
+    CMTime getMaskSourceTime(const CMTime& t) const;
+    /// Disables a newly named source (lazily, as resolution does).
+    void updateSource();
+    /// The reference changed in the interface: disables the new source.
+    void sourceDidChange();
+    bool isSourceDisabled() const { return _sourceDisabled; }
+
+    int getMaskBlendMode() const;
+    int getColorChannel() const;
+    bool getInvert() const;
+    bool getStencil() const;
+    bool getStretch() const;
+    /// The wrap mode of the well at time zero: 0 none, 1 repeat, 2 mirror.
+    int getWrapMode() const;
+
+    QVChannelImageWithOptions& getSourceChannel() { return _source; }
+    const QVChannelImageWithOptions& getSourceChannel() const { return _source; }
+    QVChannelEnum& getColorChannelChannel() { return _colorChannel; }
+    QVChannelEnum& getBlendModeChannel() { return _blendMode; }
+    QVChannelBool& getInvertChannel() { return _invert; }
+    QVChannelBool& getStencilChannel() { return _stencil; }
+    QVChannelBool& getStretchChannel() { return _stretch; }
+
+    /// While alive, `mask` counts as being resolved on this thread; `entered`
+    /// is false (and nothing is recorded) when it already was.
+    class QV_EXPORT Resolving {
+    public:
+        explicit Resolving(const QVImageMask* mask);
+        ~Resolving();
+        Resolving(const Resolving&) = delete;
+        Resolving& operator=(const Resolving&) = delete;
+        bool entered() const { return _entered; }
+
+    private:
+        const QVImageMask* _mask;
+        bool _entered;
+    };
+    /// Whether `mask` is being resolved on this thread.
+    static bool isResolving(const QVImageMask* mask);
 
 private:
-    bool _stencil = false;
-    QVTransformNode* _maskSource = nullptr;
-    int _maskBlendMode = 0;
-    KWRect<double> _bounds;
+    void finishConstruction();
+    /// The source without the resolution guard or the disabling.
+    QVImageNode* resolveSource() const;
+    /// A copy of `state` at the source time.
+    QVRenderState atSourceTime(const QVRenderState& state) const;
+
+    QVChannelImageWithOptions _source;
+    QVChannelEnum _colorChannel;
+    QVChannelEnum _blendMode;
+    QVChannelBool _invert;
+    QVChannelBool _stencil;
+    QVChannelBool _stretch;
+    mutable bool _sourceDisabled = false;
 };

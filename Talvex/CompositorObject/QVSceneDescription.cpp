@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 
+#include <Talvex/CompositorObject/QVImageMask.h>
+
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -155,6 +157,16 @@ QVSceneDescription::Node sdDescribeNode(QVSceneNode& node, const CMTime& now, bo
         described.maskMode = shape.getMaskBlendModeChannel()->getValueAsInt(t);
         described.maskInverted = shape.getInvertMaskChannel()->getValueAsInt(t) != 0;
         out.shape = described;
+    }
+    if (auto* mask = dynamic_cast<QVImageMask*>(&node)) {
+        QVSceneDescription::ImageMask described;
+        described.source = mask->getSourceChannel().getImage().getObjectID();
+        described.colorChannel = mask->getColorChannel();
+        described.blendMode = mask->getMaskBlendMode();
+        described.invert = mask->getInvert();
+        described.stencil = mask->getStencil();
+        described.stretch = mask->getStretch();
+        out.imageMask = described;
     }
     for (QVSceneNode* child : node.descendantList())
         if (child)

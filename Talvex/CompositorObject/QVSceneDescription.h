@@ -70,6 +70,17 @@ struct QV_EXPORT QVSceneDescription {
         int maskMode = 0;
         bool maskInverted = false;
     };
+    /// An image mask's source (the identifier of the object it names, 0 when
+    /// it shows its owner), colour channel, blend mode and its invert,
+    /// stencil and stretch switches, at time zero.
+    struct ImageMask {
+        std::uint32_t source = 0;
+        int colorChannel = 3;
+        int blendMode = 0;
+        bool invert = false;
+        bool stencil = true;
+        bool stretch = false;
+    };
     struct Node {
         std::uint32_t id = 0;
         /// The class of the object ("QVLayer").
@@ -88,6 +99,7 @@ struct QV_EXPORT QVSceneDescription {
         std::optional<Camera> camera;
         std::optional<Light> light;
         std::optional<Shape> shape;
+        std::optional<ImageMask> imageMask;
         std::vector<Node> children;
         /// The channels below the node's root (without the effects' and
         /// behaviours' roots), when asked for.

@@ -14,6 +14,7 @@
 #include <Talvex/RenderEngine/NbMaskCompSubtract.h>
 #include <Talvex/RenderEngine/NbMaskElem.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Shapes/QVImageMaskRender.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCropToPolygon.h>
@@ -109,6 +110,10 @@ void QVMaskComp::setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpa
         MaskRecord record;
         if (auto* imageMask = dynamic_cast<QVImageMask*>(mask)) {
             record.blendMode = validBlendMode(imageMask->getMaskBlendMode());
+            record.invert = imageMask->getInvert();
+            record.colorChannel = imageMask->getColorChannel();
+            if (auto* render = dynamic_cast<QVImageMaskRender*>(image.get()))
+                render->setCompositor(this);
         } else if (shape) {
             QVRenderState local = params.getRenderState();
             local.setLocalOnly(true);

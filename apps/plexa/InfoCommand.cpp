@@ -98,6 +98,8 @@ std::string kindName(const char* const (&names)[N], int kind)
 const char* const kDimensionNames[] = {"2D", "3D", "360"};
 const char* const kCameraTypeNames[] = {"viewpoint", "framing"};
 const char* const kLightTypeNames[] = {"ambient", "directional", "point", "spot"};
+const char* const kMaskChannelNames[] = {"red", "green", "blue", "alpha", "luminance"};
+const char* const kMaskBlendNames[] = {"add", "subtract", "replace", "intersect", "add"};
 
 std::string numberText(double value)
 {
@@ -218,6 +220,12 @@ void printNodeText(const QVSceneDescription::Node& node, int depth, const char* 
                     s->mask ? (std::string(", mask mode ") + std::to_string(s->maskMode) +
                                (s->maskInverted ? " inverted" : "")).c_str()
                             : "");
+    if (const auto& m = node.imageMask)
+        std::printf("  %*s  image mask: source %s, channel %s, blend %s, invert %s, stencil %s, stretch %s\n",
+                    depth * 2, "", m->source ? std::to_string(m->source).c_str() : "owner",
+                    kindName(kMaskChannelNames, m->colorChannel).c_str(),
+                    kindName(kMaskBlendNames, m->blendMode).c_str(), m->invert ? "on" : "off",
+                    m->stencil ? "on" : "off", m->stretch ? "on" : "off");
     for (const auto& mask : node.masks)
         printNodeText(mask, depth + 1, "mask ");
     for (const auto& child : node.children)
@@ -289,6 +297,11 @@ std::string nodesJSON(const std::vector<QVSceneDescription::Node>& nodes, const 
                                    (sh->maskInverted ? "true" : "false")
                              : std::string()) +
                    "},\n";
+        if (const auto& m = n.imageMask)
+            out += inner + "\"imageMask\": {\"source\": " + std::to_string(m->source) + ", \"colorChannel\": " +
+                   std::to_string(m->colorChannel) + ", \"blendMode\": " + std::to_string(m->blendMode) +
+                   ", \"invert\": " + (m->invert ? "true" : "false") + ", \"stencil\": " +
+                   (m->stencil ? "true" : "false") + ", \"stretch\": " + (m->stretch ? "true" : "false") + "},\n";
         out += inner + "\"children\": " + nodesJSON(n.children, inner) + ",\n";
         out += inner + "\"channels\": " + channelsJSON(n.channels, inner) + "\n";
         out += indent + "  }";

@@ -102,7 +102,7 @@ class PictureMask : public QVImageMask {
 public:
     PictureMask(NBRef<NBNode> node, int blendMode) : QVImageMask(nullptr, KWString("mask"), 0), _node(std::move(node))
     {
-        setMaskBlendMode(blendMode);
+        getBlendModeChannel().setValue(kCMTimeZero, blendMode);
     }
     KWPtr<VxImageSource> makeRender(const QVRenderParams&, QVRenderGraphState&, bool) override
     {

@@ -2,10 +2,12 @@
 // hit rectangles, scale in a 360 group) and drops onto elements.
 
 #include "ElementTestSupport.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -25,6 +27,13 @@ using elementtest::BoxElement;
 using elementtest::ElementFixture;
 
 namespace {
+
+// The element kind, which image wells accept.
+qvnodetest::TestFactory& geoElementFactory()
+{
+    static qvnodetest::TestFactory factory(KWUUID{0x05B553B9u, 0x0CA311D7u, 0xB6B70003u, 0x93670732u});
+    return factory;
+}
 
 KWRect<double> geoBounds(QVElement& element, const QVRenderState& state = QVRenderState())
 {
@@ -132,25 +141,35 @@ TEST(QVElementGeometry, MaskModesCombineInListOrder)
         {{{{0, 0, 10, 10}, 0}, {{50, 50, 10, 10}, 9}}, {0, 0, 10, 10}, "an unknown mode changes nothing"},
     };
     for (const Case& c : cases) {
-        QVElement element(nullptr, KWString("E"), 0);
+        // Each mask takes its shape from an element of its own, placed at the
+        // origin, so the mask's bounds are that element's box.
+        QVScene scene{nullptr};
+        auto* element = new QVElement(nullptr, KWString("E"), 0);
+        scene.addRootNode(element);
         for (const MaskSpec& spec : c.masks) {
+            auto* source = new BoxElement(KWString("S"), spec.bounds);
+            source->setFactory(&geoElementFactory());
+            scene.addRootNode(source);
             auto* mask = new QVImageMask(nullptr, KWString("M"), 0);
-            mask->setMaskBounds(spec.bounds);
-            mask->setMaskBlendMode(spec.mode);
-            element.addMaskBefore(mask, nullptr);
+            element->addMaskBefore(mask, nullptr);
+            mask->getSourceChannel().getImage().setObjectID(source->getInstanceID());
+            mask->getBlendModeChannel().setValue(kCMTimeZero, spec.mode);
         }
-        const KWRect<double> r = element.getMaskBounds(input, QVRenderState());
+        const KWRect<double> r = element->getMaskBounds(input, QVRenderState());
         if (c.expected.isEmpty())
             EXPECT_TRUE(r.isEmpty()) << c.what;
         else
             geoExpectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height, c.what);
     }
-    // A stencil mask without a source has no shape.
+    // A mask that shows its owner (no source of its own) meets itself again
+    // through the owner's bounds: that visit has no shape, and nothing
+    // recurses.
     QVElement element(nullptr, KWString("E"), 0);
     auto* stencil = new QVImageMask(nullptr, KWString("S"), 0);
-    stencil->setMaskBounds(KWRect<double>(0, 0, 10, 10));
-    stencil->setStencil(true);
     element.addMaskBefore(stencil, nullptr);
+    EXPECT_EQ(stencil->getMaskSource(), static_cast<QVImageNode*>(&element));
+    KWRect<double> own;
+    stencil->getBounds(&own, QVRenderState());
     EXPECT_TRUE(element.getMaskBounds(input, QVRenderState()).isEmpty());
     EXPECT_TRUE(element.hasStencilMask());
     element.setFlags(kQVSceneNodeMasksOff);

@@ -318,6 +318,8 @@ TEST_F(QVElementMaskGraphTest, MaskCompositorOnlyForAnActiveMask)
     for (bool active : {true, false}) {
         auto* element = new elementtest::BoxElement(KWString("E"), KWRect<double>(0, 0, 100, 50));
         scene().addRootNode(element);
+        // An image mask showing its owner is active where the owner is.
+        element->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(10, 1)});
         QVSceneNode* mask = make("QVImageMask_Factory", "M");
         element->addMaskBefore(mask, nullptr);
         mask->getRootChannel()->setTimeExtent(active ? KWTimeRange{kCMTimeZero, CMTimeMake(10, 1)}

@@ -1,0 +1,196 @@
+#include <Talvex/Shapes/QVImageMaskRender.h>
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/RenderEngine/QVMaskComp.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/Shapes/NbWrapMirror.h>
+#include <Talvex/Shapes/NbWrapRepeat.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+
+#include <kernwell/KWException.h>
+#include <nimbrel/core/NBNode.h>
+#include <paramlink/QVChannelPosition.h>
+
+#include <cmath>
+
+QVImageMaskRender::QVImageMaskRender(QVImageMask* mask, const QVRenderParams& params, int imageSpace)
+    : QVImageNodeRender(mask, params), _mask(mask), _imageSpace(imageSpace)
+{
+    if (!mask)
+        return;
+    QVRenderParams local = params;
+    local.setTime(mask->getMaskSourceTime(params.getTime()));
+    QVImageNode* source = mask->getMaskSource();
+    QVImageMask::Resolving guard(mask);
+    if (!source || !guard.entered())
+        return;
+
+    VxAASettings settings;
+    local.getVxAASettings(&settings);
+    VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
+    QVRenderGraphState graphState;
+    graphState.graphBuilder = &builder;
+    auto* owner = dynamic_cast<QVImageNode*>(mask->getParent());
+    if (source != owner) {
+        _sourceImage = source->makeRender(local, graphState, true);
+        _ownSource = true;
+    } else {
+        _sourceImage = source->makeRenderImageSource(local, graphState, false);
+    }
+}
+
+QVImageMaskRender::~QVImageMaskRender() = default;
+
+int QVImageMaskRender::pixelTransformSupport(const VxRenderParameters&) { return 6; }
+
+void QVImageMaskRender::addOffset(KWMatrix44Tmpl<double>& m) const
+{
+    double x = 0, y = 0;
+    const_cast<QVImageMask*>(_mask)->getSourceChannel().getOffset()->getValue(_params.getTime(), x, y);
+    if (x != 0)
+        m.rightTranslate(x, 0, 0);
+    if (y != 0)
+        m.rightTranslate(0, y, 0);
+}
+
+KWMatrix44Tmpl<double> QVImageMaskRender::calcStretch(VxAgent& agent)
+{
+    KWMatrix44Tmpl<double> m;
+    if (!_mask || !_mask->getStretch())
+        return m;
+    KWRect<double> a(0, 0, -1, -1), b(0, 0, -1, -1);
+    VxImageSource* inputImage = _compositor ? _compositor->getInput() : _sourceImage.get();
+    if (!inputImage || !inputImage->getBoundary(agent, &a))
+        KW_THROW(KWException, "QVImageMaskRender::getNimbrel: couldn't get input boundary");
+    if (!getBoundary(agent, &b))
+        KW_THROW(KWException, "QVImageMaskRender::getNimbrel: couldn't get mask boundary");
+    const double dx = (a.x + a.width / 2) - (b.x + b.width / 2);
+    const double dy = (a.y + a.height / 2) - (b.y + b.height / 2);
+    if (dx != 0)
+        m.leftTranslate(dx, 0, 0);
+    if (dy != 0)
+        m.leftTranslate(0, dy, 0);
+    // An empty side has no size to match: that axis keeps its scale.
+    const double sx = a.width > 0 && b.width > 0 ? a.width / b.width : 1.0;
+    const double sy = a.height > 0 && b.height > 0 ? a.height / b.height : 1.0;
+    KWMatrix44Tmpl<double> s;
+    s.rightScale(sx, sy, 1);
+    if (sx != 1 || sy != 1)
+        m.leftMult(s);
+    return m;
+}
+
+NBRef<NBNode> QVImageMaskRender::getClampNode(VxAgent& agent)
+{
+    KWMatrix44Tmpl<double> m = calcStretch(agent);
+    QVImageNode* source = _mask->getMaskSource();
+    const double sourceAspect = source ? source->getPixelAspectRatioRN() : 1.0;
+    if (auto* owner = dynamic_cast<QVTransformNode*>(_mask->getParent()); owner && source) {
+        const double ownerAspect = owner->getPixelAspectRatio();
+        const double r = ownerAspect != 0 ? sourceAspect / ownerAspect : 1.0;
+        if (r != 1)
+            m.rightScale(r, 1, 1);
+    }
+    addOffset(m);
+    agent.loadTransform(m);
+    return agent.getNimbrel(_sourceImage.get());
+}
+
+NBRef<NBNode> QVImageMaskRender::getWrapNode(VxAgent& agent)
+{
+    const int wrap = _mask->getWrapMode();
+    QVImageNode* source = _mask->getMaskSource();
+    KWMatrix44Tmpl<double> m = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    if (_mask->getStencil()) {
+        // Source-element space → scene → the masked element's space → pixels.
+        KWMatrix44Tmpl<double> b, c;
+        if (auto* element = dynamic_cast<QVElement*>(source))
+            element->getTransformMatrix(&b, _params.getRenderState());
+        if (QVElement* masked = _compositor ? _compositor->getMaskedElement() : nullptr)
+            masked->getInvTransformMatrix(&c, _params.getRenderState());
+        m = m * c * b;
+    } else {
+        const double s = source ? source->getPixelAspectRatioRN() : 1.0;
+        auto* owner = dynamic_cast<QVTransformNode*>(_mask->getParent());
+        const double o = owner ? owner->getPixelAspectRatio() : 1.0;
+        if ((s != 1 || o != 1) && o != 0 && s / o != 1)
+            m.rightScale(s / o, 1, 1);
+    }
+    addOffset(m);
+    const KWMatrix44Tmpl<double> n = qvPlanarInverse(m);
+
+    VxAgent copy(agent);
+    copy.setPixelTransform(KWMatrix44Tmpl<double>());
+    copy.setImageSpace(VxImageSource::kImageSpaceObject);
+    copy.setUseSourcePixelSpace(true);
+    NBRef<NBNode> node = copy.getNimbrel(_sourceImage.get());
+    if (!node)
+        return {};
+    const KWRect<double> r = copy.getBoundary();
+    NBRef<NBNode> result;
+    const KWMatrix44Tmpl<double> inverse = copy.pixelTransform ? *copy.pixelTransform : KWMatrix44Tmpl<double>();
+    if (wrap == 2) {
+        NBRef<NbWrapMirror> mirror = NBMakeRef<NbWrapMirror>();
+        mirror->SetFlags(0, 2);
+        mirror->setMaskRect(r);
+        mirror->setMatrix(n);
+        mirror->setInvMatrix(inverse);
+        result = mirror;
+    } else {
+        NBRef<NbWrapRepeat> repeat = NBMakeRef<NbWrapRepeat>();
+        repeat->SetFlags(0, 2);
+        repeat->setMaskRect(r);
+        repeat->setMatrix(n);
+        repeat->setInvMatrix(inverse);
+        result = repeat;
+    }
+    result->SetInput(0, node.get());
+    return result;
+}
+
+NBRef<NBNode> QVImageMaskRender::getNimbrel(VxAgent& agent)
+{
+    if (!_sourceImage)
+        return NBMakeRef<NBNode>();
+    if (!_ownSource)
+        return agent.getNimbrel(_sourceImage.get());
+    if (_mask->getWrapMode() != 0 && _compositor)
+        return getWrapNode(agent);
+    return getClampNode(agent);
+}
+
+KWMatrix44Tmpl<double> qvPlanarInverse(const KWMatrix44Tmpl<double>& m)
+{
+    // The x, y and homogeneous rows and columns (0, 1, 3).
+    static constexpr int k[3] = {0, 1, 3};
+    double a[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a[r][c] = m(k[r], k[c]);
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    KWMatrix44Tmpl<double> n;
+    if (det == 0 || !std::isfinite(det))
+        return n;
+    const double inv[3][3] = {
+        {(a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det, (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det,
+         (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det},
+        {(a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det, (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det,
+         (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det},
+        {(a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det, (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det,
+         (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            n(r, c) = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            n(k[r], k[c]) = inv[r][c];
+    return n;
+}

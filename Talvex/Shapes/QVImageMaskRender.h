@@ -1,0 +1,67 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/RenderEngine/QVImageNodeRender.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtr.h>
+
+class QVImageMask;
+
+/// The planar inverse of m: the x, y and homogeneous rows and columns
+/// (0, 1, 3) inverted, row and column 2 zero; the identity when that part
+/// is singular.
+QV_EXPORT KWMatrix44Tmpl<double> qvPlanarInverse(const KWMatrix44Tmpl<double>& m);
+class QVMaskComp;
+
+/// The image source an image mask makes for one render of its owner. It
+/// renders the mask's source once, at construction, at the source's own
+/// time: a source of the mask's own through the source's makeRender, the
+/// owner through its bare image (makeRenderImageSource). Pulled, the
+/// owner's image is handed on untouched; a source of its own is placed over
+/// the masked image, stretched to the masked image's boundary when the
+/// mask asks for it, corrected for pixel aspect and moved by the well's
+/// offset, or (wrap mode 1 or 2, inside a compositor) tiled over the plane.
+///
+/// A mask already being rendered further up the same thread (a source that
+/// leads back to the mask) renders no source: its pulls give an empty node.
+class QV_EXPORT QVImageMaskRender : public QVImageNodeRender {
+public:
+    QVImageMaskRender(QVImageMask* mask, const QVRenderParams& params, int imageSpace);
+    ~QVImageMaskRender() override;
+
+    /// 6.
+    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override;
+    using VxImageSource::getNimbrel;
+
+    /// The placement that moves the mask's centre onto the masked image's
+    /// and scales it to the same size (S·T); the identity with stretch off.
+    /// An axis of zero size on either side is not scaled.
+    /// @throws KWException "QVImageMaskRender::getNimbrel: couldn't get input
+    ///         boundary" or "… couldn't get mask boundary".
+    KWMatrix44Tmpl<double> calcStretch(VxAgent& agent);
+    /// Stretch, pixel aspect and offset loaded into the agent, then the
+    /// agent's node for the source image.
+    NBRef<NBNode> getClampNode(VxAgent& agent);
+    /// The source repeated or mirrored over the plane (wrap mode 2 mirrors)
+    /// through a wrap node; none when the source gives no node.
+    NBRef<NBNode> getWrapNode(VxAgent& agent);
+
+    /// The compositor that adopted this render (not owned), or null.
+    void setCompositor(QVMaskComp* compositor) { _compositor = compositor; }
+    QVMaskComp* getCompositor() const { return _compositor; }
+    QVImageMask* getMask() const { return _mask; }
+    const KWPtr<VxImageSource>& getSourceImage() const { return _sourceImage; }
+    bool hasOwnSource() const { return _ownSource; }
+    int getImageSpace() const { return _imageSpace; }
+
+private:
+    void addOffset(KWMatrix44Tmpl<double>& m) const;
+
+    QVImageMask* _mask = nullptr;
+    QVMaskComp* _compositor = nullptr;
+    KWPtr<VxImageSource> _sourceImage;
+    bool _ownSource = false;
+    int _imageSpace = 1;
+};

@@ -1,0 +1,128 @@
+// The image-mask render: what it renders at construction and how stretch
+// places the source over the masked image.
+
+#include "../CompositorObject/ElementTestSupport.h"
+#include "../CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVMaskComp.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Shapes/QVImageMaskRender.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWException.h>
+#include <nimbrel/core/NBNode.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using elementtest::BoxElement;
+
+namespace {
+
+qvnodetest::TestFactory& renderElementFactory()
+{
+    static qvnodetest::TestFactory factory(KWUUID{0x05B553B9u, 0x0CA311D7u, 0xB6B70003u, 0x93670732u});
+    return factory;
+}
+
+// The masked image: a fixed boundary, or none.
+class Bounded : public VxImageSource {
+public:
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new Bounded(*this)); }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        if (!bounded)
+            return false;
+        *out = rect;
+        return true;
+    }
+    NBRef<NBNode> getNimbrel(VxAgent&) override { return NBMakeRef<NBNode>(); }
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    using VxImageSource::getNimbrel;
+    bool bounded = true;
+    KWRect<double> rect{0, 0, 60, 80};
+};
+
+struct RenderScene {
+    QVScene scene{nullptr};
+    QVElement* owner = new QVElement(nullptr, KWString("Owner"), 0);
+    BoxElement* source = new BoxElement(KWString("Source"), KWRect<double>(10, 20, 30, 40));
+    QVImageMask* mask = new QVImageMask(nullptr, KWString("Mask"), 0);
+
+    RenderScene()
+    {
+        source->setFactory(&renderElementFactory());
+        scene.addRootNode(owner);
+        scene.addRootNode(source);
+        owner->addMaskBefore(mask, nullptr);
+    }
+};
+
+KWVector3<double> apply(const KWMatrix44Tmpl<double>& m, double x, double y)
+{
+    return m.transform(KWVector3<double>(x, y, 0));
+}
+
+} // namespace
+
+TEST(QVImageMaskRender, AMaskWithoutASourceOfItsOwnShowsItsOwner)
+{
+    RenderScene s;
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    EXPECT_FALSE(render.hasOwnSource());
+    EXPECT_EQ(render.getMask(), s.mask);
+    EXPECT_EQ(render.pixelTransformSupport(VxRenderParameters()), 6);
+}
+
+TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
+{
+    RenderScene s;
+    s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    EXPECT_TRUE(render.hasOwnSource());
+    QVMaskComp comp;
+    KWPtr<Bounded> input(new Bounded());
+    comp.setInput(input.get());
+    render.setCompositor(&comp);
+    VxRenderParameters p;
+    VxAgent agent(p, true);
+
+    EXPECT_TRUE(render.calcStretch(agent).isIdentity()) << "stretch off";
+    s.mask->getStretchChannel().setValue(kCMTimeZero, 1);
+    struct Case {
+        KWRect<double> input;
+        double x, y;           // where the mask's (10, 20) corner goes
+        double farX, farY;     // and its (40, 60) corner
+        const char* what;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, 10, 20, 40, 60, "equal boundaries: the identity"},
+        // Centres (30, 40) and (25, 40): moved by 5, then scaled by 2.
+        {{0, 0, 60, 80}, 30, 40, 90, 120, "twice the size"},
+        // An empty input axis keeps the mask's scale on that axis.
+        {{0, 0, 60, 0}, 30, -20, 90, 20, "no height"},
+    };
+    for (const Case& c : cases) {
+        input->rect = c.input;
+        const KWMatrix44Tmpl<double> m = render.calcStretch(agent);
+        const KWVector3<double> a = apply(m, 10, 20), b = apply(m, 40, 60);
+        EXPECT_NEAR(a.x, c.x, 1e-9) << c.what;
+        EXPECT_NEAR(a.y, c.y, 1e-9) << c.what;
+        EXPECT_NEAR(b.x, c.farX, 1e-9) << c.what;
+        EXPECT_NEAR(b.y, c.farY, 1e-9) << c.what;
+    }
+    input->bounded = false;
+    try {
+        render.calcStretch(agent);
+        FAIL() << "no input boundary";
+    } catch (const KWException& e) {
+        EXPECT_NE(std::string(e.what()).find("couldn't get input boundary"), std::string::npos) << e.what();
+    }
+}
