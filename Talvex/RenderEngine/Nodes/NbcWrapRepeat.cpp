@@ -2,29 +2,9 @@
 
 #include <Talvex/RenderEngine/Nodes/QVNodePrograms.h>
 
-#include <nimbrel/core/NBRenderer.h>
-
 #include <cmath>
 
-namespace {
-
-float repeatGuard(float v)
-{
-    if (v == 0.0f)
-        return 0.01f;
-    return v > 0.0f ? std::fmax(v, 0.01f) : std::fmin(v, -0.01f);
-}
-
-} // namespace
-
-NbcWrapRepeat::NbcWrapRepeat() : NBGeneratedNode(1, 9, 0, 3, 0)
-{
-    KeepRaw(5, 0);
-    KeepRaw(6, 1);
-    KeepRaw(7, 2);
-    SampleAt(0, 9, true);
-    SetFlags(0, 1);
-}
+NbcWrapRepeat::NbcWrapRepeat() = default;
 
 NbcWrapRepeat::~NbcWrapRepeat() = default;
 
@@ -34,49 +14,7 @@ const char* NbcWrapRepeat::GetGLSLText() const
     return text;
 }
 
-NBRect NbcWrapRepeat::GetDOD(NBRenderer*, int input, NBRect) { return input == 0 ? NBRectInfinite() : NBRectNull(); }
-
-NBRect NbcWrapRepeat::GetROI(NBRenderer* renderer, int input, NBRect)
-{
-    if (input != 0 || !renderer)
-        return NBRectNull();
-    return NBRectGrow(renderer->GetDOD(renderer->GetInput(this, 0)), NBRectMake4i(-1, -1, 1, 1));
-}
-
-NBVec4f NbcWrapRepeat::ProgramForm(int index, const NBVec4f& v) const
-{
-    if (index >= 5 && index <= 7)
-        return NBVec4f{v.x, v.y, v.w, 0.0f};
-    return v;
-}
-
 float NbcWrapRepeat::Fold(float u, float size)
 {
     return u - size * Floor(u * Reciprocal(size));
-}
-
-NBVec4f NbcWrapRepeat::Shade(const NBTile& tile, const NBVec4f& p, const NBVec4f*) const
-{
-    const NBVec4f& rect = ProgramSlot(0);
-    // An empty rectangle has nothing to tile.
-    if (!(rect.z > 0.0f && rect.w > 0.0f))
-        return NBVec4f{};
-    const NBVec4f &f0 = ProgramSlot(1), &f1 = ProgramSlot(2), &f2 = ProgramSlot(3), &f3 = ProgramSlot(4);
-    const float hx = f0.x * p.x + f1.x * p.y + f2.x * p.z + f3.x;
-    const float hy = f0.y * p.x + f1.y * p.y + f2.y * p.z + f3.y;
-    const float hz = f0.z * p.x + f1.z * p.y + f2.z * p.z + f3.z;
-    const float hw = f0.w * p.x + f1.w * p.y + f2.w * p.z + f3.w;
-    const float rw = Reciprocal(repeatGuard(hw));
-    const float qx = rect.x + Fold(hx * rw - rect.x, rect.z);
-    const float qy = rect.y + Fold(hy * rw - rect.y, rect.w);
-    const float qz = hz * rw;
-    const NBVec4f &g0 = ProgramSlot(5), &g1 = ProgramSlot(6), &g2 = ProgramSlot(7), &g3 = ProgramSlot(8);
-    const float gx = g0.x * qx + g1.x * qy + g2.x * qz + g3.x;
-    const float gy = g0.y * qx + g1.y * qy + g2.y * qz + g3.y;
-    const float gw = g0.z * qx + g1.z * qy + g2.z * qz + g3.w;
-    const float rg = Reciprocal(repeatGuard(gw));
-    const float sx = gx * rg, sy = gy * rg;
-    if (!std::isfinite(sx) || !std::isfinite(sy))
-        return NBVec4f{};
-    return SampleInput(tile, 0, sx, sy);
 }
