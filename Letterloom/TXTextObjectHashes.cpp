@@ -71,6 +71,17 @@ KWHash128 stateHash(QVChannelBase* channel, const CMTime& time)
     return stream.getHash();
 }
 
+// The state of an attribute's texture and gradient fills at the time.
+KWHash128 fillStateHash(const TXTextStyle* style, int attribute, const CMTime& time)
+{
+    KWHash128 key;
+    if (style) {
+        key += stateHash(style->getTextureChannel(attribute), time);
+        key += stateHash(style->getGradientChannel(attribute), time);
+    }
+    return key;
+}
+
 std::uint32_t fontIDOf(TXTextureGlyph* glyph)
 {
     auto* core = dynamic_cast<TXCoreTextGlyph*>(glyph);
@@ -180,13 +191,7 @@ KWHash128 TXTextObject::getCacheHash(const QVRenderParams& params)
     s->writeValue(bx);
     s->writeValue(by);
     s->close();
-    KWHash128 key;
-    if (style) {
-        key += stateHash(style->getTextureChannel(0), t);
-        key += stateHash(style->getGradientChannel(0), t);
-    }
-    key += s->getHash();
-    return key;
+    return s->getHash() + fillStateHash(style.get(), 0, t);
 }
 
 KWHash128 TXTextObject::getCacheHashForOutline(const QVRenderParams& params)
@@ -205,13 +210,7 @@ KWHash128 TXTextObject::getCacheHashForOutline(const QVRenderParams& params)
     s->writeValue(by);
     s->writeValue(style && style->getOutlineMethodChannel().getValueAsDouble(kCMTimeZero) != 0.0);
     s->close();
-    KWHash128 key;
-    if (style) {
-        key += stateHash(style->getTextureChannel(1), t);
-        key += stateHash(style->getGradientChannel(1), t);
-    }
-    key += s->getHash();
-    return key;
+    return s->getHash() + fillStateHash(style.get(), 1, t);
 }
 
 KWHash128 TXTextObject::getCacheHashForGlow(const QVRenderParams& params)
@@ -223,12 +222,7 @@ KWHash128 TXTextObject::getCacheHashForGlow(const QVRenderParams& params)
     writeHead(*s, *this, params, font, sizeAt(*this, t));
     writeGlowPart(*s, *this, style.get(), t);
     s->close();
-    KWHash128 key = s->getHash();
-    if (style) {
-        key += stateHash(style->getTextureChannel(2), t);
-        key += stateHash(style->getGradientChannel(2), t);
-    }
-    return key;
+    return s->getHash() + fillStateHash(style.get(), 2, t);
 }
 
 KWHash128 TXTextObject::getCacheHashForDropShadow(const QVRenderParams& params)
@@ -240,13 +234,7 @@ KWHash128 TXTextObject::getCacheHashForDropShadow(const QVRenderParams& params)
     writeHead(*s, *this, params, font, sizeAt(*this, t));
     writeDropShadowPart(*s, *this, style.get(), t);
     s->close();
-    KWHash128 key;
-    if (style) {
-        key += stateHash(style->getTextureChannel(3), t);
-        key += stateHash(style->getGradientChannel(3), t);
-    }
-    key += s->getHash();
-    return key;
+    return s->getHash() + fillStateHash(style.get(), 3, t);
 }
 
 namespace {
