@@ -216,12 +216,22 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
     } else {
         bool infinite = false;
         KWRect<int> r = agent.getDOD(&infinite);
-        if ((infinite || isInfiniteRect(r)) && ri.roi.width >= 0 && ri.roi.height >= 0)
-            r = ri.roi;
-        if (r.width < 0 || r.height < 0)
-            return false;
-        set(KWRect<double>(r.x, r.y, r.width, r.height), kHardEdge);
-        cut = false;
+        VxImagePolygon inFront;
+        if ((infinite || isInfiniteRect(r)) && space == 1 && boundaryInFront(inFront)) {
+            // A layer reaching behind the eye has no bounded image: the
+            // part of it before the near plane is its outline, and the image
+            // is cut to it (what lies behind the eye would map into the
+            // frame mirrored through it).
+            VxImagePolygon::operator=(inFront);
+            cut = true;
+        } else {
+            if ((infinite || isInfiniteRect(r)) && ri.roi.width >= 0 && ri.roi.height >= 0)
+                r = ri.roi;
+            if (r.width < 0 || r.height < 0)
+                return false;
+            set(KWRect<double>(r.x, r.y, r.width, r.height), kHardEdge);
+            cut = false;
+        }
     }
     if (size() == 0)
         return false;
@@ -266,6 +276,27 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
         if (edges()[i] == kSoftEdge)
             cut = true;
     return size() > 2;
+}
+
+bool VxPolygonInstance::boundaryInFront(VxImagePolygon& out)
+{
+    KWRect<double> boundary;
+    if (!source || !agent.clipPlanes.count() || !source->getBoundary(agent, &boundary))
+        return false;
+    out.set(boundary, kHardEdge);
+    out.clip(agent.clipPlanes);
+    if (out.size() < 3)
+        return false;
+    // Every point left lies before the near plane, so none divides by a w
+    // of 0 or below.
+    for (int i = 0; i < out.size(); ++i) {
+        const KWVector4<double> q =
+            imageToPixel.transform(KWVector4<double>(out.pos()[i].x, out.pos()[i].y, out.pos()[i].z, 1.0));
+        if (!(q.w > 0.0))
+            return false;
+        out.pos()[i] = KWVector3<double>(q.x / q.w, q.y / q.w, q.z / q.w);
+    }
+    return finite(out);
 }
 
 void VxPolygonInstance::sliverify()
@@ -716,13 +747,17 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
     }
     mirror->clipPlanes.add(clip, 0);
 
+    // Fall-off: the mirrored layers sit on the clip plane's positive side,
+    // as far behind the mirror as they stand before it, and that is where
+    // their agents place them. The soft clip fades in from its first point
+    // to its second, so it runs from the end distance (nothing left) back to
+    // the begin distance (the whole reflection).
     const double end = geode->getReflectionEndLimit();
     if (end > 0) {
         const double begin = std::min(geode->getReflectionBeginLimit(), end - 1.0);
         const KWVector3<double> origin(m[0][3], m[1][3], m[2][3]);
-        KWVector3<double> normal(clip.x, clip.y, clip.z);
-        normal = normal * -1.0; // towards the eye: the reflection fades away from the mirror
-        mirror->addFilter(new VxImageSoftClip(origin + normal * begin, origin + normal * end,
+        const KWVector3<double> normal(clip.x, clip.y, clip.z);
+        mirror->addFilter(new VxImageSoftClip(origin + normal * end, origin + normal * begin,
                                               std::max(geode->getReflectionFalloffExponent(), 0.01)));
     }
 

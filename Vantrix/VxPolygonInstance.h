@@ -105,6 +105,10 @@ private:
     bool isAxisRectangle() const;
     /// The sliver's image replaces the layer's: pulls it in film space.
     bool pullSliver();
+    /// The source's boundary in its own plane cut by the agent's clip planes
+    /// (the near plane among them), carried to pixels; false without a
+    /// boundary or planes, or when nothing is left.
+    bool boundaryInFront(VxImagePolygon& out);
 
     VxRenderInstance* renderInstance;
     VxGeode* geode = nullptr;

@@ -86,6 +86,12 @@ TEST(VxImageSoftClip, DispositionOfTheExtent)
     NBRef<NBNode> curved = c.pull(-50, 150);
     ASSERT_TRUE(curved);
     EXPECT_NE(treeText(curved.get()).find("NBReflectionClip"), std::string::npos) << treeText(curved.get());
+    // ... with the same direction: (x / 100)^2 from begin to end.
+    const vxnodetest::Pixels bent = vxnodetest::renderPixelsCPU(curved.get(), NBRectMake4i(-50, 0, 150, 10));
+    for (int x : {-10, 0, 25, 50, 75, 99, 120}) {
+        const double t = std::clamp((x + 0.5) / 100.0, 0.0, 1.0);
+        EXPECT_NEAR(bent.at(x, 5).w, t * t, 0.01) << x;
+    }
 }
 
 TEST(VxImageSoftClip, MaterialPart)

@@ -24,6 +24,7 @@
 
 #include <support/GLTestContext.h>
 #include <support/GoldenImage.h>
+#include <support/ReflectWorld.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,77 +36,15 @@ namespace vxreflection_test {
 
 using Matrix = KWMatrix44Tmpl<double>;
 
-/// An opaque rectangle of one grey level in object space.
-class FlatSource : public VxImageSource {
-public:
-    FlatSource(const KWRect<double>& r, float v) : rect(r), value(v) { setImageSpace(kImageSpaceObject); }
-    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new FlatSource(*this)); }
-    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
-    bool getBoundary(VxAgent&, KWRect<double>* out) override
-    {
-        if (out)
-            *out = rect;
-        return true;
-    }
-    NBRef<NBNode> getNimbrel(VxAgent&) override
-    {
-        NBRef<NBNode> crop(new NBCrop(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                      static_cast<int>(rect.x + rect.width), static_cast<int>(rect.y + rect.height)));
-        crop->SetInput(0, NBRef<NBNode>(new NBSolidColor(value, value, value, 1)));
-        return crop;
-    }
-    KWRect<double> rect;
-    float value;
-};
+using plexa::test::ReflectWorld;
+constexpr int kSize = plexa::test::kReflectSize;
+constexpr float kFloor = plexa::test::kReflectFloor;
 
-constexpr int kSize = 80;
-constexpr float kFloor = 0.25f;
-
-struct World {
-    double reflectivity = 0.5;
-    int budget = 2;
-};
-
-/// The floor (80 × 80 at z = 0, seen 1:1 by a frame camera 40 above it) and
-/// a 20 × 20 white card centred at (25, 0, 10).
-std::vector<NBVec4f> render(const World& w, NBRenderer* nb)
+std::vector<NBVec4f> render(const ReflectWorld& w, NBRenderer* nb)
 {
-    KWPtr<VxGroup> world(new VxGroup());
-    world->setLayerOrder(false);
-    auto addGeode = [&](const KWRect<double>& r, double x, double z, float v, std::uint32_t id, double reflectivity) {
-        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new FlatSource(r, v))));
-        g->elementID[0] = id;
-        g->transform[0][3] = x;
-        g->transform[2][3] = z;
-        g->setReflectivity(reflectivity);
-        world->addChild(KWPtr<VxSceneObject>(g));
-    };
-    addGeode(KWRect<double>(-40, -40, 80, 80), 0, 0, kFloor, 1, w.reflectivity);
-    addGeode(KWRect<double>(-10, -10, 20, 20), 25, 10, 1.0f, 2, 0.0);
-    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
-    camera->setCameraModel(kCameraModelFrame);
-    camera->setAngleOfView(90);
-    camera->setFilmback(KWVector2<double>(kSize, kSize));
-    KWPtr<VxRenderer> renderer(new VxRenderer());
-    renderer->setScene(KWPtr<VxSceneObject>(world));
-    renderer->setCamera(KWPtr<VxCamera>(camera));
-
-    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-    p.setNimbrelRenderer(nb);
-    p.reflectionBudget = w.budget;
-    KWRect<double> rect(0, 0, kSize, kSize);
-    Matrix pixel;
-    camera->calcFilmSpaceTransform(&rect, &pixel);
-    VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer->getNimbrel(agent);
-    EXPECT_TRUE(node);
-    std::vector<NBVec4f> out(kSize * kSize);
-    NBRendererOutput o;
-    o.node = node.get();
-    o.rect = NBRectMake4i(0, 0, kSize, kSize);
-    o.format = kNBFormatRGBAFloat;
-    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * kSize, o.rect, kNBFormatRGBAFloat);
-    EXPECT_EQ(nb->RenderNode(o), 0);
+    std::vector<NBVec4f> out = plexa::test::renderReflectWorld(w, nb);
+    EXPECT_EQ(out.size(), std::size_t(kSize) * kSize) << "the world renders";
+    out.resize(std::size_t(kSize) * kSize);
     return out;
 }
 
@@ -116,8 +55,8 @@ const NBVec4f& at(const std::vector<NBVec4f>& img, int x, int y)
 
 void checkMirrorImage(NBRenderer* nb)
 {
-    const std::vector<NBVec4f> plain = render(World{0.0, 2}, nb);
-    const std::vector<NBVec4f> shiny = render(World{0.5, 2}, nb);
+    const std::vector<NBVec4f> plain = render(ReflectWorld{0.0, 2}, nb);
+    const std::vector<NBVec4f> shiny = render(ReflectWorld{0.5, 2}, nb);
     // Seen from 40 above, the card (x in [15, 35], y in [-10, 10], 30 away)
     // covers pixels x in [20, 46.7], |y| <= 13.3; its mirror image 50 away
     // covers x in [12, 28], |y| <= 8, and shows left of the card.
@@ -143,9 +82,48 @@ void checkMirrorImage(NBRenderer* nb)
     EXPECT_NEAR(at(plain, 14, 0).x, kFloor, 1e-3);
 
     // With the budget used up the floor only dims by its reflectivity.
-    const std::vector<NBVec4f> spent = render(World{0.5, 0}, nb);
+    const std::vector<NBVec4f> spent = render(ReflectWorld{0.5, 0}, nb);
     EXPECT_NEAR(at(spent, 14, 0).w, 0.5, 1e-3) << "opacity × (1 − reflectivity)";
     EXPECT_NEAR(at(spent, 9, 0).w, 0.5, 1e-3);
+}
+
+/// The fall-off fades the mirror image by how far behind the mirror it
+/// lies: the card stands 10 above the floor, so all of its mirror image is
+/// 10 behind it, and with begin B and end E the image keeps
+/// clamp((E − 10) / (E − min(B, E − 1)), 0, 1) ^ exponent of its weight.
+/// The mix is linear in the reflection, so a probe of the mirror image
+/// lies that fraction of the way from the bare floor to the unfaded mirror.
+void checkFalloff(NBRenderer* nb)
+{
+    const std::vector<NBVec4f> plain = render(ReflectWorld{0.0, 2}, nb);
+    const std::vector<NBVec4f> shiny = render(ReflectWorld{0.5, 2}, nb);
+    struct Case {
+        double begin, end, exponent, kept;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 20, 1.0, 0.5, "halfway, linear"},
+        {0, 20, 2.0, 0.25, "halfway, squared"},
+        {0, 40, 1.8, std::pow(0.75, 1.8), "a quarter of the way"},
+        {0, 8, 1.8, 0.0, "beyond the end: gone"},
+        {12, 40, 1.8, 1.0, "before the begin: whole"},
+        {30, 20, 1.0, 1.0, "a begin past the end starts 1 before it: 10 of 1, clamped whole"},
+    };
+    for (const Case& c : cases) {
+        ReflectWorld w{0.5, 2};
+        w.falloffBegin = c.begin;
+        w.falloffEnd = c.end;
+        w.falloffExponent = c.exponent;
+        const std::vector<NBVec4f> faded = render(w, nb);
+        for (const auto& [x, y] : {std::pair{14, 0}, std::pair{16, 6}, std::pair{18, -5}}) {
+            const double bare = at(plain, x, y).x, whole = at(shiny, x, y).x;
+            ASSERT_GT(whole, bare + 0.2) << "a probe of the mirror image";
+            EXPECT_NEAR(at(faded, x, y).x, bare + c.kept * (whole - bare), 2e-3)
+                << c.what << " at (" << x << ", " << y << ")";
+        }
+        EXPECT_NEAR(at(faded, 30, 0).x, 1.0, 1e-3) << c.what << ": the card itself";
+        EXPECT_NEAR(at(faded, -20, -20).x, at(plain, -20, -20).x, 1e-3) << c.what << ": the bare floor";
+    }
 }
 
 std::shared_ptr<KWBitmap> eightBit(const std::vector<NBVec4f>& img)
@@ -165,9 +143,11 @@ std::shared_ptr<KWBitmap> eightBit(const std::vector<NBVec4f>& img)
 
 void checkGolden(NBRenderer* nb)
 {
-    plexa::test::expectGoldenImage(eightBit(render(World{0.5, 2}, nb)),
+    plexa::test::expectGoldenImage(eightBit(render(ReflectWorld{0.5, 2}, nb)),
                                    std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/reflect.png", "reflect");
 }
+
+class VxReflectionGL : public plexa::test::GLContextTest {};
 
 TEST(VxReflection, TheCardsMirrorImageSitsWhereItsCornersMirror)
 {
@@ -176,7 +156,18 @@ TEST(VxReflection, TheCardsMirrorImageSitsWhereItsCornersMirror)
     checkGolden(cpu.get());
 }
 
-class VxReflectionGL : public plexa::test::GLContextTest {};
+TEST(VxReflection, FallOffFadesTheMirrorImageByItsDistanceBehindTheMirror)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    checkFalloff(cpu.get());
+}
+
+TEST_F(VxReflectionGL, FallOffFadesTheMirrorImageByItsDistanceBehindTheMirror)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    checkFalloff(gl.get());
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
+}
 
 TEST_F(VxReflectionGL, TheCardsMirrorImageSitsWhereItsCornersMirror)
 {
