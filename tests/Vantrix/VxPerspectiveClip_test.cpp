@@ -85,7 +85,15 @@ struct Render {
     KWPtr<VxSimpleCamera> camera;
 };
 
-Render render(const Floor& f, NBRenderer* nb, bool smoothEdges)
+struct Way {
+    bool smoothEdges = false;
+    bool projected = false;
+    /// The renderer rasterises layer edges: the agent continues the image's
+    /// edge pixels over the plane and cuts it to the outline itself.
+    bool rasterized = false;
+};
+
+Render render(const Floor& f, NBRenderer* nb, const Way& way)
 {
     Render r;
     KWPtr<VxGroup> world(new VxGroup());
@@ -94,18 +102,33 @@ Render render(const Floor& f, NBRenderer* nb, bool smoothEdges)
     KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new Card(KWRect<double>(-h, -h, f.side, f.side)))));
     g->elementID[0] = 1;
     g->transform = floorTransform(f);
-    g->setSmoothEdges(smoothEdges); // rasterised edges: the agent crops to the outline itself
-    world->addChild(KWPtr<VxSceneObject>(g));
+    g->setSmoothEdges(way.smoothEdges); // rasterised edges: the agent crops to the outline itself
     r.camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
     r.camera->setCameraModel(kCameraModelFrame);
     r.camera->setAngleOfView(90);
     r.camera->setFilmback(KWVector2<double>(kSize, kSize));
+    if (way.projected) {
+        // A 3-D group of its own camera inside the scene, flattened onto the
+        // frame plane, which the render's camera sees 1:1: the same picture.
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setLayerOrder(false);
+        group->addChild(KWPtr<VxSceneObject>(g));
+        KWPtr<VxSimpleCamera> own(new VxSimpleCamera());
+        own->setCameraModel(kCameraModelFrame);
+        own->setAngleOfView(90);
+        own->setFilmback(KWVector2<double>(kSize, kSize));
+        group->setCamera(KWPtr<VxCamera>(own));
+        world->addChild(KWPtr<VxSceneObject>(group));
+    } else {
+        world->addChild(KWPtr<VxSceneObject>(g));
+    }
     KWPtr<VxRenderer> renderer(new VxRenderer());
     renderer->setScene(KWPtr<VxSceneObject>(world));
     renderer->setCamera(KWPtr<VxCamera>(r.camera));
 
     VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
     p.setNimbrelRenderer(nb);
+    p.setRasterizeEdges(way.rasterized);
     KWRect<double> rect(0, 0, kSize, kSize);
     r.camera->calcFilmSpaceTransform(&rect, &r.pixel);
     VxAgent agent(p, &r.pixel, true);
@@ -164,11 +187,13 @@ int expected(const Render& r, const Floor& f, double x, double y)
     return inside > 0 ? 1 : 0;
 }
 
-void checkFloor(const Floor& f, NBRenderer* nb, bool smoothEdges = false)
+void checkFloor(const Floor& f, NBRenderer* nb, const Way& way)
 {
     SCOPED_TRACE(f.what);
-    SCOPED_TRACE(smoothEdges ? "smooth edges" : "plain edges");
-    const Render r = render(f, nb, smoothEdges);
+    SCOPED_TRACE(way.smoothEdges ? "smooth edges" : "plain edges");
+    SCOPED_TRACE(way.projected ? "in a 3-D group of its own camera" : "in the render's world");
+    SCOPED_TRACE(way.rasterized ? "edges rasterised" : "edges not rasterised");
+    const Render r = render(f, nb, way);
     ASSERT_EQ(r.status, 0) << "the render succeeds";
     int covered = 0, wrong = 0;
     std::ostringstream where;
@@ -215,7 +240,9 @@ TEST(VxPerspectiveClip, FloorsAlongTheViewAxisShowWhereRaysMeetThem)
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     for (const Floor& f : kFloors)
         for (bool smooth : {false, true})
-            checkFloor(f, cpu.get(), smooth);
+            for (bool projected : {false, true})
+                for (bool rasterized : {false, true})
+                    checkFloor(f, cpu.get(), Way{smooth, projected, rasterized});
 }
 
 class VxPerspectiveClipGL : public plexa::test::GLContextTest {};
@@ -224,7 +251,9 @@ TEST_F(VxPerspectiveClipGL, FloorsAlongTheViewAxisShowWhereRaysMeetThem)
 {
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     for (const Floor& f : kFloors)
-        checkFloor(f, gl.get());
+        for (bool projected : {false, true})
+            for (bool rasterized : {false, true})
+                checkFloor(f, gl.get(), Way{false, projected, rasterized});
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "every page drawn by GL";
 }
 
