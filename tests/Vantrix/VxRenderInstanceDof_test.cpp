@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <support/GLTestContext.h>
+#include <support/DofWorld.h>
 #include <support/GoldenImage.h>
 
 #include <algorithm>
@@ -35,94 +36,18 @@ namespace vxrenderinstancedof_test {
 
 using Matrix = KWMatrix44Tmpl<double>;
 
-/// An opaque rectangle of one grey level in object space.
-class FlatSource : public VxImageSource {
-public:
-    FlatSource(const KWRect<double>& r, float v) : rect(r), value(v) { setImageSpace(kImageSpaceObject); }
-    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new FlatSource(*this)); }
-    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
-    bool getBoundary(VxAgent&, KWRect<double>* out) override
-    {
-        if (out)
-            *out = rect;
-        return true;
-    }
-    NBRef<NBNode> getNimbrel(VxAgent&) override
-    {
-        NBRef<NBNode> crop(new NBCrop(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                      static_cast<int>(rect.x + rect.width), static_cast<int>(rect.y + rect.height)));
-        crop->SetInput(0, NBRef<NBNode>(new NBSolidColor(value, value, value, 1)));
-        return crop;
-    }
-    KWRect<double> rect;
-    float value;
-};
-
-constexpr int kSize = 80;
-constexpr float kFloor = 0.25f;
-constexpr double kCardZ = 10; // 30 from the camera, which focuses at 40
-
-struct World {
-    bool dof = true;
-    double aperture = 12;
-    int filter = 1;
-    int shape = 1;
-    int sides = 100;
-};
-
-/// The floor (80 × 80 at z = 0, on the focus plane of a frame camera 40 in
-/// front of it that sees it 1:1) and a 20 × 20 white card at z = 10. Depth is
-/// measured along the view axis (depth mode 1).
-KWPtr<VxRenderer> dofWorld(const World& w)
-{
-    KWPtr<VxGroup> world(new VxGroup());
-    world->setLayerOrder(false);
-    auto addGeode = [&](const KWRect<double>& r, double z, float v, std::uint32_t id) {
-        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new FlatSource(r, v))));
-        g->elementID[0] = id;
-        g->transform[2][3] = z;
-        g->blurWithDepthOfField = true;
-        g->shadowBounds = r;
-        world->addChild(KWPtr<VxSceneObject>(g));
-    };
-    addGeode(KWRect<double>(-40, -40, 80, 80), 0, kFloor, 1);
-    addGeode(KWRect<double>(-10, -10, 20, 20), kCardZ, 1.0f, 2);
-
-    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
-    camera->setCameraModel(kCameraModelFrame);
-    camera->setAngleOfView(90);
-    camera->setFilmback(KWVector2<double>(kSize, kSize));
-    camera->setApplyDOF(w.dof);
-    camera->setAperture(w.aperture);
-    camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
-    camera->setDOFFilter(w.filter);
-    camera->setDOFFilterShape(w.shape);
-    camera->setDOFFilterSides(w.sides);
-    KWPtr<VxRenderer> renderer(new VxRenderer());
-    renderer->setScene(KWPtr<VxSceneObject>(world));
-    renderer->setCamera(KWPtr<VxCamera>(camera));
-    return renderer;
-}
+using plexa::test::DofWorld;
+using World = DofWorld;
+constexpr int kSize = plexa::test::kDofSize;
+constexpr float kFloor = plexa::test::kDofFloor;
+constexpr double kCardZ = plexa::test::kDofCardZ;
 
 std::vector<NBVec4f> render(const World& w, NBRenderer* nb)
 {
-    KWPtr<VxRenderer> renderer = dofWorld(w);
-    VxCamera* camera = renderer->getCamera().get();
-    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-    p.setNimbrelRenderer(nb);
-    KWRect<double> rect(0, 0, kSize, kSize);
-    Matrix pixel;
-    camera->calcFilmSpaceTransform(&rect, &pixel);
-    VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer->getNimbrel(agent);
-    EXPECT_TRUE(node);
-    std::vector<NBVec4f> out(kSize * kSize);
-    NBRendererOutput o;
-    o.node = node.get();
-    o.rect = NBRectMake4i(0, 0, kSize, kSize);
-    o.format = kNBFormatRGBAFloat;
-    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * kSize, o.rect, kNBFormatRGBAFloat);
-    EXPECT_EQ(nb->RenderNode(o), 0);
+    KWPtr<VxRenderer> renderer = plexa::test::makeDofWorld(w);
+    std::vector<NBVec4f> out = plexa::test::pullCardWorld(*renderer, nb, kSize, [](VxRenderParameters&) {});
+    EXPECT_EQ(out.size(), std::size_t(kSize) * kSize) << "the world renders";
+    out.resize(std::size_t(kSize) * kSize);
     return out;
 }
 

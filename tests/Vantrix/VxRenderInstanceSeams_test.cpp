@@ -26,6 +26,7 @@
 
 #include <support/GLTestContext.h>
 #include <support/GoldenImage.h>
+#include <support/SeamsWorld.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,87 +38,14 @@ namespace vxrenderinstanceseams_test {
 
 using Matrix = KWMatrix44Tmpl<double>;
 
-/// An opaque rectangle of one grey level in object space.
-class FlatSource : public VxImageSource {
-public:
-    FlatSource(const KWRect<double>& r, NBVec4f c) : rect(r), colour(c) { setImageSpace(kImageSpaceObject); }
-    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new FlatSource(*this)); }
-    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
-    bool getBoundary(VxAgent&, KWRect<double>* out) override
-    {
-        if (out)
-            *out = rect;
-        return true;
-    }
-    NBRef<NBNode> getNimbrel(VxAgent&) override
-    {
-        NBRef<NBNode> crop(new NBCrop(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                      static_cast<int>(rect.x + rect.width), static_cast<int>(rect.y + rect.height)));
-        crop->SetInput(0, NBRef<NBNode>(new NBSolidColor(colour.x, colour.y, colour.z, colour.w)));
-        return crop;
-    }
-    KWRect<double> rect;
-    NBVec4f colour;
-};
+using Focus = plexa::test::SeamsFocus;
+constexpr int kSize = plexa::test::kSeamsSize;
 
-constexpr int kSize = 80;
-
-/// Depth of field over the crossing: none, the layers blurred but their
-/// seam mixed sharply, or the seam defocused with them.
-enum class Focus { kNone, kLayers, kLayersAndSeams };
-
-/// Red turned by 45 degrees about y, blue by 135 (its back to the camera),
-/// both 40 × 40 through the origin, seen 1:1 by a frame camera 40 away.
-/// With depth of field the camera focuses 20 nearer than the crossing.
 std::vector<NBVec4f> render(bool antialiased, NBRenderer* nb, Focus focus = Focus::kNone)
 {
-    KWPtr<VxGroup> world(new VxGroup());
-    world->setLayerOrder(false);
-    auto addGeode = [&](double degrees, NBVec4f colour, std::uint32_t id) {
-        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new FlatSource(KWRect<double>(-20, -20, 40, 40), colour))));
-        g->elementID[0] = id;
-        const double a = degrees * 3.14159265358979323846 / 180.0;
-        g->transform[0][0] = std::cos(a);
-        g->transform[0][2] = std::sin(a);
-        g->transform[2][0] = -std::sin(a);
-        g->transform[2][2] = std::cos(a);
-        g->blurWithDepthOfField = true;
-        g->shadowBounds = KWRect<double>(-20, -20, 40, 40);
-        world->addChild(KWPtr<VxSceneObject>(g));
-    };
-    addGeode(45, NBVec4f{1, 0, 0, 1}, 1);
-    addGeode(135, NBVec4f{0, 0, 1, 1}, 2);
-    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
-    camera->setCameraModel(kCameraModelFrame);
-    camera->setAngleOfView(90);
-    camera->setFilmback(KWVector2<double>(kSize, kSize));
-    if (focus != Focus::kNone) {
-        camera->setApplyDOF(true);
-        camera->setAperture(8);
-        camera->setDOFOffset(-20);
-        camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
-    }
-    KWPtr<VxRenderer> renderer(new VxRenderer());
-    renderer->setScene(KWPtr<VxSceneObject>(world));
-    renderer->setCamera(KWPtr<VxCamera>(camera));
-
-    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-    p.setNimbrelRenderer(nb);
-    p.do3DIntersectionAntialiasing = antialiased;
-    p.getRenderingTechnology().setDefocusIntersections(focus == Focus::kLayersAndSeams);
-    KWRect<double> rect(0, 0, kSize, kSize);
-    Matrix pixel;
-    camera->calcFilmSpaceTransform(&rect, &pixel);
-    VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer->getNimbrel(agent);
-    EXPECT_TRUE(node);
-    std::vector<NBVec4f> out(kSize * kSize);
-    NBRendererOutput o;
-    o.node = node.get();
-    o.rect = NBRectMake4i(0, 0, kSize, kSize);
-    o.format = kNBFormatRGBAFloat;
-    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * kSize, o.rect, kNBFormatRGBAFloat);
-    EXPECT_EQ(nb->RenderNode(o), 0);
+    std::vector<NBVec4f> out = plexa::test::renderSeamsWorld(antialiased, nb, focus);
+    EXPECT_EQ(out.size(), std::size_t(kSize) * kSize) << "the world renders";
+    out.resize(std::size_t(kSize) * kSize);
     return out;
 }
 

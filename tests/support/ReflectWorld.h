@@ -14,40 +14,12 @@
 #include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxSimpleCamera.h>
 
-#include <kernwell/KWColorSpaceCache.h>
-
-#include <nimbrel/core/NBBitmap.h>
-#include <nimbrel/core/NBRenderer.h>
-#include <nimbrel/nodes/NBCrop.h>
-#include <nimbrel/nodes/NBSolidColor.h>
+#include <support/FlatCardSource.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace plexa::test {
-
-/// An opaque rectangle of one grey level in object space.
-class ReflectFlatSource : public VxImageSource {
-public:
-    ReflectFlatSource(const KWRect<double>& r, float v) : rect(r), value(v) { setImageSpace(kImageSpaceObject); }
-    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new ReflectFlatSource(*this)); }
-    int pixelTransformSupport(const VxRenderParameters&) override { return 0; }
-    bool getBoundary(VxAgent&, KWRect<double>* out) override
-    {
-        if (out)
-            *out = rect;
-        return true;
-    }
-    NBRef<NBNode> getNimbrel(VxAgent&) override
-    {
-        NBRef<NBNode> crop(new NBCrop(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                      static_cast<int>(rect.x + rect.width), static_cast<int>(rect.y + rect.height)));
-        crop->SetInput(0, NBRef<NBNode>(new NBSolidColor(value, value, value, 1)));
-        return crop;
-    }
-    KWRect<double> rect;
-    float value;
-};
 
 constexpr int kReflectSize = 80;
 constexpr float kReflectFloor = 0.25f;
@@ -68,11 +40,10 @@ struct ReflectWorld {
 /// when the renderer gave no node or the render failed.
 inline std::vector<NBVec4f> renderReflectWorld(const ReflectWorld& w, NBRenderer* nb)
 {
-    using Matrix = KWMatrix44Tmpl<double>;
     KWPtr<VxGroup> world(new VxGroup());
     world->setLayerOrder(false);
     auto addGeode = [&](const KWRect<double>& r, double x, double z, float v, std::uint32_t id, double reflectivity) {
-        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new ReflectFlatSource(r, v))));
+        KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new FlatCardSource(r, v))));
         g->elementID[0] = id;
         g->transform[0][3] = x;
         g->transform[2][3] = z;
@@ -94,26 +65,7 @@ inline std::vector<NBVec4f> renderReflectWorld(const ReflectWorld& w, NBRenderer
     KWPtr<VxRenderer> renderer(new VxRenderer());
     renderer->setScene(KWPtr<VxSceneObject>(world));
     renderer->setCamera(KWPtr<VxCamera>(camera));
-
-    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-    p.setNimbrelRenderer(nb);
-    p.reflectionBudget = w.budget;
-    KWRect<double> rect(0, 0, kReflectSize, kReflectSize);
-    Matrix pixel;
-    camera->calcFilmSpaceTransform(&rect, &pixel);
-    VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = renderer->getNimbrel(agent);
-    if (!node)
-        return {};
-    std::vector<NBVec4f> out(kReflectSize * kReflectSize);
-    NBRendererOutput o;
-    o.node = node.get();
-    o.rect = NBRectMake4i(0, 0, kReflectSize, kReflectSize);
-    o.format = kNBFormatRGBAFloat;
-    o.bitmap = NBMakeRef<NBBitmap>(out.data(), sizeof(NBVec4f) * kReflectSize, o.rect, kNBFormatRGBAFloat);
-    if (nb->RenderNode(o) != 0)
-        return {};
-    return out;
+    return pullCardWorld(*renderer, nb, kReflectSize, [&](VxRenderParameters& p) { p.reflectionBudget = w.budget; });
 }
 
 } // namespace plexa::test
