@@ -84,6 +84,9 @@ TEST(VxTranslateControl, arrowsAreAHundredDeviceUnitsWithShaftsTwoWide)
         const auto& shaft = prims[2 * k];
         ASSERT_EQ(shaft.mode, GLe::kPolygon);
         ASSERT_EQ(shaft.vertices.size(), 4u);
+        // Drawable as they stand: GL clips vertices whose w is not positive.
+        for (const auto& v : shaft.vertices)
+            EXPECT_GT(v.args.at(3), 0);
         const KWVector3<double> end = c + axisDirection(k) * s.control->handleLength();
         const KWVector2<double> d0 = device(*s.view, {c.x, c.y, c.z}), d1 = device(*s.view, {end.x, end.y, end.z});
         const KWVector3<double> shaftEnd = c + axisDirection(k) * (0.9 * s.control->handleLength());
