@@ -320,3 +320,23 @@ TEST(VxRotateControl, theRightButtonIsRefused)
     VxNSEvent moved = s.at({0, 0}, 5);
     EXPECT_FALSE(s.control->handleEvent(&moved));
 }
+
+TEST(VxRotateControl, aControlRemovedWhileLockedIsUnlockedAndFreed)
+{
+    Stage s(oblique());
+    auto box = s.subject();
+    GLRecorder gl;
+    s.control->render(s.view.get());
+    const VxRotateControlRing ring = s.control->rings()[2];
+    const double t0 = frontAngle(ring, 0);
+    ASSERT_TRUE(pressRing(s, 2, t0));
+    KWPtr<VxRotateControl> kept = s.control;
+    s.workspace->removeControl(kept.get());
+    EXPECT_EQ(s.workspace->lockedControl(), nullptr);
+    EXPECT_FALSE(kept->dragging());
+    // The workspace no longer routes to it; released by its last holder at
+    // the end, with the rings it kept.
+    VxNSEvent drag = dragTo(s, ring.at(t0 + 1));
+    EXPECT_FALSE(s.workspace->handleEvent(&drag));
+    EXPECT_EQ(box->rotation.w, 1.0);
+}

@@ -85,8 +85,15 @@ TEST(VxTranslateControl, arrowsAreAHundredDeviceUnitsWithShaftsTwoWide)
         ASSERT_EQ(shaft.mode, GLe::kPolygon);
         ASSERT_EQ(shaft.vertices.size(), 4u);
         // Drawable as they stand: GL clips vertices whose w is not positive.
-        for (const auto& v : shaft.vertices)
+        // They lie beside the shaft itself, at its depth, not elsewhere on
+        // the lines of sight.
+        for (const auto& v : shaft.vertices) {
             EXPECT_GT(v.args.at(3), 0);
+            const KWVector3<double> w(v.args[0] / v.args[3], v.args[1] / v.args[3], v.args[2] / v.args[3]);
+            const KWVector3<double> off = w - c;
+            const KWVector3<double> across = off - axisDirection(k) * off.dot(axisDirection(k));
+            EXPECT_LT(across.length(), 0.05 * s.control->handleLength());
+        }
         const KWVector3<double> end = c + axisDirection(k) * s.control->handleLength();
         const KWVector2<double> d0 = device(*s.view, {c.x, c.y, c.z}), d1 = device(*s.view, {end.x, end.y, end.z});
         const KWVector3<double> shaftEnd = c + axisDirection(k) * (0.9 * s.control->handleLength());
