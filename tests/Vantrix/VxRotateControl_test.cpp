@@ -340,3 +340,27 @@ TEST(VxRotateControl, aControlRemovedWhileLockedIsUnlockedAndFreed)
     EXPECT_FALSE(s.workspace->handleEvent(&drag));
     EXPECT_EQ(box->rotation.w, 1.0);
 }
+
+TEST(VxRotateControl, aRingIsSampledAtLeastEightTimes)
+{
+    KWPtr<VxNSView> view = vxview_test::makeView(800, 600, oblique());
+    VxRotateControlRing r;
+    r.centre = {0, 0, 0};
+    r.firstAxis = {1, 0, 0};
+    r.secondAxis = {0, 1, 0};
+    r.normal = {0, 0, 1};
+    r.viewDirection = {0, 0, -1};
+    r.displayScale = 1e-3; // a ring far smaller than one 0.2-unit step
+    KWVector3<double> q;
+    view->displayProject(r.at(0.3), q);
+    KWVector3<double> point;
+    double d2 = -1;
+    ASSERT_TRUE(r.nearestPoint(KWVector2<double>(q.x, q.y), *view, point, d2));
+    // The nearest of the samples an eighth of a turn apart.
+    EXPECT_NEAR((point - KWVector3<double>(1, 0, 0)).length(), 0, 1e-12);
+    EXPECT_GT(d2, 0);
+    // With its back half cut and the view facing it, none is left.
+    r.cullBackHalf = true;
+    r.viewDirection = {0, 0, 0};
+    EXPECT_FALSE(r.nearestPoint(KWVector2<double>(q.x, q.y), *view, point, d2));
+}
