@@ -374,10 +374,10 @@ double polygonArea(const Built& b)
 // the wavefront only while no vertex's path is cut short by another part of
 // the wavefront (see ShieldedSpike below); `steps` offsets in small steps
 // instead, which follows the wavefront through such events.
-void expectWavefrontMatchesClipper(const Built& b, int steps, double scale)
+void expectWavefrontMatchesClipper(const Built& b, int steps, double scale, int every = 1)
 {
     const double polygon = polygonArea(b), top = topHeight(b);
-    for (int k = 1; k <= 8; ++k) {
+    for (int k = every; k <= 8; k += every) {
         const double d = top * k / 9.0;
         SCOPED_TRACE(d);
         EXPECT_NEAR(wavefrontArea(b, d, true), clipperArea(b, -d, steps, scale), 1e-6 * polygon);
@@ -499,6 +499,8 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
         const char* name;
         Loops loops;
         int expect; // 1 must succeed, -1 must be reported, 0 either
+        int steps = 64; // of the Clipper offsets the wavefront is compared with
+        int every = 1;  // of the 8 distances, every first, second, ...
     } cases[] = {
         {"collinear vertex", {{{0, 0}, {2, 0}, {4, 0}, {4, 2}, {0, 2}}}, 1},
         {"repeated vertices", {{{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2 + 1e-10}, {0, 2}, {0, 0}}}, 1},
@@ -510,7 +512,8 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
         {"two islands", {rect(0, 0, 1, 1), rect(3, 0.5, 4, 2.5)}, 1},
         {"two islands on one line", {rect(0, 0, 1, 1), rect(3, 0, 4, 2)}, 0},
         {"island in a hole", {rect(0, 0, 10, 10), rect(2, 2, 8, 8), rect(4, 4, 6, 6)}, 1},
-        {"star of 1000", {star(1000, 7, 0, 0, 5, 10)}, 0},
+        // Its sharp reflex vertices move fast: finer steps.
+        {"star of 1000", {star(1000, 7, 0, 0, 5, 10)}, 0, 1024, 2},
         {"star with holes", {star(200, 3, 0, 0, 40, 50), star(20, 4, 0, 0, 5, 8), star(20, 5, 20, 0, 5, 8)}, 0},
     };
     for (const auto& c : cases) {
@@ -523,10 +526,12 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
             EXPECT_NE(b->error.find("Roofline -- "), std::string::npos) << b->error;
             EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
         }
-        if (b->error.empty())
+        if (b->error.empty()) {
             expectSound(*b);
-        else
+            expectWavefrontMatchesClipper(*b, c.steps, 1e9, c.every);
+        } else {
             EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
+        }
     }
 }
 
