@@ -1,6 +1,10 @@
 #include <Vantrix/VxControl.h>
 
+#include <Vantrix/VxTransformSubject.h>
+
 #include <kernwell/KWException.h>
+
+#include <algorithm>
 
 VxControl::~VxControl() = default;
 
@@ -35,4 +39,47 @@ KWVector3<double> convert(const MGenVector<double>& from)
     if (from.size() != 3)
         throw KWIllegalArgumentException("from.length() == 3");
     return KWVector3<double>(from[0], from[1], from[2]);
+}
+
+KWArray<KWPtr<VxTransformSubject>> vxTransformSubjects(const VxControl::SubjectList& subjects)
+{
+    int n = 0;
+    for (const KWPtr<VxSubject>& s : subjects)
+        n += dynamic_cast<VxTransformSubject*>(s.get()) != nullptr;
+    KWArray<KWPtr<VxTransformSubject>> out(n, n);
+    int k = 0;
+    for (const KWPtr<VxSubject>& s : subjects)
+        if (auto* t = dynamic_cast<VxTransformSubject*>(s.get()))
+            out[k++] = KWPtr<VxTransformSubject>(t);
+    return out;
+}
+
+void vxSubjectBounds(const KWArray<KWPtr<VxTransformSubject>>& subjects, KWBox<double>& bounds,
+                     KWVector3<double>& centre)
+{
+    bounds = KWBox<double>();
+    for (const KWPtr<VxTransformSubject>& s : subjects) {
+        if (!s)
+            throw KWNullPointerException("control: empty subject");
+        KWBox<double> b;
+        s->worldBoundingBox(b);
+        if (b.isEmpty())
+            continue;
+        if (bounds.isEmpty()) {
+            bounds = b;
+            continue;
+        }
+        bounds.minX = std::min(bounds.minX, b.minX);
+        bounds.maxX = std::max(bounds.maxX, b.maxX);
+        bounds.minY = std::min(bounds.minY, b.minY);
+        bounds.maxY = std::max(bounds.maxY, b.maxY);
+        bounds.minZ = std::min(bounds.minZ, b.minZ);
+        bounds.maxZ = std::max(bounds.maxZ, b.maxZ);
+    }
+    if (subjects.isEmpty()) {
+        centre = KWVector3<double>(0, 0, 0);
+        return;
+    }
+    centre = KWVector3<double>((bounds.minX + bounds.maxX) / 2, (bounds.minY + bounds.maxY) / 2,
+                               (bounds.minZ + bounds.maxZ) / 2);
 }

@@ -3,6 +3,7 @@
 #include <Vantrix/VantrixExport.h>
 
 #include <kernwell/KWArray.h>
+#include <kernwell/KWBox.h>
 #include <kernwell/KWManagedColorTemplate.h>
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWShared.h>
@@ -11,6 +12,7 @@
 
 class VxEvent;
 class VxSubject;
+class VxTransformSubject;
 class VxView;
 class VxWorkspace;
 
@@ -49,3 +51,11 @@ VX_EXPORT KWManagedColorTemplate<0> axisHighlightColor();
 /// @throws KWIllegalArgumentException ("from.length() == 3") for any other
 ///         length.
 VX_EXPORT KWVector3<double> convert(const MGenVector<double>& from);
+
+/// The entries of subjects that are transform subjects, in order.
+VX_EXPORT KWArray<KWPtr<VxTransformSubject>> vxTransformSubjects(const VxControl::SubjectList& subjects);
+/// The union of the subjects' world boxes (an empty box adds nothing) and
+/// its centre, (0, 0, 0) without subjects.
+/// @throws KWNullPointerException for an empty subject.
+VX_EXPORT void vxSubjectBounds(const KWArray<KWPtr<VxTransformSubject>>& subjects, KWBox<double>& bounds,
+                               KWVector3<double>& centre);

@@ -322,20 +322,27 @@ void VxShape::outline(VxShape& target, double width, double angle) const
         return;
     const double h = width / 2.0;
     const double limit = std::cos(angle * 0.017453292519943295);
+    // Each outline point keeps the depth of the path point it offsets, so
+    // that it comes back on the path and not on the device plane z = 0,
+    // which a perspective projection puts outside its depth range.
+    auto deep = [&](V4 p, std::size_t i) {
+        p.z = kept[i].z / kept[i].w;
+        return p;
+    };
     std::vector<V4> left, right;
     V4 previous;
     for (std::size_t k = 1; k <= n; ++k) {
         const V4 u = shUnit(d[k % n] - d[k - 1]);
         const V4 N(-u.y, u.x, 0.0, u.w);
         if (k == 1) {
-            left.push_back(d[0] + N * h);
-            right.push_back(d[0] - N * h);
+            left.push_back(deep(d[0] + N * h, 0));
+            right.push_back(deep(d[0] - N * h, 0));
         } else if (k == n) {
             // The closing segment does not shape the outline of an open
             // polyline: the last point takes the last segment's normal.
             const V4 Np(-previous.y, previous.x, 0.0, previous.w);
-            left.push_back(d[n - 1] + Np * h);
-            right.push_back(d[n - 1] - Np * h);
+            left.push_back(deep(d[n - 1] + Np * h, n - 1));
+            right.push_back(deep(d[n - 1] - Np * h, n - 1));
         } else {
             const V4& p = previous;
             const V4 Np(-p.y, p.x, 0.0, p.w);
@@ -347,22 +354,27 @@ void VxShape::outline(VxShape& target, double width, double angle) const
             // A full reversal has no mitre: it is bevelled whatever the angle.
             if ((cross < 0.0 || !(-along > limit)) && denominator > 0.0) {
                 const V4 G = sum * (h / denominator);
-                left.push_back(D + G);
-                right.push_back(D - G);
+                left.push_back(deep(D + G, k - 1));
+                right.push_back(deep(D - G, k - 1));
             } else {
-                left.push_back(D + Np * h);
-                left.push_back(D + N * h);
-                right.push_back(D - Np * h);
-                right.push_back(D - N * h);
+                left.push_back(deep(D + Np * h, k - 1));
+                left.push_back(deep(D + N * h, k - 1));
+                right.push_back(deep(D - Np * h, k - 1));
+                right.push_back(deep(D - N * h, k - 1));
             }
         }
         previous = u;
     }
     target.points = left;
     target.points.insert(target.points.end(), right.rbegin(), right.rend());
+    // The way back may give a point its negative w; GL clips every vertex
+    // whose w is not positive, so the same point is kept with w above 0.
     if (invertible)
-        for (V4& p : target.points)
+        for (V4& p : target.points) {
             p = inverse.transform(p);
+            if (p.w < 0)
+                p = p * -1.0;
+        }
 }
 
 void VxShape::fill(const KWVector4<float>&) const { fill_dumb(); }

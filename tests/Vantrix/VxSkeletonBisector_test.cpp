@@ -198,4 +198,41 @@ TEST(VxSkeletonBisector, ShoeSidesMirrorParametersAndNormals)
     EXPECT_GT(d, 0); // inside is the side the inner normal points to
 }
 
+// A line shorter than the point tolerance (1e-8 of the outline's size)
+// loses one end to the filters, so the input edge over it spans three
+// segments and lands on no shoe: the check after matching reports that
+// instead of handing out a skeleton whose edges miss their curves.
+TEST(VxSkeletonBisector, AnEdgeSpanningThreeSegmentsHasNoShoe)
+{
+    const struct {
+        const char* name;
+        std::vector<V2> loop;
+        bool fails;
+    } cases[] = {
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
+        {"side cut in three", {{0, 0}, {10, 0}, {10, 5}, {10, 5 + 1e-9}, {10, 10}, {0, 10}}, true},
+        {"short line at a corner", {{0, 0}, {10, 0}, {10, 1e-8}, {10, 10}, {0, 10}}, true},
+        {"short kink", {{0, 0}, {10, 0}, {10, 5}, {10 + 1e-9, 5 + 1e-9}, {10, 10}, {0, 10}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxOutline o;
+        addPolygon(o, c.loop);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        if (!c.fails) {
+            EXPECT_NO_THROW(root.constructSkeleton());
+            continue;
+        }
+        try {
+            root.constructSkeleton();
+            ADD_FAILURE() << "no exception";
+        } catch (const VxMedialAxisException& e) {
+            ADD_FAILURE() << e.message().toUTF8();
+        } catch (const KWException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "VxShoe: shoe does not exist in verifyShoeSet");
+        }
+    }
+}
+
 } // namespace vxskeletonbisector_test

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -317,25 +318,78 @@ double wavefrontArea(const Built& b, double outlineDistance, bool inward)
     return sum * b.scale * b.scale;
 }
 
-double clipperArea(const Built& b, double d)
+// Clipper's mitred offset of the chains by d (outline units), taken in
+// `steps` equal steps with the union cleaning every step, at `scale`
+// integer units per outline unit. One step is the plain mitred offset.
+double clipperArea(const Built& b, double d, int steps = 1, double scale = 1e6)
 {
     ClipperLib::Paths paths;
     for (const auto& c : b.chains.chains()) {
         ClipperLib::Path path;
         for (const Vector& v : c.vertices()) {
             const Vector o = v * b.scale + b.offset;
-            path.emplace_back(std::llround(o.x * 1e6), std::llround(o.y * 1e6));
+            path.emplace_back(std::llround(o.x * scale), std::llround(o.y * scale));
         }
         paths.push_back(path);
     }
-    ClipperLib::ClipperOffset offset(1e6);
-    offset.AddPaths(paths, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths out;
-    offset.Execute(out, d * 1e6);
+    for (int i = 0; i < steps; ++i) {
+        ClipperLib::ClipperOffset offset(1e6);
+        offset.AddPaths(paths, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths out;
+        offset.Execute(out, d / steps * scale);
+        paths = std::move(out);
+    }
     double a = 0;
-    for (const auto& path : out)
+    for (const auto& path : paths)
         a += ClipperLib::Area(path);
-    return a / 1e12;
+    return a / scale / scale;
+}
+
+// The highest node inside the chains (outline units).
+double topHeight(const Built& b)
+{
+    const KineticSLGraph& g = *b.skeleton->getOutputGraph();
+    const auto forward = forwardEdges(b);
+    double top = 0;
+    for (const auto& [key, value] : b.skeleton->getInputEdgeFaceMap())
+        for (auto e = g.getAnIncidentEdge(value.first), v = value.first; v != value.second;) {
+            v = g.getOppositeVertex(e, v);
+            e = g.getCCWEdge(e, v);
+            if (forward.count(key))
+                top = std::max(top, b.skeleton->getVertexHeight(v) * b.scale);
+        }
+    return top;
+}
+
+double polygonArea(const Built& b)
+{
+    double polygon = 0;
+    for (const auto& c : b.chains.chains())
+        polygon += area(c.vertices()) * b.scale * b.scale;
+    return polygon;
+}
+
+// Compares the wavefront with Clipper's mitred offsets at 8 distances up
+// to the highest node inside the chains, both ways. A plain mitred offset is
+// the wavefront only while no vertex's path is cut short by another part of
+// the wavefront (see ShieldedSpike below); `steps` offsets in small steps
+// instead, which follows the wavefront through such events.
+void expectWavefrontMatchesClipper(const Built& b, int steps, double scale, int every = 1)
+{
+    const double polygon = polygonArea(b), top = topHeight(b);
+    for (int k = every; k <= 8; k += every) {
+        const double d = top * k / 9.0;
+        SCOPED_TRACE(d);
+        EXPECT_NEAR(wavefrontArea(b, d, true), clipperArea(b, -d, steps, scale), 1e-6 * polygon);
+        EXPECT_NEAR(polygon + wavefrontArea(b, d, false), clipperArea(b, d, steps, scale), 1e-6 * polygon);
+    }
+}
+
+void expectWavefrontMatchesClipper(const Loops& loops, int steps = 1, double scale = 1e6)
+{
+    const auto b = build(loops);
+    ASSERT_EQ(b->error, "");
+    expectWavefrontMatchesClipper(*b, steps, scale);
 }
 
 TEST(StraightSkeleton, WavefrontMatchesClipperOffsets)
@@ -350,27 +404,63 @@ TEST(StraightSkeleton, WavefrontMatchesClipperOffsets)
     int index = 0;
     for (const Loops& loops : cases) {
         SCOPED_TRACE(index++);
-        const auto b = build(loops);
-        ASSERT_EQ(b->error, "");
-        double polygon = 0, top = 0;
-        for (const auto& c : b->chains.chains())
-            polygon += area(c.vertices()) * b->scale * b->scale;
-        const KineticSLGraph& g = *b->skeleton->getOutputGraph();
-        // The highest node inside the chains sets the distances.
-        const auto forward = forwardEdges(*b);
-        for (const auto& [key, value] : b->skeleton->getInputEdgeFaceMap())
-            for (auto e = g.getAnIncidentEdge(value.first), v = value.first; v != value.second;) {
-                v = g.getOppositeVertex(e, v);
-                e = g.getCCWEdge(e, v);
-                if (forward.count(key))
-                    top = std::max(top, b->skeleton->getVertexHeight(v) * b->scale);
-            }
-        for (int k = 1; k <= 8; ++k) {
-            const double d = top * k / 9.0;
-            SCOPED_TRACE(d);
-            EXPECT_NEAR(wavefrontArea(*b, d, true), clipperArea(*b, -d), 1e-6 * polygon);
-            EXPECT_NEAR(polygon + wavefrontArea(*b, d, false), clipperArea(*b, d), 1e-6 * polygon);
-        }
+        expectWavefrontMatchesClipper(loops);
+    }
+}
+
+// Random star polygons with star holes that stay clear of the outline and
+// of each other, from fixed seeds.
+Loops randomPolygonWithHoles(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const int outer = std::uniform_int_distribution<int>(12, 40)(rng);
+    const int holes = std::uniform_int_distribution<int>(1, 4)(rng);
+    // Outline radii of at least 30 keep every chord beyond 28.9 from the
+    // centre; holes reach at most 26.
+    Loops loops{star(outer, rng(), 0, 0, 30, 50)};
+    std::vector<Vector> centres;
+    std::uniform_real_distribution<double> coordinate(-14, 14);
+    while (static_cast<int>(centres.size()) < holes) {
+        const Vector c(coordinate(rng), coordinate(rng));
+        bool clear = c.len() <= 20;
+        for (const Vector& o : centres)
+            clear = clear && (c - o).len() > 12.5;
+        if (!clear)
+            continue;
+        centres.push_back(c);
+        std::vector<Vector> hole = star(std::uniform_int_distribution<int>(5, 10)(rng), rng(), c.x, c.y, 2, 6);
+        std::reverse(hole.begin(), hole.end());
+        loops.push_back(hole);
+    }
+    return loops;
+}
+
+// A needle-shaped hole points at a square hole. The needle's tip moves at
+// sqrt(401) (its half-angle is atan(1/20)) and splits the square's front at
+// t = 4 / (1 + sqrt(401)); from then on the wavefront behind the square is
+// the square's own offset. A plain mitred offset by 1 knows nothing of the
+// split: its spike runs on through the square to x = 40 + sqrt(401) and
+// cuts a triangle of length sqrt(401) - 9 and half-height (sqrt(401) - 9) /
+// 20 out of the region behind the square's offset (x > 49), so it falls
+// short of the wavefront by (sqrt(401) - 9)^2 / 20. Offsetting in small
+// steps stops the spike where the wavefront does.
+TEST(StraightSkeleton, ShieldedSpike)
+{
+    const auto b = build({rect(0, 0, 100, 40), {{20, 21}, {40, 20}, {20, 19}}, rect(44, 16, 48, 24)});
+    ASSERT_EQ(b->error, "");
+    const double inside = wavefrontArea(*b, 1, true);
+    const double missing = (std::sqrt(401.0) - 9) * (std::sqrt(401.0) - 9) / 20;
+    EXPECT_NEAR(inside - clipperArea(*b, -1, 1, 1e9), missing, 1e-7);
+    EXPECT_NEAR(inside, clipperArea(*b, -1, 16, 1e9), 1e-9 * polygonArea(*b));
+    // Before the split the two agree.
+    EXPECT_NEAR(wavefrontArea(*b, 0.1, true), clipperArea(*b, -0.1), 1e-5);
+}
+
+TEST(StraightSkeleton, WavefrontMatchesSteppedClipperOffsetsOnRandomPolygonsWithHoles)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        expectWavefrontMatchesClipper(randomPolygonWithHoles(seed), 16, 1e9);
     }
 }
 
@@ -409,6 +499,8 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
         const char* name;
         Loops loops;
         int expect; // 1 must succeed, -1 must be reported, 0 either
+        int steps = 64; // of the Clipper offsets the wavefront is compared with
+        int every = 1;  // of the 8 distances, every first, second, ...
     } cases[] = {
         {"collinear vertex", {{{0, 0}, {2, 0}, {4, 0}, {4, 2}, {0, 2}}}, 1},
         {"repeated vertices", {{{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2 + 1e-10}, {0, 2}, {0, 0}}}, 1},
@@ -420,7 +512,8 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
         {"two islands", {rect(0, 0, 1, 1), rect(3, 0.5, 4, 2.5)}, 1},
         {"two islands on one line", {rect(0, 0, 1, 1), rect(3, 0, 4, 2)}, 0},
         {"island in a hole", {rect(0, 0, 10, 10), rect(2, 2, 8, 8), rect(4, 4, 6, 6)}, 1},
-        {"star of 1000", {star(1000, 7, 0, 0, 5, 10)}, 0},
+        // Its sharp reflex vertices move fast: finer steps.
+        {"star of 1000", {star(1000, 7, 0, 0, 5, 10)}, 0, 1024, 2},
         {"star with holes", {star(200, 3, 0, 0, 40, 50), star(20, 4, 0, 0, 5, 8), star(20, 5, 20, 0, 5, 8)}, 0},
     };
     for (const auto& c : cases) {
@@ -433,10 +526,12 @@ TEST(StraightSkeleton, DegenerateInputIsSoundOrReported)
             EXPECT_NE(b->error.find("Roofline -- "), std::string::npos) << b->error;
             EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
         }
-        if (b->error.empty())
+        if (b->error.empty()) {
             expectSound(*b);
-        else
+            expectWavefrontMatchesClipper(*b, c.steps, 1e9, c.every);
+        } else {
             EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
+        }
     }
 }
 
@@ -550,6 +645,7 @@ TEST(StraightSkeleton, GlyphsOfTwoFacesAreSoundOrReported)
             if (b->error.empty()) {
                 ++built;
                 straightskeleton_test::expectSound(*b);
+                straightskeleton_test::expectWavefrontMatchesClipper(*b, 64, 1e9);
             } else {
                 EXPECT_NE(b->error.find("Roofline -- "), std::string::npos) << b->error;
                 EXPECT_EQ(b->skeleton->getOutputGraph(), nullptr);
@@ -563,3 +659,4 @@ TEST(StraightSkeleton, GlyphsOfTwoFacesAreSoundOrReported)
 }
 
 } // namespace straightskeleton_glyphs
+
