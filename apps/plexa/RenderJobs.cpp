@@ -33,6 +33,10 @@
 #include <mutex>
 #include <sched.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace plexa {
 
 namespace {
@@ -101,6 +105,11 @@ public:
         const auto i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>((*result)->userData));
         JobFrame& frame = (*_state->frames)[i];
         const KWFramePhases::Bind phases(&frame.phases);
+        // The idle pages of the frames drawn so far are deleted here, on a
+        // worker whose context shares them: the frames of a moving scene
+        // seldom ask for the same page sizes again, and kept for reuse they
+        // would add up frame after frame.
+        Rasterine::clearTexturePool();
         std::string error;
         std::string writeError;
         bool written = false;
@@ -296,10 +305,11 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
         while (reported < order.size() && s.ended[order[reported]]) {
             const JobFrame& done = frames[order[reported++]];
             lock.unlock();
-            // The pages of frames drawn before are let go: frames of a moving
-            // scene seldom ask for the same page sizes again, and the pool
-            // would otherwise grow with every frame.
-            Rasterine::idleTexturePool();
+#ifdef __GLIBC__
+            // What the frame's threads freed goes back to the system: each
+            // worker keeps an arena of its own, and a frame's pages are large.
+            malloc_trim(0);
+#endif
             if (progress)
                 progress(done);
             lock.lock();

@@ -1,6 +1,6 @@
-// plexa render --stats and --compression, and what a long render costs in
-// memory: the phase times of every frame, PNG files of either compression
-// with the same pixels, and a peak that does not grow with the frame count.
+// plexa render --stats and --compression: the phase times of every frame,
+// PNG files of either compression with the same pixels, and the image cache
+// a run gives its stills.
 
 #include "PlexaTestRun.h"
 #include "RenderCacheBudget.h"
@@ -16,9 +16,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace renderstatstest {
 
