@@ -15,6 +15,7 @@ public:
 
     NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
     const char* ShadeGLSL() const override;
+    bool ReadsInputAtThePixelOnly() const override { return true; }
     int RenderTile(NBTile* tile) override;
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;

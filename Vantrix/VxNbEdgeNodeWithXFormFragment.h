@@ -7,4 +7,6 @@
 class VX_EXPORT VxNbEdgeNodeWithXFormFragment : public VxNbEdgeNodeFragment {
 public:
     const char* GetClassName() const override { return "VxNbEdgeNodeWithXFormFragment"; }
+    /// Input 0 is read through the folded transform, not at the pixel.
+    bool ReadsInputAtThePixelOnly() const override { return false; }
 };

@@ -21,6 +21,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWFramePhases.h>
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -278,10 +279,12 @@ void QVNBBuilderJob::executing()
         if (_scene) {
             _params.setWorkingGamut(_scene->getWorkingGamut());
             const std::uint64_t start = QVNBRenderNode::hostTicks();
+            const KWFramePhases::Scope building(KWFramePhases::kBuild);
             node = sceneRenderer->getFrameNode(_scene, _params, renderer, &status);
             QVRenderMetric::build().addSample(QVNBRenderNode::secondsSince(start));
         } else {
             _params.state.ownSpaceNode = dynamic_cast<QVElement*>(_renderNode);
+            const KWFramePhases::Scope building(KWFramePhases::kBuild);
             node = sceneRenderer->getFrameNode(_renderNode, _params, renderer, &status);
         }
     }
@@ -359,6 +362,7 @@ void QVNBBuilderJob::executing()
         job->SetPriority(kPriority);
         job->SetRenderThreadPriority(kRenderThreadPriority);
         job->SetUserTag(GetUserTag());
+        job->SetFramePhases(GetFramePhases());
         if (isAborted() || !claimAnswer()) {
             answerCancelled();
             return;

@@ -34,6 +34,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitDepth.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWFramePhases.h>
 #include <kernwell/KWInfo.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVFactories.h>
@@ -100,6 +101,8 @@ struct Options {
     bool graph = false; // print the render graph of the first frame
     int threads = 0; // --threads: 0 for the engine's own count
     int jobs = 0;    // --jobs: frames in flight; 0 for the processors this process may use
+    bool stats = false; // --stats: the phase times of each frame
+    RenderOutput::Compression compression = RenderOutput::Compression::fast;
 };
 
 int usageError(const std::string& message)
@@ -174,6 +177,18 @@ int readOptions(int argc, char** argv, Options& o)
         } else if (std::strcmp(a, "--node") == 0) {
             if (!(o.node = value(i, a)))
                 return 2;
+        } else if (std::strcmp(a, "--stats") == 0) {
+            o.stats = true;
+        } else if (std::strcmp(a, "--compression") == 0) {
+            const char* text = value(i, a);
+            if (!text)
+                return 2;
+            if (std::strcmp(text, "fast") == 0)
+                o.compression = RenderOutput::Compression::fast;
+            else if (std::strcmp(text, "small") == 0)
+                o.compression = RenderOutput::Compression::small;
+            else
+                return usageError(std::string("--compression wants fast or small, not \"") + text + "\"");
         } else if (std::strcmp(a, "--graph") == 0) {
             o.graph = true;
         } else if (std::strcmp(a, "--threads") == 0) {
@@ -240,6 +255,7 @@ struct FrameReport {
     std::string error; // empty: written
     bool skipped = false;
     bool notRendered = false; // the run stopped before writing it
+    KWFramePhases phases;
 };
 
 /// How a run ended besides its frames.
@@ -248,7 +264,50 @@ struct RunReport {
     int threads = 0;
     int interruptedBy = 0; // the signal that stopped the run, or 0
     std::vector<std::string> removedTemporaries;
+    bool stats = false;
+    double loadSeconds = 0.0; // opening the project
 };
+
+/// A frame's phase times as a JSON object.
+std::string phasesJSON(const KWFramePhases& phases)
+{
+    std::string text = "{";
+    for (int p = 0; p < KWFramePhases::kPhaseCount; ++p) {
+        const auto phase = static_cast<KWFramePhases::Phase>(p);
+        char item[64];
+        std::snprintf(item, sizeof item, "%s\"%s\": %.6f", p ? ", " : "", KWFramePhases::nameOf(phase),
+                      phases.get(phase));
+        text += item;
+    }
+    return text + "}";
+}
+
+/// --stats without --json: the phases of the frames written, summed and
+/// per frame, on standard error.
+void printStats(const std::vector<FrameReport>& reports, const RunReport& run)
+{
+    KWFramePhases sum;
+    std::size_t count = 0;
+    double seconds = 0.0;
+    for (const FrameReport& r : reports) {
+        if (r.skipped || r.notRendered || !r.error.empty())
+            continue;
+        ++count;
+        seconds += r.seconds;
+        for (int p = 0; p < KWFramePhases::kPhaseCount; ++p)
+            sum.add(static_cast<KWFramePhases::Phase>(p), r.phases.get(static_cast<KWFramePhases::Phase>(p)));
+    }
+    std::fprintf(stderr, "plexa: render: load %.3f s; %zu frames", run.loadSeconds, count);
+    if (count) {
+        const double n = static_cast<double>(count);
+        std::fprintf(stderr, ", per frame %.3f s:", seconds / n);
+        for (int p = 0; p < KWFramePhases::kPhaseCount; ++p) {
+            const auto phase = static_cast<KWFramePhases::Phase>(p);
+            std::fprintf(stderr, " %s %.3f", KWFramePhases::nameOf(phase), sum.get(phase) / n);
+        }
+    }
+    std::fprintf(stderr, "\n");
+}
 
 void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, const char* file, const char* node = nullptr)
 {
@@ -256,6 +315,8 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
                 run.threads);
     std::printf("  \"interrupted\": %s,\n",
                 run.interruptedBy ? jsonText(RenderInterruption::nameOf(run.interruptedBy)).c_str() : "null");
+    if (run.stats)
+        std::printf("  \"loadSeconds\": %.6f,\n", run.loadSeconds);
     std::printf("  \"removedTemporaries\": [");
     for (std::size_t i = 0; i < run.removedTemporaries.size(); ++i)
         std::printf("%s%s", i ? ", " : "", jsonText(run.removedTemporaries[i]).c_str());
@@ -267,8 +328,11 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     for (const FrameReport& r : reports) {
         if (r.skipped || r.notRendered || !r.error.empty())
             continue;
-        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f}", first ? "" : ",",
+        std::printf("%s\n    {\"frame\": %lld, \"time\": %s, \"file\": %s, \"seconds\": %.6f", first ? "" : ",",
                     r.frame, timeJSON(r.time).c_str(), jsonText(r.file).c_str(), r.seconds);
+        if (run.stats)
+            std::printf(", \"phases\": %s", phasesJSON(r.phases).c_str());
+        std::printf("}");
         first = false;
     }
     std::printf("%s],\n  \"skipped\": [", first ? "" : "\n  ");
@@ -381,6 +445,13 @@ void renderUsage()
         "                      Any N writes the same files\n"
         "  --quiet             no progress line\n"
         "  --json              report the frames as one JSON object\n"
+        "  --stats             time each frame's phases (decode, build, draw,\n"
+        "                      readBack, encode, write; seconds): with --json in\n"
+        "                      each frame and \"loadSeconds\", else a line of\n"
+        "                      averages on standard error\n"
+        "  --compression fast|small\n"
+        "                      how hard PNG files are compressed: fast (default)\n"
+        "                      or smaller files, slower; the same pixels\n"
         "  --node ID           render the object with this ID alone, framed by its\n"
         "                      own bounds (ceil(bounds x scale) pixels, over\n"
         "                      nothing); one file at the first frame unless\n"
@@ -432,6 +503,7 @@ int renderCommand(int argc, char** argv)
     QVDocument document(false);
     document.setLocalizesContent(false);
     bool opened = false;
+    const auto loadStart = std::chrono::steady_clock::now();
     try {
         opened = document.open(url);
     } catch (const std::exception& error) {
@@ -447,6 +519,10 @@ int renderCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: the project has no scene\n", o.file);
         return 3;
     }
+
+    RunReport run;
+    run.stats = o.stats;
+    run.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
 
     QVRenderNode* node = nullptr;
     if (o.node) {
@@ -506,7 +582,6 @@ int renderCommand(int argc, char** argv)
             return 4;
         lastFolder = folder;
     }
-    RunReport run;
     std::vector<std::string> names;
     for (const FrameReport& r : reports)
         names.push_back(r.file);
@@ -541,6 +616,7 @@ int renderCommand(int argc, char** argv)
         // was rendered; reported in frame order.
         RenderJobs renderJobs(document, technology, o.scale, o.quality, colorMode,
                               o.jobs ? o.jobs : RenderJobs::defaultJobCount());
+        renderJobs.setCompression(o.compression);
         std::vector<JobFrame> jobFrames;
         for (const FrameReport& r : reports) {
             JobFrame f;
@@ -567,6 +643,7 @@ int renderCommand(int argc, char** argv)
             if (r.skipped)
                 continue;
             r.seconds = f.seconds;
+            r.phases = f.phases;
             r.notRendered = f.notRendered;
             r.error = f.notRendered ? std::string() : f.error;
             if (f.written || !r.error.empty())
@@ -593,12 +670,14 @@ int renderCommand(int argc, char** argv)
             if (progress)
                 std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
             const auto start = std::chrono::steady_clock::now();
+            const KWFramePhases::Bind phases(&r.phases);
             std::vector<unsigned char> png;
             try {
                 std::shared_ptr<KWBitmap> image =
                     node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
+                const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
                 if (image)
-                    png = RenderOutput::encodeFrame(*image, colorMode);
+                    png = RenderOutput::encodeFrame(*image, colorMode, o.compression);
                 else if (r.error.empty())
                     r.error = "nothing was rendered";
             } catch (const std::exception& error) {
@@ -620,6 +699,7 @@ int renderCommand(int argc, char** argv)
                 continue;
             }
             try {
+                const KWFramePhases::Scope writing(KWFramePhases::kWrite);
                 const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
                     interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
                     return RenderInterruption::requested() == 0;
@@ -654,6 +734,8 @@ int renderCommand(int argc, char** argv)
     }
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
+    else if (o.stats)
+        printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
     return failed || fontsMissing ? 1 : 0;

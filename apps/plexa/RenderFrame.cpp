@@ -1,5 +1,7 @@
 #include "RenderFrame.h"
 
+#include "RenderCacheBudget.h"
+
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -23,10 +25,6 @@
 namespace plexa {
 
 namespace {
-
-/// No frame is shown twice: the image cache only has to hold a frame's own
-/// intermediate images.
-constexpr std::uint64_t kImageCacheBytes = std::uint64_t(64) << 20;
 
 /// The host render depth of bits per channel.
 int depthCode(int bitsPerChannel)
@@ -76,7 +74,7 @@ RenderFrame::RenderFrame(QVDocument& document, const VxRenderingTechnology& tech
     _state->technology = technology;
     _state->scale = scale;
     _state->quality = quality;
-    QVCacheManager::Instance()->setImageCache(kImageCacheBytes);
+    RenderCacheBudget::applyTo(document);
 }
 
 RenderFrame::~RenderFrame() = default;

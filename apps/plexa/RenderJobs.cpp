@@ -1,5 +1,6 @@
 #include "RenderJobs.h"
 
+#include "RenderCacheBudget.h"
 #include "RenderInterruption.h"
 #include "RenderOutput.h"
 
@@ -21,6 +22,7 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <rasterine/TexturePool.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,13 +33,13 @@
 #include <mutex>
 #include <sched.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace plexa {
 
 namespace {
-
-/// No frame is shown twice: the image cache only has to hold a frame's own
-/// intermediate images.
-constexpr std::uint64_t kJobsImageCacheBytes = std::uint64_t(64) << 20;
 
 /// The first word of the keys of a run's frames ("plxj").
 constexpr std::uint32_t kRunKeyWord = 0x706c786au;
@@ -56,6 +58,7 @@ struct RenderJobs::State {
     double scale = 1.0;
     std::optional<int> quality;
     unsigned colorMode = 0;
+    RenderOutput::Compression compression = RenderOutput::Compression::fast;
     int jobs = 1;
     int tileThreads = 1;
 
@@ -101,20 +104,35 @@ public:
     {
         const auto i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>((*result)->userData));
         JobFrame& frame = (*_state->frames)[i];
+        const KWFramePhases::Bind phases(&frame.phases);
+        // The idle pages of the frames drawn so far are deleted here, on a
+        // worker whose context shares them: the frames of a moving scene
+        // seldom ask for the same page sizes again, and kept for reuse they
+        // would add up frame after frame.
+        Rasterine::clearTexturePool();
         std::string error;
         std::string writeError;
         bool written = false;
         bool abandoned = false;
         try {
             const std::shared_ptr<KWImage>& image = (*result)->image;
-            std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
+            std::shared_ptr<KWBitmap> bitmap;
+            if (image) {
+                const KWFramePhases::Scope readingBack(KWFramePhases::kReadBack);
+                bitmap = image->toBitmap();
+            }
             if (!bitmap) {
                 error = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
             } else if (_state->stopping()) {
                 abandoned = true;
             } else {
-                const std::vector<unsigned char> png = RenderOutput::encodeFrame(*bitmap, _state->colorMode);
+                std::vector<unsigned char> png;
+                {
+                    const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
+                    png = RenderOutput::encodeFrame(*bitmap, _state->colorMode, _state->compression);
+                }
                 try {
+                    const KWFramePhases::Scope writing(KWFramePhases::kWrite);
                     written = RenderOutput::writeAtomically(frame.file, png, [&] {
                         _state->interruption->testPoint(frame.frame, RenderInterruption::Stage::writing);
                         return !_state->stopping();
@@ -190,7 +208,7 @@ RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& techno
     _state->colorMode = colorMode;
     _state->jobs = std::max(1, jobs);
     _state->tileThreads = std::max(1, KWInfo::getWorkerCount() / _state->jobs);
-    QVCacheManager::Instance()->setImageCache(kJobsImageCacheBytes);
+    RenderCacheBudget::applyTo(document);
     // Every frame in flight needs a worker of its own: a queue of fewer
     // workers is made again, larger (nothing runs on it yet).
     if (NBRenderQueue* queue = RSNBRenderQueue::getQueue(); queue->GetWorkerCount() < _state->jobs) {
@@ -208,6 +226,11 @@ RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& techno
 }
 
 RenderJobs::~RenderJobs() = default;
+
+void RenderJobs::setCompression(RenderOutput::Compression compression)
+{
+    _state->compression = compression;
+}
 
 int RenderJobs::getTileThreads() const
 {
@@ -263,6 +286,7 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
             NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, frames[i].time, QVNBBuilderJob::kDontCare,
                                                          tag, key, false, writer));
             job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(i));
+            job->SetFramePhases(&frames[i].phases);
             job->getProcessControl().setProgressHandler(&RenderInterruption::abortTest);
             if (!s.freeRenderers.empty()) {
                 s.rendererOf[i] = s.freeRenderers.back();
@@ -281,6 +305,11 @@ bool RenderJobs::run(std::vector<JobFrame>& frames, RenderInterruption& interrup
         while (reported < order.size() && s.ended[order[reported]]) {
             const JobFrame& done = frames[order[reported++]];
             lock.unlock();
+#ifdef __GLIBC__
+            // What the frame's threads freed goes back to the system: each
+            // worker keeps an arena of its own, and a frame's pages are large.
+            malloc_trim(0);
+#endif
             if (progress)
                 progress(done);
             lock.lock();

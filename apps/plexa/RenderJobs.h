@@ -4,9 +4,12 @@
 // render queue, each finished frame written as a PNG on the worker that
 // rendered it and followed by the next frame.
 
+#include "RenderOutput.h"
+
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWFramePhases.h>
 
 #include <cstddef>
 #include <functional>
@@ -32,6 +35,7 @@ struct JobFrame {
     std::string error;        // the frame failed: nothing written
     std::string writeError;   // writing its file failed: the run stops
     double seconds = 0.0;     // from its request to its file
+    KWFramePhases phases;     // where its time went
 };
 
 /// Renders the frames of one document with up to `jobs` frames in flight.
@@ -49,6 +53,9 @@ public:
 
     RenderJobs(QVDocument& document, const VxRenderingTechnology& technology, double scale,
                std::optional<int> quality, unsigned colorMode, int jobs);
+
+    /// How the frames' PNG files are compressed (fast unless set).
+    void setCompression(RenderOutput::Compression compression);
     ~RenderJobs();
     RenderJobs(const RenderJobs&) = delete;
     RenderJobs& operator=(const RenderJobs&) = delete;

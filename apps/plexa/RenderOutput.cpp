@@ -13,6 +13,8 @@
 #include <png.h>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,9 +103,86 @@ unsigned char toByte(float v)
     return static_cast<unsigned char>(std::lround(v * 255.0f));
 }
 
+/// Where libpng's output and its first error go.
+struct PNGSink {
+    std::vector<unsigned char>* bytes = nullptr;
+    char error[192] = {};
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<PNGSink*>(png_get_io_ptr(png));
+    try {
+        sink->bytes->insert(sink->bytes->end(), data, data + length);
+    } catch (const std::exception&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushNothing(png_structp) {}
+
+void keepError(png_structp png, png_const_charp message)
+{
+    auto* sink = static_cast<PNGSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->error, sizeof sink->error, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+/// One rendered frame's rows, top first, as a PNG file with the sRGB chunk.
+/// Fast: zlib's quickest level with the up filter, whose rows of rendered
+/// pictures compress about as well as adaptive filtering at a fraction of
+/// the time; small: the strongest level and adaptive filtering. Both decode
+/// to the same pixels, and equal pixels always give equal bytes.
+bool compressPNG(const unsigned char* pixels, int width, int height, int channels,
+                 RenderOutput::Compression compression, std::vector<unsigned char>& bytes, std::string& error)
+{
+    PNGSink sink;
+    sink.bytes = &bytes;
+    bytes.clear();
+    // About what the quick level makes of rendered frames, so that the
+    // output grows rarely.
+    bytes.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                  static_cast<std::size_t>(channels) / 2 + 1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, keepError, ignoreWarning);
+    if (!png) {
+        error = "libpng could not start";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "libpng could not start";
+        return false;
+    }
+    // Nothing with a destructor lives from here to the end: an error jumps back.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = sink.error[0] ? sink.error : "unknown error";
+        return false;
+    }
+    png_set_write_fn(png, &sink, appendBytes, flushNothing);
+    const bool small = compression == RenderOutput::Compression::small;
+    png_set_compression_level(png, small ? 9 : 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, small ? PNG_ALL_FILTERS : PNG_FILTER_UP);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * rowBytes));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 } // namespace
 
-std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, unsigned colorMode)
+std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, unsigned colorMode,
+                                                     Compression compression)
 {
     const int width = rendered.getWidth(), height = rendered.getHeight();
     if (width <= 0 || height <= 0)
@@ -161,26 +240,10 @@ std::vector<unsigned char> RenderOutput::encodeFrame(const KWBitmap& rendered, u
         }
     }
 
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    // 8-bit output of the simplified interface carries the sRGB chunk.
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
     std::vector<unsigned char> bytes;
-    bool written = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    if (written) {
-        bytes.resize(size);
-        written = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    }
-    if (!written) {
-        const KWString message = KWString::ssprintf("PNG encoding failed: %s", image.message);
-        png_image_free(&image);
-        KW_THROW(KWIOException, message);
-    }
-    bytes.resize(size);
+    std::string error;
+    if (!compressPNG(pixels.data(), width, height, channels, compression, bytes, error))
+        KW_THROW(KWIOException, KWString::ssprintf("PNG encoding failed: %s", error.c_str()));
     return bytes;
 }
 

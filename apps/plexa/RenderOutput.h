@@ -21,6 +21,12 @@ public:
         kRGBA = 2,       ///< colour and straight alpha
     };
 
+    /// How hard the PNG writer compresses: the same pixels either way.
+    enum class Compression {
+        fast,  ///< quick to write, somewhat larger files (the default)
+        small, ///< the smallest files this writer makes, several times slower
+    };
+
     /// The PNG file of a rendered frame: 8 bits per channel with the sRGB
     /// chunk, colour unpremultiplied (kRGBA), over black (kOpaqueRGB) or the
     /// alpha alone (kAlphaAsGray); other modes are written as kRGBA. The
@@ -29,7 +35,8 @@ public:
     /// converted, any other is taken as sRGB.
     /// @throws KWIllegalArgumentException for an empty bitmap; KWIOException
     ///         when the encoder fails.
-    static std::vector<unsigned char> encodeFrame(const KWBitmap& rendered, unsigned colorMode);
+    static std::vector<unsigned char> encodeFrame(const KWBitmap& rendered, unsigned colorMode,
+                                                  Compression compression = Compression::fast);
 
     /// Writes the bytes to path through a temporary file in the same folder
     /// (".NAME.XXXXXX" beside it) renamed over it, so the file appears only

@@ -7,6 +7,7 @@
 #include <imageio/KWPSDReader.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWFramePhases.h>
 
 #include <cerrno>
 #include <cstring>
@@ -206,6 +207,7 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
         _lastError = std::move(why);
         return code;
     };
+    const KWFramePhases::Scope decoding(KWFramePhases::kDecode);
     std::vector<unsigned char> bytes;
     if (ReadResult r = readBounded(path, _limits.maxFileBytes, bytes); r.code != kFLNoErr)
         return fail(r.code, r.reason);

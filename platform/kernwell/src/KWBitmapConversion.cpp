@@ -5,6 +5,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWFramePhases.h>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +162,8 @@ void KWBitmap::premultiply()
         _premultiplied = true;
         return;
     }
+    // Media are premultiplied once they are decoded: part of decoding.
+    const KWFramePhases::Scope decoding(KWFramePhases::kDecode);
     const KWChannelMap m = kwChannels(order);
     const int bytes = _format.getBytesPerPixel();
     for (int y = 0; y < _height; ++y) {

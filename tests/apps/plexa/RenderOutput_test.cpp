@@ -104,6 +104,42 @@ TEST(RenderOutput, ConvertsLinearLightAndReadsEveryDepth)
     EXPECT_THROW(RenderOutput::encodeFrame(empty, RenderOutput::kRGBA), KWIllegalArgumentException);
 }
 
+TEST(RenderOutput, BothCompressionsGiveThePixelsAndTheSameBytesEachTime)
+{
+    // A frame of smooth gradients under seeded noise, premultiplied, at 16
+    // bits per channel, as the renderer hands them out.
+    const int width = 301, height = 97;
+    auto frame = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kRGBA16, KWColorSpaceCache::sRGB(), true);
+    std::uint32_t state = 12345u;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(frame->getRowAddress(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint16_t alpha = static_cast<std::uint16_t>(65535 * (x + y) / (width + height));
+            for (int c = 0; c < 3; ++c)
+                row[4 * x + c] = static_cast<std::uint16_t>((alpha / 65535.0) * ((c * 20000 + x * 150 + (state >> (8 + c)) % 3000) % 65536));
+            row[4 * x + 3] = alpha;
+        }
+    }
+    for (const unsigned mode : {RenderOutput::kRGBA, RenderOutput::kOpaqueRGB, RenderOutput::kAlphaAsGray}) {
+        const std::vector<unsigned char> fast = RenderOutput::encodeFrame(*frame, mode);
+        const std::vector<unsigned char> small = RenderOutput::encodeFrame(*frame, mode, RenderOutput::Compression::small);
+        EXPECT_TRUE(hasChunk(fast, "sRGB") && hasChunk(small, "sRGB")) << mode;
+        EXPECT_FALSE(hasChunk(fast, "gAMA") || hasChunk(small, "gAMA")) << mode;
+        EXPECT_LE(small.size(), fast.size()) << mode;
+        EXPECT_EQ(fast, RenderOutput::encodeFrame(*frame, mode)) << "the same bytes for the same pixels, mode " << mode;
+        const std::shared_ptr<KWBitmap> a = KWImageIO::decodePNG(fast.data(), fast.size());
+        const std::shared_ptr<KWBitmap> b = KWImageIO::decodePNG(small.data(), small.size());
+        ASSERT_TRUE(a && b) << mode;
+        ASSERT_EQ(a->getWidth(), width);
+        ASSERT_EQ(a->getHeight(), height);
+        ASSERT_EQ(a->getChannelOrder(), b->getChannelOrder());
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * KWPixelFormat::numChannels(a->getChannelOrder());
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(a->getRowAddress(y), b->getRowAddress(y), rowBytes), 0) << "row " << y << " mode " << mode;
+    }
+}
+
 TEST(RenderOutput, WritesAtomicallyAndLeavesNothingOnFailure)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "plexa-output-XXXXXX").string();

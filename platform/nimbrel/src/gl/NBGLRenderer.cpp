@@ -9,6 +9,8 @@
 
 #include "NBGLInternal.h"
 
+#include <kernwell/KWFramePhases.h>
+
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/ProgramHandle.h>
@@ -1096,7 +1098,12 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                 }
             } else {
                 // The page's tiles are read back into the bitmap; with nothing
-                // to draw the bitmap is transparent.
+                // to draw the bitmap is transparent. A frame whose phases are
+                // timed waits for its draws first, so that reading back counts
+                // only the copy.
+                if (KWFramePhases::current())
+                    glFinish();
+                const KWFramePhases::Scope readBackPhase(KWFramePhases::kReadBack);
                 NBBitmap& dest = *out.bitmap;
                 const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
                                     dest.GetRowBytes() % sizeof(NBVec4f) == 0;

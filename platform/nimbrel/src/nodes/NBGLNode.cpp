@@ -322,13 +322,63 @@ NBRect NBGLNode::GetDOD(NBRenderer*, int input, NBRect rect)
 NBRect NBGLNode::GetROI(NBRenderer* renderer, int input, NBRect rect)
 {
     if (input == 0) {
-        bool textured = false;
-        for (const Primitive& p : _primitives)
-            textured = textured || p.textured;
         NBNode* in = GetInput(0);
-        NBRect whole = textured && in && renderer ? NBRectGrow(renderer->GetDOD(in), NBRect{-1, -1, 1, 1}) : NBRectNull();
-        const bool program = dynamic_cast<const NBGLFragmentProgram*>(_fragment.get()) != nullptr;
-        return _inplace || program ? NBRectUnion(whole, rect) : whole;
+        const NBRect domain = in && renderer ? renderer->GetDOD(in) : NBRectNull();
+        const NBRect whole = NBRectGrow(domain, NBRect{-1, -1, 1, 1});
+        // What the textured primitives read: within the texture coordinates
+        // of their vertices (q > 0 interpolates them as a weighted mean),
+        // and a texel around for linear sampling; anything that cannot be
+        // bounded so, or a program, reads the whole input.
+        NBRect read = NBRectNull();
+        bool bounded = true, anyTextured = false;
+        for (const Primitive& p : _primitives) {
+            if (!p.textured)
+                continue;
+            anyTextured = true;
+            if (!p.rectangleTexture && (NBRectIsNull(domain) || NBRectIsUnbounded(domain))) {
+                bounded = false;
+                break;
+            }
+            for (const Vertex& v : p.vertices) {
+                double s = v.s / v.q, t = v.t / v.q;
+                if (!(v.q > 0.0f) || !std::isfinite(s) || !std::isfinite(t)) {
+                    bounded = false;
+                    break;
+                }
+                if (!p.rectangleTexture) {
+                    s = domain.x0 + s * (domain.x1 - domain.x0);
+                    t = domain.y0 + t * (domain.y1 - domain.y0);
+                }
+                auto edge = [](double value) { return static_cast<int>(std::clamp<double>(value, -kNBRectLimit, kNBRectLimit)); };
+                read = NBRectUnion(read, NBRectMake4i(edge(std::floor(s) - 2), edge(std::floor(t) - 2),
+                                                      edge(std::ceil(s) + 2), edge(std::ceil(t) + 2)));
+            }
+            if (!bounded)
+                break;
+        }
+        const auto* program = dynamic_cast<const NBGLFragmentProgram*>(_fragment.get());
+        // A program may sample input 0 anywhere through its coordinates.
+        const NBRect textured = !anyTextured ? NBRectNull()
+                                : bounded && !program ? NBRectIntersection(read, whole)
+                                                      : whole;
+        // In place, input 0 is the background the primitives blend over,
+        // unless a clear starts the node transparent.
+        if (_inplace && !_clear)
+            return NBRectUnion(textured, rect);
+        if (!_inplace && !program)
+            return textured;
+        // A program that reads input 0 at the pixel it shades reads it where
+        // the primitives cover, never in the rest of what the node is asked
+        // for (a layer drawn over a small part of the frame reads that part).
+        bool inFront = true; // every vertex before the eye: the covered pixels lie within their bounds
+        for (const Primitive& p : _primitives)
+            for (const Vertex& v : p.vertices)
+                inFront = inFront && v.w > 0.0f && std::isfinite(v.w) && std::isfinite(v.x) && std::isfinite(v.y);
+        const NBRect covered = NBRectGrow(GetDOD(renderer, 0, rect), NBRect{-1, -1, 1, 1});
+        if (program && program->ReadsInputAtThePixelOnly() && _inplace && inFront &&
+            NBRectIntersection(covered, rect) == covered)
+            return NBRectUnion(textured, covered);
+        return NBRectUnion(textured, rect);
     }
     if (input == fragmentInput())
         return dynamic_cast<const NBGLFragmentProgram*>(_fragment.get()) ? NBRectNull() : rect;

@@ -9,6 +9,7 @@
 #include <rasterine/Context.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWFramePhases.h>
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
@@ -429,6 +430,7 @@ void NBRenderQueue::Impl::report(QueueEntry& entry)
 
 int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
 {
+    const KWFramePhases::Bind phases(job->GetFramePhases());
     if (!job->_cancel.load(std::memory_order_acquire)) {
         job->_state.store(NBRenderJob::kStateExecuting, std::memory_order_release);
         try {
@@ -483,6 +485,7 @@ int NBRenderQueue::Impl::runRenderJob(NBRenderJob* job)
         out.location = node->GetDestination();
         int status = NBRenderNode::kStatusOK;
         try {
+            const KWFramePhases::Scope draw(KWFramePhases::kDraw);
             if (out.location == kNBBufferMainMemory)
                 out.bitmap = NBMakeRef<NBBitmap>(NBRectCanonical(out.rect), out.format);
             status = renderer->RenderNode(out);

@@ -31,6 +31,10 @@ public:
     virtual NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const = 0;
     /// The GLSL form of `Shade` (text living as long as the program), or null.
     virtual const char* ShadeGLSL() const { return nullptr; }
+    /// Whether the program reads input 0 of the drawing node at the pixel it
+    /// shades only (then the drawing node asks for input 0 where its
+    /// primitives cover alone); false: anywhere in what is asked of the node.
+    virtual bool ReadsInputAtThePixelOnly() const { return false; }
 };
 
 /// A node that draws: it records GL-style calls (clears, matrices, vertex

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class KWFramePhases;
 class NBRenderer;
 class NBRenderQueue;
 
@@ -62,6 +63,11 @@ public:
     std::uint64_t GetUserTag() const { return _tag; }
     void SetVirtualScreen(int screen) { _screen = screen; }
     int GetVirtualScreen() const { return _screen; }
+    /// The frame whose phase times the job's work adds to (bound to the
+    /// worker while it runs the job); null for none. Not owned: it outlives
+    /// the job's answers.
+    void SetFramePhases(KWFramePhases* phases) { _phases = phases; }
+    KWFramePhases* GetFramePhases() const { return _phases; }
 
     /// Appends a render node (kept by the job).
     void AddRenderNode(NBRenderNode* node);
@@ -90,6 +96,7 @@ private:
     int _threadPriority = 0;
     std::uint64_t _tag = 0;
     int _screen = kDontCare;
+    KWFramePhases* _phases = nullptr;
     std::vector<NBRef<NBRenderNode>> _nodes;
     std::atomic<int> _state{kStateNew};
     std::atomic<int> _failure{kFailureNone};
