@@ -339,6 +339,61 @@ TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
     }
 }
 
+TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDrawsTheRest)
+{
+    // A sphere before any material has none to draw it with: list drawing
+    // never files it, painter's drawing leaves it out instead of failing
+    // the tile; the sphere after the material is drawn either way.
+    Rasterine::GL gl;
+    KWPtr<VxGroup> scene = sphereScene();
+    KWPtr<VxGroup> early(new VxGroup());
+    Matrix m;
+    m.rightScale(10, 10, 10);
+    early->setTransform(m);
+    early->addChild(KWPtr<VxSceneObject>(VxPolyMesh::sphere(8, 16, 1.0f)));
+    scene->insertChild(2, KWPtr<VxSceneObject>(early));
+    VxNbSolidRendererNode::prepareAllLights(scene.get());
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    struct Case {
+        const char* what;
+        bool painters;
+        int skipped;
+    };
+    for (const Case& c : {Case{"lists", false, 0}, Case{"painter's", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.painters.enabled = c.painters;
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        EXPECT_NO_THROW(renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize));
+        EXPECT_EQ(renderer.statistics().drawn, 1);
+        EXPECT_EQ(renderer.statistics().skipped, c.skipped);
+        // The drawn sphere's centre faces the eye: colour × (ambient + N·L).
+        float centre[4] = {0, 0, 0, 0};
+        output.bind(gl);
+        gl.readPixels(kSize / 2, kSize / 2, 1, 1, 0x1908, 0x1406, centre);
+        Rasterine::Framebuffer::unbind(gl);
+        std::array<double, 3> want{};
+        ASSERT_TRUE(expectedAt(kSize / 2, kSize / 2, want));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], want[static_cast<std::size_t>(k)], 0.02) << k;
+        EXPECT_EQ(gl.getError(), 0u);
+    }
+}
+
 TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestoresEverything)
 {
     CountingDelegate delegate;
