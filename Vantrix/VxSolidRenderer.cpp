@@ -348,6 +348,10 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     std::uint32_t columns = 0, rows = 0;
     tileCounts(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight, columns,
                rows);
+    // Tiles of equal size that just cover the output: no tile draws pixels
+    // beyond it.
+    tileWidth = (static_cast<std::uint32_t>(width) + columns - 1) / columns;
+    tileHeight = (static_cast<std::uint32_t>(height) + rows - 1) / rows;
     const int padding = static_cast<int>(tilePadding);
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
