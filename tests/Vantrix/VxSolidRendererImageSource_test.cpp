@@ -15,15 +15,19 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+
+#include <rasterine/Context.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,39 @@ TEST_F(VxSolidRendererImageSourceGL, MaterialsColourWhatFollowsThemInTheWalkOnBo
     for (std::size_t k = 0; k < pictures[0].size(); ++k)
         worst = std::max(worst, std::abs(int(pictures[0][k]) - int(pictures[1][k])));
     EXPECT_LE(worst, 1);
+}
+
+
+/// A solid whose drawing fails.
+class ThrowingSolid : public VxSolid {
+public:
+    void localBoundingBox(KWBox<double>& box) const override { box = KWBox<double>(0, 20, 0, 20, -1, 1); }
+    VxRayHit cast(const KWRay3<double>&, VxSceneInstance*) override { return VxRayHit(); }
+    void draw(VxContext&) override { KW_THROW(KWException, "the solid could not be drawn"); }
+};
+
+TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsThePullAndGivesTheContextBack)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>()));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    p.getRenderingTechnology().setIsCPU(true);
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    Rasterine::Context* before = Rasterine::currentContext();
+    EXPECT_THROW(source.getNimbrel(agent), KWException);
+    EXPECT_EQ(Rasterine::currentContext(), before);
+    // The agent's parameters are the processor's again, and the next pull
+    // of a sound partition renders.
+    EXPECT_TRUE(p.getRenderingTechnology().getIsCPU());
+    root->removeChild(1);
+    root->addChild(square(0));
+    EXPECT_NO_THROW(source.getNimbrel(agent));
 }
 
 } // namespace vxsolidrendererimagesource_test
