@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vxsolidrendererimagesource_test {
@@ -185,6 +186,54 @@ TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsThePullAndGiv
     root->removeChild(1);
     root->addChild(square(0));
     EXPECT_NO_THROW(source.getNimbrel(agent));
+}
+
+
+TEST_F(VxSolidRendererImageSourceGL, TwoWorkersRenderPartitionsOnTheProcessorSideBySide)
+{
+    // Each worker pulls and renders its own partition on the processor;
+    // they share the borrowed GL context one at a time, and each picture is
+    // the one a lone render makes.
+    auto scene = [](double r, double g, double b) {
+        KWPtr<VxGroup> root(new VxGroup());
+        VxLight ambient;
+        ambient.type = VxLight::kAmbient;
+        root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+        root->addChild(material(r, g, b));
+        root->addChild(square(40));
+        return root;
+    };
+    auto render = [](const KWPtr<VxGroup>& root) {
+        VxSolidRendererImageSource source;
+        source.setScene(KWPtr<VxSceneObject>(root));
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(cpu.get());
+        p.getRenderingTechnology().setIsCPU(true);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+        NBRendererOutput o;
+        o.node = source.getNimbrel(agent);
+        o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+        o.format = kNBFormatRGBA8;
+        o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+        return cpu->RenderNode(o) == 0 ? pixels : std::vector<unsigned char>();
+    };
+    const KWPtr<VxGroup> red = scene(1, 0, 0), blue = scene(0, 0, 1);
+    const std::vector<unsigned char> redAlone = render(red), blueAlone = render(blue);
+    ASSERT_FALSE(redAlone.empty());
+    EXPECT_EQ(channelsAt(redAlone, 50, 15), "r");
+    EXPECT_EQ(channelsAt(blueAlone, 50, 15), "b");
+    for (int round = 0; round < 4; ++round) {
+        std::vector<unsigned char> a, b;
+        std::thread first([&] { a = render(red); });
+        std::thread second([&] { b = render(blue); });
+        first.join();
+        second.join();
+        EXPECT_EQ(a, redAlone) << round;
+        EXPECT_EQ(b, blueAlone) << round;
+    }
 }
 
 } // namespace vxsolidrendererimagesource_test
