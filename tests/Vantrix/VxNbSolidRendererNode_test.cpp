@@ -189,6 +189,68 @@ public:
     int enabled = 0;
 };
 
+TEST(VxNbSolidRendererNode, TransparencyLayersFollowTheAntiAliasing)
+{
+    struct Case {
+        std::uint32_t samples;
+        float factor;
+        int layers;
+    };
+    for (const Case& c : {Case{0, 1.0f, 0}, Case{1, 1.0f, 0}, Case{4, 1.0f, 4}, Case{16, 1.0f, 4}, Case{1, 2.0f, 5},
+                          Case{4, 2.0f, 5}})
+        EXPECT_EQ(VxNbSolidRendererNode::maxTransparencyLayersFor(c.samples, c.factor), c.layers)
+            << c.samples << " samples, factor " << c.factor;
+}
+
+TEST(VxNbSolidRendererNode, DomainIsTheGeometrysPixelsAndNullBehindTheEyeOrWithoutGeometry)
+{
+    // The sphere of radius 40 at eye depth z through the orthographic
+    // projection of the tests (0.96 pixels a unit about 48, 48), or through a
+    // perspective one.
+    Matrix perspective;
+    perspective(0, 0) = perspective(1, 1) = 100.0;
+    perspective(2, 2) = -1.0;
+    perspective(2, 3) = -2.0;
+    perspective(3, 2) = -1.0;
+    perspective(3, 3) = 0.0;
+    struct Case {
+        const char* what;
+        double z;
+        bool ortho;
+        bool null;
+        NBRect want;
+    };
+    const int lo = static_cast<int>(std::floor(48 - 40 * kScale)), hi = static_cast<int>(std::ceil(48 + 40 * kScale));
+    const Case cases[] = {
+        {"in front, orthographic", -500, true, false, NBRect{lo, lo, hi, hi}},
+        {"behind the eye, perspective", 500, false, true, NBRect{}},
+        {"in front, perspective: 100 / 500 of its size", -500, false, false, NBRect{-8, -8, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+        Matrix view;
+        view(2, 3) = c.z;
+        node->modelView = view;
+        node->projection = c.ortho ? orthoProjection() : perspective;
+        node->cameraAngleOfView = c.ortho ? 0.0 : 45.0;
+        const NBRect dod = node->GetDOD(nullptr, 0, NBRect{});
+        if (c.null) {
+            EXPECT_TRUE(NBRectIsNull(dod));
+            continue;
+        }
+        // The sphere's facets lie inside its box: within a pixel of it.
+        EXPECT_NEAR(dod.x0, c.want.x0, 1);
+        EXPECT_NEAR(dod.y0, c.want.y0, 1);
+        EXPECT_NEAR(dod.x1, c.want.x1, 1);
+        EXPECT_NEAR(dod.y1, c.want.y1, 1);
+    }
+    NBRef<VxNbSolidRendererNode> empty(new VxNbSolidRendererNode());
+    empty->setScene(KWPtr<VxSceneObject>(KWMakePtr<VxGroup>()));
+    EXPECT_TRUE(NBRectIsNull(empty->GetDOD(nullptr, 0, NBRect{}))) << "a partition without geometry";
+    EXPECT_TRUE(NBRectIsNull(sphereNode(sphereScene())->GetDOD(nullptr, 1, NBRect{}))) << "input 1";
+}
+
 class VxNbSolidRendererNodeGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxNbSolidRendererNodeGL, ALitSphereMatchesItsDiffuseShadingAndItsGoldenImage)
