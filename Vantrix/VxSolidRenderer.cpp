@@ -1,17 +1,24 @@
 #include <Vantrix/VxSolidRenderer.h>
 
 #include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxSceneDrawer.h>
+#include <Vantrix/VxSceneObject.h>
+
+#include <kernwell/KWException.h>
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/ProgramHandle.h>
 #include <rasterine/RSInfo.h>
+#include <rasterine/TextureHandle.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -222,4 +229,226 @@ void VxSolidRenderer::setInverseViewMatrix(const KWMatrix44Tmpl<double>& m)
 void VxSolidRenderer::setMaxTransparencyLayers(int layers)
 {
     maxTransparencyLayers = std::clamp(layers, 0, kMaxPeelLayers);
+}
+
+namespace {
+
+constexpr unsigned kFramebuffer = 0x8D40;
+constexpr unsigned kFramebufferBinding = 0x8CA6;
+constexpr unsigned kViewport = 0x0BA2;
+constexpr unsigned kTexture2D = 0x0DE1;
+constexpr unsigned kDepthTest = 0x0B71;
+constexpr unsigned kBlend = 0x0BE2;
+constexpr unsigned kCullFace = 0x0B44;
+constexpr unsigned kScissorTest = 0x0C11;
+constexpr unsigned kMultisample = 0x809D;
+
+/// The GL state renderScene changes, put back when it goes, however it goes.
+class RenderStateKeeper {
+public:
+    explicit RenderStateKeeper(Rasterine::GL& gl) : _gl(gl)
+    {
+        gl.getIntegerv(kFramebufferBinding, &_framebuffer);
+        gl.getIntegerv(kViewport, _viewport);
+        _depthTest = gl.isEnabled(kDepthTest) != 0;
+        _blend = gl.isEnabled(kBlend) != 0;
+        _cull = gl.isEnabled(kCullFace) != 0;
+        _scissor = gl.isEnabled(kScissorTest) != 0;
+        gl.matrixMode(kProjection);
+        gl.pushMatrix();
+        gl.matrixMode(kModelview);
+        gl.pushMatrix();
+    }
+    ~RenderStateKeeper()
+    {
+        _gl.useProgram(0);
+        _gl.bindFramebuffer(kFramebuffer, static_cast<unsigned>(_framebuffer));
+        _gl.viewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
+        set(kDepthTest, _depthTest);
+        set(kBlend, _blend);
+        set(kCullFace, _cull);
+        set(kScissorTest, _scissor);
+        _gl.matrixMode(kProjection);
+        _gl.popMatrix();
+        _gl.matrixMode(kModelview);
+        _gl.popMatrix();
+    }
+    RenderStateKeeper(const RenderStateKeeper&) = delete;
+    RenderStateKeeper& operator=(const RenderStateKeeper&) = delete;
+
+    unsigned framebuffer() const { return static_cast<unsigned>(_framebuffer); }
+
+private:
+    void set(unsigned cap, bool on)
+    {
+        if (on)
+            _gl.enable(cap);
+        else
+            _gl.disable(cap);
+    }
+    Rasterine::GL& _gl;
+    int _framebuffer = 0;
+    int _viewport[4] = {0, 0, 0, 0};
+    bool _depthTest = false, _blend = false, _cull = false, _scissor = false;
+};
+
+/// The framebuffers one tile is drawn in: a multisampled one resolved into a
+/// texture, or the texture's own with a depth buffer.
+struct TileTarget {
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples)
+        : resolved(gl),
+          texture(Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
+                                                                                    kRGBA16F)))
+    {
+        resolved.attachTexture(gl, kColorAttachment0, texture);
+        if (samples > 1) {
+            multisampled.emplace(gl);
+            multisampled->attachRenderbuffer(
+                gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, kRGBA16F, width, height, samples));
+            multisampled->attachRenderbuffer(
+                gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
+        } else {
+            resolved.attachRenderbuffer(gl, kDepthAttachment,
+                                        Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height));
+        }
+        const Rasterine::Framebuffer& drawn = multisampled ? *multisampled : resolved;
+        if (drawn.status(gl) != kFramebufferComplete)
+            KW_THROW(KWException, "the solid renderer's tile framebuffer is not complete");
+    }
+    const Rasterine::Framebuffer& drawTarget() const { return multisampled ? *multisampled : resolved; }
+
+    Rasterine::Framebuffer resolved;
+    Rasterine::TextureHandle texture;
+    std::optional<Rasterine::Framebuffer> multisampled;
+};
+
+/// Copies a tile's texels as they are (one per pixel, no filtering).
+const Rasterine::ProgramHandle& tileCopyProgram()
+{
+    static const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(
+        "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
+        "uniform sampler2D tile;\n"
+        "void main() { gl_FragColor = texture2D(tile, gl_TexCoord[0].st); }\n");
+    return program;
+}
+
+} // namespace
+
+void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                                  int width, int height)
+{
+    stats = Statistics();
+    if (!scene || width < 1 || height < 1)
+        return;
+    RenderStateKeeper keeper(gl);
+    const unsigned output = outputToFbo ? outputFbo : keeper.framebuffer();
+    std::uint32_t tileWidth = static_cast<std::uint32_t>(width), tileHeight = static_cast<std::uint32_t>(height);
+    if (shouldTile && (width > gTileSize || height > gTileSize))
+        getTileSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight);
+    std::uint32_t columns = 0, rows = 0;
+    tileCounts(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight, columns,
+               rows);
+    // Tiles of equal size that just cover the output: no tile draws pixels
+    // beyond it.
+    tileWidth = (static_cast<std::uint32_t>(width) + columns - 1) / columns;
+    tileHeight = (static_cast<std::uint32_t>(height) + rows - 1) / rows;
+    const int padding = static_cast<int>(tilePadding);
+    std::uint32_t paddedWidth = 0, paddedHeight = 0;
+    getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
+    const int samples = sampleCount > 1 ? static_cast<int>(sampleCount) : 0;
+    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples);
+    stats.multisampled = samples > 1;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            target.drawTarget().bind(gl);
+            renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
+                       static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
+            if (target.multisampled)
+                Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
+                                             static_cast<int>(paddedWidth), static_cast<int>(paddedHeight));
+            // The tile's inner part goes into its place in the output.
+            const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
+            const int w = std::min(static_cast<int>(tileWidth), width - x0);
+            const int h = std::min(static_cast<int>(tileHeight), height - y0);
+            gl.bindFramebuffer(kFramebuffer, output);
+            gl.viewport(outputX + x0, outputY + y0, w, h);
+            gl.disable(kDepthTest);
+            gl.disable(kBlend);
+            gl.disable(kCullFace);
+            const Rasterine::ProgramHandle& copy = tileCopyProgram();
+            copy.use(gl);
+            gl.uniform1i(copy.uniformLocation(gl, "tile"), 0);
+            gl.matrixMode(kProjection);
+            gl.loadIdentity();
+            gl.matrixMode(kModelview);
+            gl.loadIdentity();
+            gl.activeTexture(0x84C0);
+            gl.bindTexture(kTexture2D, target.texture.getName());
+            gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+            gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+            const float s0 = float(padding) / float(paddedWidth), t0 = float(padding) / float(paddedHeight);
+            const float s1 = float(padding + w) / float(paddedWidth), t1 = float(padding + h) / float(paddedHeight);
+            gl.color4f(1, 1, 1, 1);
+            gl.begin(0x0007 /* GL_QUADS */);
+            gl.texCoord2f(s0, t0);
+            gl.vertex2f(-1, -1);
+            gl.texCoord2f(s1, t0);
+            gl.vertex2f(1, -1);
+            gl.texCoord2f(s1, t1);
+            gl.vertex2f(1, 1);
+            gl.texCoord2f(s0, t1);
+            gl.vertex2f(-1, 1);
+            gl.end();
+            gl.useProgram(0);
+            gl.bindTexture(kTexture2D, 0);
+            ++stats.tiles;
+        }
+    }
+}
+
+void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,
+                                 int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight)
+{
+    const int padding = static_cast<int>(tilePadding);
+    if (setUpTile) {
+        setupTile(gl, x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
+    } else {
+        gl.viewport(0, 0, tileWidth + 2 * padding, tileHeight + 2 * padding);
+        gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
+        gl.depthMask(1);
+        gl.clear(0x4000 | 0x0100);
+    }
+    const KWMatrix44Tmpl<double> projection =
+        tileProjection(x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
+    gl.enable(kDepthTest);
+    gl.depthFunc(0x0201 /* GL_LESS */);
+    gl.depthMask(1);
+    if (sampleCount > 1)
+        gl.enable(kMultisample);
+    gl.disable(kCullFace);
+    // Premultiplied colours over what is already drawn.
+    gl.enable(kBlend);
+    gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
+    drawTile(scene, coordinator, projection, tileWidth + 2 * padding, tileHeight + 2 * padding);
+    gl.disable(kBlend);
+    gl.disable(kDepthTest);
+    gl.disable(kCullFace);
+}
+
+void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                               const KWMatrix44Tmpl<double>& projection, int viewportWidth, int viewportHeight)
+{
+    VxSceneDrawer drawer;
+    drawer.passKind = passKind;
+    drawer.singleMaterialMode = shadowGenerationPass;
+    drawer.reflectionPass = reflectionPass;
+    drawer.setIsolatedGroupToRender(isolatedGroup);
+    drawer.viewMatrix = modelViewMatrix;
+    drawer.projectionMatrix = projection;
+    drawer.viewport[2] = viewportWidth;
+    drawer.viewport[3] = viewportHeight;
+    drawer.coordinator = coordinator;
+    drawer.beginRender(scene, clipSet, fadePlanes, depthPeel, painters, materialFilters);
+    stats.drawn += drawer.counts().drawn;
+    stats.skipped += drawer.counts().skipped;
 }

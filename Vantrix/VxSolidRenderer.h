@@ -84,6 +84,34 @@ public:
     virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
                              std::uint32_t& outHeight) const;
 
+    /// Draws the scene into the output: the output framebuffer when output to
+    /// a framebuffer is on, else the framebuffer bound at the call, in its
+    /// rectangle from (outputX, outputY) of width × height pixels. With
+    /// tiling on and an output larger than a tile, the output is drawn tile
+    /// by tile (each tile with its padding, into a framebuffer of its own,
+    /// multisampled with a sample count above 1) and each tile's inner part
+    /// copied into place. Leaves the framebuffer binding, viewport and the
+    /// projection and model-view matrices as it found them, also when the
+    /// drawing throws: the exception then goes on to the caller.
+    void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
+                     int height);
+    /// One tile of renderScene: set-up, the scene's passes, resolve.
+    virtual void renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,
+                            int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight);
+    /// One pass of the scene drawer into the bound tile with the tile's
+    /// projection.
+    virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
+                          int viewportWidth, int viewportHeight);
+
+    /// What the last renderScene did.
+    struct Statistics {
+        int tiles = 0;
+        int drawn = 0;
+        int skipped = 0;
+        bool multisampled = false;
+    };
+    const Statistics& statistics() const { return stats; }
+
     /// The projection that makes tile (x, y) plus its padding fill the
     /// viewport of a tile render.
     KWMatrix44Tmpl<double> tileProjection(int x, int y, int tileWidth, int tileHeight, int fullWidth,
@@ -161,4 +189,10 @@ public:
     VxSolidDofInfo dof;
     std::int32_t blendMode = 0;
     VxClipFadeInfo fadePlanes;
+    /// Where the output rectangle starts in the output framebuffer.
+    int outputX = 0;
+    int outputY = 0;
+
+protected:
+    Statistics stats;
 };

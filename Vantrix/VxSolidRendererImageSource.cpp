@@ -11,116 +11,76 @@
 
 #include <kernwell/KWException.h>
 
+#include <Vantrix/VxNbSolidRendererNode.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSolidUtils.h>
+
+#include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBNode.h>
-#include <nimbrel/nodes/NBGLNode.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+
+#include <rasterine/Context.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 using Matrix = KWMatrix44Tmpl<double>;
 
-/// One triangle ready to be drawn: corners in the agent's pixels, their
-/// shaded colours (premultiplied) and its mean projected w, which grows
-/// towards the eye in film space.
-struct ShadedTriangle {
-    float xy[6];
-    float rgba[12];
-    double distance;
-};
-
-struct SolidDrawing {
-    Matrix worldToImage;
-    std::vector<ShadedTriangle> triangles;
-};
-
-double dot(const KWVector3<double>& a, const KWVector3<double>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-/// The mesh's triangles in the agent's pixels, each corner lit by a light
-/// from the upper left in front (in world space) in the colour of the
-/// material's diffuse layer.
-void shadeMesh(const VxPolyMesh& constMesh, const Matrix& toWorld, const VxMaterial* material, SolidDrawing& out)
+/// The eye-to-pixel matrix of a node: rows x, y and w of the agent's chain
+/// from the eye to its pixels, and a depth row that maps the geometry's
+/// eye-space depth range (with 2 % to spare, never nearer than 0.1 for a
+/// perspective) onto the clip range.
+Matrix eyeToPixelsWithDepth(const Matrix& eyeToPixels, const KWBox<double>& eyeBox)
 {
-    auto& mesh = const_cast<VxPolyMesh&>(constMesh);
-    double color[3] = {constMesh.getColor().x, constMesh.getColor().y, constMesh.getColor().z};
-    if (material) {
-        if (const Tintwork::Value* c = material->getInForce(VxMaterialLayerUniform::forID(0).color)) {
-            for (int i = 0; i < 3; ++i)
-                color[i] = c->elementAsDouble(i);
-        }
+    Matrix m = eyeToPixels;
+    const double wz = eyeToPixels(3, 2);
+    if (std::fabs(wz) > 1e-12) {
+        // w grows with the distance in front of the eye (−z).
+        const double s = -wz;
+        const double farPlane = std::max(-1.02 * eyeBox.minZ, 0.2);
+        const double nearPlane = std::min(std::max(-0.98 * eyeBox.maxZ, 0.1), farPlane * 0.5);
+        const double a = -(farPlane + nearPlane) / (farPlane - nearPlane);
+        const double b = -2.0 * farPlane * nearPlane / (farPlane - nearPlane);
+        m(2, 0) = 0;
+        m(2, 1) = 0;
+        m(2, 2) = s * a;
+        m(2, 3) = s * b;
+    } else {
+        const double w = eyeToPixels(3, 3);
+        const double margin = std::max(0.02 * (eyeBox.maxZ - eyeBox.minZ), 1e-3);
+        const double nearZ = eyeBox.maxZ + margin, farZ = eyeBox.minZ - margin;
+        // z_ndc = −1 at nearZ, +1 at farZ.
+        const double k = 2.0 / (farZ - nearZ);
+        m(2, 0) = 0;
+        m(2, 1) = 0;
+        m(2, 2) = w * k;
+        m(2, 3) = w * (-1.0 - k * nearZ);
     }
-    const Matrix toImage = out.worldToImage * toWorld;
-    // Normals go to the world by the inverse transpose.
-    Matrix inverse;
-    const bool invertible = inverse.invert(toWorld, 1e-12);
-    const double length = std::sqrt(0.16 + 0.25 + 1.0);
-    const KWVector3<double> light(-0.4 / length, 0.5 / length, 1.0 / length);
-    for (std::uint32_t t = 0; t < mesh.numTriangles(); ++t) {
-        const VxPolyMesh::Triangle& triangle = mesh.triangle(t);
-        ShadedTriangle shaded{};
-        bool inFront = true;
-        double depth = 0.0;
-        for (int k = 0; k < 3 && inFront; ++k) {
-            const auto index = static_cast<std::uint32_t>(triangle.index[k]);
-            if (index >= mesh.numPoints()) {
-                inFront = false;
-                break;
-            }
-            const KWVector3<float>& p = mesh.point(index);
-            const KWVector4<double> h = toImage.transform(KWVector4<double>(p.x, p.y, p.z, 1.0));
-            // Only what lies in front of the eye is drawn.
-            if (!(h.w > 1e-9)) {
-                inFront = false;
-                break;
-            }
-            depth += h.w;
-            shaded.xy[2 * k] = static_cast<float>(h.x / h.w);
-            shaded.xy[2 * k + 1] = static_cast<float>(h.y / h.w);
-            double lit = 1.0;
-            if (invertible) {
-                const KWVector3<float>& m = mesh.normal(index);
-                const KWVector3<double> n(inverse(0, 0) * m.x + inverse(1, 0) * m.y + inverse(2, 0) * m.z,
-                                          inverse(0, 1) * m.x + inverse(1, 1) * m.y + inverse(2, 1) * m.z,
-                                          inverse(0, 2) * m.x + inverse(1, 2) * m.y + inverse(2, 2) * m.z);
-                const double norm = std::sqrt(dot(n, n));
-                lit = norm > 0.0 ? std::max(dot(n, light) / norm, 0.0) : 0.0;
-            }
-            const double shade = 0.25 + 0.75 * lit;
-            for (int c = 0; c < 3; ++c)
-                shaded.rgba[4 * k + c] = static_cast<float>(std::clamp(color[c] * shade, 0.0, 1.0));
-            shaded.rgba[4 * k + 3] = 1.0f;
-        }
-        if (!inFront)
-            continue;
-        shaded.distance = depth / 3.0;
-        out.triangles.push_back(shaded);
-    }
+    return m;
 }
 
-/// Walks the partition depth first: a material applies to the objects after
-/// it in its group and below them; groups carry their transforms down.
-void collect(const KWPtr<VxSceneObject>& scene, SolidDrawing& out)
+/// The process-wide context processor renders of partitions draw on, and
+/// the lock that lets one render at a time use it.
+struct BorrowedContext {
+    Rasterine::ContextPtr context;
+    std::mutex renderMutex;
+};
+
+BorrowedContext& borrowedContext()
 {
-    // The material in force in each group of the current path, outermost
-    // first; a group entered starts with its parent's.
-    std::vector<const VxMaterial*> inForce;
-    for (VxSceneIterator<VxSceneObject, VxSceneIteratorAlways> it(scene); it; ++it) {
-        const auto depth = static_cast<std::size_t>(it.depth());
-        if (inForce.size() > depth)
-            inForce.resize(depth);
-        while (inForce.size() < depth)
-            inForce.push_back(inForce.empty() ? nullptr : inForce.back());
-        if (const auto* material = dynamic_cast<const VxMaterial*>(it.get())) {
-            if (depth > 0)
-                inForce.back() = material;
-            continue;
-        }
-        if (const auto* mesh = dynamic_cast<const VxPolyMesh*>(it.get()))
-            shadeMesh(*mesh, scene->transform * it.transform(), inForce.empty() ? nullptr : inForce.back(), out);
-    }
+    static auto* shared = [] {
+        auto* b = new BorrowedContext();
+        b->context = Rasterine::makeSharedContext();
+        return b;
+    }();
+    return *shared;
 }
 
 } // namespace
@@ -145,37 +105,79 @@ int VxSolidRendererImageSource::pixelTransformSupport(const VxRenderParameters&)
 
 NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
 {
-    // The least drawing of the partition: its meshes' triangles from the
-    // farthest to the nearest (by their mean projected w) without a depth buffer,
-    // which shows convex solids that do not pass through one another as
-    // they are; no shadows, no reflections, the materials' other layers and
-    // the scene's lights are not applied yet.
-    if (!scene)
+    if (!scene || !agent.renderParameters)
         return NBRef<NBNode>(new NBNode());
-    SolidDrawing drawing;
-    // The source is drawn straight into the agent's pixels.
+    const VxRenderParameters& parameters = *agent.renderParameters;
+    if (parameters.getRenderingTechnology().getIsCPU())
+        return renderOnBorrowedContext(agent);
+
+    VxCamera* view = camera ? camera.get() : parameters.camera;
+    NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
+    const Matrix objectToWorld = agent.getObjectToWorldTransform();
+    const Matrix worldToEye = view ? view->worldToEyeMatrix() : Matrix();
+    node->modelView = worldToEye * objectToWorld;
+    node->inverseView.invert(node->modelView, 0.0);
+    node->objectToWorld = objectToWorld;
+    node->eyePosition = view ? view->getLocalEyePosition() : KWVector4<double>(0, 0, 1, 0);
+    node->cameraAngleOfView = view ? view->getAngleOfView() : 0.0;
+    node->setScene(scene);
+    for (int i = 0; i < 4; ++i)
+        node->clearColor[i] = clearColor[i];
+    node->aaType = aaType;
+    node->multisampleCount = static_cast<std::uint32_t>(
+        std::max(parameters.getHighQualityResampling() ? multisampleCount : multisampleCount / 4, 0));
+    node->supersampling = supersampling;
+    node->filterKernel = filterKernel;
+    node->mode = 0;
+    node->shadowSetting = shadowSetting;
+    node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
+    node->clipSet = agent.getWorldClipPlanes();
+    node->workingGamut = workingGamut;
+
+    // The node draws straight into the agent's pixels: the agent's chain from
+    // the eye to its pixels for the picture, with a depth range fitted to
+    // the geometry.
     const Matrix pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
-    drawing.worldToImage = pixel * agent.getWorldToImageTransform();
-    collect(scene, drawing);
-    if (drawing.triangles.empty())
+    Matrix eyeToWorld;
+    if (!eyeToWorld.invert(worldToEye, 1e-12))
         return NBRef<NBNode>(new NBNode());
-    std::stable_sort(drawing.triangles.begin(), drawing.triangles.end(),
-                     [](const ShadedTriangle& a, const ShadedTriangle& b) { return a.distance < b.distance; });
-    std::vector<float> xy, rgba;
-    xy.reserve(drawing.triangles.size() * 6);
-    rgba.reserve(drawing.triangles.size() * 12);
-    for (const ShadedTriangle& t : drawing.triangles) {
-        xy.insert(xy.end(), t.xy, t.xy + 6);
-        rgba.insert(rgba.end(), t.rgba, t.rgba + 12);
-    }
-    const int count = static_cast<int>(drawing.triangles.size() * 3);
-    NBRef<NBGLNode> node(new NBGLNode());
-    node->nbglEnableClientState(NBGLNode::kVertexArray);
-    node->nbglEnableClientState(NBGLNode::kColorArray);
-    node->nbglVertexArray(2, xy.data(), count);
-    node->nbglColorArray(rgba.data(), count);
-    node->nbglDrawArrays(NBGLNode::kTriangles, 0, count);
+    const Matrix eyeToPixels = pixel * agent.getWorldToImageTransform() * eyeToWorld;
+    const KWBox<double> eyeBox = VxSolidUtils::getBoundsOfGeometry(scene.get(), node->modelView);
+    if (eyeBox.isEmpty())
+        return NBRef<NBNode>(new NBNode());
+    node->projection = eyeToPixelsWithDepth(eyeToPixels, eyeBox);
     return NBRef<NBNode>(node);
+}
+
+NBRef<NBNode> VxSolidRendererImageSource::renderOnBorrowedContext(VxAgent& agent)
+{
+    BorrowedContext& borrowed = borrowedContext();
+    std::lock_guard<std::mutex> lock(borrowed.renderMutex);
+    Rasterine::CurrentContextSentry current(borrowed.context.get());
+    NBRef<NBGLRenderer> renderer(new NBGLRenderer(borrowed.context));
+    NBRef<NBNode> graph;
+    {
+        VxAgentRendererSentry sentry(agent, renderer.get());
+        graph = getNimbrel(agent);
+    }
+    NBRect dod = renderer->GetDOD(graph.get());
+    if (agent.haveROI()) {
+        const KWRect<int>& roi = agent.getROI();
+        dod = NBRectIntersection(dod, NBRectMake4i(roi.x, roi.y, roi.x + roi.width, roi.y + roi.height));
+    }
+    if (NBRectIsNull(dod) || NBRectIsInfinite(dod))
+        return NBRef<NBNode>(new NBNode());
+    NBRendererOutput output;
+    output.node = graph;
+    output.rect = dod;
+    output.format = kNBFormatRGBAFloat;
+    output.location = kNBBufferMainMemory;
+    output.bitmap = NBMakeRef<NBBitmap>(dod, kNBFormatRGBAFloat);
+    // A render the renderer reports as failed fails the pull: the caller
+    // sees the failure instead of an empty picture.
+    if (renderer->RenderNode(output) != 0 || !output.bitmap)
+        KW_THROW(KWException, "the solid renderer's render on the processor failed");
+    return NBRef<NBNode>(NBMakeRef<NBBitmapLoader>(output.bitmap.get()));
 }
 
 uint64_t VxSolidRendererImageSource::estimateRenderMemory(std::set<KWHash128>&)

@@ -8,10 +8,10 @@
 /// the solid renderer. It works in film space from construction on: the
 /// geode that shows it must not turn it into an object-space source.
 ///
-/// It draws the partition's meshes in the colour of each one's material
-/// (the diffuse layer's), lit from the upper left in front, far triangles
-/// first; the rest of the solid renderer (depth buffer, the scene's lights,
-/// shadows, the materials' other layers, anti-aliasing) is still to come.
+/// On GL it answers a solid renderer node that draws the partition's meshes
+/// with their materials and the partition's lights when the graph renders;
+/// a processor render draws the same node on a GL context of its own, one
+/// render at a time, and answers the picture as a bitmap node.
 class VX_EXPORT VxSolidRendererImageSource : public VxRendererBase {
 public:
     VxSolidRendererImageSource();
@@ -21,8 +21,9 @@ public:
     KWPtr<VxImageSource> clone() const override;
     /// 6: any transform, perspective included.
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// A drawing node of the partition's triangles in the agent's pixels; an
-    /// empty node when there is nothing in front of the eye.
+    /// The partition's solid renderer node in the agent's pixels (on the
+    /// processor: its picture); an empty node without geometry.
+    /// @throws KWException when the processor render fails.
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     /// 0.
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
@@ -60,6 +61,8 @@ public:
     void print(std::ostream& os, int indent) const override;
 
 private:
+    NBRef<NBNode> renderOnBorrowedContext(VxAgent& agent);
+
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t aaType = 0;
     int32_t multisampleCount = 0;

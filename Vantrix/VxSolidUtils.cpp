@@ -1,10 +1,16 @@
 #include <Vantrix/VxSolidUtils.h>
 
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxSceneIterator.h>
+#include <Vantrix/VxSceneObject.h>
+#include <Vantrix/VxSolid.h>
+
 #include <kernwell/KWRandom.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -81,4 +87,30 @@ unsigned VxSolidUtils::getJitterTexture(Rasterine::GL& gl)
     gl.bindTexture(gle::kTexture2D, 0);
     jitterTextures().push_back({screen, group, name});
     return name;
+}
+
+KWBox<double> VxSolidUtils::getBoundsOfGeometry(VxSceneObject* scene, const KWMatrix44Tmpl<double>& m)
+{
+    KWBox<double> out;
+    if (!scene)
+        return out;
+    const KWMatrix44Tmpl<double> base = m * scene->transform;
+    for (VxSceneIterator<VxSolid, VxSceneIteratorAlways> it(scene); it; ++it) {
+        KWBox<double> local;
+        it->localBoundingBox(local);
+        if (local.isEmpty())
+            continue;
+        const KWBox<double> box = local.transformedBox(base * it.transform());
+        if (out.isEmpty()) {
+            out = box;
+            continue;
+        }
+        out.minX = std::min(out.minX, box.minX);
+        out.maxX = std::max(out.maxX, box.maxX);
+        out.minY = std::min(out.minY, box.minY);
+        out.maxY = std::max(out.maxY, box.maxY);
+        out.minZ = std::min(out.minZ, box.minZ);
+        out.maxZ = std::max(out.maxZ, box.maxZ);
+    }
+    return out;
 }

@@ -2,11 +2,16 @@
 
 #include <Vantrix/VantrixExport.h>
 
+#include <kernwell/KWBox.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+
 #include <vector>
 
 namespace Rasterine {
 class GL;
 }
+
+class VxSceneObject;
 
 /// Helpers of the solid renderer shared with the materials.
 class VX_EXPORT VxSolidUtils {
@@ -20,4 +25,9 @@ public:
     static const std::vector<float>& jitterTexels();
 
     static constexpr int kJitterSize = 256;
+
+    /// The box around every solid below scene (the scene's own transform
+    /// included) under m; empty when there is none.
+    static KWBox<double> getBoundsOfGeometry(VxSceneObject* scene,
+                                             const KWMatrix44Tmpl<double>& m = KWMatrix44Tmpl<double>());
 };

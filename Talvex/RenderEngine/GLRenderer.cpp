@@ -680,8 +680,24 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     KWPtr<VxSceneObject> last = builder.getLastChildInCurrentGroup();
     if (!last && builder.worldRoot() && builder.worldRoot()->numChildren() > 0)
         last = builder.worldRoot()->child(0);
-    if (last)
-        last->transform.setIdentity();
+    if (last) {
+        // The object is framed by its own bounds: its own placement goes, and
+        // what its graph adds under that placement (a solid's Size scale)
+        // stays.
+        KWMatrix44Tmpl<double> own;
+        bool known = false;
+        if (auto* element = dynamic_cast<QVElement*>(imageNode)) {
+            VxGroup probe;
+            element->setVantrixTransform(probe, copy);
+            own = probe.transform;
+            known = true;
+        }
+        KWMatrix44Tmpl<double> inverse;
+        if (known && last->transform != own && inverse.invert(own, 1e-12))
+            last->transform = inverse * last->transform;
+        else
+            last->transform.setIdentity();
+    }
 
     NBRef<NBNode> node = getSceneNbNodeFromVxWorld(nullptr, settings, copy, builder.worldRoot(), renderer, 1.0, 0.0,
                                                    nullptr, abort);

@@ -1015,7 +1015,9 @@ std::int32_t InputNode::s_serial = 0;
 
 InputNodeData& getInputNodeData()
 {
-    static InputNodeData data;
+    // Kept to the end of the process: uniforms of materials that caches
+    // still hold at exit give their serials back after static destruction.
+    static InputNodeData& data = *new InputNodeData;
     return data;
 }
 

@@ -6,6 +6,9 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLInfo.h>
 
+#include <Vantrix/VxGL.h>
+#include <Vantrix/VxSolidRenderer.h>
+
 #include <kernwell/KWException.h>
 
 #include <cstdio>
@@ -44,6 +47,37 @@ std::vector<std::pair<const char*, double>> limitRows(const Rasterine::Limits& l
     };
 }
 
+/// What the solid renderer found on the context: its tile edge, the
+/// multisample count that works, seamless cube maps, the GPU class its
+/// driver checks see and the two workarounds they switch on.
+struct SolidRendererInfo {
+    int tileSize = 0;
+    int workingSamples = 0;
+    bool seamlessCubeMaps = false;
+    bool nvidiaGPUResetWorkaround = false;
+    bool intel6000Workaround = false;
+    const char* gpuClass = "other";
+};
+
+SolidRendererInfo readSolidRendererInfo(Rasterine::GL& gl)
+{
+    SolidRendererInfo s;
+    const VxSolidRenderer probe; // the process-wide set-up runs on this context
+    s.tileSize = VxSolidRenderer::tileSize();
+    s.workingSamples = VxSolidRenderer::maxSamples();
+    s.seamlessCubeMaps = VxSolidRenderer::seamlessCubeMapAvailable();
+    s.nvidiaGPUResetWorkaround = should_do_NVIDIA_gpureset_workaround(gl);
+    s.intel6000Workaround = should_do_INTEL_6000_workaround(gl);
+    const char* renderer = reinterpret_cast<const char*>(gl.getString(0x1F01 /* GL_RENDERER */));
+    if (VxRendererIsNVIDIA(renderer))
+        s.gpuClass = "NVIDIA";
+    else if (VxRendererIsIntel6000(renderer))
+        s.gpuClass = "Intel 6000";
+    return s;
+}
+
+SolidRendererInfo gSolidRendererInfo;
+
 void printJson(const Rasterine::GLInfo& info)
 {
     std::printf("{\n");
@@ -52,6 +86,11 @@ void printJson(const Rasterine::GLInfo& info)
     std::printf("  \"glVersion\": %s,\n", jsonText(info.glVersion).c_str());
     std::printf("  \"glslVersion\": %s,\n", jsonText(info.glslVersion).c_str());
     std::printf("  \"eglVersion\": %s,\n", jsonText(info.eglVersion).c_str());
+    const SolidRendererInfo& s = gSolidRendererInfo;
+    std::printf("  \"solidRenderer\": {\"tileSize\": %d, \"workingSamples\": %d, \"seamlessCubeMaps\": %s, "
+                "\"gpuClass\": %s, \"nvidiaGPUResetWorkaround\": %s, \"intel6000Workaround\": %s},\n",
+                s.tileSize, s.workingSamples, s.seamlessCubeMaps ? "true" : "false", jsonText(s.gpuClass).c_str(),
+                s.nvidiaGPUResetWorkaround ? "true" : "false", s.intel6000Workaround ? "true" : "false");
     std::printf("  \"limits\": {\n");
     const auto rows = limitRows(info.limits);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -72,6 +111,14 @@ void printText(const Rasterine::GLInfo& info)
     std::printf("OpenGL:        %s\n", info.glVersion.c_str());
     std::printf("GLSL:          %s\n", info.glslVersion.c_str());
     std::printf("EGL:           %s\n", info.eglVersion.c_str());
+    const SolidRendererInfo& s = gSolidRendererInfo;
+    std::printf("Solid renderer:\n");
+    std::printf("  %-30s %d\n", "tile size", s.tileSize);
+    std::printf("  %-30s %d\n", "working samples", s.workingSamples);
+    std::printf("  %-30s %s\n", "seamless cube maps", s.seamlessCubeMaps ? "yes" : "no");
+    std::printf("  %-30s %s\n", "GPU class", s.gpuClass);
+    std::printf("  %-30s %s\n", "NVIDIA GPU-reset workaround", s.nvidiaGPUResetWorkaround ? "on" : "off");
+    std::printf("  %-30s %s\n", "Intel 6000 workaround", s.intel6000Workaround ? "on" : "off");
     std::printf("Limits:\n");
     for (const auto& [name, value] : limitRows(info.limits))
         std::printf("  %-30s %g\n", name, value);
@@ -131,6 +178,7 @@ int glInfoCommand(int argc, char** argv)
     {
         Rasterine::GL gl;
         info = Rasterine::readGLInfo(gl);
+        gSolidRendererInfo = readSolidRendererInfo(gl);
     }
     Rasterine::Context::clearCurrent();
     context.reset();

@@ -1,26 +1,41 @@
 // The solid renderer's source walks its partition depth first: a material
-// colours the meshes after it in its group and below them, never those
-// before it or outside its group.
+// colours the meshes after it in the walk, in its group, below it and after
+// it, until another material takes its part; a mesh before any material is
+// not drawn.
+// The partition is drawn on GL and, for a processor render, on the source's
+// borrowed GL context: both give the same picture.
 
+#include "support/GLTestContext.h"
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+
+#include <rasterine/Context.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vxsolidrendererimagesource_test {
@@ -44,10 +59,18 @@ KWPtr<VxSceneObject> square(double x)
     return KWPtr<VxSceneObject>(mesh);
 }
 
+/// One diffuse layer of the colour.
 KWPtr<VxSceneObject> material(double r, double g, double b)
 {
     KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
-    m->addUniformValue(VxMaterialLayerUniform::forID(0).color, r, g, b, 1.0);
+    m->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+    m->appendLayer(diffuse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(m.get(), diffuse);
+    diffuse->setBlendMode(static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor));
+    m->addUniformValue(u.color, r, g, b, 1.0);
+    m->addUniformValue(u.diffuseAlpha, 1.0);
+    m->addUniformValue(u.diffuseIntensity, 1.0);
     return KWPtr<VxSceneObject>(m);
 }
 
@@ -62,13 +85,18 @@ std::string channelsAt(const std::vector<unsigned char>& pixels, int x, int y)
     return out.empty() ? "-" : out;
 }
 
-TEST(VxSolidRendererImageSource, MaterialsColourWhatFollowsThemInTheirGroup)
+class VxSolidRendererImageSourceGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererImageSourceGL, MaterialsColourWhatFollowsThemInTheWalkOnBothRenderers)
 {
-    // root { A, red, B, inner { C, green, D }, E, moved { F } }
+    // root { light, A, red, B, inner { C, green, D }, E, moved { F } }
     KWPtr<VxGroup> root(new VxGroup());
     KWPtr<VxGroup> inner(new VxGroup());
     KWPtr<VxGroup> moved(new VxGroup());
     moved->transform = Matrix(1, 0, 0, 150, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
     root->addChild(square(0));
     root->addChild(material(1, 0, 0));
     root->addChild(square(30));
@@ -82,36 +110,130 @@ TEST(VxSolidRendererImageSource, MaterialsColourWhatFollowsThemInTheirGroup)
 
     VxSolidRendererImageSource source;
     source.setScene(KWPtr<VxSceneObject>(root));
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        NBRef<NBRenderer> renderer = cpu ? NBRef<NBRenderer>(NBMakeRef<NBCPURenderer>())
+                                         : NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.getRenderingTechnology().setIsCPU(cpu);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(std::string(node->GetClassName()), cpu ? "NBBitmapLoader" : "VxNbSolidRendererNode");
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+        NBRendererOutput o;
+        o.node = node;
+        o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+        o.format = kNBFormatRGBA8;
+        o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+        ASSERT_EQ(renderer->RenderNode(o), 0);
+
+        const struct {
+            int x;
+            const char* want;
+            const char* what;
+        } cases[] = {
+            {10, "-", "before any material: not drawn"},
+            {40, "r", "after the red material"},
+            {70, "r", "in a group: the material of the group's parent"},
+            {100, "g", "after the group's own green material"},
+            {130, "g", "a material governs what follows it until another takes its part"},
+            {160, "g", "a group's transform carries its children"},
+            {25, "-", "between the squares"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(channelsAt(pixels, c.x, 15), c.want) << c.what;
+        pictures.push_back(pixels);
+    }
+    // The processor's picture is the GL one.
+    int worst = 0;
+    for (std::size_t k = 0; k < pictures[0].size(); ++k)
+        worst = std::max(worst, std::abs(int(pictures[0][k]) - int(pictures[1][k])));
+    EXPECT_LE(worst, 1);
+}
+
+
+/// A solid whose drawing fails.
+class ThrowingSolid : public VxSolid {
+public:
+    void localBoundingBox(KWBox<double>& box) const override { box = KWBox<double>(0, 20, 0, 20, -1, 1); }
+    VxRayHit cast(const KWRay3<double>&, VxSceneInstance*) override { return VxRayHit(); }
+    void draw(VxContext&) override { KW_THROW(KWException, "the solid could not be drawn"); }
+};
+
+TEST_F(VxSolidRendererImageSourceGL, AProcessorRenderThatFailsFailsThePullAndGivesTheContextBack)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>()));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
     p.setNimbrelRenderer(cpu.get());
+    p.getRenderingTechnology().setIsCPU(true);
     Matrix pixel;
     VxAgent agent(p, &pixel, true);
-    NBRef<NBNode> node = source.getNimbrel(agent);
-    ASSERT_TRUE(node);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
-    NBRendererOutput o;
-    o.node = node;
-    o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
-    o.format = kNBFormatRGBA8;
-    o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
-    ASSERT_EQ(cpu->RenderNode(o), 0);
+    Rasterine::Context* before = Rasterine::currentContext();
+    EXPECT_THROW(source.getNimbrel(agent), KWException);
+    EXPECT_EQ(Rasterine::currentContext(), before);
+    // The agent's parameters are the processor's again, and the next pull
+    // of a sound partition renders.
+    EXPECT_TRUE(p.getRenderingTechnology().getIsCPU());
+    root->removeChild(1);
+    root->addChild(square(0));
+    EXPECT_NO_THROW(source.getNimbrel(agent));
+}
 
-    const struct {
-        int x;
-        const char* want;
-        const char* what;
-    } cases[] = {
-        {10, "rgb", "before any material: the mesh's own white"},
-        {40, "r", "after the red material"},
-        {70, "r", "in a group: the material of the group's parent"},
-        {100, "g", "after the group's own green material"},
-        {130, "r", "the group's material ends with the group"},
-        {160, "r", "a group's transform carries its children"},
-        {25, "-", "between the squares"},
+
+TEST_F(VxSolidRendererImageSourceGL, TwoWorkersRenderPartitionsOnTheProcessorSideBySide)
+{
+    // Each worker pulls and renders its own partition on the processor;
+    // they share the borrowed GL context one at a time, and each picture is
+    // the one a lone render makes.
+    auto scene = [](double r, double g, double b) {
+        KWPtr<VxGroup> root(new VxGroup());
+        VxLight ambient;
+        ambient.type = VxLight::kAmbient;
+        root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+        root->addChild(material(r, g, b));
+        root->addChild(square(40));
+        return root;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(channelsAt(pixels, c.x, 15), c.want) << c.what;
+    auto render = [](const KWPtr<VxGroup>& root) {
+        VxSolidRendererImageSource source;
+        source.setScene(KWPtr<VxSceneObject>(root));
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(cpu.get());
+        p.getRenderingTechnology().setIsCPU(true);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+        NBRendererOutput o;
+        o.node = source.getNimbrel(agent);
+        o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+        o.format = kNBFormatRGBA8;
+        o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+        return cpu->RenderNode(o) == 0 ? pixels : std::vector<unsigned char>();
+    };
+    const KWPtr<VxGroup> red = scene(1, 0, 0), blue = scene(0, 0, 1);
+    const std::vector<unsigned char> redAlone = render(red), blueAlone = render(blue);
+    ASSERT_FALSE(redAlone.empty());
+    EXPECT_EQ(channelsAt(redAlone, 50, 15), "r");
+    EXPECT_EQ(channelsAt(blueAlone, 50, 15), "b");
+    for (int round = 0; round < 4; ++round) {
+        std::vector<unsigned char> a, b;
+        std::thread first([&] { a = render(red); });
+        std::thread second([&] { b = render(blue); });
+        first.join();
+        second.join();
+        EXPECT_EQ(a, redAlone) << round;
+        EXPECT_EQ(b, blueAlone) << round;
+    }
 }
 
 } // namespace vxsolidrendererimagesource_test

@@ -8,6 +8,7 @@
 // committed file is read back and its driven channels checked against the
 // behaviours' formulas.
 
+#include "support/SampleLights.h"
 #include "BasicMotionTestKit.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -87,6 +88,7 @@ TEST_F(BasicMotionSampleTest, TheSampleMovesAsWorkedOut)
         auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
         ASSERT_NE(camera, nullptr);
         scene().addRootNodeBefore(camera, nullptr);
+        plexa::test::addSampleLights(scene());
         camera->setTranslation(0.0, 0.0, 600.0, kCMTimeZero);
         std::ofstream(sample, std::ios::binary | std::ios::trunc) << save(*_document);
     }

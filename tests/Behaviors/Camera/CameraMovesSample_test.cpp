@@ -10,6 +10,7 @@
 // PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is read
 // back and the cameras' channels checked against the behaviours' formulas.
 
+#include "support/SampleLights.h"
 #include "CameraTestKit.h"
 
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
@@ -116,6 +117,7 @@ TEST_F(CameraMovesSampleTest, TheSampleMovesAsWorkedOut)
         auto* point = apply<QVPointAtBehavior>(QVPointAtBehavior_Factory::_instance, 45, 15, aiming);
         point->getTargetChannel()->setTransformNode(mover);
         point->getTransitionChannel()->setValue(kCMTimeZero, 0.0);
+        plexa::test::addSampleLights(scene());
         settle();
         std::ofstream(sample, std::ios::binary | std::ios::trunc) << save(*_document);
     }

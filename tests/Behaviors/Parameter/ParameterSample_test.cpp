@@ -6,6 +6,7 @@
 // file is read back and each layer's X checked against the behaviour's
 // formula at frames 0, 30 and 59.
 
+#include "support/SampleLights.h"
 #include "ParameterTestKit.h"
 
 #include <Behaviors/Parameter/QVClampBehavior.h>
@@ -161,6 +162,7 @@ TEST_F(ParameterSampleTest, EachLayerMovesAsItsBehaviourSays)
         auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
         ASSERT_NE(camera, nullptr);
         scene().addRootNodeBefore(camera, nullptr);
+        plexa::test::addSampleLights(scene());
         camera->setTranslation(0.0, 0.0, 600.0, kCMTimeZero);
         std::ofstream(sample, std::ios::binary | std::ios::trunc) << save(*_document);
     }

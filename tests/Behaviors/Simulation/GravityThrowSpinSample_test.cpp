@@ -6,6 +6,7 @@
 // the motion. PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is
 // read back and its simulation checked against the motion worked out by hand.
 
+#include "support/SampleLights.h"
 #include "Talvex/Behaviors/SimulationTestKit.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
@@ -80,6 +81,7 @@ TEST_F(GravityThrowSpinSampleTest, TheSampleSimulatesAsWorkedOut)
         auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
         ASSERT_NE(camera, nullptr);
         scene().addRootNodeBefore(camera, nullptr);
+        plexa::test::addSampleLights(scene());
         camera->setTranslation(0.0, 0.0, 600.0, kCMTimeZero);
         apply<QVGravityBehavior>(QVGravityBehavior_Factory::_instance, 0);
         auto* t = apply<QVThrowBehavior>(QVThrowBehavior_Factory::_instance, 31);

@@ -9,6 +9,7 @@
 // PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is read
 // back and its simulation checked.
 
+#include "support/SampleLights.h"
 #include "Talvex/Behaviors/SimulationTestKit.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
@@ -102,6 +103,7 @@ TEST_F(OrbitSampleTest, TheSampleSimulatesAsPlanned)
         auto* camera = dynamic_cast<QVCamera*>(_app.createSceneNode(kCameraClassID, KWString("Camera"), 0));
         ASSERT_NE(camera, nullptr);
         scene().addRootNodeBefore(camera, nullptr);
+        plexa::test::addSampleLights(scene());
         camera->setTranslation(0.0, 0.0, 1303.68, kCMTimeZero);
         std::ofstream(sample, std::ios::binary | std::ios::trunc) << save(*_document);
     }

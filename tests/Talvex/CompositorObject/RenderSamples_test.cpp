@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -120,6 +121,16 @@ struct Sample {
     double aperture = 10.0;
     double focusOffset = 0.0;
     std::vector<Solid> solids; // after the layers, in one 3D layer with them
+    /// Lights of the project, after its layer and before its camera: the
+    /// light type (0 ambient, 1 directional), intensity and turn in degrees
+    /// (a light with no turn shines along −z, from the camera's side).
+    struct Light {
+        const char* name;
+        int type;
+        double intensity;
+        double turnX, turnY;
+    };
+    std::vector<Light> lights;
     /// After the solids, in the same layer.
     GradientEnvironment environment = {};
     /// The project's background: mode 1 draws the colour (sRGB), 0 none.
@@ -224,6 +235,7 @@ Sample solids()
 {
     Sample sample{"solids", 320, 180, {}};
     sample.solids = {{kPolyhedronClassID, "Cube", -150, 0, 0, 30, 45}, {kSphereClassID, "Ball", 150, 0, 0, 0, 0}};
+    sample.lights = {{"Ambient", 0, 0.25, 0, 0}, {"Sun", 1, 0.85, -35, -35}};
     sample.cameraZ = 600;
     sample.angleOfView = 45;
     return sample;
@@ -456,6 +468,18 @@ protected:
             gradient.getEndChannel().getX().setInitialValue(env.radius);
             gradient.getEndChannel().getY().setInitialValue(0.0);
             group->setTimeExtent(node->getTimeExtent());
+        }
+        for (const Sample::Light& l : sample.lights) {
+            QVLight* light = QVLight::create(KWString(l.name), 0);
+            ASSERT_NE(light, nullptr) << l.name;
+            scene->addRootNodeBefore(light, nullptr);
+            // The light lasts as long as the layer it lights.
+            if (group)
+                light->setTimeExtent(group->getTimeExtent());
+            light->getTypeChannel().setInitialValue(l.type);
+            light->getIntensityChannel().setInitialValue(l.intensity);
+            light->getRotationChannel().getX().setInitialValue(l.turnX * 3.14159265358979323846 / 180.0);
+            light->getRotationChannel().getY().setInitialValue(l.turnY * 3.14159265358979323846 / 180.0);
         }
         if ((sample.cameraZ != 0.0 || sample.view360) && group) {
             group->setDimensionType(QVGroup::kDimension3D, false);

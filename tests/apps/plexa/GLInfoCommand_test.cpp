@@ -70,3 +70,22 @@ TEST(GLInfoCommandTest, UsageErrorsAndHelp)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("plexa ", 0), 0u);
 }
+
+TEST(GLInfoCommandTest, JsonTellsWhatTheSolidRendererFinds)
+{
+    // On llvmpipe: tiles of 1024, 4 working samples, seamless cube maps, no
+    // driver workaround.
+    const PlexaRun run = runPlexa("gl-info --json");
+    ASSERT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    const rt::Json* solid = json.find("solidRenderer");
+    ASSERT_NE(solid, nullptr) << run.output;
+    EXPECT_EQ(solid->find("tileSize")->asNumber(), 1024);
+    EXPECT_EQ(solid->find("workingSamples")->asNumber(), 4);
+    EXPECT_TRUE(solid->find("seamlessCubeMaps")->asBool());
+    EXPECT_EQ(solid->find("gpuClass")->asString(), "other");
+    EXPECT_FALSE(solid->find("nvidiaGPUResetWorkaround")->asBool());
+    EXPECT_FALSE(solid->find("intel6000Workaround")->asBool());
+}

@@ -1,0 +1,520 @@
+// The solid renderer node drawing a partition with real GL on llvmpipe: a
+// sphere with a diffuse material under an ambient and a directional light,
+// seen by an orthographic eye, against the diffuse shading worked out on the
+// processor from the sphere's true normal; tiled against untiled, with and
+// without multisampling; lights of no kind; a drawing that throws mid-tile
+// leaves the GL state, the host cache's limits and the caller as they were.
+
+#include "support/GLTestContext.h"
+#include "support/GoldenImage.h"
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxCachingDelegate.h>
+#include <Vantrix/VxContext.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxNbSolidRendererNode.h>
+#include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxSceneDrawer.h>
+#include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSolidRenderer.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWException.h>
+
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBGLTexture.h>
+#include <nimbrel/core/NBPage.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/TextureHandle.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vxnbsolidrenderernode_test {
+
+using Matrix = KWMatrix44Tmpl<double>;
+
+constexpr int kSize = 96;
+constexpr double kRadius = 40.0;
+/// Eye units per pixel: the picture spans eye x and y from −50 to 50.
+constexpr double kScale = kSize / 100.0;
+const std::array<double, 3> kColor{0.8, 0.3, 0.2};
+constexpr double kAmbient = 0.2;
+const std::array<double, 3> kToLight{0.48, 0.6, 0.64}; // unit
+
+/// Eye to pixels: x and y scaled about the picture's centre, depth −400 …
+/// −600 onto −1 … 1, no perspective.
+Matrix orthoProjection()
+{
+    Matrix p;
+    p(0, 0) = kScale;
+    p(0, 3) = kSize / 2.0;
+    p(1, 1) = kScale;
+    p(1, 3) = kSize / 2.0;
+    p(2, 2) = -0.01;
+    p(2, 3) = -5.0;
+    return p;
+}
+
+/// A solid whose drawing fails.
+class ThrowingSolid : public VxSolid {
+public:
+    void localBoundingBox(KWBox<double>& box) const override { box = KWBox<double>(-1, 1, -1, 1, -1, 1); }
+    VxRayHit cast(const KWRay3<double>&, VxSceneInstance*) override { return VxRayHit(); }
+    void draw(VxContext&) override { KW_THROW(KWException, "the solid could not be drawn"); }
+};
+
+VxLight makeLight(std::int32_t type, double intensity)
+{
+    VxLight light;
+    light.type = type;
+    light.intensity = intensity;
+    light.castsShadows = false;
+    light.direction = KWVector3<double>(kToLight[0], kToLight[1], kToLight[2]);
+    return light;
+}
+
+/// root → ambient, directional, extra lights, the diffuse material, a group
+/// scaling the unit sphere to kRadius (and the extra solid, if any).
+KWPtr<VxGroup> sphereScene(const std::vector<VxLight>& extraLights = {}, const KWPtr<VxSceneObject>& extra = {})
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(makeLight(VxLight::kAmbient, kAmbient))));
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(makeLight(VxLight::kDirectional, 1.0))));
+    for (const VxLight& l : extraLights)
+        root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(l)));
+    KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    material->addUniformValue(VxMaterial::globalAlpha(), 1.0);
+    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(-1));
+    material->appendLayer(diffuse);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material.get(), diffuse);
+    diffuse->setBlendMode(static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor));
+    material->addUniformValue(u.color, kColor[0], kColor[1], kColor[2], 1.0);
+    material->addUniformValue(u.diffuseAlpha, 1.0);
+    material->addUniformValue(u.diffuseIntensity, 1.0);
+    root->addChild(KWPtr<VxSceneObject>(material));
+    KWPtr<VxGroup> sized(new VxGroup());
+    Matrix m;
+    m.rightScale(kRadius, kRadius, kRadius);
+    sized->setTransform(m);
+    sized->addChild(KWPtr<VxSceneObject>(VxPolyMesh::sphere(48, 96, 1.0f)));
+    if (extra)
+        sized->addChild(extra);
+    root->addChild(KWPtr<VxSceneObject>(sized));
+    return root;
+}
+
+NBRef<VxNbSolidRendererNode> sphereNode(const KWPtr<VxGroup>& scene, std::uint32_t samples = 0)
+{
+    NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
+    node->setScene(KWPtr<VxSceneObject>(scene));
+    Matrix view;
+    view(2, 3) = -500.0;
+    node->modelView = view;
+    node->inverseView.invert(view, 0.0);
+    node->projection = orthoProjection();
+    node->multisampleCount = samples;
+    return node;
+}
+
+/// The node's picture over (0, 0)–(width, height) in float RGBA, rows from
+/// pixel row 0.
+std::vector<float> renderNode(NBRenderer& renderer, const NBRef<VxNbSolidRendererNode>& node, int width = kSize,
+                              int height = kSize)
+{
+    NBRendererOutput output;
+    output.node = NBRef<NBNode>(node);
+    output.rect = NBRect{0, 0, width, height};
+    output.format = kNBFormatRGBAFloat;
+    output.location = kNBBufferMainMemory;
+    output.bitmap = NBMakeRef<NBBitmap>(output.rect, kNBFormatRGBAFloat);
+    EXPECT_EQ(renderer.RenderNode(output), 0);
+    std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
+    const auto* data = static_cast<const unsigned char*>(output.bitmap->GetData());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(reinterpret_cast<const float*>(data + y * output.bitmap->GetRowBytes()), width * 4,
+                    pixels.begin() + static_cast<long>(y) * width * 4);
+    return pixels;
+}
+
+/// The diffuse shading of the sphere under pixel (i, j), or nothing off it.
+bool expectedAt(int i, int j, std::array<double, 3>& rgb)
+{
+    const double x = (i + 0.5 - kSize / 2.0) / kScale, y = (j + 0.5 - kSize / 2.0) / kScale;
+    const double rr = x * x + y * y;
+    if (rr >= kRadius * kRadius)
+        return false;
+    const double n[3] = {x / kRadius, y / kRadius, std::sqrt(kRadius * kRadius - rr) / kRadius};
+    const double lit = std::max(0.0, n[0] * kToLight[0] + n[1] * kToLight[1] + n[2] * kToLight[2]);
+    for (int c = 0; c < 3; ++c)
+        rgb[static_cast<std::size_t>(c)] = std::min(1.0, kColor[static_cast<std::size_t>(c)] * (kAmbient + lit));
+    return true;
+}
+
+std::shared_ptr<KWBitmap> toBitmap(const std::vector<float>& pixels, int width, int height)
+{
+    auto bitmap = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<unsigned char*>(bitmap->getRowAddress(height - 1 - y));
+        for (int x = 0; x < width * 4; ++x)
+            row[x] = static_cast<unsigned char>(
+                std::lround(std::clamp(double(pixels[static_cast<std::size_t>(y * width * 4 + x)]), 0.0, 1.0) * 255));
+    }
+    return bitmap;
+}
+
+/// Counts the host cache's limit switches.
+class CountingDelegate : public VxCachingDelegate {
+public:
+    bool addTexture(const VxTextureCacheEntry&, int, const KWHash128&, double) override { return false; }
+    bool getTextureForKey(int, const KWHash128&, VxTextureCacheEntry&) override { return false; }
+    void disableLimits() override { ++disabled; }
+    void enableLimits() override { ++enabled; }
+    void addBitmap(const std::shared_ptr<KWBitmap>&, const KWHash128&, double) override {}
+    std::shared_ptr<KWBitmap> getBitmapForKey(const KWHash128&) override { return nullptr; }
+    int disabled = 0;
+    int enabled = 0;
+};
+
+TEST(VxNbSolidRendererNode, TransparencyLayersFollowTheAntiAliasing)
+{
+    struct Case {
+        std::uint32_t samples;
+        float factor;
+        int layers;
+    };
+    for (const Case& c : {Case{0, 1.0f, 0}, Case{1, 1.0f, 0}, Case{4, 1.0f, 4}, Case{16, 1.0f, 4}, Case{1, 2.0f, 5},
+                          Case{4, 2.0f, 5}})
+        EXPECT_EQ(VxNbSolidRendererNode::maxTransparencyLayersFor(c.samples, c.factor), c.layers)
+            << c.samples << " samples, factor " << c.factor;
+}
+
+TEST(VxNbSolidRendererNode, DomainIsTheGeometrysPixelsAndNullBehindTheEyeOrWithoutGeometry)
+{
+    // The sphere of radius 40 at eye depth z through the orthographic
+    // projection of the tests (0.96 pixels a unit about 48, 48), or through a
+    // perspective one.
+    Matrix perspective;
+    perspective(0, 0) = perspective(1, 1) = 100.0;
+    perspective(2, 2) = -1.0;
+    perspective(2, 3) = -2.0;
+    perspective(3, 2) = -1.0;
+    perspective(3, 3) = 0.0;
+    struct Case {
+        const char* what;
+        double z;
+        bool ortho;
+        bool null;
+        NBRect want;
+    };
+    const int lo = static_cast<int>(std::floor(48 - 40 * kScale)), hi = static_cast<int>(std::ceil(48 + 40 * kScale));
+    const Case cases[] = {
+        {"in front, orthographic", -500, true, false, NBRect{lo, lo, hi, hi}},
+        {"behind the eye, perspective", 500, false, true, NBRect{}},
+        {"in front, perspective: 100 / 500 of its size", -500, false, false, NBRect{-8, -8, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+        Matrix view;
+        view(2, 3) = c.z;
+        node->modelView = view;
+        node->projection = c.ortho ? orthoProjection() : perspective;
+        node->cameraAngleOfView = c.ortho ? 0.0 : 45.0;
+        const NBRect dod = node->GetDOD(nullptr, 0, NBRect{});
+        if (c.null) {
+            EXPECT_TRUE(NBRectIsNull(dod));
+            continue;
+        }
+        // The sphere's facets lie inside its box: within a pixel of it.
+        EXPECT_NEAR(dod.x0, c.want.x0, 1);
+        EXPECT_NEAR(dod.y0, c.want.y0, 1);
+        EXPECT_NEAR(dod.x1, c.want.x1, 1);
+        EXPECT_NEAR(dod.y1, c.want.y1, 1);
+    }
+    NBRef<VxNbSolidRendererNode> empty(new VxNbSolidRendererNode());
+    empty->setScene(KWPtr<VxSceneObject>(KWMakePtr<VxGroup>()));
+    EXPECT_TRUE(NBRectIsNull(empty->GetDOD(nullptr, 0, NBRect{}))) << "a partition without geometry";
+    EXPECT_TRUE(NBRectIsNull(sphereNode(sphereScene())->GetDOD(nullptr, 1, NBRect{}))) << "input 1";
+}
+
+class VxNbSolidRendererNodeGL : public plexa::test::GLContextTest {};
+
+TEST_F(VxNbSolidRendererNodeGL, ALitSphereMatchesItsDiffuseShadingAndItsGoldenImage)
+{
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+    const std::vector<float> pixels = renderNode(*renderer, node);
+    // The node draws its own pages: none goes through the tile path.
+    const NBGLRenderer::Stats stats = renderer->GetLastStats();
+    EXPECT_GE(stats.selfDrawnPages, 1);
+    EXPECT_EQ(stats.tilePathPages, 0);
+    EXPECT_EQ(node->lastPageStatistics().drawn, 1);
+    plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
+                                   std::string(PLEXA_VANTRIX_TEST_DATA_DIR) + "/golden/solid-sphere-lit.png",
+                                   "solid-sphere-lit");
+
+    int inside = 0, outside = 0;
+    double worst = 0;
+    for (int j = 0; j < kSize; ++j) {
+        for (int i = 0; i < kSize; ++i) {
+            const float* p = &pixels[static_cast<std::size_t>((j * kSize + i) * 4)];
+            std::array<double, 3> want{};
+            const double x = (i + 0.5 - kSize / 2.0) / kScale, y = (j + 0.5 - kSize / 2.0) / kScale;
+            const double r = std::sqrt(x * x + y * y);
+            if (r > kRadius + 1.5 / kScale) {
+                EXPECT_EQ(p[3], 0.0f) << i << ", " << j;
+                ++outside;
+                continue;
+            }
+            if (r > 0.95 * kRadius || !expectedAt(i, j, want))
+                continue;
+            EXPECT_NEAR(p[3], 1.0, 1e-3) << i << ", " << j;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::fabs(p[c] - want[static_cast<std::size_t>(c)]));
+            ++inside;
+        }
+    }
+    EXPECT_GT(inside, 4000);
+    EXPECT_GT(outside, 3000);
+    // The sphere's facets interpolate their normals: within 2 %.
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSoftensOnlyTheEdge)
+{
+    // 1500 × 700 with a tile edge of 1024 is 2 × 1 tiles.
+    ASSERT_EQ(VxSolidRenderer::tileSize(), 1024);
+    std::uint32_t columns = 0, rows = 0;
+    VxSolidRenderer::tileCounts(1500, 700, 1024, 1024, columns, rows);
+    EXPECT_EQ(columns, 2u);
+    EXPECT_EQ(rows, 1u);
+
+    Rasterine::GL gl;
+    struct Case {
+        const char* what;
+        bool tiled;
+        std::uint32_t samples;
+    };
+    const Case cases[] = {{"tiled", true, 0}, {"untiled", false, 0}, {"multisampled", true, 4}};
+    std::vector<std::vector<float>> results;
+    const int width = 1500, height = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, width, height, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setShouldTile(c.tiled);
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
+        // The sphere of radius 40 eye units drawn 7 pixels a unit about the
+        // seam between the tiles (x 1024).
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix toPixels = orthoProjection();
+        toPixels(0, 0) = toPixels(1, 1) = 7.0;
+        toPixels(0, 3) = 1024.0;
+        toPixels(1, 3) = 350.0;
+        Matrix ortho;
+        ortho(0, 0) = 2.0 / width;
+        ortho(0, 3) = -1.0;
+        ortho(1, 1) = 2.0 / height;
+        ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * toPixels);
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        // The page uniforms the node sets before it renders.
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, width, height);
+        EXPECT_EQ(renderer.statistics().tiles, c.tiled ? 2 : 1);
+        EXPECT_EQ(renderer.statistics().multisampled, c.samples > 1);
+        std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, width, height, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    // Tiles meet without a seam: the tiled picture is the untiled one.
+    double worst = 0;
+    for (std::size_t k = 0; k < results[0].size(); ++k)
+        worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
+    EXPECT_LT(worst, 1e-3);
+    // Multisampling adds partly covered pixels at the outline and leaves
+    // the inside as it is.
+    auto partial = [&](const std::vector<float>& p) {
+        int n = 0;
+        for (std::size_t k = 3; k < p.size(); k += 4)
+            n += p[k] > 0.05f && p[k] < 0.95f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(partial(results[0]), 0);
+    EXPECT_GT(partial(results[2]), 200);
+    const std::size_t centre = (static_cast<std::size_t>(350) * width + 1024) * 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(results[2][centre + c], results[0][centre + c], 2e-3);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
+{
+    // Type 100 (a light never given a kind) and values outside 0…3 from a
+    // file are left out of the light set: the picture is the two-light one.
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    const std::vector<float> plain = renderNode(*renderer, sphereNode(sphereScene()));
+    for (std::int32_t type : {std::int32_t(VxLight::kUnset), std::int32_t(4), std::int32_t(-1)}) {
+        SCOPED_TRACE(type);
+        const std::vector<float> withOdd = renderNode(*renderer, sphereNode(sphereScene({makeLight(type, 5.0)})));
+        double worst = 0;
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            worst = std::max(worst, double(std::fabs(plain[k] - withOdd[k])));
+        EXPECT_LT(worst, 1e-6);
+    }
+    const VxSceneDrawer drawer;
+    struct Case {
+        std::int32_t type;
+        bool lights;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{100, false},
+                          Case{4, false}, Case{-1, false}}) {
+        VxLight light = makeLight(c.type, 1.0);
+        light.setSolidSceneID(0);
+        EXPECT_EQ(drawer.setupLight(light), c.lights) << c.type;
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDrawsTheRest)
+{
+    // A sphere before any material has none to draw it with: list drawing
+    // never files it, painter's drawing leaves it out instead of failing
+    // the tile; the sphere after the material is drawn either way.
+    Rasterine::GL gl;
+    KWPtr<VxGroup> scene = sphereScene();
+    KWPtr<VxGroup> early(new VxGroup());
+    Matrix m;
+    m.rightScale(10, 10, 10);
+    early->setTransform(m);
+    early->addChild(KWPtr<VxSceneObject>(VxPolyMesh::sphere(8, 16, 1.0f)));
+    scene->insertChild(2, KWPtr<VxSceneObject>(early));
+    VxNbSolidRendererNode::prepareAllLights(scene.get());
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    struct Case {
+        const char* what;
+        bool painters;
+        int skipped;
+    };
+    for (const Case& c : {Case{"lists", false, 0}, Case{"painter's", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.painters.enabled = c.painters;
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        EXPECT_NO_THROW(renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize));
+        EXPECT_EQ(renderer.statistics().drawn, 1);
+        EXPECT_EQ(renderer.statistics().skipped, c.skipped);
+        // The drawn sphere's centre faces the eye: colour × (ambient + N·L).
+        float centre[4] = {0, 0, 0, 0};
+        output.bind(gl);
+        gl.readPixels(kSize / 2, kSize / 2, 1, 1, 0x1908, 0x1406, centre);
+        Rasterine::Framebuffer::unbind(gl);
+        std::array<double, 3> want{};
+        ASSERT_TRUE(expectedAt(kSize / 2, kSize / 2, want));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], want[static_cast<std::size_t>(k)], 0.02) << k;
+        EXPECT_EQ(gl.getError(), 0u);
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestoresEverything)
+{
+    CountingDelegate delegate;
+    VxSetCachingDelegate(&delegate);
+    Rasterine::GL gl;
+    // The caller's framebuffer and matrix stacks.
+    Rasterine::Framebuffer callers(gl);
+    auto callersTexture =
+        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 8, 8, 0x8814));
+    callers.attachTexture(gl, 0x8CE0, callersTexture);
+    callers.bind(gl);
+    int depthBefore[2] = {0, 0};
+    gl.getIntegerv(0x0BA3 /* GL_MODELVIEW_STACK_DEPTH */, &depthBefore[0]);
+    gl.getIntegerv(0x0BA4 /* GL_PROJECTION_STACK_DEPTH */, &depthBefore[1]);
+
+    NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene({}, KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>())));
+    auto texture =
+        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814));
+    NBRef<NBGLTexture> target(new NBGLTexture());
+    target->name = texture.getName();
+    target->target = 0x0DE1;
+    target->internalFormat = 0x8814;
+    target->format = kNBFormatRGBAFloat;
+    target->rect = NBRect{0, 0, kSize, kSize};
+    NBPage page;
+    page.rect = target->rect;
+    page.target = target;
+    page.node = node.get();
+    EXPECT_THROW(node->RenderPage(&page), KWException);
+
+    int framebuffer = 0, depthAfter[2] = {0, 0};
+    gl.getIntegerv(0x8CA6, &framebuffer);
+    gl.getIntegerv(0x0BA3, &depthAfter[0]);
+    gl.getIntegerv(0x0BA4, &depthAfter[1]);
+    EXPECT_EQ(static_cast<unsigned>(framebuffer), callers.name());
+    EXPECT_EQ(depthAfter[0], depthBefore[0]);
+    EXPECT_EQ(depthAfter[1], depthBefore[1]);
+    EXPECT_EQ(delegate.disabled, 1);
+    EXPECT_EQ(delegate.enabled, 1) << "the host cache's limits are back on";
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+
+    // Through the GL renderer the failing page fails the render.
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    NBRendererOutput output;
+    output.node = NBRef<NBNode>(node);
+    output.rect = NBRect{0, 0, kSize, kSize};
+    output.format = kNBFormatRGBAFloat;
+    output.location = kNBBufferMainMemory;
+    output.bitmap = NBMakeRef<NBBitmap>(output.rect, kNBFormatRGBAFloat);
+    int status = 0;
+    try {
+        status = renderer->RenderNode(output);
+    } catch (const KWException&) {
+        status = -1;
+    }
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(delegate.disabled, delegate.enabled);
+    VxSetCachingDelegate(nullptr);
+}
+
+} // namespace vxnbsolidrenderernode_test
