@@ -3,7 +3,16 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/Factories/QVRetimingBehavior_Factory.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <chronalg/Chronalg.h>
+#include <paramlink/QVChannel.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -25,10 +34,15 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -44,19 +58,30 @@
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <Talvex/RenderEngine/Nodes/NbcRetimeBlend.h>
 #include <kernwell/KWColorSpaceCache.h>
 
 namespace {
 
-/// The drop-zone channels that show only on a drop zone.
-constexpr std::array<std::uint32_t, 7> kShownOnDropZones{
-    QVImageElement::kDropTypeID,     QVImageElement::kDropMediaTypeID, QVImageElement::kDropFitModeID,
-    QVImageElement::kDropPanID,      QVImageElement::kDropScaleID,     QVImageElement::kDropFitFactorID,
-    QVImageElement::kDropReplacedID,
-};
-
 constexpr int kOpticalFlowSampling = 3;
+
+/// The type selectors are never saved nor keyframed; they mirror the type.
+constexpr std::uint64_t kDropTypeSelectorFlags = 0x8220088 | kQVChannelFlagDoNotPublish | 0x2000000000;
+
+/// Their item lists, 331 to 338.
+constexpr std::array<const char*, 8> kDropTypeSelectorItems{
+    "Channel Image Element Drop Type Enum (Composition)",
+    "Channel Image Element Drop Type Enum (Generator)",
+    "Channel Image Element Drop Type Enum (Effect)",
+    "Channel Image Element Drop Type Enum (Effect, No Off)",
+    "Channel Image Element Drop Type Enum (Title)",
+    "Channel Image Element Drop Type Enum (Title, No Off)",
+    "Channel Image Element Drop Type Enum (Transition)",
+    "Channel Image Element Drop Type Enum (Transition, No Off)",
+};
 
 /// The channel of the folder with the ID when it has the type; otherwise a
 /// new one appended by make.
@@ -201,10 +226,22 @@ void QVImageElement::bindChannels()
                                    kQVChannelFlagHidden | kQVChannelFlagNotSaved | kQVChannelFlagDoNotPublish |
                                        kQVChannelFlagNotHashed);
     });
+    _dropUseDisplayAspect = adopt<QVChannelBool>(object, kDropUseDisplayAspectID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Use Display Aspect"), &object,
+                                 kDropUseDisplayAspectID, 0);
+    });
     _dropType = adopt<QVChannelEnum>(object, kDropTypeID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Type Enum"),
                                  QVLocalizedString("Channel Image Element Drop Type Label"), &object, kDropTypeID, 0);
     });
+    for (std::size_t i = 0; i < _dropTypeSelectors.size(); ++i) {
+        const auto id = static_cast<std::uint32_t>(kDropTypeCompositionID + i);
+        _dropTypeSelectors[i] = adopt<QVChannelEnum>(object, id, [&] {
+            return new QVChannelEnum(QVLocalizedString(kDropTypeSelectorItems[i]),
+                                     QVLocalizedString("Channel Image Element Drop Type Label"), &object, id,
+                                     kDropTypeSelectorFlags);
+        });
+    }
     _dropMediaType = adopt<QVChannelEnum>(object, kDropMediaTypeID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Media Type Enum"),
                                  QVLocalizedString("Channel Image Element Drop Media Type Label"), &object,
@@ -231,6 +268,22 @@ void QVImageElement::bindChannels()
         channel->reset();
         return channel;
     });
+    _dropFillOpaque = adopt<QVChannelBool>(object, kDropFillOpaqueID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Fill Opaque"), &object,
+                                 kDropFillOpaqueID, 0);
+    });
+    _dropFillColor = adopt<QVChannelColor>(object, kDropFillColorID, [&] {
+        auto* channel =
+            new QVChannelColor(QVLocalizedString("Channel Image Element Drop Fill Color"), &object, kDropFillColorID, 0);
+        channel->setDefaultColor(KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceHandle()));
+        channel->reset();
+        return channel;
+    });
+    _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
+        return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
+    });
+    // A copy's button clears the copy.
+    _dropClear->setCallback(&QVImageElement::clearDropZoneStub, this);
     _dropWidth = adopt<QVChannelUint32>(object, kDropWidthID, [&] {
         return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Width"), &object, kDropWidthID,
                                    kQVChannelFlagHidden);
@@ -248,7 +301,8 @@ bool QVImageElement::isInputSource() const
 }
 bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
-bool QVImageElement::useDisplayAspect() const { return false; }
+bool QVImageElement::useDisplayAspect() const { return _dropUseDisplayAspect->getValueAsInt(kZero) != 0; }
+void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAspect->setValue(kZero, on ? 1.0 : 0.0, flag); }
 
 // --- Footage ---------------------------------------------------------------------------------------
 
@@ -292,6 +346,188 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
             QVRetimingUtil::SetDefaultRetimingState(root);
     }
     dirty();
+}
+
+bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)
+{
+    QVScene* scene = getScene();
+    if (!scene || url.isEmpty() || !theApp)
+        return false;
+    scene->abortRenders(true);
+    FLMediaManager& media = FLMediaManager::getInstance();
+    std::shared_ptr<FLClip> clip;
+    if (!media.findReader(url, true) || media.open(url, clip, nullptr, true) != kFLNoErr || !clip)
+        return false;
+    auto* footage =
+        dynamic_cast<QVFootage*>(theApp->createSceneNode(qvChanRefClassID::kFootage, url.getFilename(), QVChannelBase::nextID()));
+    if (!footage)
+        return false;
+    footage->setClip(std::move(clip), true, true, false);
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    scene->startCaptureModifiedChannels(undoName);
+    addToUndo(undoName, 0);
+    scene->addNode(footage, undoName, 16, false, nullptr);
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime offset = getRootChannel()->getTimeOffset();
+    setFootage(footage, placeholder, 0);
+    setTimeOffset(offset, true);
+    setTimeExtent(extent, true);
+    if (QVSceneNode* parent = getParent())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+    scene->abortRenders(true);
+    scene->endCaptureModifiedChannels();
+    if (placeholder)
+        scene->recalcDependencies();
+    showHideDropZoneChannels(false);
+    return true;
+}
+
+// --- After a project was read ----------------------------------------------------------------------
+
+namespace {
+
+/// The channel with the identifier in the folder or any folder below it.
+QVChannelBase* findChannel(QVChannelFolder* folder, std::uint32_t id)
+{
+    if (!folder)
+        return nullptr;
+    if (QVChannelBase* channel = folder->getChildWithID(id))
+        return channel;
+    for (QVChannelBase* child : folder->getChildren())
+        if (QVChannelBase* found = findChannel(dynamic_cast<QVChannelFolder*>(child), id))
+            return found;
+    return nullptr;
+}
+
+double valueAtZero(QVChannelBase* channel)
+{
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    return value ? value->getValueAsDouble(kCMTimeZero) : 0.0;
+}
+
+/// The version of the file the element's scene was read from.
+bool readFromVersionAtMost(const QVImageElement& element, std::uint32_t major, std::uint32_t minor)
+{
+    QVScene* scene = element.getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return false;
+    const std::uint32_t fileMajor = document->getMajorVersion(), fileMinor = document->getMinorVersion();
+    return fileMajor < major || (fileMajor == major && fileMinor <= minor);
+}
+
+} // namespace
+
+void QVImageElement::updatePropertiesFromFootage()
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return;
+    updateLayerChannel(false);
+    setPageCount(footage->getPages());
+}
+
+std::int64_t QVImageElement::openMedia()
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return 0;
+    if (footage->getClip()) {
+        updatePropertiesFromFootage();
+        return 0;
+    }
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool exportDocument = document && document->isEncodraDoc();
+    if (isBackgroundDropZone() && !exportDocument && !isDropZoneReplaced()) {
+        // The zone waits for media; off-host there is no media reference, so
+        // it shows its placeholder.
+        setDropZonePlaceholder();
+        updatePropertiesFromFootage();
+        return 0;
+    }
+    updatePropertiesFromFootage();
+    return footage->openMedia();
+}
+
+void QVImageElement::didFinishLoadingIntoScene()
+{
+    QVElement::didFinishLoadingIntoScene();
+    if (QVFootage* footage = getFootage()) {
+        if (footage->getIsFileMissing())
+            _layerNumber->setMax(3.4028234663852886e38);
+        updatePropertiesFromFootage();
+    }
+    bool changed = false;
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+    QVFootage* still = getFootage();
+    if (still && still->isStill() && root && readFromVersionAtMost(*this, 5, 5)) {
+        _loading = true;
+        QVScene* scene = getScene();
+        const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+        const double frames = Chronalg::timeToFrames(root->getTimeExtent().duration, frame);
+        if (_timeScale->getValueAsDouble(kZero) != 1.0 || _timeReverse->getValueAsDouble(kZero) != 0.0 ||
+            _timeRemap->getValueAsDouble(kZero) != 0.0 || _endCondition->getValueAsDouble(kZero) != 0.0 ||
+            _loopDuration->getValueAsDouble(kZero) != 0.0 || _durationCache->getValueAsDouble(kZero) != frames) {
+            QVRetimingUtil::SetDefaultRetimingState(root);
+            changed = true;
+        }
+    }
+    std::vector<QVBehavior*> retiming;
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory()))
+            retiming.push_back(behavior);
+    for (QVBehavior* behavior : retiming) {
+        removeBehavior(behavior);
+        delete behavior;
+        changed = true;
+    }
+    _loading = false;
+    addEXRToneMapIfNecessary();
+    if (changed) {
+        QVScene* scene = getScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (QVObjCDocument* window = document ? document->getObjCDocument() : nullptr)
+            window->updateChangeCount(rt::Document::Change::done);
+    }
+}
+
+void QVImageElement::addEXRToneMapIfNecessary()
+{
+    QVFootage* footage = getFootage();
+    if (_toneMapAdded || !footage || !footage->isOpenEXR() || !readFromVersionAtMost(*this, 5, 7))
+        return;
+    QVChannelFolder* footageRoot = footage->getRootChannel();
+    if (valueAtZero(findChannel(footageRoot, QVFootage::kEXRToneMapID)) != 0.0)
+        return;
+    if (!QVFxFilter_Factory::_instance)
+        QVFxFilter_Factory::_instance = new QVFxFilter_Factory(QVFxFilter_Factory::kClassID,
+                                                               QVFxFilter_Factory::kParentID, QVFxFilter_Factory::kFlags);
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVEffect* filter = QVFxFilter_Factory::_instance->createEffect(KWString(kEXRToneMapPlugin), id, -1, false);
+    if (!filter)
+        return;
+    KWString pluginName;
+    if (!filter->isPluginMissing(&pluginName))
+        pluginName = filter->getName();
+    if (!pluginName.empty())
+        filter->setName(pluginName, false);
+    const QVEffectList& effects = getEffects();
+    addEffect(filter, effects.empty() ? nullptr : effects.back());
+    // The footage's values become the filter's parameters 1 to 4.
+    const std::pair<std::uint32_t, std::uint32_t> parameters[] = {{QVFootage::kEXRExposureID, 1},
+                                                                  {QVFootage::kEXRDefogID, 2},
+                                                                  {QVFootage::kEXRKneeLowID, 3},
+                                                                  {QVFootage::kEXRKneeHighID, 4}};
+    for (const auto& [from, to] : parameters) {
+        auto* target = dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), to));
+        if (!target)
+            continue;
+        const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
+        target->setValue(at, valueAtZero(findChannel(footageRoot, from)));
+    }
+    _toneMapAdded = true;
 }
 
 // --- Retiming ------------------------------------------------------------------------------------------
@@ -537,7 +773,20 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.endElement();
     }
     stream.popScope();
+    // The fill, the display-aspect switch and the clear button came after
+    // projects were first saved: left at their defaults they are not
+    // written, so those projects keep their bytes.
+    std::vector<QVChannelBase*> unwritten;
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(_dropUseDisplayAspect),
+                                   static_cast<QVChannelBase*>(_dropFillOpaque),
+                                   static_cast<QVChannelBase*>(_dropFillColor), static_cast<QVChannelBase*>(_dropClear)})
+        if (!channel->testFlag(kQVChannelFlagNotSaved) && !channel->isModified(false)) {
+            channel->setFlag(kQVChannelFlagNotSaved, true);
+            unwritten.push_back(channel);
+        }
     QVElement::writeBody(stream, flag1, flag2, flag3);
+    for (QVChannelBase* channel : unwritten)
+        channel->resetFlag(kQVChannelFlagNotSaved, false);
 }
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
@@ -607,16 +856,69 @@ bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValue
 
 int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }
 
-void QVImageElement::showHideDropZoneChannels(bool)
+void QVImageElement::showHideDropZoneChannels(bool flag)
 {
-    const bool show = isDropZone();
-    QVChannelFolder& object = getObjectFolder();
-    for (std::uint32_t id : kShownOnDropZones)
-        if (QVChannelBase* channel = object.getChildWithID(id))
-            channel->setFlag(kQVChannelFlagHidden, !show);
+    const auto show = [flag](QVChannelBase* channel, bool on) {
+        if (!channel)
+            return;
+        if (on)
+            channel->resetFlag(kQVChannelFlagHidden, flag);
+        else if (!channel->testFlag(kQVChannelFlagHidden))
+            channel->setFlag(kQVChannelFlagHidden, true);
+    };
+    show(_dropZone, false);
+    show(_dropType, false);
+    for (QVChannelEnum* selector : _dropTypeSelectors)
+        show(selector, false);
+
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool dropZone = isDropZone();
+    const int type = getDropZoneType();
+    if (document) {
+        QVFootage* footage = getFootage();
+        const bool placeholder = dropZone && footage && isDefaultDropZoneFootage(footage->getURL());
+        std::uint32_t shown = 0;
+        switch (document->getDocumentType()) {
+        case kQVDocumentTypeComposition: shown = placeholder ? 0 : kDropTypeCompositionID; break;
+        case kQVDocumentTypeGenerator: shown = placeholder ? 0 : kDropTypeGeneratorID; break;
+        case kQVDocumentTypeTransition: shown = placeholder ? kDropTypeTransitionNoOffID : kDropTypeTransitionID; break;
+        case kQVDocumentTypeEffect: shown = placeholder ? kDropTypeEffectNoOffID : kDropTypeEffectID; break;
+        case kQVDocumentTypeTitle: shown = placeholder ? kDropTypeTitleNoOffID : kDropTypeTitleID; break;
+        default: break;
+        }
+        show(getDropTypeSelectorChannel(shown), true);
+    }
+
+    if (dropZone) {
+        show(_dropMediaType, true);
+        show(_dropFitMode, true);
+        show(_dropPan, isDropZoneReplaced());
+        show(_dropScale, isDropZoneReplaced());
+        show(_dropFillOpaque, true);
+        show(_dropFillColor, true);
+        show(_dropUseDisplayAspect, true);
+        show(_dropClear, true);
+        if (type == kDropZoneEffectSource || type == kDropZoneTransitionA || type == kDropZoneTransitionB) {
+            show(_dropFitMode, false);
+            show(_dropUseDisplayAspect, false);
+        }
+    } else {
+        for (QVChannelBase* channel :
+             {static_cast<QVChannelBase*>(_dropMediaType), static_cast<QVChannelBase*>(_dropFitMode),
+              static_cast<QVChannelBase*>(_dropPan), static_cast<QVChannelBase*>(_dropScale),
+              static_cast<QVChannelBase*>(_dropFillOpaque), static_cast<QVChannelBase*>(_dropFillColor),
+              static_cast<QVChannelBase*>(_dropUseDisplayAspect), static_cast<QVChannelBase*>(_dropClear)})
+            show(channel, false);
+    }
+    if (!(dropZone && type == kDropZonePlain && document &&
+          document->getDocumentType() == kQVDocumentTypeTransition))
+        show(_dropMediaType, false);
+    if (document)
+        updateDropZoneTypeChannels(flag);
 }
 
-bool QVImageElement::areDropZoneChannelsShown() const { return !_dropType->testFlag(kQVChannelFlagHidden); }
+bool QVImageElement::areDropZoneChannelsShown() const { return !_dropClear->testFlag(kQVChannelFlagHidden); }
 
 void QVImageElement::updateDropZoneMediaType() {}
 
@@ -667,10 +969,42 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
         for (int c = 0; c < 4; ++c)
             inverse[0][c] *= p;
     }
-    NBRef<NBNode> node = getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
-    if (node)
-        pixelTransform = pixelTransform * inverse;
-    return node;
+    // A zone filled opaque draws its footage, in the working space, over
+    // the fill colour across the element's bounds.
+    const bool fill = _dropFillOpaque->getValueAsInt(kZero) != 0;
+    const KWColorSpaceHandle callerSpace = colorSpace;
+    KWColorSpaceHandle space = fill ? params.getWorkingColorSpace() : colorSpace;
+    NBRef<NBNode> node = getFootageNimbrelGraph(*footage, params, space, pixelTransform);
+    if (!node)
+        return node;
+    pixelTransform = pixelTransform * inverse;
+    if (!fill) {
+        colorSpace = space;
+        return node;
+    }
+    if (space.isNull())
+        space = params.getWorkingColorSpace();
+    const KWColor colour = _dropFillColor->getColorInColorSpace(params.getTime(), space);
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    getBounds(&bounds, params.getRenderState());
+    KWRect<double> area;
+    if (bounds.width >= 0.0 && bounds.height >= 0.0 && pixelTransform.transformRect(bounds, area)) {
+        const auto left = static_cast<int>(area.x);
+        const auto top = static_cast<int>(area.y);
+        NBRef<NBNode> solid(new NBSolidColor(colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()));
+        NBRef<NBNode> cut(new NBCrop(left, top, left + static_cast<int>(area.width),
+                                     top + static_cast<int>(area.height)));
+        cut->SetInput(0, solid);
+        NBRef<NBGLMultiBlend> blend(new NBGLMultiBlend());
+        blend->set(0, cut, 9, 1.0f, 0);
+        blend->set(1, node, 9, 1.0f, 1);
+        node = blend;
+    }
+    if (callerSpace.isNull()) {
+        colorSpace = space;
+        return node;
+    }
+    return VxNimbrel::createColorConformNode(node, space, true, callerSpace, true);
 }
 
 NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, const QVRenderParams& params,
