@@ -284,6 +284,10 @@ void QVImageElement::bindChannels()
     });
     // A copy's button clears the copy.
     _dropClear->setCallback(&QVImageElement::clearDropZoneStub, this);
+    // Channels a project did not bring stay out of it while at their defaults.
+    for (QVChannelBase* channel : lateChannels())
+        if (!channel->isModified(false))
+            channel->setFlag(kQVChannelFlagNotSaved, true);
     _dropWidth = adopt<QVChannelUint32>(object, kDropWidthID, [&] {
         return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Width"), &object, kDropWidthID,
                                    kQVChannelFlagHidden);
@@ -773,20 +777,36 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.endElement();
     }
     stream.popScope();
+    withDefaultLateChannelsUnsaved([&] { QVElement::writeBody(stream, flag1, flag2, flag3); });
+}
+
+void QVImageElement::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    withDefaultLateChannelsUnsaved([&] { QVElement::markFactoriesForSerialization(stream, flag); });
+}
+
+template <class Write>
+void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
+{
     // The fill, the display-aspect switch and the clear button came after
-    // projects were first saved: left at their defaults they are not
-    // written, so those projects keep their bytes.
-    std::vector<QVChannelBase*> unwritten;
-    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(_dropUseDisplayAspect),
-                                   static_cast<QVChannelBase*>(_dropFillOpaque),
-                                   static_cast<QVChannelBase*>(_dropFillColor), static_cast<QVChannelBase*>(_dropClear)})
-        if (!channel->testFlag(kQVChannelFlagNotSaved) && !channel->isModified(false)) {
-            channel->setFlag(kQVChannelFlagNotSaved, true);
-            unwritten.push_back(channel);
+    // projects were first saved: they stay unsaved (neither written nor in
+    // the factory table, whichever walk meets them) while they hold their
+    // defaults, so those projects keep their bytes. Changed, they are written
+    // by the element's own walks.
+    std::vector<QVChannelBase*> saved;
+    for (QVChannelBase* channel : lateChannels())
+        if (channel->testFlag(kQVChannelFlagNotSaved) && channel->isModified(false)) {
+            channel->resetFlag(kQVChannelFlagNotSaved, false);
+            saved.push_back(channel);
         }
-    QVElement::writeBody(stream, flag1, flag2, flag3);
-    for (QVChannelBase* channel : unwritten)
-        channel->resetFlag(kQVChannelFlagNotSaved, false);
+    write();
+    for (QVChannelBase* channel : saved)
+        channel->setFlag(kQVChannelFlagNotSaved, true);
+}
+
+std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
+{
+    return {_dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
 }
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)

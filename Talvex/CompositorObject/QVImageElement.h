@@ -491,6 +491,7 @@ public:
     /// The page count ("numberOfPages", written when there are pages) ahead
     /// of the element's body.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
@@ -515,6 +516,11 @@ private:
     /// Set while the element's body is being read.
     bool _loading = false;
     bool _toneMapAdded = false;
+    /// Marks the later drop-zone channels left at their defaults as not
+    /// saved while `write` runs.
+    template <class Write>
+    void withDefaultLateChannelsUnsaved(Write write);
+    std::array<QVChannelBase*, 4> lateChannels() const;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;
     QVChannelBool* _passthrough = nullptr;

@@ -302,8 +302,8 @@ TEST_F(QVImageElementDropZoneChannelsTest, TheFillAndAspectAreWrittenOnlyAwayFro
     const std::string before = written();
     for (const char* id : {"id=\"328\"", "id=\"329\"", "id=\"323\"", "name=\"Clear\"", "id=\"331\"", "id=\"338\""})
         EXPECT_EQ(before.find(id), std::string::npos) << id;
-    // Writing leaves the channels as they were.
-    EXPECT_FALSE(zone->getDropFillOpaqueChannel().testFlag(kQVChannelFlagNotSaved));
+    // Left at their defaults they stay out of every walk of the project.
+    EXPECT_TRUE(zone->getDropFillOpaqueChannel().testFlag(kQVChannelFlagNotSaved));
 
     zone->getDropFillOpaqueChannel().setValue(kCMTimeZero, 1.0);
     zone->getDropFillColorChannel().setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceHandle()));
@@ -312,6 +312,9 @@ TEST_F(QVImageElementDropZoneChannelsTest, TheFillAndAspectAreWrittenOnlyAwayFro
     for (const char* id : {"id=\"328\"", "id=\"329\"", "id=\"323\""})
         EXPECT_NE(after.find(id), std::string::npos) << id;
     EXPECT_EQ(after.find("name=\"Clear\""), std::string::npos) << "the button holds nothing to save";
+    EXPECT_NE(after.find("id=\"328\" flags=\"0\" factoryID="), std::string::npos)
+        << "written without the unsaved mark, so a reading keeps it";
+    EXPECT_EQ(written(), after) << "a second writing is the same";
     EXPECT_TRUE(zone->useDisplayAspect());
 }
 
