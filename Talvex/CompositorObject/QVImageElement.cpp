@@ -61,6 +61,14 @@
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
+#include <nimbrel/region/NBTransform.h>
+#include <Talvex/RenderEngine/OpticalFlowXForm.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/RGBAVectorField.h>
+#include <Talvex/RenderEngine/RetimeOpticalFlow.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <pictora/RSNimbrel.h>
 #include <Talvex/RenderEngine/Nodes/NbcRetimeBlend.h>
 #include <kernwell/KWColorSpaceCache.h>
 
@@ -123,7 +131,8 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile)
+    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile),
+      _cacheFile(source.getOpticalFlowCacheFile())
 {
     bindChannels();
 }
@@ -956,8 +965,12 @@ void QVImageElement::setRetimeSamplingValue(int value)
         return;
     // Leaving optical flow lets go of the cache file; the analysis and its
     // cache come with the retiming.
-    if (value != kOpticalFlowSampling)
+    if (value != kOpticalFlowSampling) {
         _opticalFlowFile = KWString();
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFile.reset();
+        _cacheFileTried = false;
+    }
     _retimeSampling->setValue(kZero, value);
 }
 
@@ -1043,7 +1056,9 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
             return getMotionBlurFrameGraph(*footage, params, footageParams, colorSpace, pixelTransform);
         // Optical flow has no vectors to follow until its analysis wrote a
         // cache file: it blends the frames meanwhile.
-        if (sampling == 1 || sampling == 3)
+        if (sampling == 3)
+            return getRetimedNimbrelGraphOpticalFlow(*footage, footageParams, colorSpace, pixelTransform);
+        if (sampling == 1)
             return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
     }
     // The page (of a document) and layer the element shows at this time.
@@ -1085,6 +1100,154 @@ NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const 
     }
     colorSpace = working;
     return makeBalancedBlendTree(records);
+}
+
+void QVImageElement::openOpticalFlowCacheFileWhileRendering()
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    if (_cacheFileTried)
+        return;
+    _cacheFileTried = true;
+    if (!_cacheFile && !_opticalFlowFile.empty())
+        _cacheFile = QVOpticalFlow::CacheFile::open(_opticalFlowFile);
+}
+
+std::shared_ptr<QVOpticalFlow::CacheFile> QVImageElement::getOpticalFlowCacheFile() const
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    return _cacheFile;
+}
+
+bool QVImageElement::hasTriedOpticalFlowCacheFile() const
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    return _cacheFileTried;
+}
+
+void QVImageElement::setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file)
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    _cacheFile = std::move(file);
+    _cacheFileTried = _cacheFile != nullptr;
+}
+
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
+                                                                KWColorSpaceHandle& colorSpace,
+                                                                KWMatrix44Tmpl<double>& pixelTransform)
+{
+    openOpticalFlowCacheFileWhileRendering();
+    const std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
+    if (!file)
+        return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+
+    CMTime t0 = kZero, t1 = kZero;
+    double w = 0.0;
+    bool upperField = true;
+    GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
+    const bool between = !(w > -1e-7 && w < 1e-7);
+    KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
+    if (working.isNull())
+        working = colorSpace;
+
+    // The vectors of the frame at t0, converted once per frame and shared
+    // through the render image cache.
+    const CMTime frameDuration = footage.getFrameDuration();
+    const double frame = std::floor(Chronalg::timeToFrames(t0, frameDuration) + 1e-7);
+    const QVOpticalFlow::Info info = file->getInfo();
+    KWHashWriteStream keyStream;
+    keyStream.writeValue(file->getPath());
+    keyStream.writeValue(frame);
+    keyStream.writeValue(static_cast<std::uint64_t>(file->getHash()));
+    keyStream.writeValue(footage.getURL().getPath());
+    const KWHash128 key = keyStream.getHash();
+    QVCacheManager* cache = QVCacheManager::Instance();
+    std::shared_ptr<RGBAVectorField> vectors =
+        cache ? std::dynamic_pointer_cast<RGBAVectorField>(cache->getImageForKey(key)) : nullptr;
+    if (!vectors) {
+        if (info.vectorsWidth == 0 || info.vectorsHeight == 0 || frame < 0.0)
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        QVOpticalFlow::VectorField field(info.vectorsWidth, info.vectorsHeight);
+        const auto fieldNumber = static_cast<std::uint32_t>(frame);
+        if (!file->readField(fieldNumber, field)) {
+            QVOpticalFlow::Analyzer::setInterestingField(this, fieldNumber);
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        }
+        float maxX = 0.0f, maxY = 0.0f;
+        field.getMaxDisplacement(maxX, maxY);
+        const std::uint32_t width = info.fieldMode ? info.vectorsWidth / 2 : info.vectorsWidth;
+        if (width == 0)
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        vectors = std::make_shared<RGBAVectorField>(static_cast<int>(width), static_cast<int>(info.vectorsHeight),
+                                                    maxX, maxY);
+        const std::size_t rowFloats = field.getRowFloats();
+        for (std::uint32_t y = 0; y < info.vectorsHeight; ++y) {
+            const float* in = field.getRow(y);
+            float* out = vectors->getFloatRow(static_cast<int>(y));
+            for (std::uint32_t x = 0; x < width; ++x) {
+                if (info.fieldMode) {
+                    // Two vectors side by side, never past the row's end.
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const std::size_t at = std::size_t(x) * 4 + k;
+                        out[4 * x + k] = at < rowFloats ? in[at] : 0.0f;
+                    }
+                } else {
+                    out[4 * x] = in[2 * x];
+                    out[4 * x + 1] = in[2 * x + 1];
+                    out[4 * x + 2] = 0.0f;
+                    out[4 * x + 3] = 0.0f;
+                }
+            }
+        }
+        if (cache)
+            cache->addImage(vectors, key, 150.0, t0);
+    }
+
+    // Frame A places the picture; B is drawn in the same place.
+    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    if (!a || !between)
+        return a;
+    KWColorSpaceHandle spaceB;
+    KWMatrix44Tmpl<double> transformB;
+    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    if (!b)
+        return NBRef<NBNode>();
+    auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
+        if (space.isNull() || working.isNull() || KWColorSpaceHandle::isSameColorSpace(space, working))
+            return node;
+        return VxNimbrel::createColorConformNode(node, space, true, working, true);
+    };
+    auto wrap = [](const NBRef<NBNode>& node) {
+        NBRef<NBNode> wrapped(new NBTextureWrap(NBTextureWrap::kClamp));
+        wrapped->SetInput(0, node);
+        return wrapped;
+    };
+    KWVector2<float> size{0.0f, 0.0f};
+    footage.getDimensions(size.x, size.y, footageParams.getRenderState());
+    // The vectors lie over the frame's pixels as the frames do (first row
+    // the top); a half-resolution file's grid is stretched over the whole
+    // picture.
+    NBRef<NBNode> vectorImage = RSNimbrel::createBitmapNode(vectors, KWVector2<int>{0, 0}, true);
+    NBRef<OpticalFlowXForm> place(new OpticalFlowXForm());
+    const double grid = info.resolution == 1 ? 2.0 : 1.0;
+    const double h[9] = {grid, 0.0, 0.0, 0.0, grid, 0.0, 0.0, 0.0, 1.0};
+    NBRef<NBTransform> map(NBTransform::MakeFrom3x3(h));
+    place->SetTransform(map.get());
+    place->SetInput(0, vectorImage);
+
+    NBRef<RetimeOpticalFlow> flow(new RetimeOpticalFlow(std::ceil(vectors->getMaxDisplacementX()),
+                                                        std::ceil(vectors->getMaxDisplacementY())));
+    flow->SetInput(0, wrap(conform(a, colorSpace)));
+    flow->SetInput(1, wrap(conform(b, spaceB)));
+    flow->SetInput(2, NBRef<NBNode>(place));
+    const float weight = static_cast<float>(w);
+    // The first field's vectors (red, green) or the second's (blue, alpha).
+    flow->SetParameter(0, weight, 1.0f - weight, upperField ? 1.0f : -1.0f, 0.0f);
+    flow->SetParameter(1, 0.0f, 0.0f, size.x, size.y);
+    flow->SetParameter(2, -1.0f, -1.0f, -1.0f, -1.0f);
+    NBRef<NBNode> cut(new NBCrop(0.0f, 0.0f, size.x, size.y));
+    cut->SetInput(0, NBRef<NBNode>(flow));
+    colorSpace = working;
+    return cut;
 }
 
 NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,

@@ -3,11 +3,14 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVLayerChannelItems.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
 
 #include <kernwell/KWURL.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -452,6 +455,19 @@ public:
     void setOpticalFlowFile(const KWString& path) { _opticalFlowFile = path; }
     /// Sets the retime sampling; nothing when unchanged.
     void setRetimeSamplingValue(int value);
+    /// Opens the cache file once for the render threads: nothing after the
+    /// first try, open or not.
+    void openOpticalFlowCacheFileWhileRendering();
+    /// The open cache file (null: none).
+    std::shared_ptr<QVOpticalFlow::CacheFile> getOpticalFlowCacheFile() const;
+    bool hasTriedOpticalFlowCacheFile() const;
+    /// Binds an open cache file (the analysis, or a test).
+    void setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file);
+    /// The footage graph between two frames along the cache file's vectors;
+    /// frame blending while the file or the frame's vectors are missing.
+    NBRef<NBNode> getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
+                                                    KWColorSpaceHandle& colorSpace,
+                                                    KWMatrix44Tmpl<double>& pixelTransform);
 
 public:
     // --- The scene renderer (the least: stills) ---------------------------------------------
@@ -541,5 +557,10 @@ private:
     /// Whether the crop was on when the preview was set.
     bool _previewCropEnabled = false;
     KWString _opticalFlowFile;
+    /// The cache file and whether the render side tried to open it, under
+    /// one lock (render threads open it).
+    mutable std::mutex _cacheFileLock;
+    std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
+    bool _cacheFileTried = false;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
 };
