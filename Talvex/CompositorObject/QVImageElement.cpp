@@ -1180,12 +1180,15 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         vectors = std::make_shared<RGBAVectorField>(static_cast<int>(width), static_cast<int>(info.vectorsHeight),
                                                     maxX, maxY);
         const std::size_t rowFloats = field.getRowFloats();
+        // Footage with fields takes two vectors a pixel, one per field.
+        const bool fields = footage.getFieldDominance() != 0;
         for (std::uint32_t y = 0; y < info.vectorsHeight; ++y) {
             const float* in = field.getRow(y);
             float* out = vectors->getFloatRow(static_cast<int>(y));
             for (std::uint32_t x = 0; x < width; ++x) {
-                if (info.fieldMode) {
-                    // Two vectors side by side, never past the row's end.
+                if (fields) {
+                    // Two vectors side by side, never past the row's end (a
+                    // file not in field mode holds half as many).
                     for (std::size_t k = 0; k < 4; ++k) {
                         const std::size_t at = std::size_t(x) * 4 + k;
                         out[4 * x + k] = at < rowFloats ? in[at] : 0.0f;

@@ -194,6 +194,22 @@ TEST(QVImageElementOpticalFlow, AMovingBarsInBetweenLandsWhereItsMotionPutsIt)
     }
 }
 
+TEST(QVImageElementOpticalFlow, FieldFootageReadsNoVectorPastTheFilesRows)
+{
+    // Footage with fields takes two vectors a pixel; a file written without
+    // field mode holds one a pixel, so the copy stops at the row's end (the
+    // address sanitizer build watches the reads) and the picture still
+    // renders.
+    Shot shot(false);
+    shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, 1.0);
+    shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(10.0f, 0.0f, 0, 3));
+    for (std::int64_t frame : {1, 2}) {
+        const std::shared_ptr<KWBitmap> picture = shot.render(frame);
+        ASSERT_TRUE(picture) << frame;
+        EXPECT_EQ(picture->getWidth(), kWidth);
+    }
+}
+
 TEST(QVImageElementOpticalFlow, WithoutVectorsTheFramesAreBlended)
 {
     struct Row {
