@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mediafixtures;
@@ -588,4 +589,43 @@ TEST(FLMovieClip, TokenImagesDecodeAtOnceAndTheCacheIsBounded)
     EXPECT_EQ(audio->hintTokensWillImage(CMTimeMake(0, 30), tokens({{0, {1}}}, 24), FLFrameRequest{}), kFLNoErr);
     EXPECT_EQ(audio->prerollBegin(CMTimeMake(0, 24), FLFrameRequest{}, 1.0, nullptr), kFLNoErr);
     EXPECT_TRUE(audio->getReadAheadFrames().empty());
+}
+
+TEST(FLMovieClip, ReadsFromSeveralThreadsAgreeWithTheReadAhead)
+{
+    // Two render threads read every frame (one forwards, one backwards)
+    // while the main thread hints, prerolls and prunes: each read shows its
+    // own frame, whether the cache or the decoder answered it.
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 24;
+    const std::string path = temp / "threads.mov";
+    writeMovie(path, spec);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+    ASSERT_TRUE(clip);
+    std::vector<int> wrong(2, 0);
+    auto reader = [&](int which) {
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < spec.frames; ++k) {
+                const int n = which == 0 ? k : spec.frames - 1 - k;
+                if (shownFrame(*clip, CMTimeMake(n, 24)) != n)
+                    ++wrong[static_cast<std::size_t>(which)];
+            }
+    };
+    std::thread forwards(reader, 0), backwards(reader, 1);
+    for (int round = 0; round < 12; ++round) {
+        clip->hintTokensWillImage(CMTimeMake(round, 30), tokens({{round, {round % 24, (round + 5) % 24}}}, 24),
+                                  FLFrameRequest{});
+        clip->prerollBegin(CMTimeMake(round * 2 % 24, 24), FLFrameRequest{}, round % 2 ? -1.0 : 1.0, nullptr);
+        if (round % 3 == 2)
+            clip->pruneTokensExceptAtTime(CMTimeMake(round, 30), "t");
+    }
+    forwards.join();
+    backwards.join();
+    clip->prerollEnd(kCMTimeZero, FLFrameRequest{});
+    clip->pruneAllTokens("t");
+    clip->waitForReadAhead();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+    EXPECT_TRUE(clip->getReadAheadFrames().empty());
 }
