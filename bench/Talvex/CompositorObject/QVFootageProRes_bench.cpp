@@ -8,6 +8,14 @@
 // gradient below), played in order; both sides render on the processor
 // into 8-bit RGBA with the sRGB working and output space. The render cache
 // is held small so that every frame is decoded again, as in playback.
+//
+// Measured (RelWithDebInfo, 15 shared cores at a load of about 15): through
+// the renderer 272 ms wall / 169 ms CPU a frame, decode and bare node
+// 104 ms / 82 ms: 2.1x in CPU time, 2.6x in wall time; the goal is not met.
+// Beyond the decode the renderer keeps the frame in the render cache (a
+// copy into its 64 MiB budget, evicting), builds the world and the 3-D
+// renderer's graph, and renders the frame through the float working format
+// with its colour conversions, where the bare side copies 8-bit pixels.
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
