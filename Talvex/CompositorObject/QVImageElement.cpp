@@ -988,6 +988,9 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     }
     if (!isDropZone())
         return getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
+    // Inside a host the host's material comes first.
+    if (NBRef<NBNode> hosted = getHostNimbrelGraph(params, colorSpace, pixelTransform))
+        return hosted;
     // A drop zone shows its footage through the zone's transform: pixels of
     // the footage's picture come from the zone's space through its inverse
     // (with the pixel aspect taken out and put back). A singular transform

@@ -123,6 +123,24 @@ public:
     static constexpr const char* kEXRToneMapPlugin = "ECA5A044-91D9-46F2-B03A-A4D411EA1D16";
     /// The element takes its layer list and page count from its footage.
     void updatePropertiesFromFootage();
+    // --- Host-fed drop zones (QVImageElementHost.cpp) ---------------------------------------------
+
+    /// The host input a drop zone reads: 1 for transition source B, else 0.
+    int getDropZoneIndex() const;
+    /// How host material of rectangle `rect` and pixel aspect `aspect` fits
+    /// a background drop zone (the identity for other elements).
+    KWMatrix44Tmpl<double> getFitMatrixForMediaRef(const KWRect<double>& rect, double aspect) const;
+    /// Pan, then scale, then that fit, all at time zero.
+    KWMatrix44Tmpl<double> getDropZoneTransformForMediaRef(const KWRect<double>& rect, double aspect) const;
+    /// The host's input node `input` placed by its pixel transform and the
+    /// zone's transform; empty when the host handed none over.
+    NBRef<NBNode> getNimbrelGraphFromInputRef(const QVRenderParams& params, int input, KWColorSpaceHandle& colorSpace,
+                                              KWMatrix44Tmpl<double>& pixelTransform);
+    /// Inside a host: the host's input for a drop zone, when it gave one;
+    /// empty otherwise (and always off-host), so the footage road follows.
+    NBRef<NBNode> getHostNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                      KWMatrix44Tmpl<double>& pixelTransform);
+
     /// Opens the media at `url` as a new footage item of the scene and binds
     /// it, keeping the element's time extent; false (nothing changed) without
     /// a scene, a reader or a clip.
