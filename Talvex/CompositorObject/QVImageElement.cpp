@@ -3,7 +3,16 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/Factories/QVRetimingBehavior_Factory.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <chronalg/Chronalg.h>
+#include <paramlink/QVChannel.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -25,10 +34,15 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -44,19 +58,38 @@
 #include <cmath>
 #include <string>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
+#include <nimbrel/region/NBTransform.h>
+#include <Talvex/RenderEngine/OpticalFlowXForm.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/RGBAVectorField.h>
+#include <Talvex/RenderEngine/RetimeOpticalFlow.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <pictora/RSNimbrel.h>
 #include <Talvex/RenderEngine/Nodes/NbcRetimeBlend.h>
 #include <kernwell/KWColorSpaceCache.h>
 
 namespace {
 
-/// The drop-zone channels that show only on a drop zone.
-constexpr std::array<std::uint32_t, 7> kShownOnDropZones{
-    QVImageElement::kDropTypeID,     QVImageElement::kDropMediaTypeID, QVImageElement::kDropFitModeID,
-    QVImageElement::kDropPanID,      QVImageElement::kDropScaleID,     QVImageElement::kDropFitFactorID,
-    QVImageElement::kDropReplacedID,
-};
-
 constexpr int kOpticalFlowSampling = 3;
+
+/// The type selectors are never saved nor keyframed; they mirror the type.
+constexpr std::uint64_t kDropTypeSelectorFlags = 0x8220088 | kQVChannelFlagDoNotPublish | 0x2000000000;
+
+/// Their item lists, 331 to 338.
+constexpr std::array<const char*, 8> kDropTypeSelectorItems{
+    "Channel Image Element Drop Type Enum (Composition)",
+    "Channel Image Element Drop Type Enum (Generator)",
+    "Channel Image Element Drop Type Enum (Effect)",
+    "Channel Image Element Drop Type Enum (Effect, No Off)",
+    "Channel Image Element Drop Type Enum (Title)",
+    "Channel Image Element Drop Type Enum (Title, No Off)",
+    "Channel Image Element Drop Type Enum (Transition)",
+    "Channel Image Element Drop Type Enum (Transition, No Off)",
+};
 
 /// The channel of the folder with the ID when it has the type; otherwise a
 /// new one appended by make.
@@ -98,7 +131,8 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile)
+    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile),
+      _cacheFile(source.getOpticalFlowCacheFile())
 {
     bindChannels();
 }
@@ -201,10 +235,22 @@ void QVImageElement::bindChannels()
                                    kQVChannelFlagHidden | kQVChannelFlagNotSaved | kQVChannelFlagDoNotPublish |
                                        kQVChannelFlagNotHashed);
     });
+    _dropUseDisplayAspect = adopt<QVChannelBool>(object, kDropUseDisplayAspectID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Use Display Aspect"), &object,
+                                 kDropUseDisplayAspectID, 0);
+    });
     _dropType = adopt<QVChannelEnum>(object, kDropTypeID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Type Enum"),
                                  QVLocalizedString("Channel Image Element Drop Type Label"), &object, kDropTypeID, 0);
     });
+    for (std::size_t i = 0; i < _dropTypeSelectors.size(); ++i) {
+        const auto id = static_cast<std::uint32_t>(kDropTypeCompositionID + i);
+        _dropTypeSelectors[i] = adopt<QVChannelEnum>(object, id, [&] {
+            return new QVChannelEnum(QVLocalizedString(kDropTypeSelectorItems[i]),
+                                     QVLocalizedString("Channel Image Element Drop Type Label"), &object, id,
+                                     kDropTypeSelectorFlags);
+        });
+    }
     _dropMediaType = adopt<QVChannelEnum>(object, kDropMediaTypeID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element Drop Media Type Enum"),
                                  QVLocalizedString("Channel Image Element Drop Media Type Label"), &object,
@@ -231,6 +277,26 @@ void QVImageElement::bindChannels()
         channel->reset();
         return channel;
     });
+    _dropFillOpaque = adopt<QVChannelBool>(object, kDropFillOpaqueID, [&] {
+        return new QVChannelBool(false, QVLocalizedString("Channel Image Element Drop Fill Opaque"), &object,
+                                 kDropFillOpaqueID, 0);
+    });
+    _dropFillColor = adopt<QVChannelColor>(object, kDropFillColorID, [&] {
+        auto* channel =
+            new QVChannelColor(QVLocalizedString("Channel Image Element Drop Fill Color"), &object, kDropFillColorID, 0);
+        channel->setDefaultColor(KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceHandle()));
+        channel->reset();
+        return channel;
+    });
+    _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
+        return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
+    });
+    // A copy's button clears the copy.
+    _dropClear->setCallback(&QVImageElement::clearDropZoneStub, this);
+    // Channels a project did not bring stay out of it while at their defaults.
+    for (QVChannelBase* channel : lateChannels())
+        if (!channel->isModified(false))
+            channel->setFlag(kQVChannelFlagNotSaved, true);
     _dropWidth = adopt<QVChannelUint32>(object, kDropWidthID, [&] {
         return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Width"), &object, kDropWidthID,
                                    kQVChannelFlagHidden);
@@ -248,7 +314,8 @@ bool QVImageElement::isInputSource() const
 }
 bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
-bool QVImageElement::useDisplayAspect() const { return false; }
+bool QVImageElement::useDisplayAspect() const { return _dropUseDisplayAspect->getValueAsInt(kZero) != 0; }
+void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAspect->setValue(kZero, on ? 1.0 : 0.0, flag); }
 
 // --- Footage ---------------------------------------------------------------------------------------
 
@@ -292,6 +359,188 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
             QVRetimingUtil::SetDefaultRetimingState(root);
     }
     dirty();
+}
+
+bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)
+{
+    QVScene* scene = getScene();
+    if (!scene || url.isEmpty() || !theApp)
+        return false;
+    scene->abortRenders(true);
+    FLMediaManager& media = FLMediaManager::getInstance();
+    std::shared_ptr<FLClip> clip;
+    if (!media.findReader(url, true) || media.open(url, clip, nullptr, true) != kFLNoErr || !clip)
+        return false;
+    auto* footage =
+        dynamic_cast<QVFootage*>(theApp->createSceneNode(qvChanRefClassID::kFootage, url.getFilename(), QVChannelBase::nextID()));
+    if (!footage)
+        return false;
+    footage->setClip(std::move(clip), true, true, false);
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    scene->startCaptureModifiedChannels(undoName);
+    addToUndo(undoName, 0);
+    scene->addNode(footage, undoName, 16, false, nullptr);
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime offset = getRootChannel()->getTimeOffset();
+    setFootage(footage, placeholder, 0);
+    setTimeOffset(offset, true);
+    setTimeExtent(extent, true);
+    if (QVSceneNode* parent = getParent())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+    scene->abortRenders(true);
+    scene->endCaptureModifiedChannels();
+    if (placeholder)
+        scene->recalcDependencies();
+    showHideDropZoneChannels(false);
+    return true;
+}
+
+// --- After a project was read ----------------------------------------------------------------------
+
+namespace {
+
+/// The channel with the identifier in the folder or any folder below it.
+QVChannelBase* findChannel(QVChannelFolder* folder, std::uint32_t id)
+{
+    if (!folder)
+        return nullptr;
+    if (QVChannelBase* channel = folder->getChildWithID(id))
+        return channel;
+    for (QVChannelBase* child : folder->getChildren())
+        if (QVChannelBase* found = findChannel(dynamic_cast<QVChannelFolder*>(child), id))
+            return found;
+    return nullptr;
+}
+
+double valueAtZero(QVChannelBase* channel)
+{
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    return value ? value->getValueAsDouble(kCMTimeZero) : 0.0;
+}
+
+/// The version of the file the element's scene was read from.
+bool readFromVersionAtMost(const QVImageElement& element, std::uint32_t major, std::uint32_t minor)
+{
+    QVScene* scene = element.getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return false;
+    const std::uint32_t fileMajor = document->getMajorVersion(), fileMinor = document->getMinorVersion();
+    return fileMajor < major || (fileMajor == major && fileMinor <= minor);
+}
+
+} // namespace
+
+void QVImageElement::updatePropertiesFromFootage()
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return;
+    updateLayerChannel(false);
+    setPageCount(footage->getPages());
+}
+
+std::int64_t QVImageElement::openMedia()
+{
+    QVFootage* footage = getFootage();
+    if (!footage)
+        return 0;
+    if (footage->getClip()) {
+        updatePropertiesFromFootage();
+        return 0;
+    }
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool exportDocument = document && document->isEncodraDoc();
+    if (isBackgroundDropZone() && !exportDocument && !isDropZoneReplaced()) {
+        // The zone waits for media; off-host there is no media reference, so
+        // it shows its placeholder.
+        setDropZonePlaceholder();
+        updatePropertiesFromFootage();
+        return 0;
+    }
+    updatePropertiesFromFootage();
+    return footage->openMedia();
+}
+
+void QVImageElement::didFinishLoadingIntoScene()
+{
+    QVElement::didFinishLoadingIntoScene();
+    if (QVFootage* footage = getFootage()) {
+        if (footage->getIsFileMissing())
+            _layerNumber->setMax(3.4028234663852886e38);
+        updatePropertiesFromFootage();
+    }
+    bool changed = false;
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+    QVFootage* still = getFootage();
+    if (still && still->isStill() && root && readFromVersionAtMost(*this, 5, 5)) {
+        _loading = true;
+        QVScene* scene = getScene();
+        const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+        const double frames = Chronalg::timeToFrames(root->getTimeExtent().duration, frame);
+        if (_timeScale->getValueAsDouble(kZero) != 1.0 || _timeReverse->getValueAsDouble(kZero) != 0.0 ||
+            _timeRemap->getValueAsDouble(kZero) != 0.0 || _endCondition->getValueAsDouble(kZero) != 0.0 ||
+            _loopDuration->getValueAsDouble(kZero) != 0.0 || _durationCache->getValueAsDouble(kZero) != frames) {
+            QVRetimingUtil::SetDefaultRetimingState(root);
+            changed = true;
+        }
+    }
+    std::vector<QVBehavior*> retiming;
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory()))
+            retiming.push_back(behavior);
+    for (QVBehavior* behavior : retiming) {
+        removeBehavior(behavior);
+        delete behavior;
+        changed = true;
+    }
+    _loading = false;
+    addEXRToneMapIfNecessary();
+    if (changed) {
+        QVScene* scene = getScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (QVObjCDocument* window = document ? document->getObjCDocument() : nullptr)
+            window->updateChangeCount(rt::Document::Change::done);
+    }
+}
+
+void QVImageElement::addEXRToneMapIfNecessary()
+{
+    QVFootage* footage = getFootage();
+    if (_toneMapAdded || !footage || !footage->isOpenEXR() || !readFromVersionAtMost(*this, 5, 7))
+        return;
+    QVChannelFolder* footageRoot = footage->getRootChannel();
+    if (valueAtZero(findChannel(footageRoot, QVFootage::kEXRToneMapID)) != 0.0)
+        return;
+    if (!QVFxFilter_Factory::_instance)
+        QVFxFilter_Factory::_instance = new QVFxFilter_Factory(QVFxFilter_Factory::kClassID,
+                                                               QVFxFilter_Factory::kParentID, QVFxFilter_Factory::kFlags);
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVEffect* filter = QVFxFilter_Factory::_instance->createEffect(KWString(kEXRToneMapPlugin), id, -1, false);
+    if (!filter)
+        return;
+    KWString pluginName;
+    if (!filter->isPluginMissing(&pluginName))
+        pluginName = filter->getName();
+    if (!pluginName.empty())
+        filter->setName(pluginName, false);
+    const QVEffectList& effects = getEffects();
+    addEffect(filter, effects.empty() ? nullptr : effects.back());
+    // The footage's values become the filter's parameters 1 to 4.
+    const std::pair<std::uint32_t, std::uint32_t> parameters[] = {{QVFootage::kEXRExposureID, 1},
+                                                                  {QVFootage::kEXRDefogID, 2},
+                                                                  {QVFootage::kEXRKneeLowID, 3},
+                                                                  {QVFootage::kEXRKneeHighID, 4}};
+    for (const auto& [from, to] : parameters) {
+        auto* target = dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), to));
+        if (!target)
+            continue;
+        const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
+        target->setValue(at, valueAtZero(findChannel(footageRoot, from)));
+    }
+    _toneMapAdded = true;
 }
 
 // --- Retiming ------------------------------------------------------------------------------------------
@@ -537,7 +786,36 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.endElement();
     }
     stream.popScope();
-    QVElement::writeBody(stream, flag1, flag2, flag3);
+    withDefaultLateChannelsUnsaved([&] { QVElement::writeBody(stream, flag1, flag2, flag3); });
+}
+
+void QVImageElement::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    withDefaultLateChannelsUnsaved([&] { QVElement::markFactoriesForSerialization(stream, flag); });
+}
+
+template <class Write>
+void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
+{
+    // The fill, the display-aspect switch and the clear button came after
+    // projects were first saved: they stay unsaved (neither written nor in
+    // the factory table, whichever walk meets them) while they hold their
+    // defaults, so those projects keep their bytes. Changed, they are written
+    // by the element's own walks.
+    std::vector<QVChannelBase*> saved;
+    for (QVChannelBase* channel : lateChannels())
+        if (channel->testFlag(kQVChannelFlagNotSaved) && channel->isModified(false)) {
+            channel->resetFlag(kQVChannelFlagNotSaved, false);
+            saved.push_back(channel);
+        }
+    write();
+    for (QVChannelBase* channel : saved)
+        channel->setFlag(kQVChannelFlagNotSaved, true);
+}
+
+std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
+{
+    return {_dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
 }
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
@@ -607,16 +885,69 @@ bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValue
 
 int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }
 
-void QVImageElement::showHideDropZoneChannels(bool)
+void QVImageElement::showHideDropZoneChannels(bool flag)
 {
-    const bool show = isDropZone();
-    QVChannelFolder& object = getObjectFolder();
-    for (std::uint32_t id : kShownOnDropZones)
-        if (QVChannelBase* channel = object.getChildWithID(id))
-            channel->setFlag(kQVChannelFlagHidden, !show);
+    const auto show = [flag](QVChannelBase* channel, bool on) {
+        if (!channel)
+            return;
+        if (on)
+            channel->resetFlag(kQVChannelFlagHidden, flag);
+        else if (!channel->testFlag(kQVChannelFlagHidden))
+            channel->setFlag(kQVChannelFlagHidden, true);
+    };
+    show(_dropZone, false);
+    show(_dropType, false);
+    for (QVChannelEnum* selector : _dropTypeSelectors)
+        show(selector, false);
+
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool dropZone = isDropZone();
+    const int type = getDropZoneType();
+    if (document) {
+        QVFootage* footage = getFootage();
+        const bool placeholder = dropZone && footage && isDefaultDropZoneFootage(footage->getURL());
+        std::uint32_t shown = 0;
+        switch (document->getDocumentType()) {
+        case kQVDocumentTypeComposition: shown = placeholder ? 0 : kDropTypeCompositionID; break;
+        case kQVDocumentTypeGenerator: shown = placeholder ? 0 : kDropTypeGeneratorID; break;
+        case kQVDocumentTypeTransition: shown = placeholder ? kDropTypeTransitionNoOffID : kDropTypeTransitionID; break;
+        case kQVDocumentTypeEffect: shown = placeholder ? kDropTypeEffectNoOffID : kDropTypeEffectID; break;
+        case kQVDocumentTypeTitle: shown = placeholder ? kDropTypeTitleNoOffID : kDropTypeTitleID; break;
+        default: break;
+        }
+        show(getDropTypeSelectorChannel(shown), true);
+    }
+
+    if (dropZone) {
+        show(_dropMediaType, true);
+        show(_dropFitMode, true);
+        show(_dropPan, isDropZoneReplaced());
+        show(_dropScale, isDropZoneReplaced());
+        show(_dropFillOpaque, true);
+        show(_dropFillColor, true);
+        show(_dropUseDisplayAspect, true);
+        show(_dropClear, true);
+        if (type == kDropZoneEffectSource || type == kDropZoneTransitionA || type == kDropZoneTransitionB) {
+            show(_dropFitMode, false);
+            show(_dropUseDisplayAspect, false);
+        }
+    } else {
+        for (QVChannelBase* channel :
+             {static_cast<QVChannelBase*>(_dropMediaType), static_cast<QVChannelBase*>(_dropFitMode),
+              static_cast<QVChannelBase*>(_dropPan), static_cast<QVChannelBase*>(_dropScale),
+              static_cast<QVChannelBase*>(_dropFillOpaque), static_cast<QVChannelBase*>(_dropFillColor),
+              static_cast<QVChannelBase*>(_dropUseDisplayAspect), static_cast<QVChannelBase*>(_dropClear)})
+            show(channel, false);
+    }
+    if (!(dropZone && type == kDropZonePlain && document &&
+          document->getDocumentType() == kQVDocumentTypeTransition))
+        show(_dropMediaType, false);
+    if (document)
+        updateDropZoneTypeChannels(flag);
 }
 
-bool QVImageElement::areDropZoneChannelsShown() const { return !_dropType->testFlag(kQVChannelFlagHidden); }
+bool QVImageElement::areDropZoneChannelsShown() const { return !_dropClear->testFlag(kQVChannelFlagHidden); }
 
 void QVImageElement::updateDropZoneMediaType() {}
 
@@ -634,8 +965,12 @@ void QVImageElement::setRetimeSamplingValue(int value)
         return;
     // Leaving optical flow lets go of the cache file; the analysis and its
     // cache come with the retiming.
-    if (value != kOpticalFlowSampling)
+    if (value != kOpticalFlowSampling) {
         _opticalFlowFile = KWString();
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFile.reset();
+        _cacheFileTried = false;
+    }
     _retimeSampling->setValue(kZero, value);
 }
 
@@ -653,6 +988,9 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     }
     if (!isDropZone())
         return getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
+    // Inside a host the host's material comes first.
+    if (NBRef<NBNode> hosted = getHostNimbrelGraph(params, colorSpace, pixelTransform))
+        return hosted;
     // A drop zone shows its footage through the zone's transform: pixels of
     // the footage's picture come from the zone's space through its inverse
     // (with the pixel aspect taken out and put back). A singular transform
@@ -667,10 +1005,42 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
         for (int c = 0; c < 4; ++c)
             inverse[0][c] *= p;
     }
-    NBRef<NBNode> node = getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
-    if (node)
-        pixelTransform = pixelTransform * inverse;
-    return node;
+    // A zone filled opaque draws its footage, in the working space, over
+    // the fill colour across the element's bounds.
+    const bool fill = _dropFillOpaque->getValueAsInt(kZero) != 0;
+    const KWColorSpaceHandle callerSpace = colorSpace;
+    KWColorSpaceHandle space = fill ? params.getWorkingColorSpace() : colorSpace;
+    NBRef<NBNode> node = getFootageNimbrelGraph(*footage, params, space, pixelTransform);
+    if (!node)
+        return node;
+    pixelTransform = pixelTransform * inverse;
+    if (!fill) {
+        colorSpace = space;
+        return node;
+    }
+    if (space.isNull())
+        space = params.getWorkingColorSpace();
+    const KWColor colour = _dropFillColor->getColorInColorSpace(params.getTime(), space);
+    KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+    getBounds(&bounds, params.getRenderState());
+    KWRect<double> area;
+    if (bounds.width >= 0.0 && bounds.height >= 0.0 && pixelTransform.transformRect(bounds, area)) {
+        const auto left = static_cast<int>(area.x);
+        const auto top = static_cast<int>(area.y);
+        NBRef<NBNode> solid(new NBSolidColor(colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()));
+        NBRef<NBNode> cut(new NBCrop(left, top, left + static_cast<int>(area.width),
+                                     top + static_cast<int>(area.height)));
+        cut->SetInput(0, solid);
+        NBRef<NBGLMultiBlend> blend(new NBGLMultiBlend());
+        blend->set(0, cut, 9, 1.0f, 0);
+        blend->set(1, node, 9, 1.0f, 1);
+        node = blend;
+    }
+    if (callerSpace.isNull()) {
+        colorSpace = space;
+        return node;
+    }
+    return VxNimbrel::createColorConformNode(node, space, true, callerSpace, true);
 }
 
 NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, const QVRenderParams& params,
@@ -689,7 +1059,9 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
             return getMotionBlurFrameGraph(*footage, params, footageParams, colorSpace, pixelTransform);
         // Optical flow has no vectors to follow until its analysis wrote a
         // cache file: it blends the frames meanwhile.
-        if (sampling == 1 || sampling == 3)
+        if (sampling == 3)
+            return getRetimedNimbrelGraphOpticalFlow(*footage, footageParams, colorSpace, pixelTransform);
+        if (sampling == 1)
             return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
     }
     // The page (of a document) and layer the element shows at this time.
@@ -731,6 +1103,157 @@ NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const 
     }
     colorSpace = working;
     return makeBalancedBlendTree(records);
+}
+
+void QVImageElement::openOpticalFlowCacheFileWhileRendering()
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    if (_cacheFileTried)
+        return;
+    _cacheFileTried = true;
+    if (!_cacheFile && !_opticalFlowFile.empty())
+        _cacheFile = QVOpticalFlow::CacheFile::open(_opticalFlowFile);
+}
+
+std::shared_ptr<QVOpticalFlow::CacheFile> QVImageElement::getOpticalFlowCacheFile() const
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    return _cacheFile;
+}
+
+bool QVImageElement::hasTriedOpticalFlowCacheFile() const
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    return _cacheFileTried;
+}
+
+void QVImageElement::setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file)
+{
+    std::lock_guard<std::mutex> lock(_cacheFileLock);
+    _cacheFile = std::move(file);
+    _cacheFileTried = _cacheFile != nullptr;
+}
+
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
+                                                                KWColorSpaceHandle& colorSpace,
+                                                                KWMatrix44Tmpl<double>& pixelTransform)
+{
+    openOpticalFlowCacheFileWhileRendering();
+    const std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
+    if (!file)
+        return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+
+    CMTime t0 = kZero, t1 = kZero;
+    double w = 0.0;
+    bool upperField = true;
+    GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
+    const bool between = !(w > -1e-7 && w < 1e-7);
+    KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
+    if (working.isNull())
+        working = colorSpace;
+
+    // The vectors of the frame at t0, converted once per frame and shared
+    // through the render image cache.
+    const CMTime frameDuration = footage.getFrameDuration();
+    const double frame = std::floor(Chronalg::timeToFrames(t0, frameDuration) + 1e-7);
+    const QVOpticalFlow::Info info = file->getInfo();
+    KWHashWriteStream keyStream;
+    keyStream.writeValue(file->getPath());
+    keyStream.writeValue(frame);
+    keyStream.writeValue(static_cast<std::uint64_t>(file->getHash()));
+    keyStream.writeValue(footage.getURL().getPath());
+    const KWHash128 key = keyStream.getHash();
+    QVCacheManager* cache = QVCacheManager::Instance();
+    std::shared_ptr<RGBAVectorField> vectors =
+        cache ? std::dynamic_pointer_cast<RGBAVectorField>(cache->getImageForKey(key)) : nullptr;
+    if (!vectors) {
+        if (info.vectorsWidth == 0 || info.vectorsHeight == 0 || frame < 0.0)
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        QVOpticalFlow::VectorField field(info.vectorsWidth, info.vectorsHeight);
+        const auto fieldNumber = static_cast<std::uint32_t>(frame);
+        if (!file->readField(fieldNumber, field)) {
+            QVOpticalFlow::Analyzer::setInterestingField(this, fieldNumber);
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        }
+        float maxX = 0.0f, maxY = 0.0f;
+        field.getMaxDisplacement(maxX, maxY);
+        const std::uint32_t width = info.fieldMode ? info.vectorsWidth / 2 : info.vectorsWidth;
+        if (width == 0)
+            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        vectors = std::make_shared<RGBAVectorField>(static_cast<int>(width), static_cast<int>(info.vectorsHeight),
+                                                    maxX, maxY);
+        const std::size_t rowFloats = field.getRowFloats();
+        // Footage with fields takes two vectors a pixel, one per field.
+        const bool fields = footage.getFieldDominance() != 0;
+        for (std::uint32_t y = 0; y < info.vectorsHeight; ++y) {
+            const float* in = field.getRow(y);
+            float* out = vectors->getFloatRow(static_cast<int>(y));
+            for (std::uint32_t x = 0; x < width; ++x) {
+                if (fields) {
+                    // Two vectors side by side, never past the row's end (a
+                    // file not in field mode holds half as many).
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const std::size_t at = std::size_t(x) * 4 + k;
+                        out[4 * x + k] = at < rowFloats ? in[at] : 0.0f;
+                    }
+                } else {
+                    out[4 * x] = in[2 * x];
+                    out[4 * x + 1] = in[2 * x + 1];
+                    out[4 * x + 2] = 0.0f;
+                    out[4 * x + 3] = 0.0f;
+                }
+            }
+        }
+        if (cache)
+            cache->addImage(vectors, key, 150.0, t0);
+    }
+
+    // Frame A places the picture; B is drawn in the same place.
+    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    if (!a || !between)
+        return a;
+    KWColorSpaceHandle spaceB;
+    KWMatrix44Tmpl<double> transformB;
+    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    if (!b)
+        return NBRef<NBNode>();
+    auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
+        if (space.isNull() || working.isNull() || KWColorSpaceHandle::isSameColorSpace(space, working))
+            return node;
+        return VxNimbrel::createColorConformNode(node, space, true, working, true);
+    };
+    auto wrap = [](const NBRef<NBNode>& node) {
+        NBRef<NBNode> wrapped(new NBTextureWrap(NBTextureWrap::kClamp));
+        wrapped->SetInput(0, node);
+        return wrapped;
+    };
+    KWVector2<float> size{0.0f, 0.0f};
+    footage.getDimensions(size.x, size.y, footageParams.getRenderState());
+    // The vectors lie over the frame's pixels as the frames do (first row
+    // the top); a half-resolution file's grid is stretched over the whole
+    // picture.
+    NBRef<NBNode> vectorImage = RSNimbrel::createBitmapNode(vectors, KWVector2<int>{0, 0}, true);
+    NBRef<OpticalFlowXForm> place(new OpticalFlowXForm());
+    const double grid = info.resolution == 1 ? 2.0 : 1.0;
+    const double h[9] = {grid, 0.0, 0.0, 0.0, grid, 0.0, 0.0, 0.0, 1.0};
+    NBRef<NBTransform> map(NBTransform::MakeFrom3x3(h));
+    place->SetTransform(map.get());
+    place->SetInput(0, vectorImage);
+
+    NBRef<RetimeOpticalFlow> flow(new RetimeOpticalFlow(std::ceil(vectors->getMaxDisplacementX()),
+                                                        std::ceil(vectors->getMaxDisplacementY())));
+    flow->SetInput(0, wrap(conform(a, colorSpace)));
+    flow->SetInput(1, wrap(conform(b, spaceB)));
+    flow->SetInput(2, NBRef<NBNode>(place));
+    const float weight = static_cast<float>(w);
+    // The first field's vectors (red, green) or the second's (blue, alpha).
+    flow->SetParameter(0, weight, 1.0f - weight, upperField ? 1.0f : -1.0f, 0.0f);
+    flow->SetParameter(1, 0.0f, 0.0f, size.x, size.y);
+    flow->SetParameter(2, -1.0f, -1.0f, -1.0f, -1.0f);
+    NBRef<NBNode> cut(new NBCrop(0.0f, 0.0f, size.x, size.y));
+    cut->SetInput(0, NBRef<NBNode>(flow));
+    colorSpace = working;
+    return cut;
 }
 
 NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,

@@ -3,10 +3,14 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVLayerChannelItems.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
 
 #include <kernwell/KWURL.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -18,6 +22,8 @@ class VxGraphBuilder;
 class QVChanFootageRefWithPicker;
 class QVChannel2D;
 class QVChannelBool;
+class QVChannelButton;
+class QVChannelColor;
 class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelEnumRetime;
@@ -72,6 +78,10 @@ public:
         kDropScaleID = 327,
         kPassthroughPlaceholderID = 339,
         kDropInputID = 340,
+        kDropClearID = 315,
+        kDropUseDisplayAspectID = 323,
+        kDropFillOpaqueID = 328,
+        kDropFillColorID = 329,
     };
 
     QVImageElement(QVFactory* factory, const KWString& name, std::uint32_t objectID);
@@ -98,6 +108,43 @@ public:
     QVFootage* getFootage() const;
     /// Binds the footage and, for a layered file, the layer.
     void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
+    /// The footage's media opened, unless a background drop zone keeps its
+    /// placeholder (the exporting document aside): 0, or the footage's result.
+    std::int64_t openMedia() override;
+    /// After a project was read: a missing file's layers stay selectable,
+    /// stills of files before 5.6 lose the retiming those files could not
+    /// show, and retiming behaviours go.
+    void didFinishLoadingIntoScene() override;
+    /// Files up to 5.7 tone-mapped OpenEXR media in the footage; such an
+    /// element gets the tone-map filter once, with the footage's values.
+    void addEXRToneMapIfNecessary();
+    bool isToneMapAdded() const { return _toneMapAdded; }
+    /// The plug-in that tone-maps OpenEXR media.
+    static constexpr const char* kEXRToneMapPlugin = "ECA5A044-91D9-46F2-B03A-A4D411EA1D16";
+    /// The element takes its layer list and page count from its footage.
+    void updatePropertiesFromFootage();
+    // --- Host-fed drop zones (QVImageElementHost.cpp) ---------------------------------------------
+
+    /// The host input a drop zone reads: 1 for transition source B, else 0.
+    int getDropZoneIndex() const;
+    /// How host material of rectangle `rect` and pixel aspect `aspect` fits
+    /// a background drop zone (the identity for other elements).
+    KWMatrix44Tmpl<double> getFitMatrixForMediaRef(const KWRect<double>& rect, double aspect) const;
+    /// Pan, then scale, then that fit, all at time zero.
+    KWMatrix44Tmpl<double> getDropZoneTransformForMediaRef(const KWRect<double>& rect, double aspect) const;
+    /// The host's input node `input` placed by its pixel transform and the
+    /// zone's transform; empty when the host handed none over.
+    NBRef<NBNode> getNimbrelGraphFromInputRef(const QVRenderParams& params, int input, KWColorSpaceHandle& colorSpace,
+                                              KWMatrix44Tmpl<double>& pixelTransform);
+    /// Inside a host: the host's input for a drop zone, when it gave one;
+    /// empty otherwise (and always off-host), so the footage road follows.
+    NBRef<NBNode> getHostNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
+                                      KWMatrix44Tmpl<double>& pixelTransform);
+
+    /// Opens the media at `url` as a new footage item of the scene and binds
+    /// it, keeping the element's time extent; false (nothing changed) without
+    /// a scene, a reader or a clip.
+    bool replaceFootage(const KWURL& url, bool placeholder);
     std::int32_t getLayerNumber() const;
     /// The footage's page count as bound (or read from the project); 0 for
     /// media without pages.
@@ -282,6 +329,28 @@ public:
     QVChannel2D& getDropScaleChannel() const { return *_dropScale; }
     QVChannelUint32& getDropWidthChannel() const { return *_dropWidth; }
     QVChannelUint32& getDropHeightChannel() const { return *_dropHeight; }
+    QVChannelBool& getDropUseDisplayAspectChannel() const { return *_dropUseDisplayAspect; }
+    QVChannelBool& getDropFillOpaqueChannel() const { return *_dropFillOpaque; }
+    QVChannelColor& getDropFillColorChannel() const { return *_dropFillColor; }
+    QVChannelButton& getDropClearChannel() const { return *_dropClear; }
+    /// Type selector 331 .. 338, or null for another identifier.
+    QVChannelEnum* getDropTypeSelectorChannel(std::uint32_t selector) const;
+    /// The type value of the selector's current item (−1 for an item it
+    /// lacks and for an identifier that is not a selector).
+    int getDropZoneTypeValueForTypeChannel(std::uint32_t selector) const;
+    /// The selector the element's document shows its type in (0 outside a
+    /// scene or document).
+    std::uint32_t getDropType_ForCurrentProjectType() const;
+    void setUseDisplayAspect(bool on, bool flag = false);
+    /// The clear button's action: the zone takes its type's placeholder again.
+    void clearDropZoneCallback();
+    static void clearDropZoneStub(void* element);
+    /// The zone re-binds its footage item to its type's placeholder clip.
+    void setDropZonePlaceholder();
+    /// The zone shows its type's preview image until `unsetDropZonePreview`
+    /// binds the footage item `footageID` of the scene's media again.
+    void setDropZonePreview();
+    void unsetDropZonePreview(std::uint32_t footageID);
 
     // --- Retiming ----------------------------------------------------------------------------
 
@@ -404,6 +473,19 @@ public:
     void setOpticalFlowFile(const KWString& path) { _opticalFlowFile = path; }
     /// Sets the retime sampling; nothing when unchanged.
     void setRetimeSamplingValue(int value);
+    /// Opens the cache file once for the render threads: nothing after the
+    /// first try, open or not.
+    void openOpticalFlowCacheFileWhileRendering();
+    /// The open cache file (null: none).
+    std::shared_ptr<QVOpticalFlow::CacheFile> getOpticalFlowCacheFile() const;
+    bool hasTriedOpticalFlowCacheFile() const;
+    /// Binds an open cache file (the analysis, or a test).
+    void setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file);
+    /// The footage graph between two frames along the cache file's vectors;
+    /// frame blending while the file or the frame's vectors are missing.
+    NBRef<NBNode> getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
+                                                    KWColorSpaceHandle& colorSpace,
+                                                    KWMatrix44Tmpl<double>& pixelTransform);
 
 public:
     // --- The scene renderer (the least: stills) ---------------------------------------------
@@ -443,6 +525,7 @@ public:
     /// The page count ("numberOfPages", written when there are pages) ahead
     /// of the element's body.
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
@@ -466,6 +549,12 @@ private:
     QVChannelDouble* _durationCache = nullptr;
     /// Set while the element's body is being read.
     bool _loading = false;
+    bool _toneMapAdded = false;
+    /// Marks the later drop-zone channels left at their defaults as not
+    /// saved while `write` runs.
+    template <class Write>
+    void withDefaultLateChannelsUnsaved(Write write);
+    std::array<QVChannelBase*, 4> lateChannels() const;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;
     QVChannelBool* _passthrough = nullptr;
@@ -478,6 +567,18 @@ private:
     QVChannel2D* _dropScale = nullptr;
     QVChannelUint32* _dropWidth = nullptr;
     QVChannelUint32* _dropHeight = nullptr;
+    QVChannelBool* _dropUseDisplayAspect = nullptr;
+    std::array<QVChannelEnum*, 8> _dropTypeSelectors{};
+    QVChannelBool* _dropFillOpaque = nullptr;
+    QVChannelColor* _dropFillColor = nullptr;
+    QVChannelButton* _dropClear = nullptr;
+    /// Whether the crop was on when the preview was set.
+    bool _previewCropEnabled = false;
     KWString _opticalFlowFile;
+    /// The cache file and whether the render side tried to open it, under
+    /// one lock (render threads open it).
+    mutable std::mutex _cacheFileLock;
+    std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
+    bool _cacheFileTried = false;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
 };

@@ -6,7 +6,11 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -14,12 +18,16 @@
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWGetColorInColorSpace.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBNode.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 #include <pictora/RSNimbrel.h>
@@ -57,7 +65,124 @@ void renameWithIndex(QVImageElement& element, const KWString& name)
 
 int QVImageElement::getDropZoneTypeValue() const { return isDropZone() ? getDropZoneType() : -1; }
 
-void QVImageElement::updateDropZoneTypeChannels(bool) {}
+void QVImageElement::updateDropZoneTypeChannels(bool flag)
+{
+    const int t = isDropZone() ? getDropZoneType() : -1;
+    const auto set = [&](std::uint32_t selector, int index) {
+        if (QVChannelEnum* channel = getDropTypeSelectorChannel(selector))
+            channel->setValue(kCMTimeZero, index, flag);
+    };
+    set(kDropTypeCompositionID, t == kDropZonePlain ? 1 : 0);
+    set(kDropTypeGeneratorID, t == kDropZonePlain ? 1 : 0);
+    const int effect = t == kDropZoneEffectSource ? 2 : t == kDropZonePlain ? 1 : 0;
+    set(kDropTypeEffectID, effect);
+    set(kDropTypeTitleID, effect);
+    set(kDropTypeEffectNoOffID, t == kDropZoneEffectSource ? 1 : 0);
+    set(kDropTypeTitleNoOffID, t == kDropZoneEffectSource ? 1 : 0);
+    set(kDropTypeTransitionID, t >= kDropZonePlain && t <= kDropZoneTransitionB ? t + 1 : 0);
+    set(kDropTypeTransitionNoOffID, t == kDropZoneTransitionA ? 1 : t == kDropZoneTransitionB ? 2 : 0);
+}
+
+QVChannelEnum* QVImageElement::getDropTypeSelectorChannel(std::uint32_t selector) const
+{
+    if (selector < kDropTypeCompositionID || selector > kDropTypeTransitionNoOffID)
+        return nullptr;
+    return _dropTypeSelectors[selector - kDropTypeCompositionID];
+}
+
+int QVImageElement::getDropZoneTypeValueForTypeChannel(std::uint32_t selector) const
+{
+    const QVChannelEnum* channel = getDropTypeSelectorChannel(selector);
+    if (!channel)
+        return -1;
+    return getDropZoneTypeValueForTypeIndex(selector, channel->getValueAsInt(kCMTimeZero));
+}
+
+std::uint32_t QVImageElement::getDropType_ForCurrentProjectType() const
+{
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    return document ? getDropTypeSelectorForDocumentType(document->getDocumentType()) : 0;
+}
+
+// --- Clear, placeholder and preview -------------------------------------------------------------------
+
+void QVImageElement::clearDropZoneStub(void* element)
+{
+    auto* self = static_cast<QVImageElement*>(element);
+    if (self && self->isDropZone())
+        self->clearDropZoneCallback();
+}
+
+void QVImageElement::clearDropZoneCallback()
+{
+    const KWURL url = defaultDropZoneFootageForType(getDropZoneType(), false);
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool removeUnused = preferences && preferences->getRemoveUnusedMedia();
+    std::set<std::uint32_t> previous;
+    if (removeUnused)
+        if (QVFootage* footage = getFootage())
+            previous.insert(footage->getInstanceID());
+    if (!replaceFootage(url, true))
+        return;
+    QVScene* scene = getScene();
+    if (removeUnused && scene)
+        scene->deleteUnusedFootageForNodes(&previous, KWString());
+    if (scene)
+        scene->postNotification(24);
+}
+
+void QVImageElement::setDropZonePlaceholder()
+{
+    const KWURL url = defaultDropZoneFootageForType(getDropZoneType(), false);
+    std::shared_ptr<FLClip> clip;
+    FLMediaManager& media = FLMediaManager::getInstance();
+    if (!url.isEmpty() && media.findReader(url, true) && media.open(url, clip, nullptr, true) == kFLNoErr && clip) {
+        // The item the zone has is re-bound; no new one is made.
+        if (QVFootage* footage = getFootage())
+            footage->setClip(std::move(clip), true, true, true);
+    }
+    showHideDropZoneChannels(false);
+}
+
+void QVImageElement::setDropZonePreview()
+{
+    _previewCropEnabled = getCropChannel().isEnabled(true, true);
+    replaceFootage(previewDropZoneFootageForType(getDropZoneType()), true);
+}
+
+void QVImageElement::unsetDropZonePreview(std::uint32_t footageID)
+{
+    QVScene* scene = getScene();
+    QVFootage* found = nullptr;
+    if (scene) {
+        for (auto it = scene->begin_descendants(); it != scene->end_descendants(); ++it) {
+            auto* layer = dynamic_cast<QVFootageLayer*>(*it);
+            if (!layer)
+                continue;
+            for (auto child = layer->begin_descendants(); child != layer->end_descendants(); ++child)
+                if (auto* footage = dynamic_cast<QVFootage*>(*child);
+                    footage && footage->getInstanceID() == footageID) {
+                    found = footage;
+                    break;
+                }
+            break; // the first media layer only
+        }
+    }
+    if (found) {
+        const KWTimeRange extent = getTimeExtent();
+        const CMTime offset = getRootChannel()->getTimeOffset();
+        setFootage(found, true, 0);
+        setTimeOffset(offset, true);
+        setTimeExtent(extent, true);
+        if (QVSceneNode* parent = getParent())
+            if (auto* root = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+                root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+        scene->recalcDependencies();
+    }
+    getCropChannel().enable(_previewCropEnabled, false);
+    showHideDropZoneChannels(false);
+}
 
 bool QVImageElement::canConvertDropZoneToDropZoneTypeValue(int target, bool& confirm) const
 {

@@ -86,8 +86,9 @@ def set_position(block, x, y):
 
 def drop_zones(plexa):
     """A template of two drop zones over a 192 x 108 frame: a background zone
-    of 96 x 54 (fit mode 0, fill) showing frame.png at half its size, centred
-    at (-40, 20), and an empty 64 x 40 zone (its grid) centred at (56, -30)."""
+    of 96 x 54 (fit mode 0, fill opaque on, its default black) showing
+    frame.png at a quarter of its width and half its height, centred at
+    (-40, 20), and an empty 64 x 40 zone (its grid) centred at (56, -30)."""
     project = os.path.join(HERE, "dropzones.plxn")
     run(plexa, "import", "--as-project", "--overwrite", "frame.png", "-o", project)
     text = local_media(open(project).read(), ["frame.png"])
@@ -95,7 +96,7 @@ def drop_zones(plexa):
     end = text.index("</scenenode>", start) + len("</scenenode>")
     zone = text[start:end]
 
-    def drop(block, width, height, fit):
+    def drop(block, width, height, fit, fill=False):
         block = block.replace('<parameter name="Drop Zone" id="311" flags="128" factoryID="12" value="0"',
                               '<parameter name="Drop Zone" id="311" flags="128" factoryID="12" value="1"', 1)
         block = block.replace('<parameter name="Width" id="313" flags="2" factoryID="9" value="1"',
@@ -104,11 +105,20 @@ def drop_zones(plexa):
                               '<parameter name="Height" id="314" flags="2" factoryID="9" value="%d"' % height, 1)
         at = block.index('<parameter name="Fit Factor" id="318"')
         head, tail = block[:at], block[at:]
-        tail = re.sub(r'(name="[XY]" id="[12]" flags="65536" factoryID="28") value="1"', r'\1 value="%g"' % fit,
-                      tail, count=2)
+        fx, fy = fit if isinstance(fit, tuple) else (fit, fit)
+        tail = re.sub(r'(name="X" id="1" flags="65536" factoryID="28") value="1"', r'\1 value="%g"' % fx, tail, count=1)
+        tail = re.sub(r'(name="Y" id="2" flags="65536" factoryID="28") value="1"', r'\1 value="%g"' % fy, tail, count=1)
+        if fill:
+            # "Drop Fill Opaque" is written only when on; it takes the bool
+            # factory of "Drop Zone" and goes before the zone's width.
+            factory = re.search(r'<parameter name="Drop Zone" id="311" flags="\d+" factoryID="(\d+)"', head).group(1)
+            at = tail.index('<parameter name="Width" id="313"')
+            indent = tail[:at][tail[:at].rindex("\n") + 1:]
+            tail = (tail[:at] + '<parameter name="Fill Opaque" id="328" flags="0" factoryID="%s" value="1" default="0"/>\n'
+                    % factory + indent + tail[at:])
         return head + tail
 
-    background = set_position(drop(zone, 96, 54, 0.5), -40, 20)
+    background = set_position(drop(zone, 96, 54, (0.25, 0.5), fill=True), -40, 20)
     empty = set_position(drop(zone, 64, 40, 1.0), 56, -30)
     empty = empty.replace('<scenenode name="frame.png" id="10006"', '<scenenode name="Drop Zone" id="10090"', 1)
     empty = re.sub(r'(<parameter name="Media" id="300" flags="\d+" factoryID="2") value="\d+" default="\d+"',

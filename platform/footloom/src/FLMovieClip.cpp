@@ -24,8 +24,12 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <numeric>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -221,9 +225,33 @@ struct FLMovieClip::State {
     AVFormatContext* audioInput = nullptr;
     AVPacket* audioPacket = nullptr;
     AVFrame* audioFrame = nullptr;
+    // Reading ahead, under aheadMutex (never held while decoding).
+    struct Wanted {
+        /// Render times whose tokens named the frame.
+        std::vector<CMTime> owners;
+        bool preroll = false;
+        std::shared_ptr<KWBitmap> bitmap;
+    };
+    mutable std::mutex aheadMutex;
+    mutable std::condition_variable aheadWake;
+    mutable std::condition_variable aheadIdle;
+    std::map<std::uint64_t, Wanted> wanted;
+    std::deque<std::uint64_t> queue;
+    bool aheadBusy = false;
+    bool aheadStop = false;
+    std::uint64_t aheadDecodes = 0;
+    std::uint64_t cacheHits = 0;
+    std::thread worker;
 
     ~State()
     {
+        {
+            std::lock_guard<std::mutex> lock(aheadMutex);
+            aheadStop = true;
+        }
+        aheadWake.notify_all();
+        if (worker.joinable())
+            worker.join();
         for (AudioTrack& t : tracks)
             avcodec_free_context(&t.decoder);
         av_frame_free(&audioFrame);
@@ -237,6 +265,88 @@ struct FLMovieClip::State {
     }
 
     std::int64_t start() const { return pts.empty() ? 0 : pts.front(); }
+
+    /// Decodes frame `index` (held to the last), under the decoder's lock.
+    std::int32_t readIndex(std::uint64_t index, std::shared_ptr<KWBitmap>& bitmap);
+
+    /// Frames the cache may hold at this picture's size.
+    std::size_t aheadLimit() const
+    {
+        const std::size_t bytes = std::size_t(width) * height * (depth > 8 ? 8 : 4);
+        const std::size_t byBytes = bytes == 0 ? FLMovieClip::kReadAheadFrames : FLMovieClip::kReadAheadBytes / bytes;
+        return std::clamp<std::size_t>(byBytes, 2, FLMovieClip::kReadAheadFrames);
+    }
+
+    /// Marks `index` wanted (by `owner`, or by the preroll when null) and
+    /// queues it unless decoded or queued; false when the cache is full.
+    /// Under aheadMutex.
+    bool want(std::uint64_t index, const CMTime* owner)
+    {
+        auto it = wanted.find(index);
+        if (it == wanted.end()) {
+            if (wanted.size() >= aheadLimit())
+                return false;
+            it = wanted.emplace(index, Wanted{}).first;
+            queue.insert(std::upper_bound(queue.begin(), queue.end(), index), index);
+        }
+        if (!owner)
+            it->second.preroll = true;
+        else if (std::none_of(it->second.owners.begin(), it->second.owners.end(),
+                     [&](const CMTime& t) { return CMTimeCompare(t, *owner) == 0; }))
+            it->second.owners.push_back(*owner);
+        return true;
+    }
+
+    /// Drops frames nobody wants any more. Under aheadMutex.
+    void dropUnwanted()
+    {
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            if (it->second.owners.empty() && !it->second.preroll) {
+                queue.erase(std::remove(queue.begin(), queue.end(), it->first), queue.end());
+                it = wanted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (queue.empty() && !aheadBusy)
+            aheadIdle.notify_all();
+    }
+
+    void startWorker()
+    {
+        if (!worker.joinable())
+            worker = std::thread([this] { workLoop(); });
+        aheadWake.notify_one();
+    }
+
+    void workLoop()
+    {
+        std::unique_lock<std::mutex> lock(aheadMutex);
+        for (;;) {
+            aheadWake.wait(lock, [&] { return aheadStop || !queue.empty(); });
+            if (aheadStop)
+                return;
+            const std::uint64_t index = queue.front();
+            queue.pop_front();
+            aheadBusy = true;
+            lock.unlock();
+            std::shared_ptr<KWBitmap> bitmap;
+            const std::int32_t code = readIndex(index, bitmap);
+            lock.lock();
+            aheadBusy = false;
+            aheadDecodes += 1;
+            // Pruned while decoding: the picture is dropped. A failed read
+            // is forgotten, so the render reads (and reports) it itself.
+            if (auto it = wanted.find(index); it != wanted.end()) {
+                if (code == kFLNoErr && bitmap)
+                    it->second.bitmap = std::move(bitmap);
+                else
+                    wanted.erase(it);
+            }
+            if (queue.empty())
+                aheadIdle.notify_all();
+        }
+    }
 
     bool openDecoder(std::string& why)
     {
@@ -842,6 +952,21 @@ std::int32_t FLMovieClip::getFrameAsBitmap(CMTime time, const FLFrameRequest&, s
 std::int32_t FLMovieClip::getFrameAtIndex(std::uint64_t index, std::shared_ptr<KWBitmap>& bitmap)
 {
     State& s = *_state;
+    if (s.videoStream >= 0) {
+        index = std::min<std::uint64_t>(index, s.pts.size() - 1);
+        std::lock_guard<std::mutex> lock(s.aheadMutex);
+        if (auto it = s.wanted.find(index); it != s.wanted.end() && it->second.bitmap) {
+            bitmap = it->second.bitmap;
+            s.cacheHits += 1;
+            return kFLNoErr;
+        }
+    }
+    return s.readIndex(index, bitmap);
+}
+
+std::int32_t FLMovieClip::State::readIndex(std::uint64_t index, std::shared_ptr<KWBitmap>& bitmap)
+{
+    State& s = *this;
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.videoStream < 0) {
         s.lastError = s.path + ": the file has no picture";
@@ -899,6 +1024,182 @@ std::uint64_t FLMovieClip::getSeekCount() const
 {
     std::lock_guard<std::mutex> lock(_state->mutex);
     return _state->seeks;
+}
+
+namespace {
+
+/// The frames `count` frames from `first` in the direction of `rate` (only
+/// the first at rate 0), held to the picture.
+std::vector<std::uint64_t> prerollFrames(std::uint64_t first, double rate, std::uint64_t frames)
+{
+    std::vector<std::uint64_t> out;
+    if (frames == 0)
+        return out;
+    first = std::min(first, frames - 1);
+    const std::uint64_t count = rate == 0.0 || !std::isfinite(rate) ? 1 : FLMovieClip::kPrerollFrames;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (rate < 0.0) {
+            if (k > first)
+                break;
+            out.push_back(first - k);
+        } else {
+            if (first + k >= frames)
+                break;
+            out.push_back(first + k);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::int32_t FLMovieClip::prerollBegin(CMTime time, const FLFrameRequest&, double rate, RBPrerollSync*)
+{
+    State& s = *_state;
+    if (s.videoStream < 0)
+        return kFLNoErr;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (auto& [index, w] : s.wanted)
+        w.preroll = false;
+    s.dropUnwanted();
+    for (std::uint64_t index : prerollFrames(frameIndexAt(time), rate, s.pts.size()))
+        if (!s.want(index, nullptr))
+            break;
+    if (!s.queue.empty())
+        s.startWorker();
+    return kFLNoErr;
+}
+
+std::int32_t FLMovieClip::setRate(CMTime time, const FLFrameRequest& request, double rate)
+{
+    return prerollBegin(time, request, rate, nullptr);
+}
+
+std::int32_t FLMovieClip::prerollEnd(CMTime, const FLFrameRequest&)
+{
+    State& s = *_state;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (auto& [index, w] : s.wanted)
+        w.preroll = false;
+    s.dropUnwanted();
+    return kFLNoErr;
+}
+
+std::int32_t FLMovieClip::hintTokensWillImage(CMTime, const TokenTimes& times, const FLFrameRequest&)
+{
+    State& s = *_state;
+    if (s.videoStream < 0)
+        return kFLNoErr;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (const auto& [renderTime, mediaTimes] : times)
+        for (const CMTime& t : mediaTimes)
+            s.want(frameIndexAt(t), &renderTime);
+    if (!s.queue.empty())
+        s.startWorker();
+    return kFLNoErr;
+}
+
+std::int32_t FLMovieClip::getTokensImage(CMTime, const TokenTimes& times, const FLFrameRequest&)
+{
+    State& s = *_state;
+    if (s.videoStream < 0)
+        return kFLNoErr;
+    std::vector<std::uint64_t> now;
+    {
+        std::lock_guard<std::mutex> lock(s.aheadMutex);
+        for (const auto& [renderTime, mediaTimes] : times)
+            for (const CMTime& t : mediaTimes) {
+                const std::uint64_t index = frameIndexAt(t);
+                if (!s.want(index, &renderTime))
+                    continue;
+                // Decoded here rather than by the worker.
+                s.queue.erase(std::remove(s.queue.begin(), s.queue.end(), index), s.queue.end());
+                if (!s.wanted[index].bitmap)
+                    now.push_back(index);
+            }
+        std::sort(now.begin(), now.end());
+        now.erase(std::unique(now.begin(), now.end()), now.end());
+        if (s.queue.empty() && !s.aheadBusy)
+            s.aheadIdle.notify_all();
+    }
+    std::int32_t result = kFLNoErr;
+    for (std::uint64_t index : now) {
+        std::shared_ptr<KWBitmap> bitmap;
+        const std::int32_t code = s.readIndex(index, bitmap);
+        std::lock_guard<std::mutex> lock(s.aheadMutex);
+        s.aheadDecodes += 1;
+        auto it = s.wanted.find(index);
+        if (code != kFLNoErr || !bitmap) {
+            result = code != kFLNoErr ? code : kFLErrBadData;
+            if (it != s.wanted.end())
+                s.wanted.erase(it);
+        } else if (it != s.wanted.end() && !it->second.bitmap) {
+            it->second.bitmap = std::move(bitmap);
+        }
+    }
+    return result;
+}
+
+void FLMovieClip::pruneTokensAtTime(CMTime time, const char*)
+{
+    State& s = *_state;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (auto& [index, w] : s.wanted)
+        std::erase_if(w.owners, [&](const CMTime& t) { return CMTimeCompare(t, time) == 0; });
+    s.dropUnwanted();
+}
+
+void FLMovieClip::pruneTokensExceptAtTime(CMTime time, const char*)
+{
+    State& s = *_state;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (auto& [index, w] : s.wanted)
+        std::erase_if(w.owners, [&](const CMTime& t) { return CMTimeCompare(t, time) != 0; });
+    s.dropUnwanted();
+}
+
+void FLMovieClip::pruneAllTokens(const char*)
+{
+    State& s = *_state;
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    for (auto& [index, w] : s.wanted)
+        w.owners.clear();
+    s.dropUnwanted();
+}
+
+void FLMovieClip::waitForReadAhead() const
+{
+    State& s = *_state;
+    std::unique_lock<std::mutex> lock(s.aheadMutex);
+    s.aheadIdle.wait(lock, [&] { return s.queue.empty() && !s.aheadBusy; });
+}
+
+std::vector<std::uint64_t> FLMovieClip::getReadAheadFrames() const
+{
+    std::lock_guard<std::mutex> lock(_state->aheadMutex);
+    std::vector<std::uint64_t> out;
+    for (const auto& [index, w] : _state->wanted)
+        out.push_back(index);
+    return out;
+}
+
+bool FLMovieClip::isFrameCached(std::uint64_t index) const
+{
+    std::lock_guard<std::mutex> lock(_state->aheadMutex);
+    const auto it = _state->wanted.find(index);
+    return it != _state->wanted.end() && it->second.bitmap != nullptr;
+}
+
+std::uint64_t FLMovieClip::getReadAheadDecodeCount() const
+{
+    std::lock_guard<std::mutex> lock(_state->aheadMutex);
+    return _state->aheadDecodes;
+}
+
+std::uint64_t FLMovieClip::getCacheHitCount() const
+{
+    std::lock_guard<std::mutex> lock(_state->aheadMutex);
+    return _state->cacheHits;
 }
 
 std::uint32_t FLMovieClip::getAudioTrackCount() const { return static_cast<std::uint32_t>(_state->tracks.size()); }

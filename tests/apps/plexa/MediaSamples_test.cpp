@@ -165,9 +165,11 @@ TEST_F(MediaSamplesTest, TheLayeredStillShowsEachLayerWhereTheFilePutsIt)
 TEST_F(MediaSamplesTest, TheTemplatesZonesSitWhereTheirFitPutsThem)
 {
     // dropzones.plxn, 192 x 108: a 96 x 54 background zone centred at
-    // (-40, 20) shows the 192 x 108 frame.png at its fit factor 0.5, so its
-    // picture covers frame pixels (8, 7) .. (104, 61) and its one-pixel
-    // white edge becomes half white, half blue in linear light; an empty
+    // (-40, 20) covers frame pixels (8, 7) .. (104, 61) with its opaque fill
+    // (black, the default colour) and shows the 192 x 108 frame.png at its
+    // fit factor (0.25, 0.5) over (32, 7) .. (80, 61), so the picture's
+    // one-pixel white edge at the top and bottom becomes half white, half
+    // blue in linear light, and the fill shows left and right of it; an empty
     // 64 x 40 zone centred at (56, -30) shows its grid over (120, 64) ..
     // (184, 104): grey 150 of linear light, white lines on its rows and
     // columns 0 and 50. Nothing elsewhere.
@@ -184,7 +186,9 @@ TEST_F(MediaSamplesTest, TheTemplatesZonesSitWhereTheirFitPutsThem)
         {0, 0, {0, 0, 0}, 0},           {7, 30, {0, 0, 0}, 0},          {104, 30, {0, 0, 0}, 0},
         {56, 6, {0, 0, 0}, 0},          {56, 61, {0, 0, 0}, 0},         {119, 80, {0, 0, 0}, 0},
         {184, 100, {0, 0, 0}, 0},       {150, 62, {0, 0, 0}, 0},        {56, 34, {20, 40, 140}, 255},
-        {8, 30, {edge[0], edge[1], edge[2]}, 255},                      {103, 30, {edge[0], edge[1], edge[2]}, 255},
+        {8, 30, {0, 0, 0}, 255},        {31, 30, {0, 0, 0}, 255},       {80, 30, {0, 0, 0}, 255},
+        {103, 30, {0, 0, 0}, 255},      {8, 7, {0, 0, 0}, 255},         {103, 60, {0, 0, 0}, 255},
+        {40, 30, {20, 40, 140}, 255},
         {56, 7, {edge[0], edge[1], edge[2]}, 255},                      {56, 60, {edge[0], edge[1], edge[2]}, 255},
         {120, 80, {255, 255, 255}, 255}, {170, 80, {255, 255, 255}, 255}, {130, 64, {255, 255, 255}, 255},
         {121, 80, {grey, grey, grey}, 255}, {171, 80, {grey, grey, grey}, 255}, {183, 103, {grey, grey, grey}, 255},

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mediafixtures;
@@ -433,4 +435,197 @@ TEST(FLMovieClip, SoundIsReadApartFromThePicture)
                 << first << " + " << k;
     }
     EXPECT_EQ(clip->getSeekCount(), 0u);
+}
+
+namespace {
+
+FLClip::TokenTimes tokens(std::initializer_list<std::pair<int, std::vector<int>>> rows, int rate)
+{
+    FLClip::TokenTimes out;
+    for (const auto& [render, media] : rows) {
+        std::vector<CMTime> times;
+        for (int m : media)
+            times.push_back(CMTimeMake(m, rate));
+        out.emplace_back(CMTimeMake(render, 30), times);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FLMovieClip, HintedFramesAreReadAheadAndPrunedByRenderTime)
+{
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 20;
+    const std::string path = temp / "ahead.mov";
+    writeMovie(path, spec);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+    ASSERT_TRUE(clip);
+    using Frames = std::vector<std::uint64_t>;
+
+    // Render times 0, 1 and 2 want media frames {3, 4}, {4, 5} and {10}.
+    ASSERT_EQ(clip->hintTokensWillImage(CMTimeMake(0, 30), tokens({{0, {3, 4}}, {1, {4, 5}}, {2, {10}}}, 24),
+                  FLFrameRequest{}),
+        kFLNoErr);
+    clip->waitForReadAhead();
+    EXPECT_EQ(clip->getReadAheadFrames(), (Frames{3, 4, 5, 10}));
+    for (std::uint64_t n : {3u, 4u, 5u, 10u})
+        EXPECT_TRUE(clip->isFrameCached(n)) << n;
+    EXPECT_EQ(clip->getReadAheadDecodeCount(), 4u) << "frame 4 is decoded once for both times";
+    // A cached frame is handed out without decoding; others still decode.
+    EXPECT_EQ(shownFrame(*clip, CMTimeMake(4, 24)), 4);
+    EXPECT_EQ(shownFrame(*clip, CMTimeMake(10, 24)), 10);
+    EXPECT_EQ(shownFrame(*clip, CMTimeMake(7, 24)), 7);
+    EXPECT_EQ(clip->getCacheHitCount(), 2u);
+    EXPECT_EQ(clip->getReadAheadDecodeCount(), 4u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> prune;
+        Frames left;
+    };
+    const Step steps[] = {
+        {"prune time 0: frame 4 is still wanted by time 1", [&] { clip->pruneTokensAtTime(CMTimeMake(0, 30), "t"); },
+            {4, 5, 10}},
+        {"prune a time nobody named", [&] { clip->pruneTokensAtTime(CMTimeMake(9, 30), "t"); }, {4, 5, 10}},
+        {"prune all but time 2", [&] { clip->pruneTokensExceptAtTime(CMTimeMake(2, 30), "t"); }, {10}},
+        {"prune all", [&] { clip->pruneAllTokens("t"); }, {}},
+    };
+    for (const Step& step : steps) {
+        step.prune();
+        EXPECT_EQ(clip->getReadAheadFrames(), step.left) << step.what;
+    }
+    EXPECT_FALSE(clip->isFrameCached(10));
+    EXPECT_EQ(shownFrame(*clip, CMTimeMake(10, 24)), 10) << "a pruned frame decodes again";
+    EXPECT_EQ(clip->getCacheHitCount(), 2u);
+}
+
+TEST(FLMovieClip, PrerollReadsAheadInTheDirectionOfItsRate)
+{
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 20;
+    const std::string path = temp / "preroll.mov";
+    writeMovie(path, spec);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+    ASSERT_TRUE(clip);
+    using Frames = std::vector<std::uint64_t>;
+    struct Case {
+        int frame;
+        double rate;
+        Frames frames;
+    };
+    const Case cases[] = {
+        {5, 1.0, {5, 6, 7, 8, 9, 10, 11, 12}},
+        {5, 2.0, {5, 6, 7, 8, 9, 10, 11, 12}},
+        {5, -1.0, {0, 1, 2, 3, 4, 5}},
+        {12, -0.5, {5, 6, 7, 8, 9, 10, 11, 12}},
+        {5, 0.0, {5}},
+        {17, 1.0, {17, 18, 19}},
+        {40, 1.0, {19}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(clip->prerollBegin(CMTimeMake(c.frame, 24), FLFrameRequest{}, c.rate, nullptr), kFLNoErr);
+        clip->waitForReadAhead();
+        EXPECT_EQ(clip->getReadAheadFrames(), c.frames) << c.frame << " at " << c.rate;
+        for (std::uint64_t n : c.frames)
+            EXPECT_TRUE(clip->isFrameCached(n)) << n;
+    }
+    // A rate change moves the window; hinted frames outlive the preroll.
+    clip->prerollBegin(CMTimeMake(2, 24), FLFrameRequest{}, 1.0, nullptr);
+    clip->hintTokensWillImage(CMTimeMake(0, 30), tokens({{0, {15}}}, 24), FLFrameRequest{});
+    clip->setRate(CMTimeMake(4, 24), FLFrameRequest{}, -1.0);
+    clip->waitForReadAhead();
+    EXPECT_EQ(clip->getReadAheadFrames(), (Frames{0, 1, 2, 3, 4, 15}));
+    clip->prerollEnd(CMTimeMake(4, 24), FLFrameRequest{});
+    EXPECT_EQ(clip->getReadAheadFrames(), (Frames{15}));
+    for (int n : {0, 3, 15, 19})
+        EXPECT_EQ(shownFrame(*clip, CMTimeMake(n, 24)), n);
+}
+
+TEST(FLMovieClip, TokenImagesDecodeAtOnceAndTheCacheIsBounded)
+{
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 80;
+    spec.height = 16;
+    const std::string path = temp / "many.mov";
+    writeMovie(path, spec);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+    ASSERT_TRUE(clip);
+
+    // Fetched now: cached when the call returns, with no worker involved.
+    ASSERT_EQ(clip->getTokensImage(CMTimeMake(0, 30), tokens({{0, {2, 9}}}, 24), FLFrameRequest{}), kFLNoErr);
+    EXPECT_TRUE(clip->isFrameCached(2));
+    EXPECT_TRUE(clip->isFrameCached(9));
+    EXPECT_EQ(clip->getReadAheadDecodeCount(), 2u);
+    clip->pruneAllTokens("t");
+
+    // Eighty hinted frames: the cache takes its first 64 and no more.
+    std::vector<int> all;
+    for (int n = 0; n < 80; ++n)
+        all.push_back(n);
+    const std::uint64_t seeks = clip->getSeekCount();
+    clip->hintTokensWillImage(CMTimeMake(0, 30), tokens({{0, all}}, 24), FLFrameRequest{});
+    clip->waitForReadAhead();
+    const std::vector<std::uint64_t> frames = clip->getReadAheadFrames();
+    ASSERT_EQ(frames.size(), FLMovieClip::kReadAheadFrames);
+    EXPECT_EQ(frames.front(), 0u);
+    EXPECT_EQ(frames.back(), 63u);
+    EXPECT_LE(clip->getSeekCount(), seeks + 1) << "the worker decodes in frame order: one seek back to frame 0";
+    for (int n : {0, 63, 64, 79})
+        EXPECT_EQ(shownFrame(*clip, CMTimeMake(n, 24)), n);
+
+    // Sound alone: nothing to read ahead.
+    MovieSpec sound;
+    sound.codec.clear();
+    sound.container = "wav";
+    sound.audio.push_back(AudioTrackSpec{});
+    const std::string wav = temp / "sound.wav";
+    writeMovie(wav, sound);
+    const std::shared_ptr<FLMovieClip> audio = openMovie(wav);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->hintTokensWillImage(CMTimeMake(0, 30), tokens({{0, {1}}}, 24), FLFrameRequest{}), kFLNoErr);
+    EXPECT_EQ(audio->prerollBegin(CMTimeMake(0, 24), FLFrameRequest{}, 1.0, nullptr), kFLNoErr);
+    EXPECT_TRUE(audio->getReadAheadFrames().empty());
+}
+
+TEST(FLMovieClip, ReadsFromSeveralThreadsAgreeWithTheReadAhead)
+{
+    // Two render threads read every frame (one forwards, one backwards)
+    // while the main thread hints, prerolls and prunes: each read shows its
+    // own frame, whether the cache or the decoder answered it.
+    TempFolder temp;
+    MovieSpec spec;
+    spec.frames = 24;
+    const std::string path = temp / "threads.mov";
+    writeMovie(path, spec);
+    const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+    ASSERT_TRUE(clip);
+    std::vector<int> wrong(2, 0);
+    auto reader = [&](int which) {
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < spec.frames; ++k) {
+                const int n = which == 0 ? k : spec.frames - 1 - k;
+                if (shownFrame(*clip, CMTimeMake(n, 24)) != n)
+                    ++wrong[static_cast<std::size_t>(which)];
+            }
+    };
+    std::thread forwards(reader, 0), backwards(reader, 1);
+    for (int round = 0; round < 12; ++round) {
+        clip->hintTokensWillImage(CMTimeMake(round, 30), tokens({{round, {round % 24, (round + 5) % 24}}}, 24),
+                                  FLFrameRequest{});
+        clip->prerollBegin(CMTimeMake(round * 2 % 24, 24), FLFrameRequest{}, round % 2 ? -1.0 : 1.0, nullptr);
+        if (round % 3 == 2)
+            clip->pruneTokensExceptAtTime(CMTimeMake(round, 30), "t");
+    }
+    forwards.join();
+    backwards.join();
+    clip->prerollEnd(kCMTimeZero, FLFrameRequest{});
+    clip->pruneAllTokens("t");
+    clip->waitForReadAhead();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+    EXPECT_TRUE(clip->getReadAheadFrames().empty());
 }

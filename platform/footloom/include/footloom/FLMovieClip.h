@@ -31,6 +31,15 @@
 /// formats listed in kFormatWhitelist, no external data references, at most
 /// 64 streams; the picture's size is held to the limits before the first
 /// decode. A decode error fails that frame or block, never the process.
+///
+/// Reading ahead: hinted token times and a preroll queue their frames for
+/// the clip's worker, which decodes them in frame order into the clip's
+/// frame cache (at most kReadAheadBytes of pictures, never more than
+/// kReadAheadFrames frames); a frame asked for while cached is handed out
+/// without decoding. Each cached frame remembers the render times that asked
+/// for it (and whether the preroll did); pruning a render time drops the
+/// frames no other time or preroll still wants. `getTokensImage` decodes its
+/// frames at once, in the caller.
 class FL_EXPORT FLMovieClip : public FLClip {
 public:
     /// Containers read (FFmpeg demuxer names).
@@ -69,6 +78,30 @@ public:
     void makeIdle() override;
     /// Seeks made so far (for tests of sequential reading).
     std::uint64_t getSeekCount() const;
+
+    static constexpr std::size_t kReadAheadFrames = 64;
+    static constexpr std::size_t kReadAheadBytes = std::size_t(256) << 20;
+    /// Frames a preroll reads ahead in the direction of its rate.
+    static constexpr std::uint64_t kPrerollFrames = 8;
+
+    std::int32_t prerollBegin(CMTime time, const FLFrameRequest& request, double rate, RBPrerollSync* sync) override;
+    std::int32_t prerollEnd(CMTime time, const FLFrameRequest& request) override;
+    std::int32_t setRate(CMTime time, const FLFrameRequest& request, double rate) override;
+    std::int32_t hintTokensWillImage(CMTime time, const TokenTimes& times, const FLFrameRequest& request) override;
+    std::int32_t getTokensImage(CMTime time, const TokenTimes& times, const FLFrameRequest& request) override;
+    void pruneTokensAtTime(CMTime time, const char* reason) override;
+    void pruneTokensExceptAtTime(CMTime time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
+    /// Waits until the worker has nothing queued and is not decoding.
+    void waitForReadAhead() const;
+    /// Frame indices wanted by a hint or the preroll (decoded or queued), in order.
+    std::vector<std::uint64_t> getReadAheadFrames() const;
+    /// Whether frame `index` is decoded and waiting in the cache.
+    bool isFrameCached(std::uint64_t index) const;
+    /// Frames the worker or `getTokensImage` decoded, and reads the cache answered.
+    std::uint64_t getReadAheadDecodeCount() const;
+    std::uint64_t getCacheHitCount() const;
 
     std::uint32_t getAudioTrackCount() const override;
     std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override;

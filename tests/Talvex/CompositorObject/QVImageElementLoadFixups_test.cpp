@@ -1,0 +1,152 @@
+// What an image element does once its project has been read: OpenEXR
+// media of files up to 5.7 gets its tone-map filter once, stills of files
+// before 5.6 lose retiming, and opening media leaves a waiting background
+// drop zone on its placeholder.
+
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <memory>
+#include <string>
+
+namespace qvcommandtest {
+namespace {
+
+/// A one-frame picture that says it is OpenEXR.
+class EXRClip : public FLTestClip {
+public:
+    EXRClip() : FLTestClip(KWURL(KWString("/media/shot.exr"))) { setVideo(64, 32); }
+    bool isOpenEXR() const override { return true; }
+};
+
+class QVImageElementLoadFixupsTest : public SceneCommandTest {
+protected:
+    QVImageElement* addElement(std::shared_ptr<FLClip> clip)
+    {
+        auto* layer = make<QVGroup>(kLayerClass, "layer");
+        scene->addRootNode(layer);
+        auto* footage = make<QVFootage>(kFootageClass, "media");
+        scene->addNode(footage, KWString(), 0, false, nullptr);
+        footage->setClip(std::move(clip), true, true, false);
+        auto* element = make<QVImageElement>(kImageElementClass, "element");
+        layer->addDescendantBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        return element;
+    }
+    void readFrom(std::uint32_t major, std::uint32_t minor) { window.getDocument()->setFileVersion(major, minor); }
+    static QVChannelDouble* channel(QVSceneNode& node, std::uint32_t id)
+    {
+        return dynamic_cast<QVChannelDouble*>(find(node.getRootChannel(), id));
+    }
+    static QVChannelBase* find(QVChannelFolder* folder, std::uint32_t id)
+    {
+        if (!folder)
+            return nullptr;
+        if (QVChannelBase* c = folder->getChildWithID(id))
+            return c;
+        for (QVChannelBase* child : folder->getChildren())
+            if (QVChannelBase* c = find(dynamic_cast<QVChannelFolder*>(child), id))
+                return c;
+        return nullptr;
+    }
+};
+
+TEST_F(QVImageElementLoadFixupsTest, OpenEXRFromFilesUpTo57GetsOneToneMapFilter)
+{
+    struct Row {
+        std::uint32_t major, minor;
+        double toneMap; // the footage's own tone map
+        std::size_t filters;
+    };
+    const Row rows[] = {{5, 7, 0.0, 1}, {5, 0, 0.0, 1}, {4, 9, 0.0, 1}, {5, 8, 0.0, 0}, {5, 10, 0.0, 0},
+                        {5, 7, 1.0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.major << "." << row.minor << " tone map " << row.toneMap);
+        QVImageElement* element = addElement(std::make_shared<EXRClip>());
+        QVChannelDouble* toneMap = channel(*element->getFootage(), QVFootage::kEXRToneMapID);
+        ASSERT_NE(toneMap, nullptr);
+        toneMap->setValue(kCMTimeZero, row.toneMap);
+        readFrom(row.major, row.minor);
+        element->didFinishLoadingIntoScene();
+        ASSERT_EQ(element->getEffects().size(), row.filters);
+        EXPECT_EQ(element->isToneMapAdded(), row.filters == 1);
+        if (row.filters == 1) {
+            KWString missing;
+            EXPECT_TRUE(element->getEffects().back()->isPluginMissing(&missing))
+                << "no tone-map plug-in is installed: it stands as a missing one";
+            // Once only, however often the fix-up runs.
+            element->addEXRToneMapIfNecessary();
+            element->didFinishLoadingIntoScene();
+            EXPECT_EQ(element->getEffects().size(), 1u);
+        }
+    }
+    // Media that is not OpenEXR gets nothing.
+    auto still = std::make_shared<FLTestClip>();
+    still->setVideo(64, 32);
+    QVImageElement* plain = addElement(still);
+    readFrom(5, 7);
+    plain->didFinishLoadingIntoScene();
+    EXPECT_TRUE(plain->getEffects().empty());
+}
+
+TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheirRetiming)
+{
+    struct Row {
+        std::uint32_t major, minor;
+        std::uint64_t frames; // of the media
+        double timeScale;
+        double expected;
+    };
+    const Row rows[] = {{5, 5, 1, 2.0, 1.0}, {4, 0, 1, 0.5, 1.0}, {5, 6, 1, 2.0, 2.0}, {5, 5, 20, 2.0, 2.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.major << "." << row.minor << " frames " << row.frames);
+        // A still by its reader (none for a name that is no file), a movie
+        // by the file it names.
+        const std::string movie = std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/media/count24.mov";
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(row.frames > 1 ? movie.c_str() : "still")));
+        clip->setVideo(64, 32, row.frames);
+        QVImageElement* element = addElement(clip);
+        QVChannelDouble* scale = channel(*element, QVImageElement::kTimeScaleID);
+        ASSERT_NE(scale, nullptr);
+        scale->setValue(kCMTimeZero, row.timeScale);
+        readFrom(row.major, row.minor);
+        element->didFinishLoadingIntoScene();
+        EXPECT_EQ(scale->getValueAsDouble(kCMTimeZero), row.expected);
+    }
+}
+
+TEST_F(QVImageElementLoadFixupsTest, AWaitingBackgroundDropZoneOpensNothing)
+{
+    auto clip = std::make_shared<FLTestClip>();
+    clip->setVideo(64, 32);
+    QVImageElement* element = addElement(clip);
+    // Media already open: the element only refreshes.
+    EXPECT_EQ(element->openMedia(), 0);
+
+    QVImageElement alone(nullptr, "alone", 0);
+    EXPECT_EQ(alone.openMedia(), 0) << "no footage, nothing to open";
+
+    // A background zone that waits for media shows its placeholder.
+    auto* footage = make<QVFootage>(kFootageClass, "waiting");
+    scene->addNode(footage, KWString(), 0, false, nullptr);
+    footage->setURL(KWURL(KWString("/media/not-here.mov")));
+    QVImageElement* zone = make<QVImageElement>(kImageElementClass, "zone");
+    element->getParent()->addDescendantBefore(zone, nullptr);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZonePlain);
+    zone->setFootage(footage, true, 0);
+    EXPECT_EQ(zone->openMedia(), 0);
+    ASSERT_NE(footage->getClip(), nullptr) << "the zone's item holds the placeholder clip";
+    EXPECT_FALSE(footage->getIsFileMissing() && footage->getClip() == nullptr);
+}
+
+} // namespace
+} // namespace qvcommandtest

@@ -1,0 +1,285 @@
+// Optical-flow retiming: between two media frames the picture is moved
+// along the cache file's vectors, so a moving bar's in-between lands where
+// its motion puts it; without the file or a frame's vectors the frames are
+// blended. Also the flow node's rectangles and the vector image's format.
+
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/OpticalFlowXForm.h>
+#include <Talvex/RenderEngine/QVOpticalFlow.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/RetimeOpticalFlow.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/region/NBRect.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvimageelementopticalflowtest {
+
+using qvnodetest::NodeTestScene;
+
+constexpr int kWidth = 48, kHeight = 16;
+
+/// Frame n of a movie: black with a white bar, 4 columns wide at column
+/// 8 + 10n (a vertical bar moving right) or 2 rows high at row 2 + 5n from
+/// the top (a horizontal bar moving down).
+class MovingBarClip : public FLTestClip {
+public:
+    // Each kind of bar has its own name: frames are cached by it.
+    MovingBarClip(CMTime frame, bool down)
+        : FLTestClip(KWURL(KWString(down ? "/media/bar-down.mov" : "/media/bar-right.mov"))), _frame(frame), _down(down)
+    {
+        setVideo(kWidth, kHeight, 3, frame);
+    }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, _frame) + 1e-9));
+        auto frame = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool bar = _down ? (y >= 2 + 5 * n && y < 4 + 5 * n) : (x >= 8 + 10 * n && x < 12 + 10 * n);
+                unsigned char* pixel = frame->getRowAddress(y) + 4 * x;
+                pixel[0] = pixel[1] = pixel[2] = bar ? 255 : 0;
+                pixel[3] = 255;
+            }
+        bitmap = frame;
+        return 0;
+    }
+
+private:
+    CMTime _frame;
+    bool _down;
+};
+
+/// A cache file whose every analysed field holds one vector everywhere.
+class ConstantCacheFile : public QVOpticalFlow::CacheFile {
+public:
+    ConstantCacheFile(float x, float y, int resolution, std::uint32_t analysed)
+        : _x(x), _y(y), _analysed(analysed), _path(KWString("/cache/bar.flow"))
+    {
+        _info.sourceWidth = kWidth;
+        _info.sourceHeight = kHeight;
+        _info.totalFields = 3;
+        _info.resolution = resolution;
+        _info.vectorsWidth = resolution == 1 ? kWidth / 2 : kWidth;
+        _info.vectorsHeight = resolution == 1 ? kHeight / 2 : kHeight;
+    }
+    const KWString& getPath() const override { return _path; }
+    QVOpticalFlow::Info getInfo() const override { return _info; }
+    bool readField(std::uint32_t field, QVOpticalFlow::VectorField& out) const override
+    {
+        if (field >= _analysed)
+            return false;
+        for (std::uint32_t y = 0; y < out.getHeight(); ++y)
+            for (std::uint32_t x = 0; x < out.getWidth(); ++x) {
+                out.getRow(y)[2 * x] = _x;
+                out.getRow(y)[2 * x + 1] = _y;
+            }
+        return true;
+    }
+    std::uint64_t getHash() const override
+    {
+        return std::uint64_t(std::lround(_x * 16)) * 1000003u + std::uint64_t(std::lround(_y * 16 + 512)) * 31u +
+               std::uint64_t(_info.resolution) * 7u + _analysed;
+    }
+
+private:
+    float _x, _y;
+    std::uint32_t _analysed;
+    KWString _path;
+    QVOpticalFlow::Info _info;
+};
+
+/// 24 fps media in a 30 fps scene: scene frame 1 lies 0.8 into media frame 0.
+struct Shot {
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    QVFootage* footage = nullptr;
+    QVImageElement* element = nullptr;
+
+    explicit Shot(bool down)
+    {
+        footage = new QVFootage(nullptr, "movie", 7101);
+        scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(std::make_shared<MovingBarClip>(CMTimeMake(1, 24), down));
+        element = new QVImageElement(nullptr, "element", 7102);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
+        root->setTimeOffset(kCMTimeZero, true);
+        root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)), true);
+        QVRetimingUtil::SetDefaultRetimingState(root);
+        element->setRetimeSamplingValue(3);
+    }
+
+    /// The element's picture at scene frame n, row by row from the top.
+    std::shared_ptr<KWBitmap> render(std::int64_t sceneFrame)
+    {
+        QVRenderParams params;
+        params.setTime(CMTimeMake(sceneFrame, 30));
+        params.setShowFrameBlending(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = element->getNimbrelGraph(params, nullptr, space, transform);
+        if (!node)
+            return nullptr;
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        return VxNimbrel::renderNodeToBitmap(cpu.get(), node, KWRect<int>(0, 0, kWidth, kHeight),
+                                             KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+    }
+};
+
+/// The rendered grey at column x, row y from the top (the render's rows
+/// run from the graph's lowest y, the picture's bottom).
+int grey(const KWBitmap& bitmap, int x, int y) { return bitmap.getRowAddress(kHeight - 1 - y)[4 * x]; }
+
+TEST(QVImageElementOpticalFlow, AMovingBarsInBetweenLandsWhereItsMotionPutsIt)
+{
+    // At w = 0.8 between media frames 0 and 1 the bar of columns 8 .. 11
+    // (moving 10 to the right) lies over columns 16 to 19; the bar of rows
+    // 2 .. 3 from the top (moving 5 down, y -5 in the graph's axes) over
+    // rows 6 and 7. The motions are chosen so that both frames are sampled
+    // on pixel centres (8 and 2 pixels, 4 and 1). Frame blending instead
+    // shows both bars, at 0.2 and 0.8.
+    struct Row {
+        const char* name;
+        bool down;
+        float vx, vy;
+        int resolution;
+        std::vector<int> white; // columns (or rows) 0 .. 47 (15) that are white
+    };
+    const Row rows[] = {
+        {"right", false, 10.0f, 0.0f, 0, {16, 17, 18, 19}},
+        {"right, half-resolution vectors", false, 10.0f, 0.0f, 1, {16, 17, 18, 19}},
+        {"down", true, 0.0f, -5.0f, 0, {6, 7}},
+        {"down, half-resolution vectors", true, 0.0f, -5.0f, 1, {6, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Shot shot(row.down);
+        shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(row.vx, row.vy, row.resolution, 3));
+        const std::shared_ptr<KWBitmap> picture = shot.render(1);
+        ASSERT_TRUE(picture);
+        const int count = row.down ? kHeight : kWidth;
+        for (int i = 0; i < count; ++i) {
+            const bool white = std::find(row.white.begin(), row.white.end(), i) != row.white.end();
+            const int value = row.down ? grey(*picture, 20, i) : grey(*picture, i, 8);
+            EXPECT_NEAR(value, white ? 255 : 0, 1) << (row.down ? "row " : "column ") << i;
+        }
+        // On a media frame the frame itself shows.
+        const std::shared_ptr<KWBitmap> first = shot.render(0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(row.down ? grey(*first, 20, 2) : grey(*first, 8, 8), 255);
+    }
+}
+
+TEST(QVImageElementOpticalFlow, FieldFootageReadsNoVectorPastTheFilesRows)
+{
+    // Footage with fields takes two vectors a pixel; a file written without
+    // field mode holds one a pixel, so the copy stops at the row's end (the
+    // address sanitizer build watches the reads) and the picture still
+    // renders.
+    Shot shot(false);
+    shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, 1.0);
+    shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(10.0f, 0.0f, 0, 3));
+    for (std::int64_t frame : {1, 2}) {
+        const std::shared_ptr<KWBitmap> picture = shot.render(frame);
+        ASSERT_TRUE(picture) << frame;
+        EXPECT_EQ(picture->getWidth(), kWidth);
+    }
+}
+
+TEST(QVImageElementOpticalFlow, WithoutVectorsTheFramesAreBlended)
+{
+    struct Row {
+        const char* name;
+        bool withFile;
+        std::uint32_t analysed; // fields the file holds
+        bool asksForTheField;
+    };
+    const Row rows[] = {{"no cache file", false, 0, false}, {"field not analysed yet", true, 0, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Shot shot(false);
+        if (row.withFile)
+            shot.element->setOpticalFlowCacheFile(std::make_shared<ConstantCacheFile>(10.0f, 0.0f, 0, row.analysed));
+        const std::uint64_t asked = QVOpticalFlow::Analyzer::getInterestingFieldCount();
+        const std::shared_ptr<KWBitmap> picture = shot.render(1);
+        ASSERT_TRUE(picture);
+        // Frame 0's bar at 0.2, frame 1's at 0.8 (in the encoded values).
+        EXPECT_NEAR(grey(*picture, 9, 8), 51, 1);
+        EXPECT_NEAR(grey(*picture, 19, 8), 204, 1);
+        EXPECT_NEAR(grey(*picture, 15, 8), 0, 1);
+        EXPECT_EQ(QVOpticalFlow::Analyzer::getInterestingFieldCount() - asked, row.asksForTheField ? 1u : 0u);
+        EXPECT_TRUE(shot.element->hasTriedOpticalFlowCacheFile() || !row.withFile);
+    }
+    // Without a file the render side tries to open one once; none opens yet.
+    Shot shot(false);
+    shot.element->setOpticalFlowFile(KWString("/cache/none.flow"));
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile());
+    shot.render(1);
+    EXPECT_TRUE(shot.element->hasTriedOpticalFlowCacheFile());
+    EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), nullptr);
+}
+
+TEST(QVImageElementOpticalFlow, TheFlowNeedsTheFramesOnlyAsFarAsTheVectorsReach)
+{
+    RetimeOpticalFlow flow(3.0f, 2.0f);
+    const NBRect out = NBRectMake4i(10, 20, 30, 40);
+    struct Row {
+        int input, filter;
+        NBRect roi;
+    };
+    const Row rows[] = {
+        {0, 0, NBRectMake4i(7, 18, 33, 42)}, {1, 0, NBRectMake4i(7, 18, 33, 42)},
+        {0, 1, NBRectMake4i(6, 17, 34, 43)}, {1, 1, NBRectMake4i(6, 17, 34, 43)},
+        {2, 0, out},                         {2, 1, out},
+    };
+    for (const Row& row : rows) {
+        flow.SetFilter(row.filter);
+        const NBRect roi = flow.GetROI(nullptr, row.input, out);
+        EXPECT_EQ(roi.x0, row.roi.x0) << row.input << " filter " << row.filter;
+        EXPECT_EQ(roi.y0, row.roi.y0);
+        EXPECT_EQ(roi.x1, row.roi.x1);
+        EXPECT_EQ(roi.y1, row.roi.y1);
+    }
+    EXPECT_TRUE(NBRectIsNull(flow.GetROI(nullptr, 3, out)));
+    for (int input = 0; input < 3; ++input)
+        EXPECT_FALSE(NBRectIsNull(flow.GetDOD(nullptr, input, out))) << input;
+    EXPECT_TRUE(NBRectIsNull(flow.GetDOD(nullptr, 3, out)));
+    // Displacements that are no number reach nowhere.
+    RetimeOpticalFlow odd(std::nanf(""), -2.0f);
+    odd.SetFilter(0);
+    const NBRect same = odd.GetROI(nullptr, 0, out);
+    EXPECT_EQ(same.x0, out.x0);
+    EXPECT_EQ(same.y1, out.y1);
+
+    OpticalFlowXForm place;
+    EXPECT_FALSE(place.SupportsEarlyConcatenation());
+    EXPECT_EQ(place.IntermediateFormat(kNBFormatRGBA8), kNBFormatRGBAHalf);
+    EXPECT_EQ(place.IntermediateFormat(kNBFormatRGBAFloat), kNBFormatRGBAFloat);
+    EXPECT_EQ(place.IntermediateFormat(kNBFormatARGBFloat), kNBFormatARGBFloat);
+}
+
+} // namespace qvimageelementopticalflowtest
