@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -13,7 +14,9 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <kernwell/KWDirectedGraph.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 
@@ -48,7 +51,8 @@ QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t
 
 QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
     : QVLockingElement(source, copyFlags),
-      _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID)
+      _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID,
+             copyFlags)
 {
     setUpShapeChannels();
 }
@@ -386,7 +390,7 @@ NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent&
     }
     state.roundnessQuality = factor;
     agent.setActualColorSpace(params.getWorkingColorSpace());
-    return _shape.QVShape::getNimbrel(state, a, b, antialias);
+    return _shape.getCachedNimbrel(state, a, b, antialias, params, agent);
 }
 
 void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& renderState)
@@ -394,4 +398,195 @@ void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& r
     const QVShapeRenderState state = shapeRenderState(renderState);
     std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
     _shape.getShapeBounds(&rect, state, &_shape.getCurrentRenderParams(state));
+}
+
+void QVRotoshape::calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params)
+{
+    const CMTime& t = params.getRenderState().time;
+    getScaleChannel().calcHashForState(stream, t);
+    getBlendingFolder().calcHashForState(stream, t);
+    stream.writeValue(static_cast<std::uint32_t>(getObjectFolder().getFlags() & 0x8000));
+    _shape.calcHashForState(stream, t);
+}
+
+bool QVRotoshape::areEffectsAppliedInScreenSpace() { return _shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isPrecomposed(const CMTime& time)
+{
+    return getOpacityChannel().isModified(true) || hasEnabledEffects() || hasEnabledMasks() ||
+           getBlendModeChannel().getValueAsInt(time) != 0 || isFourCornerPinned() || isCropped() ||
+           isDropShadowEnabled();
+}
+
+bool QVRotoshape::shouldPrecompose(const QVRenderState& state)
+{
+    // Without an emitter there are no particles to gather with the fill.
+    if (!_shape.getParticleNode() || !isPrecomposed(state.time))
+        return false;
+    return _shape.drawsFillAndParticles() || (_shape.drawsOnlyParticles() && _shape.rendersInScreenSpace());
+}
+
+bool QVRotoshape::isFourCornerPinned() const { return QVElement::isFourCornerPinned() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isCropped() const { return QVElement::isCropped() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isDropShadowEnabled() const
+{
+    return QVElement::isDropShadowEnabled() && !_shape.rendersInScreenSpace();
+}
+
+bool QVRotoshape::canFourCorner() { return QVElement::canFourCorner() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::canCrop() { return QVElement::canCrop() && !_shape.rendersInScreenSpace() && !isMask(); }
+
+bool QVRotoshape::canReflect()
+{
+    return QVElement::canReflect() && !(_shape.drawsParticles() && _shape.rendersInScreenSpace());
+}
+
+bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isSimulationGroup()
+{
+    QVParticlePaintIF* paint = _shape.getParticlePaint();
+    return paint && _shape.drawsParticles() && paint->isSimulationGroup();
+}
+
+KWString QVRotoshape::description() const
+{
+    return QVLocalizedString(isMask() ? "Rotoshape Mask Short Desc" : "Rotoshape Short Desc");
+}
+
+void QVRotoshape::setTimeOffset(const CMTime& offset, bool noAnnounce)
+{
+    QVLockingElement::setTimeOffset(offset, noAnnounce);
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        _shape.initPPaintTime(offset, paint->getTimeExtent());
+}
+
+void QVRotoshape::setTimeExtent(const KWTimeRange& extent, bool noAnnounce)
+{
+    QVLockingElement::setTimeExtent(extent, noAnnounce);
+    if (_shape.getParticleNode())
+        _shape.initPPaintTime(extent.start, extent);
+}
+
+void QVRotoshape::bakeChannels(const KWTimeRange& range, const CMTime& frameDuration)
+{
+    QVLockingElement::bakeChannels(range, frameDuration);
+    if (QVChannelFolder* folder = _shape.getParticleFolder())
+        folder->bake(range, frameDuration);
+    _shape.getCurve()->didBake(range, frameDuration);
+}
+
+void QVRotoshape::setScene(QVScene* scene)
+{
+    QVLockingElement::setScene(scene);
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        paint->setScene(scene);
+}
+
+void QVRotoshape::didAddToScene(QVScene* scene)
+{
+    QVLockingElement::didAddToScene(scene);
+    QVSceneNode* paint = _shape.getParticleNode();
+    if (paint && scene && !scene->isLoading() && !scene->getNode(paint->getInstanceID()))
+        scene->registerNode(paint);
+}
+
+void QVRotoshape::willRemoveFromScene(QVScene* scene)
+{
+    QVLockingElement::willRemoveFromScene(scene);
+    QVSceneNode* paint = _shape.getParticleNode();
+    if (paint && scene && scene->getNode(paint->getInstanceID()) == paint) {
+        scene->unregisterNode(paint);
+        scene->removeAllDependencies(paint);
+    }
+}
+
+void QVRotoshape::didCreateCopyForCopyOnWrite()
+{
+    QVLockingElement::didCreateCopyForCopyOnWrite();
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        paint->didCreateCopyForCopyOnWrite();
+}
+
+void QVRotoshape::getLockDependencies(QVLocking* source, Graph& graph, PathSet& path)
+{
+    QVLockingElement::getLockDependencies(source, graph, path);
+    if (auto* paint = dynamic_cast<QVLocking*>(_shape.getParticleNode())) {
+        graph.addEdge(this, paint);
+        graph.addEdge(paint, this);
+    }
+}
+
+std::int64_t QVRotoshape::openMedia()
+{
+    const std::int64_t own = QVLockingElement::openMedia();
+    const std::int64_t paint = _shape.openMedia();
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                       RBPrerollSync* sync)
+{
+    const std::int64_t own = QVLockingElement::prerollBegin(params, request, rate, sync);
+    const std::int64_t paint = _shape.prerollBegin(params, request, rate, sync);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::prerollEnd(params, request);
+    const std::int64_t paint = _shape.prerollEnd(params, request);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    const std::int64_t own = QVLockingElement::setRate(params, request, rate);
+    const std::int64_t paint = _shape.setRate(params, request, rate);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    const std::int64_t own = QVLockingElement::scheduleTokens(params, requests, request, tokens);
+    const std::int64_t paint = _shape.scheduleTokens(params, requests, request, tokens);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                              FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, requests, request);
+    const std::int64_t paint = _shape.hintTokensWillImage(params, requests, request);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::getTokensImage(params, requests, request);
+    const std::int64_t paint = _shape.getTokensImage(params, requests, request);
+    return own != 0 ? own : paint;
+}
+
+void QVRotoshape::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    QVLockingElement::pruneTokensAtTime(time, reason);
+    _shape.pruneTokensAtTime(time, reason);
+}
+
+void QVRotoshape::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    QVLockingElement::pruneTokensExceptAtTime(time, reason);
+    _shape.pruneTokensExceptAtTime(time, reason);
+}
+
+void QVRotoshape::pruneAllTokens(const char* reason)
+{
+    QVLockingElement::pruneAllTokens(reason);
+    _shape.pruneAllTokens(reason);
 }

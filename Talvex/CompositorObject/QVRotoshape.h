@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class KWHashWriteStream;
 class QVChannelVertexFolder;
 class VxAgent;
 class NBNode;
@@ -194,6 +195,61 @@ public:
     /// The shape render state of a render state: its time and scale factors,
     /// sample factor 1.
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
+
+    /// The shape's own part of its image-cache key at the parameters' time:
+    /// the scale, the blending folder, the object folder's disabled bit and
+    /// the shape's drawing state.
+    void calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params);
+    /// The emitter is in screen space.
+    bool areEffectsAppliedInScreenSpace();
+    /// Precomposed for the time: opacity animated or changed, effects,
+    /// masks, a blend mode, a four-corner pin, a crop or a drop shadow.
+    bool isPrecomposed(const CMTime& time) override;
+    /// Precomposed and drawing particles over a fill, or only particles in
+    /// screen space; never without an emitter.
+    bool shouldPrecompose(const QVRenderState& state);
+
+    // --- Paint-stroke particles and the element's features --------------------------
+
+    bool isFourCornerPinned() const override;
+    bool isCropped() const override;
+    bool isDropShadowEnabled() const override;
+    bool canFourCorner() override;
+    bool canCrop() override;
+    bool canReflect() override;
+    bool acceptsShapeMasks() override;
+    /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
+    /// emitter's own answer.
+    bool isSimulationGroup() override;
+    /// "Rotoshape Mask Short Desc" for a mask, "Rotoshape Short Desc" else.
+    KWString description() const;
+
+    void setTimeOffset(const CMTime& offset, bool noAnnounce = false) override;
+    void setTimeExtent(const KWTimeRange& extent, bool noAnnounce = false) override;
+    void bakeChannels(const KWTimeRange& range, const CMTime& frameDuration) override;
+    void setScene(QVScene* scene) override;
+    void didAddToScene(QVScene* scene) override;
+    void willRemoveFromScene(QVScene* scene) override;
+    void didCreateCopyForCopyOnWrite() override;
+    /// The element's edges, and both edges between the node and its
+    /// emitter, so that both always lock together.
+    void getLockDependencies(QVLocking* source, Graph& graph, PathSet& path) override;
+
+    // The element's media and token calls, then the emitter's.
+    std::int64_t openMedia() override;
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
 
     /// Marks the geometry for rebuilding at the next evaluation (any thread).
     void setDirty(bool dirty, bool propagate);

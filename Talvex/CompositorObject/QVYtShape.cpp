@@ -6,7 +6,30 @@
 
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/RSInfo.h>
+#include <rasterine/RSTexture.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVFactories.h>
+
+#include <algorithm>
+#include <mutex>
 
 #include <Contourkit/QVChannelShape.h>
 
@@ -38,10 +61,11 @@ QVYtShape::QVYtShape(QVRotoshape* owner, QVChannelFolder* particleFolderParent, 
     _particleFolder = new QVChannelFolder(nullptr, KWString("Particle Subobjects"), particleFolderParent,
                                           kParticleFolderID, kQVChannelFlagHidden);
     getRootFolder()->setID(shapeRootID);
+    createParticleNode();
 }
 
 QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
-                     QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID)
+                     QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID, std::uint32_t copyFlags)
     : QVShape(other, shapeRootParent), _owner(owner)
 {
     QVChannelBase* copied = particleFolderParent ? particleFolderParent->getChildWithID(kParticleFolderID) : nullptr;
@@ -53,6 +77,25 @@ QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder
             particleFolderParent->push_back(_particleFolder);
     }
     getRootFolder()->setID(shapeRootID);
+    // The copied particle folder holds a clone of the source emitter's root
+    // channel, which belongs to no node: the emitter's own root replaces it.
+    if (_particleFolder && other._particleNode)
+        while (QVChannelBase* clone = _particleFolder->getChildWithID(other._particleNode->getRootChannel()->getID()))
+            _particleFolder->deleteDescendant(clone);
+    if ((copyFlags & 0x60) != 0x20 && other._particleNode) {
+        // A failed copy leaves the shape without emitter.
+        auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+        QVSceneNode* copy = nullptr;
+        try {
+            copy = factory ? factory->createNodeCopy(other._particleNode, copyFlags & ~1u) : nullptr;
+        } catch (...) {
+            copy = nullptr;
+        }
+        if (copy)
+            adoptParticleNode(copy);
+    } else {
+        createParticleNode();
+    }
 }
 
 QVYtShape& QVYtShape::operator=(const QVYtShape& other)
@@ -63,11 +106,25 @@ QVYtShape& QVYtShape::operator=(const QVYtShape& other)
     QVShape::operator=(other);
     if (_particleFolder && other._particleFolder)
         _particleFolder->assign(other._particleFolder);
+    if (_particleNode && _particlePaint && other._particleNode) {
+        _particlePaint->assignFrom(other._particleNode);
+    } else if (!_particleNode && other._particleNode) {
+        auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+        if (QVSceneNode* copy = factory ? factory->createNodeCopy(other._particleNode, 2) : nullptr)
+            adoptParticleNode(copy);
+    }
     return *this;
 }
 
 QVYtShape::~QVYtShape()
 {
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        dropParticleNode();
+        _owner = nullptr;
+    }
+    _cachedTexture.reset();
+    _cachedBitmap.reset();
     if (!_particleFolder)
         return;
     if (QVChannelFolder* parent = _particleFolder->getParent())
@@ -148,4 +205,329 @@ NBRef<NBNode> QVYtShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTex
     if (kernel < 1 || kernel > 6)
         return {};
     return VxEdgeTexture::getNimbrelNode(renderer, static_cast<int>(kernel));
+}
+
+// ---- Paint-stroke particles ---------------------------------------------------------------------
+
+void QVYtShape::adoptParticleNode(QVSceneNode* node)
+{
+    _particleNode = node;
+    _particlePaint = dynamic_cast<QVParticlePaintIF*>(node);
+    if (_owner)
+        node->setOwner(_owner);
+    if (_particleFolder)
+        _particleFolder->push_front(node->getRootChannel());
+}
+
+void QVYtShape::dropParticleNode()
+{
+    if (!_particleNode)
+        return;
+    if (_particleFolder)
+        _particleFolder->removeDescendant(_particleNode->getRootChannel());
+    delete std::exchange(_particleNode, nullptr);
+    _particlePaint = nullptr;
+}
+
+void QVYtShape::createParticleNode()
+{
+    if (!theApp || theApp->hosted || !theApp->factories || !theApp->factories->findFactory(kParticleFactoryID))
+        return;
+    if (_owner)
+        QVChannelBase::updateIDGenerator(_owner->getInstanceID());
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVSceneNode* node = theApp->createSceneNode(kParticleFactoryID, QVLocalizedString("Emitter Name"), id);
+    if (!node)
+        return;
+    adoptParticleNode(node);
+    node->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+}
+
+void QVYtShape::setParticlePaint(QVSceneNode* node, std::uint32_t id)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    if (node == _particleNode)
+        return;
+    dropParticleNode();
+    if (!node)
+        return;
+    node->getRootChannel()->setID(id);
+    adoptParticleNode(node);
+    node->getRootChannel()->resetFlag(kQVChannelFlagNameUnset);
+}
+
+void QVYtShape::resetParticlePaint()
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    dropParticleNode();
+}
+
+void QVYtShape::initPPaintTime(const CMTime& offset, const KWTimeRange& range)
+{
+    if (!_particleNode)
+        return;
+    _particleNode->setTimeExtent(range);
+    _particleNode->setTimeOffset(offset);
+    if (_particleNode->begin_descendants() != _particleNode->end_descendants()) {
+        QVSceneNode* first = *_particleNode->begin_descendants();
+        first->setTimeExtent(range);
+        first->setTimeOffset(offset);
+    }
+}
+
+void QVYtShape::completeLoading(std::uint32_t version)
+{
+    QVScene* scene = _owner ? _owner->getScene() : nullptr;
+    if (!_particleNode) {
+        // An emitter is made only where one can draw: with no emitter type
+        // registered nothing is made.
+        createParticleNode();
+        if (!_particleNode)
+            return;
+        version = 0;
+    }
+    if (version < 3 && _owner) {
+        const KWTimeRange extent = _owner->getTimeExtent();
+        initPPaintTime(extent.start, extent);
+    }
+    if (scene && (version < 3 || scene->getNode(_particleNode->getInstanceID()) == nullptr)) {
+        scene->registerNode(_particleNode);
+        scene->addAllDependencies(_particleNode);
+    }
+}
+
+bool QVYtShape::drawsParticles() const
+{
+    QVChannelFolder* stroke = getStrokeFolder();
+    if (!stroke || !stroke->isEnabled() || !getStrokeModeChannel())
+        return false;
+    const std::int32_t mode = getStrokeModeChannel()->getValueAsInt(kCMTimeZero);
+    return mode == 1 || mode == 2;
+}
+
+bool QVYtShape::drawsOnlyParticles() const
+{
+    return drawsParticles() && !(getFillFolder() && getFillFolder()->isEnabled());
+}
+
+bool QVYtShape::drawsFillAndParticles() const
+{
+    return drawsParticles() && getFillFolder() && getFillFolder()->isEnabled();
+}
+
+bool QVYtShape::rendersInScreenSpace() const { return _particlePaint && _particlePaint->rendersInScreenSpace(); }
+
+std::int64_t QVYtShape::openMedia() { return _particleNode ? _particleNode->openMedia() : 0; }
+
+std::int64_t QVYtShape::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                     RBPrerollSync* sync)
+{
+    return _particleNode ? _particleNode->prerollBegin(params, request, rate, sync) : 0;
+}
+
+std::int64_t QVYtShape::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->prerollEnd(params, request) : 0;
+}
+
+std::int64_t QVYtShape::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    return _particleNode ? _particleNode->setRate(params, request, rate) : 0;
+}
+
+std::int64_t QVYtShape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    return _particleNode ? _particleNode->scheduleTokens(params, requests, request, tokens) : 0;
+}
+
+std::int64_t QVYtShape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                            FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->hintTokensWillImage(params, requests, request) : 0;
+}
+
+std::int64_t QVYtShape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->getTokensImage(params, requests, request) : 0;
+}
+
+void QVYtShape::pruneTokensAtTime(const CMTime& time, const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneTokensAtTime(time, tag);
+}
+
+void QVYtShape::pruneTokensExceptAtTime(const CMTime& time, const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneTokensExceptAtTime(time, tag);
+}
+
+void QVYtShape::pruneAllTokens(const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneAllTokens(tag);
+}
+
+void QVYtShape::beginInteractive()
+{
+    if (_particlePaint)
+        _particlePaint->beginInteractive();
+}
+
+void QVYtShape::endInteractive()
+{
+    if (_particlePaint)
+        _particlePaint->endInteractive();
+}
+
+// ---- Image cache --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kLowestCoordinate = -1073741823;
+constexpr int kHighestCoordinate = 1073741822;
+constexpr int kLargestCachedBitmap = 2047;
+
+void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
+{
+    for (int i = 0; i < 16; ++i)
+        stream.writeValue(m.data()[i]);
+}
+
+} // namespace
+
+void QVYtShape::calcHashForState(KWSerializerWriteStream& stream, const CMTime& time)
+{
+    QVShape::calcHashForState(stream, time);
+    if (drawsParticles() && _particleFolder)
+        _particleFolder->calcHashForState(stream, time);
+}
+
+KWHash128 QVYtShape::calcHashkey(const QVShapeRenderState& state, const QVRenderParams& params, const VxAgent& agent)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const bool particles = drawsParticles();
+    if (particles && _particlePaint && _particlePaint->skipsImageCache(state))
+        return KWHash128{};
+    // The key reads the drawing flags of the parameter set: validated first,
+    // so that a new shape's first two requests agree.
+    QVShapeRenderParams& shapeParams = getCurrentRenderParams(state);
+    validateChannels(state, shapeParams, false, true);
+    KWHashWriteStream stream;
+    stream.writeValue(static_cast<std::int32_t>(params.getRenderQuality()));
+    stream.writeValue(state.scaleX);
+    stream.writeValue(state.scaleY);
+    stream.writeValue(getPixelAspectRatio());
+    const KWImageAttributes& image = params.getImageAttr();
+    stream.writeValue(static_cast<std::uint32_t>(image.width));
+    stream.writeValue(static_cast<std::uint32_t>(image.height));
+    stream.writeValue(static_cast<std::uint32_t>(image.bitsPerChannel));
+    stream.writeValue(static_cast<std::int32_t>(image.imageType));
+    stream.writeValue(static_cast<std::uint32_t>(image.channels));
+    stream.writeValue(static_cast<std::int32_t>(image.channelOrder));
+    stream.writeValue(static_cast<std::uint32_t>(image.textureTarget));
+    stream.writeValue(static_cast<std::int32_t>(image.storageHint));
+    stream.writeValue(params.getDoShapeAntialiasing());
+    stream.writeValue(static_cast<std::int32_t>(0));
+    stream.writeValue(shouldDrawSecondPassGradientInNimbrel(state, &shapeParams));
+    stream.writeValue(shouldDrawSecondPassOutline(&shapeParams));
+    stream.writeValue(shouldDrawAntialiasingOnFill(&shapeParams));
+    stream.writeValue(shouldDrawSoftEdges(&shapeParams));
+    stream.writeValue(shapeParams.fourCornerPinned);
+    stream.writeValue(state.colorSpace.getMD5());
+    writeMatrix(stream, agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>());
+    if (_owner)
+        _owner->calcHashForStateSelfOnly(stream, params);
+    if (particles && _particlePaint) {
+        if (_particlePaint->rendersInScreenSpace()) {
+            const KWMatrix44Tmpl<double> imageToWorld =
+                agent.imageToWorld ? *agent.imageToWorld : KWMatrix44Tmpl<double>();
+            const KWMatrix44Tmpl<double> worldToFilm = agent.worldToFilm ? *agent.worldToFilm : KWMatrix44Tmpl<double>();
+            writeMatrix(stream, worldToFilm * imageToWorld);
+        }
+        _particlePaint->writeHash(stream, params);
+    }
+    return stream.getHash();
+}
+
+KWHash128 QVYtShape::getCacheKey() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cacheKey;
+}
+
+bool QVYtShape::hasCachedBitmap() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cachedBitmap != nullptr;
+}
+
+bool QVYtShape::hasCachedTexture() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cachedTexture != nullptr;
+}
+
+NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
+                                          KWMatrix44Tmpl<double>& gradientMatrix, bool antialias,
+                                          const QVRenderParams& params, const VxAgent& agent)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const KWHash128 key = calcHashkey(state, params, agent);
+    if (state.alternateSet)
+        return QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    const bool cpu = state.polygonFill;
+    const KWVector2<int> origin{_cachedRect.x, _cachedRect.y};
+    if (key == KWHash128{} || !(key == _cacheKey)) {
+        _cacheKey = key;
+        _cachedTexture.reset();
+        _cachedBitmap.reset();
+        return QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    }
+    if (cpu && _cachedBitmap)
+        return RSNimbrel::createBitmapNode(_cachedBitmap, origin, false);
+    if (!cpu && _cachedTexture)
+        return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, origin, false);
+
+    NBRef<NBNode> node = QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    if (!node || !state.renderer)
+        return node;
+    KWRect<int> rect(0, 0, -1, -1);
+    const NBRect dod = state.renderer->GetDOD(node.get());
+    if (!NBRectIsNull(dod)) {
+        const int x0 = std::max(dod.x0, kLowestCoordinate);
+        const int y0 = std::max(dod.y0, kLowestCoordinate);
+        const int x1 = std::min(dod.x1, kHighestCoordinate);
+        const int y1 = std::min(dod.y1, kHighestCoordinate);
+        rect = KWRect<int>(x0, y0, x1 - x0, y1 - y0);
+    }
+    const KWVector2<int> at{rect.x, rect.y};
+    if (cpu) {
+        if (rect.width < 1 || rect.height < 1 || rect.width > kLargestCachedBitmap || rect.height > kLargestCachedBitmap)
+            return node;
+        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+            state.renderer, node.get(), rect, params.getImagePixelFormat(), params.getWorkingColorSpace(),
+            params.getRenderingTechnology());
+        if (!bitmap)
+            return node;
+        _cachedBitmap = bitmap;
+        _cachedRect = rect;
+        return RSNimbrel::createBitmapNode(_cachedBitmap, at, false);
+    }
+    const int largest = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+    if (rect.width < 1 || rect.height < 1 || rect.width >= largest || rect.height >= largest)
+        return node;
+    const Rasterine::TextureHandle handle = RSNimbrel::renderNodeToTexture(
+        state.renderer, node.get(), rect, params.getImagePixelFormat(), params.getRenderingTechnology());
+    if (handle.isNull())
+        return node;
+    _cachedTexture = RSTexture::make(handle);
+    const float coords[4] = {static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+                             static_cast<float>(rect.height)};
+    _cachedTexture->setTexCoords(coords);
+    _cachedRect = rect;
+    return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, at, false);
 }
