@@ -531,3 +531,85 @@ NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMat
     _cachedRect = rect;
     return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, at, false);
 }
+
+// ---- Legacy layout ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kLegacyOffset = 200;
+constexpr std::uint64_t kCurveLegacyFlag = 0x40000000;
+
+const std::vector<std::uint32_t> kFillChildren = {114, 111, 141, 104};
+const std::vector<std::uint32_t> kStrokeChildren = {139, 107, 142, 105, 123, 112, 119, 134, 132, 133,
+                                                    106, 126, 127, 135, 128, 131, 136, 137, 138};
+
+void renumber(QVChannelBase* channel, std::uint32_t nativeID, bool toLegacy)
+{
+    channel->setID(toLegacy ? nativeID + kLegacyOffset : nativeID);
+    const std::vector<std::uint32_t>* children = nativeID == QVShape::kFillFolderID     ? &kFillChildren
+                                                 : nativeID == QVShape::kStrokeFolderID ? &kStrokeChildren
+                                                                                        : nullptr;
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    if (!children || !folder)
+        return;
+    for (std::uint32_t id : *children)
+        if (QVChannelBase* child = folder->getChildWithID(toLegacy ? id : id + kLegacyOffset))
+            child->setID(toLegacy ? id + kLegacyOffset : id);
+}
+
+} // namespace
+
+const std::vector<std::uint32_t>& QVYtShape::legacyLayoutIDs()
+{
+    static const std::vector<std::uint32_t> ids = {117, 100, 116, 144, 152, 129, 113, 108, 102, 103, 115,
+                                                   120, 121, 130, 145, 143, 146, 147, 148, 149, 150, 151};
+    return ids;
+}
+
+void QVYtShape::reparentChannels(QVChannelFolder* objectFolder, bool toLegacy)
+{
+    QVChannelFolder* root = getRootFolder();
+    if (!objectFolder || !root)
+        return;
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const std::vector<std::uint32_t>& ids = legacyLayoutIDs();
+    // A channel is taken out of the folder that holds it before it goes into
+    // another, so that no channel is ever held twice.
+    auto take = [](QVChannelFolder* from, std::uint32_t id) -> QVChannelBase* {
+        QVChannelBase* channel = from->getChildWithID(id);
+        if (channel)
+            from->removeDescendant(channel);
+        return channel;
+    };
+    if (toLegacy) {
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            if (QVChannelBase* channel = take(root, ids[row])) {
+                renumber(channel, ids[row], true);
+                objectFolder->push_back(channel);
+            }
+            if (row == 8)
+                if (QVChannelBase* isMask = take(root, kIsMaskID))
+                    objectFolder->push_back(isMask);
+        }
+        return;
+    }
+    QVChannelBase* isMask = take(root, kIsMaskID);
+    if (!isMask)
+        isMask = take(objectFolder, kIsMaskID);
+    QVChannelBase* aspect = take(root, kPixelAspectRatioID);
+    QVChannelBase* completed = take(root, kDrawingCompletedID);
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        if (QVChannelBase* channel = take(objectFolder, ids[row] + kLegacyOffset)) {
+            renumber(channel, ids[row], false);
+            root->push_back(channel);
+        }
+        if (row == 5 && aspect)
+            root->push_back(std::exchange(aspect, nullptr));
+        if (row == 8 && isMask)
+            root->push_back(std::exchange(isMask, nullptr));
+        if (row == 15 && completed)
+            root->push_back(std::exchange(completed, nullptr));
+    }
+    if (QVChannelBase* curve = root->getChildWithID(kCurveID))
+        curve->resetFlag(kCurveLegacyFlag);
+}

@@ -115,6 +115,19 @@ public:
     void beginInteractive();
     void endInteractive();
 
+    // --- Legacy layout -------------------------------------------------------------------
+
+    /// Files from before version 5 keep 22 of the shape's channels in the
+    /// node's object folder under their identifiers plus 200 (the fill and
+    /// stroke folders' children too). With `toLegacy` the channels move
+    /// there, with "Shape Is Mask" after the soft-edge radius; without it
+    /// they come back to the shape root in the same order, with the pixel
+    /// aspect ratio, "Shape Is Mask" and "Shape Drawing Completed" in their
+    /// places, and flag 0x40000000 cleared on "Shape Animation".
+    void reparentChannels(QVChannelFolder* objectFolder, bool toLegacy);
+    /// The native identifiers of the 22 channels, in their order.
+    static const std::vector<std::uint32_t>& legacyLayoutIDs();
+
     // --- Image cache ----------------------------------------------------------------------
 
     /// The shape's image for an agent's request, through the cache: a key

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -384,6 +385,60 @@ TEST_F(QVRotoshapeCacheTest, TheAlternateParameterSetPassesByTheCache)
         EXPECT_TRUE(shape->getShape().getCachedNimbrel(state, a, b, true, params, agent));
     EXPECT_TRUE(shape->getShape().getCacheKey() == KWHash128{});
     EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+    delete shape;
+}
+
+// ---- Legacy layout -----------------------------------------------------------------------------
+
+TEST_F(QVRotoshapeParticlesTest, TheLegacyLayoutMovesTwentyTwoChannelsAndBack)
+{
+    QVRotoshape* shape = square(40);
+    QVChannelFolder* root = shape->getShape().getRootFolder();
+    QVChannelFolder& object = shape->getObjectFolder();
+    const std::vector<std::uint32_t>& ids = QVYtShape::legacyLayoutIDs();
+    ASSERT_EQ(ids.size(), 22u);
+    std::map<std::uint32_t, QVChannelBase*> before;
+    for (std::uint32_t id : ids)
+        before[id] = root->getChildWithID(id);
+    QVChannelBase* isMask = root->getChildWithID(QVShape::kIsMaskID);
+    root->getChildWithID(QVShape::kCurveID)->setFlag(0x40000000);
+
+    shape->getShape().reparentChannels(&object, true);
+    for (std::uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(root->getChildWithID(id), nullptr);
+        EXPECT_EQ(object.getChildWithID(id + 200), before[id]);
+    }
+    // "Shape Is Mask" keeps its identifier, after the soft-edge radius.
+    const auto& children = object.getChildren();
+    const auto at = [&](std::uint32_t id) {
+        return std::find(children.begin(), children.end(), object.getChildWithID(id)) - children.begin();
+    };
+    EXPECT_EQ(object.getChildWithID(QVShape::kIsMaskID), isMask);
+    EXPECT_EQ(at(QVShape::kIsMaskID), at(302) + 1);
+    EXPECT_EQ(at(303), at(QVShape::kIsMaskID) + 1);
+    // The folders' children are renumbered with them.
+    auto* fill = dynamic_cast<QVChannelFolder*>(object.getChildWithID(313));
+    auto* stroke = dynamic_cast<QVChannelFolder*>(object.getChildWithID(308));
+    ASSERT_TRUE(fill && stroke);
+    EXPECT_NE(fill->getChildWithID(314), nullptr);
+    EXPECT_NE(fill->getChildWithID(304), nullptr);
+    EXPECT_NE(stroke->getChildWithID(339), nullptr);
+    EXPECT_NE(stroke->getChildWithID(338), nullptr);
+
+    shape->getShape().reparentChannels(&object, false);
+    for (std::uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(root->getChildWithID(id), before[id]);
+        EXPECT_EQ(object.getChildWithID(id + 200), nullptr);
+    }
+    EXPECT_EQ(root->getChildWithID(QVShape::kIsMaskID), isMask);
+    EXPECT_EQ(object.getChildWithID(QVShape::kIsMaskID), nullptr);
+    EXPECT_NE(fill->getChildWithID(114), nullptr);
+    EXPECT_NE(stroke->getChildWithID(139), nullptr);
+    EXPECT_FALSE(root->getChildWithID(QVShape::kCurveID)->testFlag(0x40000000));
+    // The shape still draws and reads its channels.
+    EXPECT_EQ(shape->getShape().getStrokeModeChannel()->getValueAsInt(kCMTimeZero), 0);
     delete shape;
 }
 
