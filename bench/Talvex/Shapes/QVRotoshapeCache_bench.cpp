@@ -7,6 +7,11 @@
 // of them taken in turn, filling about 700 × 700 pixels of a 1024 × 1024
 // page, on the processor renderer. The figure is the ratio Uncached /
 // Cached; there is no goal beyond reporting it.
+//
+// Measured (RelWithDebInfo, shared machine under load, wall-clock means of
+// 3 repetitions): Cached 2.38 ms, Uncached 92.7 ms: 39x. The cached pull is
+// the bitmap's loader over the same domain; the uncached one samples,
+// tessellates and draws the outline and its borders again.
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
