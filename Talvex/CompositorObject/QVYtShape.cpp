@@ -32,6 +32,7 @@
 #include <mutex>
 
 #include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShapeContour.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -612,4 +613,135 @@ void QVYtShape::reparentChannels(QVChannelFolder* objectFolder, bool toLegacy)
     }
     if (QVChannelBase* curve = root->getChildWithID(kCurveID))
         curve->resetFlag(kCurveLegacyFlag);
+}
+
+// ---- Snapping -----------------------------------------------------------------------------------
+
+namespace {
+
+/// (x, y, 0) through the matrix, divided by the fourth row.
+KWVector2<double> projectPoint(const KWMatrix44Tmpl<double>& m, double x, double y)
+{
+    const double px = m[0][0] * x + m[0][1] * y + m[0][3];
+    const double py = m[1][0] * x + m[1][1] * y + m[1][3];
+    const double pw = m[3][0] * x + m[3][1] * y + m[3][3];
+    return {px / pw, py / pw};
+}
+
+} // namespace
+
+void QVYtShape::createSnapSet(const KWMatrix44Tmpl<double>& matrix, std::set<QVSnap>& snaps,
+                              const QVShapeRenderState& state, bool centre, bool edges, bool vertices)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    QVShapeRenderParams& params = getCurrentRenderParams(state);
+    validateChannels(state, params, false, true);
+    const QVShapeContour* contour = getContour(state, params);
+    if (!contour)
+        return;
+    const KWRect<double> r = contour->bounds;
+    if (r.width < 0 || r.height < 0)
+        return;
+    const std::int32_t kind = getInterpolation();
+    if (getCurve()->getEnabledVerticesList(state.time).size() < 4 && kind != kEllipse && kind != kRectangle)
+        return;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (const auto& [cx, cy] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                                 {r.x + r.width, r.y + r.height}}) {
+        const KWVector2<double> p = projectPoint(matrix, cx, cy);
+        minX = first ? p.x : std::min(minX, p.x);
+        maxX = first ? p.x : std::max(maxX, p.x);
+        minY = first ? p.y : std::min(minY, p.y);
+        maxY = first ? p.y : std::max(maxY, p.y);
+        first = false;
+    }
+    if (!_snappingVertex) {
+        if (centre) {
+            snaps.insert(QVSnap(kQVSnapCenterX, (minX + maxX) / 2, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapCenterY, (minY + maxY) / 2, minX, maxX));
+        }
+        if (edges) {
+            snaps.insert(QVSnap(kQVSnapLeft, minX, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapRight, maxX, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapBottom, minY, minX, maxX));
+            snaps.insert(QVSnap(kQVSnapTop, maxY, minX, maxX));
+        }
+        return;
+    }
+    if (!vertices)
+        return;
+    const QVChannelShape* curve = getCurve();
+    for (std::size_t index : curve->getEnabledVerticesList(state.time)) {
+        const QVVertex2D v = curve->getVertex(index);
+        if (v.x == _excludedVertex.x || v.y == _excludedVertex.y)
+            continue;
+        double x = 0, y = 0;
+        curve->getVertexValue(index, state.time, x, y);
+        const KWVector2<double> p = projectPoint(matrix, x, y);
+        snaps.insert(QVSnap(kQVSnapCenterX, p.x, minY, maxY));
+        snaps.insert(QVSnap(kQVSnapCenterY, p.y, minX, maxX));
+    }
+}
+
+// ---- Style --------------------------------------------------------------------------------------
+
+void QVYtShape::applyStyle(const QVYtShape& other)
+{
+    if (&other == this)
+        return;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        std::lock_guard<KWRecursiveMutex> theirs(other.getLock());
+        getMainRenderParams() = other.getMainRenderParams();
+        getAlternateRenderParams() = other.getAlternateRenderParams();
+        static constexpr std::uint32_t kTaken[] = {
+            kFillFolderID, kStrokeModeID,  kTransformStrokeID, kStrokeJointID,    kLeftCapID,
+            kRightCapID,   kArrowLengthID, kArrowWidthID,      kShapeTypeID,      kStrokeInID,
+            kStrokeOutID,  kStrokeNaturalID, kStrokeOffsetID,  kSoftEdgeRadiusID, kSoftEdgeFalloffID};
+        for (std::uint32_t id : kTaken)
+            if (QVChannelBase* mine = getChannel(id))
+                if (const QVChannelBase* theirsChannel = other.getChannel(id))
+                    mine->assign(theirsChannel);
+        setDirty(true, true);
+    }
+    // The emitter is replaced by a copy of the other's.
+    const QVBehaviorList behaviors = _owner ? _owner->getBehaviors() : QVBehaviorList();
+    QVScene* scene = _owner ? _owner->getScene() : nullptr;
+    const bool replaced = _particleNode != nullptr;
+    if (_particleNode) {
+        for (QVBehavior* behavior : behaviors)
+            behavior->willRemove();
+        if (scene && scene->getNode(_particleNode->getInstanceID()) == _particleNode) {
+            scene->unregisterNode(_particleNode);
+            scene->removeAllDependencies(_particleNode);
+        }
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        dropParticleNode();
+    }
+    if (!other._particleNode)
+        return;
+    auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+    QVSceneNode* copy = factory ? factory->createNodeCopy(other._particleNode, 2) : nullptr;
+    if (!copy)
+        return;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        adoptParticleNode(copy);
+    }
+    if (replaced)
+        for (QVBehavior* behavior : behaviors)
+            behavior->didAddToNode(_owner);
+    if (_owner) {
+        const KWTimeRange extent = _owner->getTimeExtent();
+        initPPaintTime(extent.start, extent);
+        if (auto* placed = dynamic_cast<QVTransformNode*>(copy))
+            placed->setPixelAspectRatio(_owner->getPixelAspectRatio());
+    }
+    if (_particlePaint)
+        _particlePaint->styleDidChange();
+    if (scene) {
+        scene->registerNode(copy);
+        scene->postNotification(0x80000);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <Talvex/UI/QVSnap.h>
+
 #include <Contourkit/QVShape.h>
 
 #include <kernwell/KWHash128.h>
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 class FLFrameRequest;
@@ -115,6 +118,28 @@ public:
     void beginInteractive();
     void endInteractive();
 
+    // --- Style ---------------------------------------------------------------------------
+
+    /// Takes another shape's look: both parameter sets, the fill folder and
+    /// gradient, the stroke's mode, joints, caps, arrows, type, range,
+    /// offset and soft edge (not its colour, opacity or width), and a copy
+    /// of its emitter in place of this shape's.
+    void applyStyle(const QVYtShape& other);
+
+    // --- Snapping ----------------------------------------------------------------------
+
+    /// The vertex being dragged, left out of vertex snaps.
+    void excludeVertexFromSnaps(const QVVertex2D& vertex) { _excludedVertex = vertex; }
+    /// Vertex snaps (true) or bounds snaps (false).
+    void willSnapVertex(bool flag) { _snappingVertex = flag; }
+    /// The snap lines of the shape through `matrix` (projective): of its
+    /// contour's bounds (centre lines, edges) while no vertex is being
+    /// snapped; else, with `vertices`, the two lines through every other
+    /// enabled vertex. Nothing for an empty contour, or for a spline of
+    /// fewer than 4 enabled vertices.
+    void createSnapSet(const KWMatrix44Tmpl<double>& matrix, std::set<QVSnap>& snaps, const QVShapeRenderState& state,
+                       bool centre, bool edges, bool vertices);
+
     // --- Legacy layout -------------------------------------------------------------------
 
     /// Files from before version 5 keep 22 of the shape's channels in the
@@ -177,4 +202,6 @@ private:
     QVRotoshape* _owner;
     QVSceneNode* _particleNode = nullptr;
     QVParticlePaintIF* _particlePaint = nullptr;
+    QVVertex2D _excludedVertex;
+    bool _snappingVertex = false;
 };

@@ -388,6 +388,72 @@ TEST_F(QVRotoshapeCacheTest, TheAlternateParameterSetPassesByTheCache)
     delete shape;
 }
 
+// ---- Snaps ----------------------------------------------------------------------------------------
+
+TEST_F(QVRotoshapeParticlesTest, SnapsOfTheBoundsOrOfTheOtherVertices)
+{
+    // An irregular quadrilateral: every vertex on lines of its own.
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Quad");
+    const std::vector<std::pair<double, double>> points = {{-40, -30}, {50, -20}, {30, 40}, {-20, 25}};
+    for (const auto& [x, y] : points)
+        shape->addVertex(shape->getNumberOfVertices(), x, y);
+    shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    // Twice the size, moved by (100, 200).
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = 2;
+    m[1][1] = 2;
+    m[0][3] = 100;
+    m[1][3] = 200;
+    const QVShapeRenderState state;
+    QVYtShape& s = shape->getShape();
+
+    QVSnapSet snaps;
+    s.createSnapSet(m, snaps, state, true, true, true);
+    ASSERT_EQ(snaps.size(), 6u);
+    // The contour spans x −40 … 50 and y −30 … 40.
+    const std::set<QVSnap> bounds = {
+        QVSnap(0x102, 100 + 10, 200 - 60, 200 + 80), QVSnap(0x202, 200 + 10, 100 - 80, 100 + 100),
+        QVSnap(0x101, 100 - 80, 140, 280),           QVSnap(0x104, 100 + 100, 140, 280),
+        QVSnap(0x201, 200 - 60, 20, 200),            QVSnap(0x204, 200 + 80, 20, 200)};
+    for (const QVSnap& want : bounds)
+        EXPECT_EQ(snaps.count(want), 1u) << std::hex << want.kind << std::dec << " at " << want.position;
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, false, true);
+    EXPECT_EQ(snaps.size(), 2u) << "centre lines only";
+
+    // Dragging vertex 1: two lines through each of the other three.
+    s.willSnapVertex(true);
+    s.excludeVertexFromSnaps(shape->getOutlineChannel().getVertex(1));
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, true, true);
+    EXPECT_EQ(snaps.size(), 6u);
+    for (std::size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(snaps.count(QVSnap(0x102, 100 + 2 * points[i].first, 140, 280)), 1u) << i;
+        EXPECT_EQ(snaps.count(QVSnap(0x202, 200 + 2 * points[i].second, 20, 200)), 1u) << i;
+    }
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, true, false);
+    EXPECT_TRUE(snaps.empty()) << "vertex snapping without vertex lines";
+    s.willSnapVertex(false);
+
+    // Fewer than four vertices: a spline offers nothing, a geometric shape
+    // snaps all the same.
+    shape->removeVertex(3);
+    struct Case {
+        std::int32_t mode;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{QVShape::kLinear, 0}, Case{3, 0}, Case{QVShape::kEllipse, 6}, Case{QVShape::kRectangle, 6}}) {
+        SCOPED_TRACE(c.mode);
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.mode);
+        shape->setDirty(true, true);
+        snaps.clear();
+        s.createSnapSet(m, snaps, state, true, true, true);
+        EXPECT_EQ(snaps.size(), c.count);
+    }
+    delete shape;
+}
+
 // ---- Legacy layout -----------------------------------------------------------------------------
 
 TEST_F(QVRotoshapeParticlesTest, TheLegacyLayoutMovesTwentyTwoChannelsAndBack)
