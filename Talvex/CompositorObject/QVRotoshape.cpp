@@ -1,11 +1,15 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Undo/QVShapeRoleUndo.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
@@ -13,11 +17,21 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <kernwell/KWDirectedGraph.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLWriteStream.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
@@ -48,7 +62,8 @@ QVRotoshape::QVRotoshape(QVFactory* factory, const KWString& name, std::uint32_t
 
 QVRotoshape::QVRotoshape(const QVRotoshape& source, std::uint32_t copyFlags)
     : QVLockingElement(source, copyFlags),
-      _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID)
+      _shape(source._shape, this, getRootChannel(), withoutShapeRoot(getObjectFolder()), QVYtShape::kShapeRootID,
+             copyFlags)
 {
     setUpShapeChannels();
 }
@@ -325,12 +340,6 @@ KWString QVRotoshape::getIconNameBW() const
     return KWString(std::string("M_LayersList_ObjectIconGrey-") + iconSuffix(getIconID()));
 }
 
-bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
-{
-    const bool ok = QVElement::parseEnd(stream);
-    _shape.syncCurveClosed();
-    return ok;
-}
 
 void QVRotoshape::setDirty(bool dirty, bool /*propagate*/)
 {
@@ -386,7 +395,7 @@ NBRef<NBNode> QVRotoshape::getNimbrel(const QVRenderState& renderState, VxAgent&
     }
     state.roundnessQuality = factor;
     agent.setActualColorSpace(params.getWorkingColorSpace());
-    return _shape.QVShape::getNimbrel(state, a, b, antialias);
+    return _shape.getCachedNimbrel(state, a, b, antialias, params, agent);
 }
 
 void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& renderState)
@@ -394,4 +403,595 @@ void QVRotoshape::getOriginalBounds(KWRect<double>& rect, const QVRenderState& r
     const QVShapeRenderState state = shapeRenderState(renderState);
     std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
     _shape.getShapeBounds(&rect, state, &_shape.getCurrentRenderParams(state));
+}
+
+void QVRotoshape::calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params)
+{
+    const CMTime& t = params.getRenderState().time;
+    getScaleChannel().calcHashForState(stream, t);
+    getBlendingFolder().calcHashForState(stream, t);
+    stream.writeValue(static_cast<std::uint32_t>(getObjectFolder().getFlags() & 0x8000));
+    _shape.calcHashForState(stream, t);
+}
+
+bool QVRotoshape::areEffectsAppliedInScreenSpace() { return _shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isPrecomposed(const CMTime& time)
+{
+    return getOpacityChannel().isModified(true) || hasEnabledEffects() || hasEnabledMasks() ||
+           getBlendModeChannel().getValueAsInt(time) != 0 || isFourCornerPinned() || isCropped() ||
+           isDropShadowEnabled();
+}
+
+bool QVRotoshape::shouldPrecompose(const QVRenderState& state)
+{
+    // Without an emitter there are no particles to gather with the fill.
+    if (!_shape.getParticleNode() || !isPrecomposed(state.time))
+        return false;
+    return _shape.drawsFillAndParticles() || (_shape.drawsOnlyParticles() && _shape.rendersInScreenSpace());
+}
+
+bool QVRotoshape::isFourCornerPinned() const { return QVElement::isFourCornerPinned() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isCropped() const { return QVElement::isCropped() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isDropShadowEnabled() const
+{
+    return QVElement::isDropShadowEnabled() && !_shape.rendersInScreenSpace();
+}
+
+bool QVRotoshape::canFourCorner() { return QVElement::canFourCorner() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::canCrop() { return QVElement::canCrop() && !_shape.rendersInScreenSpace() && !isMask(); }
+
+bool QVRotoshape::canReflect()
+{
+    return QVElement::canReflect() && !(_shape.drawsParticles() && _shape.rendersInScreenSpace());
+}
+
+bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() && !_shape.rendersInScreenSpace(); }
+
+bool QVRotoshape::isSimulationGroup()
+{
+    QVParticlePaintIF* paint = _shape.getParticlePaint();
+    return paint && _shape.drawsParticles() && paint->isSimulationGroup();
+}
+
+KWString QVRotoshape::description() const
+{
+    return QVLocalizedString(isMask() ? "Rotoshape Mask Short Desc" : "Rotoshape Short Desc");
+}
+
+void QVRotoshape::setTimeOffset(const CMTime& offset, bool noAnnounce)
+{
+    QVLockingElement::setTimeOffset(offset, noAnnounce);
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        _shape.initPPaintTime(offset, paint->getTimeExtent());
+}
+
+void QVRotoshape::setTimeExtent(const KWTimeRange& extent, bool noAnnounce)
+{
+    QVLockingElement::setTimeExtent(extent, noAnnounce);
+    if (_shape.getParticleNode())
+        _shape.initPPaintTime(extent.start, extent);
+}
+
+void QVRotoshape::bakeChannels(const KWTimeRange& range, const CMTime& frameDuration)
+{
+    QVLockingElement::bakeChannels(range, frameDuration);
+    if (QVChannelFolder* folder = _shape.getParticleFolder())
+        folder->bake(range, frameDuration);
+    _shape.getCurve()->didBake(range, frameDuration);
+}
+
+void QVRotoshape::setScene(QVScene* scene)
+{
+    QVLockingElement::setScene(scene);
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        paint->setScene(scene);
+}
+
+void QVRotoshape::didAddToScene(QVScene* scene)
+{
+    QVLockingElement::didAddToScene(scene);
+    QVSceneNode* paint = _shape.getParticleNode();
+    if (paint && scene && !scene->isLoading() && !scene->getNode(paint->getInstanceID()))
+        scene->registerNode(paint);
+}
+
+void QVRotoshape::willRemoveFromScene(QVScene* scene)
+{
+    QVLockingElement::willRemoveFromScene(scene);
+    QVSceneNode* paint = _shape.getParticleNode();
+    if (paint && scene && scene->getNode(paint->getInstanceID()) == paint) {
+        scene->unregisterNode(paint);
+        scene->removeAllDependencies(paint);
+    }
+}
+
+void QVRotoshape::didCreateCopyForCopyOnWrite()
+{
+    QVLockingElement::didCreateCopyForCopyOnWrite();
+    if (QVSceneNode* paint = _shape.getParticleNode())
+        paint->didCreateCopyForCopyOnWrite();
+}
+
+void QVRotoshape::getLockDependencies(QVLocking* source, Graph& graph, PathSet& path)
+{
+    QVLockingElement::getLockDependencies(source, graph, path);
+    if (auto* paint = dynamic_cast<QVLocking*>(_shape.getParticleNode())) {
+        graph.addEdge(this, paint);
+        graph.addEdge(paint, this);
+    }
+}
+
+std::int64_t QVRotoshape::openMedia()
+{
+    const std::int64_t own = QVLockingElement::openMedia();
+    const std::int64_t paint = _shape.openMedia();
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                       RBPrerollSync* sync)
+{
+    const std::int64_t own = QVLockingElement::prerollBegin(params, request, rate, sync);
+    const std::int64_t paint = _shape.prerollBegin(params, request, rate, sync);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::prerollEnd(params, request);
+    const std::int64_t paint = _shape.prerollEnd(params, request);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    const std::int64_t own = QVLockingElement::setRate(params, request, rate);
+    const std::int64_t paint = _shape.setRate(params, request, rate);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    const std::int64_t own = QVLockingElement::scheduleTokens(params, requests, request, tokens);
+    const std::int64_t paint = _shape.scheduleTokens(params, requests, request, tokens);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                              FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::hintTokensWillImage(params, requests, request);
+    const std::int64_t paint = _shape.hintTokensWillImage(params, requests, request);
+    return own != 0 ? own : paint;
+}
+
+std::int64_t QVRotoshape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                         FLFrameRequest& request)
+{
+    const std::int64_t own = QVLockingElement::getTokensImage(params, requests, request);
+    const std::int64_t paint = _shape.getTokensImage(params, requests, request);
+    return own != 0 ? own : paint;
+}
+
+void QVRotoshape::pruneTokensAtTime(const CMTime& time, const char* reason)
+{
+    QVLockingElement::pruneTokensAtTime(time, reason);
+    _shape.pruneTokensAtTime(time, reason);
+}
+
+void QVRotoshape::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
+{
+    QVLockingElement::pruneTokensExceptAtTime(time, reason);
+    _shape.pruneTokensExceptAtTime(time, reason);
+}
+
+void QVRotoshape::pruneAllTokens(const char* reason)
+{
+    QVLockingElement::pruneAllTokens(reason);
+    _shape.pruneAllTokens(reason);
+}
+
+void QVRotoshape::createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state,
+                                         bool centers, bool edges)
+{
+    KWMatrix44Tmpl<double> transform;
+    getTransformMatrix(&transform, state);
+    const QVScene* scene = getScene();
+    const KWMatrix44Tmpl<double> matrix =
+        scene ? scene->calcWorldToFilmSpaceMatrixForCamera(camera) * transform : transform;
+    _shape.createSnapSet(matrix, snaps, shapeRenderState(state), centers, edges, isSelected());
+}
+
+// ---- Files --------------------------------------------------------------------------------------
+
+namespace {
+
+enum : std::uint32_t {
+    kRsSceneNode = 62,
+    kRsName = 110,
+    kRsID = 111,
+    kRsFactoryID = 113,
+    kRsCurveX = 603,
+    kRsCurveY = 604,
+    kRsVertex = 605,
+    kRsIsShapeStyle = 607,
+    kRsIndex = 504,
+    kRsFlags = 502,
+    kRsVertexFolder = 800,
+};
+
+/// Files before this version keep the shape's channels in the old layout.
+constexpr std::uint32_t kNativeLayoutVersion = 5;
+
+bool rsReadNumber(const std::string& text, std::uint32_t& out)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value > 0xFFFFFFFFul)
+        return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+template <class Visit>
+void rsEachFactoryAttribute(KWStreamSubtree& tree, const Visit& visit)
+{
+    if (std::string* value = tree.findAttribute("factoryID"))
+        visit(*value);
+    for (KWStreamSubtree& child : tree.children)
+        rsEachFactoryAttribute(child, visit);
+}
+
+void rsSetBool(QVChannelBase* channel, bool on)
+{
+    if (auto* flag = dynamic_cast<QVChannelBool*>(channel))
+        flag->setValue(kCMTimeZero, on ? 1 : 0);
+}
+
+} // namespace
+
+KWStreamSubtree QVRotoshape::renumberedKeptEmitter() const
+{
+    KWStreamSubtree copy = *_keptEmitter;
+    const QVFactories& factories = QVFactories::getInstance();
+    rsEachFactoryAttribute(copy, [&](std::string& value) {
+        std::uint32_t number = 0;
+        if (!rsReadNumber(value, number))
+            return;
+        for (const auto& [read, classID] : _keptReferences)
+            if (read == number) {
+                value = std::to_string(factories.fileRefIDForIdentifier(classID));
+                return;
+            }
+    });
+    return copy;
+}
+
+void QVRotoshape::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
+{
+    QVSceneNode* paint = _shape.getParticleNode();
+    if (flag2 && paint && !paint->getRootChannel()->testFlag(kQVChannelFlagNotSaved)) {
+        paint->writeHeader(stream, false);
+        paint->writeBody(stream, false, true, flag3);
+        stream.endElement();
+    } else if (flag2 && !paint && _keptEmitter) {
+        // Written back as read, with the numbers of this file's factory table.
+        if (stream.isHashStream())
+            _keptEmitter->write(stream);
+        else
+            renumberedKeptEmitter().write(stream);
+    }
+    QVLockingElement::writeBody(stream, flag1, flag2, flag3);
+}
+
+void QVRotoshape::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVLockingElement::markFactoriesForSerialization(stream, flag);
+    if (QVSceneNode* paint = _shape.getParticleNode()) {
+        paint->markFactoriesForSerialization(stream, flag);
+    } else if (_keptEmitter) {
+        QVFactories& factories = QVFactories::getInstance();
+        for (const auto& reference : _keptReferences)
+            factories.markIdentifierForSaving(reference.second);
+    }
+}
+
+bool QVRotoshape::parseBegin(KWSerializerReadStream& stream)
+{
+    _loadedVersion = static_cast<std::uint32_t>(std::max(0, stream.getMajorVersion()));
+    if (QVSceneNode* paint = _shape.getParticleNode()) {
+        QVScene* scene = getScene();
+        if (scene && scene->getNode(paint->getInstanceID()) == paint) {
+            scene->unregisterNode(paint);
+            scene->removeAllDependencies(paint);
+        }
+        _shape.resetParticlePaint();
+    }
+    _keptEmitter.reset();
+    _keptReferences.clear();
+    _keptEmitterPending = false;
+    // A stream without a version (a fragment) is read as current.
+    if (_loadedVersion > 0 && _loadedVersion < kNativeLayoutVersion) {
+        rsSetBool(_shape.getChannel(QVShape::kUseOldAntialiasingID), true);
+        _shape.reparentChannels(&getObjectFolder(), true);
+        _inLegacyLayout = true;
+    }
+    stream.pushScope(QVRotoshapeScope);
+    return QVLockingElement::parseBegin(stream);
+}
+
+bool QVRotoshape::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() == QVRotoshapeScope) {
+        switch (element.getTag()) {
+        case kRsSceneNode: {
+            std::uint32_t number = 0;
+            std::uint32_t id = 0;
+            KWString name;
+            const bool complete = stream.getAttributeAsUInt32(element, kRsFactoryID, number) &&
+                                  stream.getAttributeAsUInt32(element, kRsID, id);
+            stream.getAttributeAsString(element, kRsName, name);
+            auto* factory = complete ? dynamic_cast<QVSceneNodeFactory*>(QVFactories::getInstance().lookupFactory(number))
+                                     : nullptr;
+            QVSceneNode* node = factory ? factory->createNode(name, id) : nullptr;
+            if (node) {
+                // A second emitter replaces the first, which leaves the scene.
+                QVScene* scene = getScene();
+                if (QVSceneNode* old = _shape.getParticleNode(); old && scene && scene->getNode(old->getInstanceID()) == old) {
+                    scene->unregisterNode(old);
+                    scene->removeAllDependencies(old);
+                }
+                _keptEmitter.reset();
+                _shape.setParticlePaint(node, id);
+                if (scene) {
+                    scene->registerNode(node);
+                    scene->addAllDependencies(node);
+                }
+                stream.pushHandler(node);
+                return true;
+            }
+            // The emitter's plug-in is not here: its element is kept as read.
+            _shape.resetParticlePaint();
+            _keptEmitter = std::make_shared<KWStreamSubtree>();
+            _keptReferences.clear();
+            _keptEmitterFactory = KWUUID();
+            QVFactories::getInstance().lookupFactoryUUID(number, _keptEmitterFactory);
+            _keptEmitterPending = true;
+            stream.captureSubtree(_keptEmitter);
+            return true;
+        }
+        case kRsCurveX:
+            _readingCurveX = true;
+            _readingCurveY = false;
+            break;
+        case kRsCurveY:
+            _readingCurveX = false;
+            _readingCurveY = true;
+            break;
+        case kRsVertex: {
+            // Vertex records of files from before the current outline
+            // layout: a record without its attributes is skipped.
+            std::uint32_t index = 0;
+            std::uint32_t flags = 0;
+            if (!stream.getAttributeAsUInt32(element, kRsIndex, index) ||
+                !stream.getAttributeAsUInt32(element, kRsFlags, flags)) {
+                stream.skip();
+                return true;
+            }
+            break;
+        }
+        case kRsIsShapeStyle: {
+            bool on = false;
+            if (stream.getAsBool(element, on))
+                _isStyle = on;
+            break;
+        }
+        default: break;
+        }
+    }
+    return QVLockingElement::parseElement(stream, element);
+}
+
+bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ok = QVLockingElement::parseEnd(stream);
+    // The mends below find the channels in their own layout.
+    if (_inLegacyLayout) {
+        _shape.reparentChannels(&getObjectFolder(), false);
+        _inLegacyLayout = false;
+    }
+    _readingCurveX = false;
+    _readingCurveY = false;
+    _needsLoadCompletion = true;
+    if (_keptEmitterPending) {
+        // The factory numbers inside the kept element, while this file's
+        // table is known.
+        _keptEmitterPending = false;
+        QVFactories& factories = QVFactories::getInstance();
+        rsEachFactoryAttribute(*_keptEmitter, [&](std::string& value) {
+            std::uint32_t number = 0;
+            KWUUID classID;
+            if (!rsReadNumber(value, number) || !factories.lookupFactoryUUID(number, classID))
+                return;
+            for (const auto& reference : _keptReferences)
+                if (reference.first == number)
+                    return;
+            _keptReferences.emplace_back(number, classID);
+        });
+    }
+    if (_loadedVersion > 0 && _loadedVersion <= 2) {
+        const auto* joint = dynamic_cast<QVChannel*>(_shape.getChannel(QVShape::kStrokeJointID));
+        for (std::uint32_t cap : {QVShape::kLeftCapID, QVShape::kRightCapID})
+            if (auto* channel = dynamic_cast<QVChannel*>(_shape.getChannel(cap)); channel && joint)
+                channel->setValue(kCMTimeZero, joint->getValueAsInt(kCMTimeZero));
+        if (_shape.getInterpolation() == QVShape::kBSpline)
+            rsSetBool(_shape.getUseOldBSplineChannel(), true);
+    }
+    // A filled shape keeps no particle stroke.
+    QVChannelEnum* mode = _shape.getStrokeModeChannel();
+    const std::int32_t strokeMode = mode ? mode->getValueAsInt(kCMTimeZero) : 0;
+    if ((strokeMode == 1 || strokeMode == 2) && _shape.getFillFolder() && _shape.getFillFolder()->isEnabled()) {
+        mode->setDefaultValue(0);
+        mode->setValue(kCMTimeZero, 0);
+    }
+    if (QVSceneNode* paint = _shape.getParticleNode()) {
+        const KWTimeRange own = getTimeExtent();
+        const KWTimeRange its = paint->getTimeExtent();
+        if (!(its.start == own.start) || !(its.duration == own.duration))
+            _shape.initPPaintTime(own.start, own);
+    }
+    if (auto* aspect = dynamic_cast<QVChannel*>(_shape.getChannel(QVShape::kPixelAspectRatioID)))
+        aspect->setValue(kCMTimeZero, getPixelAspectRatio());
+    rsSetBool(_shape.getIsMaskChannel(), isMask());
+    // The curve draws by the interpolation read (an old B-spline by the old
+    // model).
+    _shape.getCurve()->setCurveKind(_shape.getCurveKind());
+    _shape.syncCurveClosed();
+    return ok;
+}
+
+void QVRotoshape::didFinishLoadingIntoScene()
+{
+    QVLockingElement::didFinishLoadingIntoScene();
+    if (!_needsLoadCompletion)
+        return;
+    _shape.completeLoading(_loadedVersion);
+    completeLoading();
+    _needsLoadCompletion = false;
+}
+
+void QVRotoshape::completeLoading()
+{
+    const QVScene* scene = getScene();
+    const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
+    const QVShapeRenderState state(t);
+    std::lock_guard<KWRecursiveMutex> lock(_shape.getLock());
+    // The outline, its completion, its vertex order and the channels shown
+    // are kept as the file has them: a file read and written again is
+    // written as it was read.
+    _shape.syncCurveClosed();
+    _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
+}
+
+// ---- Style, drops and the style preview -------------------------------------------------------
+
+namespace {
+
+/// The rotoshape factory's class identifier.
+constexpr KWUUID kRotoshapeClassID{0x712462A4, 0x323911D7, 0x8F840003, 0x9389B702};
+constexpr std::uint32_t kDropNoUndo = 0x10;
+
+} // namespace
+
+void QVRotoshape::applyStyle(const QVRotoshape& other)
+{
+    if (&other == this)
+        return;
+    if (other.isMask())
+        setIsMask();
+    else
+        clearIsMask();
+    _shape.applyStyle(other._shape);
+    _readingCurveX = false;
+    _readingCurveY = false;
+    _needsLoadCompletion = other._needsLoadCompletion;
+    _isWritingStyle = other._isWritingStyle;
+    _isStyle = false;
+    setDirty(true, true);
+}
+
+bool QVRotoshape::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
+                            std::uint32_t* operation, std::uint32_t* position, std::uint32_t itemCount)
+{
+    if (operation)
+        *operation = 0;
+    auto* dragged = dynamic_cast<QVRotoshape*>(source);
+    if (dragged && dragged != this && dragged->getFactory() == getFactory() && getFactory()) {
+        if (!isMask() && !dragged->isMask() && dragged->isStyle()) {
+            if (operation)
+                *operation = allowed & 1u;
+            if (position)
+                *position = 1;
+        }
+        return true;
+    }
+    return QVLockingElement::allowDrag(source, target, allowed, operation, position, itemCount);
+}
+
+bool QVRotoshape::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
+                                       std::uint32_t position, std::uint32_t op3, std::uint32_t operation,
+                                       const CMTime& t)
+{
+    auto* dragged = dynamic_cast<QVRotoshape*>(source);
+    if (dragged && dragged != this && !dragged->isMask() && !isMask() && (operation & kDropNoUndo) == 0) {
+        if (getScene())
+            addToUndo(QVLocalizedString("Undo Drop"), kQVUndoState);
+        applyStyle(*dragged);
+        return true;
+    }
+    return QVLockingElement::performDragOperation(source, target, op1, position, op3, operation, t);
+}
+
+QVRotoshape* QVRotoshape::getPreviewSceneNode()
+{
+    if (!_isStyle && !_isWritingStyle)
+        return nullptr;
+    QVRotoshape* node = nullptr;
+    const std::uint32_t id = QVChannelBase::nextID();
+    if (theApp && theApp->factories)
+        node = dynamic_cast<QVRotoshape*>(theApp->createSceneNode(kRotoshapeClassID, KWString("Preview Rotoshape"), id));
+    if (!node)
+        node = new QVRotoshape(getFactory(), KWString("Preview Rotoshape"), id);
+    QVYtShape& s = node->getShape();
+    s.getStrokeWidthChannel()->setDefaultValue(15);
+    s.getStrokeWidthChannel()->reset();
+    s.setInterpolation(QVShape::kBezier);
+    const KWTimeRange extent(kCMTimeZero, CMTimeMakeWithSeconds(2.0, 0x40000));
+    node->setTimeExtent(extent, false);
+    s.initPPaintTime(kCMTimeZero, extent);
+    struct Point {
+        double x, y, inX, inY, outX, outY;
+    };
+    static constexpr Point kCurve[] = {{-70, 0, 0, 0, 17.5, 12.5},
+                                       {-35, 25, -15, 0, 15, 0},
+                                       {35, -25, -15, 0, 15, 0},
+                                       {70, 0, -17.5, -12.5, 0, 0}};
+    QVChannelShape& curve = node->getOutlineChannel();
+    for (std::size_t i = 0; i < 4; ++i) {
+        node->addVertex(i, kCurve[i].x, kCurve[i].y);
+        curve.setInputTangent(i, kCMTimeZero, kCurve[i].inX, kCurve[i].inY);
+        curve.setOutputTangent(i, kCMTimeZero, kCurve[i].outX, kCurve[i].outY);
+    }
+    s.finishCurve(kCMTimeZero, true);
+    return node;
+}
+
+QVSceneNode* QVRotoshape::hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                                   KWVector3<double>& hitPoint, std::uint32_t flags)
+{
+    if ((flags & 4) && isSelected())
+        return nullptr;
+    if ((flags & 2) && !isActiveAtTime(state.time, true, true, true))
+        return nullptr;
+    QVChannelFolder* fill = _shape.getFillFolder();
+    if (hasEnabledEffects() || isFourCornerPinned() || (fill && fill->isEnabled()))
+        return QVLockingElement::hitCheck(point, state, camera, hitPoint, flags);
+    // An outline-only shape: only its outline counts.
+    double x = point.x, y = point.y, z = 0;
+    if (!projectPointToObject(camera, &x, &y, &z, state, nullptr))
+        return nullptr;
+    if (!_shape.hitCheck(shapeRenderState(state), x, y))
+        return nullptr;
+    KWMatrix44Tmpl<double> m;
+    getTransformMatrix(&m, state);
+    const double w = m[3][0] * x + m[3][1] * y + m[3][2] * z + m[3][3];
+    hitPoint = KWVector3<double>((m[0][0] * x + m[0][1] * y + m[0][2] * z + m[0][3]) / w,
+                                 (m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3]) / w,
+                                 (m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3]) / w);
+    return this;
 }

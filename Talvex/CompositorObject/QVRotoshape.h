@@ -11,11 +11,16 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPercentOverRange.h>
 
+#include <kernwell/KWStreamSubtree.h>
+#include <kernwell/KWUUID.h>
+
 #include <atomic>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class KWHashWriteStream;
 class QVChannelVertexFolder;
 class VxAgent;
 class NBNode;
@@ -175,9 +180,63 @@ public:
     KWString getIconName() const;
     KWString getIconNameBW() const;
 
-    /// After reading: the outline channel opens or closes as "Shape Closed"
-    /// says.
+    // --- Style, drops and the style preview ----------------------------------------------
+
+    /// Takes another shape's look and its role (mask or shape); no longer a
+    /// shape style itself.
+    void applyStyle(const QVRotoshape& other);
+    /// A shape style dropped on a shape that is no mask, by another shape of
+    /// the same kind: accepted (extra output 1). Everything else as an
+    /// element.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t itemCount) override;
+    /// A shape (no mask) dropped on a shape that is no mask takes its look,
+    /// as one undo step ("Undo Drop"). Everything else as an element.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1, std::uint32_t position,
+                              std::uint32_t op3, std::uint32_t operation, const CMTime& t) override;
+    /// A shape style's preview: a new Bézier S-curve from (−70, 0) to
+    /// (70, 0), stroke width 15, two seconds long, named "Preview
+    /// Rotoshape". Null for a node that is not a shape style.
+    QVRotoshape* getPreviewSceneNode();
+    /// The element hit at a screen point: an outline-only shape only on its
+    /// outline (the point projected on its plane), anything else as an
+    /// element; flags 4 (skip selected) and 2 (skip inactive).
+    QVSceneNode* hitCheck(const KWVector2<float>& point, const QVRenderState& state, const VxCamera* camera,
+                          KWVector3<double>& hitPoint, std::uint32_t flags) override;
+    using QVLockingElement::hitCheck;
+
+    // --- Files ---------------------------------------------------------------------
+
+    /// The emitter (when sub-objects are written, it exists and is not
+    /// marked do-not-save), or the emitter element kept as read, then the
+    /// element's body.
+    void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    /// Drops the emitter held; files before version 5 are read with the
+    /// shape's channels in their old layout.
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// The emitter ("scenenode"): made by its factory, or, when its factory
+    /// is not here (always: emitters come from plug-ins), kept as read and
+    /// written back; the vertex records of old files; "isShapeStyle".
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// Old files mended: version 2 and lower take their caps from the joint
+    /// and mark B-splines as the old model; a filled shape keeps no particle
+    /// stroke; gradients of version 3 and lower are scaled by the pixel
+    /// aspect ratio; the channels return to their layout. The outline channel
+    /// opens or closes as "Shape Closed" says.
     bool parseEnd(KWSerializerReadStream& stream) override;
+    /// After the scene has been read: the curve completed and wound, the
+    /// role's hidden channels, the emitter placed and registered.
+    void didFinishLoadingIntoScene() override;
+    /// The version of the file last read (0 before any).
+    std::uint32_t getLoadedVersion() const { return _loadedVersion; }
+    bool needsLoadCompletion() const { return _needsLoadCompletion; }
+    /// An emitter element kept as read (its factory is not here).
+    bool hasKeptEmitter() const { return _keptEmitter != nullptr; }
+    bool isStyle() const { return _isStyle; }
+    void setIsStyle(bool on) { _isStyle = on; }
+    bool isWritingStyle() const { return _isWritingStyle; }
+    void setIsWritingStyle(bool on) { _isWritingStyle = on; }
 
     // --- Render (any thread) -------------------------------------------------------------
 
@@ -195,6 +254,66 @@ public:
     /// sample factor 1.
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
 
+    /// The shape's own part of its image-cache key at the parameters' time:
+    /// the scale, the blending folder, the object folder's disabled bit and
+    /// the shape's drawing state.
+    void calcHashForStateSelfOnly(KWHashWriteStream& stream, const QVRenderParams& params);
+    /// The emitter is in screen space.
+    bool areEffectsAppliedInScreenSpace();
+    /// Precomposed for the time: opacity animated or changed, effects,
+    /// masks, a blend mode, a four-corner pin, a crop or a drop shadow.
+    bool isPrecomposed(const CMTime& time) override;
+    /// Precomposed and drawing particles over a fill, or only particles in
+    /// screen space; never without an emitter.
+    bool shouldPrecompose(const QVRenderState& state);
+
+    // --- Paint-stroke particles and the element's features --------------------------
+
+    bool isFourCornerPinned() const override;
+    bool isCropped() const override;
+    bool isDropShadowEnabled() const override;
+    bool canFourCorner() override;
+    bool canCrop() override;
+    bool canReflect() override;
+    bool acceptsShapeMasks() override;
+    /// The stroke folder on, an emitter, stroke mode 1 or 2 and the
+    /// emitter's own answer.
+    bool isSimulationGroup() override;
+    /// "Rotoshape Mask Short Desc" for a mask, "Rotoshape Short Desc" else.
+    KWString description() const;
+
+    void setTimeOffset(const CMTime& offset, bool noAnnounce = false) override;
+    void setTimeExtent(const KWTimeRange& extent, bool noAnnounce = false) override;
+    void bakeChannels(const KWTimeRange& range, const CMTime& frameDuration) override;
+    void setScene(QVScene* scene) override;
+    void didAddToScene(QVScene* scene) override;
+    void willRemoveFromScene(QVScene* scene) override;
+    void didCreateCopyForCopyOnWrite() override;
+    /// The element's edges, and both edges between the node and its
+    /// emitter, so that both always lock together.
+    void getLockDependencies(QVLocking* source, Graph& graph, PathSet& path) override;
+
+    // The element's media and token calls, then the emitter's.
+    std::int64_t openMedia() override;
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+
+    /// The shape's snap lines in film space for the camera; vertex lines
+    /// only from a selected node.
+    void createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state, bool centers,
+                                bool edges) override;
+
     /// Marks the geometry for rebuilding at the next evaluation (any thread).
     void setDirty(bool dirty, bool propagate);
     /// Raised by every setDirty(true, ...).
@@ -206,6 +325,22 @@ private:
     std::vector<QVChannelBase*> channelsHiddenAsMask();
     QVChannelFolder* vertices() const { return _shape.getCurve()->getVerticesFolder(); }
 
+    void completeLoading();
+    KWStreamSubtree renumberedKeptEmitter() const;
+
     mutable QVYtShape _shape;
+    std::uint32_t _loadedVersion = 0;
+    bool _needsLoadCompletion = false;
+    bool _inLegacyLayout = false;
+    bool _readingCurveX = false;
+    bool _readingCurveY = false;
+    bool _isStyle = false;
+    bool _isWritingStyle = false;
+    /// The emitter element kept as read, the missing factory and the factory
+    /// references inside it (file number and identifier).
+    std::shared_ptr<KWStreamSubtree> _keptEmitter;
+    KWUUID _keptEmitterFactory{};
+    std::vector<std::pair<std::uint32_t, KWUUID>> _keptReferences;
+    bool _keptEmitterPending = false;
     std::atomic<std::uint64_t> _dirtyCount{0};
 };

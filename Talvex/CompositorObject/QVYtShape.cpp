@@ -6,9 +6,33 @@
 
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <pictora/RSNimbrel.h>
+#include <rasterine/RSInfo.h>
+#include <rasterine/RSTexture.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVFactories.h>
+
+#include <algorithm>
+#include <mutex>
 
 #include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShapeContour.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -38,10 +62,11 @@ QVYtShape::QVYtShape(QVRotoshape* owner, QVChannelFolder* particleFolderParent, 
     _particleFolder = new QVChannelFolder(nullptr, KWString("Particle Subobjects"), particleFolderParent,
                                           kParticleFolderID, kQVChannelFlagHidden);
     getRootFolder()->setID(shapeRootID);
+    createParticleNode();
 }
 
 QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
-                     QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID)
+                     QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID, std::uint32_t copyFlags)
     : QVShape(other, shapeRootParent), _owner(owner)
 {
     QVChannelBase* copied = particleFolderParent ? particleFolderParent->getChildWithID(kParticleFolderID) : nullptr;
@@ -53,6 +78,25 @@ QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder
             particleFolderParent->push_back(_particleFolder);
     }
     getRootFolder()->setID(shapeRootID);
+    // The copied particle folder holds a clone of the source emitter's root
+    // channel, which belongs to no node: the emitter's own root replaces it.
+    if (_particleFolder && other._particleNode)
+        while (QVChannelBase* clone = _particleFolder->getChildWithID(other._particleNode->getRootChannel()->getID()))
+            _particleFolder->deleteDescendant(clone);
+    if ((copyFlags & 0x60) != 0x20 && other._particleNode) {
+        // A failed copy leaves the shape without emitter.
+        auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+        QVSceneNode* copy = nullptr;
+        try {
+            copy = factory ? factory->createNodeCopy(other._particleNode, copyFlags & ~1u) : nullptr;
+        } catch (...) {
+            copy = nullptr;
+        }
+        if (copy)
+            adoptParticleNode(copy);
+    } else {
+        createParticleNode();
+    }
 }
 
 QVYtShape& QVYtShape::operator=(const QVYtShape& other)
@@ -63,11 +107,25 @@ QVYtShape& QVYtShape::operator=(const QVYtShape& other)
     QVShape::operator=(other);
     if (_particleFolder && other._particleFolder)
         _particleFolder->assign(other._particleFolder);
+    if (_particleNode && _particlePaint && other._particleNode) {
+        _particlePaint->assignFrom(other._particleNode);
+    } else if (!_particleNode && other._particleNode) {
+        auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+        if (QVSceneNode* copy = factory ? factory->createNodeCopy(other._particleNode, 2) : nullptr)
+            adoptParticleNode(copy);
+    }
     return *this;
 }
 
 QVYtShape::~QVYtShape()
 {
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        dropParticleNode();
+        _owner = nullptr;
+    }
+    _cachedTexture.reset();
+    _cachedBitmap.reset();
     if (!_particleFolder)
         return;
     if (QVChannelFolder* parent = _particleFolder->getParent())
@@ -148,4 +206,542 @@ NBRef<NBNode> QVYtShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTex
     if (kernel < 1 || kernel > 6)
         return {};
     return VxEdgeTexture::getNimbrelNode(renderer, static_cast<int>(kernel));
+}
+
+// ---- Paint-stroke particles ---------------------------------------------------------------------
+
+void QVYtShape::adoptParticleNode(QVSceneNode* node)
+{
+    _particleNode = node;
+    _particlePaint = dynamic_cast<QVParticlePaintIF*>(node);
+    if (_owner)
+        node->setOwner(_owner);
+    if (_particleFolder)
+        _particleFolder->push_front(node->getRootChannel());
+}
+
+void QVYtShape::dropParticleNode()
+{
+    if (!_particleNode)
+        return;
+    if (_particleFolder)
+        _particleFolder->removeDescendant(_particleNode->getRootChannel());
+    delete std::exchange(_particleNode, nullptr);
+    _particlePaint = nullptr;
+}
+
+void QVYtShape::createParticleNode()
+{
+    if (!theApp || theApp->hosted || !theApp->factories || !theApp->factories->findFactory(kParticleFactoryID))
+        return;
+    if (_owner)
+        QVChannelBase::updateIDGenerator(_owner->getInstanceID());
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVSceneNode* node = theApp->createSceneNode(kParticleFactoryID, QVLocalizedString("Emitter Name"), id);
+    if (!node)
+        return;
+    adoptParticleNode(node);
+    node->getRootChannel()->setFlag(kQVChannelFlagNotSaved);
+}
+
+void QVYtShape::setParticlePaint(QVSceneNode* node, std::uint32_t id)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    if (node == _particleNode)
+        return;
+    dropParticleNode();
+    if (!node)
+        return;
+    node->getRootChannel()->setID(id);
+    adoptParticleNode(node);
+    node->getRootChannel()->resetFlag(kQVChannelFlagNameUnset);
+}
+
+void QVYtShape::resetParticlePaint()
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    dropParticleNode();
+}
+
+void QVYtShape::initPPaintTime(const CMTime& offset, const KWTimeRange& range)
+{
+    if (!_particleNode)
+        return;
+    _particleNode->setTimeExtent(range);
+    _particleNode->setTimeOffset(offset);
+    if (_particleNode->begin_descendants() != _particleNode->end_descendants()) {
+        QVSceneNode* first = *_particleNode->begin_descendants();
+        first->setTimeExtent(range);
+        first->setTimeOffset(offset);
+    }
+}
+
+void QVYtShape::completeLoading(std::uint32_t version)
+{
+    QVScene* scene = _owner ? _owner->getScene() : nullptr;
+    if (!_particleNode) {
+        // An emitter is made only where one can draw: with no emitter type
+        // registered nothing is made.
+        createParticleNode();
+        if (!_particleNode)
+            return;
+        version = 0;
+    }
+    if (version < 3 && _owner) {
+        const KWTimeRange extent = _owner->getTimeExtent();
+        initPPaintTime(extent.start, extent);
+    }
+    if (scene && (version < 3 || scene->getNode(_particleNode->getInstanceID()) == nullptr)) {
+        scene->registerNode(_particleNode);
+        scene->addAllDependencies(_particleNode);
+    }
+}
+
+bool QVYtShape::drawsParticles() const
+{
+    QVChannelFolder* stroke = getStrokeFolder();
+    if (!stroke || !stroke->isEnabled() || !getStrokeModeChannel())
+        return false;
+    const std::int32_t mode = getStrokeModeChannel()->getValueAsInt(kCMTimeZero);
+    return mode == 1 || mode == 2;
+}
+
+bool QVYtShape::drawsOnlyParticles() const
+{
+    return drawsParticles() && !(getFillFolder() && getFillFolder()->isEnabled());
+}
+
+bool QVYtShape::drawsFillAndParticles() const
+{
+    return drawsParticles() && getFillFolder() && getFillFolder()->isEnabled();
+}
+
+bool QVYtShape::rendersInScreenSpace() const { return _particlePaint && _particlePaint->rendersInScreenSpace(); }
+
+std::int64_t QVYtShape::openMedia() { return _particleNode ? _particleNode->openMedia() : 0; }
+
+std::int64_t QVYtShape::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                                     RBPrerollSync* sync)
+{
+    return _particleNode ? _particleNode->prerollBegin(params, request, rate, sync) : 0;
+}
+
+std::int64_t QVYtShape::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->prerollEnd(params, request) : 0;
+}
+
+std::int64_t QVYtShape::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
+{
+    return _particleNode ? _particleNode->setRate(params, request, rate) : 0;
+}
+
+std::int64_t QVYtShape::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request, QVScheduleTokenList* tokens)
+{
+    return _particleNode ? _particleNode->scheduleTokens(params, requests, request, tokens) : 0;
+}
+
+std::int64_t QVYtShape::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                            FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->hintTokensWillImage(params, requests, request) : 0;
+}
+
+std::int64_t QVYtShape::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                       FLFrameRequest& request)
+{
+    return _particleNode ? _particleNode->getTokensImage(params, requests, request) : 0;
+}
+
+void QVYtShape::pruneTokensAtTime(const CMTime& time, const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneTokensAtTime(time, tag);
+}
+
+void QVYtShape::pruneTokensExceptAtTime(const CMTime& time, const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneTokensExceptAtTime(time, tag);
+}
+
+void QVYtShape::pruneAllTokens(const char* tag)
+{
+    if (_particleNode)
+        _particleNode->pruneAllTokens(tag);
+}
+
+void QVYtShape::beginInteractive()
+{
+    if (_particlePaint)
+        _particlePaint->beginInteractive();
+}
+
+void QVYtShape::endInteractive()
+{
+    if (_particlePaint)
+        _particlePaint->endInteractive();
+}
+
+// ---- Image cache --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kLowestCoordinate = -1073741823;
+constexpr int kHighestCoordinate = 1073741822;
+constexpr int kLargestCachedBitmap = 2047;
+
+void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
+{
+    for (int i = 0; i < 16; ++i)
+        stream.writeValue(m.data()[i]);
+}
+
+} // namespace
+
+void QVYtShape::calcHashForState(KWSerializerWriteStream& stream, const CMTime& time)
+{
+    QVShape::calcHashForState(stream, time);
+    if (drawsParticles() && _particleFolder)
+        _particleFolder->calcHashForState(stream, time);
+}
+
+KWHash128 QVYtShape::calcHashkey(const QVShapeRenderState& state, const QVRenderParams& params, const VxAgent& agent)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const bool particles = drawsParticles();
+    if (particles && _particlePaint && _particlePaint->skipsImageCache(state))
+        return KWHash128{};
+    // The key reads the drawing flags of the parameter set: validated first,
+    // so that a new shape's first two requests agree.
+    QVShapeRenderParams& shapeParams = getCurrentRenderParams(state);
+    validateChannels(state, shapeParams, false, true);
+    KWHashWriteStream stream;
+    stream.writeValue(static_cast<std::int32_t>(params.getRenderQuality()));
+    stream.writeValue(state.scaleX);
+    stream.writeValue(state.scaleY);
+    stream.writeValue(getPixelAspectRatio());
+    const KWImageAttributes& image = params.getImageAttr();
+    stream.writeValue(static_cast<std::uint32_t>(image.width));
+    stream.writeValue(static_cast<std::uint32_t>(image.height));
+    stream.writeValue(static_cast<std::uint32_t>(image.bitsPerChannel));
+    stream.writeValue(static_cast<std::int32_t>(image.imageType));
+    stream.writeValue(static_cast<std::uint32_t>(image.channels));
+    stream.writeValue(static_cast<std::int32_t>(image.channelOrder));
+    stream.writeValue(static_cast<std::uint32_t>(image.textureTarget));
+    stream.writeValue(static_cast<std::int32_t>(image.storageHint));
+    stream.writeValue(params.getDoShapeAntialiasing());
+    stream.writeValue(static_cast<std::int32_t>(0));
+    stream.writeValue(shouldDrawSecondPassGradientInNimbrel(state, &shapeParams));
+    stream.writeValue(shouldDrawSecondPassOutline(&shapeParams));
+    stream.writeValue(shouldDrawAntialiasingOnFill(&shapeParams));
+    stream.writeValue(shouldDrawSoftEdges(&shapeParams));
+    stream.writeValue(shapeParams.fourCornerPinned);
+    stream.writeValue(state.colorSpace.getMD5());
+    writeMatrix(stream, agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>());
+    if (_owner)
+        _owner->calcHashForStateSelfOnly(stream, params);
+    if (particles && _particlePaint) {
+        if (_particlePaint->rendersInScreenSpace()) {
+            const KWMatrix44Tmpl<double> imageToWorld =
+                agent.imageToWorld ? *agent.imageToWorld : KWMatrix44Tmpl<double>();
+            const KWMatrix44Tmpl<double> worldToFilm = agent.worldToFilm ? *agent.worldToFilm : KWMatrix44Tmpl<double>();
+            writeMatrix(stream, worldToFilm * imageToWorld);
+        }
+        _particlePaint->writeHash(stream, params);
+    }
+    return stream.getHash();
+}
+
+KWHash128 QVYtShape::getCacheKey() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cacheKey;
+}
+
+bool QVYtShape::hasCachedBitmap() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cachedBitmap != nullptr;
+}
+
+bool QVYtShape::hasCachedTexture() const
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    return _cachedTexture != nullptr;
+}
+
+NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
+                                          KWMatrix44Tmpl<double>& gradientMatrix, bool antialias,
+                                          const QVRenderParams& params, const VxAgent& agent)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const KWHash128 key = calcHashkey(state, params, agent);
+    if (state.alternateSet)
+        return QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    const bool cpu = state.polygonFill;
+    const KWVector2<int> origin{_cachedRect.x, _cachedRect.y};
+    if (key == KWHash128{} || !(key == _cacheKey)) {
+        _cacheKey = key;
+        _cachedTexture.reset();
+        _cachedBitmap.reset();
+        return QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    }
+    if (cpu && _cachedBitmap)
+        return RSNimbrel::createBitmapNode(_cachedBitmap, origin, false);
+    if (!cpu && _cachedTexture)
+        return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, origin, false);
+
+    NBRef<NBNode> node = QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
+    if (!node || !state.renderer)
+        return node;
+    KWRect<int> rect(0, 0, -1, -1);
+    const NBRect dod = state.renderer->GetDOD(node.get());
+    if (!NBRectIsNull(dod)) {
+        const int x0 = std::max(dod.x0, kLowestCoordinate);
+        const int y0 = std::max(dod.y0, kLowestCoordinate);
+        const int x1 = std::min(dod.x1, kHighestCoordinate);
+        const int y1 = std::min(dod.y1, kHighestCoordinate);
+        rect = KWRect<int>(x0, y0, x1 - x0, y1 - y0);
+    }
+    const KWVector2<int> at{rect.x, rect.y};
+    if (cpu) {
+        if (rect.width < 1 || rect.height < 1 || rect.width > kLargestCachedBitmap || rect.height > kLargestCachedBitmap)
+            return node;
+        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+            state.renderer, node.get(), rect, params.getImagePixelFormat(), params.getWorkingColorSpace(),
+            params.getRenderingTechnology());
+        if (!bitmap)
+            return node;
+        _cachedBitmap = bitmap;
+        _cachedRect = rect;
+        return RSNimbrel::createBitmapNode(_cachedBitmap, at, false);
+    }
+    const int largest = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+    if (rect.width < 1 || rect.height < 1 || rect.width >= largest || rect.height >= largest)
+        return node;
+    const Rasterine::TextureHandle handle = RSNimbrel::renderNodeToTexture(
+        state.renderer, node.get(), rect, params.getImagePixelFormat(), params.getRenderingTechnology());
+    if (handle.isNull())
+        return node;
+    _cachedTexture = RSTexture::make(handle);
+    const float coords[4] = {static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+                             static_cast<float>(rect.height)};
+    _cachedTexture->setTexCoords(coords);
+    _cachedRect = rect;
+    return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, at, false);
+}
+
+// ---- Legacy layout ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kLegacyOffset = 200;
+constexpr std::uint64_t kCurveLegacyFlag = 0x40000000;
+
+const std::vector<std::uint32_t> kFillChildren = {114, 111, 141, 104};
+const std::vector<std::uint32_t> kStrokeChildren = {139, 107, 142, 105, 123, 112, 119, 134, 132, 133,
+                                                    106, 126, 127, 135, 128, 131, 136, 137, 138};
+
+void renumber(QVChannelBase* channel, std::uint32_t nativeID, bool toLegacy)
+{
+    channel->setID(toLegacy ? nativeID + kLegacyOffset : nativeID);
+    const std::vector<std::uint32_t>* children = nativeID == QVShape::kFillFolderID     ? &kFillChildren
+                                                 : nativeID == QVShape::kStrokeFolderID ? &kStrokeChildren
+                                                                                        : nullptr;
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    if (!children || !folder)
+        return;
+    for (std::uint32_t id : *children)
+        if (QVChannelBase* child = folder->getChildWithID(toLegacy ? id : id + kLegacyOffset))
+            child->setID(toLegacy ? id + kLegacyOffset : id);
+}
+
+} // namespace
+
+const std::vector<std::uint32_t>& QVYtShape::legacyLayoutIDs()
+{
+    static const std::vector<std::uint32_t> ids = {117, 100, 116, 144, 152, 129, 113, 108, 102, 103, 115,
+                                                   120, 121, 130, 145, 143, 146, 147, 148, 149, 150, 151};
+    return ids;
+}
+
+void QVYtShape::reparentChannels(QVChannelFolder* objectFolder, bool toLegacy)
+{
+    QVChannelFolder* root = getRootFolder();
+    if (!objectFolder || !root)
+        return;
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    const std::vector<std::uint32_t>& ids = legacyLayoutIDs();
+    // A channel is taken out of the folder that holds it before it goes into
+    // another, so that no channel is ever held twice.
+    auto take = [](QVChannelFolder* from, std::uint32_t id) -> QVChannelBase* {
+        QVChannelBase* channel = from->getChildWithID(id);
+        if (channel)
+            from->removeDescendant(channel);
+        return channel;
+    };
+    if (toLegacy) {
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            if (QVChannelBase* channel = take(root, ids[row])) {
+                renumber(channel, ids[row], true);
+                objectFolder->push_back(channel);
+            }
+            if (row == 8)
+                if (QVChannelBase* isMask = take(root, kIsMaskID))
+                    objectFolder->push_back(isMask);
+        }
+        return;
+    }
+    QVChannelBase* isMask = take(root, kIsMaskID);
+    if (!isMask)
+        isMask = take(objectFolder, kIsMaskID);
+    QVChannelBase* aspect = take(root, kPixelAspectRatioID);
+    QVChannelBase* completed = take(root, kDrawingCompletedID);
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        if (QVChannelBase* channel = take(objectFolder, ids[row] + kLegacyOffset)) {
+            renumber(channel, ids[row], false);
+            root->push_back(channel);
+        }
+        if (row == 5 && aspect)
+            root->push_back(std::exchange(aspect, nullptr));
+        if (row == 8 && isMask)
+            root->push_back(std::exchange(isMask, nullptr));
+        if (row == 15 && completed)
+            root->push_back(std::exchange(completed, nullptr));
+    }
+    if (QVChannelBase* curve = root->getChildWithID(kCurveID))
+        curve->resetFlag(kCurveLegacyFlag);
+}
+
+// ---- Snapping -----------------------------------------------------------------------------------
+
+namespace {
+
+/// (x, y, 0) through the matrix, divided by the fourth row.
+KWVector2<double> projectPoint(const KWMatrix44Tmpl<double>& m, double x, double y)
+{
+    const double px = m[0][0] * x + m[0][1] * y + m[0][3];
+    const double py = m[1][0] * x + m[1][1] * y + m[1][3];
+    const double pw = m[3][0] * x + m[3][1] * y + m[3][3];
+    return {px / pw, py / pw};
+}
+
+} // namespace
+
+void QVYtShape::createSnapSet(const KWMatrix44Tmpl<double>& matrix, std::set<QVSnap>& snaps,
+                              const QVShapeRenderState& state, bool centre, bool edges, bool vertices)
+{
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    QVShapeRenderParams& params = getCurrentRenderParams(state);
+    validateChannels(state, params, false, true);
+    const QVShapeContour* contour = getContour(state, params);
+    if (!contour)
+        return;
+    const KWRect<double> r = contour->bounds;
+    if (r.width < 0 || r.height < 0)
+        return;
+    const std::int32_t kind = getInterpolation();
+    if (getCurve()->getEnabledVerticesList(state.time).size() < 4 && kind != kEllipse && kind != kRectangle)
+        return;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (const auto& [cx, cy] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                                 {r.x + r.width, r.y + r.height}}) {
+        const KWVector2<double> p = projectPoint(matrix, cx, cy);
+        minX = first ? p.x : std::min(minX, p.x);
+        maxX = first ? p.x : std::max(maxX, p.x);
+        minY = first ? p.y : std::min(minY, p.y);
+        maxY = first ? p.y : std::max(maxY, p.y);
+        first = false;
+    }
+    if (!_snappingVertex) {
+        if (centre) {
+            snaps.insert(QVSnap(kQVSnapCenterX, (minX + maxX) / 2, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapCenterY, (minY + maxY) / 2, minX, maxX));
+        }
+        if (edges) {
+            snaps.insert(QVSnap(kQVSnapLeft, minX, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapRight, maxX, minY, maxY));
+            snaps.insert(QVSnap(kQVSnapBottom, minY, minX, maxX));
+            snaps.insert(QVSnap(kQVSnapTop, maxY, minX, maxX));
+        }
+        return;
+    }
+    if (!vertices)
+        return;
+    const QVChannelShape* curve = getCurve();
+    for (std::size_t index : curve->getEnabledVerticesList(state.time)) {
+        const QVVertex2D v = curve->getVertex(index);
+        if (v.x == _excludedVertex.x || v.y == _excludedVertex.y)
+            continue;
+        double x = 0, y = 0;
+        curve->getVertexValue(index, state.time, x, y);
+        const KWVector2<double> p = projectPoint(matrix, x, y);
+        snaps.insert(QVSnap(kQVSnapCenterX, p.x, minY, maxY));
+        snaps.insert(QVSnap(kQVSnapCenterY, p.y, minX, maxX));
+    }
+}
+
+// ---- Style --------------------------------------------------------------------------------------
+
+void QVYtShape::applyStyle(const QVYtShape& other)
+{
+    if (&other == this)
+        return;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        std::lock_guard<KWRecursiveMutex> theirs(other.getLock());
+        getMainRenderParams() = other.getMainRenderParams();
+        getAlternateRenderParams() = other.getAlternateRenderParams();
+        static constexpr std::uint32_t kTaken[] = {
+            kFillFolderID, kStrokeModeID,  kTransformStrokeID, kStrokeJointID,    kLeftCapID,
+            kRightCapID,   kArrowLengthID, kArrowWidthID,      kShapeTypeID,      kStrokeInID,
+            kStrokeOutID,  kStrokeNaturalID, kStrokeOffsetID,  kSoftEdgeRadiusID, kSoftEdgeFalloffID};
+        for (std::uint32_t id : kTaken)
+            if (QVChannelBase* mine = getChannel(id))
+                if (const QVChannelBase* theirsChannel = other.getChannel(id))
+                    mine->assign(theirsChannel);
+        setDirty(true, true);
+    }
+    // The emitter is replaced by a copy of the other's.
+    const QVBehaviorList behaviors = _owner ? _owner->getBehaviors() : QVBehaviorList();
+    QVScene* scene = _owner ? _owner->getScene() : nullptr;
+    const bool replaced = _particleNode != nullptr;
+    if (_particleNode) {
+        for (QVBehavior* behavior : behaviors)
+            behavior->willRemove();
+        if (scene && scene->getNode(_particleNode->getInstanceID()) == _particleNode) {
+            scene->unregisterNode(_particleNode);
+            scene->removeAllDependencies(_particleNode);
+        }
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        dropParticleNode();
+    }
+    if (!other._particleNode)
+        return;
+    auto* factory = dynamic_cast<QVSceneNodeFactory*>(other._particleNode->getFactory());
+    QVSceneNode* copy = factory ? factory->createNodeCopy(other._particleNode, 2) : nullptr;
+    if (!copy)
+        return;
+    {
+        std::lock_guard<KWRecursiveMutex> lock(getLock());
+        adoptParticleNode(copy);
+    }
+    if (replaced)
+        for (QVBehavior* behavior : behaviors)
+            behavior->didAddToNode(_owner);
+    if (_owner) {
+        const KWTimeRange extent = _owner->getTimeExtent();
+        initPPaintTime(extent.start, extent);
+        if (auto* placed = dynamic_cast<QVTransformNode*>(copy))
+            placed->setPixelAspectRatio(_owner->getPixelAspectRatio());
+    }
+    if (_particlePaint)
+        _particlePaint->styleDidChange();
+    if (scene) {
+        scene->registerNode(copy);
+        scene->postNotification(0x80000);
+    }
 }

@@ -2,11 +2,31 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
+#include <Talvex/UI/QVSnap.h>
+
 #include <Contourkit/QVShape.h>
 
-#include <cstdint>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWUUID.h>
 
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+class FLFrameRequest;
+class KWBitmap;
+class KWTimeRange;
+class QVParticlePaintIF;
+class QVRenderParams;
+class QVRenderState;
 class QVRotoshape;
+class QVSceneNode;
+class RBPrerollSync;
+class RSTexture;
+class VxAgent;
 
 /// The shape part of a shape or mask node (QVRotoshape): a QVShape whose
 /// channels hang in the node's object folder under a shape root of its own
@@ -32,13 +52,130 @@ public:
     /// A copy of `other`. When `particleFolderParent` already holds a
     /// particle folder (the node's copied root channel), that copy becomes
     /// this shape's; otherwise other's folder is copied into it.
+    /// The emitter is copied through its factory (copyFlags less bit 0)
+    /// unless copyFlags & 0x60 is 0x20; a shape copied without one gets a
+    /// new one as a new shape does.
     QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
-              QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID);
+              QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID, std::uint32_t copyFlags = 2);
     QVYtShape& operator=(const QVYtShape& other);
     ~QVYtShape() override;
 
     QVRotoshape* getOwner() const { return _owner; }
     QVChannelFolder* getParticleFolder() const { return _particleFolder; }
+
+    // --- Paint-stroke particles ---------------------------------------------------------
+
+    /// The factory of the particle emitter (a plug-in bundle's scene node).
+    static constexpr KWUUID kParticleFactoryID{0xCAF198BD, 0xB7C34DCC, 0xB8AF6EBB, 0x4F382AE3};
+
+    /// The emitter that draws the paint strokes (owned), or null.
+    QVSceneNode* getParticleNode() const { return _particleNode; }
+    /// The emitter seen through its paint interface; null without one or
+    /// when the emitter has none.
+    QVParticlePaintIF* getParticlePaint() const { return _particlePaint; }
+    /// Takes `node` as the emitter (owned from now on): its root channel
+    /// gets `id` and goes to the front of the particle folder, without the
+    /// do-not-save mark; its owner is the shape's owner. An emitter held
+    /// before leaves the folder and is deleted first.
+    void setParticlePaint(QVSceneNode* node, std::uint32_t id);
+    /// Deletes the emitter.
+    void resetParticlePaint();
+    /// A new emitter from the emitter factory, named "Emitter Name", with
+    /// the do-not-save mark; nothing when the factory is not registered
+    /// (always here: the emitter is a plug-in's) or the application is a
+    /// quiet host.
+    void createParticleNode();
+    /// The emitter (and its first child) take the offset and the extent.
+    void initPPaintTime(const CMTime& offset, const KWTimeRange& range);
+    /// After the scene is read: the emitter placed over the owner's extent
+    /// for old files, and registered in the owner's scene.
+    void completeLoading(std::uint32_t version);
+    /// Whether the paint strokes draw particles at the state: the stroke
+    /// folder on and "Shape Stroke Mode" 1 or 2 at time zero.
+    bool drawsParticles() const;
+    /// Draws particles and the fill is off: nothing but particles.
+    bool drawsOnlyParticles() const;
+    /// Draws particles and the fill is on.
+    bool drawsFillAndParticles() const;
+    /// The emitter renders in screen space (false without one).
+    bool rendersInScreenSpace() const;
+
+    // Media and token forwarders: the emitter's operation; 0 or nothing
+    // without an emitter.
+    std::int64_t openMedia();
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate, RBPrerollSync* sync);
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request);
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate);
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens);
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request);
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request);
+    void pruneTokensAtTime(const CMTime& time, const char* tag);
+    void pruneTokensExceptAtTime(const CMTime& time, const char* tag);
+    void pruneAllTokens(const char* tag);
+    void beginInteractive();
+    void endInteractive();
+
+    // --- Style ---------------------------------------------------------------------------
+
+    /// Takes another shape's look: both parameter sets, the fill folder and
+    /// gradient, the stroke's mode, joints, caps, arrows, type, range,
+    /// offset and soft edge (not its colour, opacity or width), and a copy
+    /// of its emitter in place of this shape's.
+    void applyStyle(const QVYtShape& other);
+
+    // --- Snapping ----------------------------------------------------------------------
+
+    /// The vertex being dragged, left out of vertex snaps.
+    void excludeVertexFromSnaps(const QVVertex2D& vertex) { _excludedVertex = vertex; }
+    /// Vertex snaps (true) or bounds snaps (false).
+    void willSnapVertex(bool flag) { _snappingVertex = flag; }
+    /// The snap lines of the shape through `matrix` (projective): of its
+    /// contour's bounds (centre lines, edges) while no vertex is being
+    /// snapped; else, with `vertices`, the two lines through every other
+    /// enabled vertex. Nothing for an empty contour, or for a spline of
+    /// fewer than 4 enabled vertices.
+    void createSnapSet(const KWMatrix44Tmpl<double>& matrix, std::set<QVSnap>& snaps, const QVShapeRenderState& state,
+                       bool centre, bool edges, bool vertices);
+
+    // --- Legacy layout -------------------------------------------------------------------
+
+    /// Files from before version 5 keep 22 of the shape's channels in the
+    /// node's object folder under their identifiers plus 200 (the fill and
+    /// stroke folders' children too). With `toLegacy` the channels move
+    /// there, with "Shape Is Mask" after the soft-edge radius; without it
+    /// they come back to the shape root in the same order, with the pixel
+    /// aspect ratio, "Shape Is Mask" and "Shape Drawing Completed" in their
+    /// places, and flag 0x40000000 cleared on "Shape Animation".
+    void reparentChannels(QVChannelFolder* objectFolder, bool toLegacy);
+    /// The native identifiers of the 22 channels, in their order.
+    static const std::vector<std::uint32_t>& legacyLayoutIDs();
+
+    // --- Image cache ----------------------------------------------------------------------
+
+    /// The shape's image for an agent's request, through the cache: a key
+    /// seen for the first time is stored and the image drawn uncached; the
+    /// same key asked again is drawn once into a bitmap (processor renders,
+    /// 1 to 2047 pixels a side) or a texture (below the largest texture
+    /// size) and answered from it from then on. Another key drops the
+    /// cached image. Requests with the alternate parameter set pass by the
+    /// cache. Holds the shape's lock.
+    NBRef<NBNode> getCachedNimbrel(const QVShapeRenderState& state, KWMatrix44Tmpl<double>& geometryMatrix,
+                                   KWMatrix44Tmpl<double>& gradientMatrix, bool antialias,
+                                   const QVRenderParams& params, const VxAgent& agent);
+    /// The 128-bit key of everything that changes the image of a request;
+    /// all zero when the emitter asks not to be cached.
+    KWHash128 calcHashkey(const QVShapeRenderState& state, const QVRenderParams& params, const VxAgent& agent);
+    /// The shape's channels that change its drawing, and the particle
+    /// folder when the strokes draw particles.
+    void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time) override;
+    /// The key the cache holds (all zero before the first request).
+    KWHash128 getCacheKey() const;
+    /// Whether an image is cached for the processor or for GL.
+    bool hasCachedBitmap() const;
+    bool hasCachedTexture() const;
 
     void didAddVertex(const QVVertex2D& vertex) override;
     void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection) override;
@@ -54,6 +191,17 @@ public:
     NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel) override;
 
 private:
-    QVRotoshape* _owner;
+    void dropParticleNode();
+    void adoptParticleNode(QVSceneNode* node);
+
     QVChannelFolder* _particleFolder = nullptr; // owned by its parent when it has one
+    KWHash128 _cacheKey{};
+    std::shared_ptr<RSTexture> _cachedTexture;
+    std::shared_ptr<KWBitmap> _cachedBitmap;
+    KWRect<int> _cachedRect{0, 0, -1, -1};
+    QVRotoshape* _owner;
+    QVSceneNode* _particleNode = nullptr;
+    QVParticlePaintIF* _particlePaint = nullptr;
+    QVVertex2D _excludedVertex;
+    bool _snappingVertex = false;
 };

@@ -12,6 +12,11 @@ class QVRotoshape;
 /// with the agent's whole pixel transform, perspective included, so the
 /// shape is drawn sharp at any placement. Its boundary is the shape's
 /// original bounds; its edges come anti-aliased.
+///
+/// A shape whose strokes draw particles takes the emitter's own image
+/// source as its particle source; a shape that draws nothing but particles
+/// answers that source's boundary and image. Without an emitter such a
+/// shape draws nothing: empty bounds and no image.
 class QV_EXPORT QVRotoshapeRender : public virtual VxImageSource {
 public:
     /// The shape is not owned and must outlive the source; the parameters
@@ -33,8 +38,13 @@ public:
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
 
     QVRotoshape* getShape() const { return _shape; }
+    /// The emitter's image source (null without an emitter).
+    const KWPtr<VxImageSource>& getParticleSource() const { return _particleSource; }
+    bool isParticlesOnly() const { return _particlesOnly; }
 
 private:
     QVRotoshape* _shape;
     QVRenderParams _params;
+    KWPtr<VxImageSource> _particleSource;
+    bool _particlesOnly = false;
 };

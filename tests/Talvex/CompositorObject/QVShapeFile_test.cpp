@@ -106,7 +106,10 @@ void changeEveryChannel(QVRotoshape& node)
         auto* value = dynamic_cast<QVChannel*>(channel);
         if (!value || node.getOutlineChannel().getVertexIndexForChannel(channel) >= 0)
             continue;
-        if (channel->getID() == QVShape::kInterpolationID || channel->getID() == QVShape::kIsMaskID)
+        // The role and the node's pixel aspect ratio are the node's own: a
+        // read shape takes them from the node.
+        if (channel->getID() == QVShape::kInterpolationID || channel->getID() == QVShape::kIsMaskID ||
+            channel->getID() == QVShape::kPixelAspectRatioID)
             continue;
         const double now = value->getValueAsDouble(t);
         const double other = now == 0 ? 1 : (now == 1 ? 0 : now / 2);
@@ -254,6 +257,124 @@ TEST_F(QVShapeFileTest, outlineFixture)
     storedTriangle->getVertex(2, kCMTimeZero, x, y);
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 0);
+}
+
+} // namespace qvshapefile_test
+
+namespace qvshapefile_test {
+
+/// The text with `from` replaced by `to` once (fails when it is missing).
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(QVShapeFileTest, AnEmitterWhosePlugInIsMissingIsKeptAndWrittenBack)
+{
+    setUpScene();
+    QVRotoshape* shape = addShape("Painted", QVShape::kBezier);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
+        shape->addVertex(shape->getNumberOfVertices(), x, y);
+    const std::string plain = save(*document);
+    // The emitter's factory and element, as a file made with the plug-in
+    // has them (a factory number above the table's, a parameter inside).
+    std::string with = replaced(plain, "\n\t<factory id=\"1\" ",
+                                "\n\t<factory id=\"90\" uuid=\"CAF198BD-B7C3-4DCC-B8AF-6EBB4F382AE3\"/>\n\t<factory id=\"1\" ");
+    const std::string open = "<scenenode name=\"Painted\"";
+    const std::size_t at = with.find('\n', with.find(open));
+    ASSERT_NE(at, std::string::npos);
+    with.insert(at + 1, "\t\t\t<scenenode name=\"Emitter\" id=\"20001\" factoryID=\"90\" version=\"5\">\n"
+                        "\t\t\t\t<flags>0</flags>\n"
+                        "\t\t\t\t<parameter name=\"Spacing\" id=\"7\" flags=\"0\" value=\"3.5\"/>\n"
+                        "\t\t\t</scenenode>\n");
+    QVDocument& first = read(with);
+    QVRotoshape* painted = named(first, "Painted");
+    ASSERT_NE(painted, nullptr);
+    EXPECT_TRUE(painted->hasKeptEmitter());
+    EXPECT_EQ(painted->getShape().getParticleNode(), nullptr);
+    const std::string written = save(first);
+    EXPECT_NE(written.find("uuid=\"CAF198BD-B7C3-4DCC-B8AF-6EBB4F382AE3\""), std::string::npos);
+    EXPECT_NE(written.find("name=\"Emitter\" id=\"20001\""), std::string::npos) << written;
+    EXPECT_NE(written.find("value=\"3.5\""), std::string::npos);
+    EXPECT_EQ(written.find("name=\"Spacing\"", written.find("</scenenode>", written.find("name=\"Emitter\""))),
+              std::string::npos)
+        << "the emitter's parameters stay inside its element";
+    // Read and written again: the same bytes.
+    QVDocument& second = read(written);
+    EXPECT_EQ(save(second), written);
+}
+
+TEST_F(QVShapeFileTest, OldFilesAreReadInTheOldLayoutAndMended)
+{
+    setUpScene();
+    struct Case {
+        const char* version;
+        std::int32_t kind;
+        bool filledWithParticles;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"4.0", QVShape::kBezier, false, "version 4"},
+        {"2.0", QVShape::kBSpline, false, "version 2 with a B-spline"},
+        {"5.10", QVShape::kBezier, true, "a filled shape with stroke mode 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _documents.clear();
+        document = std::make_unique<QVDocument>(false);
+        setUpScene();
+        QVRotoshape* shape = addShape("Old", c.kind);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}, {0.0, 60.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        QVYtShape& s = shape->getShape();
+        s.getStrokeWidthChannel()->setValue(kCMTimeZero, 7);
+        dynamic_cast<QVChannel*>(s.getChannel(QVShape::kStrokeJointID))->setValue(kCMTimeZero, 2);
+        if (c.filledWithParticles) {
+            s.getStrokeFolder()->enable(true, false);
+            s.getStrokeModeChannel()->setValue(kCMTimeZero, 2);
+        }
+        const bool old = std::string(c.version) != "5.10";
+        // An old file keeps these channels in the node's object folder.
+        if (old)
+            s.reparentChannels(&shape->getObjectFolder(), true);
+        std::string text = replaced(save(*document), "<qvml version=\"5.10\">",
+                                    std::string("<qvml version=\"") + c.version + "\">");
+        if (old) {
+            EXPECT_NE(text.find("id=\"305\""), std::string::npos) << "the stroke width under its old identifier";
+            // Old files have no anti-aliasing switch of their own.
+            const std::size_t line = text.find("<parameter name=\"Shape Use Old Antialiasing Method\"");
+            ASSERT_NE(line, std::string::npos);
+            text.erase(text.rfind('\n', line) + 1, text.find('\n', line) - text.rfind('\n', line));
+        }
+        QVDocument& doc = read(text);
+        QVRotoshape* got = named(doc, "Old");
+        ASSERT_NE(got, nullptr);
+        QVYtShape& r = got->getShape();
+        // Back in the native layout, with the values read.
+        EXPECT_NE(r.getRootFolder()->getChildWithID(QVShape::kCurveID), nullptr);
+        EXPECT_EQ(got->getObjectFolder().getChildWithID(317), nullptr);
+        EXPECT_EQ(got->getNumberOfVertices(), 4u);
+        EXPECT_EQ(r.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), 7);
+        EXPECT_EQ(r.getInterpolation(), c.kind);
+        const auto value = [&](std::uint32_t id) {
+            return dynamic_cast<QVChannel*>(r.getChannel(id))->getValueAsInt(kCMTimeZero);
+        };
+        EXPECT_EQ(value(QVShape::kUseOldAntialiasingID), old ? 1 : 0);
+        const bool v2 = std::string(c.version) == "2.0";
+        EXPECT_EQ(value(QVShape::kLeftCapID), v2 ? 2 : 1) << "caps take the joint in version 2";
+        EXPECT_EQ(value(QVShape::kRightCapID), v2 ? 2 : 1);
+        EXPECT_EQ(value(QVShape::kUseOldBSplineID), v2 ? 1 : 0);
+        if (v2) {
+            EXPECT_EQ(r.getCurveKind(), 10u) << "the old B-spline model";
+        }
+        EXPECT_EQ(r.getStrokeModeChannel()->getValueAsInt(kCMTimeZero), 0) << "a filled shape keeps no particles";
+        EXPECT_FALSE(got->getRootChannel()->testFlag(0x40000000));
+        EXPECT_FALSE(r.getCurve()->testFlag(0x40000000));
+    }
 }
 
 } // namespace qvshapefile_test

@@ -1,0 +1,166 @@
+// What a shape does for the canvas and the library: taking another shape's
+// look (by a call or a drop), the style preview and hit tests of outline-only
+// shapes.
+
+#include "ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Contourkit/QVChannelShape.h>
+
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <kernwell/KWColor.h>
+
+#include <gtest/gtest.h>
+
+using elementtest::ElementFixture;
+
+namespace qvrotoshapecanvas_test {
+
+class QVRotoshapeCanvasTest : public ElementFixture {
+protected:
+    QVRotoshape* shape(const char* name)
+    {
+        auto* node = make<QVRotoshape>("QVRotoshape_Factory", name);
+        for (const auto& [x, y] : {std::pair{-40.0, -40.0}, {40.0, -40.0}, {40.0, 40.0}, {-40.0, 40.0}})
+            node->addVertex(node->getNumberOfVertices(), x, y);
+        node->getClosedChannel().setValue(kCMTimeZero, 1);
+        return node;
+    }
+    static std::int32_t intOf(QVYtShape& s, std::uint32_t id)
+    {
+        return dynamic_cast<QVChannel*>(s.getChannel(id))->getValueAsInt(kCMTimeZero);
+    }
+};
+
+TEST_F(QVRotoshapeCanvasTest, ApplyStyleTakesTheLookAndRoleButNotTheStrokeColourOpacityOrWidth)
+{
+    QVRotoshape* source = shape("Source");
+    QVYtShape& s = source->getShape();
+    s.getStrokeFolder()->enable(true, false);
+    s.getFillFolder()->enable(false, false);
+    dynamic_cast<QVChannel*>(s.getChannel(QVShape::kStrokeJointID))->setValue(kCMTimeZero, 2);
+    dynamic_cast<QVChannel*>(s.getChannel(QVShape::kShapeTypeID))->setValue(kCMTimeZero, 1);
+    s.getStrokeWidthChannel()->setValue(kCMTimeZero, 9);
+    s.getStrokeOpacityChannel()->setValue(kCMTimeZero, 0.25);
+    s.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1, 0, 0, KWColorSpaceHandle()));
+
+    struct Case {
+        bool sourceIsMask;
+        const char* what;
+    };
+    for (const Case& c : {Case{false, "from a shape"}, Case{true, "from a mask"}}) {
+        SCOPED_TRACE(c.what);
+        if (c.sourceIsMask)
+            source->setIsMask();
+        QVRotoshape* target = shape("Target");
+        target->setIsStyle(true);
+        QVYtShape& t = target->getShape();
+        const std::int32_t width = t.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero);
+        const double opacity = t.getStrokeOpacityChannel()->getValueAsDouble(kCMTimeZero);
+        target->applyStyle(*source);
+        EXPECT_EQ(target->isMask(), c.sourceIsMask);
+        EXPECT_FALSE(target->isStyle());
+        EXPECT_EQ(intOf(t, QVShape::kStrokeJointID), 2);
+        EXPECT_EQ(intOf(t, QVShape::kShapeTypeID), 1);
+        EXPECT_EQ(t.getFillFolder()->isEnabled(), s.getFillFolder()->isEnabled());
+        // Kept: the target's stroke colour, opacity and width.
+        EXPECT_EQ(t.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), width);
+        EXPECT_EQ(t.getStrokeOpacityChannel()->getValueAsDouble(kCMTimeZero), opacity);
+        delete target;
+    }
+    delete source;
+}
+
+TEST_F(QVRotoshapeCanvasTest, DropsOfShapeStyles)
+{
+    QVRotoshape* target = shape("Target");
+    QVRotoshape* style = shape("Style");
+    QVRotoshape* plain = shape("Plain");
+    style->setIsStyle(true);
+    style->getShape().getFillFolder()->enable(false, false);
+    struct Case {
+        QVRotoshape* dragged;
+        bool targetIsMask;
+        std::uint32_t operation;
+        const char* what;
+    };
+    const Case cases[] = {
+        {style, false, 1, "a style on a shape"},
+        {plain, false, 0, "a shape that is no style"},
+        {style, true, 0, "a style on a mask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.targetIsMask)
+            target->setIsMask();
+        else
+            target->clearIsMask();
+        std::uint32_t operation = 7;
+        std::uint32_t extra = 0;
+        EXPECT_TRUE(target->allowDrag(c.dragged, nullptr, 0xFF, &operation, &extra, 1));
+        EXPECT_EQ(operation, c.operation);
+        EXPECT_EQ(extra, c.operation);
+    }
+    // Performing the drop of a shape that is no style applies its look all
+    // the same; on a mask it goes to the element.
+    target->clearIsMask();
+    plain->getShape().getFillFolder()->enable(false, false);
+    EXPECT_TRUE(target->performDragOperation(plain, nullptr, 0, 0, 0, 0, kCMTimeZero));
+    EXPECT_FALSE(target->getShape().getFillFolder()->isEnabled());
+    delete target;
+    delete style;
+    delete plain;
+}
+
+TEST_F(QVRotoshapeCanvasTest, TheStylePreviewIsATwoSecondSCurve)
+{
+    QVRotoshape* plain = shape("Plain");
+    EXPECT_EQ(plain->getPreviewSceneNode(), nullptr);
+    plain->setIsStyle(true);
+    QVRotoshape* preview = plain->getPreviewSceneNode();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->getName().toUTF8(), "Preview Rotoshape");
+    EXPECT_EQ(preview->getShape().getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), 15);
+    EXPECT_EQ(preview->getShape().getInterpolation(), QVShape::kBezier);
+    EXPECT_NEAR(CMTimeGetSeconds(preview->getTimeExtent().duration), 2.0, 1e-9);
+    ASSERT_EQ(preview->getNumberOfVertices(), 4u);
+    // The S-curve's points, relative to its centre (finishing the curve
+    // centres it on the node's position).
+    const double want[4][2] = {{-70, 0}, {-35, 25}, {35, -25}, {70, 0}};
+    double cx = 0, cy = 0;
+    preview->getVertex(0, kCMTimeZero, cx, cy);
+    for (std::size_t i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        preview->getVertex(i, kCMTimeZero, x, y);
+        EXPECT_NEAR(x - cx, want[i][0] - want[0][0], 1e-9) << i;
+        EXPECT_NEAR(y - cy, want[i][1] - want[0][1], 1e-9) << i;
+    }
+    double dx = 0, dy = 0;
+    preview->getOutlineChannel().getOutputTangent(0, kCMTimeZero, dx, dy);
+    EXPECT_EQ(dx, 17.5);
+    EXPECT_EQ(dy, 12.5);
+    preview->getOutlineChannel().getInputTangent(3, kCMTimeZero, dx, dy);
+    EXPECT_EQ(dx, -17.5);
+    EXPECT_EQ(dy, -12.5);
+    delete preview;
+    delete plain;
+}
+
+TEST_F(QVRotoshapeCanvasTest, SelectedShapesAreNotHitWithFlag4)
+{
+    QVRotoshape* node = shape("Shape");
+    scene().addRootNode(node);
+    node->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    KWVector3<double> hit;
+    EXPECT_EQ(node->hitCheck(KWVector2<float>(0, 0), QVRenderState(), nullptr, hit, 4), nullptr);
+}
+
+} // namespace qvrotoshapecanvas_test

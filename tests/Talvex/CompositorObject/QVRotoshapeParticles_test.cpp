@@ -1,0 +1,511 @@
+// A shape's paint-stroke emitter (a stand-in emitter here: no emitter type
+// is registered in this system) and the shape's image cache: the feature
+// gates, forwarders, precomposition and particles-only sources; the cache
+// key, when an image is cached and when it is dropped.
+
+#include "Talvex/CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Shapes/QVRotoshapeRender.h>
+
+#include <Contourkit/QVShapeRenderState.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+using elementtest::ElementFixture;
+
+namespace qvrotoshapeparticles_test {
+
+/// An emitter that draws nothing, answers as told and counts the calls.
+class TestEmitter : public QVElement, public QVParticlePaintIF {
+public:
+    TestEmitter() : QVElement(nullptr, KWString("Emitter"), 0) {}
+
+    void styleDidChange() override { ++calls["styleDidChange"]; }
+    void boundsForState(KWRect<double>& rect, const QVRenderState&) override { rect = bounds; }
+    bool projectedBoundsForState(KWRect<double>& rect, const KWMatrix44Tmpl<double>&, const QVRenderState&) override
+    {
+        rect = bounds;
+        return true;
+    }
+    bool rendersInScreenSpace() override { return screenSpace; }
+    bool depthBlurFlag() override { return false; }
+    bool skipsImageCache(const QVShapeRenderState&) override { return skipCache; }
+    void writeHash(KWHashWriteStream& stream, const QVRenderParams&) override { stream.writeValue(hashSeed); }
+    void assignFrom(QVSceneNode*) override { ++calls["assignFrom"]; }
+    void beginInteractive() override { ++calls["beginInteractive"]; }
+    void endInteractive() override { ++calls["endInteractive"]; }
+    QVChannelBase* strokeWidthChannel() override { return nullptr; }
+    QVChannelBase* strokeSpacingChannel() override { return nullptr; }
+    QVChannelBase* strokeJitterChannel() override { return nullptr; }
+    QVChannelBase* strokeRotationChannel() override { return nullptr; }
+    bool isSimulationGroup() override { return simulation; }
+    void setOwner(QVSceneNode* node) override
+    {
+        QVElement::setOwner(node);
+        owner = node;
+    }
+
+    std::int64_t openMedia() override { return count("openMedia"); }
+    std::int64_t prerollBegin(const QVRenderParams&, FLFrameRequest&, double, RBPrerollSync*) override
+    {
+        return count("prerollBegin");
+    }
+    std::int64_t prerollEnd(const QVRenderParams&, FLFrameRequest&) override { return count("prerollEnd"); }
+    std::int64_t setRate(const QVRenderParams&, FLFrameRequest&, double) override { return count("setRate"); }
+    void pruneTokensAtTime(const CMTime&, const char*) override { count("pruneTokensAtTime"); }
+    void pruneTokensExceptAtTime(const CMTime&, const char*) override { count("pruneTokensExceptAtTime"); }
+    void pruneAllTokens(const char*) override { count("pruneAllTokens"); }
+
+    std::int64_t count(const char* what)
+    {
+        ++calls[what];
+        return 0;
+    }
+
+    std::map<std::string, int> calls;
+    QVSceneNode* owner = nullptr;
+    KWRect<double> bounds{-5, -5, 10, 10};
+    bool screenSpace = false;
+    bool skipCache = false;
+    bool simulation = false;
+    std::uint32_t hashSeed = 1;
+};
+
+class QVRotoshapeParticlesTest : public ElementFixture {
+protected:
+    QVRotoshape* square(double side, double shift = 0)
+    {
+        auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Square");
+        const double h = side / 2;
+        for (const auto& [x, y] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}})
+            shape->addVertex(shape->getNumberOfVertices(), x + shift, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+        return shape;
+    }
+    /// Stroke mode 1 (particles) with the outline on; the fill as asked.
+    static void paint(QVRotoshape& shape, bool fill)
+    {
+        shape.getShape().getStrokeFolder()->enable(true, false);
+        shape.getShape().getStrokeModeChannel()->setValue(kCMTimeZero, 1);
+        shape.getShape().getFillFolder()->enable(fill, false);
+    }
+    static TestEmitter* attach(QVRotoshape& shape)
+    {
+        auto* emitter = new TestEmitter();
+        shape.getShape().setParticlePaint(emitter, 9001);
+        return emitter;
+    }
+};
+
+TEST_F(QVRotoshapeParticlesTest, NoEmitterIsRegisteredSoShapesHaveNone)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_EQ(shape->getShape().getParticleNode(), nullptr);
+    EXPECT_EQ(shape->getShape().getParticlePaint(), nullptr);
+    // Every forwarder does nothing and answers 0.
+    EXPECT_EQ(shape->getShape().openMedia(), 0);
+    shape->getShape().pruneAllTokens("test");
+    shape->getShape().beginInteractive();
+    EXPECT_FALSE(shape->areEffectsAppliedInScreenSpace());
+    EXPECT_FALSE(shape->isSimulationGroup());
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheEmitterHangsInTheParticleFolderAndFollowsTheShape)
+{
+    QVRotoshape* shape = square(40);
+    TestEmitter* emitter = attach(*shape);
+    QVChannelFolder* folder = shape->getShape().getParticleFolder();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_GE(folder->getNumberOfChildren(), 1u);
+    EXPECT_EQ(folder->getChild(0), emitter->getRootChannel());
+    EXPECT_EQ(emitter->getRootChannel()->getID(), 9001u);
+    EXPECT_EQ(emitter->owner, shape);
+    EXPECT_EQ(shape->getShape().getParticlePaint(), emitter);
+
+    // Time placement follows the shape.
+    const KWTimeRange extent{CMTimeMake(10, 30), CMTimeMake(60, 30)};
+    shape->setTimeExtent(extent);
+    EXPECT_TRUE(emitter->getTimeExtent().start == extent.start);
+    EXPECT_TRUE(emitter->getTimeExtent().duration == extent.duration);
+
+    // Media, preroll and token calls reach the emitter once each.
+    shape->openMedia();
+    shape->pruneTokensAtTime(kCMTimeZero, "t");
+    shape->pruneTokensExceptAtTime(kCMTimeZero, "t");
+    shape->pruneAllTokens("t");
+    shape->getShape().beginInteractive();
+    shape->getShape().endInteractive();
+    for (const char* what : {"openMedia", "pruneTokensAtTime", "pruneTokensExceptAtTime", "pruneAllTokens",
+                             "beginInteractive", "endInteractive"})
+        EXPECT_EQ(emitter->calls[what], 1) << what;
+
+    // A second emitter replaces the first, which leaves the folder.
+    TestEmitter* second = attach(*shape);
+    EXPECT_EQ(shape->getShape().getParticleNode(), second);
+    EXPECT_EQ(folder->getChild(0), second->getRootChannel());
+    std::size_t roots = 0;
+    for (QVChannelBase* child : folder->getChildren())
+        roots += child->getID() == 9001u;
+    EXPECT_EQ(roots, 1u);
+    shape->getShape().resetParticlePaint();
+    EXPECT_EQ(shape->getShape().getParticleNode(), nullptr);
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheFeatureGatesCloseForParticlesInScreenSpace)
+{
+    struct Case {
+        bool emitter;
+        bool particles;
+        bool screenSpace;
+        bool simulation;
+        bool canPin, canCrop, canReflect, acceptsMasks, isSimulation;
+    };
+    const Case cases[] = {
+        {false, false, false, false, true, true, true, true, false},
+        {false, true, false, false, true, true, true, true, false},
+        {true, true, false, true, true, true, true, true, true},
+        {true, true, true, false, false, false, false, false, false},
+        // Screen space without particles: reflection stays open.
+        {true, false, true, true, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "emitter " << c.emitter << " particles " << c.particles << " screen "
+                                        << c.screenSpace);
+        QVRotoshape* shape = square(40);
+        if (c.particles)
+            paint(*shape, true);
+        if (c.emitter) {
+            TestEmitter* emitter = attach(*shape);
+            emitter->screenSpace = c.screenSpace;
+            emitter->simulation = c.simulation;
+        }
+        EXPECT_EQ(shape->canFourCorner(), c.canPin);
+        EXPECT_EQ(shape->canCrop(), c.canCrop);
+        EXPECT_EQ(shape->canReflect(), c.canReflect);
+        EXPECT_EQ(shape->acceptsShapeMasks(), c.acceptsMasks);
+        EXPECT_EQ(shape->isSimulationGroup(), c.isSimulation);
+        shape->getFourCornerChannel().enable(true, false);
+        EXPECT_TRUE(shape->QVElement::isFourCornerPinned());
+        EXPECT_EQ(shape->isFourCornerPinned(), c.canPin);
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeParticlesTest, OnlyShapesWithAnEmitterPrecomposeTheirParticles)
+{
+    struct Case {
+        bool emitter;
+        bool fill;
+        bool screenSpace;
+        bool faded;
+        bool precompose;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, true, false, true, true, "fill and particles, opacity changed"},
+        {true, true, false, false, false, "fill and particles, nothing precomposes"},
+        {true, false, true, true, true, "particles only in screen space"},
+        {true, false, false, true, false, "particles only on the shape's plane"},
+        {false, true, false, true, false, "no emitter: never"},
+        {false, false, true, true, false, "particles only without emitter: never"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRotoshape* shape = square(40);
+        paint(*shape, c.fill);
+        if (c.emitter)
+            attach(*shape)->screenSpace = c.screenSpace;
+        if (c.faded)
+            shape->getOpacityChannel().setValue(kCMTimeZero, 0.5);
+        EXPECT_EQ(shape->shouldPrecompose(QVRenderState()), c.precompose);
+        delete shape;
+    }
+    // A shape that draws nothing but particles: without an emitter its
+    // source has empty bounds and no image, and its frame goes on.
+    QVRotoshape* shape = square(40);
+    paint(*shape, false);
+    QVRenderParams params;
+    QVRotoshapeRender source(shape, params);
+    EXPECT_TRUE(source.isParticlesOnly());
+    VxRenderParameters vx;
+    VxAgent agent(vx, true);
+    KWRect<double> bounds(1, 2, 3, 4);
+    EXPECT_TRUE(source.getBoundary(agent, &bounds));
+    EXPECT_LT(bounds.width, 0);
+    EXPECT_LT(bounds.height, 0);
+    EXPECT_FALSE(source.getNimbrel(agent));
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, DescriptionFollowsTheRole)
+{
+    QVRotoshape* shape = square(40);
+    EXPECT_EQ(shape->description().toUTF8(), "Shape");
+    shape->setIsMask();
+    EXPECT_EQ(shape->description().toUTF8(), "Shape Mask");
+    delete shape;
+}
+
+// ---- Image cache -------------------------------------------------------------------------------
+
+class QVRotoshapeCacheTest : public QVRotoshapeParticlesTest {
+protected:
+    /// The shape drawn for a processor agent that places its centre at
+    /// (offset, offset).
+    NBRef<NBNode> draw(QVRotoshape& shape, double offset)
+    {
+        KWMatrix44Tmpl<double> pixel;
+        pixel[0][3] = offset;
+        pixel[1][3] = offset;
+        VxRenderParameters vx;
+        VxAgent agent(vx, &pixel, true);
+        VxAgentRendererSentry sentry(agent, cpu.get());
+        return shape.getNimbrel(QVRenderState(), agent, true, params);
+    }
+    int domainWidth(const NBRef<NBNode>& node)
+    {
+        const NBRect dod = cpu->GetDOD(node.get());
+        return dod.x1 - dod.x0;
+    }
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    QVRenderParams params;
+};
+
+TEST_F(QVRotoshapeCacheTest, AKeyIsCachedTheSecondTimeItIsAskedAndDroppedWhenItChanges)
+{
+    QVRotoshape* shape = square(40);
+    NBRef<NBNode> first = draw(*shape, 50);
+    ASSERT_TRUE(first);
+    const KWHash128 key = shape->getShape().getCacheKey();
+    EXPECT_FALSE(key == KWHash128{});
+    EXPECT_FALSE(shape->getShape().hasCachedBitmap()) << "the first request is drawn uncached";
+
+    NBRef<NBNode> second = draw(*shape, 50);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(shape->getShape().getCacheKey() == key);
+    EXPECT_TRUE(shape->getShape().hasCachedBitmap()) << "the second request of the key is cached";
+    EXPECT_EQ(domainWidth(second), domainWidth(first));
+    NBRef<NBNode> third = draw(*shape, 50);
+    EXPECT_TRUE(shape->getShape().hasCachedBitmap());
+
+    // Another placement is another key: the cache is dropped.
+    draw(*shape, 60);
+    EXPECT_FALSE(shape->getShape().getCacheKey() == key);
+    EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+    // So is another colour.
+    draw(*shape, 60);
+    EXPECT_TRUE(shape->getShape().hasCachedBitmap());
+    shape->getShape().getFillColorChannel()->setColor(kCMTimeZero, KWColor(1, 0, 0, KWColorSpaceHandle()));
+    draw(*shape, 60);
+    EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+
+    // An emitter that asks not to be cached gives the zero key.
+    paint(*shape, true);
+    attach(*shape)->skipCache = true;
+    draw(*shape, 60);
+    draw(*shape, 60);
+    EXPECT_TRUE(shape->getShape().getCacheKey() == KWHash128{});
+    EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+    delete shape;
+}
+
+TEST_F(QVRotoshapeCacheTest, ProcessorImagesAreCachedUpTo2047PixelsASide)
+{
+    // The drawn domain grows with the square by a fixed fringe: one probe
+    // finds the side that gives the width asked for.
+    QVRotoshape* probe = square(1000);
+    const int fringe = domainWidth(draw(*probe, 1200)) - 1000;
+    delete probe;
+    struct Case {
+        int width;
+        bool cached;
+    };
+    for (const Case& c : {Case{2047, true}, Case{2048, false}, Case{8, true}}) {
+        SCOPED_TRACE(c.width);
+        const double offset = 1200;
+        QVRotoshape* shape = nullptr;
+        // Centred on a pixel corner the domain grows two pixels at a time;
+        // half a pixel off it, one.
+        for (double side = c.width - fringe - 3; side <= c.width - fringe + 3 && !shape; side += 0.5) {
+            if (side < 1)
+                continue;
+            QVRotoshape* candidate = square(side, 0.25);
+            if (domainWidth(draw(*candidate, offset)) == c.width)
+                shape = candidate;
+            else
+                delete candidate;
+        }
+        ASSERT_NE(shape, nullptr) << "no square has a domain this wide";
+        draw(*shape, offset);
+        EXPECT_EQ(shape->getShape().hasCachedBitmap(), c.cached);
+        delete shape;
+    }
+}
+
+TEST_F(QVRotoshapeCacheTest, TheAlternateParameterSetPassesByTheCache)
+{
+    QVRotoshape* shape = square(40);
+    KWMatrix44Tmpl<double> pixel;
+    pixel[0][3] = 50;
+    pixel[1][3] = 50;
+    VxRenderParameters vx;
+    VxAgent agent(vx, &pixel, true);
+    VxAgentRendererSentry sentry(agent, cpu.get());
+    QVShapeRenderState state;
+    state.renderer = cpu.get();
+    state.polygonFill = true;
+    state.alternateSet = true;
+    KWMatrix44Tmpl<double> a = pixel;
+    KWMatrix44Tmpl<double> b;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(shape->getShape().getCachedNimbrel(state, a, b, true, params, agent));
+    EXPECT_TRUE(shape->getShape().getCacheKey() == KWHash128{});
+    EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+    delete shape;
+}
+
+// ---- Snaps ----------------------------------------------------------------------------------------
+
+TEST_F(QVRotoshapeParticlesTest, SnapsOfTheBoundsOrOfTheOtherVertices)
+{
+    // An irregular quadrilateral: every vertex on lines of its own.
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Quad");
+    const std::vector<std::pair<double, double>> points = {{-40, -30}, {50, -20}, {30, 40}, {-20, 25}};
+    for (const auto& [x, y] : points)
+        shape->addVertex(shape->getNumberOfVertices(), x, y);
+    shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    // Twice the size, moved by (100, 200).
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = 2;
+    m[1][1] = 2;
+    m[0][3] = 100;
+    m[1][3] = 200;
+    const QVShapeRenderState state;
+    QVYtShape& s = shape->getShape();
+
+    QVSnapSet snaps;
+    s.createSnapSet(m, snaps, state, true, true, true);
+    ASSERT_EQ(snaps.size(), 6u);
+    // The contour spans x −40 … 50 and y −30 … 40.
+    const std::set<QVSnap> bounds = {
+        QVSnap(0x102, 100 + 10, 200 - 60, 200 + 80), QVSnap(0x202, 200 + 10, 100 - 80, 100 + 100),
+        QVSnap(0x101, 100 - 80, 140, 280),           QVSnap(0x104, 100 + 100, 140, 280),
+        QVSnap(0x201, 200 - 60, 20, 200),            QVSnap(0x204, 200 + 80, 20, 200)};
+    for (const QVSnap& want : bounds)
+        EXPECT_EQ(snaps.count(want), 1u) << std::hex << want.kind << std::dec << " at " << want.position;
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, false, true);
+    EXPECT_EQ(snaps.size(), 2u) << "centre lines only";
+
+    // Dragging vertex 1: two lines through each of the other three.
+    s.willSnapVertex(true);
+    s.excludeVertexFromSnaps(shape->getOutlineChannel().getVertex(1));
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, true, true);
+    EXPECT_EQ(snaps.size(), 6u);
+    for (std::size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(snaps.count(QVSnap(0x102, 100 + 2 * points[i].first, 140, 280)), 1u) << i;
+        EXPECT_EQ(snaps.count(QVSnap(0x202, 200 + 2 * points[i].second, 20, 200)), 1u) << i;
+    }
+    snaps.clear();
+    s.createSnapSet(m, snaps, state, true, true, false);
+    EXPECT_TRUE(snaps.empty()) << "vertex snapping without vertex lines";
+    s.willSnapVertex(false);
+
+    // Fewer than four vertices: a spline offers nothing, a geometric shape
+    // snaps all the same.
+    shape->removeVertex(3);
+    struct Case {
+        std::int32_t mode;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{QVShape::kLinear, 0}, Case{3, 0}, Case{QVShape::kEllipse, 6}, Case{QVShape::kRectangle, 6}}) {
+        SCOPED_TRACE(c.mode);
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.mode);
+        shape->setDirty(true, true);
+        snaps.clear();
+        s.createSnapSet(m, snaps, state, true, true, true);
+        EXPECT_EQ(snaps.size(), c.count);
+    }
+    delete shape;
+}
+
+// ---- Legacy layout -----------------------------------------------------------------------------
+
+TEST_F(QVRotoshapeParticlesTest, TheLegacyLayoutMovesTwentyTwoChannelsAndBack)
+{
+    QVRotoshape* shape = square(40);
+    QVChannelFolder* root = shape->getShape().getRootFolder();
+    QVChannelFolder& object = shape->getObjectFolder();
+    const std::vector<std::uint32_t>& ids = QVYtShape::legacyLayoutIDs();
+    ASSERT_EQ(ids.size(), 22u);
+    std::map<std::uint32_t, QVChannelBase*> before;
+    for (std::uint32_t id : ids)
+        before[id] = root->getChildWithID(id);
+    QVChannelBase* isMask = root->getChildWithID(QVShape::kIsMaskID);
+    root->getChildWithID(QVShape::kCurveID)->setFlag(0x40000000);
+
+    shape->getShape().reparentChannels(&object, true);
+    for (std::uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(root->getChildWithID(id), nullptr);
+        EXPECT_EQ(object.getChildWithID(id + 200), before[id]);
+    }
+    // "Shape Is Mask" keeps its identifier, after the soft-edge radius.
+    const auto& children = object.getChildren();
+    const auto at = [&](std::uint32_t id) {
+        return std::find(children.begin(), children.end(), object.getChildWithID(id)) - children.begin();
+    };
+    EXPECT_EQ(object.getChildWithID(QVShape::kIsMaskID), isMask);
+    EXPECT_EQ(at(QVShape::kIsMaskID), at(302) + 1);
+    EXPECT_EQ(at(303), at(QVShape::kIsMaskID) + 1);
+    // The folders' children are renumbered with them.
+    auto* fill = dynamic_cast<QVChannelFolder*>(object.getChildWithID(313));
+    auto* stroke = dynamic_cast<QVChannelFolder*>(object.getChildWithID(308));
+    ASSERT_TRUE(fill && stroke);
+    EXPECT_NE(fill->getChildWithID(314), nullptr);
+    EXPECT_NE(fill->getChildWithID(304), nullptr);
+    EXPECT_NE(stroke->getChildWithID(339), nullptr);
+    EXPECT_NE(stroke->getChildWithID(338), nullptr);
+
+    shape->getShape().reparentChannels(&object, false);
+    for (std::uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(root->getChildWithID(id), before[id]);
+        EXPECT_EQ(object.getChildWithID(id + 200), nullptr);
+    }
+    EXPECT_EQ(root->getChildWithID(QVShape::kIsMaskID), isMask);
+    EXPECT_EQ(object.getChildWithID(QVShape::kIsMaskID), nullptr);
+    EXPECT_NE(fill->getChildWithID(114), nullptr);
+    EXPECT_NE(stroke->getChildWithID(139), nullptr);
+    EXPECT_FALSE(root->getChildWithID(QVShape::kCurveID)->testFlag(0x40000000));
+    // The shape still draws and reads its channels.
+    EXPECT_EQ(shape->getShape().getStrokeModeChannel()->getValueAsInt(kCMTimeZero), 0);
+    delete shape;
+}
+
+} // namespace qvrotoshapeparticles_test
