@@ -4,6 +4,8 @@
 
 #include <kernwell/KWBitmap.h>
 
+#include <nimbrel/core/NBRenderer.h>
+
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBGLPath.h>
 #include <nimbrel/core/NBPage.h>

@@ -30,6 +30,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <Letterloom/TXGlyphGroup.h>
+
 class KWURL;
 class TXFont;
 class QVChannel2D;
@@ -917,6 +919,21 @@ public:
     /// index, shared by the four layers.
     KWPtr<VxGroup> buildRenderGraphForLayer(const QVRenderParams& params, const QVRenderGraphState& state, int layer,
                                             unsigned& counter, int compositeOrder);
+    /// Sorts the layer's glyphs into glyph groups by plane (`_glyphGroups`):
+    /// consecutive glyphs of one style join the current group while merging
+    /// is allowed (not for path text) and it holds fewer than 512; any other
+    /// glyph joins the first group of its plane with room, or opens one. The
+    /// flags and numbers are not read.
+    void generateGlyphPlanes(const QVRenderParams& params, bool, bool, double, double);
+    void clearGlyphGroups();
+    const std::vector<std::unique_ptr<TXGlyphGroup>>& getGlyphGroups() const { return _glyphGroups; }
+    /// The group of one attribute layer drawn by glyph planes: one scene
+    /// object per glyph group showing all its glyphs (a fixed-source drop
+    /// shadow as an object of its own).
+    KWPtr<VxGroup> buildRenderGraphForLayerAndPlanes(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     int layer, unsigned& counter, int compositeOrder);
+    /// Whether an attribute of the glyph is shown and can be drawn.
+    bool isAttributeDrawn(const QVRenderParams& params, const TXTextObject& glyph, unsigned attribute) const;
     /// The glyph's scene object of one attribute, or null when the glyph
     /// does not show that attribute (or it cannot be drawn yet).
     KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
@@ -1109,4 +1126,6 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    /// The glyph planes of one attribute layer of a build.
+    std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };

@@ -1,6 +1,6 @@
-// One text layer built and drawn on three threads at once, each at a time of
-// its own, with the process's glyph image cache small enough to evict while
-// they pull: every thread's glyph images equal those of a serial run. Run
+// One text layer built and drawn on three threads at once (by glyph planes,
+// each glyph drawn into its plane's blend), each at a time of its own, with
+// the process's glyph image cache small enough to evict while they pull: every thread's glyph images equal those of a serial run. Run
 // under ThreadSanitizer and AddressSanitizer too (scripts/test-sanitizer).
 
 #include "TextLayerFixture.h"
@@ -22,6 +22,7 @@
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
 
 #include <gtest/gtest.h>
 
@@ -64,17 +65,26 @@ Drawn buildAndPull(TXTextLayout& layer, double seconds)
         VxRenderParameters parameters;
         VxAgent agent(parameters, &m, true);
         const NBRef<NBNode> node = source->getNimbrel(agent);
-        auto* loader = dynamic_cast<NBBitmapLoader*>(node.get());
-        ASSERT_NE(loader, nullptr);
-        const NBBitmap* bitmap = loader->GetBitmap();
-        const NBRect r = bitmap->GetRect();
-        double sum = 0.0;
-        const auto* pixels = static_cast<const float*>(bitmap->GetData());
-        const std::size_t stride = bitmap->GetRowBytes() / sizeof(float);
-        for (int y = 0; y < r.y1 - r.y0; ++y)
-            for (int x = 0; x < 4 * (r.x1 - r.x0); ++x)
-                sum += pixels[y * stride + x] * (1 + (x + 3 * y) % 7);
-        drawn.push_back({{r.x0, r.y0, r.x1, r.y1}, sum});
+        // A glyph plane blends its glyphs' images; each is one glyph's.
+        std::vector<NBNode*> glyphs;
+        if (auto* blend = dynamic_cast<NBGLMultiBlend*>(node.get()))
+            for (int i = 0; i < blend->GetNumInputs(); ++i)
+                glyphs.push_back(blend->GetInput(i));
+        else
+            glyphs.push_back(node.get());
+        for (NBNode* glyph : glyphs) {
+            auto* loader = dynamic_cast<NBBitmapLoader*>(glyph);
+            ASSERT_NE(loader, nullptr);
+            const NBBitmap* bitmap = loader->GetBitmap();
+            const NBRect r = bitmap->GetRect();
+            double sum = 0.0;
+            const auto* pixels = static_cast<const float*>(bitmap->GetData());
+            const std::size_t stride = bitmap->GetRowBytes() / sizeof(float);
+            for (int y = 0; y < r.y1 - r.y0; ++y)
+                for (int x = 0; x < 4 * (r.x1 - r.x0); ++x)
+                    sum += pixels[y * stride + x] * (1 + (x + 3 * y) % 7);
+            drawn.push_back({{r.x0, r.y0, r.x1, r.y1}, sum});
+        }
     };
     walk(builder.worldRoot().get(), KWMatrix44Tmpl<double>());
     return drawn;
