@@ -47,6 +47,8 @@ class QVRenderGraphState;
 class QVRenderParams;
 class QVRenderState;
 class VxGeode;
+class VxLightSet;
+class VxMaterialProperties;
 class VxGraphBuilder;
 class VxGroup;
 class VxImageSource;
@@ -899,6 +901,51 @@ public:
     int getPrecompType(const CMTime& time);
     /// getPrecompType is not 2.
     bool isPrecomposed(const CMTime& time) override;
+    // Media of the styles: the node's answer first, then every style's in
+    // order (token lists remapped by the node once, the same copy passed to
+    // every style); the first non-zero answer is returned.
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+    /// The token list with every media time remapped by the node.
+    QVTokenRequestList remapTokenList(const QVTokenRequestList& requests);
+
+    /// The styles whose font is not installed.
+    int getNumberOfMissingFonts() const;
+    /// The n-th missing font's name (counter counts the missing fonts met
+    /// before it); false past the last.
+    bool getMissingFontName(int n, int& counter, KWString& name) const;
+    /// The same walk, giving the localised kind of what is missing.
+    bool getMissingFontKind(int n, int& counter, KWString& kind) const;
+    void setDisableMipMapsForOutlines(bool on) { _disableMipMapsForOutlines = on; }
+    bool getDisableMipMapsForOutlines() const { return _disableMipMapsForOutlines; }
+    void setRecomputeGlyphPositions() { _recomputeGlyphPositions = true; }
+    bool getRecomputeGlyphPositions() const { return _recomputeGlyphPositions; }
+    /// A layer drawn glyph by glyph is lit only as the element is when it
+    /// does not render locally, and not while precomposed; a 3D layer's
+    /// glyphs are never lit.
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params) override;
+    /// The element's materials; a caster filters its cast shadows at text
+    /// quality 6 only; a 3D layer casts and never receives.
+    VxMaterialProperties buildMaterials(const QVRenderParams& params, const VxLightSet& lights,
+                                        VxGeode& geode) override;
+    /// The element's answer while precomposed, else 10 at text quality 6 and
+    /// 1 at any other.
+    double castShadowMaxScale(const QVRenderParams& params) override;
+    /// The element's shadow bounds for a flattened layer only.
+    void setShadowBounds(const QVRenderState& state, VxMaterialProperties& properties, VxGeode& geode) override;
+    /// Only a flattened layer reflects (and only where the element can).
+    bool canReflect() override;
     /// The element's preparation, then, under the lock: the host's answer to
     /// a source-object request in the string replaces the string once a
     /// host has given one (an empty answer, or none, leaves the string as it
@@ -1126,6 +1173,8 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    bool _disableMipMapsForOutlines = false;
+    bool _recomputeGlyphPositions = false;
     /// The glyph planes of one attribute layer of a build.
     std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };

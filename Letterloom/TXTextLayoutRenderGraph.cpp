@@ -177,6 +177,9 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
         _srcObjectResponse != getString())
         setString(_srcObjectResponse, false);
     setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
+    for (const auto& style : _styleList)
+        if (style)
+            style->updateGradient(params.getTime());
 }
 
 void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
