@@ -33,7 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -311,6 +315,33 @@ TEST_F(TXTextObjectRenderTest, BestQualityRebuildsOnlyForALargerScaleThatCanBeDr
         EXPECT_TRUE(pull(render, scale(c.pullScale, c.pullScale))) << c.what;
         EXPECT_EQ(TXTextObjectRender::mipmapBuilds() - before, c.rebuilt ? 1u : 0u) << c.what;
     }
+}
+
+TEST_F(TXTextObjectRenderTest, PullsHoldingTheLayerLockAndPullsWithoutItNeverWaitOnEachOther)
+{
+    // A graph build pulls while holding the layer's lock; a render thread
+    // pulls without it. Both take the layer lock before the mipmap lock, so
+    // neither can hold one while waiting for the other (ThreadSanitizer
+    // reports any inversion of the two, whatever the interleaving).
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    std::atomic<int> nodes{0};
+    auto pulls = [&](bool holdLayer, double base) {
+        for (int i = 0; i < 12; ++i) {
+            TXTextObjectRender render(glyph, params);
+            std::optional<std::lock_guard<QVLockingGroupMutex>> lock;
+            if (holdLayer)
+                lock.emplace(layer->getGroupMutex());
+            // Growing scales make some pulls rebuild the chain.
+            if (pull(render, scale(base * (1 << (i % 4)), base * (1 << (i % 4)))))
+                ++nodes;
+        }
+    };
+    std::thread building(pulls, true, 0.5);
+    std::thread rendering(pulls, false, 0.75);
+    building.join();
+    rendering.join();
+    EXPECT_EQ(nodes.load(), 24);
 }
 
 TEST_F(TXTextObjectRenderTest, CurveShaderOnlyForLargeFilledGlyphsAtBestQuality)
