@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -920,6 +921,20 @@ public:
     /// The token list with every media time remapped by the node.
     QVTokenRequestList remapTokenList(const QVTokenRequestList& requests);
 
+    /// Whether a glyph image of rect may be cached: both sides within the
+    /// largest texture for the depth (16384 while no GL context has been
+    /// made in the process) and depth × 4 × width × height / 8 at most
+    /// 4,194,304 bytes.
+    static bool shouldCacheTexture(const KWRect<double>& rect, int depth, int virtualScreen);
+    /// The maximum number of pixel rectangles the layer remembers.
+    static constexpr std::size_t kRectCacheSize = 1000;
+    /// Remembers the pixel rectangle of a cached glyph image: a new hash
+    /// goes to the front (the oldest dropped past kRectCacheSize), a hash
+    /// stored again moves to the front with its new rectangle.
+    void addToRectCache(const KWHash128& hash, const KWRect<double>& rect);
+    bool getCachedRect(const KWHash128& hash, KWRect<double>& rect) const;
+    /// The remembered hashes, newest first.
+    std::vector<KWHash128> getRectCacheOrder() const;
     /// The styles whose font is not installed.
     int getNumberOfMissingFonts() const;
     /// The n-th missing font's name (counter counts the missing fonts met
@@ -1173,6 +1188,10 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    /// Pixel rectangles of cached glyph images, and their hashes newest
+    /// first (under the layer lock).
+    std::map<KWHash128, KWRect<double>> _rectCache;
+    std::deque<KWHash128> _rectCacheOrder;
     bool _disableMipMapsForOutlines = false;
     bool _recomputeGlyphPositions = false;
     /// The glyph planes of one attribute layer of a build.

@@ -16,6 +16,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBAnisotropicXForm.h>
 #include <nimbrel/nodes/NBXForm.h>
 #include <nimbrel/region/NBTransform.h>
