@@ -921,6 +921,26 @@ public:
     /// The token list with every media time remapped by the node.
     QVTokenRequestList remapTokenList(const QVTokenRequestList& requests);
 
+    /// The image source of a glyph's face: its render object painted in the
+    /// colour when asked (a colour glyph keeps its own colours and never
+    /// takes the mipmap road), under its fill. Empty (and named once on
+    /// standard error) while the face is blurred.
+    KWPtr<VxImageSource> getVxImageSourceForFace(QVRenderParams& params, const std::shared_ptr<TXTextObject>& glyph,
+                                                 const KWColor& color, bool* ok, bool colorize);
+    /// The image source of a glyph's outline: the glyph stroked by the
+    /// larger of 1 and size × width × 0.01 points when the style's outline
+    /// method strokes (a colour glyph never does), under its fill. Empty
+    /// (and named once) where the outline filter or a blur is needed.
+    KWPtr<VxImageSource> getVxImageSourceForOutline(QVRenderParams& params,
+                                                    const std::shared_ptr<TXTextObject>& glyph, bool& outlineFlag,
+                                                    const KWColor& color, double width, bool* ok, bool colorize);
+    /// The source under the attribute's fill: a gradient across the glyph's
+    /// typographic box (scaled about the pivot for version 4 layers when
+    /// asked); the source itself for a colour fill. Texture and media fills
+    /// are named once and left as the source.
+    KWPtr<VxImageSource> addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph, QVRenderParams& params,
+                                       int attribute, bool applyScale, double scaleX, double scaleY, double pivotX,
+                                       double pivotY);
     /// Whether a glyph image of rect may be cached: both sides within the
     /// largest texture for the depth (16384 while no GL context has been
     /// made in the process) and depth × 4 × width × height / 8 at most

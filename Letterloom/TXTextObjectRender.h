@@ -17,6 +17,13 @@
 class TXCachedMipmap;
 class TXTextObject;
 
+class TXTextObjectRender;
+
+/// The render object of a glyph for the parameters (the curve shader's,
+/// which derives from the standard one, comes with it at text quality 6).
+TX_EXPORT KWPtr<TXTextObjectRender> makeTextObjectRender(const std::shared_ptr<TXTextObject>& glyph,
+                                                       QVRenderParams& params);
+
 /// The standard source of one glyph attribute: the glyph's image from its
 /// text object at the scale the agent's pixel transform needs (a bitmap on
 /// the processor, a texture on GL), placed at its pixel rectangle and

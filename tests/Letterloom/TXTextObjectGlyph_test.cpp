@@ -19,6 +19,7 @@
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <paramlink/QVChannelRef.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
