@@ -6,6 +6,9 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVGradient1D.h>
+#include <Talvex/RenderEngine/QVGradientSource.h>
+
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -17,12 +20,14 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 
 #include <typeset/TSFontData.h>
 #include <typeset/TSTypesetter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -81,6 +86,32 @@ bool blurred(const TXTextStyle& style, unsigned attribute, const CMTime& time)
     return false;
 }
 
+// Where a glyph's gradient runs, in the glyph's own space: across its
+// typographic box through the centre at the angle of the gradient's vector
+// (a radial gradient from the centre to the top edge's middle).
+void gradientVector(const TXTextObject& glyph, const TXTextStyle& style, unsigned attribute, const CMTime& time,
+                    KWVector2<double>& start, KWVector2<double>& end)
+{
+    const KWRect<double>& box = glyph.typographicBounds;
+    const double hw = box.width * 0.5, hh = box.height * 0.5;
+    const double cx = box.x + hw, cy = box.y + hh;
+    QVChannelGradientPositioned* channel = style.getGradientChannel(static_cast<int>(attribute));
+    if (channel && channel->getGradientType(kCMTimeZero) != 0) {
+        start = KWVector2<double>(cx, cy);
+        end = KWVector2<double>(cx, cy + hh);
+        return;
+    }
+    double sx = 0.0, sy = 0.0, ex = 1.0, ey = 0.0;
+    if (channel) {
+        channel->getStartChannel().getValue(time, sx, sy);
+        channel->getEndChannel().getValue(time, ex, ey);
+    }
+    const double angle = (ex == sx && ey == sy) ? 0.0 : std::atan2(ey - sy, ex - sx);
+    const double dx = hw * std::cos(angle), dy = hh * std::sin(angle);
+    start = KWVector2<double>(cx - dx, cy - dy);
+    end = KWVector2<double>(cx + dx, cy + dy);
+}
+
 } // namespace
 
 TXCachedGlyphRender::TXCachedGlyphRender(TXTextLayout* l, std::shared_ptr<TXTextObject> object,
@@ -130,9 +161,8 @@ bool TXCachedGlyphRender::canDraw(const TXTextObject& glyph, const QVRenderParam
         TXTextLayout::noteNotDrawn(std::string("a blurred ") + kAttributeNames[attribute] + " of a glyph");
         return false;
     }
-    if (style->getFillType(static_cast<int>(attribute)) != TXTextStyle::kFillColor) {
-        TXTextLayout::noteNotDrawn(std::string("a gradient or texture fill of a glyph's ") +
-                                   kAttributeNames[attribute]);
+    if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillTexture) {
+        TXTextLayout::noteNotDrawn(std::string("a texture fill of a glyph's ") + kAttributeNames[attribute]);
         return false;
     }
     return true;
@@ -166,8 +196,14 @@ bool TXCachedGlyphRender::getAppearance(const TXTextObject& glyph, const QVRende
     const double opacity = std::clamp(attributeValue(*style, attribute, kOpacities[attribute], time, 1.0), 0.0, 1.0) *
                            std::clamp(glyph.opacity, 0.0, 1.0);
     a = static_cast<float>(opacity);
-    out.rgba[0] = r * a, out.rgba[1] = g * a, out.rgba[2] = b * a, out.rgba[3] = a;
     out.ownColors = glyph.isEmoji && attribute == 0;
+    if (style->getFillType(static_cast<int>(attribute)) == TXTextStyle::kFillGradient && !out.ownColors) {
+        // White coverage: the gradient colours it.
+        r = g = b = 1.0f;
+        out.gradient = const_cast<TXTextStyle*>(style)->getGradient(static_cast<int>(attribute), time);
+        gradientVector(glyph, *style, attribute, time, out.gradientStart, out.gradientEnd);
+    }
+    out.rgba[0] = r * a, out.rgba[1] = g * a, out.rgba[2] = b * a, out.rgba[3] = a;
     return true;
 }
 
@@ -277,7 +313,14 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
         cache.store(key, cached);
     }
     NBRef<NBNode> node = makeGlyphNode(*cached, look.rgba, look.ownColors, workingSpaceOf(params), wholeX, wholeY);
-    if (!node || !transformed)
-        return node;
-    return VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);
+    if (node && transformed)
+        node = VxNimbrel::createTransformNode(rest, node, true, false, KWVector2<float>(0.0f, 0.0f), false);
+    if (node && look.gradient) {
+        // Output pixels to the glyph's plane.
+        KWMatrix44Tmpl<double> toGlyph;
+        if (toGlyph.planarInverseZ(A, 0.0))
+            node = QVGradientSource::applyGradient(node, toGlyph, look.gradient.get(), look.gradientStart,
+                                                   look.gradientEnd, workingSpaceOf(params));
+    }
+    return node;
 }

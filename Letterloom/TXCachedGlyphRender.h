@@ -8,12 +8,14 @@
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
 
 #include <typeset/TSGlyphRaster.h>
 
 #include <cstdint>
 #include <memory>
 
+class QVGradient1D;
 class TXTextLayout;
 class TXTextObject;
 class TSFontData;
@@ -58,6 +60,11 @@ public:
         double strokeWidth = 0.0;
         float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         bool ownColors = false;
+        /// A gradient fill: the gradient and where it runs in the glyph's
+        /// space (the colour is then white).
+        std::shared_ptr<QVGradient1D> gradient;
+        KWVector2<double> gradientStart{0.0, 0.0};
+        KWVector2<double> gradientEnd{0.0, 0.0};
     };
     /// The appearance at the parameters' time; false when the glyph has no
     /// face or no style.

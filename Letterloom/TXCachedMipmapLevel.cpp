@@ -1,4 +1,5 @@
 #include <Letterloom/TXCachedMipmapLevel.h>
+#include <Letterloom/TXGlyphTexture.h>
 
 #include <Letterloom/TXMipmapPrefilter.h>
 #include <Letterloom/TXTextObject.h>
@@ -22,13 +23,6 @@ namespace {
 // The render cache's cost of glyph images and mipmap levels.
 constexpr double kLevelCost = 100.0;
 
-constexpr unsigned kGLTextureRectangle = 0x84F5;
-constexpr int kGLAlpha8 = 0x803C;
-constexpr int kGLRGBA8 = 0x8058;
-constexpr unsigned kGLAlpha = 0x1906;
-constexpr unsigned kGLRGBA = 0x1908;
-constexpr unsigned kGLUnsignedByte = 0x1401;
-constexpr unsigned kGLUnpackAlignment = 0x0CF5;
 
 } // namespace
 
@@ -124,22 +118,6 @@ std::shared_ptr<RSTexture> TXCachedMipmapLevel::getTexture()
         return texture;
     if (!Rasterine::currentContext())
         return nullptr;
-    std::shared_ptr<KWBitmap> image = getImage();
-    if (!image)
-        return nullptr;
-    const bool alpha = image->getPixelFormat().getBytesPerPixel() == 1;
-    Rasterine::GL gl;
-    Rasterine::TextureDescription description(kGLTextureRectangle, image->getWidth(), image->getHeight(),
-                                              alpha ? kGLAlpha8 : kGLRGBA8);
-    Rasterine::TextureHandle handle = Rasterine::TextureHandle::create(gl, description);
-    if (handle.isNull())
-        return nullptr;
-    // Rows are tightly packed: one byte a pixel needs an alignment of 1.
-    gl.pixelStorei(kGLUnpackAlignment, 1);
-    handle.texImage2D(gl, 0, alpha ? kGLAlpha : kGLRGBA, kGLUnsignedByte, image->getData());
-    gl.pixelStorei(kGLUnpackAlignment, 4);
-    std::shared_ptr<RSTextureRect> rect = RSTextureRect::make(handle);
-    rect->setBitmapRef(image);
-    texture = rect;
+    texture = TXMakeGlyphTexture(getImage());
     return texture;
 }

@@ -38,6 +38,10 @@ KWHash128 TXCoreTextGlyph::getCacheHashKey(const TXGlyphRequest& request) const
     const KWMatrix33Tmpl<double>& m = request.transform ? *request.transform : identity;
     for (const double v : {m(0, 0), m(0, 1), m(1, 0), m(1, 1), m(0, 2), m(1, 2)})
         stream.writeValue(v);
+    // One alpha byte a pixel and four channels in a colour space are
+    // different images: a reader of one must never get the other.
+    stream.writeValue(request.rgba);
+    stream.writeValue(request.colorSpace.isNull() ? KWHash128() : request.colorSpace.getMD5());
     stream.close();
     return stream.getHash();
 }

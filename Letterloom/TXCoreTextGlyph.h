@@ -73,7 +73,8 @@ public:
     static constexpr double kMaxImageSide = 16384.0;
 
     /// The key of the request's metrics and images: glyph, font ID, face ID,
-    /// size, stroke, margin and the six affine values of the scale.
+    /// size, stroke, margin, the six affine values of the scale, the kind of
+    /// pixels and their colour space.
     KWHash128 getCacheHashKey(const TXGlyphRequest& request) const;
     /// The cached metrics for the request, made and cached on a miss.
     std::shared_ptr<const TXTextureGlyphRep> getGlyphRep(const TXGlyphRequest& request);

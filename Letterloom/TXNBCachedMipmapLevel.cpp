@@ -7,6 +7,7 @@
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBGLPath.h>
 #include <nimbrel/core/NBPage.h>
+#include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/core/NBTile.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <nimbrel/region/NBTransform.h>

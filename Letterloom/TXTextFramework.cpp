@@ -1,6 +1,7 @@
 #include <Letterloom/TXTextFramework.h>
 
 #include <Letterloom/TXChannelAlignment_Factory.h>
+#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelFont_Factory.h>
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXFontManager.h>

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -29,6 +30,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include <Letterloom/TXGlyphGroup.h>
 
 class KWURL;
 class TXFont;
@@ -45,6 +48,8 @@ class QVRenderGraphState;
 class QVRenderParams;
 class QVRenderState;
 class VxGeode;
+class VxLightSet;
+class VxMaterialProperties;
 class VxGraphBuilder;
 class VxGroup;
 class VxImageSource;
@@ -897,6 +902,85 @@ public:
     int getPrecompType(const CMTime& time);
     /// getPrecompType is not 2.
     bool isPrecomposed(const CMTime& time) override;
+    // Media of the styles: the node's answer first, then every style's in
+    // order (token lists remapped by the node once, the same copy passed to
+    // every style); the first non-zero answer is returned.
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
+                              RBPrerollSync* sync) override;
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest& request) override;
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest& request, double rate) override;
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request, QVScheduleTokenList* tokens) override;
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest& request) override;
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest& request) override;
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override;
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override;
+    void pruneAllTokens(const char* reason) override;
+    /// The token list with every media time remapped by the node.
+    QVTokenRequestList remapTokenList(const QVTokenRequestList& requests);
+
+    /// The image source of a glyph's face: its render object painted in the
+    /// colour when asked (a colour glyph keeps its own colours and never
+    /// takes the mipmap road), under its fill. Empty (and named once on
+    /// standard error) while the face is blurred.
+    KWPtr<VxImageSource> getVxImageSourceForFace(QVRenderParams& params, const std::shared_ptr<TXTextObject>& glyph,
+                                                 const KWColor& color, bool* ok, bool colorize);
+    /// The image source of a glyph's outline: the glyph stroked by the
+    /// larger of 1 and size × width × 0.01 points when the style's outline
+    /// method strokes (a colour glyph never does), under its fill. Empty
+    /// (and named once) where the outline filter or a blur is needed.
+    KWPtr<VxImageSource> getVxImageSourceForOutline(QVRenderParams& params,
+                                                    const std::shared_ptr<TXTextObject>& glyph, bool& outlineFlag,
+                                                    const KWColor& color, double width, bool* ok, bool colorize);
+    /// The source under the attribute's fill: a gradient across the glyph's
+    /// typographic box (scaled about the pivot for version 4 layers when
+    /// asked); the source itself for a colour fill. Texture and media fills
+    /// are named once and left as the source.
+    KWPtr<VxImageSource> addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph, QVRenderParams& params,
+                                       int attribute, bool applyScale, double scaleX, double scaleY, double pivotX,
+                                       double pivotY);
+    /// Whether a glyph image of rect may be cached: both sides within the
+    /// largest texture for the depth (16384 while no GL context has been
+    /// made in the process) and depth × 4 × width × height / 8 at most
+    /// 4,194,304 bytes.
+    static bool shouldCacheTexture(const KWRect<double>& rect, int depth, int virtualScreen);
+    /// The maximum number of pixel rectangles the layer remembers.
+    static constexpr std::size_t kRectCacheSize = 1000;
+    /// Remembers the pixel rectangle of a cached glyph image: a new hash
+    /// goes to the front (the oldest dropped past kRectCacheSize), a hash
+    /// stored again moves to the front with its new rectangle.
+    void addToRectCache(const KWHash128& hash, const KWRect<double>& rect);
+    bool getCachedRect(const KWHash128& hash, KWRect<double>& rect) const;
+    /// The remembered hashes, newest first.
+    std::vector<KWHash128> getRectCacheOrder() const;
+    /// The styles whose font is not installed.
+    int getNumberOfMissingFonts() const;
+    /// The n-th missing font's name (counter counts the missing fonts met
+    /// before it); false past the last.
+    bool getMissingFontName(int n, int& counter, KWString& name) const;
+    /// The same walk, giving the localised kind of what is missing.
+    bool getMissingFontKind(int n, int& counter, KWString& kind) const;
+    void setDisableMipMapsForOutlines(bool on) { _disableMipMapsForOutlines = on; }
+    bool getDisableMipMapsForOutlines() const { return _disableMipMapsForOutlines; }
+    void setRecomputeGlyphPositions() { _recomputeGlyphPositions = true; }
+    bool getRecomputeGlyphPositions() const { return _recomputeGlyphPositions; }
+    /// A layer drawn glyph by glyph is lit only as the element is when it
+    /// does not render locally, and not while precomposed; a 3D layer's
+    /// glyphs are never lit.
+    void buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params) override;
+    /// The element's materials; a caster filters its cast shadows at text
+    /// quality 6 only; a 3D layer casts and never receives.
+    VxMaterialProperties buildMaterials(const QVRenderParams& params, const VxLightSet& lights,
+                                        VxGeode& geode) override;
+    /// The element's answer while precomposed, else 10 at text quality 6 and
+    /// 1 at any other.
+    double castShadowMaxScale(const QVRenderParams& params) override;
+    /// The element's shadow bounds for a flattened layer only.
+    void setShadowBounds(const QVRenderState& state, VxMaterialProperties& properties, VxGeode& geode) override;
+    /// Only a flattened layer reflects (and only where the element can).
+    bool canReflect() override;
     /// The element's preparation, then, under the lock: the host's answer to
     /// a source-object request in the string replaces the string once a
     /// host has given one (an empty answer, or none, leaves the string as it
@@ -917,6 +1001,21 @@ public:
     /// index, shared by the four layers.
     KWPtr<VxGroup> buildRenderGraphForLayer(const QVRenderParams& params, const QVRenderGraphState& state, int layer,
                                             unsigned& counter, int compositeOrder);
+    /// Sorts the layer's glyphs into glyph groups by plane (`_glyphGroups`):
+    /// consecutive glyphs of one style join the current group while merging
+    /// is allowed (not for path text) and it holds fewer than 512; any other
+    /// glyph joins the first group of its plane with room, or opens one. The
+    /// flags and numbers are not read.
+    void generateGlyphPlanes(const QVRenderParams& params, bool, bool, double, double);
+    void clearGlyphGroups();
+    const std::vector<std::unique_ptr<TXGlyphGroup>>& getGlyphGroups() const { return _glyphGroups; }
+    /// The group of one attribute layer drawn by glyph planes: one scene
+    /// object per glyph group showing all its glyphs (a fixed-source drop
+    /// shadow as an object of its own).
+    KWPtr<VxGroup> buildRenderGraphForLayerAndPlanes(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     int layer, unsigned& counter, int compositeOrder);
+    /// Whether an attribute of the glyph is shown and can be drawn.
+    bool isAttributeDrawn(const QVRenderParams& params, const TXTextObject& glyph, unsigned attribute) const;
     /// The glyph's scene object of one attribute, or null when the glyph
     /// does not show that attribute (or it cannot be drawn yet).
     KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
@@ -1109,4 +1208,12 @@ private:
     /// count).
     int _buildDepth = 0;
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
+    /// Pixel rectangles of cached glyph images, and their hashes newest
+    /// first (under the layer lock).
+    std::map<KWHash128, KWRect<double>> _rectCache;
+    std::deque<KWHash128> _rectCacheOrder;
+    bool _disableMipMapsForOutlines = false;
+    bool _recomputeGlyphPositions = false;
+    /// The glyph planes of one attribute layer of a build.
+    std::vector<std::unique_ptr<TXGlyphGroup>> _glyphGroups;
 };

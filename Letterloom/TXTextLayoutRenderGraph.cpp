@@ -5,6 +5,8 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXGlyphGroup.h>
+#include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -175,6 +177,9 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
         _srcObjectResponse != getString())
         setString(_srcObjectResponse, false);
     setGlyphCount(static_cast<std::uint32_t>(_textObjects.size()));
+    for (const auto& style : _styleList)
+        if (style)
+            style->updateGradient(params.getTime());
 }
 
 void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
@@ -294,8 +299,18 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     const int compositeOrder = builder.getAndIncrementCompositeOrder();
     group->compositeOrder = compositeOrder;
     unsigned counter = 1;
-    for (int layer = 0; layer < static_cast<int>(kNumAttributes); ++layer)
-        group->addChild(KWPtr<VxSceneObject>(buildRenderGraphForLayer(params, state, layer, counter, compositeOrder)));
+    const bool faceCamera = layerValue(kFaceCameraID, kCMTimeZero) != 0.0;
+    for (int layer = 0; layer < static_cast<int>(kNumAttributes); ++layer) {
+        if (faceCamera) {
+            group->addChild(
+                KWPtr<VxSceneObject>(buildRenderGraphForLayer(params, state, layer, counter, compositeOrder)));
+            continue;
+        }
+        generateGlyphPlanes(params, false, false, 0.0, 0.0);
+        group->addChild(
+            KWPtr<VxSceneObject>(buildRenderGraphForLayerAndPlanes(params, state, layer, counter, compositeOrder)));
+        clearGlyphGroups();
+    }
     _glyphTransforms.reset();
     builder.add2d(KWPtr<VxSceneObject>(group));
 }
@@ -373,4 +388,117 @@ void TXTextLayout::setGlyphGeodeProperties(const QVRenderParams& params, const Q
         geode.blurWithDepthOfField = false;
     if (shouldDoLocalRender() && layerValue(kFaceCameraID, params.getTime()) != 0.0)
         geode.cameraFacing = 1;
+}
+
+// --- Glyph planes ------------------------------------------------------------------------------------
+
+void TXTextLayout::generateGlyphPlanes(const QVRenderParams&, bool, bool, double, double)
+{
+    TxLock lock(getGroupMutex());
+    clearGlyphGroups();
+    // Path text never merges: each glyph finds its plane.
+    const bool merge = getLayoutMethod() != 2;
+    TXGlyphGroup* current = nullptr;
+    const TXTextStyle* currentStyle = nullptr;
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || isRenderSkippedGlyph(*glyph))
+            continue;
+        const TXTextStyle* style = glyph->styleRun ? glyph->styleRun->getStyle().get() : nullptr;
+        if (merge && current && style == currentStyle && !current->isFull()) {
+            current->glyphs.push_back(glyph->getID());
+            continue;
+        }
+        const KWMatrix44Tmpl<double>& T = getGlyphTransform(glyph->getID());
+        const KWVector4<double> plane = TXGlyphGroup::planeOf(T);
+        current = nullptr;
+        for (const auto& g : _glyphGroups)
+            if (!g->isFull() && TXGlyphGroup::samePlane(g->plane, plane)) {
+                current = g.get();
+                current->glyphs.push_back(glyph->getID());
+                break;
+            }
+        if (!current) {
+            _glyphGroups.push_back(std::make_unique<TXGlyphGroup>(plane, glyph->getID(), &T));
+            current = _glyphGroups.back().get();
+        }
+        currentStyle = style;
+    }
+}
+
+void TXTextLayout::clearGlyphGroups()
+{
+    _glyphGroups.clear();
+}
+
+bool TXTextLayout::isAttributeDrawn(const QVRenderParams& params, const TXTextObject& glyph, unsigned attribute) const
+{
+    const TXTextStyle* style = glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr;
+    if (!style || attribute >= kNumAttributes || !folderEnabled(*style, kAttributeFolders[attribute]) ||
+        !glyph.visible)
+        return false;
+    return TXCachedGlyphRender::canDraw(glyph, params, attribute);
+}
+
+KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderParams& params,
+                                                              const QVRenderGraphState& state, int layer,
+                                                              unsigned& counter, int compositeOrder)
+{
+    KWPtr<VxGroup> group(new VxGroup());
+    group->elementID[0] = getInstanceID();
+    group->compositeOrder = compositeOrder;
+    group->setLayerOrder(false);
+    std::int32_t ordinal = 0;
+    for (const auto& planeGroup : _glyphGroups) {
+        KWPtr<TXGlyphGroupRender> render(new TXGlyphGroupRender(this, params, planeGroup->glyphs.size()));
+        int added = 0, glows = 0;
+        unsigned lastAttribute = 0;
+        bool haveTransform = false;
+        KWMatrix44Tmpl<double> groupTransform;
+        for (const std::uint32_t id : planeGroup->glyphs) {
+            std::shared_ptr<TXTextObject> glyph;
+            {
+                TxLock lock(getGroupMutex());
+                if (id < _textObjects.size())
+                    glyph = _textObjects[id];
+            }
+            if (!glyph || isRenderSkippedGlyph(*glyph))
+                continue;
+            unsigned o = 0, g = 0;
+            getLayerOrders(*glyph, o, g);
+            const unsigned attribute = attributeAtLayer(static_cast<unsigned>(layer), o, g);
+            lastAttribute = attribute;
+            if (!isAttributeDrawn(params, *glyph, attribute))
+                continue;
+            const KWMatrix44Tmpl<double>& T = getGlyphTransform(glyph->getID());
+            const double det = T(0, 0) * (T(1, 1) * T(2, 2) - T(1, 2) * T(2, 1)) -
+                               T(0, 1) * (T(1, 0) * T(2, 2) - T(1, 2) * T(2, 0)) +
+                               T(0, 2) * (T(1, 0) * T(2, 1) - T(1, 1) * T(2, 0));
+            if (nearZero(det))
+                continue;
+            render->addGlyph(attribute, glyph, T);
+            ++added;
+            glows += attribute == 2;
+            if (!haveTransform) {
+                groupTransform = T;
+                haveTransform = true;
+            }
+        }
+        if (added == 0)
+            continue;
+        render->setGroupTransform(groupTransform);
+        KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(render)));
+        geode->elementID[0] = getInstanceID();
+        geode->reverseCompositeOrder2 = _version->getValueAsDouble(kCMTimeZero) < kLayerOrderVersion;
+        geode->opacity = 1.0;
+        setGlyphGeodeProperties(params, state, *geode);
+        geode->setTransform(groupTransform);
+        geode->compositeOrder = compositeOrder;
+        geode->compositeOrder2 = layer;
+        geode->compositeOrder3 = ++ordinal;
+        if (glows == added && lastAttribute == 2)
+            geode->setBlendMode(8, KWPtr<KWBlendOptions>());
+        geode->setIndex(counter++);
+        group->addChild(KWPtr<VxSceneObject>(geode));
+    }
+    return group;
 }

@@ -23,6 +23,7 @@
 #include <Letterloom/TXGlyphRequest.h>
 
 class KWBitmap;
+class RSTexture;
 class KWHashWriteStream;
 class QVFontFace;
 class QVRenderParams;
@@ -255,6 +256,16 @@ public:
     /// when the glyph has no font or the transform squashes it below 1e-7.
     std::shared_ptr<KWBitmap> getBitmap(const QVRenderParams& params, bool outline, double outlineWidth,
                                         KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& unused);
+    /// The same image as a rectangle texture of the calling thread's GL
+    /// context (alpha, or RGBA in the working space for an emoji), backed by
+    /// its bitmap; empty without a context or an image. The context argument
+    /// is not read.
+    std::shared_ptr<RSTexture> getTexture(const QVRenderParams& params, bool outline, double outlineWidth,
+                                          KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool& flag,
+                                          void* context);
+    /// The glyph's image for a render with the given kind of pixels.
+    std::shared_ptr<KWBitmap> drawImage(const QVRenderParams& params, bool outline, double outlineWidth,
+                                        KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool rgba);
     /// The image of one stored mipmap level.
     std::shared_ptr<KWBitmap> getBitmap(const TXSyncedGlyphRequest& level);
     /// The mipmap chain for transform: level 0 at its scale, each further

@@ -4,6 +4,7 @@
 #include <Letterloom/TXTextObject.h>
 
 #include <Letterloom/TXCoreTextGlyph.h>
+#include <Letterloom/TXGlyphTexture.h>
 #include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextureGlyph.h>
@@ -17,6 +18,8 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+
+#include <rasterine/Context.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +39,26 @@ KWMatrix33Tmpl<double> diagonal(double sx, double sy)
 std::shared_ptr<KWBitmap> TXTextObject::getBitmap(const QVRenderParams& params, bool outline, double outlineWidth,
                                                   KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool&)
 {
+    return drawImage(params, outline, outlineWidth, transform, rect, params.getRenderingTechnology().getIsCPU());
+}
+
+std::shared_ptr<RSTexture> TXTextObject::getTexture(const QVRenderParams& params, bool outline, double outlineWidth,
+                                                    KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool&,
+                                                    void*)
+{
+    if (!Rasterine::currentContext())
+        return nullptr;
+    return TXMakeGlyphTexture(drawImage(params, outline, outlineWidth, transform, rect, isEmoji));
+}
+
+std::shared_ptr<KWBitmap> TXTextObject::drawImage(const QVRenderParams& params, bool outline, double outlineWidth,
+                                                  KWMatrix44Tmpl<double>& transform, KWRect<double>& rect, bool rgba)
+{
     TXGlyphRequest request;
     request.size = 0.0;
     request.outline = outline;
     request.outlineWidth = outlineWidth;
-    request.rgba = params.getRenderingTechnology().getIsCPU();
+    request.rgba = rgba;
     request.colorSpace = request.rgba ? params.getWorkingColorSpace() : KWColorSpaceCache::linearGray();
     auto* glyphObject = dynamic_cast<TXCoreTextGlyph*>(syncGlyph(params.getTime(), &request));
     if (!glyphObject)

@@ -9,6 +9,15 @@
 //   into the same premultiplied nodes.
 // Goal: GlyphSourcePulls within 1.5x of BareNodesFromCachedImages.
 //
+// The whole frame, the layer's glyphs in one glyph plane (the default):
+// - FramePulledAndBlendedOnGL: the plane's source pulled (every glyph pulled
+//   into one NBGLMultiBlend) and the 1920 x 1080 frame rendered on GL;
+// - BareMultiBlendOnGL: the same glyph nodes, already made from the cached
+//   images, in one NBGLMultiBlend rendered on GL.
+// Goal: FramePulledAndBlendedOnGL within 1.5x of BareMultiBlendOnGL.
+// Measured on a shared machine under load (llvmpipe): 943 ms against 721 ms
+// wall, 1.31x (306 ms against 273 ms of this thread's time, 1.12x). Met.
+//
 // Measured on a shared machine under load: 1.23 ms against 0.52 ms, 2.4x
 // (the one attempt took out a copy of every cached image per pull; the
 // figure moved within the machine's noise). Not met. Where the time goes:
@@ -42,6 +51,11 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <paramlink/QVChannel.h>
+#include <pictora/RSNimbrel.h>
 #include <typeset/TSFontData.h>
 #include <typeset/TSTypesetter.h>
 
@@ -70,50 +84,129 @@ struct Frame {
     std::vector<std::shared_ptr<const TSGlyphImage>> images;
 };
 
-Frame& frame()
+// The frame's layer with one source per glyph (its glyphs facing the
+// camera) or one per glyph plane (the default).
+Frame makeFrame(bool perGlyph)
 {
-    static Frame made = [] {
+    static const bool registered = [] {
         Engine::get("text-render-bench");
         TXRegisterTextFramework(QVFactories::getInstance());
-        std::mt19937 random(61);
-        const std::u16string alphabet = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
-        std::u16string text;
-        for (int i = 0; i < kGlyphs; ++i) {
-            text += alphabet[letter(random)];
-            if (i % 80 == 79)
-                text += u'\n';
-        }
-        Frame f;
-        f.layer.reset(TXTextLayout::create(KWString("Text"), 0));
-        f.layer->setString(KWString(text), false);
-        f.layer->updateDisplayStringAndAffectedState(kCMTimeZero);
-        f.layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
-        f.layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
-        f.layer->getStyleList().front()->setSize(24.0);
-        KWPtr<VxGroup> root(new VxGroup());
-        VxGraphBuilder builder(root, VxAASettings());
-        QVRenderParams params{QVRenderState(kCMTimeZero)};
-        QVRenderGraphState state;
-        state.graphBuilder = &builder;
-        f.layer->buildRenderGraph(params, builder, state);
-        // Placed over a 1080p frame, the text's origin near its upper left.
-        KWMatrix44Tmpl<double> frameMatrix;
-        frameMatrix[0][3] = 40.25;
-        frameMatrix[1][3] = 1040.5;
-        std::function<void(VxSceneObject*, const KWMatrix44Tmpl<double>&)> walk =
-            [&](VxSceneObject* object, const KWMatrix44Tmpl<double>& above) {
-                const KWMatrix44Tmpl<double> m = above * object->transform;
-                if (auto* group = dynamic_cast<VxGroup*>(object))
-                    for (int i = 0; i < group->numChildren(); ++i)
-                        walk(group->child(i).get(), m);
-                if (auto* geode = dynamic_cast<VxGeode*>(object))
-                    f.pulls.push_back({geode->texture(), m});
-            };
-        walk(builder.worldRoot().get(), frameMatrix);
-        return f;
+        return true;
     }();
+    (void)registered;
+    std::mt19937 random(61);
+    const std::u16string alphabet = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    std::u16string text;
+    for (int i = 0; i < kGlyphs; ++i) {
+        text += alphabet[letter(random)];
+        if (i % 80 == 79)
+            text += u'\n';
+    }
+    Frame f;
+    f.layer.reset(TXTextLayout::create(KWString("Text"), 0));
+    f.layer->setString(KWString(text), false);
+    f.layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    f.layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    f.layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    f.layer->getStyleList().front()->setSize(24.0);
+    if (perGlyph)
+        if (auto* faceCamera = dynamic_cast<QVChannel*>(
+                f.layer->getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID)))
+            faceCamera->setValue(kCMTimeZero, 1.0);
+    KWPtr<VxGroup> root(new VxGroup());
+    VxGraphBuilder builder(root, VxAASettings());
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    f.layer->buildRenderGraph(params, builder, state);
+    // Placed over a 1080p frame, the text's origin near its upper left.
+    KWMatrix44Tmpl<double> frameMatrix;
+    frameMatrix[0][3] = 40.25;
+    frameMatrix[1][3] = 1040.5;
+    std::function<void(VxSceneObject*, const KWMatrix44Tmpl<double>&)> walk =
+        [&](VxSceneObject* object, const KWMatrix44Tmpl<double>& above) {
+            const KWMatrix44Tmpl<double> m = above * object->transform;
+            if (auto* group = dynamic_cast<VxGroup*>(object))
+                for (int i = 0; i < group->numChildren(); ++i)
+                    walk(group->child(i).get(), m);
+            if (auto* geode = dynamic_cast<VxGeode*>(object))
+                f.pulls.push_back({geode->texture(), m});
+        };
+    walk(builder.worldRoot().get(), frameMatrix);
+    return f;
+}
+
+Frame& frame()
+{
+    static Frame made = makeFrame(true);
     return made;
+}
+
+Frame& planeFrame()
+{
+    static Frame made = makeFrame(false);
+    return made;
+}
+
+const NBRect kFrameRect{0, 0, 1920, 1080};
+
+// The whole 1080p frame of the layer's glyph plane, pulled (the plane's
+// source pulls every glyph's source into one multi-layer blend) and rendered
+// on GL.
+void FramePulledAndBlendedOnGL(benchmark::State& state)
+{
+    Frame& f = planeFrame();
+    NBRef<NBRenderer> gl = RSNimbrel::Instance().acquireRenderer(false);
+    if (f.pulls.size() != 1 || !gl) {
+        state.SkipWithError("no single glyph plane, or no GL renderer");
+        return;
+    }
+    VxRenderParameters parameters;
+    auto once = [&] {
+        VxAgent agent(parameters, &f.pulls[0].placement, true);
+        NBRef<NBNode> blend = f.pulls[0].source->getNimbrel(agent);
+        return RSNimbrel::renderNodeToBitmap(gl.get(), blend.get(), kFrameRect, KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::linearRec709(), 8);
+    };
+    once(); // warm the caches
+    for (auto _ : state)
+        benchmark::DoNotOptimize(once());
+    state.SetItemsProcessed(state.iterations() * kGlyphs);
+}
+
+// The same cached glyph images, already made into nodes, in one multi-layer
+// blend rendered on GL.
+void BareMultiBlendOnGL(benchmark::State& state)
+{
+    Frame& f = planeFrame();
+    NBRef<NBRenderer> gl = RSNimbrel::Instance().acquireRenderer(false);
+    if (f.pulls.size() != 1 || !gl) {
+        state.SkipWithError("no single glyph plane, or no GL renderer");
+        return;
+    }
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, &f.pulls[0].placement, true);
+    NBRef<NBNode> pulled = f.pulls[0].source->getNimbrel(agent);
+    auto* made = dynamic_cast<NBGLMultiBlend*>(pulled.get());
+    if (!made) {
+        state.SkipWithError("the plane's source gave no multi-layer blend");
+        return;
+    }
+    std::vector<NBRef<NBNode>> glyphs;
+    for (int i = 0; i < made->GetNumInputs(); ++i)
+        glyphs.emplace_back(made->GetInput(i));
+    auto once = [&] {
+        NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            blend->set(static_cast<int>(i), glyphs[i], kNBBlendOver, 1.0f, 0);
+        return RSNimbrel::renderNodeToBitmap(gl.get(), blend.get(), kFrameRect, KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::linearRec709(), 8);
+    };
+    once();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(once());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(glyphs.size()));
 }
 
 void GlyphSourcePulls(benchmark::State& state)
@@ -164,6 +257,8 @@ void BareNodesFromCachedImages(benchmark::State& state)
 
 BENCHMARK(GlyphSourcePulls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareNodesFromCachedImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(FramePulledAndBlendedOnGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareMultiBlendOnGL)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -88,8 +88,12 @@ protected:
 TEST_F(TXTextLayoutRenderGraphTest, GlyphObjectsCarryTheirLayerTheirPlaceInItAndARunningIndexOverAllLayers)
 {
     // "Hello,\ntext 🙂": the face of every glyph but the spaces and the line
-    // feed (11) in layer 0, the outlines of "text" (4) in layer 2.
+    // feed (11) in layer 0, the outlines of "text" (4) in layer 2, one object
+    // a glyph while the glyphs face the camera.
     TXTextInput& layer = styledSample();
+    auto* faceCamera = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
+    ASSERT_NE(faceCamera, nullptr);
+    faceCamera->setValue(kCMTimeZero, 1.0);
     const KWPtr<VxGroup> root = build(layer);
     ASSERT_EQ(root->numChildren(), 1);
     auto* group = dynamic_cast<VxGroup*>(root->child(0).get());

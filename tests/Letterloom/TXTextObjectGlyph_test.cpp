@@ -19,6 +19,7 @@
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <paramlink/QVChannelRef.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -36,9 +37,12 @@
 
 #include <pictora/RSImaging.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace txtextobjectglyph_test {
@@ -494,6 +498,36 @@ TEST_F(TXTextObjectGlyphTest, GlyphMetricsAndTheirCache)
     EXPECT_EQ(fresh.getCachedMetrics(fresh.getCacheHashKey(sized)), nullptr) << "the oldest went";
     sized.size = 10.0 + 63;
     EXPECT_NE(fresh.getCachedMetrics(fresh.getCacheHashKey(sized)), nullptr) << "the newest stayed";
+}
+
+TEST_F(TXTextObjectGlyphTest, TheKindOfPixelsAndTheirColourSpaceChangeTheGlyphKey)
+{
+    auto layer = makeLayer(u"H");
+    TXTextObject& g = glyph(*layer);
+    auto* font = g.getSystemGlyph(kCMTimeZero, nullptr);
+    ASSERT_NE(font, nullptr);
+    TXGlyphRequest base;
+    base.size = 40.0;
+    base.colorSpace = KWColorSpaceCache::linearGray();
+    struct Case {
+        const char* what;
+        std::function<void(TXGlyphRequest&)> change;
+        bool sameKey;
+    };
+    const Case cases[] = {
+        {"nothing", [](TXGlyphRequest&) {}, true},
+        {"four channels", [](TXGlyphRequest& r) { r.rgba = true; }, false},
+        {"another colour space", [](TXGlyphRequest& r) { r.colorSpace = KWColorSpaceCache::sRGB(); }, false},
+        {"no colour space", [](TXGlyphRequest& r) { r.colorSpace = KWColorSpaceHandle(); }, false},
+        {"another size", [](TXGlyphRequest& r) { r.size = 41.0; }, false},
+        {"stroked", [](TXGlyphRequest& r) { r.outline = true; }, false},
+    };
+    const KWHash128 key = font->getCacheHashKey(base);
+    for (const Case& c : cases) {
+        TXGlyphRequest changed = base;
+        c.change(changed);
+        EXPECT_EQ(font->getCacheHashKey(changed) == key, c.sameKey) << c.what;
+    }
 }
 
 // --- Cameras --------------------------------------------------------------------------------------

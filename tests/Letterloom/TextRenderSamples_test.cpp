@@ -1,4 +1,5 @@
-// The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn):
+// The text render samples (samples/text/hello.plxn, samples/text/hello-styled.plxn,
+// samples/text/hello-gradient.plxn):
 // made here through the model so they can be made again
 // (PLEXA_UPDATE_SAMPLES=1 writes them into samples/text), then rendered by
 // `plexa render` on GL and on the processor, at normal and best quality.
@@ -28,6 +29,9 @@
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannel2D.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -48,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -208,7 +213,9 @@ void spans(int y, int count, const FT_Span* span, void* user)
 /// Paints the coverage of an outline (26.6 pixels of the frame, y up) in a
 /// colour over the frame's linear colours.
 void paintOutline(FT_Library library, FT_Outline& outline, const double color[3], std::vector<double>& linear,
-                  double opacity)
+                  double opacity,
+                  const std::function<void(double x, double y, double rgb[3])>& colorAt =
+                      std::function<void(double, double, double[3])>())
 {
     Canvas canvas;
     canvas.coverage.assign(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
@@ -221,8 +228,13 @@ void paintOutline(FT_Library library, FT_Outline& outline, const double color[3]
     ASSERT_EQ(FT_Outline_Render(library, &outline, &params), 0);
     for (std::size_t i = 0; i < canvas.coverage.size(); ++i) {
         const double a = canvas.coverage[i] * opacity;
+        if (a == 0.0)
+            continue;
+        double rgb[3] = {color[0], color[1], color[2]};
+        if (colorAt)
+            colorAt(static_cast<double>(i % kWidth) + 0.5, static_cast<double>(i / kWidth) + 0.5, rgb);
         for (int c = 0; c < 3; ++c)
-            linear[i * 3 + c] = color[c] * a + linear[i * 3 + c] * (1.0 - a);
+            linear[i * 3 + c] = rgb[c] * a + linear[i * 3 + c] * (1.0 - a);
     }
 }
 
@@ -241,12 +253,19 @@ struct Sample {
     const char* name;
     const char* text;
     bool styled;
+    bool gradient = false;
 };
 
 constexpr Sample kSamples[] = {
     {"hello", "Hello,\ntext", false},
     {"hello-styled", "Hello,\ntext \xF0\x9F\x99\x82", true},
+    {"hello-gradient", "Hello,\ntext", false, true},
 };
+
+// The gradient sample's face fill: linear red to blue (linear light), left
+// to right across each glyph's typographic box.
+constexpr double kGradientFrom[3] = {1.0, 0.0, 0.0};
+constexpr double kGradientTo[3] = {0.0, 0.0, 1.0};
 
 class TextRenderSamplesTest : public txtest::TextLayerFixture {
 protected:
@@ -298,6 +317,19 @@ protected:
             layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 0, 7));
             layer.appendStyleRun(std::make_unique<TXTextStyleRun>(second, 7, 4));
             layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 11, layer.getLength() - 11));
+        }
+        if (sample.gradient) {
+            first->getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, TXTextStyle::kFillGradient);
+            QVChannelGradientPositioned* gradient = first->getGradientChannel(TXTextStyle::kFace);
+            EXPECT_NE(gradient, nullptr);
+            if (gradient) {
+                gradient->setColorStops({{0.0, float(kGradientFrom[0]), float(kGradientFrom[1]), float(kGradientFrom[2])},
+                                         {1.0, float(kGradientTo[0]), float(kGradientTo[1]), float(kGradientTo[2])}});
+                gradient->setOpacityStops({{0.0, 1.0}, {1.0, 1.0}});
+                gradient->getTypeChannel().setValue(kCMTimeZero, 0.0);
+                gradient->getStartChannel().setValue(kCMTimeZero, 0.0, 0.0);
+                gradient->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
+            }
         }
         return save(read(save(document)));
     }
@@ -385,7 +417,20 @@ protected:
                     FT_Done_Glyph(stroked);
                 }
                 FT_Outline_Translate(&face->glyph->outline, dx, dy);
-                paintOutline(library, face->glyph->outline, look.color, linear, opacity);
+                if (sample.gradient) {
+                    // The gradient runs level across the glyph's typographic
+                    // box, from its origin over its (unhinted) advance.
+                    const double advance = face->glyph->linearHoriAdvance / 65536.0;
+                    const double x0 = x, x1 = x + advance;
+                    paintOutline(library, face->glyph->outline, look.color, linear, opacity,
+                                 [&](double px, double, double rgb[3]) {
+                                     const double t = std::clamp((px - x0) / (x1 - x0), 0.0, 1.0);
+                                     for (int c = 0; c < 3; ++c)
+                                         rgb[c] = kGradientFrom[c] * (1.0 - t) + kGradientTo[c] * t;
+                                 });
+                } else {
+                    paintOutline(library, face->glyph->outline, look.color, linear, opacity);
+                }
             }
             FT_Done_Face(face);
         }

@@ -1,0 +1,11 @@
+//!SIG 0x0 3 2 0 1 2 2 2
+uniform defaultp sampler2D nb_Texture0;
+uniform defaultp sampler2D nb_Texture1;
+uniform highp vec4 nb_ProgramLocal0;
+varying highp vec4 nb_TexCoord0;
+varying highp vec4 nb_TexCoord1;
+void main()
+{
+    highp float a = texture2D(nb_Texture0, nb_TexCoord0.xy).w;
+    gl_FragColor = texture2D(nb_Texture1, nb_TexCoord1.xy) * (a * nb_ProgramLocal0);
+}

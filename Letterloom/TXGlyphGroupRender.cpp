@@ -1,0 +1,112 @@
+#include <Letterloom/TXGlyphGroupRender.h>
+
+#include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+
+#include <mutex>
+#include <optional>
+
+TXGlyphGroupRender::TXGlyphGroupRender(TXTextLayout* l, const QVRenderParams& p, std::size_t expected)
+    : layout(l), params(p)
+{
+    glyphs.reserve(expected);
+    setImageSpace(kImageSpaceObject);
+}
+
+TXGlyphGroupRender::~TXGlyphGroupRender() = default;
+
+KWPtr<VxImageSource> TXGlyphGroupRender::clone() const
+{
+    auto* copy = new TXGlyphGroupRender(layout, params, glyphs.size());
+    copy->glyphs = glyphs;
+    copy->groupTransform = groupTransform;
+    copy->setImageSpace(const_cast<TXGlyphGroupRender*>(this)->imageSpace());
+    return KWPtr<VxImageSource>(copy);
+}
+
+int TXGlyphGroupRender::pixelTransformSupport(const VxRenderParameters& parameters)
+{
+    return parameters.fixedScale ? 0 : 6;
+}
+
+void TXGlyphGroupRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>*, const VxRenderParameters&) {}
+
+uint64_t TXGlyphGroupRender::estimateRenderMemory(std::set<KWHash128>&)
+{
+    return 0;
+}
+
+void TXGlyphGroupRender::addGlyph(unsigned attribute, const std::shared_ptr<TXTextObject>& glyph,
+                                  const KWMatrix44Tmpl<double>& transform)
+{
+    glyphs.push_back(TXGlyphRender{attribute, glyph, transform});
+}
+
+int TXGlyphGroupRender::blendModeFor(unsigned attribute)
+{
+    return attribute == 2 ? kNBBlendAdd : kNBBlendOver;
+}
+
+KWRect<double> TXGlyphGroupRender::getLightingBounds() const
+{
+    KWRect<double> bounds(0, 0, -1, -1);
+    bool any = false;
+    for (const TXGlyphRender& g : glyphs) {
+        if (!g.textObject)
+            continue;
+        KWRect<double> r;
+        g.textObject->getImageBoundsOfAttribute(&r, params.getRenderState(), g.attribute, true, true, false, 0.0, 0.0,
+                                               1.0, 1.0);
+        if (!any) {
+            bounds = r;
+            any = true;
+            continue;
+        }
+        const double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
+        const double x1 = std::max(bounds.x + bounds.width, r.x + r.width);
+        const double y1 = std::max(bounds.y + bounds.height, r.y + r.height);
+        bounds = KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+    }
+    return bounds;
+}
+
+NBRef<NBNode> TXGlyphGroupRender::getNimbrel(VxAgent& agent)
+{
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    blend->SetParameter(5, 1.0f, 0.0f, 0.0f, 0.0f);
+    std::optional<std::lock_guard<QVLockingGroupMutex>> lock;
+    if (layout)
+        lock.emplace(layout->getGroupMutex());
+    const KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> inverse;
+    if (!inverse.invert(groupTransform, 1e-12))
+        return NBRef<NBNode>(blend.get());
+    const KWMatrix44Tmpl<double> P = A * inverse;
+    VxAgent copy(agent);
+    const KWColorSpaceHandle& working = params.getWorkingColorSpace();
+    if (!working.isNull())
+        copy.setRequestedColorSpace(working);
+    int layer = 0;
+    for (const TXGlyphRender& g : glyphs) {
+        TXCachedGlyphRender render(layout, g.textObject, params, g.attribute);
+        const KWMatrix44Tmpl<double> m = P * g.transform;
+        copy.pixelTransform = &m;
+        NBRef<NBNode> node = render.getNimbrel(copy);
+        copy.pixelTransform = nullptr;
+        if (!node)
+            continue;
+        blend->set(layer++, node, blendModeFor(g.attribute), 1.0f, 0);
+    }
+    if (!working.isNull())
+        agent.setActualColorSpace(copy.getRequestedColorSpace());
+    return NBRef<NBNode>(blend.get());
+}

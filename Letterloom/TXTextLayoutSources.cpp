@@ -1,0 +1,147 @@
+// The image sources of a glyph's attributes: the glyph's render object,
+// stroked for outlines, painted in the attribute's colour and put under
+// the attribute's fill.
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextObjectRender.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVGradient1D.h>
+#include <Talvex/RenderEngine/QVGradientSource.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradientPositioned.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The layer's version from which a glow's scale reaches its fill.
+constexpr double kScaledFillVersion = 4.0;
+
+TXTextStyle* styleOf(const TXTextObject& glyph)
+{
+    return glyph.styleRun ? glyph.styleRun->getStyle().get() : nullptr;
+}
+
+double outlineMethod(const TXTextStyle& style)
+{
+    auto* folder = style.getAttributeFolder(TXTextStyle::kOutline);
+    auto* channel = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kOutlineMethodID)) : nullptr;
+    return channel ? channel->getValueAsDouble(kCMTimeZero) : 0.0;
+}
+
+} // namespace
+
+KWPtr<TXTextObjectRender> makeTextObjectRender(const std::shared_ptr<TXTextObject>& glyph, QVRenderParams& params)
+{
+    return KWPtr<TXTextObjectRender>(new TXTextObjectRender(glyph, params));
+}
+
+KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForFace(QVRenderParams& params,
+                                                           const std::shared_ptr<TXTextObject>& glyph,
+                                                           const KWColor& color, bool* ok, bool colorize)
+{
+    if (ok)
+        *ok = true;
+    KWPtr<TXTextObjectRender> render = makeTextObjectRender(glyph, params);
+    if (colorize) {
+        if (glyph->getIsEmoji()) {
+            render->colorize = false;
+            render->colorGlyph = true;
+            render->disableBestMode = true;
+        } else {
+            render->colorize = true;
+        }
+    }
+    render->color = color;
+    double bx = 0.0, by = 0.0;
+    glyph->getFaceBlur(params.getTime(), &bx, &by);
+    if (bx > 0.0 || by > 0.0) {
+        noteNotDrawn("a blurred face of a glyph");
+        return KWPtr<VxImageSource>();
+    }
+    return addFillSource(KWPtr<VxImageSource>(render), glyph.get(), params, 0, false, 1.0, 1.0, 0.0, 0.0);
+}
+
+KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForOutline(QVRenderParams& params,
+                                                              const std::shared_ptr<TXTextObject>& glyph, bool&,
+                                                              const KWColor& color, double width, bool* ok,
+                                                              bool colorize)
+{
+    if (ok)
+        *ok = true;
+    TXTextStyle* style = styleOf(*glyph);
+    if (!style)
+        return KWPtr<VxImageSource>();
+    const bool stroke = outlineMethod(*style) != 0.0 && !glyph->getIsEmoji();
+    KWPtr<TXTextObjectRender> render = makeTextObjectRender(glyph, params);
+    render->colorize = colorize;
+    render->color = color;
+    render->strokeOutline = stroke;
+    if (stroke)
+        render->strokeWidth = std::max(1.0, style->getSize(params.getTime()) * width * 0.01);
+    if (!stroke) {
+        noteNotDrawn("an outline drawn by the outline filter");
+        return KWPtr<VxImageSource>();
+    }
+    double bx = 0.0, by = 0.0;
+    glyph->getOutlineBlur(params.getTime(), &bx, &by);
+    if (bx > 0.0 || by > 0.0) {
+        noteNotDrawn("a blurred outline of a glyph");
+        return KWPtr<VxImageSource>();
+    }
+    if (_disableMipMapsForOutlines)
+        render->disableBestMode = true;
+    return addFillSource(KWPtr<VxImageSource>(render), glyph.get(), params, 1, false, 1.0, 1.0, 0.0, 0.0);
+}
+
+KWPtr<VxImageSource> TXTextLayout::addFillSource(KWPtr<VxImageSource> source, TXTextObject* glyph,
+                                                 QVRenderParams& params, int attribute, bool applyScale,
+                                                 double scaleX, double scaleY, double, double)
+{
+    TXTextStyle* style = glyph ? styleOf(*glyph) : nullptr;
+    if (!style || !source)
+        return source;
+    const int fill = style->getFillType(attribute);
+    if (fill == TXTextStyle::kFillTexture) {
+        noteNotDrawn("a texture fill of a glyph");
+        return source;
+    }
+    if (fill != TXTextStyle::kFillGradient)
+        return source;
+    const CMTime& time = params.getTime();
+    double sx = 1.0, sy = 1.0;
+    if (applyScale && _version->getValueAsDouble(kCMTimeZero) >= kScaledFillVersion)
+        sx = scaleX, sy = scaleY;
+    KWRect<double> box = glyph->typographicBounds;
+    QVChannelGradientPositioned* channel = style->getGradientChannel(attribute);
+    double px = 0.0, py = 0.0, ex = 1.0, ey = 0.0;
+    if (channel) {
+        channel->getStartChannel().getValue(time, px, py);
+        channel->getEndChannel().getValue(time, ex, ey);
+    }
+    const double angle = (ex == px && ey == py) ? 0.0 : std::atan2(ey - py, ex - px);
+    const double hw = box.width * sx * 0.5, hh = box.height * sy * 0.5;
+    const double cx = box.x * sx + hw, cy = box.y * sy + hh;
+    KWPtr<QVGradientSource> gradient(new QVGradientSource());
+    gradient->setInput(source.get());
+    gradient->gradient = style->getGradient(attribute, time);
+    gradient->mode = channel ? channel->getGradientType(kCMTimeZero) : 0;
+    if (gradient->mode != 0) {
+        gradient->start = KWVector2<double>(cx, cy);
+        gradient->end = KWVector2<double>(cx, cy + hh);
+    } else {
+        const double dx = hw * std::cos(angle), dy = hh * std::sin(angle);
+        gradient->start = KWVector2<double>(cx - dx, cy - dy);
+        gradient->end = KWVector2<double>(cx + dx, cy + dy);
+    }
+    return KWPtr<VxImageSource>(gradient);
+}

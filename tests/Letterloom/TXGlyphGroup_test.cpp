@@ -1,0 +1,260 @@
+// Glyph planes: the plane a glyph's transform puts it in (with the side it
+// faces), grouping a layer's glyphs by plane and style (512 at most), the
+// layer's objects built per plane, and a group's glyphs pulled into one
+// multi-layer blend.
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXGlyphGroup.h>
+#include <Letterloom/TXGlyphGroupRender.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+
+#include <pictora/RSNimbrel.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace txglyphgroup_test {
+
+KWMatrix44Tmpl<double> rotationY(double a)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = std::cos(a), m(0, 2) = std::sin(a);
+    m(2, 0) = -std::sin(a), m(2, 2) = std::cos(a);
+    return m;
+}
+
+TEST(TXGlyphGroup, ThePlaneOfATransformKeepsTheSideTheGlyphFaces)
+{
+    struct Case {
+        const char* what;
+        KWMatrix44Tmpl<double> m;
+        KWVector4<double> plane;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"identity", KWMatrix44Tmpl<double>(), {0, 0, 1, 0}});
+    KWMatrix44Tmpl<double> moved;
+    moved(0, 3) = 40, moved(1, 3) = -7;
+    cases.push_back({"moved in its plane", moved, {0, 0, 1, 0}});
+    KWMatrix44Tmpl<double> deeper;
+    deeper(2, 3) = 10;
+    cases.push_back({"moved along z", deeper, {0, 0, 1, 10}});
+    KWMatrix44Tmpl<double> scaled;
+    scaled(0, 0) = 3, scaled(1, 1) = 0.5;
+    cases.push_back({"scaled", scaled, {0, 0, 1, 0}});
+    cases.push_back({"turned 180 degrees about y", rotationY(std::numbers::pi), {0, 0, -1, 0}});
+    KWMatrix44Tmpl<double> mirrored;
+    mirrored(0, 0) = -1;
+    cases.push_back({"mirrored", mirrored, {0, 0, -1, 0}});
+    KWMatrix44Tmpl<double> onItsSide; // 90 degrees about x: y goes to z
+    onItsSide(1, 1) = 0, onItsSide(1, 2) = -1, onItsSide(2, 1) = 1, onItsSide(2, 2) = 0;
+    onItsSide(1, 3) = 5;
+    cases.push_back({"turned onto its side", onItsSide, {0, -1, 0, -5}});
+    KWMatrix44Tmpl<double> flat;
+    flat(1, 1) = 0;
+    cases.push_back({"collapsed", flat, {0, 0, 0, 0}});
+    for (const Case& c : cases) {
+        const KWVector4<double> p = TXGlyphGroup::planeOf(c.m);
+        EXPECT_NEAR(p.x, c.plane.x, 1e-12) << c.what;
+        EXPECT_NEAR(p.y, c.plane.y, 1e-12) << c.what;
+        EXPECT_NEAR(p.z, c.plane.z, 1e-12) << c.what;
+        EXPECT_NEAR(p.w, c.plane.w, 1e-12) << c.what;
+    }
+    EXPECT_TRUE(TXGlyphGroup::samePlane({0, 0, 1, 0}, {0, 0, 1, 5e-11}));
+    EXPECT_FALSE(TXGlyphGroup::samePlane({0, 0, 1, 0}, {0, 0, 1, 2e-10}));
+    EXPECT_FALSE(TXGlyphGroup::samePlane({0, 0, 1, 0}, {0, 0, -1, 0})) << "facing away is another group";
+}
+
+class TXGlyphGroupLayerTest : public txtest::TextLayerFixture {
+protected:
+    std::unique_ptr<TXTextLayout> makeLayer(const std::u16string& text, double size = 12.0)
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(text), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(size);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    }
+    /// The layer's four attribute layer groups of one build.
+    std::vector<KWPtr<VxGroup>> build(TXTextLayout& layer)
+    {
+        root = KWPtr<VxGroup>(new VxGroup());
+        builder = std::make_unique<VxGraphBuilder>(root, VxAASettings());
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        QVRenderGraphState state;
+        state.graphBuilder = builder.get();
+        layer.buildRenderGraph(params, *builder, state);
+        std::vector<KWPtr<VxGroup>> layers;
+        const KWPtr<VxGroup>& world = builder->worldRoot();
+        EXPECT_EQ(world->numChildren(), 1);
+        if (world->numChildren() != 1)
+            return layers;
+        auto* textGroup = dynamic_cast<VxGroup*>(world->child(0).get());
+        EXPECT_TRUE(textGroup);
+        for (int i = 0; textGroup && i < textGroup->numChildren(); ++i)
+            layers.emplace_back(KWPtr<VxGroup>(dynamic_cast<VxGroup*>(textGroup->child(i).get())));
+        return layers;
+    }
+    static std::vector<std::size_t> groupSizes(const VxGroup& layer)
+    {
+        std::vector<std::size_t> sizes;
+        for (int i = 0; i < layer.numChildren(); ++i) {
+            auto* geode = dynamic_cast<VxGeode*>(layer.child(i).get());
+            auto* render = geode ? dynamic_cast<TXGlyphGroupRender*>(geode->texture().get()) : nullptr;
+            sizes.push_back(render ? render->getGlyphs().size() : 0u);
+        }
+        return sizes;
+    }
+
+    KWPtr<VxGroup> root;
+    std::unique_ptr<VxGraphBuilder> builder;
+};
+
+TEST_F(TXGlyphGroupLayerTest, ManyGlyphsOfOneStyleFillGroupsOf512)
+{
+    auto layer = makeLayer(std::u16string(1200, u'x'), 4.0);
+    ASSERT_EQ(layer->getTextObjects().size(), 1200u);
+    const auto layers = build(*layer);
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(groupSizes(*layers[0]), (std::vector<std::size_t>{512, 512, 176}));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(layers[i]->numChildren(), 0) << "no outline, glow or shadow: layer " << i;
+    // Orders and running indices of the face layer's objects.
+    for (int i = 0; i < layers[0]->numChildren(); ++i) {
+        VxSceneObject& object = *layers[0]->child(i);
+        EXPECT_EQ(object.compositeOrder2, 0);
+        EXPECT_EQ(object.compositeOrder3, i + 1);
+        ASSERT_TRUE(object.index().isSet);
+        EXPECT_EQ(object.index().value, static_cast<std::uint32_t>(i + 1));
+    }
+    EXPECT_TRUE(layer->getGlyphGroups().empty()) << "groups live for one attribute layer";
+}
+
+TEST_F(TXGlyphGroupLayerTest, AGlyphTurnedAroundHasAGroupOfItsOwn)
+{
+    auto layer = makeLayer(u"abc");
+    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_EQ(layer->getTextObjects().size(), 3u);
+    layer->getTextObjects()[1]->simulationRotation.y = std::numbers::pi;
+    const auto layers = build(*layer);
+    ASSERT_EQ(layers.size(), 4u);
+    ASSERT_EQ(layers[0]->numChildren(), 2);
+    auto glyphsOf = [&](int i) {
+        auto* geode = dynamic_cast<VxGeode*>(layers[0]->child(i).get());
+        auto* render = dynamic_cast<TXGlyphGroupRender*>(geode->texture().get());
+        std::vector<std::uint32_t> ids;
+        for (const TXGlyphRender& g : render->getGlyphs())
+            ids.push_back(g.textObject->getID());
+        return ids;
+    };
+    EXPECT_EQ(glyphsOf(0), (std::vector<std::uint32_t>{0, 2})) << "same plane, same facing";
+    EXPECT_EQ(glyphsOf(1), (std::vector<std::uint32_t>{1})) << "facing -z";
+}
+
+TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
+{
+    auto layer = makeLayer(u"Hi", 40.0);
+    const auto& objects = layer->getTextObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWMatrix44Tmpl<double> t0, t1;
+    t0(0, 3) = 10, t0(1, 3) = 60;
+    t1(0, 3) = 38, t1(1, 3) = 60;
+    TXGlyphGroupRender group(layer.get(), params, 2);
+    group.addGlyph(0, objects[0], t0);
+    group.addGlyph(0, objects[1], t1);
+    group.setGroupTransform(t0);
+    // The agent's pixel transform holds the group's transform, as the
+    // object's placement puts it there.
+    KWMatrix44Tmpl<double> view;
+    view(0, 0) = view(1, 1) = 1.5;
+    const KWMatrix44Tmpl<double> A = view * t0;
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, &A, true);
+    NBRef<NBNode> node = group.getNimbrel(agent);
+    auto* blend = dynamic_cast<NBGLMultiBlend*>(node.get());
+    ASSERT_TRUE(blend);
+    ASSERT_EQ(blend->GetLayers().size(), 2u);
+    EXPECT_EQ(blend->GetLayers()[0].op, kNBBlendOver);
+    EXPECT_FLOAT_EQ(blend->GetGamma(), 1.0f);
+    EXPECT_EQ(TXGlyphGroupRender::blendModeFor(2), kNBBlendAdd);
+    EXPECT_EQ(TXGlyphGroupRender::blendModeFor(1), kNBBlendOver);
+
+    // Pixel for pixel the glyphs drawn alone under view · their transform.
+    const NBRect rect = NBRectMake4i(0, 40, 140, 170);
+    NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+    auto render = [&](NBNode* n) {
+        return RSNimbrel::renderNodeToBitmap(cpu.get(), n, rect, KWPixelFormat::kRGBAFloat,
+                                             KWColorSpaceCache::linearRec709(), 32);
+    };
+    std::shared_ptr<KWBitmap> together = render(node.get());
+    ASSERT_TRUE(together);
+    std::vector<std::shared_ptr<KWBitmap>> alone;
+    for (const auto& [glyph, t] : {std::pair(objects[0], t0), std::pair(objects[1], t1)}) {
+        TXCachedGlyphRender single(layer.get(), glyph, params, 0);
+        const KWMatrix44Tmpl<double> m = view * t;
+        VxAgent a(parameters, &m, true);
+        NBRef<NBNode> n = single.getNimbrel(a);
+        ASSERT_TRUE(n);
+        alone.push_back(render(n.get()));
+    }
+    double worst = 0.0, ink = 0.0;
+    for (int y = 0; y < together->getHeight(); ++y)
+        for (int x = 0; x < together->getWidth(); ++x) {
+            const float* p = reinterpret_cast<const float*>(together->getRowAddress(y)) + 4 * x;
+            const float* a = reinterpret_cast<const float*>(alone[0]->getRowAddress(y)) + 4 * x;
+            const float* b = reinterpret_cast<const float*>(alone[1]->getRowAddress(y)) + 4 * x;
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(p[c] - (b[c] + (1.0 - b[3]) * a[c])));
+            ink += p[3];
+        }
+    EXPECT_LT(worst, 1e-5);
+    EXPECT_GT(ink, 300.0);
+
+    // Lighting bounds: none for no glyphs, the glyph's own for one.
+    TXGlyphGroupRender empty(layer.get(), params, 0);
+    const KWRect<double> none = empty.getLightingBounds();
+    EXPECT_EQ(none.width, -1.0);
+    EXPECT_EQ(none.height, -1.0);
+    NBRef<NBNode> nothing = empty.getNimbrel(agent);
+    ASSERT_TRUE(dynamic_cast<NBGLMultiBlend*>(nothing.get()));
+    EXPECT_TRUE(static_cast<NBGLMultiBlend*>(nothing.get())->GetLayers().empty());
+    TXGlyphGroupRender one(layer.get(), params, 1);
+    one.addGlyph(0, objects[0], t0);
+    KWRect<double> own;
+    objects[0]->getImageBoundsOfAttribute(&own, params.getRenderState(), 0, true, true, false, 0, 0, 1, 1);
+    const KWRect<double> lit = one.getLightingBounds();
+    EXPECT_EQ(lit.x, own.x);
+    EXPECT_EQ(lit.width, own.width);
+}
+
+} // namespace txglyphgroup_test

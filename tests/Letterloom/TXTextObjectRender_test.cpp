@@ -1,0 +1,362 @@
+// The standard glyph source: what part of the pixel transform it takes at
+// each text quality, its image against the glyph drawn straight from the
+// outline (processor and GL), the colour it paints, and the mipmap road of
+// best quality (built once, reused smaller, rebuilt larger, never for an
+// emoji).
+
+#include "TextLayerFixture.h"
+
+#include <Letterloom/TXCachedGlyphRender.h>
+#include <Letterloom/TXCachedMipmap.h>
+#include <Letterloom/TXMipmapCache.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextObjectRender.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <pictora/RSNimbrel.h>
+
+#include <rasterine/Context.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <memory>
+#include <vector>
+
+namespace txtextobjectrender_test {
+
+/// Alpha of a node over a rectangle, row by row.
+struct Alpha {
+    NBRect rect{};
+    std::vector<float> a;
+    double sum() const
+    {
+        double s = 0.0;
+        for (float v : a)
+            s += v;
+        return s;
+    }
+};
+
+Alpha renderAlpha(NBNode* node, NBRect rect, bool cpu, std::vector<float>* rgb = nullptr)
+{
+    Alpha out;
+    out.rect = rect;
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+    EXPECT_TRUE(renderer) << (cpu ? "no processor renderer" : "no GL renderer");
+    if (!renderer)
+        return out;
+    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
+        renderer.get(), node, rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
+    EXPECT_TRUE(bitmap);
+    if (!bitmap)
+        return out;
+    for (int y = 0; y < bitmap->getHeight(); ++y)
+        for (int x = 0; x < bitmap->getWidth(); ++x) {
+            const float* p = reinterpret_cast<const float*>(bitmap->getRowAddress(y)) + 4 * x;
+            out.a.push_back(p[3]);
+            if (rgb)
+                rgb->insert(rgb->end(), p, p + 3);
+        }
+    return out;
+}
+
+double maxDifference(const Alpha& a, const Alpha& b)
+{
+    double d = a.a.size() == b.a.size() ? 0.0 : 1e9;
+    for (std::size_t i = 0; i < a.a.size() && i < b.a.size(); ++i)
+        d = std::max(d, static_cast<double>(std::abs(a.a[i] - b.a[i])));
+    return d;
+}
+
+class TXTextObjectRenderTest : public txtest::TextLayerFixture {
+protected:
+    void SetUp() override
+    {
+        layer.reset(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(u"e"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        layer->getStyleRuns().front()->setRange(0, 1);
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(48.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        glyph = layer->getTextObjects().front();
+    }
+    static QVRenderParams paramsFor(int quality, bool sharp, bool cpu)
+    {
+        QVRenderParams params;
+        params.setTextRenderQuality(quality);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setSharpText(sharp);
+        technology.setIsCPU(cpu);
+        params.setRenderingTechnology(technology);
+        return params;
+    }
+    static KWMatrix44Tmpl<double> scale(double sx, double sy)
+    {
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = sx;
+        m(1, 1) = sy;
+        return m;
+    }
+    /// The glyph drawn straight from its outline under m, white.
+    NBRef<NBNode> reference(const KWMatrix44Tmpl<double>& m)
+    {
+        TXCachedGlyphRender direct(layer.get(), glyph, QVRenderParams(), 0);
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, &m, true);
+        return direct.getNimbrel(agent);
+    }
+    NBRef<NBNode> pull(TXTextObjectRender& render, const KWMatrix44Tmpl<double>& m)
+    {
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, &m, true);
+        return render.getNimbrel(agent);
+    }
+
+    std::unique_ptr<TXTextLayout> layer;
+    std::shared_ptr<TXTextObject> glyph;
+};
+
+TEST_F(TXTextObjectRenderTest, PixelTransformSupportByQuality)
+{
+    struct Case {
+        int quality;
+        bool sharp, disableBest, fixed;
+        int expected;
+    };
+    const Case cases[] = {
+        {6, true, false, false, 6}, {6, true, true, false, 1}, {6, false, false, false, 1},
+        {2, true, false, false, 1}, {0, true, false, false, 0}, {3, true, false, false, 0},
+        {6, true, false, true, 0},  {2, true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        TXTextObjectRender render(glyph, paramsFor(c.quality, c.sharp, false));
+        render.disableBestMode = c.disableBest;
+        VxRenderParameters parameters;
+        parameters.fixedScale = c.fixed;
+        EXPECT_EQ(render.pixelTransformSupport(parameters), c.expected)
+            << "quality " << c.quality << " sharp " << c.sharp << " best off " << c.disableBest << " fixed "
+            << c.fixed;
+    }
+
+    // What each quality keeps of a pixel transform that scales by 3 × 2 and
+    // moves.
+    KWMatrix44Tmpl<double> P = scale(3.0, 2.0);
+    P(0, 3) = 40.0;
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, &P, true);
+    {
+        TXTextObjectRender best(glyph, paramsFor(6, true, false));
+        KWMatrix44Tmpl<double> m = P;
+        best.fixPixelTransform(agent, &m, parameters);
+        EXPECT_EQ(m(0, 3), 40.0) << "the mipmap road takes the whole transform";
+    }
+    {
+        TXTextObjectRender draft(glyph, paramsFor(0, true, false));
+        KWMatrix44Tmpl<double> m = P;
+        draft.fixPixelTransform(agent, &m, parameters);
+        EXPECT_TRUE(m.isIdentity());
+    }
+    {
+        TXTextObjectRender normal(glyph, paramsFor(2, true, false));
+        KWMatrix44Tmpl<double> m = P;
+        normal.fixPixelTransform(agent, &m, parameters);
+        EXPECT_EQ(m(0, 3), 0.0) << "scale only";
+        EXPECT_DOUBLE_EQ(m(0, 0), 1.0) << "the layer's own scale, not the view's";
+    }
+    {
+        TXTextObjectRender sharpOff(glyph, paramsFor(6, false, false));
+        KWMatrix44Tmpl<double> m = P;
+        sharpOff.fixPixelTransform(agent, &m, parameters);
+        EXPECT_EQ(m(0, 3), 0.0);
+        EXPECT_NEAR(m(0, 0), 3.0, 1e-9);
+        EXPECT_NEAR(m(1, 1), 2.0, 1e-9);
+    }
+}
+
+TEST_F(TXTextObjectRenderTest, TheImageIsTheGlyphDrawnFromItsOutlineOnBothRenderers)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    const KWMatrix44Tmpl<double> m = scale(2.0, 2.0);
+    NBRef<NBNode> expected = reference(m);
+    ASSERT_TRUE(expected);
+    const NBRect rect = NBRectMake4i(-10, -40, 90, 110);
+    const Alpha want = renderAlpha(expected.get(), rect, true);
+    ASSERT_GT(want.sum(), 200.0) << "the reference glyph has ink";
+    for (const bool cpu : {true, false}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        TXTextObjectRender render(glyph, paramsFor(2, true, cpu));
+        render.colorize = true;
+        render.color = KWColor(1.0f, 0.5f, 0.25f, KWColorSpaceCache::linearRec709());
+        Rasterine::PerThreadContextSentry current;
+        NBRef<NBNode> node = pull(render, m);
+        ASSERT_TRUE(node);
+        std::vector<float> rgb;
+        const Alpha got = renderAlpha(node.get(), rect, cpu, &rgb);
+        EXPECT_LE(maxDifference(got, want), 2.0 / 255.0) << "the same pixels as the outline drawn directly";
+        // Painted: colour lanes are the colour times coverage.
+        for (std::size_t i = 0; i < got.a.size(); ++i) {
+            ASSERT_NEAR(rgb[3 * i], got.a[i], 1e-4);
+            ASSERT_NEAR(rgb[3 * i + 1], 0.5 * got.a[i], 1e-4);
+            ASSERT_NEAR(rgb[3 * i + 2], 0.25 * got.a[i], 1e-4);
+        }
+    }
+}
+
+TEST_F(TXTextObjectRenderTest, BestQualityBuildsOneMipmapAndSamplesIt)
+{
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    const unsigned before = TXTextObjectRender::mipmapBuilds();
+    TXTextObjectRender render(glyph, params);
+    render.colorize = true;
+    ASSERT_TRUE(render.usesBestMode());
+    const KWMatrix44Tmpl<double> m = scale(1.0, 1.0);
+    NBRef<NBNode> node = pull(render, m);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before + 1);
+    EXPECT_EQ(TXMipmapCache::shared().entries(), 1u);
+
+    // The sampled glyph carries the glyph's ink where the outline puts it.
+    const NBRect rect = NBRectMake4i(-10, -40, 50, 20);
+    const Alpha want = renderAlpha(reference(m).get(), rect, true);
+    const Alpha got = renderAlpha(node.get(), rect, true);
+    ASSERT_GT(want.sum(), 50.0);
+    EXPECT_NEAR(got.sum() / want.sum(), 1.0, 0.05) << "the same ink";
+    auto centroid = [&](const Alpha& a) {
+        double cx = 0.0, cy = 0.0, s = 0.0;
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x) {
+                const double v = a.a[static_cast<std::size_t>((y - rect.y0) * (rect.x1 - rect.x0) + (x - rect.x0))];
+                cx += v * x, cy += v * y, s += v;
+            }
+        return std::pair(cx / s, cy / s);
+    };
+    EXPECT_NEAR(centroid(got).first, centroid(want).first, 0.5);
+    EXPECT_NEAR(centroid(got).second, centroid(want).second, 0.5);
+
+    // Smaller reuses the chain; so does another source of the same glyph.
+    pull(render, scale(0.5, 0.5));
+    TXTextObjectRender again(glyph, params);
+    pull(again, m);
+    EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before + 1);
+
+    // An emoji never takes the mipmap road; nor does a source whose best
+    // mode is off.
+    glyph->setIsEmoji(true);
+    TXTextObjectRender emoji(glyph, params);
+    EXPECT_FALSE(emoji.usesBestMode());
+    glyph->setIsEmoji(false);
+    TXTextObjectRender blurred(glyph, params);
+    blurred.disableBestMode = true;
+    EXPECT_FALSE(blurred.usesBestMode());
+    EXPECT_TRUE(pull(blurred, m));
+    EXPECT_EQ(TXTextObjectRender::mipmapBuilds(), before + 1);
+
+    // GL samples the same chain.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the mipmap levels: " << why;
+    NBRef<NBNode> again2 = pull(render, m);
+    const Alpha gl = renderAlpha(again2.get(), rect, false);
+    EXPECT_LE(maxDifference(gl, got), 2.0 / 255.0) << "GL and the processor sample one chain alike";
+}
+
+TEST_F(TXTextObjectRenderTest, BestQualityRebuildsOnlyForALargerScaleThatCanBeDrawn)
+{
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    TXTextObjectRender render(glyph, params);
+    ASSERT_TRUE(pull(render, scale(1.0, 1.0)));
+    const KWHash128 key = glyph->getMipmapCacheHash(params, false, 1.0);
+    TXMipmapCache::Info info;
+    std::shared_ptr<TXCachedMipmap> chain = TXMipmapCache::shared().find(key, &info);
+    ASSERT_TRUE(chain) << "the chain is cached under the glyph's mipmap key";
+    EXPECT_GT(info.scaleX, 100.0) << "level 0 as large as the glyph may be drawn";
+
+    struct Case {
+        double cachedScale;
+        bool clamped;
+        double pullScale;
+        bool rebuilt;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1.0, false, 1.5, true, "1.5 times a chain built at scale 1"},
+        {1.0, false, 0.25, false, "smaller than the chain"},
+        {1.0, true, 1.5, false, "a clamped chain is never rebuilt"},
+        {1.0, true, 40.0, false, "not even far larger"},
+    };
+    for (const Case& c : cases) {
+        TXMipmapCache::Info stored = info;
+        stored.scaleX = stored.scaleY = c.cachedScale;
+        stored.clamped = c.clamped;
+        TXMipmapCache::shared().store(key, chain, stored);
+        const unsigned before = TXTextObjectRender::mipmapBuilds();
+        EXPECT_TRUE(pull(render, scale(c.pullScale, c.pullScale))) << c.what;
+        EXPECT_EQ(TXTextObjectRender::mipmapBuilds() - before, c.rebuilt ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(TXTextObjectRenderTest, PullsHoldingTheLayerLockAndPullsWithoutItNeverWaitOnEachOther)
+{
+    // A graph build pulls while holding the layer's lock; a render thread
+    // pulls without it. Both take the layer lock before the mipmap lock, so
+    // neither can hold one while waiting for the other (ThreadSanitizer
+    // reports any inversion of the two, whatever the interleaving).
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    std::atomic<int> nodes{0};
+    auto pulls = [&](bool holdLayer, double base) {
+        for (int i = 0; i < 12; ++i) {
+            TXTextObjectRender render(glyph, params);
+            std::optional<std::lock_guard<QVLockingGroupMutex>> lock;
+            if (holdLayer)
+                lock.emplace(layer->getGroupMutex());
+            // Growing scales make some pulls rebuild the chain.
+            if (pull(render, scale(base * (1 << (i % 4)), base * (1 << (i % 4)))))
+                ++nodes;
+        }
+    };
+    std::thread building(pulls, true, 0.5);
+    std::thread rendering(pulls, false, 0.75);
+    building.join();
+    rendering.join();
+    EXPECT_EQ(nodes.load(), 24);
+}
+
+TEST_F(TXTextObjectRenderTest, CurveShaderOnlyForLargeFilledGlyphsAtBestQuality)
+{
+    TXTextObjectRender render(glyph, paramsFor(6, true, false));
+    const bool allowed = glyph->useCurveShader();
+    EXPECT_FALSE(render.useCurveShader(scale(1.0, 1.0))) << "a 48 pt glyph is far below 512 pixels";
+    EXPECT_EQ(render.useCurveShader(scale(40.0, 40.0)), allowed);
+    render.strokeOutline = true;
+    EXPECT_FALSE(render.useCurveShader(scale(40.0, 40.0)));
+    TXTextObjectRender normal(glyph, paramsFor(2, true, false));
+    EXPECT_FALSE(normal.useCurveShader(scale(40.0, 40.0)));
+    TXTextObjectRender emoji(glyph, paramsFor(6, true, false));
+    emoji.colorGlyph = true;
+    EXPECT_FALSE(emoji.useCurveShader(scale(40.0, 40.0)));
+}
+
+} // namespace txtextobjectrender_test
