@@ -154,17 +154,21 @@ void QVCacheDisplayManager::checkSomeFrames(bool timed)
     const CMTime d = scene->getFrameDuration();
     const KWTimeRange& range = scene->getTimeRange();
     const CMTime lastFrame = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), d);
-    using Clock = std::chrono::steady_clock;
+    const auto now = [this] {
+        if (_workClock)
+            return _workClock();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     double worked = 0.0;
     bool changed = false;
     for (;;) {
-        const Clock::time_point began = Clock::now();
+        const double began = now();
         if (CMTimeCompare(_checkTime, lastFrame) > 0)
             _checkTime = range.start;
         const bool cached = isCached(_checkTime);
         const bool result = cached ? _frames->addFrame(_checkTime, d) : _frames->removeFrame(_checkTime, d);
         _checkTime = KW_CMTimeSaferAdd(_checkTime, d);
-        worked += std::chrono::duration<double>(Clock::now() - began).count();
+        worked += now() - began;
         if (!timed) {
             if (result)
                 tellDisplaysToUpdate();

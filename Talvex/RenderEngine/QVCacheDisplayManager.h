@@ -9,6 +9,7 @@
 #include <kernwell/KWNSRef.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -103,6 +104,9 @@ public:
     void checkSomeFrames(bool timed);
     CMTime getCheckTime() const { return _checkTime; }
     void setCheckTime(const CMTime& time) { _checkTime = time; }
+    /// The clock a timed pass measures its work by, in seconds (a steady
+    /// clock unless replaced; tests give one that advances by a fixed step).
+    void setWorkClock(std::function<double()> clock) { _workClock = std::move(clock); }
 
     /// A document notification's flags.
     void notify(std::uint32_t flags);
@@ -129,6 +133,7 @@ private:
     std::unique_ptr<QVFrameSet> _frames;
     bool _isObserver = false;
     CMTime _checkTime = kCMTimeZero;
+    std::function<double()> _workClock;
     KWMutex _cacheLocksMutex;
     std::map<CMTime, std::pair<KWHash128, KWNSRef>, TimeOrder> _cacheLocks;
 };

@@ -181,8 +181,14 @@ TEST_F(CacheDisplayManagerTest, PollingOnTheLastFrameGoesOnAtTheSceneStartAndCor
     EXPECT_EQ(manager->getBitmapLockCount(), 1u);
 
     // A timed pass wraps round the scene until its time is up: what is left
-    // is frame 0 alone.
+    // is frame 0 alone. The work clock moves 1/256 s a reading (exact in
+    // binary), so every frame looked at costs that much and the 0.05 s budget
+    // ends the pass after 13 frames (1 to 9, 0, 1 to 3), however loaded the
+    // machine is.
+    double clock = 0.0;
+    manager->setWorkClock([&clock] { return clock += 1.0 / 256.0; });
     manager->checkSomeFrames(true);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(4));
     ranges = manager->getFrames()->getRanges();
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(CMTimeCompare(ranges[0].start, displayFrame(0)), 0);
