@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPlugin.h>
 
+#include <extenda/ADNAddonry.h>
 #include <reelbase/RBPMRSimpleTimer.h>
 #include <reelbase/Reelbase.h>
 #include <runtime/Bundle.h>
@@ -190,6 +191,7 @@ void QVDefaultEffectPlugInLoader::setHostPropertiesAPI(const void* api)
 
 void QVDefaultEffectPlugInLoader::setAppPlugInsPath(const std::optional<std::string>& path)
 {
+    _appPlugInsPath = path;
     record("setAppPlugInsPath(" + (path ? *path : std::string("none")) + ")");
 }
 
@@ -211,6 +213,18 @@ void QVDefaultEffectPlugInLoader::setDyldRootPaths(const std::vector<std::string
 void QVDefaultEffectPlugInLoader::scanAndRegisterPlugIns()
 {
     record("scanAndRegisterPlugIns()");
+    const QVPluginScanConfiguration config = QVPluginScan::configuration();
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.scanFolders(ADNAddonry::standardFolders(_appPlugInsPath.value_or(std::string()), config.effectPlugInFolders));
+    std::string blocked;
+    if (config.blockedPlugInsList) {
+        blocked = *config.blockedPlugInsList;
+    } else if (theApp && theApp->frameworkBundle) {
+        blocked = theApp->frameworkBundle->pathForResource("BlockedPlugIns", "json");
+    }
+    std::string error;
+    if (!blocked.empty() && !addonry.loadBlockedList(blocked, &error))
+        rt::Log::warning("Cannot read the blocked plug-ins list: " + error);
 }
 
 QVDefaultEffectPlugInManager& QVDefaultEffectPlugInManager::shared()

@@ -57,7 +57,11 @@ public:
     virtual void scanAndRegisterPlugIns() = 0;
 };
 
-/// The default effect plug-in loader: finds no effect plug-ins; records its
+/// The default effect plug-in loader: `scanAndRegisterPlugIns` lists the
+/// effects bundles of the standard folders (ADNAddonry::standardFolders of
+/// the application plug-ins folder, then the configuration's
+/// `effectPlugInFolders`) into ADNAddonry::sharedAddonry(), from their
+/// manifests alone, and reads the framework's blocked list; it records its
 /// calls in order as text, e.g. "setAppPlugInsPath(/a/PlugIns)",
 /// "setDyldLibPathList(/a:/b)", "setSupportExternalContent(1)",
 /// "setHostPropertiesAPI(set)" (or "(none)"), "scanAndRegisterPlugIns()".
@@ -77,6 +81,7 @@ private:
     void record(std::string call);
 
     std::vector<std::string> _calls;
+    std::optional<std::string> _appPlugInsPath;
     std::vector<std::string>* _sink;
 };
 
@@ -144,6 +149,12 @@ struct QV_EXPORT QVPluginScanConfiguration {
     QVEffectPlugInManager* effectManager = nullptr;
     /// The host-properties object handed to effect plug-ins (none: null).
     const void* hostPropertiesAPI = nullptr;
+    /// Further folders of effects bundles (those a command names), searched
+    /// after the standard ones.
+    std::vector<std::string> effectPlugInFolders;
+    /// The blocked-plug-ins list of the host; unset: the framework bundle's
+    /// "BlockedPlugIns.json" resource (none without a framework bundle).
+    std::optional<std::string> blockedPlugInsList;
 };
 
 /// The last start-up step: finds and loads the plug-in bundles and effect
