@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVExtendaBundlePlugIn.h>
 #include <Talvex/Application/QVPlugin.h>
 
 #include <extenda/ADNAddonry.h>
@@ -281,11 +282,26 @@ std::shared_ptr<const QVEffectPlugIn> QVDefaultEffectPlugInManager::findPlugInWi
                    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
                });
     };
+    {
+        std::lock_guard<std::mutex> lock(_plugInsMutex);
+        for (const auto& plugIn : _plugIns)
+            if (sameText(plugIn->uuid(), uuid))
+                return plugIn;
+    }
+    return bundlePlugIn(ADNAddonry::sharedAddonry().plugInWithUUID(uuid));
+}
+
+std::shared_ptr<const QVEffectPlugIn>
+QVDefaultEffectPlugInManager::bundlePlugIn(const std::shared_ptr<const ADNPlugIn>& record) const
+{
+    if (!record)
+        return nullptr;
     std::lock_guard<std::mutex> lock(_plugInsMutex);
-    for (const auto& plugIn : _plugIns)
-        if (sameText(plugIn->uuid(), uuid))
-            return plugIn;
-    return nullptr;
+    for (const auto& served : _bundlePlugIns)
+        if (&static_cast<const QVExtendaBundlePlugIn&>(*served).record() == record.get())
+            return served;
+    _bundlePlugIns.push_back(std::make_shared<QVExtendaBundlePlugIn>(record));
+    return _bundlePlugIns.back();
 }
 
 std::shared_ptr<const QVEffectPlugIn>
@@ -293,11 +309,13 @@ QVDefaultEffectPlugInManager::findPlugInWithClassName(const std::string& classNa
 {
     if (className.empty())
         return nullptr;
-    std::lock_guard<std::mutex> lock(_plugInsMutex);
-    for (const auto& plugIn : _plugIns)
-        if (plugIn->className() == className)
-            return plugIn;
-    return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_plugInsMutex);
+        for (const auto& plugIn : _plugIns)
+            if (plugIn->className() == className)
+                return plugIn;
+    }
+    return bundlePlugIn(ADNAddonry::sharedAddonry().plugInWithClassName(className));
 }
 
 const std::vector<std::string>& QVPluginScan::namedBundles()

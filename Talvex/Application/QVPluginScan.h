@@ -104,7 +104,8 @@ public:
 };
 
 /// The default manager (process-wide): knows the effect plug-ins handed to
-/// `addPlugIn` (none at start); records the registrations as
+/// `addPlugIn` (none at start), then the records of ADNAddonry's bundles
+/// (each served as one QVExtendaBundlePlugIn); records the registrations as
 /// "registerAPIObject(<protocol>, <version>)".
 class QV_EXPORT QVDefaultEffectPlugInManager : public QVEffectPlugInManager {
 public:
@@ -122,9 +123,13 @@ public:
     std::shared_ptr<const QVEffectPlugIn> findPlugInWithClassName(const std::string& className) const override;
 
 private:
+    std::shared_ptr<const QVEffectPlugIn> bundlePlugIn(const std::shared_ptr<const class ADNPlugIn>& record) const;
+
     std::vector<std::string> _calls;
     mutable std::mutex _plugInsMutex;
     std::vector<std::shared_ptr<const QVEffectPlugIn>> _plugIns;
+    /// One served object per record, made on the first look-up.
+    mutable std::vector<std::shared_ptr<const QVEffectPlugIn>> _bundlePlugIns;
 };
 
 /// What the scan uses. The defaults load only the bundles of the framework's

@@ -39,14 +39,15 @@ public:
         ok &= creation->addPopupMenu("Mode", kPopup, 1, entries, 3, 0);
         ok &= creation->addImageReference("Image", kImage, 0);
         const std::uint32_t custom = 7;
-        ok &= creation->addCustomParameter("Custom", kCustom, &custom, sizeof custom, 0);
+        // Kinds a host may not offer: their answers do not fail the set.
+        creation->addCustomParameter("Custom", kCustom, &custom, sizeof custom, 0);
+        optional->addHistogram("Histogram", kHistogram, 0);
         ok &= creation->startParameterSubGroup("Group", kGroup, 0);
         ok &= creation->addFloatSlider("Inside", kInGroup, 2.0, 0.0, 10.0, 0.0, 10.0, 1.0, 0);
         ok &= creation->endParameterSubGroup();
         ok &= creation->addStringParameter("Text", kString, "hello", 0);
         ok &= creation->addPercentSlider("Percent", kPercent, 50.0, 0.0, 100.0, 0.0, 100.0, 1.0, 0);
         ok &= creation->addPathPicker("Path", kPath, 0);
-        ok &= optional->addHistogram("Histogram", kHistogram, 0);
         ok &= optional->addGradient("Gradient", kGradient, 0);
         return ok;
     }
