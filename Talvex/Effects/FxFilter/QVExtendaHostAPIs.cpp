@@ -4,6 +4,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
 #include <cstring>
+#include <mutex>
 
 QVExtendaAPIObject::~QVExtendaAPIObject() = default;
 
@@ -51,6 +52,31 @@ unsigned QVExtendaHostPropertiesAPI::numberListProperty(const char* key, double*
     for (unsigned i = 0; values && i < capacity && i < 4; ++i)
         values[i] = attributes[i];
     return 4;
+}
+
+namespace {
+
+thread_local const std::atomic<bool>* tProgressControl = nullptr;
+
+} // namespace
+
+QVExtendaProgressAPI& QVExtendaProgressAPI::sharedProgressAPI()
+{
+    // Two render threads may ask first at once: exactly one object is made.
+    static std::once_flag once;
+    static QVExtendaProgressAPI* shared = nullptr;
+    std::call_once(once, [] { shared = new QVExtendaProgressAPI; });
+    return *shared;
+}
+
+void QVExtendaProgressAPI::setControl(const std::atomic<bool>* aborted)
+{
+    tProgressControl = aborted;
+}
+
+bool QVExtendaProgressAPI::userHasCancelled() const
+{
+    return tProgressControl && tProgressControl->load(std::memory_order_acquire);
 }
 
 std::uint32_t QVExtendaVersioningAPI::versionAtCreation() const

@@ -6,6 +6,7 @@
 
 #include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
 
+#include <atomic>
 #include <cstdint>
 
 class QVExtendaSharedBase;
@@ -23,6 +24,19 @@ public:
     bool numberProperty(const char* key, double* value) const override;
     /// "kFxHostPropertiesKey_GLContextPixelFormatAttributes": 72, 73, 80, 96.
     unsigned numberListProperty(const char* key, double* values, unsigned capacity) const override;
+};
+
+/// Whether the render under way on the calling thread was cancelled; one
+/// object for the process, made once however many render threads ask first.
+class QV_EXPORT QVExtendaProgressAPI : public QVExtendaAPIObject, public FxProgressAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxProgressAPI)
+    static QVExtendaProgressAPI& sharedProgressAPI();
+    /// The calling thread's abort flag for its render (null outside renders).
+    void setControl(const std::atomic<bool>* aborted);
+    bool userHasCancelled() const;
+    /// Does nothing; answers false.
+    bool updateProgress(double) const { return false; }
 };
 
 /// The version the instance was created with.

@@ -65,3 +65,15 @@ TEST(PluginsCommandTest, WithoutFoldersAndOnBadArguments)
     EXPECT_EQ(plexatest::runPlexa("plugins extra").exitCode, 2);
     EXPECT_EQ(plexatest::runPlexa("plugins --help").exitCode, 0);
 }
+
+TEST(PluginsCommandTest, DescribeShowsTheTestFilterChannelsFromTheFolderNamed)
+{
+    const auto run = plexatest::runPlexa(
+        "describe --plugins '" PLEXA_EXTENDA_TEST_PLUGINS "' 3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10 --json", false,
+        kEnvironment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"\"Amount\"", "\"Count\"", "\"Angle\"", "\"Centre\"", "\"Group\"", "\"Text\""})
+        EXPECT_NE(run.output.find(name), std::string::npos) << name << "\n" << run.output.substr(0, 400);
+    // Without the folder the plug-in is not known.
+    EXPECT_EQ(plexatest::runPlexa("describe 3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10", false, kEnvironment).exitCode, 2);
+}
