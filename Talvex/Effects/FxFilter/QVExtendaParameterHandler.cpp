@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/Log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -229,6 +230,44 @@ struct QVExtendaParameterHandler::ChannelRef {
     }
     QVChannelBase* const channel;
     std::atomic<bool> owned{false};
+};
+
+/// The channels by parameter ID, in ascending ID order: a sorted array, so a
+/// read is one binary search over contiguous entries.
+struct QVExtendaParameterHandler::ChannelMap
+    : std::vector<std::pair<std::uint32_t, std::shared_ptr<QVExtendaParameterHandler::ChannelRef>>> {
+    using Base = std::vector<std::pair<std::uint32_t, std::shared_ptr<ChannelRef>>>;
+    using Base::erase;
+
+    const_iterator find(std::uint32_t id) const
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        return it != end() && it->first == id ? it : end();
+    }
+    iterator find(std::uint32_t id)
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        return it != end() && it->first == id ? it : end();
+    }
+    void erase(std::uint32_t id)
+    {
+        auto it = find(id);
+        if (it != end())
+            Base::erase(it);
+    }
+    std::shared_ptr<ChannelRef>& operator[](std::uint32_t id)
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        if (it == end() || it->first != id)
+            it = insert(it, {id, nullptr});
+        return it->second;
+    }
 };
 
 QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder)

@@ -270,7 +270,7 @@ public:
 
 private:
     struct ChannelRef;
-    using ChannelMap = std::map<std::uint32_t, std::shared_ptr<ChannelRef>>;
+    struct ChannelMap;
 
     void record(std::uint32_t id, QVChannelBase* channel);
     std::shared_ptr<const ChannelMap> snapshot() const { return _channelMap.load(std::memory_order_acquire); }
