@@ -813,7 +813,7 @@ bool QVExtendaParameterHandler::addPopupMenu(const char* name, std::uint32_t par
     }
     std::string items;
     for (std::uint32_t i = 0; i < entryCount; ++i)
-        items += (i ? "|" : "") + std::string(entries[i] ? entries[i] : "");
+        items += (i ? ";" : "") + std::string(entries[i] ? entries[i] : "");
     struct Menu {
         const char* name;
         std::uint32_t id;

@@ -169,6 +169,7 @@ TEST_F(HandlerTest, PopupAngleColourAndPointDefaults)
     ASSERT_TRUE(handler.addPopupMenu("Mode", 3, 2, three, 3, 0x1));
     auto* menu = dynamic_cast<QVChannelEnum*>(handler.channelWithID(3));
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getStrings().toUTF8(), "A;B;C");
     EXPECT_EQ(menu->getMin(), 0.0);
     EXPECT_EQ(menu->getMax(), 2.0);
     EXPECT_EQ(menu->getValueAsDouble(kCMTimeZero), 2.0);
