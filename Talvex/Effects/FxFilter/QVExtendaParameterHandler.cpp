@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
@@ -855,7 +856,8 @@ bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::ui
 {
     if (!isPlugInID(parmId))
         return false;
-    auto* folder = new QVChannelFolder(nullptr, text(name), currentFolder(), parmId, 0);
+    // Made by the folder factory, so a file can name its kind.
+    auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), text(name), currentFolder(), parmId, 0);
     if (flags & 0x20)
         folder->resetFlag(0x10);
     if (flags & 0x2)

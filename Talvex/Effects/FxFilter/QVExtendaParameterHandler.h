@@ -214,6 +214,8 @@ public:
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
     void addAbsolutePointCheckbox(std::uint32_t channelID);
 
+    /// Enters a standard channel read from a file under its key.
+    void addHostChannel(std::uint32_t id, QVChannelBase* channel) { record(id, channel); }
     /// The host channel recorded under `id`, or null.
     QVChannelBase* hostChannel(std::uint32_t id) const;
     QVChannel* absolutePointsChannel() const;

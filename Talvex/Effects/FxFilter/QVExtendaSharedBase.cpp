@@ -20,6 +20,21 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaInHouse.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxBundle.h>
@@ -365,13 +380,17 @@ bool QVExtendaSharedBase::isExtendaPluginMissing(KWString* name) const
 bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     QVChannelFolder* folder = _handler.currentFolder();
-    if (_plugIn || !folder || element.getScopeTable() != kQVChannelScope ||
-        element.getTag() != kQVChannelScopeParameter)
+    if (!folder || element.getScopeTable() != kQVChannelScope || element.getTag() != kQVChannelScopeParameter)
         return false;
     std::uint32_t id = 0;
     std::uint32_t factoryNumber = 0;
     if (!stream.getAttributeAsUInt32(element, kQVParameterID, id) || folder->getChildWithID(id) ||
         !stream.getAttributeAsUInt32(element, kQVParameterFactoryID, factoryNumber))
+        return false;
+    // With dynamic parameters the host's standard channels come from the
+    // file too, after the plug-in's.
+    const bool standard = id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
+    if (_plugIn && !(standard && getUsesDynamicParams()))
         return false;
     auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
     if (!factory)
@@ -389,10 +408,12 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
             firstHostChannel = child;
             break;
         }
-    if (firstHostChannel)
+    if (firstHostChannel && !standard)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
         folder->push_back(channel);
+    if (standard)
+        _handler.addHostChannel(id, channel);
     channel->parse(stream, element);
     return true;
 }
@@ -480,3 +501,239 @@ bool QVExtendaSharedBase::canRenderThreadSafely() const
 bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
 
 void QVExtendaSharedBase::getPlugInBounds(KWRect<double>&, const QVRenderState&) {}
+
+// --- Dynamic parameters in the project file ------------------------------------------------------
+
+namespace {
+
+enum : std::uint32_t {
+    kDynamicChannels = 21000,
+    kDynamicParameter = 20000,
+    kDynamicName = 110,
+    kDynamicID = 111,
+    kDynamicFactoryID = 113,
+    kDynamicMin = 21001,
+    kDynamicMax = 21002,
+    kDynamicSliderMin = 21003,
+    kDynamicSliderMax = 21004,
+    kDynamicCoarseDelta = 21005,
+    kDynamicFineDelta = 21006,
+    kDynamicMenuOption = 21007,
+    kDynamicDefault = 21008,
+    kDynamicDefaultRed = 21009,
+    kDynamicDefaultGreen = 21010,
+    kDynamicDefaultBlue = 21011,
+    kDynamicDefaultAlpha = 21012,
+    kDynamicDefaultX = 21013,
+    kDynamicDefaultY = 21014,
+    kDynamicGroupEnd = 21015,
+};
+
+/// Kinds written as one parameter although they are folders of components.
+bool isSingleParameter(const QVChannelBase& channel)
+{
+    return dynamic_cast<const QVChannelColorNoAlpha*>(&channel) || dynamic_cast<const QVChannelPositionPercent*>(&channel) ||
+           dynamic_cast<const QVChannelGradient*>(&channel);
+}
+
+bool isPlainValueChannel(const QVChannelBase& channel)
+{
+    return dynamic_cast<const QVChannelAngle*>(&channel) || dynamic_cast<const QVChannelUint32*>(&channel) ||
+           dynamic_cast<const QVChannelPercent*>(&channel) || dynamic_cast<const QVChannelDouble*>(&channel);
+}
+
+void writeNumber(KWSerializerWriteStream& stream, std::uint32_t tag, double value)
+{
+    stream.startElement(tag);
+    stream.writeValue(value);
+    stream.endElement();
+}
+
+double componentDefault(const QVChannelBase& compound, std::uint32_t id)
+{
+    const auto* folder = dynamic_cast<const QVChannelFolder*>(&compound);
+    const auto* component = folder ? dynamic_cast<const QVChannel*>(folder->getChildWithID(id)) : nullptr;
+    return component ? component->getDefaultValue() : 0.0;
+}
+
+void setComponentDefault(QVChannelBase& compound, std::uint32_t id, double value)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(&compound);
+    if (auto* component = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr) {
+        component->setDefaultValue(value);
+        component->reset();
+    }
+}
+
+} // namespace
+
+void QVExtendaSharedBase::writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root)
+{
+    stream.pushScope(QVDynamicChannelsScope);
+    stream.startElement(kDynamicChannels);
+    if (root)
+        writeFolder(stream, *root);
+    stream.endElement();
+    stream.popScope();
+}
+
+void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder)
+{
+    for (QVChannelBase* child : folder.getChildren()) {
+        const std::uint32_t id = child->getID();
+        // The host's standard channels are not the plug-in's.
+        if (id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID)
+            continue;
+        if (_handler.channelWithID(id) != child)
+            continue;
+        const bool group = dynamic_cast<QVChannelFolder*>(child) && !isSingleParameter(*child);
+        writeDynamicParameter(stream, *child, group);
+    }
+}
+
+void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group)
+{
+    stream.startElement(kDynamicParameter);
+    stream.writeAttribute(kDynamicName, channel.getName());
+    stream.writeAttribute(kDynamicID, channel.getID());
+    if (!stream.isHashStream()) {
+        QVFactory* factory = channel.getFactoryForSerialization(stream, false);
+        if (factory && factory->fileRefID() != 0)
+            stream.writeAttribute(kDynamicFactoryID, factory->fileRefID());
+    }
+    if (group) {
+        writeFolder(stream, static_cast<QVChannelFolder&>(channel));
+        writeNumber(stream, kDynamicGroupEnd, 0);
+    } else if (isPlainValueChannel(channel)) {
+        const auto& value = static_cast<const QVChannel&>(channel);
+        writeNumber(stream, kDynamicMin, value.getMin());
+        writeNumber(stream, kDynamicMax, value.getMax());
+        writeNumber(stream, kDynamicSliderMin, value.getSliderMin());
+        writeNumber(stream, kDynamicSliderMax, value.getSliderMax());
+        writeNumber(stream, kDynamicCoarseDelta, value.getCoarseStep());
+        writeNumber(stream, kDynamicFineDelta, value.getFineStep());
+        writeNumber(stream, kDynamicDefault, value.getDefaultValue());
+    } else if (const auto* toggle = dynamic_cast<const QVChannelBool*>(&channel)) {
+        writeNumber(stream, kDynamicDefault, toggle->getDefaultValue());
+    } else if (const auto* menu = dynamic_cast<const QVChannelEnum*>(&channel)) {
+        const std::string items = menu->getStrings().toUTF8();
+        std::size_t start = 0;
+        while (!items.empty()) {
+            const std::size_t end = items.find(';', start);
+            stream.startElement(kDynamicMenuOption);
+            stream.writeValue(KWString(items.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+            stream.endElement();
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        writeNumber(stream, kDynamicDefault, menu->getDefaultValue());
+    } else if (dynamic_cast<const QVChannelColorNoAlpha*>(&channel)) {
+        writeNumber(stream, kDynamicDefaultRed, componentDefault(channel, QVChannelColorNoAlpha::kRedID));
+        writeNumber(stream, kDynamicDefaultGreen, componentDefault(channel, QVChannelColorNoAlpha::kGreenID));
+        writeNumber(stream, kDynamicDefaultBlue, componentDefault(channel, QVChannelColorNoAlpha::kBlueID));
+        if (dynamic_cast<const QVChannelColor*>(&channel))
+            writeNumber(stream, kDynamicDefaultAlpha, componentDefault(channel, QVChannelColor::kAlphaID));
+    } else if (dynamic_cast<const QVChannelPositionPercent*>(&channel)) {
+        writeNumber(stream, kDynamicDefaultX, componentDefault(channel, QVChannel2D::kXID));
+        writeNumber(stream, kDynamicDefaultY, componentDefault(channel, QVChannel2D::kYID));
+    }
+    stream.endElement();
+}
+
+void QVExtendaSharedBase::pushDynamicParamScope(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVDynamicChannelsScope);
+}
+
+bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() != QVDynamicChannelsScope)
+        return false;
+    QVChannelBase* current = _currentDynamicChannel;
+    auto* plain = current && isPlainValueChannel(*current) ? static_cast<QVChannel*>(current) : nullptr;
+    double number = 0.0;
+    const bool isNumber = element.getAsDouble(number);
+    switch (element.getTag()) {
+    case kDynamicParameter: {
+        _currentDynamicChannel = nullptr;
+        std::uint32_t id = 0;
+        std::uint32_t factoryNumber = 0;
+        KWString name;
+        if (!stream.getAttributeAsUInt32(element, kDynamicID, id) ||
+            !stream.getAttributeAsUInt32(element, kDynamicFactoryID, factoryNumber))
+            return true;
+        stream.getAttributeAsString(element, kDynamicName, name);
+        auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
+        QVChannelBase* channel = factory ? factory->createChannel(name, id) : nullptr;
+        if (!channel)
+            return true;
+        // Compound kinds written as one parameter are read as one: opening
+        // them as a group would put the parameters after them inside.
+        auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+        if (folder && !isSingleParameter(*channel)) {
+            _handler.addExistingGroup(folder);
+        } else {
+            _handler.addExistingChannel(channel);
+            _currentDynamicChannel = channel;
+        }
+        return true;
+    }
+    case kDynamicMin:
+        if (plain && isNumber)
+            plain->setMin(number);
+        return true;
+    case kDynamicMax:
+        if (plain && isNumber)
+            plain->setMax(number);
+        return true;
+    case kDynamicSliderMin:
+        if (plain && isNumber)
+            plain->setSliderMin(number);
+        return true;
+    case kDynamicSliderMax:
+        if (plain && isNumber)
+            plain->setSliderMax(number);
+        return true;
+    case kDynamicMenuOption: {
+        KWString text;
+        if (auto* menu = dynamic_cast<QVChannelEnum*>(current); menu && element.getAsString(text)) {
+            const KWString items = menu->getStrings();
+            menu->setStrings(items.empty() ? text : items + KWString(";") + text);
+        }
+        return true;
+    }
+    case kDynamicDefault:
+        if (isNumber) {
+            if (auto* value = dynamic_cast<QVChannel*>(current);
+                value && (plain || dynamic_cast<QVChannelBool*>(current) || dynamic_cast<QVChannelEnum*>(current))) {
+                value->setDefaultValue(number);
+                value->reset();
+            }
+        }
+        return true;
+    case kDynamicDefaultRed:
+    case kDynamicDefaultGreen:
+    case kDynamicDefaultBlue:
+        if (current && isNumber && dynamic_cast<QVChannelColorNoAlpha*>(current))
+            setComponentDefault(*current, element.getTag() - kDynamicDefaultRed + QVChannelColorNoAlpha::kRedID, number);
+        return true;
+    case kDynamicDefaultAlpha:
+        if (current && isNumber && dynamic_cast<QVChannelColor*>(current))
+            setComponentDefault(*current, QVChannelColor::kAlphaID, number);
+        return true;
+    case kDynamicDefaultX:
+    case kDynamicDefaultY:
+        if (current && isNumber && dynamic_cast<QVChannelPositionPercent*>(current))
+            setComponentDefault(*current, element.getTag() == kDynamicDefaultX ? QVChannel2D::kXID : QVChannel2D::kYID,
+                                number);
+        return true;
+    case kDynamicGroupEnd:
+        _currentDynamicChannel = nullptr;
+        _handler.endParameterSubGroup();
+        return true;
+    default:
+        return true;
+    }
+}
+

@@ -134,6 +134,21 @@ public:
     /// nothing here (the rectangle is left alone).
     virtual void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state);
 
+    // --- Dynamic parameters in the project file ------------------------------------------
+    // An instance that uses dynamic parameters saves their descriptions
+    // ("dynamicChannels": one "dynamicParameter" per channel or group, with
+    // its ranges, defaults and menu entries) before the channels' values,
+    // and recreates the channels from them when read.
+
+    /// Writes "dynamicChannels" for the plug-in's channels under `root`
+    /// (the host's standard channels are left out; hash streams get no
+    /// factory numbers).
+    void writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root);
+    void pushDynamicParamScope(KWSerializerReadStream& stream);
+    /// One element of the dynamic-parameter scope; false for an element of
+    /// another scope.
+    bool parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element);
+
 protected:
     /// Reads a parameter element the folder does not know while the plug-in
     /// is missing: the channel is made from the file's factory for it and
@@ -152,6 +167,8 @@ private:
     void construct(const QVExtendaSharedBase* source);
     void registerRows(bool remaining);
     void release();
+    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    void writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group);
 
     KWString _identifier;
     KWString _name;
@@ -163,6 +180,8 @@ private:
     bool _external = false;
     bool _blocked = false;
     bool _modern = true;
+    /// The channel the dynamic-parameter elements being read apply to.
+    QVChannelBase* _currentDynamicChannel = nullptr;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;
     int _pluginVersion;
     std::atomic<bool> _dynamicParams;
