@@ -13,6 +13,9 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVFactories.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace dynamicparamstest {
 
 constexpr const char* kDynamicUUID = "8C4E9B21-0A6F-4D3C-B7E5-19F2D6A3C802";
@@ -58,6 +61,8 @@ TEST_F(DynamicParametersTest, WrittenReadAndWrittenAgainByteForByte)
     QVDocument document(false);
     std::uint32_t layerID = 0;
     const std::string first = project(document, layerID);
+    if (const char* dump = std::getenv("PLEXA_DUMP_DYNAMIC_PROJECT"))
+        std::ofstream(dump) << first;
     ASSERT_NE(first.find("<dynamicChannels>"), std::string::npos) << fxtest::nodesPart(first);
     ASSERT_NE(first.find("<menuOption>Hard</menuOption>"), std::string::npos) << fxtest::nodesPart(first);
     ASSERT_NE(first.find("<groupEnd>"), std::string::npos);
