@@ -2,8 +2,10 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVExtendaBundlePlugIn.h>
 #include <Talvex/Application/QVPlugin.h>
 
+#include <extenda/ADNAddonry.h>
 #include <reelbase/RBPMRSimpleTimer.h>
 #include <reelbase/Reelbase.h>
 #include <runtime/Bundle.h>
@@ -190,6 +192,7 @@ void QVDefaultEffectPlugInLoader::setHostPropertiesAPI(const void* api)
 
 void QVDefaultEffectPlugInLoader::setAppPlugInsPath(const std::optional<std::string>& path)
 {
+    _appPlugInsPath = path;
     record("setAppPlugInsPath(" + (path ? *path : std::string("none")) + ")");
 }
 
@@ -211,6 +214,18 @@ void QVDefaultEffectPlugInLoader::setDyldRootPaths(const std::vector<std::string
 void QVDefaultEffectPlugInLoader::scanAndRegisterPlugIns()
 {
     record("scanAndRegisterPlugIns()");
+    const QVPluginScanConfiguration config = QVPluginScan::configuration();
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.scanFolders(ADNAddonry::standardFolders(_appPlugInsPath.value_or(std::string()), config.effectPlugInFolders));
+    std::string blocked;
+    if (config.blockedPlugInsList) {
+        blocked = *config.blockedPlugInsList;
+    } else if (theApp && theApp->frameworkBundle) {
+        blocked = theApp->frameworkBundle->pathForResource("BlockedPlugIns", "json");
+    }
+    std::string error;
+    if (!blocked.empty() && !addonry.loadBlockedList(blocked, &error))
+        rt::Log::warning("Cannot read the blocked plug-ins list: " + error);
 }
 
 QVDefaultEffectPlugInManager& QVDefaultEffectPlugInManager::shared()
@@ -267,11 +282,26 @@ std::shared_ptr<const QVEffectPlugIn> QVDefaultEffectPlugInManager::findPlugInWi
                    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
                });
     };
+    {
+        std::lock_guard<std::mutex> lock(_plugInsMutex);
+        for (const auto& plugIn : _plugIns)
+            if (sameText(plugIn->uuid(), uuid))
+                return plugIn;
+    }
+    return bundlePlugIn(ADNAddonry::sharedAddonry().plugInWithUUID(uuid));
+}
+
+std::shared_ptr<const QVEffectPlugIn>
+QVDefaultEffectPlugInManager::bundlePlugIn(const std::shared_ptr<const ADNPlugIn>& record) const
+{
+    if (!record)
+        return nullptr;
     std::lock_guard<std::mutex> lock(_plugInsMutex);
-    for (const auto& plugIn : _plugIns)
-        if (sameText(plugIn->uuid(), uuid))
-            return plugIn;
-    return nullptr;
+    for (const auto& served : _bundlePlugIns)
+        if (&static_cast<const QVExtendaBundlePlugIn&>(*served).record() == record.get())
+            return served;
+    _bundlePlugIns.push_back(std::make_shared<QVExtendaBundlePlugIn>(record));
+    return _bundlePlugIns.back();
 }
 
 std::shared_ptr<const QVEffectPlugIn>
@@ -279,11 +309,13 @@ QVDefaultEffectPlugInManager::findPlugInWithClassName(const std::string& classNa
 {
     if (className.empty())
         return nullptr;
-    std::lock_guard<std::mutex> lock(_plugInsMutex);
-    for (const auto& plugIn : _plugIns)
-        if (plugIn->className() == className)
-            return plugIn;
-    return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_plugInsMutex);
+        for (const auto& plugIn : _plugIns)
+            if (plugIn->className() == className)
+                return plugIn;
+    }
+    return bundlePlugIn(ADNAddonry::sharedAddonry().plugInWithClassName(className));
 }
 
 const std::vector<std::string>& QVPluginScan::namedBundles()

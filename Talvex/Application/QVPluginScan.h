@@ -57,7 +57,11 @@ public:
     virtual void scanAndRegisterPlugIns() = 0;
 };
 
-/// The default effect plug-in loader: finds no effect plug-ins; records its
+/// The default effect plug-in loader: `scanAndRegisterPlugIns` lists the
+/// effects bundles of the standard folders (ADNAddonry::standardFolders of
+/// the application plug-ins folder, then the configuration's
+/// `effectPlugInFolders`) into ADNAddonry::sharedAddonry(), from their
+/// manifests alone, and reads the framework's blocked list; it records its
 /// calls in order as text, e.g. "setAppPlugInsPath(/a/PlugIns)",
 /// "setDyldLibPathList(/a:/b)", "setSupportExternalContent(1)",
 /// "setHostPropertiesAPI(set)" (or "(none)"), "scanAndRegisterPlugIns()".
@@ -77,6 +81,7 @@ private:
     void record(std::string call);
 
     std::vector<std::string> _calls;
+    std::optional<std::string> _appPlugInsPath;
     std::vector<std::string>* _sink;
 };
 
@@ -99,7 +104,8 @@ public:
 };
 
 /// The default manager (process-wide): knows the effect plug-ins handed to
-/// `addPlugIn` (none at start); records the registrations as
+/// `addPlugIn` (none at start), then the records of ADNAddonry's bundles
+/// (each served as one QVExtendaBundlePlugIn); records the registrations as
 /// "registerAPIObject(<protocol>, <version>)".
 class QV_EXPORT QVDefaultEffectPlugInManager : public QVEffectPlugInManager {
 public:
@@ -117,9 +123,13 @@ public:
     std::shared_ptr<const QVEffectPlugIn> findPlugInWithClassName(const std::string& className) const override;
 
 private:
+    std::shared_ptr<const QVEffectPlugIn> bundlePlugIn(const std::shared_ptr<const class ADNPlugIn>& record) const;
+
     std::vector<std::string> _calls;
     mutable std::mutex _plugInsMutex;
     std::vector<std::shared_ptr<const QVEffectPlugIn>> _plugIns;
+    /// One served object per record, made on the first look-up.
+    mutable std::vector<std::shared_ptr<const QVEffectPlugIn>> _bundlePlugIns;
 };
 
 /// What the scan uses. The defaults load only the bundles of the framework's
@@ -144,6 +154,12 @@ struct QV_EXPORT QVPluginScanConfiguration {
     QVEffectPlugInManager* effectManager = nullptr;
     /// The host-properties object handed to effect plug-ins (none: null).
     const void* hostPropertiesAPI = nullptr;
+    /// Further folders of effects bundles (those a command names), searched
+    /// after the standard ones.
+    std::vector<std::string> effectPlugInFolders;
+    /// The blocked-plug-ins list of the host; unset: the framework bundle's
+    /// "BlockedPlugIns.json" resource (none without a framework bundle).
+    std::optional<std::string> blockedPlugInsList;
 };
 
 /// The last start-up step: finds and loads the plug-in bundles and effect

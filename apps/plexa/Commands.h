@@ -60,6 +60,8 @@ int collectCommand(int argc, char** argv);
 void collectUsage();
 int outlineCommand(int argc, char** argv);
 void outlineUsage();
+int pluginsCommand(int argc, char** argv);
+void pluginsUsage();
 
 /// Opens the project FILE into document (inside a running headless session,
 /// whose interaction it ends) and finds in its scene the node KEY names, by

@@ -6,6 +6,8 @@
 
 #include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+
+#include <extenda/ADNAddonry.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVFolderElementShadows_Factory.h>
 #include <Talvex/Application/Factories/QVLightingFolder_Factory.h>
@@ -261,6 +263,16 @@ int describeCommand(int argc, char** argv)
 
     std::string factoryName;
     QVFactory* factory = findType(type, factoryName);
+    // An effects plug-in of the bundles found (by UUID or class name): a
+    // plug-in filter made with it.
+    if (!factory) {
+        const ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+        std::shared_ptr<const ADNPlugIn> plugIn = addonry.plugInWithUUID(type);
+        if (!plugIn)
+            plugIn = addonry.plugInWithClassName(type);
+        if (plugIn && plugIn->conformsTo("FxFilter"))
+            factory = findType("QVFxFilter", factoryName);
+    }
     if (!factory) {
         session.endInteraction();
         std::fprintf(stderr, "plexa: describe: unknown type '%s'\n", type);

@@ -28,6 +28,9 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWXMLReadStream.h>
 
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -689,6 +692,19 @@ int infoCommand(int argc, char** argv)
             if (*it && (*it)->getIsFileMissing())
                 missingMedia.emplace_back((*it)->getName().toUTF8(), (*it)->getMissingFileURL().toUTF8());
 
+    // Effects plug-ins the project names that the host does not have (the
+    // project keeps their parameters and saves them back).
+    std::vector<std::string> missingPlugins;
+    if (QVScene* scene = document.getScene())
+        for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+            if (*it)
+                for (QVEffect* effect : (*it)->getEffects()) {
+                    KWString name;
+                    if (effect && effect->isPluginMissing(&name) &&
+                        std::find(missingPlugins.begin(), missingPlugins.end(), name.toUTF8()) == missingPlugins.end())
+                        missingPlugins.push_back(name.toUTF8());
+                }
+
     const QVDocumentType type = QVDocument::documentTypeForPath(file);
     const auto& problems = document.getLoadReport();
     const std::string formatVersion =
@@ -734,6 +750,10 @@ int infoCommand(int argc, char** argv)
             std::printf("%s{\"name\": %s, \"location\": %s}", i ? ", " : "", jsonText(missingMedia[i].first).c_str(),
                         jsonText(missingMedia[i].second).c_str());
         std::printf("],\n");
+        std::printf("  \"missingPlugins\": [");
+        for (std::size_t i = 0; i < missingPlugins.size(); ++i)
+            std::printf("%s%s", i ? ", " : "", jsonText(missingPlugins[i]).c_str());
+        std::printf("],\n");
         std::printf("  \"problems\": [");
         first = true;
         for (const QVLoadProblem& p : problems) {
@@ -767,6 +787,11 @@ int infoCommand(int argc, char** argv)
             std::printf("Missing media:\n");
             for (const auto& [name, location] : missingMedia)
                 std::printf("  %s: %s\n", name.c_str(), location.c_str());
+        }
+        if (!missingPlugins.empty()) {
+            std::printf("Missing plug-ins:\n");
+            for (const std::string& name : missingPlugins)
+                std::printf("  %s\n", name.c_str());
         }
         std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
         for (const QVLoadProblem& p : problems) {

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "PlexaBuildInfo.gen.h"
+#include "PluginsOption.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,8 +57,14 @@ int main(int argc, char** argv)
     if (argc > 1 && argv[1][0] != '-') {
         if (std::strcmp(argv[1], "help") == 0)
             return help(argc - 2, argv + 2);
-        if (const plexa::Command* command = plexa::findCommand(argv[1]))
-            return command->run(argc - 2, argv + 2);
+        if (const plexa::Command* command = plexa::findCommand(argv[1])) {
+            int commandArgc = argc - 2;
+            if (plexa::takesPluginsOption(command->name)) {
+                if (const int code = plexa::takePluginsOptions(command->name, commandArgc, argv + 2); code >= 0)
+                    return code;
+            }
+            return command->run(commandArgc, argv + 2);
+        }
         std::fprintf(stderr, "plexa: unknown command '%s'\n", argv[1]);
         printHelp();
         return 2;

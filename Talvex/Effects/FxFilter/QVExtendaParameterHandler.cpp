@@ -7,33 +7,525 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWRect.h>
+#include <Talvex/Channels/QVChanElementOrFootageRef.h>
+#include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelText.h>
+#include <paramlink/QVChannelUint32.h>
+#include <runtime/Log.h>
 
-QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder) : _folder(folder) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> gPendingDeletions{0};
+
+constexpr std::uint64_t kHiddenChannelFlags = 0x410020;
+constexpr std::uint64_t kPlugInSettableFlags = 0x41003c;
+constexpr std::uint32_t kValidatedFlagMask = 0x2037f;
+
+KWString text(const char* name)
+{
+    return KWString(name ? name : "");
+}
+
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logError(const char* format, ...)
+{
+    char buffer[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    rt::Log::warning(buffer);
+}
+
+bool floatParameterIsValid(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
+                           double value, std::uint32_t flags)
+{
+    const int pid = static_cast<int>(id);
+    if (flags & ~kValidatedFlagMask) {
+        logError("Extenda Error: Parameter %d has unrecognized parameter flags (%d). Parameter not added.\n", pid,
+                 static_cast<int>(flags));
+        return false;
+    }
+    if (flags == 0) {
+        if (min > max) {
+            logError("Extenda Error: Parameter %d has invalid parameter min (%f) and max (%f). (min is greater than "
+                     "max) Parameter not added.\n",
+                     pid, min, max);
+            return false;
+        }
+        if (!(min <= value && value <= max)) {
+            logError("Extenda Error: Parameter %d has a default value (%f) that is not between the parameter min "
+                     "(%f) and max (%f). Parameter not added.\n",
+                     pid, value, min, max);
+            return false;
+        }
+        if (min > sliderMin) {
+            logError("Extenda Error: Parameter %d has a slider min (%f) less than parameter min (%f). Parameter not "
+                     "added. Parameter not added.\n",
+                     pid, sliderMin, min);
+            return false;
+        }
+        if (sliderMin > max) {
+            logError("Extenda Error: Parameter %d has a slider min (%f) greater than parameter max (%f). Parameter "
+                     "not added. Parameter not added.\n",
+                     pid, sliderMin, max);
+            return false;
+        }
+        if (sliderMax > max) {
+            logError("Extenda Error: Parameter %d has a slider max (%f) greater than parameter max (%f). Parameter "
+                     "not added. Parameter not added.\n",
+                     pid, sliderMax, max);
+            return false;
+        }
+        if (min > sliderMax) {
+            logError("Extenda Error: Parameter %d has a slider max (%f) less than parameter min (%f). Parameter not "
+                     "added. Parameter not added.\n",
+                     pid, sliderMax, min);
+            return false;
+        }
+    }
+    const struct {
+        double value;
+        const char* what;
+    } finite[] = {{min, "an invalid parameter min"}, {max, "an invalid parameter max"},
+                  {value, "an invalid default value"}, {sliderMin, "an invalid slider min"},
+                  {sliderMax, "an invalid slider max"}};
+    for (const auto& check : finite)
+        if (!std::isfinite(check.value)) {
+            logError("Extenda Error: Parameter %d has %s (%f). Parameter not added.\n", pid, check.what, check.value);
+            return false;
+        }
+    if (sliderMin > sliderMax) {
+        logError("Extenda Error: Parameter %d has invalid slider min (%f) and max (%f). (min is greater than max) "
+                 "Parameter not added.\n",
+                 pid, sliderMin, sliderMax);
+        return false;
+    }
+    if (!(sliderMin <= value && value <= sliderMax)) {
+        logError("Extenda Error: Parameter %d has a default value (%f) that is not between the slider min (%f) and "
+                 "max (%f). Parameter not added.\n",
+                 pid, value, sliderMin, sliderMax);
+        return false;
+    }
+    return true;
+}
+
+bool intParameterIsValid(std::uint32_t id, std::int32_t min, std::int32_t max, std::int32_t sliderMin,
+                         std::int32_t sliderMax, std::int32_t value, std::uint32_t flags)
+{
+    const int pid = static_cast<int>(id);
+    if (flags & ~kValidatedFlagMask) {
+        logError("Extenda Error: Parameter %d has unrecognized parameter flags (%d). Parameter not added.\n", pid,
+                 static_cast<int>(flags));
+        return false;
+    }
+    if (flags == 0) {
+        if (min > max) {
+            logError("Extenda Error: Parameter %d has invalid parameter min (%d) and max (%d). (min is greater than "
+                     "max) Parameter not added.\n",
+                     pid, min, max);
+            return false;
+        }
+        if (!(min <= value && value <= max)) {
+            logError("Extenda Error: Parameter %d has a default value (%d) that is not between the parameter min "
+                     "(%d) and max (%d). Parameter not added.\n",
+                     pid, value, min, max);
+            return false;
+        }
+        if (min > sliderMin) {
+            logError("Extenda Error: Parameter %d has a slider min (%d) less than parameter min (%d). Parameter not "
+                     "added. Parameter not added.\n",
+                     pid, sliderMin, min);
+            return false;
+        }
+        if (sliderMin > max) {
+            logError("Extenda Error: Parameter %d has a slider min (%d) greater than parameter max (%d). Parameter "
+                     "not added. Parameter not added.\n",
+                     pid, sliderMin, max);
+            return false;
+        }
+        if (sliderMax > max) {
+            logError("Extenda Error: Parameter %d has a slider max (%d) greater than parameter max (%d). Parameter "
+                     "not added. Parameter not added.\n",
+                     pid, sliderMax, max);
+            return false;
+        }
+        if (min > sliderMax) {
+            logError("Extenda Error: Parameter %d has a slider max (%d) less than parameter min (%d). Parameter not "
+                     "added. Parameter not added.\n",
+                     pid, sliderMax, min);
+            return false;
+        }
+    }
+    if (sliderMin > sliderMax) {
+        logError("Extenda Error: Parameter %d has invalid slider min (%d) and max (%d). (min is greater than max) "
+                 "Parameter not added. Parameter not added.\n",
+                 pid, sliderMin, sliderMax);
+        return false;
+    }
+    if (!(sliderMin <= value && value <= sliderMax)) {
+        logError("Extenda Error: Parameter %d has a default value (%d) that is not between the slider min (%d) and "
+                 "max (%d). Parameter not added.\n",
+                 pid, value, sliderMin, sliderMax);
+        return false;
+    }
+    return true;
+}
+
+bool isPlugInID(std::uint32_t id)
+{
+    return id - 1 <= 9997;
+}
+
+KWColor defaultColor(double red, double green, double blue, double alpha)
+{
+    KWColor color(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)));
+    color.setRGBA(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                  static_cast<float>(alpha));
+    return color;
+}
+
+bool isStandardID(std::uint32_t id)
+{
+    return id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
+}
+
+} // namespace
+
+/// One channel as the published maps hold it. A channel taken out of the
+/// handler is `owned` here and goes with the last map that still lists it.
+struct QVExtendaParameterHandler::ChannelRef {
+    explicit ChannelRef(QVChannelBase* c) : channel(c) {}
+    ChannelRef(const ChannelRef&) = delete;
+    ChannelRef& operator=(const ChannelRef&) = delete;
+    ~ChannelRef()
+    {
+        if (owned.load(std::memory_order_acquire)) {
+            delete channel;
+            gPendingDeletions.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    QVChannelBase* const channel;
+    std::atomic<bool> owned{false};
+};
+
+/// The channels by parameter ID, in ascending ID order: a sorted array, so a
+/// read is one binary search over contiguous entries.
+struct QVExtendaParameterHandler::ChannelMap
+    : std::vector<std::pair<std::uint32_t, std::shared_ptr<QVExtendaParameterHandler::ChannelRef>>> {
+    using Base = std::vector<std::pair<std::uint32_t, std::shared_ptr<ChannelRef>>>;
+    using Base::erase;
+
+    const_iterator find(std::uint32_t id) const
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        return it != end() && it->first == id ? it : end();
+    }
+    iterator find(std::uint32_t id)
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        return it != end() && it->first == id ? it : end();
+    }
+    void erase(std::uint32_t id)
+    {
+        auto it = find(id);
+        if (it != end())
+            Base::erase(it);
+    }
+    std::shared_ptr<ChannelRef>& operator[](std::uint32_t id)
+    {
+        auto it = std::lower_bound(begin(), end(), id, [](const auto& entry, std::uint32_t key) {
+            return entry.first < key;
+        });
+        if (it == end() || it->first != id)
+            it = insert(it, {id, nullptr});
+        return it->second;
+    }
+};
+
+QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder)
+    : _folderStack(1, folder), _channelMap(std::make_shared<const ChannelMap>())
+{
+}
+
+QVExtendaParameterHandler::~QVExtendaParameterHandler() = default;
+
+int QVExtendaParameterHandler::pendingChannelDeletions()
+{
+    return gPendingDeletions.load(std::memory_order_relaxed);
+}
+
+void QVExtendaParameterHandler::enter(std::uint32_t id, QVChannelBase* channel)
+{
+    const std::shared_ptr<const ChannelMap> current = snapshot();
+    auto next = std::make_shared<ChannelMap>(*current);
+    auto found = next->find(id);
+    if (found != next->end() && found->second->channel != channel) {
+        // A second declaration under one ID: the later channel wins and the
+        // earlier one leaves its folder, so the file never holds two
+        // parameters of one ID.
+        QVChannelBase* earlier = found->second->channel;
+        if (QVChannelFolder* parent = earlier->getParent())
+            parent->removeDescendant(earlier);
+        gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
+        found->second->owned.store(true, std::memory_order_release);
+    }
+    (*next)[id] = std::make_shared<ChannelRef>(channel);
+    _channelMap.store(std::move(next), std::memory_order_release);
+}
+
+void QVExtendaParameterHandler::record(std::uint32_t id, QVChannelBase* channel)
+{
+    enter(id, channel);
+}
+
+QVChannelBase* QVExtendaParameterHandler::channelWithID(std::uint32_t id) const
+{
+    const auto map = snapshot();
+    auto found = map->find(id);
+    return found == map->end() ? nullptr : found->second->channel;
+}
+
+std::vector<std::uint32_t> QVExtendaParameterHandler::parameterIDs() const
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, ref] : *snapshot())
+        ids.push_back(id);
+    return ids;
+}
+
+std::uint32_t QVExtendaParameterHandler::parameterCount() const
+{
+    const auto size = static_cast<std::uint32_t>(snapshot()->size());
+    const bool filter = dynamic_cast<const QVFxFilter*>(_base) != nullptr;
+    return filter && size > 0 ? size - 1 : size;
+}
+
+QVChannelBase* QVExtendaParameterHandler::parameterAtIndex(std::uint32_t index) const
+{
+    const auto map = snapshot();
+    if (index >= map->size())
+        return nullptr;
+    auto it = map->begin();
+    std::advance(it, index);
+    return it->second->channel;
+}
+
+void QVExtendaParameterHandler::addExistingChannel(QVChannelBase* channel)
+{
+    if (!channel)
+        return;
+    currentFolder()->push_back(channel);
+    enter(channel->getID(), channel);
+}
+
+void QVExtendaParameterHandler::addExistingGroup(QVChannelFolder* folder)
+{
+    if (!folder)
+        return;
+    addExistingChannel(folder);
+    _folderStack.push_back(folder);
+}
+
+void QVExtendaParameterHandler::removeParameter(std::uint32_t id)
+{
+    const std::shared_ptr<const ChannelMap> current = snapshot();
+    auto found = current->find(id);
+    if (found == current->end())
+        return;
+    auto next = std::make_shared<ChannelMap>(*current);
+    std::shared_ptr<ChannelRef> ref = found->second;
+    next->erase(id);
+    if (QVChannelFolder* parent = ref->channel->getParent())
+        parent->removeDescendant(ref->channel);
+    gPendingDeletions.fetch_add(1, std::memory_order_relaxed);
+    ref->owned.store(true, std::memory_order_release);
+    _channelMap.store(std::move(next), std::memory_order_release);
+}
+
+void QVExtendaParameterHandler::removeHiddenParameters()
+{
+    QVChannelFolder* folder = currentFolder();
+    for (std::uint32_t id = kMixID; id <= kPublishOSCID; ++id)
+        if (QVChannelBase* channel = channelWithID(id))
+            folder->removeDescendant(channel);
+}
+
+void QVExtendaParameterHandler::reAddHiddenParameters()
+{
+    QVChannelFolder* folder = currentFolder();
+    for (std::uint32_t id = kMixID; id <= kPublishOSCID; ++id)
+        if (QVChannelBase* channel = channelWithID(id))
+            if (!channel->getParent())
+                folder->push_back(channel);
+}
+
+bool QVExtendaParameterHandler::declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory,
+                                        bool keyframableFromBit0, bool alwaysSave,
+                                        QVChannelBase* (*make)(void*, QVChannelFolder*), void* context)
+{
+    if (!isPlugInID(parmId))
+        return false;
+    const bool dynamic = _postAddParameters;
+    if (dynamic) {
+        if (_base)
+            _base->setUsesDynamicParams(true);
+        removeHiddenParameters();
+    }
+    QVChannelBase* channel = make(context, currentFolder());
+    if (alwaysSave)
+        channel->setFlag(kQVChannelFlagAlwaysSave);
+    channel->reset();
+    applyPlugInFlags(*channel, flags, keyframableFromBit0);
+    enter(parmId, channel);
+    if (factory)
+        _paramCreationMap[parmId] = factory;
+    if (dynamic)
+        reAddHiddenParameters();
+    return true;
+}
+
+void QVExtendaParameterHandler::applyPlugInFlags(QVChannelBase& channel, std::uint32_t flags, bool keyframableFromBit0)
+{
+    if (auto* animated = dynamic_cast<QVChannel*>(&channel)) {
+        if (keyframableFromBit0)
+            animated->setKeyframable(!(flags & 0x1));
+        else if (flags & 0x1)
+            animated->setKeyframable(false);
+    }
+    if (flags & 0x2)
+        channel.setFlag(kHiddenChannelFlags);
+    if (flags & 0x4)
+        channel.setFlag(0x4);
+    if (flags & 0x10)
+        channel.setFlag(0x8);
+    if (flags & 0x20)
+        channel.resetFlag(0x10);
+    if (flags & 0x40)
+        channel.setFlag(kQVChannelFlagDoNotPublish);
+    if (flags & 0x200)
+        channel.setFlag(0x10000);
+    if (flags & 0x20000)
+        channel.setFlag(0x400000);
+}
+
+std::uint32_t QVExtendaParameterHandler::plugInFlagsOfChannel(const QVChannelBase& channel)
+{
+    const std::uint64_t word = channel.getFlags();
+    std::uint32_t flags = 0;
+    if (const auto* animated = dynamic_cast<const QVChannel*>(&channel); animated && !animated->isKeyframable())
+        flags |= 0x1;
+    if ((word & kHiddenChannelFlags) == kHiddenChannelFlags) {
+        flags |= 0x2;
+    } else {
+        if (word & 0x10000)
+            flags |= 0x200;
+        if (word & 0x400000)
+            flags |= 0x20000;
+    }
+    if (word & 0x4)
+        flags |= 0x4;
+    if (word & 0x8)
+        flags |= 0x10;
+    if (!(word & 0x10))
+        flags |= 0x20;
+    if (word & kQVChannelFlagDoNotPublish)
+        flags |= 0x40;
+    return flags;
+}
+
+void QVExtendaParameterHandler::saveParameterFlags()
+{
+    for (const auto& [id, ref] : *snapshot())
+        _flagMap[ref->channel->getID()] = ref->channel->getFlags();
+}
+
+void QVExtendaParameterHandler::restoreParameterFlagsForChannel(QVChannelBase* channel)
+{
+    if (!channel || channelWithID(channel->getID()) != channel)
+        return;
+    auto saved = _flagMap.find(channel->getID());
+    if (saved == _flagMap.end())
+        return;
+    channel->setFlags((channel->getFlags() & ~kPlugInSettableFlags) | (saved->second & kPlugInSettableFlags));
+}
+
+void QVExtendaParameterHandler::dumpAllChannels() const
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::fputs("\n----\n", stdout);
+    struct Dump {
+        static void folder(const QVChannelFolder* f, int depth)
+        {
+            for (int i = 0; i < depth; ++i)
+                std::fputc('\t', stdout);
+            std::printf("Folder %s:\n", f->getName().toUTF8().c_str());
+            for (const QVChannelBase* child : f->getChildren()) {
+                if (child->getFlags() & kQVChannelFlagFolder) {
+                    if (const auto* sub = dynamic_cast<const QVChannelFolder*>(child)) {
+                        folder(sub, depth + 1);
+                        continue;
+                    }
+                }
+                for (int i = 0; i < depth + 1; ++i)
+                    std::fputc('\t', stdout);
+                std::printf("%s\n", child->getName().toUTF8().c_str());
+            }
+        }
+    };
+    if (_folderStack.front())
+        Dump::folder(_folderStack.front(), 0);
+    std::fflush(stdout);
+}
 
 void QVExtendaParameterHandler::addMixSlider()
 {
-    record(kMixID, new QVChannelPercent(1.0, QVLocalizedString("Channel::Mix"), _folder, kMixID, 0));
+    record(kMixID, new QVChannelPercent(1.0, QVLocalizedString("Channel::Mix"), currentFolder(), kMixID, 0));
 }
 
 void QVExtendaParameterHandler::addFlipCheckbox()
 {
-    record(kFlipID, new QVChannelBool(false, QVLocalizedString("Channel::Flip"), _folder, kFlipID, 0));
+    record(kFlipID, new QVChannelBool(false, QVLocalizedString("Channel::Flip"), currentFolder(), kFlipID, 0));
 }
 
 void QVExtendaParameterHandler::addInputPointsCheckbox()
 {
     record(kInputPointsID,
-           new QVChannelBool(false, QVLocalizedString("Channel::Input Points"), _folder, kInputPointsID, 0));
+           new QVChannelBool(false, QVLocalizedString("Channel::Input Points"), currentFolder(), kInputPointsID, 0));
 }
 
 void QVExtendaParameterHandler::addAbsolutePointCheckbox(std::uint32_t channelID)
 {
-    auto* channel = new QVChannelBool(true, QVLocalizedString("Channel::Absolute Points"), _folder, channelID, 0);
+    auto* channel = new QVChannelBool(true, QVLocalizedString("Channel::Absolute Points"), currentFolder(), channelID, 0);
     channel->setFlag(0x410020);
     channel->resetFlag(kQVChannelFlagInHUD);
     channel->setFlag(kQVChannelFlagAlwaysSave);
@@ -42,8 +534,7 @@ void QVExtendaParameterHandler::addAbsolutePointCheckbox(std::uint32_t channelID
 
 QVChannelBase* QVExtendaParameterHandler::hostChannel(std::uint32_t id) const
 {
-    auto at = _hostChannels.find(id);
-    return at == _hostChannels.end() ? nullptr : at->second;
+    return isStandardID(id) ? channelWithID(id) : nullptr;
 }
 
 QVChannel* QVExtendaParameterHandler::absolutePointsChannel() const
@@ -76,8 +567,8 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
 
 void QVExtendaParameterHandler::rebind(QVChannelFolder* folder)
 {
-    _folder = folder;
-    _hostChannels.clear();
+    _folderStack.assign(1, folder);
+    _channelMap.store(std::make_shared<const ChannelMap>(), std::memory_order_release);
     if (!folder)
         return;
     for (std::uint32_t id : {kMixID, kFlipID, kInputPointsID, kAbsolutePointsID})
@@ -87,14 +578,20 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder)
 
 QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) const
 {
-    if (QVChannelBase* channel = hostChannel(id))
+    if (QVChannelBase* channel = channelWithID(id))
         return channel;
-    return _folder ? _folder->getDescendant(id) : nullptr;
+    // Channels read from a file the map does not know yet (a missing plug-in).
+    QVChannelFolder* base = _folderStack.front();
+    return base ? base->getDescendant(id) : nullptr;
 }
 
 bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
 {
-    const auto* channel = dynamic_cast<const QVChannel*>(parameterChannel(id));
+    // The map copy is held for the read: a channel taken out meanwhile lives on.
+    const auto map = snapshot();
+    auto found = map->find(id);
+    const auto* channel =
+        dynamic_cast<const QVChannel*>(found != map->end() ? found->second->channel : parameterChannel(id));
     if (!channel)
         return false;
     if (value)
@@ -128,5 +625,560 @@ bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id
         *x = px;
     if (y)
         *y = py;
+    return true;
+}
+
+// --- Parameter creation -----------------------------------------------------------------------------
+
+namespace {
+
+// What one declaration makes, passed through declare() to its maker.
+struct Slider {
+    const char* name;
+    std::uint32_t id;
+    double value, min, max, sliderMin, sliderMax;
+    std::uint32_t flags;
+};
+
+template <class Channel>
+QVChannelBase* makeSlider(void* context, QVChannelFolder* folder)
+{
+    const auto& s = *static_cast<const Slider*>(context);
+    auto* channel = new Channel(s.value, text(s.name), folder, s.id, 0);
+    if (!(s.flags & kFxParameterFlag_IGNORE_MINMAX)) {
+        channel->setMin(s.min);
+        channel->setMax(s.max);
+    }
+    channel->setSliderMin(s.sliderMin);
+    channel->setSliderMax(s.sliderMax);
+    channel->setDefaultValue(s.value);
+    return channel;
+}
+
+} // namespace
+
+bool QVExtendaParameterHandler::addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue,
+                                               double parameterMin, double parameterMax, double sliderMin,
+                                               double sliderMax, double, std::uint32_t flags)
+{
+    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+        return false;
+    Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
+    return declare(parmId, flags, &floatSliderTransaction, false, true, &makeSlider<QVChannelDouble>, &slider);
+}
+
+bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue,
+                                                 double parameterMin, double parameterMax, double sliderMin,
+                                                 double sliderMax, double, std::uint32_t flags)
+{
+    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+        return false;
+    Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
+    return declare(parmId, flags, &percentSliderTransaction, false, true, &makeSlider<QVChannelPercent>, &slider);
+}
+
+bool QVExtendaParameterHandler::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
+                                             std::int32_t parameterMin, std::int32_t parameterMax,
+                                             std::int32_t sliderMin, std::int32_t sliderMax, std::int32_t,
+                                             std::uint32_t flags)
+{
+    if (!intParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+        return false;
+    Slider slider{name,        parmId, double(defaultValue), double(parameterMin), double(parameterMax),
+                  double(sliderMin), double(sliderMax), flags};
+    return declare(parmId, flags, &intSliderTransaction, false, true, &makeSlider<QVChannelUint32>, &slider);
+}
+
+bool QVExtendaParameterHandler::addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue,
+                                                std::uint32_t flags)
+{
+    return addToggleButtonWithValue(name, parmId, defaultValue ? 1 : 0, flags);
+}
+
+bool QVExtendaParameterHandler::addToggleButtonWithValue(const char* name, std::uint32_t parmId,
+                                                         std::int32_t defaultValue, std::uint32_t flags)
+{
+    if (!intParameterIsValid(parmId, 0, 1, 0, 1, defaultValue, flags))
+        return false;
+    Slider slider{name, parmId, double(defaultValue), 0, 1, 0, 1, flags};
+    return declare(parmId, flags, &toggleButtonTransaction, true, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& s = *static_cast<const Slider*>(context);
+                       return new QVChannelBool(s.value != 0.0, text(s.name), folder, s.id, 0);
+                   },
+                   &slider);
+}
+
+bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees,
+                                               double parameterMin, double parameterMax, std::uint32_t flags)
+{
+    const double checked = M_PI * defaultDegrees / 180.0;
+    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
+        return false;
+    Slider slider{name, parmId, defaultDegrees * 0.017453292519943295, parameterMin, parameterMax, 0, 0, flags};
+    return declare(parmId, flags, &angleSliderTransaction, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& s = *static_cast<const Slider*>(context);
+                       auto* channel = new QVChannelAngle(s.value, text(s.name), folder, s.id, 0);
+                       if (!(s.flags & kFxParameterFlag_IGNORE_MINMAX)) {
+                           channel->setMin(s.min);
+                           channel->setMax(s.max);
+                       }
+                       channel->setDefaultValue(s.value);
+                       return channel;
+                   },
+                   &slider);
+}
+
+namespace {
+
+struct Colour {
+    const char* name;
+    std::uint32_t id;
+    double red, green, blue, alpha;
+    std::uint32_t flags;
+};
+
+template <class Channel, std::uint32_t Extra>
+QVChannelBase* makeColour(void* context, QVChannelFolder* folder)
+{
+    const auto& c = *static_cast<const Colour*>(context);
+    auto* channel = new Channel(text(c.name), folder, c.id, 0, Extra);
+    channel->setDefaultColor(defaultColor(c.red, c.green, c.blue, c.alpha));
+    return channel;
+}
+
+} // namespace
+
+bool QVExtendaParameterHandler::addColorParameter(const char* name, std::uint32_t parmId, double red, double green,
+                                                  double blue, std::uint32_t flags)
+{
+    Colour colour{name, parmId, red, green, blue, 1.0, flags};
+    return declare(parmId, flags, &rgbColorTransaction, false, true, &makeColour<QVChannelColorNoAlpha, 5>, &colour);
+}
+
+bool QVExtendaParameterHandler::addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red,
+                                                           double green, double blue, double alpha,
+                                                           std::uint32_t flags)
+{
+    Colour colour{name, parmId, red, green, blue, alpha, flags};
+    return declare(parmId, flags, &rgbaColorTransaction, false, true, &makeColour<QVChannelColor, 6>, &colour);
+}
+
+bool QVExtendaParameterHandler::addPointParameter(const char* name, std::uint32_t parmId, double defaultX,
+                                                  double defaultY, std::uint32_t flags)
+{
+    Slider point{name, parmId, defaultX, defaultY, 0, 0, 0, flags};
+    const bool made = declare(parmId, flags, &pointTransaction, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  auto* channel = new QVChannelPositionPercent(text(p.name), folder, p.id, 0);
+                                  channel->setDefaultValue(p.value, p.min);
+                                  return channel;
+                              },
+                              &point);
+    if (made)
+        _hasPointParam = true;
+    return made;
+}
+
+bool QVExtendaParameterHandler::add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                                            std::uint32_t flags)
+{
+    Slider point{name, parmId, defaultX, defaultY, 0, 0, 0, flags};
+    return declare(parmId, flags, nullptr, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& p = *static_cast<const Slider*>(context);
+                       auto* channel = new QVChannelPosition(text(p.name), folder, p.id, 0, 2);
+                       channel->setDefaultValue(p.value, p.min);
+                       return channel;
+                   },
+                   &point);
+}
+
+bool QVExtendaParameterHandler::addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue,
+                                             const char* const* entries, std::uint32_t entryCount,
+                                             std::uint32_t flags)
+{
+    if (!entries || entryCount == 0) {
+        logError("Extenda Error: Parameter %u has an invalid array of menu entries. Either the array is nil, or it "
+                 "is empty. Parameter not added.\n",
+                 parmId);
+        return false;
+    }
+    if (defaultValue >= entryCount) {
+        logError("Extenda Error: Parameter %u has an invalid default value (%u). (The default value should be "
+                 "0-based.) Parameter not added.\n",
+                 parmId, defaultValue);
+        return false;
+    }
+    std::string items;
+    for (std::uint32_t i = 0; i < entryCount; ++i)
+        items += (i ? ";" : "") + std::string(entries[i] ? entries[i] : "");
+    struct Menu {
+        const char* name;
+        std::uint32_t id;
+        std::uint32_t value;
+        std::string items;
+        std::uint32_t count;
+    } menu{name, parmId, defaultValue, items, entryCount};
+    return declare(parmId, flags, &popupMenuTransaction, true, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& m = *static_cast<const Menu*>(context);
+                       auto* channel = new QVChannelEnum(static_cast<int>(m.value), KWString(m.items), text(m.name),
+                                                         folder, m.id, 0);
+                       channel->setMin(0);
+                       channel->setMax(m.count - 1.0);
+                       return channel;
+                   },
+                   &menu);
+}
+
+bool QVExtendaParameterHandler::addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    return declare(parmId, flags, nullptr, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& s = *static_cast<const Slider*>(context);
+                       return new QVChanElementOrFootageRef(text(s.name), folder, s.id, 0);
+                   },
+                   std::make_unique<Slider>(Slider{name, parmId, 0, 0, 0, 0, 0, flags}).get());
+}
+
+bool QVExtendaParameterHandler::addCustomParameter(const char*, std::uint32_t, const void*, std::uint32_t,
+                                                   std::uint32_t)
+{
+    // Custom parameters keep the plug-in's own data: the channel kind for
+    // them is not in this host yet.
+    return false;
+}
+
+bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    if (!isPlugInID(parmId))
+        return false;
+    // Made by the folder factory, so a file can name its kind.
+    auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), text(name), currentFolder(), parmId, 0);
+    if (flags & 0x20)
+        folder->resetFlag(0x10);
+    if (flags & 0x2)
+        folder->setFlag(kHiddenChannelFlags);
+    if (flags & 0x200)
+        folder->setFlag(0x10000);
+    if (flags & 0x20000)
+        folder->setFlag(0x400000);
+    _folderStack.push_back(folder);
+    enter(parmId, folder);
+    _paramCreationMap[parmId] = &groupTransaction;
+    return true;
+}
+
+bool QVExtendaParameterHandler::endParameterSubGroup()
+{
+    if (_folderStack.size() > 1)
+        _folderStack.pop_back();
+    return true;
+}
+
+bool QVExtendaParameterHandler::addStringParameter(const char* name, std::uint32_t parmId, const char* defaultValue,
+                                                   std::uint32_t flags)
+{
+    struct Text {
+        const char* name;
+        std::uint32_t id;
+        const char* value;
+    } value{name, parmId, defaultValue};
+    return declare(parmId, flags, &stringTransaction, false, true,
+                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                       const auto& t = *static_cast<const Text*>(context);
+                       auto* channel = new QVChannelText(text(t.value), text(t.name), folder, t.id, 0);
+                       return channel;
+                   },
+                   &value);
+}
+
+bool QVExtendaParameterHandler::addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
+    const bool made = declare(parmId, flags, &pathTransaction, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChanRotoshapeRefWithPicker(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        _hasPathParameters = true;
+    return made;
+}
+
+bool QVExtendaParameterHandler::addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
+    const bool made = declare(parmId, flags, &gradientTransaction, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChannelGradient(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        _gradientModes[parmId] = {parmId == 2989 ? 2u : 1u, parmId == 2989 && _isNewGradientColorize};
+    return made;
+}
+
+std::uint32_t QVExtendaParameterHandler::gradientModeForParameter(std::uint32_t parmId) const
+{
+    auto found = _gradientModes.find(parmId);
+    return found == _gradientModes.end() ? 0 : found->second.first;
+}
+
+bool QVExtendaParameterHandler::gradientColorizeForParameter(std::uint32_t parmId) const
+{
+    auto found = _gradientModes.find(parmId);
+    return found != _gradientModes.end() && found->second.second;
+}
+
+// Kinds whose channel is not in this host yet answer false.
+bool QVExtendaParameterHandler::addHistogram(const char*, std::uint32_t, std::uint32_t) { return false; }
+bool QVExtendaParameterHandler::addLevels(const char*, std::uint32_t, bool, std::uint32_t) { return false; }
+bool QVExtendaParameterHandler::addFontMenu(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
+bool QVExtendaParameterHandler::addPushButton(const char*, std::uint32_t, std::uint32_t) { return false; }
+bool QVExtendaParameterHandler::addHelpButton(const char*, std::uint32_t, const char*, std::uint32_t) { return false; }
+
+// --- Transactions ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kTransactionType = 3;
+
+template <class Transaction>
+FxParameterTransaction* sliderTransaction(QVChannelBase* base, std::uint32_t flags, const CMTime& time)
+{
+    auto* channel = dynamic_cast<QVChannel*>(base);
+    if (!channel)
+        return nullptr;
+    auto* transaction = new Transaction(channel->getID(), channel->getName().toUTF8().c_str(),
+                                        channel->getDefaultValue(), channel->getMin(), channel->getMax(),
+                                        channel->getSliderMin(), channel->getSliderMax(), channel->getCoarseStep(),
+                                        flags, kTransactionType);
+    transaction->setParameterTime(time);
+    return transaction;
+}
+
+template <class Transaction, class... Values>
+FxParameterTransaction* plainTransaction(QVChannelBase* channel, std::uint32_t flags, const CMTime& time,
+                                         Values... values)
+{
+    auto* transaction =
+        new Transaction(channel->getID(), channel->getName().toUTF8().c_str(), values..., flags, kTransactionType);
+    transaction->setParameterTime(time);
+    return transaction;
+}
+
+std::int32_t truncated(double value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+FxParameterTransaction* QVExtendaParameterHandler::floatSliderTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                          const CMTime& t)
+{
+    return sliderTransaction<FxFloatParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::angleSliderTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                          const CMTime& t)
+{
+    return sliderTransaction<FxAngleParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::percentSliderTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                            const CMTime& t)
+{
+    return sliderTransaction<FxPercentParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::intSliderTransaction(QVChannelBase* base, std::uint32_t flags,
+                                                                        const CMTime& time)
+{
+    auto* channel = dynamic_cast<QVChannel*>(base);
+    if (!channel)
+        return nullptr;
+    auto* transaction = new FxIntParameterTransaction(
+        channel->getID(), channel->getName().toUTF8().c_str(), truncated(channel->getDefaultValue()),
+        truncated(channel->getMin()), truncated(channel->getMax()), truncated(channel->getSliderMin()),
+        truncated(channel->getSliderMax()), truncated(channel->getCoarseStep()), flags, kTransactionType);
+    transaction->setParameterTime(time);
+    return transaction;
+}
+FxParameterTransaction* QVExtendaParameterHandler::toggleButtonTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                           const CMTime& t)
+{
+    return plainTransaction<FxBoolParameterTransaction>(c, f, t, false);
+}
+FxParameterTransaction* QVExtendaParameterHandler::popupMenuTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                        const CMTime& t)
+{
+    return plainTransaction<FxEnumParameterTransaction>(c, f, t, 0u);
+}
+FxParameterTransaction* QVExtendaParameterHandler::rgbColorTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                       const CMTime& t)
+{
+    return plainTransaction<FxRGBColorParameterTransaction>(c, f, t, 0.0, 0.0, 0.0);
+}
+FxParameterTransaction* QVExtendaParameterHandler::rgbaColorTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                        const CMTime& t)
+{
+    return plainTransaction<FxRGBAColorParameterTransaction>(c, f, t, 0.0, 0.0, 0.0, 1.0);
+}
+FxParameterTransaction* QVExtendaParameterHandler::pointTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                    const CMTime& t)
+{
+    return plainTransaction<FxPointParameterTransaction>(c, f, t, 0.5, 0.5);
+}
+FxParameterTransaction* QVExtendaParameterHandler::fontTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                   const CMTime& t)
+{
+    return plainTransaction<FxFontParameterTransaction>(c, f, t, "Helvetica");
+}
+FxParameterTransaction* QVExtendaParameterHandler::stringTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                     const CMTime& t)
+{
+    return plainTransaction<FxStringParameterTransaction>(c, f, t, static_cast<const char*>(nullptr));
+}
+FxParameterTransaction* QVExtendaParameterHandler::pushButtonTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                         const CMTime& t)
+{
+    return plainTransaction<FxPushButtonParameterTransaction>(c, f, t, static_cast<const char*>(nullptr));
+}
+FxParameterTransaction* QVExtendaParameterHandler::groupTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                    const CMTime& t)
+{
+    return plainTransaction<FxGroupParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::histogramTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                        const CMTime& t)
+{
+    return plainTransaction<FxHistogramParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::gradientTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                       const CMTime& t)
+{
+    return plainTransaction<FxGradientParameterTransaction>(c, f, t);
+}
+FxParameterTransaction* QVExtendaParameterHandler::pathTransaction(QVChannelBase* c, std::uint32_t f,
+                                                                   const CMTime& t)
+{
+    return plainTransaction<FxPathParameterTransaction>(c, f, t);
+}
+
+std::vector<std::unique_ptr<FxParameterTransaction>> QVExtendaParameterHandler::createParameterTransactions() const
+{
+    std::vector<std::unique_ptr<FxParameterTransaction>> list;
+    for (const auto& [id, ref] : *snapshot()) {
+        auto factory = _paramCreationMap.find(ref->channel->getID());
+        if (factory == _paramCreationMap.end())
+            continue;
+        if (FxParameterTransaction* transaction = factory->second(ref->channel, 0, kCMTimeInvalid))
+            list.emplace_back(transaction);
+    }
+    return list;
+}
+
+QVExtendaParameterHandler::TransactionFactory QVExtendaParameterHandler::transactionFactory(std::uint32_t id) const
+{
+    auto found = _paramCreationMap.find(id);
+    return found == _paramCreationMap.end() ? nullptr : found->second;
+}
+
+// --- Values as the plug-in reads them --------------------------------------------------------------------
+
+CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
+{
+    if (_rationalTime)
+        return time.time ? *time.time : kCMTimeZero;
+    // Frame numbers at 30 frames a second, to a hundredth of a frame.
+    return CMTimeMake(static_cast<CMTimeValue>(std::llround(time.frame * 100.0)), 3000);
+}
+
+bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
+{
+    return getFloatValue(value, parmId, fxTimeToMediaTime(time));
+}
+
+bool QVExtendaParameterHandler::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
+{
+    double v = 0.0;
+    if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
+        return false;
+    if (value)
+        *value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
+{
+    double v = 0.0;
+    if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
+        return false;
+    if (value)
+        *value = v != 0.0;
+    return true;
+}
+
+bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double* blue, double* alpha,
+                                             std::uint32_t parmId, FxTime time)
+{
+    const auto map = snapshot();
+    auto found = map->find(parmId);
+    if (found == map->end())
+        return false;
+    const auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(found->second->channel);
+    if (!channel)
+        return false;
+    const KWColor color = channel->getColor(fxTimeToMediaTime(time));
+    float r = 0, g = 0, b = 0, a = 1;
+    color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)), r,
+                  g, b, a);
+    if (red)
+        *red = r;
+    if (green)
+        *green = g;
+    if (blue)
+        *blue = b;
+    if (alpha)
+        *alpha = dynamic_cast<const QVChannelColor*>(channel) ? a : 1.0;
+    return true;
+}
+
+bool QVExtendaParameterHandler::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId,
+                                            FxTime time)
+{
+    return getRGBAColor(red, green, blue, nullptr, parmId, time);
+}
+
+bool QVExtendaParameterHandler::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
+{
+    return getXValue(x, y, parmId, fxTimeToMediaTime(time));
+}
+
+bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
+{
+    const QVChannelBase* channel = channelWithID(parmId);
+    if (!channel)
+        return false;
+    if (flags)
+        *flags = plugInFlagsOfChannel(*channel);
+    return true;
+}
+
+bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+{
+    const auto* channel = dynamic_cast<const QVChannelText*>(channelWithID(parmId));
+    if (!channel)
+        return false;
+    const std::string value = channel->getString().toUTF8();
+    if (buffer && capacity > 0) {
+        const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
+        std::memcpy(buffer, value.data(), size);
+        buffer[size] = '\0';
+    }
     return true;
 }

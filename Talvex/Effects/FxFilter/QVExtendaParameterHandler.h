@@ -1,10 +1,17 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
+
+#include <extenda/FxParameterTransactions.h>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 struct CMTime;
 class QVChannel;
@@ -13,21 +20,189 @@ class QVChannelFolder;
 class QVExtendaSharedBase;
 
 /// Builds and finds the channels of one plug-in filter or generator: the
-/// plug-in's own parameters go into the current folder, and the host adds
-/// its own channels (mix, flip, input points, absolute points), which it
-/// finds again through the map of host channels.
-class QV_EXPORT QVExtendaParameterHandler {
+/// plug-in's own parameters go into the current folder (the top of the
+/// folder stack; groups push and pop), and the host adds its own channels
+/// (mix, flip, input points, absolute points), all entered in one channel
+/// map by parameter ID.
+///
+/// The channel map is changed on the main thread only and read from any
+/// thread: each change publishes a new immutable copy, which readers take
+/// whole. A channel taken out of the map (removeParameter, or a second
+/// declaration under its ID) leaves its folder at once and is deleted when
+/// the last published copy that holds it is let go, so a render thread that
+/// still reads it keeps a live channel.
+class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
+                                            public FxParameterCreationAPI_v4,
+                                            public FxOptionalParameterCreationAPI,
+                                            public FxParameterAPIPrivate,
+                                            public FxParameterRetrievalAPI_v3,
+                                            public FxParameterRetrievalAPIPrivate,
+                                            public FxRenderNotificationAPI,
+                                            public FxUndoAPI,
+                                            public FxMixingAPI {
 public:
+    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3, FxParameterRetrievalAPIPrivate, FxRenderNotificationAPI,
+                         FxUndoAPI, FxMixingAPI)
+
+    /// A parameter's description as a transaction: made from its channel,
+    /// a flag word and a time.
+    using TransactionFactory = FxParameterTransaction* (*)(QVChannelBase* channel, std::uint32_t flags,
+                                                           const CMTime& time);
+    /// The factories, by name (the percent slider makes a percent
+    /// transaction).
+    static FxParameterTransaction* floatSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* angleSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* percentSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* intSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* toggleButtonTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* popupMenuTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* rgbColorTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* rgbaColorTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* pointTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* fontTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* stringTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* pushButtonTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* groupTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* histogramTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* gradientTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* pathTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+
     /// Host channel IDs.
     static constexpr std::uint32_t kMixID = 10001;
     static constexpr std::uint32_t kFlipID = 10002;
     static constexpr std::uint32_t kInputPointsID = 10003;
     static constexpr std::uint32_t kAbsolutePointsID = 10004;
 
-    explicit QVExtendaParameterHandler(QVChannelFolder* folder);
+    static constexpr std::uint32_t kPublishOSCID = 10005;
 
-    QVChannelFolder* currentFolder() const { return _folder; }
-    void setCurrentFolder(QVChannelFolder* folder) { _folder = folder; }
+    explicit QVExtendaParameterHandler(QVChannelFolder* folder);
+    ~QVExtendaParameterHandler() override;
+    QVExtendaParameterHandler(const QVExtendaParameterHandler&) = delete;
+    QVExtendaParameterHandler& operator=(const QVExtendaParameterHandler&) = delete;
+
+    /// The top of the folder stack.
+    QVChannelFolder* currentFolder() const { return _folderStack.back(); }
+    /// Replaces the whole folder stack by `folder`.
+    void setCurrentFolder(QVChannelFolder* folder) { _folderStack.assign(1, folder); }
+
+    // --- Parameter creation (the plug-in's calls) ----------------------------------------------
+    // Each validates, refuses IDs outside 1 to 9998 and answers whether the
+    // channel was made; a refused declaration logs one line starting
+    // "Extenda Error: Parameter ". Channels that cannot be made by this host
+    // (custom parameters, levels, histograms) answer false.
+
+    bool addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                        double parameterMax, double sliderMin, double sliderMax, double delta,
+                        std::uint32_t flags) override;
+    bool addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue, std::int32_t parameterMin,
+                      std::int32_t parameterMax, std::int32_t sliderMin, std::int32_t sliderMax, std::int32_t delta,
+                      std::uint32_t flags) override;
+    bool addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue, std::uint32_t flags) override;
+    /// The integer form behind addToggleButton (a default other than 0 or 1
+    /// is refused by the integer checks).
+    bool addToggleButtonWithValue(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
+                                  std::uint32_t flags);
+    bool addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees, double parameterMin,
+                        double parameterMax, std::uint32_t flags) override;
+    bool addColorParameter(const char* name, std::uint32_t parmId, double red, double green, double blue,
+                           std::uint32_t flags) override;
+    bool addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red, double green, double blue,
+                                    double alpha, std::uint32_t flags) override;
+    bool addPointParameter(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                           std::uint32_t flags) override;
+    bool addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue, const char* const* entries,
+                      std::uint32_t entryCount, std::uint32_t flags) override;
+    bool addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addCustomParameter(const char* name, std::uint32_t parmId, const void* defaultValue, std::uint32_t size,
+                            std::uint32_t flags) override;
+    bool startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool endParameterSubGroup() override;
+    bool addStringParameter(const char* name, std::uint32_t parmId, const char* defaultValue,
+                            std::uint32_t flags) override;
+    bool addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                          double parameterMax, double sliderMin, double sliderMax, double delta,
+                          std::uint32_t flags) override;
+    bool addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) override;
+    bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) override;
+    bool addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                     std::uint32_t flags) override;
+    bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) override;
+
+    /// Once set, every declaration is a dynamic parameter: the instance is
+    /// marked as using dynamic parameters and the standard channels stay
+    /// the last children of the current folder.
+    void setDoneAddingParams(bool done) { _postAddParameters = done; }
+    bool doneAddingParams() const { return _postAddParameters; }
+    /// Gradient 2989 also gets the colourise switch.
+    void setIsNewGradientColorize(bool on) { _isNewGradientColorize = on; }
+    void setColorCorrection(bool on) { _colorCorrection = on; }
+    bool isColorCorrection() const { return _colorCorrection; }
+    bool hasPointParameters() const { return _hasPointParam; }
+    bool hasPathParameters() const { return _hasPathParameters; }
+    /// The gradient mode a declaration chose (1, or 2 for ID 2989) and
+    /// whether it asked for the colourise switch; 0 and false for others.
+    std::uint32_t gradientModeForParameter(std::uint32_t parmId) const;
+    bool gradientColorizeForParameter(std::uint32_t parmId) const;
+
+    // --- The channel map ----------------------------------------------------------------------
+
+    /// The channel entered under `id`, or null.
+    QVChannelBase* channelWithID(std::uint32_t id) const;
+    bool containsParameterWithID(std::uint32_t id) const { return channelWithID(id) != nullptr; }
+    /// The map's keys in ascending order.
+    std::vector<std::uint32_t> parameterIDs() const;
+    /// Entries, less one for a plug-in filter (its mix slider).
+    std::uint32_t parameterCount() const;
+    /// The channel of the entry at `index` in key order; null past the end.
+    QVChannelBase* parameterAtIndex(std::uint32_t index) const;
+    /// Appends `channel` to the current folder and enters it under its own
+    /// channel ID (dynamic parameters read from a project). A channel
+    /// already entered under that ID leaves its folder (the later wins).
+    void addExistingChannel(QVChannelBase* channel);
+    /// addExistingChannel, then pushes the folder.
+    void addExistingGroup(QVChannelFolder* folder);
+    /// Takes parameter `id` out of the map and its folder; its transaction
+    /// factory stays. The channel is deleted once no published copy of the
+    /// map holds it. Nothing for an unknown ID.
+    void removeParameter(std::uint32_t id);
+    /// Keeps the current map (and every channel it lists) alive while held,
+    /// as a render thread's read does.
+    using ChannelMapHold = std::shared_ptr<const void>;
+    ChannelMapHold holdChannelMap() const { return snapshot(); }
+    /// How many taken-out channels still wait for their last reader.
+    static int pendingChannelDeletions();
+
+    /// Transactions of every channel whose own ID has a factory, in key
+    /// order, with flags 0 and an invalid time; empty when the map is. The
+    /// caller owns them.
+    std::vector<std::unique_ptr<FxParameterTransaction>> createParameterTransactions() const;
+    /// The factory entered under `id`, or null.
+    TransactionFactory transactionFactory(std::uint32_t id) const;
+
+    // --- Flags ------------------------------------------------------------------------------
+
+    /// Plug-in flag bits onto channel flags (see the table of the class):
+    /// 0x1 not keyframable, 0x2 hidden (0x410020), 0x4 → 0x4, 0x10 → 0x8,
+    /// 0x20 clears 0x10, 0x40 → 0x1000000000, 0x200 → 0x10000,
+    /// 0x20000 → 0x400000.
+    static void applyPlugInFlags(QVChannelBase& channel, std::uint32_t flags, bool keyframableFromBit0 = false);
+    /// Channel flags back to plug-in bits (the inverse of the mapping for
+    /// the bits it sets).
+    static std::uint32_t plugInFlagsOfChannel(const QVChannelBase& channel);
+    /// Stores every channel's flag word by its channel ID.
+    void saveParameterFlags();
+    /// Puts back the saved bits of 0x41003c on a channel the map holds under
+    /// its own ID.
+    void restoreParameterFlagsForChannel(QVChannelBase* channel);
+
+    /// Writes the base folder's tree to standard output.
+    void dumpAllChannels() const;
 
     /// The host's mix slider (100 %), flip checkbox (off) and input-points
     /// checkbox (off), each in the current folder under its host ID.
@@ -39,6 +214,8 @@ public:
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
     void addAbsolutePointCheckbox(std::uint32_t channelID);
 
+    /// Enters a standard channel read from a file under its key.
+    void addHostChannel(std::uint32_t id, QVChannelBase* channel) { record(id, channel); }
     /// The host channel recorded under `id`, or null.
     QVChannelBase* hostChannel(std::uint32_t id) const;
     QVChannel* absolutePointsChannel() const;
@@ -64,6 +241,21 @@ public:
     /// The parameter's value at `t`; false (value untouched) when there is no
     /// such parameter.
     bool getFloatValue(double* value, std::uint32_t id, const CMTime& t) const;
+    /// The plug-in's form: the time as a frame-time or rational-time value.
+    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override;
+    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override;
+    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override;
+    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override;
+    bool getRGBAColor(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId,
+                      FxTime time) override;
+    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
+    bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
+    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    /// Whether the instance's plug-in runs on rational time (its FxTime
+    /// values point at CMTime); else times are frame numbers at the scene's
+    /// frame duration (1/30 s without a scene).
+    void setUsesRationalTime(bool on) { _rationalTime = on; }
+    CMTime fxTimeToMediaTime(FxTime time) const;
     /// A point parameter at `t` as the plug-in receives it (see
     /// pointForPlugIn; the bounds are the instance's for default render
     /// parameters). An unknown parameter, or one that is not a point, gives
@@ -79,10 +271,32 @@ public:
     void rebind(QVChannelFolder* folder);
 
 private:
-    void record(std::uint32_t id, QVChannelBase* channel) { _hostChannels[id] = channel; }
+    struct ChannelRef;
+    struct ChannelMap;
 
-    QVChannelFolder* _folder;
-    std::map<std::uint32_t, QVChannelBase*> _hostChannels;
+    void record(std::uint32_t id, QVChannelBase* channel);
+    std::shared_ptr<const ChannelMap> snapshot() const { return _channelMap.load(std::memory_order_acquire); }
+    /// Common steps after validation: ID check, the channel made by `make`
+    /// in the current folder, always-save, reset, flags, dynamic-parameter
+    /// placement, map and factory entries.
+    bool declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory, bool keyframableFromBit0,
+                 bool alwaysSave, QVChannelBase* (*make)(void* context, QVChannelFolder* folder), void* context);
+    void enter(std::uint32_t id, QVChannelBase* channel);
+    void removeHiddenParameters();
+    void reAddHiddenParameters();
+
+    std::vector<QVChannelFolder*> _folderStack;
+    /// Written on the main thread only; readers load it.
+    std::atomic<std::shared_ptr<const ChannelMap>> _channelMap;
+    std::map<std::uint32_t, TransactionFactory> _paramCreationMap;
+    std::map<std::uint32_t, std::uint64_t> _flagMap;
+    std::map<std::uint32_t, std::pair<std::uint32_t, bool>> _gradientModes;
     QVExtendaSharedBase* _base = nullptr;
     std::atomic<bool> _rendering{false};
+    bool _postAddParameters = false;
+    bool _hasPointParam = false;
+    bool _hasPathParameters = false;
+    bool _isNewGradientColorize = false;
+    bool _colorCorrection = false;
+    bool _rationalTime = false;
 };

@@ -16,32 +16,283 @@
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVFactories.h>
 
+#include <Talvex/Application/QVExtendaBundlePlugIn.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Effects/FxFilter/QVExtendaInHouse.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
+
+#include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelUint32.h>
+
+#include <extenda/ADNAddonry.h>
+#include <extenda/FxBundle.h>
+#include <runtime/Log.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace {
+
+struct KilledPlugin {
+    const char* name;
+    const char* uuid;
+};
+
+const KilledPlugin kKilledPlugins[] = {
+    {"CIEdgeWork", "A417EA22-7BF3-44E4-BA42-D091E3355BBB"},
+    {"Swirly", "D8FE4FA1-F495-47BC-8C43-1B257BA4842C"},
+    {"OpticalFlow", "B7F71E12-4E10-11D9-A0DA-000A95AFC10A"},
+    {"VectorizeColor", "8CB75514-C0FE-4418-B38D-93393EF651AF"},
+    {"CIRingLens", "9302994C-DDF4-4C33-AE10-A109894AB84A"},
+    {"SetMatte", "BFE68F8A-64F1-11D9-BCCC-000A95AF90F2"},
+    {"Simple3d", "7B3C336C-10B8-42B7-8114-FB87FECE240B"},
+};
+
+const std::pair<const char*, const char*> kTranslationTable[] = {
+    {"CircleBlurFx", "KOLCircleBlur"}, {"GradientBlurFx", "KOLGradientBlur"}, {"OpticalFlow", "KOLMovementBlur"},
+    {"RadialBlurFx", "KOLRadialBlur"}, {"VariableBlurFx", "KOLVariableBlur"}, {"Colorism", "KOLGradientColorize"},
+    {"Equalize", "KOLEqualize"}, {"NegativeFx", "KOLNegative"}, {"SaturationFx", "KOLSaturation"},
+    {"TintFx", "KOLTint"}, {"BlackHoleFx", "KOLBlackHole"}, {"BulgeFx", "KOLBulge"}, {"DiscWarpFx", "KOLDiscWarp"},
+    {"DropletFx", "KOLDroplet"}, {"Quake", "KOLEarthquake"}, {"FunHouseFx", "KOLFunHouse"},
+    {"GlassBlockFx", "KOLGlassBlock"}, {"GlassDistortFx", "KOLGlassDistort"}, {"PokeFx", "KOLPoke"},
+    {"RingLensFx", "KOLRingLens"}, {"RingWarpFx", "KOLRingWarp"}, {"SphereFx", "KOLSphere"},
+    {"StarburstFx", "KOLStarburst"}, {"Stripes", "KOLStripesFilter"}, {"Glint", "KOLDazzle"},
+    {"GloomFx", "KOLGloom"}, {"GlowFx", "KOLGlow"}, {"Glow", "KOLOverdrive"}, {"TextGlow", "KOLOuterGlow"},
+    {"SharpenFx", "KOLSharpen"}, {"CircularScreenFx", "KOLCircleScreen"}, {"EdgeWorkFx", "KOLEdgeWork"},
+    {"EdgesFx", "KOLEdges"}, {"HalftoneFx", "KOLHalftone"}, {"HatchedScreenFx", "KOLHatchedScreen"},
+    {"HighPassFx", "KOLHighPass"}, {"EdgeLine", "KOLLineArt"}, {"LineScreenFx", "KOLLineScreen"},
+    {"PixellateFx", "KOLPixellate"}, {"TextureScreenFx", "KOLTextureScreen"}, {"WavyScreenFx", "KOLWavyScreen"},
+    {"ParallelogramTileFx", "KOLParallelogramTile"}, {"PerspectiveTileFx", "KOLPerspectiveTile"},
+    {"Splat", "KOLRandomTile"}, {"TileFx", "KOLTile"}, {"TriangleTilefx", "KOLTriangleTile"},
+    {"FrequencySynthesis", "KOLCaustics"}, {"CheckerboardFx", "KOLCheckerboard"}, {"PerlinNoise", "KOLClouds"},
+    {"ConcentricCircles", "KOLConcentricShapes"}, {"SoftGradientFx", "KOLSoftGradient"}, {"StarFx", "KOLStar"},
+    {"StripesFx", "KOLStripesGenerator"}, {"HueAdjust", "KOLHSVAdjust"}, {"Deband", "KOLReduceBanding"},
+    {"NoiseDither", "KOLReduceBanding"}, {"FishEye", "KOLFisheye"}, {"Smear", "KOLScrape"}, {"Bloat", "KOLRelief"},
+    {"Scratch", "KOLScrub"}, {"PosterizeTime", "KOLStrobe"}, {"SolidColor", "KOLColorSolid"},
+    {"Lumakey", "KOLLumaKey"},
+};
+static_assert(std::size(kTranslationTable) == 63);
+
+bool sameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+/// A UUID in its text form.
+bool isUUIDText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Collects a plug-in's properties.
+class PropertyCollector : public FxPropertySink {
+public:
+    void setBool(const char* key, bool value) override { set(key, value ? 1.0 : 0.0); }
+    void setNumber(const char* key, double value) override { set(key, value); }
+    std::map<std::string, double> values;
+
+private:
+    void set(const char* key, double value)
+    {
+        if (key)
+            values[key] = value;
+    }
+};
+
+enum ObjectSlot : int { kPrincipal = -1 };
+
+} // namespace
 
 QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion,
                                          bool dynamicParams)
-    : _identifier(identifier), _plugIn(findPlugIn(identifier)), _pluginVersion(pluginVersion),
-      _dynamicParams(dynamicParams), _handler(folder)
+    : _identifier(identifier), _name(identifier), _pluginVersion(pluginVersion), _dynamicParams(dynamicParams),
+      _handler(folder)
 {
-    if (_pluginVersion == -1) {
-        const std::string property = _plugIn ? _plugIn->versionProperty() : std::string();
-        _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
-    }
     _handler.setSharedBase(this);
-    if (_plugIn && !_dynamicParams)
-        _plugIn->addParameters(_handler);
+    try {
+        construct(nullptr);
+    } catch (const std::bad_alloc&) {
+        release();
+        throw;
+    } catch (const std::exception& failure) {
+        // Standard error: standard output may carry a command's JSON.
+        std::fprintf(stderr, "couldn't find plugin class for '%s'\n", identifier.toUTF8().c_str());
+        rt::Log::debug(std::string(failure.what()));
+        release();
+        if (_pluginVersion == -1)
+            _pluginVersion = 0;
+    }
 }
 
 QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
-    : _identifier(source._identifier), _plugIn(source._plugIn), _pluginVersion(source._pluginVersion),
-      _dynamicParams(source._dynamicParams), _handler(folder)
+    : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
+      _dynamicParams(source.getUsesDynamicParams()), _handler(folder)
 {
+    _external = source._external;
+    _blocked = source._blocked;
+    _modern = source._modern;
     _handler.setSharedBase(this);
     _handler.rebind(folder);
+    _handler.setDoneAddingParams(source._handler.doneAddingParams());
+    if (!source._plugIn)
+        return;
+    try {
+        construct(&source);
+    } catch (const std::bad_alloc&) {
+        release();
+        throw;
+    } catch (const std::exception& failure) {
+        rt::Log::debug(std::string(failure.what()));
+        release();
+    }
 }
 
-QVExtendaSharedBase::~QVExtendaSharedBase() = default;
+void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
+{
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    _plugIn = source ? source->_plugIn : findPlugIn(_identifier);
+    if (!_plugIn)
+        throw Failure(source ? "Unable to create ADNPlugIn in QVExtendaSharedBase(src)."
+                             : "Unable to create ADNPlugIn in QVExtendaSharedBase().");
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    if (!source) {
+        if (bundle && addonry.isBlocked(bundle->record())) {
+            _blocked = true;
+            if (!addonry.blockedDocumentPlugins().count(bundle->record().blockedLookupKey()))
+                addonry.addDocumentBlockedPlugin(bundle->record());
+            throw Failure("Plugin blocked from loading due to known issues in QVExtendaSharedBase().");
+        }
+        const std::string className = _plugIn->className();
+        if (className.empty())
+            throw Failure("Unable to get plugin class from _quellix in QVExtendaSharedBase().");
+        _name = KWString(className);
+        // Plug-ins added in process are the host's own.
+        _external = bundle && !isInHouseBundle(bundle->record().bundleIdentifier);
+        if (_external)
+            warnIfNecessary(bundle->record().displayName, bundle->record().bundleIdentifier);
+        _modern = !_external || (bundle && bundle->record().service);
+    }
+
+    _apiManager = std::make_unique<QVExtendaAPIManager>();
+    auto principal = std::make_unique<QVFxPrincipalHandler>();
+    _apiManager->registerObject("FxPrincipalAPI", principal.get());
+    _apiObjects[kPrincipal] = std::move(principal);
+    _apiManager->registerObject("FxHostPropertiesAPI", &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());
+
+    if (_pluginVersion == -1) {
+        const std::string property = _plugIn->versionProperty();
+        _pluginVersion = property.empty() ? 0 : std::atoi(property.c_str());
+    }
+
+    if (bundle) {
+        std::string reason;
+        _class = addonry.plugInClass(bundle->record(), &reason);
+        if (!_class)
+            throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)." : reason);
+        // The plug-in object sees only the principal and host-properties
+        // APIs while it is made.
+        _object = _class->create(_apiManager.get());
+        if (!_object)
+            throw Failure("Plugin instantiation failed in QVExtendaSharedBase().");
+        _handler.setUsesRationalTime(!_external);
+    }
+    registerRows(false);
+    if (!source) {
+        if (!getUsesDynamicParams()) {
+            if (_object) {
+                if (!_object->addParameters())
+                    throw Failure("Plugin was unable to add its parameters in QVExtendaSharedBase()");
+            } else {
+                _plugIn->addParameters(_handler);
+            }
+        }
+        _handler.setDoneAddingParams(true);
+        _handler.saveParameterFlags();
+    }
+    registerRows(true);
+}
+
+void QVExtendaSharedBase::registerRows(bool remaining)
+{
+    using Role = QVExtendaAPIManager::Role;
+    auto objectFor = [this](Role role) -> QVExtendaAPIObject* {
+        if (role == Role::parameterHandler)
+            return &_handler;
+        std::unique_ptr<QVExtendaAPIObject>& slot = _apiObjects[static_cast<int>(role)];
+        if (!slot) {
+            switch (role) {
+            case Role::versioning: slot = std::make_unique<QVExtendaVersioningAPI>(*this); break;
+            case Role::dynamicParameter: slot = std::make_unique<QVExtendaDynamicParameterAPI>(); break;
+            case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(); break;
+            case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
+            case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
+            case Role::hostPrivate: slot = std::make_unique<QVExtendaHostPrivateAPI>(); break;
+            case Role::colorGamut: slot = std::make_unique<QVExtendaColorGamutHandler>(); break;
+            case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(); break;
+            case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(); break;
+            case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(); break;
+            case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;
+            case Role::appearance: slot = std::make_unique<QVFxAppearanceAPI>(); break;
+            case Role::parameterHandler: break;
+            }
+        }
+        return slot.get();
+    };
+    _apiManager->registerRows(remaining ? QVExtendaAPIManager::remainingHandlerRows()
+                                        : QVExtendaAPIManager::parameterHandlerRows(),
+                              _modern, objectFor);
+}
+
+void QVExtendaSharedBase::release()
+{
+    if (_object && _class)
+        _class->destroy(_object);
+    _object = nullptr;
+    _class = nullptr;
+    if (_apiManager)
+        _apiManager->unregisterInstanceProtocols();
+    _apiObjects.clear();
+    _apiManager.reset();
+    _plugIn.reset();
+    delete _properties.exchange(nullptr);
+}
+
+QVExtendaSharedBase::~QVExtendaSharedBase()
+{
+    release();
+}
 
 QVEffectPlugInManager& QVExtendaSharedBase::plugInManager()
 {
@@ -50,7 +301,37 @@ QVEffectPlugInManager& QVExtendaSharedBase::plugInManager()
     return QVDefaultEffectPlugInManager::shared();
 }
 
-KWString QVExtendaSharedBase::newNameForOldName(const KWString& name) { return KWString("KOL") + name; }
+KWString QVExtendaSharedBase::newNameForOldName(const KWString& name)
+{
+    const std::string text = name.toUTF8();
+    for (const auto& [legacy, className] : kTranslationTable)
+        if (text == legacy)
+            return KWString(className);
+    return KWString("KOL") + name;
+}
+
+bool QVExtendaSharedBase::isInHouseBundle(const std::string& bundleIdentifier)
+{
+    for (const char* identifier : qvextenda::kInHouseBundleIdentifiers)
+        if (bundleIdentifier == identifier)
+            return true;
+    return false;
+}
+
+bool QVExtendaSharedBase::warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier)
+{
+    static std::mutex warnMutex;
+    static std::vector<std::string> warnList;
+    std::lock_guard<std::mutex> lock(warnMutex);
+    if (bundleIdentifier.rfind(qvextenda::kMakerPrefix, 0) != 0)
+        return false;
+    if (std::find(warnList.begin(), warnList.end(), bundleIdentifier) != warnList.end())
+        return false;
+    rt::Log::warning("WARNING! 3rd Party Extenda \"" + displayName + "\" with invalid CFBundleIdentifier: " +
+                     bundleIdentifier + ". This plug-in will be blocked in the future.");
+    warnList.push_back(bundleIdentifier);
+    return true;
+}
 
 std::shared_ptr<const QVEffectPlugIn> QVExtendaSharedBase::findPlugIn(const KWString& identifier)
 {
@@ -58,8 +339,9 @@ std::shared_ptr<const QVEffectPlugIn> QVExtendaSharedBase::findPlugIn(const KWSt
         return nullptr;
     const QVEffectPlugInManager& manager = plugInManager();
     const std::string text = identifier.toUTF8();
-    if (auto found = manager.findPlugInWithUUID(text))
-        return found;
+    if (isUUIDText(text))
+        if (auto found = manager.findPlugInWithUUID(text))
+            return found;
     if (auto found = manager.findPlugInWithClassName(text))
         return found;
     const char* replacement = QVCrystineReplacementEffect::CIClassNameToExtendaClassName(identifier);
@@ -76,25 +358,39 @@ KWString QVExtendaSharedBase::getPluginUUID() const
     return _plugIn ? KWString(_plugIn->uuid()) : _identifier;
 }
 
+bool QVExtendaSharedBase::isPluginKilled() const
+{
+    const std::string name = _name.toUTF8();
+    const bool isUUID = isUUIDText(name);
+    for (const KilledPlugin& row : kKilledPlugins)
+        if ((isUUID && sameTextIgnoringCase(row.uuid, name)) || name == row.name)
+            return true;
+    return false;
+}
+
 bool QVExtendaSharedBase::isExtendaPluginMissing(KWString* name) const
 {
-    if (_plugIn)
+    if ((_plugIn && !_blocked) || (!_blocked && isPluginKilled()))
         return false;
     if (name)
-        *name = _identifier;
+        *name = _name;
     return true;
 }
 
 bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     QVChannelFolder* folder = _handler.currentFolder();
-    if (_plugIn || !folder || element.getScopeTable() != kQVChannelScope ||
-        element.getTag() != kQVChannelScopeParameter)
+    if (!folder || element.getScopeTable() != kQVChannelScope || element.getTag() != kQVChannelScopeParameter)
         return false;
     std::uint32_t id = 0;
     std::uint32_t factoryNumber = 0;
     if (!stream.getAttributeAsUInt32(element, kQVParameterID, id) || folder->getChildWithID(id) ||
         !stream.getAttributeAsUInt32(element, kQVParameterFactoryID, factoryNumber))
+        return false;
+    // With dynamic parameters the host's standard channels come from the
+    // file too, after the plug-in's.
+    const bool standard = id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
+    if (_plugIn && !(standard && getUsesDynamicParams()))
         return false;
     auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
     if (!factory)
@@ -112,20 +408,45 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
             firstHostChannel = child;
             break;
         }
-    if (firstHostChannel)
+    if (firstHostChannel && !standard)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
         folder->push_back(channel);
+    if (standard)
+        _handler.addHostChannel(id, channel);
     channel->parse(stream, element);
     return true;
 }
 
 // --- What the renderer asks of the plug-in ---------------------------------------------------------
 
+const QVExtendaSharedBase::PropertyMap& QVExtendaSharedBase::staticProperties() const
+{
+    static const PropertyMap empty;
+    if (const PropertyMap* cached = _properties.load(std::memory_order_acquire))
+        return *cached;
+    if (!_object)
+        return empty;
+    PropertyCollector collector;
+    _object->properties(collector);
+    auto* fresh = new PropertyMap(std::move(collector.values));
+    const PropertyMap* expected = nullptr;
+    if (_properties.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    // Another thread filled the cache first: keep its map.
+    delete fresh;
+    return *expected;
+}
+
 double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) const
 {
     if (!_plugIn)
         return 0.0;
+    if (_object) {
+        const PropertyMap& properties = staticProperties();
+        auto found = properties.find(key);
+        return found == properties.end() ? 0.0 : found->second;
+    }
     return _plugIn->property(key, t, *this).value_or(0.0);
 }
 
@@ -171,8 +492,248 @@ bool QVExtendaSharedBase::isPositionIndependent(const CMTime& t) const
 
 bool QVExtendaSharedBase::isTimeIndependent() const { return propertyValue("MayRemapTime", kCMTimeZero) == 0.0; }
 
-bool QVExtendaSharedBase::canRenderThreadSafely() const { return propertyValue("IsThreadSafe", kCMTimeZero) != 0.0; }
+bool QVExtendaSharedBase::canRenderThreadSafely() const
+{
+    // In-house bundle plug-ins are written for concurrent renders.
+    return (_object && !_external) || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
+}
 
 bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
 
 void QVExtendaSharedBase::getPlugInBounds(KWRect<double>&, const QVRenderState&) {}
+
+// --- Dynamic parameters in the project file ------------------------------------------------------
+
+namespace {
+
+enum : std::uint32_t {
+    kDynamicChannels = 21000,
+    kDynamicParameter = 20000,
+    kDynamicName = 110,
+    kDynamicID = 111,
+    kDynamicFactoryID = 113,
+    kDynamicMin = 21001,
+    kDynamicMax = 21002,
+    kDynamicSliderMin = 21003,
+    kDynamicSliderMax = 21004,
+    kDynamicCoarseDelta = 21005,
+    kDynamicFineDelta = 21006,
+    kDynamicMenuOption = 21007,
+    kDynamicDefault = 21008,
+    kDynamicDefaultRed = 21009,
+    kDynamicDefaultGreen = 21010,
+    kDynamicDefaultBlue = 21011,
+    kDynamicDefaultAlpha = 21012,
+    kDynamicDefaultX = 21013,
+    kDynamicDefaultY = 21014,
+    kDynamicGroupEnd = 21015,
+};
+
+/// Kinds written as one parameter although they are folders of components.
+bool isSingleParameter(const QVChannelBase& channel)
+{
+    return dynamic_cast<const QVChannelColorNoAlpha*>(&channel) || dynamic_cast<const QVChannelPositionPercent*>(&channel) ||
+           dynamic_cast<const QVChannelGradient*>(&channel);
+}
+
+bool isPlainValueChannel(const QVChannelBase& channel)
+{
+    return dynamic_cast<const QVChannelAngle*>(&channel) || dynamic_cast<const QVChannelUint32*>(&channel) ||
+           dynamic_cast<const QVChannelPercent*>(&channel) || dynamic_cast<const QVChannelDouble*>(&channel);
+}
+
+void writeNumber(KWSerializerWriteStream& stream, std::uint32_t tag, double value)
+{
+    stream.startElement(tag);
+    stream.writeValue(value);
+    stream.endElement();
+}
+
+double componentDefault(const QVChannelBase& compound, std::uint32_t id)
+{
+    const auto* folder = dynamic_cast<const QVChannelFolder*>(&compound);
+    const auto* component = folder ? dynamic_cast<const QVChannel*>(folder->getChildWithID(id)) : nullptr;
+    return component ? component->getDefaultValue() : 0.0;
+}
+
+void setComponentDefault(QVChannelBase& compound, std::uint32_t id, double value)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(&compound);
+    if (auto* component = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(id)) : nullptr) {
+        component->setDefaultValue(value);
+        component->reset();
+    }
+}
+
+} // namespace
+
+void QVExtendaSharedBase::writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root)
+{
+    stream.pushScope(QVDynamicChannelsScope);
+    stream.startElement(kDynamicChannels);
+    if (root)
+        writeFolder(stream, *root);
+    stream.endElement();
+    stream.popScope();
+}
+
+void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder)
+{
+    for (QVChannelBase* child : folder.getChildren()) {
+        const std::uint32_t id = child->getID();
+        // The host's standard channels are not the plug-in's.
+        if (id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID)
+            continue;
+        if (_handler.channelWithID(id) != child)
+            continue;
+        const bool group = dynamic_cast<QVChannelFolder*>(child) && !isSingleParameter(*child);
+        writeDynamicParameter(stream, *child, group);
+    }
+}
+
+void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group)
+{
+    stream.startElement(kDynamicParameter);
+    stream.writeAttribute(kDynamicName, channel.getName());
+    stream.writeAttribute(kDynamicID, channel.getID());
+    if (!stream.isHashStream()) {
+        QVFactory* factory = channel.getFactoryForSerialization(stream, false);
+        if (factory && factory->fileRefID() != 0)
+            stream.writeAttribute(kDynamicFactoryID, factory->fileRefID());
+    }
+    if (group) {
+        writeFolder(stream, static_cast<QVChannelFolder&>(channel));
+        writeNumber(stream, kDynamicGroupEnd, 0);
+    } else if (isPlainValueChannel(channel)) {
+        const auto& value = static_cast<const QVChannel&>(channel);
+        writeNumber(stream, kDynamicMin, value.getMin());
+        writeNumber(stream, kDynamicMax, value.getMax());
+        writeNumber(stream, kDynamicSliderMin, value.getSliderMin());
+        writeNumber(stream, kDynamicSliderMax, value.getSliderMax());
+        writeNumber(stream, kDynamicCoarseDelta, value.getCoarseStep());
+        writeNumber(stream, kDynamicFineDelta, value.getFineStep());
+        writeNumber(stream, kDynamicDefault, value.getDefaultValue());
+    } else if (const auto* toggle = dynamic_cast<const QVChannelBool*>(&channel)) {
+        writeNumber(stream, kDynamicDefault, toggle->getDefaultValue());
+    } else if (const auto* menu = dynamic_cast<const QVChannelEnum*>(&channel)) {
+        const std::string items = menu->getStrings().toUTF8();
+        std::size_t start = 0;
+        while (!items.empty()) {
+            const std::size_t end = items.find(';', start);
+            stream.startElement(kDynamicMenuOption);
+            stream.writeValue(KWString(items.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+            stream.endElement();
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        writeNumber(stream, kDynamicDefault, menu->getDefaultValue());
+    } else if (dynamic_cast<const QVChannelColorNoAlpha*>(&channel)) {
+        writeNumber(stream, kDynamicDefaultRed, componentDefault(channel, QVChannelColorNoAlpha::kRedID));
+        writeNumber(stream, kDynamicDefaultGreen, componentDefault(channel, QVChannelColorNoAlpha::kGreenID));
+        writeNumber(stream, kDynamicDefaultBlue, componentDefault(channel, QVChannelColorNoAlpha::kBlueID));
+        if (dynamic_cast<const QVChannelColor*>(&channel))
+            writeNumber(stream, kDynamicDefaultAlpha, componentDefault(channel, QVChannelColor::kAlphaID));
+    } else if (dynamic_cast<const QVChannelPositionPercent*>(&channel)) {
+        writeNumber(stream, kDynamicDefaultX, componentDefault(channel, QVChannel2D::kXID));
+        writeNumber(stream, kDynamicDefaultY, componentDefault(channel, QVChannel2D::kYID));
+    }
+    stream.endElement();
+}
+
+void QVExtendaSharedBase::pushDynamicParamScope(KWSerializerReadStream& stream)
+{
+    stream.pushScope(QVDynamicChannelsScope);
+}
+
+bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (element.getScopeTable() != QVDynamicChannelsScope)
+        return false;
+    QVChannelBase* current = _currentDynamicChannel;
+    auto* plain = current && isPlainValueChannel(*current) ? static_cast<QVChannel*>(current) : nullptr;
+    double number = 0.0;
+    const bool isNumber = element.getAsDouble(number);
+    switch (element.getTag()) {
+    case kDynamicParameter: {
+        _currentDynamicChannel = nullptr;
+        std::uint32_t id = 0;
+        std::uint32_t factoryNumber = 0;
+        KWString name;
+        if (!stream.getAttributeAsUInt32(element, kDynamicID, id) ||
+            !stream.getAttributeAsUInt32(element, kDynamicFactoryID, factoryNumber))
+            return true;
+        stream.getAttributeAsString(element, kDynamicName, name);
+        auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
+        QVChannelBase* channel = factory ? factory->createChannel(name, id) : nullptr;
+        if (!channel)
+            return true;
+        // Compound kinds written as one parameter are read as one: opening
+        // them as a group would put the parameters after them inside.
+        auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+        if (folder && !isSingleParameter(*channel)) {
+            _handler.addExistingGroup(folder);
+        } else {
+            _handler.addExistingChannel(channel);
+            _currentDynamicChannel = channel;
+        }
+        return true;
+    }
+    case kDynamicMin:
+        if (plain && isNumber)
+            plain->setMin(number);
+        return true;
+    case kDynamicMax:
+        if (plain && isNumber)
+            plain->setMax(number);
+        return true;
+    case kDynamicSliderMin:
+        if (plain && isNumber)
+            plain->setSliderMin(number);
+        return true;
+    case kDynamicSliderMax:
+        if (plain && isNumber)
+            plain->setSliderMax(number);
+        return true;
+    case kDynamicMenuOption: {
+        KWString text;
+        if (auto* menu = dynamic_cast<QVChannelEnum*>(current); menu && element.getAsString(text)) {
+            const KWString items = menu->getStrings();
+            menu->setStrings(items.empty() ? text : items + KWString(";") + text);
+        }
+        return true;
+    }
+    case kDynamicDefault:
+        if (isNumber) {
+            if (auto* value = dynamic_cast<QVChannel*>(current);
+                value && (plain || dynamic_cast<QVChannelBool*>(current) || dynamic_cast<QVChannelEnum*>(current))) {
+                value->setDefaultValue(number);
+                value->reset();
+            }
+        }
+        return true;
+    case kDynamicDefaultRed:
+    case kDynamicDefaultGreen:
+    case kDynamicDefaultBlue:
+        if (current && isNumber && dynamic_cast<QVChannelColorNoAlpha*>(current))
+            setComponentDefault(*current, element.getTag() - kDynamicDefaultRed + QVChannelColorNoAlpha::kRedID, number);
+        return true;
+    case kDynamicDefaultAlpha:
+        if (current && isNumber && dynamic_cast<QVChannelColor*>(current))
+            setComponentDefault(*current, QVChannelColor::kAlphaID, number);
+        return true;
+    case kDynamicDefaultX:
+    case kDynamicDefaultY:
+        if (current && isNumber && dynamic_cast<QVChannelPositionPercent*>(current))
+            setComponentDefault(*current, element.getTag() == kDynamicDefaultX ? QVChannel2D::kXID : QVChannel2D::kYID,
+                                number);
+        return true;
+    case kDynamicGroupEnd:
+        _currentDynamicChannel = nullptr;
+        _handler.endParameterSubGroup();
+        return true;
+    default:
+        return true;
+    }
+}
+

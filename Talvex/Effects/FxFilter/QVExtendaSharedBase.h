@@ -6,8 +6,10 @@
 #include <kernwell/KWString.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 struct CMTime;
 class KWSerializerReadStream;
@@ -16,19 +18,30 @@ class QVChannelFolder;
 class QVEffectPlugIn;
 class QVEffectPlugInManager;
 class QVRenderState;
+class QVExtendaAPIManager;
+class QVExtendaAPIObject;
+class FxPlugIn;
+struct FxPlugInClassEntry;
 template <class T> class KWRect;
 
 /// What plug-in filters and generators share: the plug-in they are bound to
 /// (found once, when they are made), its version at creation, whether it
 /// builds its parameters itself, and the handler of their parameters.
 ///
-/// The plug-in is looked up among the plug-ins already loaded, in this
-/// order: the identifier as a plug-in UUID; as a plug-in class name; the
-/// replacement class name the legacy filter table, then the legacy generator
-/// table give for it; and only when neither table knows the name, the
-/// plug-in host's new name for it ("KOL" in front). A filter or generator
-/// whose plug-in is not found keeps the identifier, its channels and its
+/// The plug-in is looked up among the plug-ins the manager knows (those
+/// added in process and the records of the effects bundles), in this
+/// order: the identifier as a plug-in UUID (any case); as a plug-in class
+/// name; the replacement class name the legacy filter table, then the
+/// legacy generator table give for it; and only when neither table knows
+/// the name, the plug-in host's new name for it (the legacy-name table, else
+/// "KOL" in front). A filter or generator whose plug-in is not found, is
+/// blocked or cannot be made keeps the identifier, its channels and its
 /// settings, and is saved as it was read.
+///
+/// A bundle plug-in's code loads with its first instance; each instance
+/// makes its own plug-in object and its own API registry, filled with the
+/// protocols of its generation: the newer one for in-house bundles (and
+/// out-of-process plug-ins), the earlier one for others.
 class QV_EXPORT QVExtendaSharedBase {
 public:
     /// `identifier`: a plug-in UUID or class name; `folder`: where the
@@ -47,8 +60,28 @@ public:
     static QVEffectPlugInManager& plugInManager();
     /// The look-up described above; null when nothing is found.
     static std::shared_ptr<const QVEffectPlugIn> findPlugIn(const KWString& identifier);
-    /// The plug-in host's new name for an older class name.
+    /// The plug-in host's new name for an older class name: the legacy-name
+    /// table's (63 pairs, exact names), else "KOL" + name.
     static KWString newNameForOldName(const KWString& name);
+    /// Whether `bundleIdentifier` is one of the in-house bundles.
+    static bool isInHouseBundle(const std::string& bundleIdentifier);
+    /// Logs the third-party warning for a bundle of another maker carrying
+    /// our prefix, once per identifier per process; true when it logged.
+    static bool warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier);
+
+    /// The stored name: the identifier, replaced by the class name once the
+    /// plug-in is found.
+    const KWString& getStoredPluginName() const { return _name; }
+    /// Whether the stored name (or its UUID) is on the killed list.
+    bool isPluginKilled() const;
+    bool isBlocked() const { return _blocked; }
+    /// False for an in-house plug-in (and one added in process).
+    bool isExternal() const { return _external; }
+    /// The instance's API registry (null while missing).
+    QVExtendaAPIManager* getAPIManager() const { return _apiManager.get(); }
+    /// The bundle plug-in's object (null while missing or for a plug-in
+    /// added in process).
+    FxPlugIn* getPlugInObject() const { return _object; }
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.
@@ -56,9 +89,10 @@ public:
     /// The plug-in's UUID; the identifier while the plug-in is missing.
     KWString getPluginUUID() const;
     int getPluginVersionAtCreation() const { return _pluginVersion; }
-    bool getUsesDynamicParams() const { return _dynamicParams; }
-    /// True, with the identifier in `name` (when given), while no plug-in
-    /// was found.
+    bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
+    void setUsesDynamicParams(bool on) { _dynamicParams.store(on, std::memory_order_relaxed); }
+    /// True, with the stored name in `name` (when given), when no plug-in
+    /// object was made and the plug-in is not killed, or when it is blocked.
     bool isExtendaPluginMissing(KWString* name) const;
 
     QVExtendaParameterHandler& getParameterHandler() { return _handler; }
@@ -100,6 +134,21 @@ public:
     /// nothing here (the rectangle is left alone).
     virtual void getPlugInBounds(KWRect<double>& rect, const QVRenderState& state);
 
+    // --- Dynamic parameters in the project file ------------------------------------------
+    // An instance that uses dynamic parameters saves their descriptions
+    // ("dynamicChannels": one "dynamicParameter" per channel or group, with
+    // its ranges, defaults and menu entries) before the channels' values,
+    // and recreates the channels from them when read.
+
+    /// Writes "dynamicChannels" for the plug-in's channels under `root`
+    /// (the host's standard channels are left out; hash streams get no
+    /// factory numbers).
+    void writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root);
+    void pushDynamicParamScope(KWSerializerReadStream& stream);
+    /// One element of the dynamic-parameter scope; false for an element of
+    /// another scope.
+    bool parseDynamicParamElement(KWSerializerReadStream& stream, KWStreamElement& element);
+
 protected:
     /// Reads a parameter element the folder does not know while the plug-in
     /// is missing: the channel is made from the file's factory for it and
@@ -108,13 +157,34 @@ protected:
     bool readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element);
 
 private:
+    using PropertyMap = std::map<std::string, double>;
     /// The plug-in's dynamic property at `t` as a number; 0 when absent.
     double propertyValue(const char* key, const CMTime& t) const;
+    /// The bundle plug-in's static properties, fetched once.
+    const PropertyMap& staticProperties() const;
+    /// Makes the plug-in object, the registry and its API objects; throws
+    /// with the reason on failure (bad_alloc passes through).
+    void construct(const QVExtendaSharedBase* source);
+    void registerRows(bool remaining);
+    void release();
+    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    void writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group);
 
     KWString _identifier;
+    KWString _name;
+    const FxPlugInClassEntry* _class = nullptr;
+    FxPlugIn* _object = nullptr;
+    std::unique_ptr<QVExtendaAPIManager> _apiManager;
+    std::map<int, std::unique_ptr<QVExtendaAPIObject>> _apiObjects;
+    mutable std::atomic<const PropertyMap*> _properties{nullptr};
+    bool _external = false;
+    bool _blocked = false;
+    bool _modern = true;
+    /// The channel the dynamic-parameter elements being read apply to.
+    QVChannelBase* _currentDynamicChannel = nullptr;
     std::shared_ptr<const QVEffectPlugIn> _plugIn;
     int _pluginVersion;
-    bool _dynamicParams;
+    std::atomic<bool> _dynamicParams;
     QVExtendaParameterHandler _handler;
     std::atomic<bool> _filteredEdges{false};
     mutable std::mutex _instanceLock;

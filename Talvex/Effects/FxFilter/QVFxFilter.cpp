@@ -71,8 +71,25 @@ void QVFxFilter::writeHeader(KWSerializerWriteStream& stream, bool flag)
     stream.popScope();
 }
 
+void QVFxFilter::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    if (getUsesDynamicParams())
+        writeDynamicParams(stream, getRootChannel());
+    QVEffect::writeBody(stream, a, b, c);
+}
+
+bool QVFxFilter::parseBegin(KWSerializerReadStream& stream)
+{
+    const bool begun = QVEffect::parseBegin(stream);
+    if (getUsesDynamicParams())
+        pushDynamicParamScope(stream);
+    return begun;
+}
+
 bool QVFxFilter::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
+    if (parseDynamicParamElement(stream, element))
+        return true;
     if (readMissingPluginParameter(stream, element))
         return true;
     return QVEffect::parseElement(stream, element);

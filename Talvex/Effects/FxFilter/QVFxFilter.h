@@ -36,8 +36,12 @@ public:
     /// The effect's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     /// While the plug-in is missing, parameters the filter does not hold are
-    /// made from the file so that they are saved again.
+    /// made from the file so that they are saved again; a filter with
+    /// dynamic parameters recreates them from their descriptions.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// A filter with dynamic parameters writes their descriptions first.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    bool parseBegin(KWSerializerReadStream& stream) override;
 
     // --- Rendering ---------------------------------------------------------------------------
 

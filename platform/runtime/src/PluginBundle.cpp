@@ -108,6 +108,21 @@ bool detail::checkPluginEntry(const std::string& path, bool aboveBundle, uid_t s
 
 std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path)
 {
+    return open(path, nullptr);
+}
+
+std::string PluginBundle::infoPath() const
+{
+    return FileSystem::join(_path, kInfoFileName);
+}
+
+std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path, std::string* refusal)
+{
+    auto refuse = [&](const std::string& why) {
+        if (refusal)
+            *refusal = why;
+        return nullptr;
+    };
     const std::string resolved = FileSystem::resolvePath(path);
     if (resolved.empty() || !FileSystem::isDirectory(resolved))
         return nullptr;
@@ -120,7 +135,7 @@ std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path)
     bool unsafe = true;
     if (!bundle->checkFiles(false, reason, unsafe, nullptr)) {
         Log::warning("Refusing the plug-in bundle " + resolved + ": " + reason);
-        return nullptr;
+        return refuse(reason);
     }
 
     Json info;
@@ -130,12 +145,12 @@ std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path)
     limits.maxDepth = 16;
     if (!Json::parseFile(FileSystem::join(resolved, kInfoFileName), info, error, limits)) {
         Log::warning("Cannot open the plug-in bundle " + resolved + ": " + error);
-        return nullptr;
+        return refuse(error);
     }
     auto missing = [&](const char* key, const char* what) {
-        Log::warning("Cannot open the plug-in bundle " + resolved + ": " + kInfoFileName + " needs \"" + key +
-                     "\" (" + what + ")");
-        return nullptr;
+        const std::string why = std::string(kInfoFileName) + " needs \"" + key + "\" (" + what + ")";
+        Log::warning("Cannot open the plug-in bundle " + resolved + ": " + why);
+        return refuse(why);
     };
     const Json* identifier = info.find("Identifier");
     if (!identifier || !identifier->isString() || identifier->asString().empty())
@@ -150,9 +165,9 @@ std::unique_ptr<PluginBundle> PluginBundle::open(const std::string& path)
     if (!library || !library->isString() || library->asString().empty())
         return missing("Library", "a file name");
     if (!staysInside(library->asString())) {
-        Log::warning("Refusing the plug-in bundle " + resolved + ": the library name \"" + library->asString() +
-                     "\" leads outside the bundle folder");
-        return nullptr;
+        const std::string why = "the library name \"" + library->asString() + "\" leads outside the bundle folder";
+        Log::warning("Refusing the plug-in bundle " + resolved + ": " + why);
+        return refuse(why);
     }
 
     bundle->_identifier = identifier->asString();

@@ -45,6 +45,7 @@ TEST_F(QVCIPluginGeneratorTest, AnOldReplacementGeneratorIsMadeFromItsLegacyName
 {
     addPlugIn("99999999-0000-0000-0000-000000000001", "KOLStripes");
     addPlugIn("99999999-0000-0000-0000-000000000002", "KOLOther");
+    addPlugIn("99999999-0000-0000-0000-000000000003", "KOLStripesFilter");
     const struct {
         const char* what;
         const char* attributes;
@@ -57,7 +58,8 @@ TEST_F(QVCIPluginGeneratorTest, AnOldReplacementGeneratorIsMadeFromItsLegacyName
          "pluginName=\"CIStripesOld\" pluginUUID=\"99999999-0000-0000-0000-000000000002\" version=\"1.0\"",
          "KOLOther"},
         {"version 1.0 without UUID: the name", "pluginName=\"CIStripesOld\" version=\"1\"", "KOLStripes"},
-        {"no plug-in name: the node's name, under the host's new name", "version=\"0.9\"", "KOLStripes"},
+        // "Stripes" is in the legacy-name table.
+        {"no plug-in name: the node's name, under the host's new name", "version=\"0.9\"", "KOLStripesFilter"},
     };
     for (const auto& c : cases) {
         QVDocument& document = read(cgProject(c.attributes));

@@ -56,6 +56,11 @@ public:
     /// null when the path holds no bundle (silently) or when the bundle is
     /// refused or its info file is damaged (with a logged warning).
     static std::unique_ptr<PluginBundle> open(const std::string& path);
+    /// The same; when a bundle is refused or damaged, `refusal` (when given)
+    /// receives the reason (left empty when the path holds no bundle).
+    static std::unique_ptr<PluginBundle> open(const std::string& path, std::string* refusal);
+    /// The info file's path inside the bundle folder.
+    std::string infoPath() const;
     ~PluginBundle();
 
     PluginBundle(const PluginBundle&) = delete;

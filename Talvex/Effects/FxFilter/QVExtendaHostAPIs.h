@@ -1,0 +1,113 @@
+#pragma once
+
+// The small host API objects of a plug-in instance. Most of them answer
+// protocols whose calls come with the render-time services; here they stand
+// in the registry so that a plug-in finds what its generation offers.
+
+#include <Talvex/Effects/FxFilter/QVExtendaAPIObject.h>
+
+#include <atomic>
+#include <cstdint>
+
+class QVExtendaSharedBase;
+
+/// The host's properties, one object for the process.
+class QV_EXPORT QVExtendaHostPropertiesAPI : public QVExtendaAPIObject, public FxHostPropertiesAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxHostPropertiesAPI)
+    static QVExtendaHostPropertiesAPI& sharedHostPropertiesAPI();
+    /// "HostVersion": 0x5308000.
+    static constexpr std::uint32_t kHostVersion = 0x5308000;
+
+    /// Booleans answer 1 or 0; "TimeBase" is 1 when the engine runs as an
+    /// effect host inside the editing application.
+    bool numberProperty(const char* key, double* value) const override;
+    /// "kFxHostPropertiesKey_GLContextPixelFormatAttributes": 72, 73, 80, 96.
+    unsigned numberListProperty(const char* key, double* values, unsigned capacity) const override;
+};
+
+/// Whether the render under way on the calling thread was cancelled; one
+/// object for the process, made once however many render threads ask first.
+class QV_EXPORT QVExtendaProgressAPI : public QVExtendaAPIObject, public FxProgressAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxProgressAPI)
+    static QVExtendaProgressAPI& sharedProgressAPI();
+    /// The calling thread's abort flag for its render (null outside renders).
+    void setControl(const std::atomic<bool>* aborted);
+    bool userHasCancelled() const;
+    /// Does nothing; answers false.
+    bool updateProgress(double) const { return false; }
+};
+
+/// The version the instance was created with.
+class QV_EXPORT QVExtendaVersioningAPI : public QVExtendaAPIObject, public FxVersioningAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxVersioningAPI)
+    explicit QVExtendaVersioningAPI(const QVExtendaSharedBase& plugin) : _plugin(plugin) {}
+    std::uint32_t versionAtCreation() const override;
+
+private:
+    const QVExtendaSharedBase& _plugin;
+};
+
+class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxPrincipalAPI)
+};
+class QV_EXPORT QVExtendaDynamicParameterAPI : public QVExtendaAPIObject, public FxDynamicParameterAPI,
+                                               public FxDynamicParameterAPI_v2, public FxKeyframeAPI,
+                                               public FxKeyframeAPI_v2, public FxHostResourcesAPI,
+                                               public FxWindowAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxDynamicParameterAPI, FxDynamicParameterAPI_v2, FxKeyframeAPI, FxKeyframeAPI_v2,
+                         FxHostResourcesAPI, FxWindowAPI)
+};
+class QV_EXPORT QVExtendaTimingAPI : public QVExtendaAPIObject, public FxTimingAPI, public FxTimingAPI_v3 {
+public:
+    QV_EXTENDA_PROTOCOLS(FxTimingAPI, FxTimingAPI_v3)
+};
+class QV_EXPORT QVExtenda3DAPI : public QVExtendaAPIObject, public Fx3DAPI, public Fx3DAPI_v2, public Fx3DAPI_v3 {
+public:
+    QV_EXTENDA_PROTOCOLS(Fx3DAPI, Fx3DAPI_v2, Fx3DAPI_v3)
+};
+class QV_EXPORT QVFxPixelTransformsHandler : public QVExtendaAPIObject, public FxPixelTransformsAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxPixelTransformsAPI)
+};
+class QV_EXPORT QVExtendaHostPrivateAPI : public QVExtendaAPIObject, public FxHostPrivateAPI,
+                                          public FxRenderModelAPIPrivate {
+public:
+    QV_EXTENDA_PROTOCOLS(FxHostPrivateAPI, FxRenderModelAPIPrivate)
+};
+class QV_EXPORT QVExtendaColorGamutHandler : public QVExtendaAPIObject, public FxColorGamutAPI {
+public:
+    QV_EXTENDA_PROTOCOLS(FxColorGamutAPI)
+};
+class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, public FxTemporalImageAPI,
+                                                public FxTemporalImageAPI_v2 {
+public:
+    QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
+};
+class QV_EXPORT QVExtendaCustomParameterActionAPI : public QVExtendaAPIObject, public FxCustomParameterActionAPI,
+                                                    public FxCustomParameterActionAPI_v2,
+                                                    public FxCustomParameterActionAPI_v3 {
+public:
+    QV_EXTENDA_PROTOCOLS(FxCustomParameterActionAPI, FxCustomParameterActionAPI_v2, FxCustomParameterActionAPI_v3)
+};
+class QV_EXPORT QVFxLightingAPIHandler : public QVExtendaAPIObject, public FxLightingAPI, public FxLightingAPI_v2 {
+public:
+    QV_EXTENDA_PROTOCOLS(FxLightingAPI, FxLightingAPI_v2)
+};
+class QV_EXPORT QVExtendaPathHandler : public QVExtendaAPIObject, public FxPathAPI, public FxPathAPI_v2 {
+public:
+    QV_EXTENDA_PROTOCOLS(FxPathAPI, FxPathAPI_v2)
+};
+/// Theme colours and fonts: no theme colour is known (version 1 only).
+class QV_EXPORT QVFxAppearanceAPI : public QVExtendaAPIObject, public FxAppearanceAPI {
+public:
+    void* interfaceForProtocol(const char* name) override { return qvExtendaInterface<FxAppearanceAPI>(this, name); }
+    bool conformsToProtocol(const char* name, unsigned version) const override
+    {
+        return qvExtendaSpeaks<FxAppearanceAPI>(name) && version < 2;
+    }
+};

@@ -1,0 +1,291 @@
+#pragma once
+
+// The host's services as a plug-in reaches them. Each service is a protocol:
+// an abstract class named as its interface ID ("FxParameterCreationAPI_v3"),
+// with that name and the version it answers as constants. A plug-in asks
+// the API manager it was created with for the object answering a protocol:
+//
+//     auto* creation = fxAPI<FxParameterCreationAPI_v3>(apiManager);
+//     if (creation)
+//         creation->addFloatSlider("Radius", 1, 10.0, 0.0, 100.0, 0.0, 50.0, 1.0, 0);
+//
+// The answer is null when the host does not register the protocol for this
+// plug-in. Every method answers a boolean and writes its results through
+// pointers; an unknown parameter ID answers false.
+
+#include <extenda/FxTypes.h>
+
+#include <cstdint>
+
+/// What every host API object answers: whether it speaks a protocol in at
+/// least the version asked for.
+class ADNAPIObject {
+public:
+    virtual bool conformsToProtocol(const char* protocolName, unsigned version) const = 0;
+
+protected:
+    ~ADNAPIObject() = default;
+};
+
+/// The API manager a plug-in is created with.
+class ADNAPIAccessing {
+public:
+    /// The object answering `protocolName`, already adjusted to that
+    /// protocol's class (cast it with fxAPI); null when not registered.
+    virtual void* apiForProtocol(const char* protocolName) const = 0;
+
+protected:
+    ~ADNAPIAccessing() = default;
+};
+
+/// The registered object for protocol class P, or null.
+template <class P>
+P* fxAPI(const ADNAPIAccessing* manager)
+{
+    return manager ? static_cast<P*>(manager->apiForProtocol(P::kProtocolName)) : nullptr;
+}
+
+#define EXTENDA_PROTOCOL_ID(Name, Version)                                                                          \
+    static constexpr const char* kProtocolName = #Name;                                                             \
+    static constexpr unsigned kProtocolVersion = Version;
+
+/// A protocol whose methods the host does not offer yet to plug-ins of this
+/// interface version (the object is registered; it answers its name).
+#define EXTENDA_MARKER_PROTOCOL(Name)                                                                               \
+    class Name : public virtual ADNAPIObject {                                                                      \
+    public:                                                                                                         \
+        EXTENDA_PROTOCOL_ID(Name, 1)                                                                                \
+    protected:                                                                                                      \
+        ~Name() = default;                                                                                          \
+    };
+
+// --- Parameter flags (the plug-in's bits) ---------------------------------------------------
+
+enum FxParameterFlags : std::uint32_t {
+    kFxParameterFlag_DEFAULT = 0,
+    kFxParameterFlag_NOT_ANIMATABLE = 0x1,
+    kFxParameterFlag_HIDDEN = 0x2,
+    kFxParameterFlag_DISABLED = 0x4,
+    kFxParameterFlag_COLLAPSED = 0x10,
+    kFxParameterFlag_DONT_SAVE = 0x20,
+    kFxParameterFlag_DONT_DISPLAY_IN_KEYFRAME_EDITOR = 0x40,
+    kFxParameterFlag_CUSTOM_UI = 0x200,
+    kFxParameterFlag_IGNORE_MINMAX = 0x100,
+    kFxParameterFlag_USE_FULL_VIEW_WIDTH = 0x20000,
+};
+
+// --- Parameter creation -----------------------------------------------------------------------
+
+class FxParameterCreationAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterCreationAPI, 1)
+    virtual bool addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                                double parameterMax, double sliderMin, double sliderMax, double delta,
+                                std::uint32_t flags) = 0;
+    virtual bool addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
+                              std::int32_t parameterMin, std::int32_t parameterMax, std::int32_t sliderMin,
+                              std::int32_t sliderMax, std::int32_t delta, std::uint32_t flags) = 0;
+    virtual bool addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue, std::uint32_t flags) = 0;
+    /// The default in degrees.
+    virtual bool addAngleSlider(const char* name, std::uint32_t parmId, double defaultDegrees, double parameterMin,
+                                double parameterMax, std::uint32_t flags) = 0;
+    virtual bool addColorParameter(const char* name, std::uint32_t parmId, double red, double green, double blue,
+                                   std::uint32_t flags) = 0;
+    virtual bool addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red, double green,
+                                            double blue, double alpha, std::uint32_t flags) = 0;
+    virtual bool addPointParameter(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                                   std::uint32_t flags) = 0;
+    virtual bool addPopupMenu(const char* name, std::uint32_t parmId, std::uint32_t defaultValue,
+                              const char* const* entries, std::uint32_t entryCount, std::uint32_t flags) = 0;
+    virtual bool addImageReference(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+    /// `defaultValue` is `size` bytes the host keeps a copy of.
+    virtual bool addCustomParameter(const char* name, std::uint32_t parmId, const void* defaultValue,
+                                    std::uint32_t size, std::uint32_t flags) = 0;
+    virtual bool startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+    virtual bool endParameterSubGroup() = 0;
+
+protected:
+    ~FxParameterCreationAPI() = default;
+};
+
+class FxParameterCreationAPI_v2 : public FxParameterCreationAPI {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterCreationAPI_v2, 1)
+    virtual bool addStringParameter(const char* name, std::uint32_t parmId, const char* defaultValue,
+                                    std::uint32_t flags) = 0;
+
+protected:
+    ~FxParameterCreationAPI_v2() = default;
+};
+
+class FxParameterCreationAPI_v3 : public FxParameterCreationAPI_v2 {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterCreationAPI_v3, 1)
+    virtual bool addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue, double parameterMin,
+                                  double parameterMax, double sliderMin, double sliderMax, double delta,
+                                  std::uint32_t flags) = 0;
+    virtual bool addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+
+protected:
+    ~FxParameterCreationAPI_v3() = default;
+};
+
+class FxParameterCreationAPI_v4 : public FxParameterCreationAPI_v3 {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterCreationAPI_v4, 1)
+    virtual bool addFontMenu(const char* name, std::uint32_t parmId, const char* fontName, std::uint32_t flags) = 0;
+    virtual bool addPushButton(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+    virtual bool addHelpButton(const char* name, std::uint32_t parmId, const char* text, std::uint32_t flags) = 0;
+
+protected:
+    ~FxParameterCreationAPI_v4() = default;
+};
+
+class FxOptionalParameterCreationAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOptionalParameterCreationAPI, 1)
+    virtual bool addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+    virtual bool addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+
+protected:
+    ~FxOptionalParameterCreationAPI() = default;
+};
+
+/// Private creation calls of in-house plug-ins.
+class FxParameterAPIPrivate : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterAPIPrivate, 1)
+    virtual bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
+                             std::uint32_t flags) = 0;
+    virtual bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) = 0;
+
+protected:
+    ~FxParameterAPIPrivate() = default;
+};
+
+// --- Parameter retrieval and setting ----------------------------------------------------------
+
+class FxParameterRetrievalAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPI, 1)
+    virtual bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getRGBAColor(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId,
+                              FxTime time) = 0;
+    virtual bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) = 0;
+
+protected:
+    ~FxParameterRetrievalAPI() = default;
+};
+
+class FxParameterRetrievalAPI_v2 : public FxParameterRetrievalAPI {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPI_v2, 1)
+    /// Copies at most `capacity` bytes, NUL included, into `text`.
+    virtual bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) = 0;
+
+protected:
+    ~FxParameterRetrievalAPI_v2() = default;
+};
+
+class FxParameterRetrievalAPI_v3 : public FxParameterRetrievalAPI_v2 {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterRetrievalAPI_v3, 1)
+
+protected:
+    ~FxParameterRetrievalAPI_v3() = default;
+};
+
+EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v4)
+EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPI_v5)
+EXTENDA_MARKER_PROTOCOL(FxParameterRetrievalAPIPrivate)
+EXTENDA_MARKER_PROTOCOL(FxOptionalParameterRetrievalAPI)
+EXTENDA_MARKER_PROTOCOL(FxOptionalParameterRetrievalAPI_v2)
+
+class FxParameterSettingAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxParameterSettingAPI, 1)
+    virtual bool setFloatValue(double value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
+                              FxTime time) = 0;
+    virtual bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) = 0;
+    virtual bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) = 0;
+
+protected:
+    ~FxParameterSettingAPI() = default;
+};
+
+EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v3)
+EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPI_v4)
+EXTENDA_MARKER_PROTOCOL(FxParameterSettingAPIPrivate)
+EXTENDA_MARKER_PROTOCOL(FxOptionalParameterSettingAPI)
+EXTENDA_MARKER_PROTOCOL(FxOptionalParameterSettingAPI_v2)
+
+// --- Host, versioning, timing -----------------------------------------------------------------
+
+/// The host's properties: keys the plug-in asks for one by one.
+class FxHostPropertiesAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxHostPropertiesAPI, 1)
+    /// A numeric property ("HostVersion", ...); false when the host has none.
+    virtual bool numberProperty(const char* key, double* value) const = 0;
+    /// A list of numbers: writes at most `capacity` of them and answers how
+    /// many the property holds (0 when the host has none).
+    virtual unsigned numberListProperty(const char* key, double* values, unsigned capacity) const = 0;
+
+protected:
+    ~FxHostPropertiesAPI() = default;
+};
+
+class FxVersioningAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxVersioningAPI, 1)
+    /// The plug-in's version when the instance was first made (saved in the
+    /// project).
+    virtual std::uint32_t versionAtCreation() const = 0;
+
+protected:
+    ~FxVersioningAPI() = default;
+};
+
+EXTENDA_MARKER_PROTOCOL(FxPrincipalAPI)
+EXTENDA_MARKER_PROTOCOL(FxDynamicParameterAPI)
+EXTENDA_MARKER_PROTOCOL(FxDynamicParameterAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxRenderNotificationAPI)
+EXTENDA_MARKER_PROTOCOL(FxUndoAPI)
+EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI)
+EXTENDA_MARKER_PROTOCOL(FxKeyframeAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxHostPrivateAPI)
+EXTENDA_MARKER_PROTOCOL(Fx3DAPI)
+EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v2)
+EXTENDA_MARKER_PROTOCOL(Fx3DAPI_v3)
+EXTENDA_MARKER_PROTOCOL(FxRenderModelAPIPrivate)
+EXTENDA_MARKER_PROTOCOL(FxTimingAPI)
+EXTENDA_MARKER_PROTOCOL(FxTimingAPI_v3)
+EXTENDA_MARKER_PROTOCOL(FxPixelTransformsAPI)
+EXTENDA_MARKER_PROTOCOL(FxHostResourcesAPI)
+EXTENDA_MARKER_PROTOCOL(FxColorGamutAPI)
+EXTENDA_MARKER_PROTOCOL(FxPathAPI)
+EXTENDA_MARKER_PROTOCOL(FxPathAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI)
+EXTENDA_MARKER_PROTOCOL(FxTemporalImageAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxWindowAPI)
+EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI)
+EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxCustomParameterActionAPI_v3)
+EXTENDA_MARKER_PROTOCOL(FxLightingAPI)
+EXTENDA_MARKER_PROTOCOL(FxLightingAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxAppearanceAPI)
+EXTENDA_MARKER_PROTOCOL(FxMixingAPI)
+EXTENDA_MARKER_PROTOCOL(FxProgressAPI)
+EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI)
+EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v2)
+EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v3)
+EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v4)

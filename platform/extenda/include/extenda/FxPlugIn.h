@@ -1,0 +1,171 @@
+#pragma once
+
+// The plug-in side of the effects interface: the bases a plug-in's classes
+// derive from, and the capability bits by which a class announces the
+// optional methods it implements (the host calls an optional method only
+// when its bit is set; the base's version is never relied on).
+
+#include <extenda/FxAPI.h>
+
+#include <cstdint>
+
+/// Optional methods, one bit each.
+enum FxCapability : std::uint64_t {
+    kFxCapability_DynamicProperties = 1ull << 0,    ///< dynamicProperties
+    kFxCapability_FinishInitialSetup = 1ull << 1,   ///< finishInitialSetup
+    kFxCapability_ParameterChanged = 1ull << 2,     ///< parameterChanged
+    kFxCapability_OSCIsPublishable = 1ull << 3,     ///< oscIsPublishable
+    kFxCapability_PushButtons = 1ull << 4,          ///< pushButton
+    kFxCapability_DestroyAllWindows = 1ull << 5,    ///< destroyAllWindows
+    kFxCapability_EdgeMode = 1ull << 6,             ///< getEdgeMode
+    kFxCapability_FilteredEdges = 1ull << 7,        ///< filteredEdges
+    kFxCapability_BlendOptions = 1ull << 8,         ///< getBlendOptions
+    kFxCapability_FrameSetup = 1ull << 9,           ///< frameSetup
+    kFxCapability_FrameCleanup = 1ull << 10,        ///< frameCleanup
+    kFxCapability_ThreadState = 1ull << 11,         ///< setupPluginStateForThread / removePluginStateForThread
+    kFxCapability_Scheduling = 1ull << 12,          ///< numberOfFramesToSchedule / schedule
+    kFxCapability_OutputSize = 1ull << 13,          ///< getOutputSize
+};
+
+/// Where a plug-in writes its properties ("PixelIndependent", ...).
+class FxPropertySink {
+public:
+    virtual void setBool(const char* key, bool value) = 0;
+    virtual void setNumber(const char* key, double value) = 0;
+
+protected:
+    ~FxPropertySink() = default;
+};
+
+/// What every plug-in object is. It is created with the host's API manager
+/// (kept for its whole life) and destroyed through its class entry.
+class FxPlugIn {
+public:
+    explicit FxPlugIn(const ADNAPIAccessing* apiManager) : _apiManager(apiManager) {}
+    FxPlugIn(const FxPlugIn&) = delete;
+    FxPlugIn& operator=(const FxPlugIn&) = delete;
+    virtual ~FxPlugIn() = default;
+
+    const ADNAPIAccessing* apiManager() const { return _apiManager; }
+    /// The optional methods this object implements (FxCapability bits).
+    virtual std::uint64_t capabilities() const { return 0; }
+
+    /// Declares the parameters through FxParameterCreationAPI*; false when
+    /// it could not.
+    virtual bool addParameters() { return true; }
+    /// The static properties.
+    virtual bool properties(FxPropertySink& sink) const
+    {
+        (void)sink;
+        return true;
+    }
+    virtual bool variesOverTime() const { return false; }
+
+    // Optional methods (announced by capabilities()).
+    virtual bool dynamicProperties(FxPropertySink& sink, FxTime time, FxError* error) const
+    {
+        (void)sink, (void)time, (void)error;
+        return false;
+    }
+    virtual void finishInitialSetup() {}
+    virtual bool parameterChanged(std::uint32_t parmId) { return (void)parmId, false; }
+    virtual bool oscIsPublishable() const { return false; }
+    virtual void pushButton(std::uint32_t parmId) { (void)parmId; }
+    virtual void destroyAllWindows() {}
+
+private:
+    const ADNAPIAccessing* _apiManager;
+};
+
+/// A filter: one input image, one output image.
+class FxFilter : public FxPlugIn {
+public:
+    using FxPlugIn::FxPlugIn;
+    virtual bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                               const FxRenderInfo& info)
+    {
+        (void)width, (void)height, (void)input, (void)info;
+        return false;
+    }
+    virtual bool frameSetup(const FxRenderInfo& info, const FxImageInfo& inputInfo, bool* hardware, bool* software)
+    {
+        (void)info, (void)inputInfo;
+        *hardware = false;
+        *software = true;
+        return true;
+    }
+    virtual bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) = 0;
+    virtual bool frameCleanup() { return true; }
+};
+
+/// A generator: an output image, no input.
+class FxGenerator : public FxPlugIn {
+public:
+    using FxPlugIn::FxPlugIn;
+    virtual bool frameSetup(const FxRenderInfo& info, bool* hardware, bool* software)
+    {
+        (void)info;
+        *hardware = false;
+        *software = true;
+        return true;
+    }
+    virtual bool renderOutput(FxImage* output, const FxRenderInfo& info) = 0;
+    virtual bool frameCleanup() { return true; }
+};
+
+/// Mouse and key event modifiers an onscreen control receives.
+enum FxModifierKeys : std::uint32_t {
+    kFxModifierKey_SHIFT = 1u << 0,
+    kFxModifierKey_CONTROL = 1u << 1,
+    kFxModifierKey_OPTION = 1u << 2,
+    kFxModifierKey_COMMAND = 1u << 3,
+    kFxModifierKey_CAPS_LOCK = 1u << 4,
+};
+
+/// Coordinate spaces of onscreen controls.
+enum FxDrawingCoordinates : std::int32_t {
+    kFxDrawingCoordinates_CANVAS = 0,
+    kFxDrawingCoordinates_SCREEN = 1,
+    kFxDrawingCoordinates_DOCUMENT = 2,
+    kFxDrawingCoordinates_OBJECT = 3,
+};
+
+/// An onscreen control: draws over the canvas and takes its events, for the
+/// plug-ins named by its bundle entry's "supportedPlugins".
+class FxOnScreenControl : public FxPlugIn {
+public:
+    using FxPlugIn::FxPlugIn;
+    virtual FxDrawingCoordinates drawingCoordinates() const { return kFxDrawingCoordinates_CANVAS; }
+    virtual void drawOSC(std::int32_t width, std::int32_t height, double activePart, FxTime time)
+    {
+        (void)width, (void)height, (void)activePart, (void)time;
+    }
+    virtual void hitTestOSC(std::int32_t* activePart, double x, double y, FxTime time)
+    {
+        (void)x, (void)y, (void)time;
+        *activePart = 0;
+    }
+    virtual void mouseDown(double x, double y, std::int32_t activePart, std::uint32_t modifiers, bool* forceUpdate,
+                           FxTime time)
+    {
+        (void)x, (void)y, (void)activePart, (void)modifiers, (void)time;
+        *forceUpdate = false;
+    }
+    virtual void mouseDragged(double x, double y, std::int32_t activePart, std::uint32_t modifiers,
+                              bool* forceUpdate, FxTime time)
+    {
+        mouseDown(x, y, activePart, modifiers, forceUpdate, time);
+    }
+    virtual void mouseUp(double x, double y, std::int32_t activePart, std::uint32_t modifiers, bool* forceUpdate,
+                         FxTime time)
+    {
+        mouseDown(x, y, activePart, modifiers, forceUpdate, time);
+    }
+    virtual void keyDown(double x, double y, std::uint32_t keyCode, std::uint32_t modifiers, bool* forceUpdate,
+                         bool* didHandle, FxTime time)
+    {
+        (void)x, (void)y, (void)keyCode, (void)modifiers, (void)time;
+        *forceUpdate = false;
+        *didHandle = false;
+    }
+};

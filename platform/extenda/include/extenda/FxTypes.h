@@ -1,0 +1,156 @@
+#pragma once
+
+// Value types of the effects plug-in interface. Plug-ins and the host share
+// these layouts across the bundle boundary: plain structures of fixed-size
+// members, no standard-library types.
+
+#include <cstdint>
+
+struct CMTime;
+
+/// A time as a plug-in sees it: a frame number for plug-ins on frame time,
+/// or a caller-owned rational time for plug-ins that ask for
+/// "UsesRationalTime". Only the host's parameter handler converts it.
+union FxTime {
+    double frame;
+    const CMTime* time;
+};
+
+/// An integer rectangle, left and bottom inclusive, right and top exclusive.
+struct FxRect {
+    std::int32_t left = 0;
+    std::int32_t bottom = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+};
+
+struct FxPoint2D {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct FxPoint3D {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+/// A row-major 4 × 4 matrix.
+struct FxMatrix44 {
+    double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+/// One vertex of a mesh a plug-in hands back: position and texture
+/// coordinate.
+struct FxVertex {
+    FxPoint3D position;
+    FxPoint2D texture;
+};
+
+/// One light of the scene as the lighting API reports it.
+struct FxLightInfo {
+    enum Kind : std::int32_t { kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3 };
+    std::int32_t kind = kAmbient;
+    FxPoint3D position;
+    FxPoint3D direction;
+    double color[3] = {1.0, 1.0, 1.0};
+    double intensity = 1.0;
+    double falloffStart = 0.0;
+    double falloff = 0.0;
+    double coneAngle = 0.0;
+    double softEdge = 0.0;
+};
+
+/// Pixel layout of an image handed to a plug-in.
+struct FxImageInfo {
+    enum Depth : std::int32_t { kDepth8 = 8, kDepth16 = 16, kDepth32Float = 32 };
+    enum Field : std::int32_t { kFieldNone = 0, kFieldLower = 1, kFieldUpper = 2 };
+    enum Origin : std::int32_t { kOriginBottomLeft = 0, kOriginTopLeft = 1 };
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t depth = kDepth8;
+    std::int32_t field = kFieldNone;
+    std::int32_t origin = kOriginBottomLeft;
+    double pixelAspect = 1.0;
+    bool premultiplied = true;
+};
+
+/// The render request a plug-in receives, by value.
+struct FxRenderInfo {
+    FxTime time{};
+    std::int32_t qualityLevel = 0;
+    std::int32_t field = FxImageInfo::kFieldNone;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    void* sharedContext = nullptr;
+    std::int32_t depth = FxImageInfo::kDepth8;
+};
+
+/// An image a plug-in reads or fills. The subclass tells where the pixels
+/// are: processor memory, a GL texture or an image-graph node.
+class FxImage {
+public:
+    enum Kind : std::int32_t { kBitmap = 1, kTexture = 2, kNimbrel = 3 };
+    virtual ~FxImage() = default;
+    virtual Kind kind() const = 0;
+    const FxImageInfo& info() const { return _info; }
+    void setInfo(const FxImageInfo& info) { _info = info; }
+    /// The image's pixels in its own space (the bounds of what it holds).
+    FxRect bounds() const { return _bounds; }
+    void setBounds(const FxRect& bounds) { _bounds = bounds; }
+
+private:
+    FxImageInfo _info;
+    FxRect _bounds;
+};
+
+/// Pixels in processor memory, rows `rowBytes` apart, RGBA interleaved.
+class FxBitmap : public FxImage {
+public:
+    Kind kind() const override { return kBitmap; }
+    void* data = nullptr;
+    std::int64_t rowBytes = 0;
+};
+
+/// Pixels in a GL texture of the host's context.
+class FxTexture : public FxImage {
+public:
+    Kind kind() const override { return kTexture; }
+    std::uint32_t textureID = 0;
+    std::uint32_t target = 0;
+};
+
+/// An image-graph node of the host (opaque to the plug-in; the host's image
+/// API reads and makes them).
+class FxNimbrelImage : public FxImage {
+public:
+    Kind kind() const override { return kNimbrel; }
+    void* node = nullptr;
+};
+
+/// One tile of a tiled render: which pixels of which image.
+struct FxImageTile {
+    FxRect imagePixelBounds;
+    FxRect tilePixelBounds;
+    FxImage* image = nullptr;
+};
+
+/// Error codes of the domain ExtendaErrorDomain that host APIs hand to
+/// plug-ins.
+inline constexpr const char* ExtendaErrorDomain = "ExtendaErrorDomain";
+enum ExtendaErrorCode : std::int32_t {
+    kExtendaError_Unsupported = 5,
+    kExtendaError_InvalidParameter = 9,
+    kExtendaError_InvalidKeyframe = 10,
+    kExtendaError_InvalidChannel = 11,
+    kExtendaError_NotInPlugInWindow = 12,
+    kExtendaError_UnknownSession = 16,
+};
+
+/// An error a host API answers: its domain is ExtendaErrorDomain.
+struct FxError {
+    std::int32_t code = 0;
+    /// A description owned by the host, valid until the next call on the
+    /// same API object from the same thread.
+    const char* description = nullptr;
+};

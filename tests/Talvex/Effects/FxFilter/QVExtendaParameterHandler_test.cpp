@@ -1,0 +1,374 @@
+// The parameter handler as plug-ins declare and read parameters through it:
+// the checks and their exact messages, the channel each kind makes, groups,
+// dynamic parameters, IDs declared twice, removal while readers hold the
+// map, and the transactions.
+
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace handlertest {
+
+std::vector<std::string>* gLines = nullptr;
+
+void captureLine(rt::LogLevel, const std::string& message)
+{
+    if (gLines)
+        gLines->push_back(message);
+}
+
+class HandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gLines = &lines;
+        previous = rt::Log::setSink(&captureLine);
+    }
+    void TearDown() override
+    {
+        rt::Log::setSink(previous);
+        gLines = nullptr;
+    }
+    std::vector<std::string> childNames(const QVChannelFolder& folder) const
+    {
+        std::vector<std::string> names;
+        for (const QVChannelBase* child : folder.getChildren())
+            names.push_back(child->getName().toUTF8());
+        return names;
+    }
+
+    QVChannelFolder root{nullptr, KWString("Root"), 1};
+    QVExtendaParameterHandler handler{&root};
+    std::vector<std::string> lines;
+    rt::Log::Sink previous{};
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST_F(HandlerTest, FloatSliderChecksLogOneExactMessageEach)
+{
+    struct Case {
+        double min, max, sliderMin, sliderMax, value;
+        std::uint32_t flags;
+        const char* message; // null: accepted
+    };
+    const Case cases[] = {
+        {0, 1, 0, 1, 0.5, 0, nullptr},
+        {10, 0, 0, 1, 0.5, 0,
+         "Extenda Error: Parameter 1 has invalid parameter min (10.000000) and max (0.000000). (min is greater than "
+         "max) Parameter not added.\n"},
+        {10, 0, 0, 1, 0.5, 0x1, nullptr},
+        {0, 1, 0, 1, 2, 0,
+         "Extenda Error: Parameter 1 has a default value (2.000000) that is not between the parameter min (0.000000) "
+         "and max (1.000000). Parameter not added.\n"},
+        {0, 1, -1, 1, 0.5, 0,
+         "Extenda Error: Parameter 1 has a slider min (-1.000000) less than parameter min (0.000000). Parameter not "
+         "added. Parameter not added.\n"},
+        {0, 1, 0, 2, 0.5, 0,
+         "Extenda Error: Parameter 1 has a slider max (2.000000) greater than parameter max (1.000000). Parameter "
+         "not added. Parameter not added.\n"},
+        {0, 10, 0, 1, 5, 0x100,
+         "Extenda Error: Parameter 1 has a default value (5.000000) that is not between the slider min (0.000000) "
+         "and max (1.000000). Parameter not added.\n"},
+        {0, 1, 0, kInf, 0.5, 0x100,
+         "Extenda Error: Parameter 1 has an invalid slider max (inf). Parameter not added.\n"},
+        {0, 1, 1, 0, 0.5, 0x1,
+         "Extenda Error: Parameter 1 has invalid slider min (1.000000) and max (0.000000). (min is greater than max) "
+         "Parameter not added.\n"},
+        {0, 1, 0, 1, 0.5, 0x80000,
+         "Extenda Error: Parameter 1 has unrecognized parameter flags (524288). Parameter not added.\n"},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        QVChannelFolder folder(nullptr, KWString("F"), 2);
+        QVExtendaParameterHandler local(&folder);
+        const bool made = local.addFloatSlider("Amount", 1, c.value, c.min, c.max, c.sliderMin, c.sliderMax, 0.1,
+                                               c.flags);
+        EXPECT_EQ(made, c.message == nullptr) << c.min << " " << c.max << " " << c.flags;
+        if (c.message) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], c.message);
+            EXPECT_EQ(local.channelWithID(1), nullptr);
+        } else {
+            EXPECT_TRUE(lines.empty());
+            ASSERT_NE(dynamic_cast<QVChannelDouble*>(local.channelWithID(1)), nullptr);
+        }
+    }
+}
+
+TEST_F(HandlerTest, IntegerChecksTogglesAndIDs)
+{
+    struct Case {
+        std::int32_t value;
+        std::uint32_t flags;
+        const char* message;
+    };
+    const Case toggles[] = {
+        {1, 0, nullptr},
+        {2, 0,
+         "Extenda Error: Parameter 5 has a default value (2) that is not between the parameter min (0) and max (1). "
+         "Parameter not added.\n"},
+        {2, 0x4,
+         "Extenda Error: Parameter 5 has a default value (2) that is not between the slider min (0) and max (1). "
+         "Parameter not added.\n"},
+    };
+    for (const Case& c : toggles) {
+        lines.clear();
+        QVChannelFolder folder(nullptr, KWString("F"), 2);
+        QVExtendaParameterHandler local(&folder);
+        EXPECT_EQ(local.addToggleButtonWithValue("On", 5, c.value, c.flags), c.message == nullptr);
+        EXPECT_EQ(lines, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+    lines.clear();
+    EXPECT_FALSE(handler.addIntSlider("Count", 6, 3, 0, 10, 0, 10, 1, 0x80000));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "Extenda Error: Parameter 6 has unrecognized parameter flags (524288). Parameter not added.\n"});
+    lines.clear();
+    EXPECT_FALSE(handler.addIntSlider("Count", 6, 3, 0, 10, 5, 4, 1, 0x1));
+    EXPECT_EQ(lines, std::vector<std::string>{"Extenda Error: Parameter 6 has invalid slider min (5) and max (4). (min "
+                                              "is greater than max) Parameter not added. Parameter not added.\n"});
+
+    // IDs: 9998 accepted, 9999 and 0 refused without a message.
+    lines.clear();
+    EXPECT_TRUE(handler.addFloatSlider("Last", 9998, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_FALSE(handler.addFloatSlider("Over", 9999, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_FALSE(handler.addFloatSlider("Zero", 0, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(HandlerTest, PopupAngleColourAndPointDefaults)
+{
+    const char* const three[] = {"A", "B", "C"};
+    EXPECT_FALSE(handler.addPopupMenu("Empty", 0, 0, three, 0, 0));
+    EXPECT_FALSE(handler.addPopupMenu("Over", 3, 3, three, 3, 0));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Extenda Error: Parameter 0 has an invalid array of menu entries. Either the array is nil, or "
+                         "it is empty. Parameter not added.\n",
+                         "Extenda Error: Parameter 3 has an invalid default value (3). (The default value should be "
+                         "0-based.) Parameter not added.\n"}));
+    ASSERT_TRUE(handler.addPopupMenu("Mode", 3, 2, three, 3, 0x1));
+    auto* menu = dynamic_cast<QVChannelEnum*>(handler.channelWithID(3));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getStrings().toUTF8(), "A;B;C");
+    EXPECT_EQ(menu->getMin(), 0.0);
+    EXPECT_EQ(menu->getMax(), 2.0);
+    EXPECT_EQ(menu->getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_FALSE(menu->isKeyframable());
+
+    ASSERT_TRUE(handler.addAngleSlider("Angle", 4, 90, 0, 360, 0));
+    auto* angle = dynamic_cast<QVChannelAngle*>(handler.channelWithID(4));
+    ASSERT_NE(angle, nullptr);
+    EXPECT_DOUBLE_EQ(angle->getDefaultValue(), M_PI / 2);
+    EXPECT_EQ(angle->getMax(), 360.0);
+
+    ASSERT_TRUE(handler.addColorParameterWithAlpha("Fill", 7, 1.0, 0.5, 0.25, 0.75, 0x400));
+    double r = 0, g = 0, b = 0, a = 0;
+    ASSERT_TRUE(handler.getRGBAColor(&r, &g, &b, &a, 7, FxTime{0.0}));
+    EXPECT_NEAR(r, 1.0, 1e-6);
+    EXPECT_NEAR(g, 0.5, 1e-6);
+    EXPECT_NEAR(b, 0.25, 1e-6);
+    EXPECT_NEAR(a, 0.75, 1e-6);
+    auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(7));
+    EXPECT_EQ(colour->getColorSpaceID(), KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
+
+    ASSERT_TRUE(handler.addPointParameter("Centre", 8, 0.25, 0.75, 0));
+    double x = 0, y = 0;
+    ASSERT_TRUE(handler.getXYValue(&x, &y, 8, FxTime{0.0}));
+    EXPECT_EQ(x, 0.25);
+    EXPECT_EQ(y, 0.75);
+    EXPECT_TRUE(handler.hasPointParameters());
+    EXPECT_EQ(handler.channelWithID(8)->getFlags() & kQVChannelFlagAlwaysSave, kQVChannelFlagAlwaysSave);
+}
+
+TEST_F(HandlerTest, GroupsNestAndGradientModes)
+{
+    ASSERT_TRUE(handler.startParameterSubGroup("Outer", 10, 0));
+    ASSERT_TRUE(handler.addFloatSlider("In Outer", 11, 0, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.startParameterSubGroup("Inner", 12, 0));
+    ASSERT_TRUE(handler.addFloatSlider("In Inner", 13, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_TRUE(handler.endParameterSubGroup());
+    ASSERT_TRUE(handler.addFloatSlider("Back In Outer", 14, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_TRUE(handler.endParameterSubGroup());
+    EXPECT_TRUE(handler.endParameterSubGroup()); // the base folder is never popped
+    ASSERT_TRUE(handler.addFloatSlider("Top", 15, 0, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"Outer", "Top"}));
+    auto* outer = dynamic_cast<QVChannelFolder*>(handler.channelWithID(10));
+    EXPECT_EQ(childNames(*outer), (std::vector<std::string>{"In Outer", "Inner", "Back In Outer"}));
+    EXPECT_EQ(handler.channelWithID(13)->getParent(), handler.channelWithID(12));
+
+    ASSERT_TRUE(handler.addGradient("Plain", 20, 0));
+    ASSERT_TRUE(handler.addGradient("Colourise", 2989, 0));
+    EXPECT_EQ(handler.gradientModeForParameter(20), 1u);
+    EXPECT_EQ(handler.gradientModeForParameter(2989), 2u);
+    EXPECT_FALSE(handler.gradientColorizeForParameter(2989));
+    QVChannelFolder other(nullptr, KWString("Other"), 2);
+    QVExtendaParameterHandler colourising(&other);
+    colourising.setIsNewGradientColorize(true);
+    ASSERT_TRUE(colourising.addGradient("Colourise", 2989, 0));
+    EXPECT_TRUE(colourising.gradientColorizeForParameter(2989));
+}
+
+TEST_F(HandlerTest, DynamicParametersGoBeforeTheStandardChannels)
+{
+    ASSERT_TRUE(handler.addFloatSlider("First", 1, 0, 0, 1, 0, 1, 0.1, 0));
+    handler.addMixSlider();
+    handler.addFlipCheckbox();
+    handler.setDoneAddingParams(true);
+    ASSERT_TRUE(handler.addFloatSlider("Later", 2, 0, 0, 1, 0, 1, 0.1, 0));
+    const std::vector<std::string> names = childNames(root);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "First");
+    EXPECT_EQ(names[1], "Later");
+    EXPECT_EQ(root.getChildren()[2]->getID(), QVExtendaParameterHandler::kMixID);
+    EXPECT_EQ(root.getChildren()[3]->getID(), QVExtendaParameterHandler::kFlipID);
+}
+
+TEST_F(HandlerTest, ASecondDeclarationUnderAnIDReplacesTheFirstInMapAndFolder)
+{
+    ASSERT_TRUE(handler.addFloatSlider("Old", 3, 0.25, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.addFloatSlider("New", 3, 0.75, 0, 1, 0, 1, 0.1, 0));
+    EXPECT_EQ(childNames(root), std::vector<std::string>{"New"});
+    EXPECT_EQ(handler.channelWithID(3)->getName().toUTF8(), "New");
+    double value = 0;
+    ASSERT_TRUE(handler.getFloatValue(&value, 3, kCMTimeZero));
+    EXPECT_EQ(value, 0.75);
+    EXPECT_EQ(handler.parameterIDs(), std::vector<std::uint32_t>{3});
+}
+
+TEST_F(HandlerTest, RemovedChannelLivesWhileAReaderHoldsTheMap)
+{
+    const int pendingBefore = QVExtendaParameterHandler::pendingChannelDeletions();
+    ASSERT_TRUE(handler.addFloatSlider("Gone", 4, 0.5, 0, 1, 0, 1, 0.1, 0));
+    // A reader in the middle of a read holds the map it took.
+    QVChannelBase* channel = handler.parameterAtIndex(0);
+    ASSERT_NE(channel, nullptr);
+    {
+        QVExtendaParameterHandler::ChannelMapHold hold = handler.holdChannelMap();
+        handler.removeParameter(4);
+        EXPECT_EQ(handler.channelWithID(4), nullptr);
+        EXPECT_TRUE(root.getChildren().empty());
+        EXPECT_EQ(QVExtendaParameterHandler::pendingChannelDeletions(), pendingBefore + 1);
+        EXPECT_EQ(channel->getName().toUTF8(), "Gone"); // still alive
+        EXPECT_NE(handler.transactionFactory(4), nullptr);
+    }
+    EXPECT_EQ(QVExtendaParameterHandler::pendingChannelDeletions(), pendingBefore);
+    handler.removeParameter(4); // unknown now: nothing
+    double value = -1;
+    EXPECT_FALSE(handler.getFloatValue(&value, 4, kCMTimeZero));
+    EXPECT_EQ(value, -1);
+}
+
+TEST_F(HandlerTest, TransactionsInIDOrderWithPercentKindAndNoStandardChannels)
+{
+    const char* const menu[] = {"A", "B"};
+    ASSERT_TRUE(handler.addPercentSlider("Percent", 9, 50, 0, 100, 0, 100, 1, 0));
+    ASSERT_TRUE(handler.addFloatSlider("Float", 2, 0.5, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.addPopupMenu("Menu", 5, 1, menu, 2, 0));
+    ASSERT_TRUE(handler.startParameterSubGroup("Group", 7, 0));
+    ASSERT_TRUE(handler.addImageReference("Image", 8, 0));
+    handler.endParameterSubGroup();
+    handler.addMixSlider();
+    const auto list = handler.createParameterTransactions();
+    std::vector<std::pair<std::uint32_t, FxParameterTransaction::Kind>> got;
+    for (const auto& t : list) {
+        got.emplace_back(t->parameterID(), t->kind());
+        EXPECT_EQ(t->parameterFlags(), 0u);
+        EXPECT_EQ(t->transactionType(), 3);
+        EXPECT_FALSE(t->parameterTime().flags & kCMTimeFlags_Valid);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, FxParameterTransaction::Kind>>{
+                       {2, FxParameterTransaction::kFloat},
+                       {5, FxParameterTransaction::kEnum},
+                       {7, FxParameterTransaction::kGroup},
+                       {9, FxParameterTransaction::kPercent}}));
+    const auto& percent = static_cast<const FxFloatParameterTransaction&>(*list.back());
+    EXPECT_EQ(percent.defaultValue, 50.0);
+    EXPECT_EQ(percent.parameterMax, 100.0);
+    EXPECT_STREQ(percent.parameterName(), "Percent");
+}
+
+TEST_F(HandlerTest, FlagsMapBothWaysAndSavedFlagsComeBack)
+{
+    struct Case {
+        std::uint32_t plugIn;
+        std::uint64_t set;
+        std::uint64_t clear;
+    };
+    const Case cases[] = {
+        {0x2, 0x410020, 0}, {0x4, 0x4, 0}, {0x10, 0x8, 0}, {0x20, 0, 0x10}, {0x40, 0x1000000000, 0},
+        {0x200, 0x10000, 0}, {0x20000, 0x400000, 0},
+    };
+    std::uint32_t id = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(handler.addFloatSlider("P", id, 0, 0, 1, 0, 1, 0.1, c.plugIn & 0x2037f));
+        if (!(c.plugIn & 0x2037f))
+            continue;
+        QVChannelBase* channel = handler.channelWithID(id);
+        EXPECT_EQ(channel->getFlags() & c.set, c.set) << std::hex << c.plugIn;
+        EXPECT_EQ(channel->getFlags() & c.clear, 0u) << std::hex << c.plugIn;
+        std::uint32_t back = 0;
+        ASSERT_TRUE(handler.getParameterFlags(&back, id));
+        EXPECT_EQ(back & c.plugIn, c.plugIn) << std::hex << c.plugIn;
+        ++id;
+    }
+    QVChannelBase* channel = handler.channelWithID(1);
+    handler.saveParameterFlags();
+    const std::uint64_t saved = channel->getFlags();
+    channel->setFlags((saved & ~0x41003cull) | 0x4 | 0x1);
+    handler.restoreParameterFlagsForChannel(channel);
+    EXPECT_EQ(channel->getFlags(), (saved & ~0x1ull) | 0x1);
+}
+
+TEST_F(HandlerTest, RenderThreadsReadWhileTheMainThreadDeclaresAndRemoves)
+{
+    ASSERT_TRUE(handler.addFloatSlider("Stays", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.addFloatSlider("Goes", 2, 0.25, 0, 1, 0, 1, 0.1, 0));
+    std::atomic<bool> start{false};
+    std::atomic<int> wrong{0};
+    auto reader = [&] {
+        while (!start.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i) {
+            double value = 0;
+            if (!handler.getFloatValue(&value, 1, kCMTimeZero) || value != 0.5)
+                ++wrong;
+            double other = 0;
+            if (handler.getFloatValue(&other, 2, kCMTimeZero) && other != 0.25)
+                ++wrong;
+            if (handler.getFloatValue(&other, 3, kCMTimeZero) && other != 0.75)
+                ++wrong;
+        }
+    };
+    std::thread first(reader);
+    std::thread second(reader);
+    start = true;
+    handler.setDoneAddingParams(true);
+    EXPECT_TRUE(handler.addFloatSlider("Dynamic", 3, 0.75, 0, 1, 0, 1, 0.1, 0));
+    handler.removeParameter(2);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(handler.parameterIDs(), (std::vector<std::uint32_t>{1, 3}));
+}
+
+} // namespace handlertest

@@ -1,0 +1,228 @@
+// Plug-in instances: how they find their plug-in, what a missing, killed or
+// blocked one reports, the generation of host protocols they register, the
+// third-party warning, and bundle plug-ins made from the test bundles.
+
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+
+#include <extenda/ADNAddonry.h>
+#include <extenda/FxPlugIn.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sharedbasetest {
+
+constexpr const char* kFilterUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
+constexpr const char* kInHouseUUID = "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D";
+constexpr const char* kBlockedUUID = "0D9E8F7A-6B5C-4D3E-8F2A-1B0C9D8E7F63";
+
+class NamedPlugIn : public QVEffectPlugIn {
+public:
+    NamedPlugIn(std::string uuid, std::string className, std::string version = {})
+        : _uuid(std::move(uuid)), _className(std::move(className)), _version(std::move(version))
+    {
+    }
+    std::string uuid() const override { return _uuid; }
+    std::string className() const override { return _className; }
+    std::string versionProperty() const override { return _version; }
+
+private:
+    std::string _uuid, _className, _version;
+};
+
+std::vector<std::string>* gLines = nullptr;
+
+class SharedBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+        ASSERT_TRUE(ADNAddonry::sharedAddonry().loadBlockedList(PLEXA_EXTENDA_TEST_BLOCKED_LIST));
+        auto& manager = QVDefaultEffectPlugInManager::shared();
+        manager.addPlugIn(std::make_shared<NamedPlugIn>("11111111-0000-4000-8000-000000000001", "KOLReduceBanding"));
+        manager.addPlugIn(std::make_shared<NamedPlugIn>("11111111-0000-4000-8000-000000000002", "KOLOverdrive"));
+        manager.addPlugIn(std::make_shared<NamedPlugIn>("11111111-0000-4000-8000-000000000003", "KOLGlow"));
+        manager.addPlugIn(std::make_shared<NamedPlugIn>("11111111-0000-4000-8000-000000000004", "KOLWidget", ""));
+        gLines = &lines;
+        previous = rt::Log::setSink([](rt::LogLevel level, const std::string& message) {
+            if (gLines && level >= rt::LogLevel::Warning)
+                gLines->push_back(message);
+        });
+    }
+    void TearDown() override
+    {
+        rt::Log::setSink(previous);
+        gLines = nullptr;
+        QVDefaultEffectPlugInManager::shared().removeAllPlugIns();
+        ADNAddonry::sharedAddonry().reset();
+    }
+    std::unique_ptr<QVExtendaSharedBase> make(const char* identifier, int version = -1)
+    {
+        folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Parameters"), 1));
+        return std::make_unique<QVExtendaSharedBase>(KWString(identifier), folders.back().get(), version, false);
+    }
+
+    std::vector<std::unique_ptr<QVChannelFolder>> folders;
+    std::vector<std::string> lines;
+    rt::Log::Sink previous{};
+};
+
+TEST_F(SharedBaseTest, LooksUpByUUIDClassNameLegacyNameAndKOLPrefix)
+{
+    struct Case {
+        const char* identifier;
+        const char* className; // null: missing
+    };
+    const Case cases[] = {
+        {"3f2a1c55-7d0e-4b1a-9c61-5e2b7a0d4f10", "TestParameterFilter"},
+        {"TestDynamicFilter", "TestDynamicFilter"},
+        {"NoiseDither", "KOLReduceBanding"},
+        {"Deband", "KOLReduceBanding"},
+        {"Glow", "KOLOverdrive"},
+        {"GlowFx", "KOLGlow"},
+        {"Widget", "KOLWidget"},
+        {"glowfx", nullptr},
+        {"Nothing", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const auto instance = make(c.identifier);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        KWString name;
+        EXPECT_EQ(instance->isExtendaPluginMissing(&name), c.className == nullptr) << c.identifier;
+        if (c.className) {
+            ASSERT_NE(instance->getPlugIn(), nullptr) << c.identifier;
+            EXPECT_EQ(instance->getPlugIn()->className(), c.className);
+            EXPECT_EQ(instance->getStoredPluginName().toUTF8(), c.className);
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_EQ(name.toUTF8(), c.identifier);
+            EXPECT_EQ(instance->getPluginUUID().toUTF8(), c.identifier);
+            EXPECT_EQ(errors, std::string("couldn't find plugin class for '") + c.identifier + "'\n");
+        }
+    }
+}
+
+TEST_F(SharedBaseTest, KilledPlugInsByNameOrUUIDAreNotReportedMissing)
+{
+    for (const char* identifier : {"Swirly", "b7f71e12-4e10-11d9-a0da-000a95afc10a", "SetMatte"}) {
+        testing::internal::CaptureStderr();
+        const auto instance = make(identifier);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(instance->isPluginKilled()) << identifier;
+        EXPECT_FALSE(instance->isExtendaPluginMissing(nullptr)) << identifier;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(make("swirly")->isPluginKilled());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(SharedBaseTest, BlockedPlugInIsMissingAndRecordedOnce)
+{
+    testing::internal::CaptureStderr();
+    const auto first = make(kBlockedUUID);
+    const auto second = make(kBlockedUUID);
+    testing::internal::GetCapturedStderr();
+    KWString name;
+    EXPECT_TRUE(first->isBlocked());
+    EXPECT_TRUE(first->isExtendaPluginMissing(&name));
+    EXPECT_EQ(name.toUTF8(), kBlockedUUID);
+    EXPECT_EQ(first->getAPIManager(), nullptr);
+    EXPECT_EQ(ADNAddonry::sharedAddonry().blockedDocumentPlugins().size(), 1u);
+    EXPECT_FALSE(ADNAddonry::sharedAddonry().isBundleLoaded(
+        ADNAddonry::sharedAddonry().plugInWithUUID(kBlockedUUID)->bundlePath));
+}
+
+TEST_F(SharedBaseTest, VersionsAtCreation)
+{
+    EXPECT_EQ(make(kFilterUUID)->getPluginVersionAtCreation(), 2);
+    EXPECT_EQ(make(kFilterUUID, 7)->getPluginVersionAtCreation(), 7);
+    EXPECT_EQ(make("KOLWidget")->getPluginVersionAtCreation(), 0);
+}
+
+TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNewer)
+{
+    const auto external = make(kFilterUUID);
+    const auto inHouse = make(kInHouseUUID);
+    ASSERT_NE(external->getPlugInObject(), nullptr);
+    ASSERT_NE(inHouse->getPlugInObject(), nullptr);
+    EXPECT_TRUE(external->isExternal());
+    EXPECT_FALSE(inHouse->isExternal());
+    struct Case {
+        const char* protocol;
+        bool external;
+        bool inHouse;
+    };
+    const Case cases[] = {
+        {"FxParameterCreationAPI_v3", true, true}, {"FxParameterCreationAPI_v4", false, true},
+        {"FxTimingAPI", true, true},               {"FxTimingAPI_v3", false, true},
+        {"FxLightingAPI", true, true},             {"FxLightingAPI_v2", false, true},
+        {"FxAppearanceAPI", false, true},          {"FxHostPropertiesAPI", true, true},
+        {"FxPrincipalAPI", true, true},            {"FxVersioningAPI", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(external->getAPIManager()->apiForProtocol(c.protocol) != nullptr, c.external) << c.protocol;
+        EXPECT_EQ(inHouse->getAPIManager()->apiForProtocol(c.protocol) != nullptr, c.inHouse) << c.protocol;
+    }
+    auto* versioning = fxAPI<FxVersioningAPI>(external->getAPIManager());
+    ASSERT_NE(versioning, nullptr);
+    EXPECT_EQ(versioning->versionAtCreation(), 2u);
+    auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
+    double hostVersion = 0;
+    ASSERT_TRUE(properties->numberProperty("HostVersion", &hostVersion));
+    EXPECT_EQ(hostVersion, double(0x5308000));
+}
+
+TEST_F(SharedBaseTest, TheBundleFilterDeclaresItsParametersAsChannels)
+{
+    const auto instance = make(kFilterUUID);
+    ASSERT_NE(instance->getPlugInObject(), nullptr);
+    const QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    std::vector<std::string> names;
+    for (const QVChannelBase* child : folders.back()->getChildren())
+        names.push_back(child->getName().toUTF8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Amount", "Count", "Enabled", "Angle", "Tint", "Fill", "Centre", "Mode",
+                                               "Image", "Group", "Text", "Percent", "Path", "Gradient"}));
+    EXPECT_EQ(handler.channelWithID(12)->getParent(), handler.channelWithID(11));
+    double amount = 0;
+    EXPECT_TRUE(handler.getFloatValue(&amount, 1, kCMTimeZero));
+    EXPECT_EQ(amount, 0.5);
+    EXPECT_TRUE(instance->isPixelIndependent(kCMTimeZero));
+    EXPECT_TRUE(instance->canRenderThreadSafely());
+}
+
+TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)
+{
+    make(kFilterUUID);
+    make(kFilterUUID);
+    make("TestDynamicFilter");
+    make(kInHouseUUID);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "WARNING! 3rd Party Extenda \"Test Parameter Filter\" with invalid CFBundleIdentifier: "
+                        "com.plexa.tests.extenda.filters. This plug-in will be blocked in the future.");
+    EXPECT_FALSE(QVExtendaSharedBase::warnIfNecessary("Other", "org.example.other"));
+}
+
+TEST(QVExtendaSharedBaseNames, LegacyNameTable)
+{
+    struct Case {
+        const char* legacy;
+        const char* className;
+    };
+    const Case cases[] = {{"CircleBlurFx", "KOLCircleBlur"}, {"Lumakey", "KOLLumaKey"}, {"TriangleTilefx", "KOLTriangleTile"},
+                          {"Stripes", "KOLStripesFilter"},   {"StripesFx", "KOLStripesGenerator"}, {"Unknown", "KOLUnknown"},
+                          {"lumakey", "KOLlumakey"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVExtendaSharedBase::newNameForOldName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
+}
+
+} // namespace sharedbasetest

@@ -1,0 +1,106 @@
+// A plug-in filter with dynamic parameters in a project file: written, read
+// and written again byte for byte, with its plug-in and without it.
+
+#include "../EffectTestKit.h"
+
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+
+#include <extenda/ADNAddonry.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVFactories.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace dynamicparamstest {
+
+constexpr const char* kDynamicUUID = "8C4E9B21-0A6F-4D3C-B7E5-19F2D6A3C802";
+
+class DynamicParametersTest : public fxtest::EffectTest {
+protected:
+    void SetUp() override
+    {
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    }
+    void TearDown() override { ADNAddonry::sharedAddonry().reset(); }
+
+    /// A project whose layer holds the dynamic test filter with a slider, a
+    /// menu, a group with a slider, and a colour declared after its set-up.
+    std::string project(QVDocument& document, std::uint32_t& layerID)
+    {
+        QVScene& scene = *document.getScene();
+        QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        scene.addRootNodeBefore(layer, nullptr);
+        layerID = layer->getInstanceID();
+        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kDynamicUUID), 0, -1, false));
+        EXPECT_NE(filter->getPlugInObject(), nullptr);
+        layer->addEffect(filter, nullptr);
+        QVExtendaParameterHandler& handler = filter->getParameterHandler();
+        const char* const entries[] = {"Soft", "Hard", "Off"};
+        EXPECT_TRUE(handler.addFloatSlider("Radius", 5, 2.5, 0, 10, 0, 8, 0.5, 0));
+        EXPECT_TRUE(handler.addPopupMenu("Edge", 6, 1, entries, 3, 0));
+        EXPECT_TRUE(handler.startParameterSubGroup("More", 7, 0));
+        EXPECT_TRUE(handler.addFloatSlider("Inner", 8, 0.25, 0, 1, 0, 1, 0.1, 0));
+        handler.endParameterSubGroup();
+        EXPECT_TRUE(handler.addColorParameterWithAlpha("Tint", 9, 0.5, 0.25, 1.0, 0.75, 0));
+        EXPECT_TRUE(filter->getUsesDynamicParams());
+        dynamic_cast<QVChannel*>(handler.channelWithID(5))->setValue(kCMTimeZero, 7.0);
+        return save(document);
+    }
+};
+
+TEST_F(DynamicParametersTest, WrittenReadAndWrittenAgainByteForByte)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    const std::string first = project(document, layerID);
+    if (const char* dump = std::getenv("PLEXA_DUMP_DYNAMIC_PROJECT"))
+        std::ofstream(dump) << first;
+    ASSERT_NE(first.find("<dynamicChannels>"), std::string::npos) << fxtest::nodesPart(first);
+    ASSERT_NE(first.find("<menuOption>Hard</menuOption>"), std::string::npos) << fxtest::nodesPart(first);
+    ASSERT_NE(first.find("<groupEnd>"), std::string::npos);
+
+    QVDocument& copy = read(first);
+    QVSceneNode* layer = copy.getScene()->getNode(layerID);
+    ASSERT_NE(layer, nullptr);
+    auto* filter = dynamic_cast<QVFxFilter*>(layer->getEffects().front());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->getUsesDynamicParams());
+    const QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    double radius = 0;
+    ASSERT_TRUE(handler.getFloatValue(&radius, 5, kCMTimeZero));
+    EXPECT_EQ(radius, 7.0);
+    auto* menu = dynamic_cast<QVChannelEnum*>(handler.channelWithID(6));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getStrings().toUTF8(), "Soft;Hard;Off");
+    ASSERT_NE(handler.channelWithID(8), nullptr);
+    EXPECT_EQ(handler.channelWithID(8)->getParent(), handler.channelWithID(7));
+    ASSERT_NE(handler.hostChannel(QVExtendaParameterHandler::kMixID), nullptr);
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameters)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    const std::string first = project(document, layerID);
+    ADNAddonry::sharedAddonry().reset();
+    testing::internal::CaptureStderr();
+    QVDocument& copy = read(first);
+    testing::internal::GetCapturedStderr();
+    auto* filter = dynamic_cast<QVFxFilter*>(copy.getScene()->getNode(layerID)->getEffects().front());
+    ASSERT_NE(filter, nullptr);
+    KWString name;
+    EXPECT_TRUE(filter->isPluginMissing(&name));
+    EXPECT_EQ(name.toUTF8(), kDynamicUUID);
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+} // namespace dynamicparamstest

@@ -1,0 +1,79 @@
+#include <runtime/Json.h>
+
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+// Runs with an empty data home so only the framework's and the named folders count.
+const std::string kEnvironment = "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent ";
+
+rt::Json pluginsJson(const std::string& arguments)
+{
+    const auto run = plexatest::runPlexa("plugins " + arguments + " --json", false, kEnvironment);
+    EXPECT_EQ(run.exitCode, 0);
+    rt::Json json;
+    std::string error;
+    EXPECT_TRUE(rt::Json::parse(run.output, json, error)) << error << "\n" << run.output;
+    return json;
+}
+
+} // namespace
+
+TEST(PluginsCommandTest, ListsTheTestBundlesAndNamesTheRefusedOneWithItsReason)
+{
+    const rt::Json json = pluginsJson("--plugins '" PLEXA_EXTENDA_TEST_PLUGINS "'");
+    const rt::Json* plugins = json.find("plugins");
+    ASSERT_TRUE(plugins && plugins->isArray());
+    std::map<std::string, const rt::Json*> byClass;
+    for (std::size_t i = 0; i < plugins->size(); ++i)
+        byClass[plugins->at(i).find("displayName")->asString()] = &plugins->at(i);
+    ASSERT_EQ(byClass.count("Test Parameter Filter"), 1u) << plugins->size();
+    const rt::Json& filter = *byClass["Test Parameter Filter"];
+    EXPECT_EQ(filter.find("uuid")->asString(), "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10");
+    EXPECT_EQ(filter.find("className")->asString(), "TestParameterFilter");
+    EXPECT_EQ(filter.find("version")->asString(), "2");
+    EXPECT_EQ(filter.find("protocols")->at(0).asString(), "FxFilter");
+    EXPECT_EQ(filter.find("process")->asString(), "in");
+    EXPECT_FALSE(filter.find("blocked")->asBool(true));
+    EXPECT_NE(filter.find("bundle")->asString().find("ExtendaTestFilters.qvb"), std::string::npos);
+    EXPECT_EQ(byClass["Test Service Filter"]->find("process")->asString(), "out");
+    EXPECT_EQ(byClass["Test Point Control"]->find("supportedPlugins")->at(0).asString(),
+              "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10");
+
+    const rt::Json* refused = json.find("refused");
+    ASSERT_TRUE(refused && refused->isArray());
+    ASSERT_EQ(refused->size(), 1u);
+    EXPECT_NE(refused->at(0).find("bundle")->asString().find("ExtendaTestBroken.qvb"), std::string::npos);
+    EXPECT_EQ(refused->at(0).find("reason")->asString(),
+              "the entry F0E1D2C3-B4A5-4968-8776-655443322110 needs \"className\" (a non-empty string)");
+}
+
+TEST(PluginsCommandTest, WithoutFoldersAndOnBadArguments)
+{
+    const rt::Json json = pluginsJson("");
+    ASSERT_NE(json.find("plugins"), nullptr);
+    EXPECT_EQ(json.find("plugins")->size(), 0u);
+    const auto text = plexatest::runPlexa("plugins", false, kEnvironment);
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.output, "No effects plug-ins found.\n");
+    EXPECT_EQ(plexatest::runPlexa("plugins --plugins").exitCode, 2);
+    EXPECT_EQ(plexatest::runPlexa("plugins extra").exitCode, 2);
+    EXPECT_EQ(plexatest::runPlexa("plugins --help").exitCode, 0);
+}
+
+TEST(PluginsCommandTest, DescribeShowsTheTestFilterChannelsFromTheFolderNamed)
+{
+    const auto run = plexatest::runPlexa(
+        "describe --plugins '" PLEXA_EXTENDA_TEST_PLUGINS "' 3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10 --json", false,
+        kEnvironment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"\"Amount\"", "\"Count\"", "\"Angle\"", "\"Centre\"", "\"Group\"", "\"Text\""})
+        EXPECT_NE(run.output.find(name), std::string::npos) << name << "\n" << run.output.substr(0, 400);
+    // Without the folder the plug-in is not known.
+    EXPECT_EQ(plexatest::runPlexa("describe 3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10", false, kEnvironment).exitCode, 2);
+}
