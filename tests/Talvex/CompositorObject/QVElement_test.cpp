@@ -24,6 +24,7 @@
 #include <kernwell/KWLightWrapOptions.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 

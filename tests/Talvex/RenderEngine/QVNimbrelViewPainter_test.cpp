@@ -1,0 +1,224 @@
+// The canvas view painter over a fake viewer: the clear without a frame,
+// the placement matrix (whole pixels, upside-down textures), the headset
+// rotation, and the graph it builds for the headset mirror and the view
+// modes.
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVNbCanvas.h>
+#include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
+#include <Talvex/RenderEngine/QVViewPainterViewer.h>
+#include <Talvex/UI/QVViewerState.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBEquirectProject.h>
+
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
+#include <rasterine/TextureHandle.h>
+
+#include <support/GLTestContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace viewpaintertest {
+
+struct FakeViewer : QVViewPainterViewer {
+    QVDocument* document = nullptr;
+    QVViewerState state;
+    std::shared_ptr<RSTexture> texture;
+    std::shared_ptr<KWBitmap> bitmap;
+    KWRect<int> region{0, 0, 8, 8};
+    KWRect<double> pixelBounds{0, 0, 8, 8};
+    KWMatrix44Tmpl<double> imageToView;
+    KWMatrix44Tmpl<double> pixelTransform;
+
+    QVDocument* getDocument() const override { return document; }
+    QVViewerState* getViewerState() const override { return const_cast<QVViewerState*>(&state); }
+    KWColorSpaceHandle windowColorSpace() const override { return KWColorSpaceCache::sRGB(); }
+    std::shared_ptr<RSTexture> getRenderTexture() const override { return texture; }
+    std::shared_ptr<KWBitmap> getRenderBitmap() const override { return bitmap; }
+    KWRect<int> roi() const override { return region; }
+    KWRect<double> getPixelBounds() const override { return pixelBounds; }
+    bool isExposeEnabled() const override { return false; }
+    KWQuat<double> getHMDDefaultRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
+    KWQuat<double> getCurrentHMDRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
+    const VxCamera* getCamera() const override { return nullptr; }
+    KWRect<double> getViewGate() const override { return KWRect<double>(0, 0, 8, 8); }
+    KWRect<double> renderGate() const override { return KWRect<double>(0, 0, 8, 8); }
+    KWRect<int> renderBounds() const override { return region; }
+    KWMatrix44Tmpl<double> renderPixelTransform() const override { return pixelTransform; }
+    void getImageToViewTransform(KWMatrix44Tmpl<double>& out) const override { out = imageToView; }
+    bool fullView() const override { return false; }
+};
+
+/// The first node of that class in the graph under `node`.
+NBNode* findNode(NBNode* node, const std::string& name, int depth = 0)
+{
+    if (!node || depth > 64)
+        return nullptr;
+    if (name == node->GetClassName())
+        return node;
+    for (int i = 0; i < 4; ++i)
+        if (NBNode* found = findNode(node->GetInput(i), name, depth + 1))
+            return found;
+    return nullptr;
+}
+
+class QVNimbrelViewPainterGL : public plexa::test::GLContextTest {};
+
+TEST_F(QVNimbrelViewPainterGL, WithoutAFrameOnlyTheBackgroundIsCleared)
+{
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(gl, {Rasterine::GLenums::kTexture2D, 4, 4, Rasterine::GLenums::kRGBA8});
+    Rasterine::Framebuffer framebuffer(gl);
+    framebuffer.attachTexture(gl, Rasterine::GLenums::kColorAttachment0, target);
+    ASSERT_TRUE(framebuffer.isComplete(gl));
+    gl.clearColor(1, 0, 1, 1);
+    gl.clear(0x4000);
+
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    QVNimbrelViewPainter painter(&viewer);
+    EXPECT_FALSE(painter.buildGraph());
+    painter.draw();
+    EXPECT_FALSE(painter.lastOutput());
+    float pixel[4] = {};
+    gl.readPixels(1, 2, 1, 1, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kFloat, pixel);
+    Rasterine::Framebuffer::unbind(gl);
+    // The canvas background, 31 of 255 in sRGB, opaque.
+    EXPECT_NEAR(pixel[0], 31.0f / 255.0f, 1.5f / 255.0f);
+    EXPECT_NEAR(pixel[2], 31.0f / 255.0f, 1.5f / 255.0f);
+    EXPECT_EQ(pixel[3], 1.0f);
+}
+
+TEST(QVNimbrelViewPainter, PlacementTakesWholePixelsWhereTheScaleAllows)
+{
+    struct Case {
+        const char* what;
+        double sx, sy, tx, ty;
+        double expectX, expectY;
+    };
+    const Case cases[] = {
+        {"1:1", 1, 1, 10.4, 5.6, 10, 6},
+        {"mirrored x", -1, 1, 10.4, 5.6, 10, 6},
+        {"mirrored y", 1, -1, 10.4, 5.6, 10, 5.6},
+        {"scaled", 2, 2, 10.4, 5.6, 10.4, 5.6},
+    };
+    for (const Case& c : cases) {
+        FakeViewer viewer;
+        viewer.imageToView(0, 0) = c.sx;
+        viewer.imageToView(1, 1) = c.sy;
+        viewer.imageToView(0, 3) = c.tx;
+        viewer.imageToView(1, 3) = c.ty;
+        QVNimbrelViewPainter painter(&viewer);
+        const KWMatrix44Tmpl<double> r = painter.getTransform();
+        EXPECT_DOUBLE_EQ(r(0, 3), c.expectX) << c.what;
+        EXPECT_DOUBLE_EQ(r(1, 3), c.expectY) << c.what;
+    }
+    // The render pixel transform is undone first.
+    FakeViewer viewer;
+    viewer.pixelTransform(0, 3) = 3;
+    viewer.imageToView(0, 3) = 5.25;
+    QVNimbrelViewPainter painter(&viewer);
+    EXPECT_DOUBLE_EQ(painter.getTransform()(0, 3), 2.0);
+}
+
+TEST_F(QVNimbrelViewPainterGL, AnUpsideDownTextureIsFlippedAboutItsRows)
+{
+    Rasterine::GL gl;
+    FakeViewer viewer;
+    viewer.region = KWRect<int>(0, 3, 8, 10);
+    viewer.texture = RSTexture::make(Rasterine::TextureHandle::create(gl, {Rasterine::GLenums::kTexture2D, 8, 10, Rasterine::GLenums::kRGBA8}));
+    QVNimbrelViewPainter painter(&viewer);
+    EXPECT_DOUBLE_EQ(painter.getTransform()(1, 1), 1.0) << "stored upright";
+    const float upsideDown[4] = {0, 0, 8, -10};
+    viewer.texture->setTexCoords(upsideDown);
+    const KWMatrix44Tmpl<double> r = painter.getTransform();
+    // y ↦ 2·3 + 10 − y.
+    EXPECT_DOUBLE_EQ(r(1, 1), -1.0);
+    EXPECT_DOUBLE_EQ(r(1, 3), 16.0);
+    EXPECT_DOUBLE_EQ(r(0, 0), 1.0);
+}
+
+TEST(QVNimbrelViewPainter, HeadsetRotations)
+{
+    const std::array<float, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    EXPECT_EQ(QVNimbrelViewPainter::headsetRotation(KWQuat<double>(1, 0, 0, 0), KWQuat<double>(1, 0, 0, 0)), identity);
+    EXPECT_EQ(QVNimbrelViewPainter::headsetRotation(KWQuat<double>(0, 0, 0, 0), KWQuat<double>(0, 0, 0, 0)), identity)
+        << "no headset: the identity";
+    // A quarter turn about y: x goes to −z.
+    const double h = std::sqrt(0.5);
+    const std::array<float, 9> m =
+        QVNimbrelViewPainter::headsetRotation(KWQuat<double>(h, 0, h, 0), KWQuat<double>(1, 0, 0, 0));
+    EXPECT_NEAR(m[0], 0, 1e-6);
+    EXPECT_NEAR(m[2], 1, 1e-6);
+    EXPECT_NEAR(m[6], -1, 1e-6);
+}
+
+TEST(QVNimbrelViewPainter, TheHeadsetMirrorWithoutACameraLooksThroughNinetyDegrees)
+{
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(16, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    viewer.state.setMirrorHMD(true);
+    QVNimbrelViewPainter painter(&viewer);
+    NBRef<NBNode> graph = painter.buildGraph();
+    ASSERT_TRUE(graph);
+    auto* project = dynamic_cast<NBEquirectProject*>(findNode(graph.get(), "NBEquirectProject"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetParams().angles[0], 90.0f);
+    EXPECT_EQ(project->GetParams().angles[1], 45.0f);
+    EXPECT_EQ(project->GetParams().texWidth, 16);
+    EXPECT_EQ(project->GetParams().rotation[4], 1.0f);
+    EXPECT_NE(findNode(graph.get(), "HFatPixel"), nullptr);
+}
+
+TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
+{
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(8, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    viewer.state.setViewMode(1);
+    QVNimbrelViewPainter painter(&viewer);
+    NBRef<NBNode> graph = painter.buildGraph();
+    auto* canvas = dynamic_cast<QVNbCanvas*>(findNode(graph.get(), "QVNbCanvas"));
+    ASSERT_NE(canvas, nullptr);
+    float c0[4] = {}, c1[4] = {}, bound[4] = {};
+    canvas->GetParameter(0, c0);
+    canvas->GetParameter(1, c1);
+    canvas->GetParameter(4, bound);
+    EXPECT_NEAR(c0[0], 1.0f, 1e-4);
+    EXPECT_NEAR(c0[2], 1.0f, 1e-4);
+    EXPECT_NEAR(c1[0], c1[2], 1e-4);
+    EXPECT_GT(c1[0], 0.3f);
+    EXPECT_LE(c1[0], 0.75f + 1e-4f);
+    EXPECT_EQ(c1[3], 1.0f);
+    EXPECT_EQ(bound[2], 8.0f);
+    EXPECT_EQ(canvas->GetRect(), NBRectMake4i(0, 0, 8, 8));
+    EXPECT_TRUE(NBRectIsInfinite(canvas->GetDOD(nullptr, 0, NBRectMake4i(0, 0, 1, 1))));
+
+    // Normal view: both colours are the scene background over black.
+    viewer.state.setViewMode(0);
+    NBRef<NBNode> normal = painter.buildGraph();
+    auto* plain = dynamic_cast<QVNbCanvas*>(findNode(normal.get(), "QVNbCanvas"));
+    ASSERT_NE(plain, nullptr);
+    plain->GetParameter(0, c0);
+    plain->GetParameter(1, c1);
+    EXPECT_EQ(c0[3], 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(c0[i], c1[i]);
+}
+
+} // namespace viewpaintertest
