@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,149 @@ TEST_F(RenderSamplesTest, TheReflectSampleMirrorsTheCardOnTheFloorBelowIt)
         const auto mirrored = edges(a, 89, (128 + byte(0.5 * grey + 0.5)) / 2);
         EXPECT_NEAR(mirrored.first, card.first, 2);
         EXPECT_NEAR(mirrored.second, card.second, 2);
+    }
+}
+
+/// The reflect sample's text with the floor's reflection changed: its blur,
+/// and with `end` above 0 its fall-off folder switched on, fading from
+/// distance 0 to `end` by `exponent`; with `reflect` false its Reflection
+/// folder off.
+std::string reflectVariant(bool reflect, double blur, double end, double exponent)
+{
+    std::string text;
+    {
+        std::ifstream in(sourceFile("samples/render/reflect.plxn"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The floor's folder is the one Reflection folder that is on.
+    const std::string on = "<parameter name=\"Reflection\" id=\"223\" flags=\"4096\"";
+    std::size_t at = text.find(on);
+    if (at == std::string::npos)
+        return std::string();
+    const auto replaceAfter = [&](const std::string& from, const std::string& to) {
+        const std::size_t where = text.find(from, at);
+        if (where == std::string::npos)
+            return false;
+        text.replace(where, from.size(), to);
+        return true;
+    };
+    const auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    bool ok = true;
+    if (!reflect)
+        ok = replaceAfter(on, "<parameter name=\"Reflection\" id=\"223\" flags=\"36864\"");
+    ok = ok && replaceAfter("name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"29\" value=\"4\"",
+                            "name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"29\" value=\"" + number(blur) +
+                                "\"");
+    if (end > 0) {
+        ok = ok && replaceAfter("<parameter name=\"Falloff\" id=\"224\" flags=\"36864\"",
+                                "<parameter name=\"Falloff\" id=\"224\" flags=\"4096\"");
+        ok = ok && replaceAfter("id=\"226\" flags=\"0\" factoryID=\"29\" value=\"500\"",
+                                "id=\"226\" flags=\"0\" factoryID=\"29\" value=\"" + number(end) + "\"");
+        ok = ok && replaceAfter("id=\"235\" flags=\"0\" factoryID=\"29\" value=\"1.8\"",
+                                "id=\"235\" flags=\"0\" factoryID=\"29\" value=\"" + number(exponent) + "\"");
+    }
+    return ok ? text : std::string();
+}
+
+TEST_F(RenderSamplesTest, TheReflectSampleFadesTheMirrorImageByItsDistanceBehindTheFloor)
+{
+    // The reflect sample with the floor's fall-off on, ending 40 behind the
+    // floor. The golden image (samples-render-reflect-falloff.png, the
+    // sample's blur of 4 and exponent 1.8) is written from the GL frame in
+    // update mode; --cpu meets it. The independent check renders without
+    // blur and works out, row by row down the middle column, which point of
+    // the card the mirror image shows: the fade measured in linear light
+    // against the sharp reflection without fall-off is ((40 − d) / 40)^e,
+    // d that point's height above the floor, within 0.03.
+    for (const char* still : {"reflect-floor.png", "reflect-card.png"})
+        std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        EXPECT_FALSE(text.empty()) << name << ": the sample's reflection settings moved";
+        std::ofstream(_folder + "/" + name + ".plxn", std::ios::binary) << text;
+        return _folder + "/" + name + ".plxn";
+    };
+    const double end = 40.0;
+    const std::string golden = write("falloff", reflectVariant(true, 4.0, end, 1.8));
+    const std::string matt = write("matt", reflectVariant(false, 0.0, 0.0, 1.0));
+    const std::string sharp = write("sharp", reflectVariant(true, 0.0, 0.0, 1.0));
+    const std::vector<double> exponents = {1.0, 2.0};
+    std::vector<std::string> faded;
+    for (double e : exponents)
+        faded.push_back(write("faded" + std::to_string(faded.size()), reflectVariant(true, 0.0, end, e)));
+
+    // The scene: the eye 400 + F in front of the card (F the focal distance
+    // of a 45° horizontal view over 160 pixels, in pixels per unit at depth
+    // D: F / D); the card upright at z = 0 from 58 below to 2 above the
+    // eye's height; the floor through (0, −60, 0) turned −85° about x.
+    const double pi = 3.14159265358979323846;
+    const double F = 80.0 / std::tan(22.5 * pi / 180.0);
+    const double ny = std::sin(85.0 * pi / 180.0), nz = std::cos(85.0 * pi / 180.0);
+    const double d0 = 60.0 * ny; // the floor: ny·y + nz·z + d0 = 0
+    const auto height = [&](double y) { return ny * y + d0; };
+    // Where the mirror image of the card's point (0, y, 0) lies, in pixels
+    // up from the frame's foot.
+    const auto mirrored = [&](double y) {
+        const double s = height(y);
+        const double py = y - 2.0 * s * ny, pz = -2.0 * s * nz;
+        return F * py / (400.0 + F - pz) + 60.0;
+    };
+    // The card's point that row `row` shows (mirrored rises as y falls).
+    const auto shown = [&](int row) {
+        const double up = 120.0 - (row + 0.5);
+        double lo = -58.0, hi = 2.0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (mirrored(mid) > up ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    for (bool cpu : {false, true}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const auto render = [&](const std::string& project, const std::string& name) {
+            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
+            EXPECT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + flags).exitCode, 0)
+                << name;
+            return KWImageIO::readPNG(KWURL(KWString(out)));
+        };
+        const std::string out = _folder + (cpu ? "/falloff-cpu.png" : "/falloff.png");
+        ASSERT_EQ(plexatest::runPlexa("render " + quoted(golden) + " -o " + quoted(out) + flags).exitCode, 0);
+        expectGoldenFile(out, "samples-render-reflect-falloff.png");
+        if (plexa::test::updatingGoldenImages())
+            return;
+        const std::shared_ptr<KWBitmap> m = render(matt, "matt");
+        const std::shared_ptr<KWBitmap> s = render(sharp, "sharp");
+        ASSERT_TRUE(m && s);
+        const auto red = [](const std::shared_ptr<KWBitmap>& img, int row) {
+            return decodeSRGB(img->getRowAddress(row)[4 * 80] / 255.0);
+        };
+        for (std::size_t k = 0; k < exponents.size(); ++k) {
+            SCOPED_TRACE("exponent " + std::to_string(exponents[k]));
+            const std::shared_ptr<KWBitmap> f = render(faded[k], "faded" + std::to_string(k));
+            ASSERT_TRUE(f);
+            int checked = 0, cleared = 0;
+            for (int row = 0; row < 120; ++row) {
+                const double up = 120.0 - (row + 0.5);
+                // Rows of the mirror image clear of its ends, on the floor.
+                if (up > mirrored(-58.0) - 1.0 || up < mirrored(2.0) + 1.0 || m->getRowAddress(row)[4 * 80] != 128 ||
+                    m->getRowAddress(row + 1)[4 * 80] != 128)
+                    continue;
+                const double whole = red(s, row) - red(m, row);
+                ASSERT_GT(whole, 0.2) << "row " << row << " shows the mirror image";
+                const double d = height(shown(row));
+                const double expected = std::pow(std::max(end - d, 0.0) / end, exponents[k]);
+                EXPECT_NEAR((red(f, row) - red(m, row)) / whole, expected, 0.03) << "row " << row << ", height " << d;
+                ++checked;
+                if (d > end)
+                    ++cleared;
+            }
+            EXPECT_GE(checked, 12);
+            EXPECT_GE(cleared, 2) << "rows beyond the end distance show the bare floor";
+        }
     }
 }
 
