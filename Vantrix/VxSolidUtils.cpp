@@ -6,6 +6,7 @@
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSolidRenderer.h>
 
 #include <kernwell/KWRandom.h>
 #include <rasterine/Context.h>
@@ -477,4 +478,284 @@ int VxSolidUtils::summedAreaTable(Rasterine::GL& gl, unsigned texture, int size)
     gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapT, int(Rasterine::GLenums::kClampToEdge));
     gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
     return passes;
+}
+
+VxSolidUtils::CirclesOfConfusionProgram::CirclesOfConfusionProgram() { addSampler("zBuffer", kSampler2D); }
+VxSolidUtils::CirclesOfConfusionProgram::~CirclesOfConfusionProgram() = default;
+std::string VxSolidUtils::CirclesOfConfusionProgram::fragmentSource() const
+{
+    return "uniform float dofNear;\n"
+           "uniform float dofFar;\n"
+           "uniform float farPlane;\n"
+           "uniform float aperture;\n"
+           "uniform float maxRadius;\n"
+           "uniform mat4 invProj;\n"
+           "void main()\n"
+           "{\n"
+           "   float clipZ = texture2D(zBuffer, gl_TexCoord[0].st).x;\n"
+           "   vec4 e = invProj * vec4(0.0, 0.0, 2.0 * clipZ - 1.0, 1.0);\n"
+           "   float z = -e.z / e.w;\n"
+           "   if (z < dofNear || z > dofFar) {\n"
+           "      float diff;\n"
+           "      if (z < dofNear)\n"
+           "         diff = dofNear - z;\n"
+           "      else if (abs(clipZ) > 0.9999)\n"
+           "         diff = 0.0;\n"
+           "      else\n"
+           "         diff = min(z - dofFar, farPlane - dofFar);\n"
+           "      float r = min(diff * aperture / z, maxRadius);\n"
+           "      gl_FragColor = vec4(r, r, r, 1.0);\n"
+           "   } else {\n"
+           "      gl_FragColor = vec4(0.0);\n"
+           "   }\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::CirclesOfConfusionProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<CirclesOfConfusionProgram>();
+    return handle;
+}
+
+VxSolidUtils::ScatterProgram::ScatterProgram()
+{
+    addSampler("circles", kSampler2D);
+    addSampler("texture", kSampler2D);
+}
+VxSolidUtils::ScatterProgram::~ScatterProgram() = default;
+std::string VxSolidUtils::ScatterProgram::fragmentSource() const
+{
+    return "uniform vec2 scaledDir;\n"
+           "const int N = 8;\n"
+           "uniform float offsets[8];\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 uv = gl_TexCoord[0].st;\n"
+           "   float radius = texture2D(circles, uv).x;\n"
+           "   if (radius > 1.0 / 24.0) {\n"
+           "      vec4 sum = vec4(0.0);\n"
+           "      for (int i = 0; i < N; i++)\n"
+           "         sum += texture2D(texture, uv + offsets[i] * radius * scaledDir);\n"
+           "      gl_FragColor = 0.125 * sum;\n"
+           "   } else {\n"
+           "      gl_FragColor = texture2D(texture, uv);\n"
+           "   }\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::ScatterProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterProgram>();
+    return handle;
+}
+
+VxSolidUtils::ScatterShapeProgram::ScatterShapeProgram()
+{
+    addSampler("circles", kSampler2D);
+    addSampler("texture", kSampler2D);
+}
+VxSolidUtils::ScatterShapeProgram::~ScatterShapeProgram() = default;
+std::string VxSolidUtils::ScatterShapeProgram::fragmentSource() const
+{
+    return "uniform vec2 scaledDir;\n"
+           "uniform int numSides;\n"
+           "uniform float incircleRadiusSq;\n"
+           "const int MaxSides = 10;\n"
+           "uniform vec2 implicitLine[10];\n"
+           "void main()\n"
+           "{\n"
+           "   vec2 uv = gl_TexCoord[0].st;\n"
+           "   float R = texture2D(circles, uv).x;\n"
+           "   if (R <= 0.0) {\n"
+           "      gl_FragColor = texture2D(texture, uv);\n"
+           "      return;\n"
+           "   }\n"
+           "   int R2 = min(int(2.0 * R), 50);\n"
+           "   vec4 sum = vec4(0.0);\n"
+           "   float count = 0.0;\n"
+           "   for (int y = -R2; y < R2; y++) {\n"
+           "      for (int x = -R2; x < R2; x++) {\n"
+           "         vec2 p = vec2(float(x), float(y)) / float(R2);\n"
+           "         float d = dot(p, p);\n"
+           "         if (d >= 1.0)\n"
+           "            continue;\n"
+           "         bool inside = true;\n"
+           "         if (d > incircleRadiusSq) {\n"
+           "            for (int s = 0; s < MaxSides; s++)\n"
+           "               if (s < numSides && dot(implicitLine[s], p) + 1.0 < 0.0)\n"
+           "                  inside = false;\n"
+           "         }\n"
+           "         if (!inside)\n"
+           "            continue;\n"
+           "         sum += texture2D(texture, vec2(uv.x + float(x) * scaledDir.x, uv.y + float(y) * scaledDir.y));\n"
+           "         count += 1.0;\n"
+           "      }\n"
+           "   }\n"
+           "   gl_FragColor = count > 0.0 ? sum / count : texture2D(texture, uv);\n"
+           "}\n";
+}
+Rasterine::ProgramHandle VxSolidUtils::ScatterShapeProgram::instance()
+{
+    static Rasterine::Init init;
+    static const Rasterine::ProgramHandle handle = Rasterine::makeProgramHandle<ScatterShapeProgram>();
+    return handle;
+}
+
+int VxSolidUtils::irisSides(const VxSolidDofInfo& dof)
+{
+    if (dof.filter != 1 || dof.filterShape != 1)
+        return 0;
+    // (NaN and sides below 3 make no polygon: the separable scatter.)
+    if (!(dof.filterSides >= 3))
+        return 0;
+    return static_cast<int>(std::min(dof.filterSides, 9.0f));
+}
+
+std::vector<float> VxSolidUtils::irisEdgeLines(int sides)
+{
+    std::vector<float> lines;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * pi * i / sides, b = 2 * pi * (i + 1) / sides;
+        const double d = std::cos(a) * std::sin(b) - std::sin(a) * std::cos(b);
+        lines.push_back(float((std::sin(a) - std::sin(b)) / d));
+        lines.push_back(float(-(std::cos(a) - std::cos(b)) / d));
+    }
+    return lines;
+}
+
+namespace vxsolidutils_gl {
+
+void uniform1f(Rasterine::GL& gl, const Rasterine::ProgramHandle& p, const char* name, float v)
+{
+    const int l = p.uniformLocation(gl, name);
+    if (l >= 0)
+        gl.uniform1f(l, v);
+}
+
+void sampler(Rasterine::GL& gl, const Rasterine::ProgramHandle& p, const char* name, int unit)
+{
+    const int l = p.uniformLocation(gl, name);
+    if (l >= 0)
+        gl.uniform1i(l, unit);
+}
+
+void bindLinear(Rasterine::GL& gl, int unit, unsigned name)
+{
+    gl.activeTexture(Rasterine::GLenums::kTexture0 + unsigned(unit));
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, name);
+    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter,
+                     int(Rasterine::GLenums::kLinear));
+}
+
+} // namespace vxsolidutils_gl
+
+Rasterine::TextureHandle VxSolidUtils::circlesOfConfusion(Rasterine::GL& gl, const VxSolidDofInfo& dof,
+                                                          unsigned depth, int width, int height)
+{
+    using namespace vxsolidutils_gl;
+    Rasterine::TextureHandle circles = makeTexture(gl, width, height, kSuR32F);
+    const Rasterine::ProgramHandle program = CirclesOfConfusionProgram::instance();
+    Rasterine::Framebuffer fb = targetOf(gl, circles.getName(), width, height);
+    fullScreenState(gl);
+    program.use(gl);
+    KWMatrix44Tmpl<double> inverse;
+    inverse.invert(dof.projection, 0.0);
+    float m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = float(inverse.data()[i]);
+    gl.uniformMatrix4fv(program.uniformLocation(gl, "invProj"), 1, 1 /* row by row */, m);
+    uniform1f(gl, program, "dofNear", dof.focalDistanceNear);
+    uniform1f(gl, program, "dofFar", dof.focalDistanceFar);
+    uniform1f(gl, program, "aperture", dof.aperture);
+    uniform1f(gl, program, "farPlane", dof.farPlane);
+    uniform1f(gl, program, "maxRadius", dof.extent.maxRadius);
+    sampler(gl, program, "zBuffer", 0);
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, depth);
+    drawRect(gl, 0, 0, 1, 1);
+    gl.useProgram(0);
+    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
+    Rasterine::Framebuffer::unbind(gl);
+    return circles;
+}
+
+void VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth,
+                             int width, int height)
+{
+    using namespace vxsolidutils_gl;
+    namespace gle = Rasterine::GLenums;
+    gl.viewport(0, 0, width, height);
+    Rasterine::TextureHandle circles = circlesOfConfusion(gl, dof, depth, width, height);
+    blur(gl, circles.getName(), width, height, int(std::ceil(dof.aperture * 0.25f)), dof.aperture * 0.0625f, false,
+         false);
+    Rasterine::TextureHandle temporary = makeTexture(gl, width, height, gle::kRGBA32F);
+    const int sides = irisSides(dof);
+    if (sides > 0) {
+        const Rasterine::ProgramHandle program = ScatterShapeProgram::instance();
+        const std::vector<float> lines = irisEdgeLines(sides);
+        {
+            Rasterine::Framebuffer fb = targetOf(gl, temporary.getName(), width, height);
+            fullScreenState(gl);
+            program.use(gl);
+            for (int i = 0; i < sides; ++i) {
+                const std::string name = "implicitLine[" + std::to_string(i) + "]";
+                uniform2f(gl, program, name.c_str(), lines[std::size_t(2 * i)], lines[std::size_t(2 * i + 1)]);
+            }
+            const double l0 = double(lines[0]) * lines[0] + double(lines[1]) * lines[1];
+            uniform1f(gl, program, "incircleRadiusSq", float(1 / l0));
+            const int n = program.uniformLocation(gl, "numSides");
+            if (n >= 0)
+                gl.uniform1i(n, sides);
+            uniform2f(gl, program, "scaledDir", 1.0f / float(width), 1.0f / float(height));
+            sampler(gl, program, "circles", 0);
+            sampler(gl, program, "texture", 1);
+            bindLinear(gl, 0, circles.getName());
+            bindLinear(gl, 1, colour);
+            drawRect(gl, 0, 0, 1, 1);
+            gl.useProgram(0);
+        }
+        // Back into the colour texture, texel for texel.
+        gl.activeTexture(gle::kTexture0 + 1);
+        gl.bindTexture(gle::kTexture2D, 0);
+        gl.activeTexture(gle::kTexture0);
+        gl.bindTexture(gle::kTexture2D, temporary.getName());
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+        gl.bindTexture(gle::kTexture2D, 0);
+        copyTexture(gl, temporary.getName(), width, height, colour);
+    } else {
+        const Rasterine::ProgramHandle program = ScatterProgram::instance();
+        static const float taps[4][8] = {{-3, -2, -1, 0, 0, 1, 2, 3},
+                                         {-8, -6, -4, -2, 2, 4, 6, 8},
+                                         {-14, -12, -8, -4, 4, 8, 12, 14},
+                                         {-8, -4, -2, -1, 1, 2, 4, 8}};
+        for (const auto& row : taps)
+            for (int pass = 0; pass < 2; ++pass) {
+                const unsigned from = pass == 0 ? colour : temporary.getName();
+                const unsigned to = pass == 0 ? temporary.getName() : colour;
+                Rasterine::Framebuffer fb = targetOf(gl, to, width, height);
+                fullScreenState(gl);
+                program.use(gl);
+                for (int i = 0; i < 8; ++i) {
+                    const std::string name = "offsets[" + std::to_string(i) + "]";
+                    uniform1f(gl, program, name.c_str(), row[i]);
+                }
+                const float step = 1.0f / 24.0f;
+                uniform2f(gl, program, "scaledDir", pass == 0 ? step / float(width) : 0,
+                          pass == 0 ? 0 : step / float(height));
+                sampler(gl, program, "circles", 0);
+                sampler(gl, program, "texture", 1);
+                bindLinear(gl, 0, circles.getName());
+                bindLinear(gl, 1, from);
+                drawRect(gl, 0, 0, 1, 1);
+                gl.useProgram(0);
+            }
+    }
+    Rasterine::Framebuffer::unbind(gl);
+    for (int unit = 5; unit >= 0; --unit) {
+        gl.activeTexture(gle::kTexture0 + unsigned(unit));
+        gl.bindTexture(gle::kTexture2D, 0);
+    }
+    gl.enable(gle::kDepthTest);
 }

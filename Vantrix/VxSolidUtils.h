@@ -14,6 +14,7 @@ class GL;
 }
 
 class VxSceneObject;
+class VxSolidDofInfo;
 
 /// Helpers of the solid renderer shared with the materials.
 class VX_EXPORT VxSolidUtils {
@@ -47,6 +48,52 @@ public:
         std::string fragmentSource() const override;
         static Rasterine::ProgramHandle instance();
     };
+
+    /// The circle-of-confusion radius of each pixel from "zBuffer" (window
+    /// depth): 0 in focus and for the far background (|depth| above
+    /// 0.9999), else the distance outside the focus range times the
+    /// aperture over the eye distance, at most "maxRadius".
+    class VX_EXPORT CirclesOfConfusionProgram : public Rasterine::Program {
+    public:
+        CirclesOfConfusionProgram();
+        ~CirclesOfConfusionProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// One separable pass of eight taps along "scaledDir" scaled by the
+    /// pixel's radius; a radius of at most 1/24 keeps the pixel.
+    class VX_EXPORT ScatterProgram : public Rasterine::Program {
+    public:
+        ScatterProgram();
+        ~ScatterProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+    /// The mean over the pixel's radius within a regular polygon ("numSides"
+    /// edge lines "implicitLine", at most 10) around it.
+    class VX_EXPORT ScatterShapeProgram : public Rasterine::Program {
+    public:
+        ScatterShapeProgram();
+        ~ScatterShapeProgram() override;
+        std::string fragmentSource() const override;
+        static Rasterine::ProgramHandle instance();
+    };
+
+    /// The sides of the iris the depth blur gathers over: min(sides, 9) for
+    /// filter 1 of shape 1; 0 (the separable scatter) for any other filter,
+    /// and for fewer than 3 sides, which make no polygon.
+    static int irisSides(const VxSolidDofInfo& dof);
+    /// The edge lines of the regular n-gon inscribed in the unit circle, as
+    /// (x, y) pairs: dot(line, p) + 1 is 0 on the edge and positive inside.
+    static std::vector<float> irisEdgeLines(int sides);
+    /// The radius map of the depth texture (R32F, width × height).
+    static Rasterine::TextureHandle circlesOfConfusion(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned depth,
+                                                       int width, int height);
+    /// Blurs the colour texture in place by the depth of field of the depth
+    /// texture: softened radii, then the iris gather or four rounds of
+    /// separable scatter. width × height is the padded tile.
+    static void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsigned colour, unsigned depth, int width,
+                          int height);
 
     /// 2 when a layered material below object has an alpha (the product of
     /// its three factors) below 1 by at least 1e-7, or a group's enabled
