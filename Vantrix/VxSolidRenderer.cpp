@@ -1,5 +1,7 @@
 #include <Vantrix/VxSolidRenderer.h>
 
+#include <Vantrix/VxSolidUtils.h>
+
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSceneObject.h>
@@ -295,19 +297,32 @@ private:
 /// The framebuffers one tile is drawn in: a multisampled one resolved into a
 /// texture, or the texture's own with a depth buffer.
 struct TileTarget {
-    TileTarget(Rasterine::GL& gl, int width, int height, int samples)
+    /// With `depthTexture` the tile's depth also ends in a texture (the
+    /// depth of field reads it).
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples, bool depthTexture = false)
         : resolved(gl),
           texture(Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
                                                                                     kRGBA16F)))
     {
         resolved.attachTexture(gl, kColorAttachment0, texture);
+        if (depthTexture) {
+            depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height,
+                                                                                      kDepth32));
+            depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, 0x1406 /* GL_FLOAT */, nullptr);
+            gl.bindTexture(kTexture2D, depth.getName());
+            gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+            gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+            gl.texParameteri(kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+            gl.bindTexture(kTexture2D, 0);
+            resolved.attachTexture(gl, kDepthAttachment, depth);
+        }
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
                 gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, kRGBA16F, width, height, samples));
             multisampled->attachRenderbuffer(
                 gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
-        } else {
+        } else if (!depthTexture) {
             resolved.attachRenderbuffer(gl, kDepthAttachment,
                                         Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height));
         }
@@ -319,6 +334,7 @@ struct TileTarget {
 
     Rasterine::Framebuffer resolved;
     Rasterine::TextureHandle texture;
+    Rasterine::TextureHandle depth;
     std::optional<Rasterine::Framebuffer> multisampled;
 };
 
@@ -356,7 +372,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
     const int samples = sampleCount > 1 ? static_cast<int>(sampleCount) : 0;
-    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples);
+    TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples, dof.apply);
     stats.multisampled = samples > 1;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
@@ -365,7 +381,13 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                        static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
             if (target.multisampled)
                 Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
-                                             static_cast<int>(paddedWidth), static_cast<int>(paddedHeight));
+                                             static_cast<int>(paddedWidth), static_cast<int>(paddedHeight),
+                                             dof.apply ? 0x4100u /* colour and depth */ : 0x4000u);
+            if (dof.apply) {
+                depthBlur(gl, dof, target.texture.getName(), target.depth.getName(), static_cast<int>(paddedWidth),
+                          static_cast<int>(paddedHeight));
+                ++stats.depthBlurs;
+            }
             // The tile's inner part goes into its place in the output.
             const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
             const int w = std::min(static_cast<int>(tileWidth), width - x0);
@@ -404,6 +426,12 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             ++stats.tiles;
         }
     }
+}
+
+void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                                int width, int height)
+{
+    VxSolidUtils::depthBlur(gl, dofInfo, colour, depth, width, height);
 }
 
 void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,

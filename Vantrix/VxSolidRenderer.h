@@ -102,6 +102,11 @@ public:
     /// projection.
     virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
                           int viewportWidth, int viewportHeight);
+    /// Blurs a drawn tile (colour and depth textures of the padded size) by
+    /// the depth of field; renderScene calls it for every tile while
+    /// `dof.apply` is set.
+    virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                           int width, int height);
 
     /// What the last renderScene did.
     struct Statistics {
@@ -109,6 +114,7 @@ public:
         int drawn = 0;
         int skipped = 0;
         bool multisampled = false;
+        int depthBlurs = 0;
     };
     const Statistics& statistics() const { return stats; }
 

@@ -374,6 +374,80 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
         EXPECT_NEAR(results[2][centre + c], results[0][centre + c], 2e-3);
 }
 
+TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
+{
+    // The sphere spans eye distances 460 … 540; the depth of field reads
+    // them through the render's own projection.
+    Rasterine::GL gl;
+    struct Case {
+        const char* what;
+        bool apply;
+        float nearFocus, farFocus;
+        std::uint32_t samples;
+    };
+    const Case cases[] = {{"no depth of field", false, 0, 0, 0},
+                          {"sphere in focus", true, 450, 550, 0},
+                          {"sphere behind the focus range", true, 100, 200, 0},
+                          {"behind the focus range, multisampled", true, 100, 200, 4}};
+    std::vector<std::vector<float>> results;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer renderer;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        renderer.dof.apply = c.apply;
+        renderer.dof.projection = ortho * orthoProjection();
+        renderer.dof.aperture = 8;
+        renderer.dof.focalDistanceNear = c.nearFocus;
+        renderer.dof.focalDistanceFar = c.farFocus;
+        renderer.dof.farPlane = 1000;
+        renderer.dof.filter = 0;
+        renderer.dof.filterShape = 0;
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        EXPECT_EQ(renderer.statistics().depthBlurs, c.apply ? renderer.statistics().tiles : 0);
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    auto partial = [](const std::vector<float>& p) {
+        int n = 0;
+        for (std::size_t k = 3; k < p.size(); k += 4)
+            n += p[k] > 0.05f && p[k] < 0.95f ? 1 : 0;
+        return n;
+    };
+    double worst = 0;
+    for (std::size_t k = 0; k < results[0].size(); ++k)
+        worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
+    EXPECT_LT(worst, 2e-3) << "in focus the blur changes nothing";
+    EXPECT_EQ(partial(results[0]), 0);
+    EXPECT_GT(partial(results[2]), 100) << "out of focus the outline softens";
+    EXPECT_GT(partial(results[3]), 100);
+    // The background (window depth 1) keeps its clear colour.
+    for (std::size_t i : {std::size_t(0), std::size_t(kSize - 1) * 4})
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(results[2][i + std::size_t(k)], results[0][i + std::size_t(k)]);
+}
+
 TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
 {
     // Type 100 (a light never given a kind) and values outside 0…3 from a
