@@ -1,5 +1,6 @@
 #include <Vantrix/VxSolidRenderer.h>
 
+#include <Vantrix/Multipass.h>
 #include <Vantrix/VxSolidUtils.h>
 
 #include <Vantrix/VxMaterial.h>
@@ -16,6 +17,10 @@
 #include <rasterine/TextureHandle.h>
 
 #include <algorithm>
+#include <vector>
+#include <string>
+#include <memory>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -374,20 +379,38 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     const int samples = sampleCount > 1 ? static_cast<int>(sampleCount) : 0;
     TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples, dof.apply);
     stats.multisampled = samples > 1;
+    // Scenes whose materials need more texture units than the GPU has are
+    // lit in passes, added up in a composite of the tile's size.
+    const bool peeling = depthPeel.count >= 2 && passKind != 1;
+    std::unique_ptr<Multipass> multipass;
+    if (!shadowGenerationPass && needsMultipass(scene, peeling)) {
+        multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peeling);
+        multipass->verifyShaders();
+    }
+    addMetricSample("multipass", multipass ? 1.0 : 0.0);
+    const int passes = multipass ? multipass->getNumPasses() : 1;
+    stats.passes = passes;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
-            target.drawTarget().bind(gl);
-            renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
-                       static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
-            if (target.multisampled)
-                Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
-                                             static_cast<int>(paddedWidth), static_cast<int>(paddedHeight),
-                                             dof.apply ? 0x4100u /* colour and depth */ : 0x4000u);
-            if (dof.apply) {
-                depthBlur(gl, dof, target.texture.getName(), target.depth.getName(), static_cast<int>(paddedWidth),
-                          static_cast<int>(paddedHeight));
-                ++stats.depthBlurs;
+            for (int pass = 0; pass < passes; ++pass) {
+                if (multipass)
+                    multipass->setupForPass(pass);
+                target.drawTarget().bind(gl);
+                renderTile(gl, scene, coordinator, static_cast<int>(column), static_cast<int>(row),
+                           static_cast<int>(tileWidth), static_cast<int>(tileHeight), width, height);
+                if (target.multisampled)
+                    Rasterine::Framebuffer::blit(gl, *target.multisampled, target.resolved,
+                                                 static_cast<int>(paddedWidth), static_cast<int>(paddedHeight),
+                                                 dof.apply ? 0x4100u /* colour and depth */ : 0x4000u);
+                if (dof.apply) {
+                    depthBlur(gl, dof, target.texture.getName(), target.depth.getName(), static_cast<int>(paddedWidth),
+                              static_cast<int>(paddedHeight));
+                    ++stats.depthBlurs;
+                }
+                if (multipass)
+                    multipass->add(target.texture);
             }
+            const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : target.texture;
             // The tile's inner part goes into its place in the output.
             const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
             const int w = std::min(static_cast<int>(tileWidth), width - x0);
@@ -405,7 +428,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             gl.matrixMode(kModelview);
             gl.loadIdentity();
             gl.activeTexture(0x84C0);
-            gl.bindTexture(kTexture2D, target.texture.getName());
+            gl.bindTexture(kTexture2D, drawn.getName());
             gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
             gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
             const float s0 = float(padding) / float(paddedWidth), t0 = float(padding) / float(paddedHeight);
@@ -426,6 +449,44 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             ++stats.tiles;
         }
     }
+}
+
+bool VxSolidRenderer::needsMultipass(VxSceneObject* scene, bool peeling)
+{
+    return Multipass::multipassNeeded(scene, peeling);
+}
+
+namespace {
+
+std::mutex& solidRendererMetricMutex()
+{
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+std::map<std::string, std::vector<double>>& solidRendererMetricTable()
+{
+    static auto* t = new std::map<std::string, std::vector<double>>();
+    return *t;
+}
+
+} // namespace
+
+void VxSolidRenderer::addMetricSample(const std::string& name, double value)
+{
+    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
+    std::vector<double>& samples = solidRendererMetricTable()[name];
+    // A bounded history: the newest 1024 samples.
+    if (samples.size() >= 1024)
+        samples.erase(samples.begin());
+    samples.push_back(value);
+}
+
+std::vector<double> VxSolidRenderer::metricSamples(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
+    const auto found = solidRendererMetricTable().find(name);
+    return found == solidRendererMetricTable().end() ? std::vector<double>() : found->second;
 }
 
 void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,

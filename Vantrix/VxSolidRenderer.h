@@ -11,6 +11,8 @@
 #include <kernwell/KWPtr.h>
 
 #include <cstdint>
+#include <vector>
+#include <string>
 
 namespace Rasterine {
 class GL;
@@ -102,6 +104,9 @@ public:
     /// projection.
     virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
                           int viewportWidth, int viewportHeight);
+    /// Whether the scene must be lit in passes (the texture units or the
+    /// programs' limits decide).
+    virtual bool needsMultipass(VxSceneObject* scene, bool peeling);
     /// Blurs a drawn tile (colour and depth textures of the padded size) by
     /// the depth of field; renderScene calls it for every tile while
     /// `dof.apply` is set.
@@ -115,7 +120,14 @@ public:
         int skipped = 0;
         bool multisampled = false;
         int depthBlurs = 0;
+        /// Lighting passes per tile: 1, or 2n + 1 for n light groups.
+        int passes = 0;
     };
+
+    /// The samples of a renderer metric of the process, oldest first: each
+    /// tiled render adds 1 to "multipass" when it lit in passes, else 0.
+    static std::vector<double> metricSamples(const std::string& name);
+    static void addMetricSample(const std::string& name, double value);
     const Statistics& statistics() const { return stats; }
 
     /// The projection that makes tile (x, y) plus its padding fill the

@@ -20,6 +20,7 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 
 #include <kernwell/KWBitmap.h>
@@ -446,6 +447,62 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
     for (std::size_t i : {std::size_t(0), std::size_t(kSize - 1) * 4})
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(results[2][i + std::size_t(k)], results[0][i + std::size_t(k)]);
+}
+
+/// A renderer that lights every scene in passes.
+class PassesRenderer : public VxSolidRenderer {
+public:
+    bool needsMultipass(VxSceneObject*, bool) override { return true; }
+};
+
+TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
+{
+    Rasterine::GL gl;
+    std::vector<std::vector<float>> results;
+    const std::size_t before = VxSolidRenderer::metricSamples("multipass").size();
+    for (bool inPasses : {false, true}) {
+        SCOPED_TRACE(inPasses);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        PassesRenderer passes;
+        VxSolidRenderer single;
+        VxSolidRenderer& renderer = inPasses ? static_cast<VxSolidRenderer&>(passes) : single;
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        // The scene's two lights cast no shadow: one light group, 3 passes.
+        EXPECT_EQ(renderer.statistics().passes, inPasses ? 3 : 1);
+        for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene.get()); it; ++it)
+            EXPECT_TRUE(it->enabled) << "every light is back on";
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    double worst = 0;
+    for (std::size_t k = 0; k < results[0].size(); ++k)
+        worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
+    EXPECT_LT(worst, 4e-3);
+    const std::vector<double> samples = VxSolidRenderer::metricSamples("multipass");
+    ASSERT_EQ(samples.size(), std::min<std::size_t>(before + 2, 1024));
+    EXPECT_EQ(samples[samples.size() - 2], 0.0);
+    EXPECT_EQ(samples.back(), 1.0);
 }
 
 TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
