@@ -364,7 +364,8 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     RenderStateKeeper keeper(gl);
     const unsigned output = outputToFbo ? outputFbo : keeper.framebuffer();
     std::uint32_t tileWidth = static_cast<std::uint32_t>(width), tileHeight = static_cast<std::uint32_t>(height);
-    if (shouldTile && (width > gTileSize || height > gTileSize))
+    // (An output within the tile edge is one tile.)
+    if (shouldTile)
         getTileSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight);
     std::uint32_t columns = 0, rows = 0;
     tileCounts(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight, columns,
@@ -389,6 +390,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     }
     addMetricSample("multipass", multipass ? 1.0 : 0.0);
     const int passes = multipass ? multipass->getNumPasses() : 1;
+    Rasterine::TextureHandle lastPlaced;
     stats.passes = passes;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
@@ -407,10 +409,13 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                               static_cast<int>(paddedHeight));
                     ++stats.depthBlurs;
                 }
+                const Rasterine::TextureHandle placed =
+                    finishTile(gl, target.texture, static_cast<int>(tileWidth), static_cast<int>(tileHeight));
                 if (multipass)
-                    multipass->add(target.texture);
+                    multipass->add(placed);
+                lastPlaced = placed;
             }
-            const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : target.texture;
+            const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : lastPlaced;
             // The tile's inner part goes into its place in the output.
             const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
             const int w = std::min(static_cast<int>(tileWidth), width - x0);
@@ -431,8 +436,11 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             gl.bindTexture(kTexture2D, drawn.getName());
             gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
             gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
-            const float s0 = float(padding) / float(paddedWidth), t0 = float(padding) / float(paddedHeight);
-            const float s1 = float(padding + w) / float(paddedWidth), t1 = float(padding + h) / float(paddedHeight);
+            // The placed texture is the padded tile at the output's resolution.
+            const float placedWidth = float(tileWidth + 2 * tilePadding);
+            const float placedHeight = float(tileHeight + 2 * tilePadding);
+            const float s0 = float(padding) / placedWidth, t0 = float(padding) / placedHeight;
+            const float s1 = float(padding + w) / placedWidth, t1 = float(padding + h) / placedHeight;
             gl.color4f(1, 1, 1, 1);
             gl.begin(0x0007 /* GL_QUADS */);
             gl.texCoord2f(s0, t0);
@@ -449,6 +457,11 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             ++stats.tiles;
         }
     }
+}
+
+Rasterine::TextureHandle VxSolidRenderer::finishTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
+{
+    return drawn;
 }
 
 bool VxSolidRenderer::needsMultipass(VxSceneObject* scene, bool peeling)
@@ -499,16 +512,19 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
                                  int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight)
 {
     const int padding = static_cast<int>(tilePadding);
+    // The drawn tile's padding and full size (a supersampling renderer
+    // draws at a multiple of the output's resolution).
+    const int drawnPadding = tileScale(padding);
     if (setUpTile) {
         setupTile(gl, x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
     } else {
-        gl.viewport(0, 0, tileWidth + 2 * padding, tileHeight + 2 * padding);
+        gl.viewport(0, 0, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
         gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
         gl.depthMask(1);
         gl.clear(0x4000 | 0x0100);
     }
     const KWMatrix44Tmpl<double> projection =
-        tileProjection(x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
+        tileProjection(x, y, tileWidth, tileHeight, tileScale(fullWidth), tileScale(fullHeight), drawnPadding);
     gl.enable(kDepthTest);
     gl.depthFunc(0x0201 /* GL_LESS */);
     gl.depthMask(1);
@@ -518,7 +534,7 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     // Premultiplied colours over what is already drawn.
     gl.enable(kBlend);
     gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
-    drawTile(scene, coordinator, projection, tileWidth + 2 * padding, tileHeight + 2 * padding);
+    drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
     gl.disable(kBlend);
     gl.disable(kDepthTest);
     gl.disable(kCullFace);

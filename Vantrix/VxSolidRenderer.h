@@ -9,6 +9,7 @@
 #include <kernwell/KWArray.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
+#include <rasterine/TextureHandle.h>
 
 #include <cstdint>
 #include <vector>
@@ -104,6 +105,13 @@ public:
     /// projection.
     virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
                           int viewportWidth, int viewportHeight);
+    /// The texture of a drawn tile to place in the output: the padded tile
+    /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
+    /// resolution. The base places what it drew.
+    virtual Rasterine::TextureHandle finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
+                                                int tileWidth, int tileHeight);
+    /// A length of the output in pixels of the drawn tiles: itself here.
+    virtual int tileScale(int length) const { return length; }
     /// Whether the scene must be lit in passes (the texture units or the
     /// programs' limits decide).
     virtual bool needsMultipass(VxSceneObject* scene, bool peeling);

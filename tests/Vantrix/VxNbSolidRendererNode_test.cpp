@@ -20,6 +20,7 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSSAASolidRenderer.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 
@@ -503,6 +504,76 @@ TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
     ASSERT_EQ(samples.size(), std::min<std::size_t>(before + 2, 1024));
     EXPECT_EQ(samples[samples.size() - 2], 0.0);
     EXPECT_EQ(samples.back(), 1.0);
+}
+
+TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
+{
+    Rasterine::GL gl;
+    struct Case {
+        const char* what;
+        float factor;
+        std::uint32_t filter;
+    };
+    const Case cases[] = {{"plain", 0, 0},
+                          {"factor 2, box", 2, 0},
+                          {"factor 6, Lanczos (the fixed program)", 6, 2},
+                          {"factor 5.5, Lanczos", 5.5f, 2},
+                          {"factor 3, Gaussian", 3, 1}};
+    std::vector<std::vector<float>> results;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto texture = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        Rasterine::Framebuffer output(gl);
+        output.attachTexture(gl, 0x8CE0, texture);
+        VxSolidRenderer plain;
+        VxSSAASolidRenderer supersampled;
+        VxSolidRenderer& renderer = c.factor > 0 ? static_cast<VxSolidRenderer&>(supersampled) : plain;
+        if (c.factor > 0) {
+            renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+            renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+        }
+        renderer.setOutputFbo(output.name());
+        renderer.setOutputToFbo(true);
+        Matrix view;
+        view(2, 3) = -500.0;
+        renderer.setModelViewMatrix(view);
+        Matrix ortho;
+        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+        ortho(0, 3) = ortho(1, 3) = -1.0;
+        renderer.setProjectionMatrix(ortho * orthoProjection());
+        const KWPtr<VxGroup> scene = sphereScene();
+        VxNbSolidRendererNode::prepareAllLights(scene.get());
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::rootMatrix(), Matrix());
+        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        EXPECT_EQ(renderer.statistics().tiles, 1);
+        EXPECT_FALSE(renderer.statistics().multisampled);
+        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
+        output.bind(gl);
+        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        Rasterine::Framebuffer::unbind(gl);
+        EXPECT_EQ(gl.getError(), 0u);
+        results.push_back(pixels);
+    }
+    auto partial = [](const std::vector<float>& p) {
+        int n = 0;
+        for (std::size_t k = 3; k < p.size(); k += 4)
+            n += p[k] > 0.05f && p[k] < 0.95f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(partial(results[0]), 0);
+    const std::size_t centre = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        SCOPED_TRACE(cases[r].what);
+        EXPECT_GT(partial(results[r]), 100) << "the outline is anti-aliased";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(results[r][centre + std::size_t(c)], results[0][centre + std::size_t(c)], 3e-3);
+        // The corner stays the clear colour.
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(results[r][std::size_t(c)], results[0][std::size_t(c)], 1e-6);
+    }
 }
 
 TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
