@@ -576,6 +576,25 @@ TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
     }
 }
 
+TEST_F(VxNbSolidRendererNodeGL, AntiAliasingTypeFourSupersamplesThePage)
+{
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    const std::vector<float> plain = renderNode(*renderer, sphereNode(sphereScene()));
+    NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+    node->aaType = 4;
+    node->supersampling = 6;
+    node->filterKernel = 2;
+    const std::vector<float> smooth = renderNode(*renderer, node);
+    int partial = 0;
+    for (std::size_t k = 3; k < smooth.size(); k += 4)
+        partial += smooth[k] > 0.05f && smooth[k] < 0.95f ? 1 : 0;
+    EXPECT_GT(partial, 100);
+    EXPECT_FALSE(node->lastPageStatistics().multisampled);
+    const std::size_t centre = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(smooth[centre + std::size_t(c)], plain[centre + std::size_t(c)], 3e-3);
+}
+
 TEST_F(VxNbSolidRendererNodeGL, LightsOfNoKindLightNothing)
 {
     // Type 100 (a light never given a kind) and values outside 0…3 from a
